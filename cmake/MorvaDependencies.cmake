@@ -1,0 +1,40 @@
+# One place that finds every third-party library; libraries link the targets named here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_package(MorvaV8 REQUIRED)
+find_package(MorvaDawn REQUIRED)
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(LibArchive REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+
+# pkg-config names, each becoming PkgConfig::<NAME>.
+foreach(spec
+    "SDL2 sdl2" "GUMBO gumbo" "TOMLPP tomlplusplus" "RE2 re2" "ZSTD libzstd"
+    "BROTLIDEC libbrotlidec" "BROTLIENC libbrotlienc" "WOFF2DEC libwoff2dec"
+    "FONTCONFIG fontconfig" "FREETYPE freetype2" "HARFBUZZ harfbuzz" "CAIRO cairo"
+    "RSVG librsvg-2.0" "PNG libpng" "JPEG libjpeg" "WEBP libwebp" "WEBPDEMUX libwebpdemux"
+    "LCMS2 lcms2" "UUID uuid")
+  separate_arguments(parts UNIX_COMMAND "${spec}")
+  list(GET parts 0 var)
+  list(GET parts 1 module)
+  pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${module})
+endforeach()
+
+# valijson is header only and ships no CMake or pkg-config file.
+find_path(VALIJSON_INCLUDE_DIR valijson/validator.hpp REQUIRED)
+add_library(morva_valijson INTERFACE)
+target_include_directories(morva_valijson SYSTEM INTERFACE "${VALIJSON_INCLUDE_DIR}")
+target_link_libraries(morva_valijson INTERFACE nlohmann_json::nlohmann_json)
+add_library(morva::valijson ALIAS morva_valijson)
+
+find_library(GIF_LIBRARY gif REQUIRED)
