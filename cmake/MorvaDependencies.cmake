@@ -20,7 +20,7 @@ find_package(Boost 1.74 REQUIRED)
 # pkg-config names, each becoming PkgConfig::<NAME>.
 foreach(spec
     "SDL2 sdl2" "GUMBO gumbo" "TOMLPP tomlplusplus" "RE2 re2" "ZSTD libzstd"
-    "BROTLIDEC libbrotlidec" "BROTLIENC libbrotlienc" "WOFF2DEC libwoff2dec"
+    "BROTLIDEC libbrotlidec" "BROTLIENC libbrotlienc" "WOFF2DEC libwoff2dec" "WOFF2ENC libwoff2enc"
     "FONTCONFIG fontconfig" "FREETYPE freetype2" "HARFBUZZ harfbuzz" "CAIRO cairo"
     "RSVG librsvg-2.0" "PNG libpng" "JPEG libjpeg" "WEBP libwebp" "WEBPDEMUX libwebpdemux"
     "LCMS2 lcms2" "UUID uuid")

@@ -1,0 +1,28 @@
+# Front door: `make test` and `make run` each install what is missing, configure and build first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all bootstrap configure build test run clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja
+
+configure: bootstrap $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Runs the shell; pass arguments with ARGS="path/to/app".
+run: build
+	scripts/run $(ARGS)
+
+clean:
+	rm -rf $(BUILD_DIR)
