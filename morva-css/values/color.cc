@@ -1,0 +1,61 @@
+#include "morva-css/values/color.h"
+
+#include <optional>
+
+#include "morva-css/values/json_codec.h"
+
+namespace morva::css {
+
+namespace {
+
+std::optional<std::uint8_t> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<Color> Color::parse_hex(std::string_view text) {
+  if (!text.starts_with('#')) return base::fail("color must start with '#' (e.g. \"#rrggbb\" or \"#rrggbbaa\")");
+  const std::string_view digits = text.substr(1);
+  // Lengths are counted in bytes; a multi-byte character simply fails as a bad digit below.
+  if (digits.size() != 6 && digits.size() != 8) {
+    return base::fail("color hex must be 6 or 8 digits (e.g. \"#rrggbb\" or \"#rrggbbaa\")");
+  }
+  std::uint8_t channels[4] = {0, 0, 0, 255};
+  for (std::size_t i = 0; i * 2 < digits.size(); ++i) {
+    const auto high = hex_digit(digits[i * 2]);
+    const auto low = hex_digit(digits[i * 2 + 1]);
+    if (!high || !low) return base::fail("invalid digit found in string");
+    channels[i] = static_cast<std::uint8_t>(*high * 16 + *low);
+  }
+  return Color{channels[0], channels[1], channels[2], channels[3]};
+}
+
+std::string Color::to_hex() const {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "#";
+  auto put = [&](std::uint8_t v) {
+    out += kDigits[v >> 4];
+    out += kDigits[v & 0x0F];
+  };
+  put(r);
+  put(g);
+  put(b);
+  if (a != 255) put(a);
+  return out;
+}
+
+base::Result<void> read_json(const Json& value, Color& out) {
+  if (!value.is_string()) return std::unexpected(json_rules::invalid_type(value, "a string"));
+  auto color = Color::parse_hex(value.get_ref<const std::string&>());
+  if (!color) return std::unexpected(std::move(color.error()));
+  out = *color;
+  return {};
+}
+
+Json write_json(const Color& value) { return Json(value.to_hex()); }
+
+}  // namespace morva::css

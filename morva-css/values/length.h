@@ -1,0 +1,107 @@
+// Lengths, percentages and calc sums: the scalar types the whole engine shares. This subsystem only
+// holds the units; layout and the property code resolve them to pixels.
+#pragma once
+
+#include "morva-css/values/keywords.h"
+
+namespace morva::css {
+
+// A tagged length: `value` is the amount in the CSS unit named by `unit`; `Zero` ignores it.
+struct Length {
+  LengthUnit unit = LengthUnit::Zero;
+  float value = 0.0f;
+
+  [[nodiscard]] static constexpr Length zero() { return Length{}; }
+  [[nodiscard]] static constexpr Length px(float v) { return Length{LengthUnit::Px, v}; }
+  [[nodiscard]] static constexpr Length of(LengthUnit unit, float v) { return Length{unit, v}; }
+
+  friend constexpr bool operator==(const Length& a, const Length& b) {
+    return a.unit == b.unit && (a.unit == LengthUnit::Zero || a.value == b.value);
+  }
+};
+
+#define MORVA_CSS_LENGTH_PERCENTAGE_KIND(KW) KW(Length, "length") KW(Percentage, "percentage") KW(Calc, "calc")
+
+struct LengthPercentage {
+  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_LENGTH_PERCENTAGE_KIND)
+
+  Kind kind = Kind::Length;
+  Length length;            // Length
+  float percentage = 0.0f;  // Percentage and Calc: percent of the reference length (50 is half)
+  float length_px = 0.0f;   // Calc: CSS pixels added to the percentage
+
+  [[nodiscard]] static constexpr LengthPercentage from_length(Length l) { return {.kind = Kind::Length, .length = l}; }
+  [[nodiscard]] static constexpr LengthPercentage px(float v) { return from_length(Length::px(v)); }
+  [[nodiscard]] static constexpr LengthPercentage zero() { return from_length(Length::zero()); }
+  [[nodiscard]] static constexpr LengthPercentage percent(float p) {
+    return {.kind = Kind::Percentage, .percentage = p};
+  }
+  [[nodiscard]] static constexpr LengthPercentage calc(float percentage, float length_px) {
+    return {.kind = Kind::Calc, .percentage = percentage, .length_px = length_px};
+  }
+  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
+
+  friend constexpr bool operator==(const LengthPercentage& a, const LengthPercentage& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+      case Kind::Length: return a.length == b.length;
+      case Kind::Percentage: return a.percentage == b.percentage;
+      case Kind::Calc: return a.percentage == b.percentage && a.length_px == b.length_px;
+    }
+    return false;
+  }
+};
+
+#define MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND(KW)                                            \
+  KW(Length, "length") KW(Percentage, "percentage") KW(Calc, "calc") KW(FitContent, "fit_content") \
+  KW(MaxContent, "max_content") KW(MinContent, "min_content") KW(Auto, "auto")
+
+// The three alternatives of LengthPercentage with the same payloads, then four keywords.
+struct LengthPercentageAuto {
+  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
+
+  Kind kind = Kind::Auto;
+  Length length;
+  float percentage = 0.0f;
+  float length_px = 0.0f;
+
+  [[nodiscard]] static constexpr LengthPercentageAuto automatic() { return {}; }
+  [[nodiscard]] static constexpr LengthPercentageAuto from_length(Length l) {
+    return {.kind = Kind::Length, .length = l};
+  }
+  [[nodiscard]] static constexpr LengthPercentageAuto px(float v) { return from_length(Length::px(v)); }
+  [[nodiscard]] static constexpr LengthPercentageAuto zero() { return from_length(Length::zero()); }
+  [[nodiscard]] static constexpr LengthPercentageAuto percent(float p) {
+    return {.kind = Kind::Percentage, .percentage = p};
+  }
+  [[nodiscard]] static constexpr LengthPercentageAuto calc(float percentage, float length_px) {
+    return {.kind = Kind::Calc, .percentage = percentage, .length_px = length_px};
+  }
+  [[nodiscard]] static constexpr LengthPercentageAuto from(const LengthPercentage& lp) {
+    return {.kind = static_cast<Kind>(lp.kind), .length = lp.length, .percentage = lp.percentage,
+            .length_px = lp.length_px};
+  }
+  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
+
+  friend constexpr bool operator==(const LengthPercentageAuto& a, const LengthPercentageAuto& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+      case Kind::Length: return a.length == b.length;
+      case Kind::Percentage: return a.percentage == b.percentage;
+      case Kind::Calc: return a.percentage == b.percentage && a.length_px == b.length_px;
+      default: return true;
+    }
+  }
+};
+
+MORVA_CSS_KEYWORD_TRAITS(LengthPercentage::Kind, "LengthPercentage", MORVA_CSS_LENGTH_PERCENTAGE_KIND)
+MORVA_CSS_KEYWORD_TRAITS(LengthPercentageAuto::Kind, "LengthPercentageAuto", MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
+
+inline base::Result<LengthPercentage::Kind> LengthPercentage::match_variant(std::string_view name) {
+  return css::match_variant<Kind>(name);
+}
+inline base::Result<LengthPercentageAuto::Kind> LengthPercentageAuto::match_variant(std::string_view name) {
+  return css::match_variant<Kind>(name);
+}
+
+}  // namespace morva::css
