@@ -1,0 +1,232 @@
+#include "morva-ir/json_read.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace morva::ir::json_read {
+namespace {
+
+std::string format_float(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  std::string s(buf, end);
+  // A float always shows that it is one: 4.0, not 4.
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string quote(std::string_view s) { return Json(std::string(s)).dump(); }
+
+}  // namespace
+
+std::string describe(const Json& found) {
+  switch (found.type()) {
+    case Json::value_t::null:
+      return "unit value";
+    case Json::value_t::boolean:
+      return found.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + format_float(found.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + quote(found.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+Error invalid_type(const Json& found, std::string_view expected) {
+  return Error("invalid type: " + describe(found) + ", expected " + std::string(expected));
+}
+
+Error missing_field(std::string_view name) { return Error("missing field `" + std::string(name) + "`"); }
+
+Error duplicate_field(std::string_view name) { return Error("duplicate field `" + std::string(name) + "`"); }
+
+Error unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string list;
+  if (names.size() == 1) {
+    list = "`" + std::string(names[0]) + "`";
+  } else if (names.size() == 2) {
+    list = "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
+  } else {
+    list = "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i) list += ", ";
+      list += "`" + std::string(names[i]) + "`";
+    }
+  }
+  return Error("unknown variant `" + std::string(name) + "`, expected " + list);
+}
+
+Error invalid_length(std::size_t n, std::string_view expected) {
+  return Error("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
+}
+
+Error too_many_elements(std::size_t n) { return invalid_length(n, "fewer elements in array"); }
+
+std::string struct_with(std::string_view noun, std::string_view name, std::size_t count) {
+  return std::string(noun) + " " + std::string(name) + " with " + std::to_string(count) +
+         (count == 1 ? " element" : " elements");
+}
+
+std::string elements_in_sequence(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
+}
+
+Error integer_out_of_range(const Json& found, std::string_view expected) {
+  std::string text = found.is_number_unsigned() ? std::to_string(found.get<std::uint64_t>())
+                                                 : std::to_string(found.get<std::int64_t>());
+  return Error("invalid value: integer `" + text + "`, expected " + std::string(expected));
+}
+
+Error single_key_map_expected() { return Error("invalid value: map, expected map with a single key"); }
+
+Error no_variant_matched(std::string_view type) {
+  return Error("data did not match any variant of untagged enum " + std::string(type));
+}
+
+Result<std::string> read_string(const Json& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return v.get<std::string>();
+}
+
+Result<std::optional<std::string>> read_optional_string(const Json& v) {
+  if (v.is_null()) return std::optional<std::string>();
+  auto s = read_string(v);
+  if (!s) return std::unexpected(s.error());
+  return std::optional<std::string>(std::move(*s));
+}
+
+Result<float> read_f32(const Json& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+  // IEEE conversion: the nearest float, an infinity of the same sign beyond the range.
+  return static_cast<float>(v.get<double>());
+}
+
+Result<double> read_f64(const Json& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
+  return v.get<double>();
+}
+
+namespace {
+template <typename T>
+Result<T> read_unsigned(const Json& v, std::string_view name) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > std::numeric_limits<T>::max()) return std::unexpected(integer_out_of_range(v, name));
+    return static_cast<T>(u);
+  }
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i < 0) return std::unexpected(integer_out_of_range(v, name));
+    if (static_cast<std::uint64_t>(i) > std::numeric_limits<T>::max()) return std::unexpected(integer_out_of_range(v, name));
+    return static_cast<T>(i);
+  }
+  return std::unexpected(invalid_type(v, name));
+}
+}  // namespace
+
+Result<std::uint8_t> read_u8(const Json& v) { return read_unsigned<std::uint8_t>(v, "u8"); }
+Result<std::uint32_t> read_u32(const Json& v) { return read_unsigned<std::uint32_t>(v, "u32"); }
+Result<std::uint64_t> read_u64(const Json& v) { return read_unsigned<std::uint64_t>(v, "u64"); }
+
+std::optional<std::size_t> index_of(std::string_view key, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == key) return i;
+  }
+  return std::nullopt;
+}
+
+Result<std::size_t> read_variant_tag(const Json& v, std::span<const std::string_view> names, bool by_index) {
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (auto i = index_of(s, names)) return *i;
+    return std::unexpected(unknown_variant(s, names));
+  }
+  if (by_index && (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0))) {
+    auto u = v.get<std::uint64_t>();
+    if (u < names.size()) return static_cast<std::size_t>(u);
+    return std::unexpected(
+        integer_out_of_range(v, "variant index 0 <= i < " + std::to_string(names.size())));
+  }
+  return std::unexpected(invalid_type(v, "variant identifier"));
+}
+
+Result<TaggedContent> read_tagged(const Json& v, std::string_view tag_key, std::span<const std::string_view> names,
+                                  std::string_view type_name, bool by_index) {
+  if (v.is_object()) {
+    std::optional<std::size_t> tag;
+    Json rest = Json::object();
+    auto& rest_members = static_cast<Json::object_t::Container&>(*rest.get_ptr<Json::object_t*>());
+    for (const auto& member : *v.get_ptr<const Json::object_t*>()) {
+      if (member.first != tag_key) {
+        // Kept as written, a repeated key included, so the variant can refuse a field given twice.
+        rest_members.emplace_back(member.first, member.second);
+        continue;
+      }
+      if (tag) return std::unexpected(duplicate_field(tag_key));
+      auto read = read_variant_tag(member.second, names, by_index);
+      if (!read) return std::unexpected(std::move(read.error()));
+      tag = *read;
+    }
+    if (!tag) return std::unexpected(missing_field(tag_key));
+    return TaggedContent{*tag, std::move(rest)};
+  }
+  if (v.is_array()) {
+    if (v.empty()) return std::unexpected(missing_field(tag_key));
+    auto read = read_variant_tag(v[0], names, by_index);
+    if (!read) return std::unexpected(std::move(read.error()));
+    Json rest = Json::array();
+    for (std::size_t i = 1; i < v.size(); ++i) rest.push_back(v[i]);
+    return TaggedContent{*read, std::move(rest)};
+  }
+  return std::unexpected(invalid_type(v, type_name));
+}
+
+Result<std::size_t> read_keyword(const Json& v, std::span<const std::string_view> names, bool empty_map_payload) {
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (auto i = index_of(s, names)) return *i;
+    return std::unexpected(unknown_variant(s, names));
+  }
+  if (v.is_object()) {
+    if (v.size() != 1) return std::unexpected(single_key_map_expected());
+    const auto& [name, payload] = *v.get_ptr<const Json::object_t*>()->begin();
+    auto i = index_of(name, names);
+    if (!i) return std::unexpected(unknown_variant(name, names));
+    // A keyword carries no data.
+    const bool empty = payload.is_null() || (empty_map_payload && payload.is_object() && payload.empty());
+    if (!empty) return std::unexpected(invalid_type(payload, "unit value"));
+    return *i;
+  }
+  return std::unexpected(invalid_type(v, "string or map"));
+}
+
+Json write_f32(float v) {
+  if (!std::isfinite(v)) return Json(nullptr);
+  return Json(static_cast<double>(v));
+}
+
+Json write_f64(double v) {
+  if (!std::isfinite(v)) return Json(nullptr);
+  return Json(v);
+}
+
+Result<void> FieldsSeen::mark(std::size_t index) {
+  if (given(index)) return std::unexpected(duplicate_field(names_[index]));
+  seen_ |= (std::uint64_t{1} << index);
+  return {};
+}
+
+}  // namespace morva::ir::json_read

@@ -1,0 +1,33 @@
+// A JSON value held whole inside a record (click payloads, keyframe values, responsive overrides),
+// kept behind a pointer so that the JSON library stays out of the record headers.
+#pragma once
+
+#include <memory>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace morva::ir {
+
+// Objects keep their keys in the order they were read or written.
+using Json = nlohmann::ordered_json;
+
+class JsonValue {
+ public:
+  JsonValue();  // JSON null
+  JsonValue(Json value);  // NOLINT(google-explicit-constructor): a box around a value
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue();
+
+  [[nodiscard]] const Json& get() const { return *value_; }
+  [[nodiscard]] Json& get() { return *value_; }
+
+  friend bool operator==(const JsonValue& a, const JsonValue& b);
+
+ private:
+  std::unique_ptr<Json> value_;
+};
+
+}  // namespace morva::ir

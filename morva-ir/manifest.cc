@@ -1,0 +1,113 @@
+#include "morva-ir/manifest.h"
+
+#include <array>
+
+#include "morva-ir/json_read.h"
+#include "morva-ir/json_text.h"
+
+namespace morva::ir {
+namespace {
+
+using namespace json_read;
+using base::Result;
+
+constexpr std::array<std::string_view, 5> kEntrypointFields = {"id", "data", "view", "page_title", "logic"};
+constexpr std::array<std::string_view, 3> kLocaleFields = {"data", "view", "logic"};
+constexpr std::array<std::string_view, 5> kManifestFields = {"schema_version", "entrypoint", "locales",
+                                                             "capabilities", "integrity"};
+constexpr std::array<std::string_view, 3> kTocEntryFields = {"sha256", "size", "offset"};
+constexpr std::array<std::string_view, 1> kTocFields = {"entries"};
+
+// Stores a read value into `slot`, or hands the failure on.
+template <typename T, typename R>
+Result<void> assign(T& slot, R&& read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  slot = std::move(*read);
+  return {};
+}
+
+Result<ManifestEntrypoint> read_entrypoint(const Json& v) {
+  ManifestEntrypoint e;
+  auto r = read_record(v, {"ManifestEntrypoint", kEntrypointFields, 0b00111, 3}, [&](std::size_t i, const Json& f) {
+    switch (i) {
+      case 0: return assign(e.id, read_string(f));
+      case 1: return assign(e.data, read_string(f));
+      case 2: return assign(e.view, read_string(f));
+      case 3: return assign(e.page_title, read_optional_string(f));
+      default: return assign(e.logic, read_optional_string(f));
+    }
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return e;
+}
+
+Result<LocaleOverrides> read_locale(const Json& v) {
+  LocaleOverrides o;
+  auto r = read_record(v, {"LocaleOverrides", kLocaleFields, 0, 0}, [&](std::size_t i, const Json& f) {
+    switch (i) {
+      case 0: return assign(o.data, read_optional_string(f));
+      case 1: return assign(o.view, read_optional_string(f));
+      default: return assign(o.logic, read_optional_string(f));
+    }
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return o;
+}
+
+Result<MorvaManifest> read_manifest_value(const Json& v) {
+  MorvaManifest m;
+  auto r = read_record(v, {"MorvaManifest", kManifestFields, 0b00011, 2}, [&](std::size_t i, const Json& f) -> Result<void> {
+    switch (i) {
+      case 0: return assign(m.schema_version, read_string(f));
+      case 1: return assign(m.entrypoint, read_entrypoint(f));
+      case 2: return assign(m.locales, read_map<std::unordered_map<std::string, LocaleOverrides>>(f, read_locale));
+      case 3: return assign(m.capabilities, read_sequence<std::string>(f, read_string));
+      default:
+        if (f.is_null()) {
+          m.integrity.reset();
+          return {};
+        }
+        return assign(m.integrity, read_map<std::unordered_map<std::string, std::string>>(f, read_string));
+    }
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return m;
+}
+
+Result<TocEntry> read_toc_entry(const Json& v) {
+  TocEntry e;
+  auto r = read_record(v, {"TocEntry", kTocEntryFields, 0b111, 3}, [&](std::size_t i, const Json& f) {
+    switch (i) {
+      case 0: return assign(e.sha256, read_string(f));
+      case 1: return assign(e.size, read_u64(f));
+      default: return assign(e.offset, read_u64(f));
+    }
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return e;
+}
+
+Result<TableOfContents> read_toc_value(const Json& v) {
+  TableOfContents toc;
+  auto r = read_record(v, {"TableOfContents", kTocFields, 0b1, 1}, [&](std::size_t, const Json& f) {
+    return assign(toc.entries, read_map<std::unordered_map<std::string, TocEntry>>(f, read_toc_entry));
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return toc;
+}
+
+}  // namespace
+
+Result<MorvaManifest> read_manifest(std::string_view text) {
+  auto value = parse_json_text(text, RepeatedKeys::Keep);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return read_manifest_value(*value);
+}
+
+Result<TableOfContents> read_table_of_contents(std::string_view text) {
+  auto value = parse_json_text(text, RepeatedKeys::Keep);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return read_toc_value(*value);
+}
+
+}  // namespace morva::ir

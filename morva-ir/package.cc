@@ -1,0 +1,220 @@
+#include "morva-ir/package.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "morva-ir/json_text.h"
+#include "morva-ir/schema/document_schemas.h"
+#include "morva-ir/sha256.h"
+
+namespace morva::ir {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Error;
+using base::Result;
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t extra = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      code = (code << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and values beyond U+10FFFF are not UTF-8.
+    if ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// The whole file as text. The failure is "failed to read {path}" over the operating system's
+// error or the UTF-8 decoding error.
+Result<std::string> read_text_file(const fs::path& path) {
+  auto failed = [&](std::string cause) {
+    return std::unexpected(Error("failed to read " + path.string(), Error(std::move(cause))));
+  };
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return failed(std::strerror(errno));
+  std::string bytes;
+  char buffer[64 * 1024];
+  while (true) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) {
+      if (std::ferror(file.get())) return failed(std::strerror(errno));
+      break;
+    }
+  }
+  if (!is_valid_utf8(bytes)) return failed("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+// Joins a path named by the manifest with the package folder. Outside input must not be able to
+// make the loader read anything beyond the folder: an absolute or rooted path, a ".." component,
+// or a path that resolves (links followed) outside the folder is refused.
+Result<fs::path> package_file(const fs::path& root, const std::string& relative) {
+  auto refused = [&](std::string why) {
+    return std::unexpected(Error("refused package path '" + relative + "'", Error(std::move(why))));
+  };
+  const fs::path rel(relative);
+  if (rel.has_root_path()) return refused("the path must be relative to the package folder");
+  for (const auto& part : rel) {
+    if (part == "..") return refused("the path must not contain '..'");
+  }
+  const fs::path joined = root / rel;
+  std::error_code ec;
+  const fs::path real_root = fs::weakly_canonical(fs::absolute(root, ec), ec);
+  if (ec) return refused("the package folder cannot be resolved: " + ec.message());
+  const fs::path real_file = fs::weakly_canonical(fs::absolute(joined, ec), ec);
+  if (ec) return refused("the path cannot be resolved: " + ec.message());
+  const fs::path inside = real_file.lexically_relative(real_root);
+  if (inside.empty() || *inside.begin() == "..") return refused("the path resolves outside the package folder");
+  return joined;
+}
+
+template <typename T>
+Result<T> with_context(Result<T> r, const char* outer) {
+  if (!r) return std::unexpected(std::move(r.error()).context(outer));
+  return r;
+}
+
+// A parsed document: one entry per key, nesting bounded.
+Result<Json> parse_document(const std::string& text, const char* outer) {
+  return with_context(parse_json_text(text, RepeatedKeys::LaterWins), outer);
+}
+
+TocEntry toc_entry_for(std::string_view bytes) { return TocEntry{sha256_hex(bytes), bytes.size(), 0}; }
+
+// The declared table is kept as declared, since peers may rely on it; where it disagrees with the
+// documents that were read and checked, say so.
+void warn_on_toc_mismatch(const TableOfContents& declared, const TableOfContents& computed, const fs::path& toc_path) {
+  for (const auto& [key, actual] : computed.entries) {
+    auto found = declared.entries.find(key);
+    if (found == declared.entries.end()) continue;
+    const TocEntry& listed = found->second;
+    if (listed.sha256 != actual.sha256) {
+      spdlog::warn("[morva-ir] {} lists sha256 {} for '{}', but the file has {}", toc_path.string(), listed.sha256, key,
+                   actual.sha256);
+    }
+    if (listed.size != actual.size) {
+      spdlog::warn("[morva-ir] {} lists size {} for '{}', but the file has {} bytes", toc_path.string(), listed.size,
+                   key, actual.size);
+    }
+  }
+}
+
+}  // namespace
+
+Result<IrPackage> load_package(const fs::path& root) {
+  const fs::path manifest_path = root / kManifestFileName;
+  const fs::path toc_path = root / kTocFileName;
+
+  auto manifest_text = read_text_file(manifest_path);
+  if (!manifest_text) return std::unexpected(std::move(manifest_text.error()));
+  auto manifest = with_context(read_manifest(*manifest_text), "failed to parse MORVA.MANIFEST.json");
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  const ManifestEntrypoint& entry = manifest->entrypoint;
+
+  auto data_path = package_file(root, entry.data);
+  if (!data_path) return std::unexpected(std::move(data_path.error()));
+  auto view_path = package_file(root, entry.view);
+  if (!view_path) return std::unexpected(std::move(view_path.error()));
+
+  // Each document is read once: the bytes that are checked are the bytes that are hashed.
+  auto data_text = read_text_file(*data_path);
+  if (!data_text) return std::unexpected(std::move(data_text.error()));
+  auto data_value = parse_document(*data_text, "failed to parse data document as JSON");
+  if (!data_value) return std::unexpected(std::move(data_value.error()));
+  if (auto checked = validate_data_document(*data_value); !checked) {
+    return std::unexpected(std::move(checked.error()).context("data document failed schema validation"));
+  }
+  auto data = with_context(DataDocument::deserialize(*data_value), "failed to deserialize data document");
+  if (!data) return std::unexpected(std::move(data.error()));
+
+  auto view_text = read_text_file(*view_path);
+  if (!view_text) return std::unexpected(std::move(view_text.error()));
+  auto view_value = parse_document(*view_text, "failed to parse view document as JSON");
+  if (!view_value) return std::unexpected(std::move(view_value.error()));
+  if (auto checked = validate_view_document(*view_value); !checked) {
+    return std::unexpected(std::move(checked.error()).context("view document failed schema validation"));
+  }
+  auto view = with_context(IrViewDocument::deserialize(*view_value), "failed to deserialize view document");
+  if (!view) return std::unexpected(std::move(view.error()));
+
+  if (auto bound = validate_bindings(*data, view->nodes); !bound) return std::unexpected(std::move(bound.error()));
+  if (auto checked = validate_normalized_data_document(*data); !checked) {
+    return std::unexpected(std::move(checked.error()).context("normalized data document failed schema validation"));
+  }
+  if (auto checked = validate_normalized_view_document(*view); !checked) {
+    return std::unexpected(std::move(checked.error()).context("normalized view document failed schema validation"));
+  }
+
+  IrPackage package;
+  package.root = root;
+  package.data_documents.emplace(entry.data, std::move(*data));
+  package.view_documents.emplace(entry.view, std::move(*view));
+
+  TableOfContents computed;
+  computed.entries.insert_or_assign(entry.data, toc_entry_for(*data_text));
+  computed.entries.insert_or_assign(entry.view, toc_entry_for(*view_text));
+
+  // A table of contents that cannot even be looked at counts as absent.
+  std::error_code ec;
+  const fs::file_status toc_status = fs::status(toc_path, ec);
+  if (ec || !fs::exists(toc_status)) {
+    package.toc = std::move(computed);
+  } else {
+    auto toc_text = read_text_file(toc_path);
+    if (!toc_text) return std::unexpected(std::move(toc_text.error()));
+    auto declared = read_table_of_contents(*toc_text);
+    if (declared) {
+      warn_on_toc_mismatch(*declared, computed, toc_path);
+      package.toc = std::move(*declared);
+    } else {
+      spdlog::warn("[morva-ir] ignoring malformed {}: {}", toc_path.string(), declared.error().one_line());
+      package.toc = std::move(computed);
+    }
+  }
+
+  if (entry.logic) package.logic_modules.emplace(*entry.logic, LogicModule{*entry.logic, {}, false});
+  for (const auto& [locale, overrides] : manifest->locales) {
+    if (overrides.logic) package.logic_modules.try_emplace(*overrides.logic, LogicModule{*overrides.logic, {}, false});
+  }
+
+  package.manifest = std::move(*manifest);
+  return package;
+}
+
+IrPackage empty_package() {
+  IrPackage package;
+  package.manifest.schema_version = "1.0.0";
+  package.manifest.entrypoint = ManifestEntrypoint{"empty", "data.json", "view.json", std::nullopt, std::nullopt};
+  return package;
+}
+
+}  // namespace morva::ir
