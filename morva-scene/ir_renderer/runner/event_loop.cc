@@ -1,0 +1,107 @@
+#include "morva-scene/ir_renderer/runner/event_loop.h"
+
+#include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "morva-base/log.h"
+
+namespace morva::scene {
+
+EventLoopProxySlot EVENT_LOOP_PROXY;
+
+bool EventLoopProxy::send() const {
+  SDL_Event event{};
+  event.type = event_type_;
+  return SDL_PushEvent(&event) == 1;
+}
+
+bool EventLoopProxySlot::set(EventLoopProxy proxy) {
+  std::lock_guard lock(mutex_);
+  if (proxy_) return false;
+  proxy_ = proxy;
+  return true;
+}
+
+std::optional<EventLoopProxy> EventLoopProxySlot::get() const {
+  std::lock_guard lock(mutex_);
+  return proxy_;
+}
+
+void wake_event_loop() {
+  auto proxy = EVENT_LOOP_PROXY.get();
+  if (!proxy) {
+    morva::base::diag("wake", "EVENT_LOOP_PROXY not initialized");
+    return;
+  }
+  if (!proxy->send()) morva::base::diag("wake", "event loop proxy send failed");
+}
+
+morva::base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+  // Window systems deliver a window's events to the thread that created it; the UI thread is the main thread.
+  if (::syscall(SYS_gettid) != ::getpid()) {
+    morva::base::invariant_failed("the event loop must be created on the main thread");
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return morva::base::fail(morva::base::Error(SDL_GetError()).context("failed to initialise the window system"));
+  }
+  const uint32_t wake_type = SDL_RegisterEvents(1);
+  if (wake_type == static_cast<uint32_t>(-1)) {
+    SDL_Quit();
+    return morva::base::fail("failed to register the event loop's wake-up event");
+  }
+  return std::unique_ptr<EventLoop>(new EventLoop(wake_type));
+}
+
+EventLoop::~EventLoop() { SDL_Quit(); }
+
+void EventLoop::exit(int code) {
+  if (!exit_code_) exit_code_ = code;
+}
+
+void EventLoop::dispatch(EventLoopHandler& handler, const SDL_Event& event) {
+  if (event.type == wake_event_type_) {
+    handler.woken(*this);
+  } else {
+    handler.event(*this, event);
+  }
+}
+
+int EventLoop::run(EventLoopHandler& handler) {
+  ControlFlow flow = ControlFlow::poll();
+  while (!exit_code_) {
+    SDL_Event event;
+    int got = 0;
+    switch (flow.kind) {
+      case ControlFlow::Kind::Poll:
+        got = SDL_PollEvent(&event);
+        break;
+      case ControlFlow::Kind::Wait:
+        got = SDL_WaitEvent(&event);
+        break;
+      case ControlFlow::Kind::WaitUntil: {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(flow.deadline - std::chrono::steady_clock::now());
+        got = left.count() <= 0 ? SDL_PollEvent(&event)
+                                : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<int64_t>(left.count(), 1 << 30)));
+        break;
+      }
+    }
+    if (got) {
+      dispatch(handler, event);
+      while (!exit_code_ && SDL_PollEvent(&event)) dispatch(handler, event);
+    }
+    if (exit_code_) break;
+    if (redraw_requested_) {
+      redraw_requested_ = false;
+      handler.redraw(*this);
+    }
+    if (exit_code_) break;
+    flow = handler.about_to_wait(*this);
+  }
+  handler.exiting(*this);
+  return *exit_code_;
+}
+
+}  // namespace morva::scene

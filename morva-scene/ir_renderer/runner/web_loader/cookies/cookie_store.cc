@@ -1,0 +1,473 @@
+#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-scene/database/page_database.h"
+
+namespace morva::scene {
+
+namespace {
+
+// The latest expiry written: the last second of the year 9999, which every HTTP date parser accepts.
+constexpr std::int64_t kLatestExpiry = 253402300799;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string to_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+std::string_view trim_wsp(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view strip_leading_dots(std::string_view domain) {
+  while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  return domain;
+}
+
+// The domain as cookies are compared: ASCII lower case, no leading dots.
+std::string normalize_domain(std::string_view domain) { return to_lower(strip_leading_dots(domain)); }
+
+bool is_ip_address(std::string_view host) {
+  if (host.starts_with('[')) return true;  // IPv6, bracketed as URL hosts are
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// RFC 6265, section 5.1.3.
+bool domain_matches(std::string_view host, std::string_view domain) {
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.' &&
+         !is_ip_address(host);
+}
+
+// RFC 6265, section 5.1.4: the directory of the request path.
+std::string default_path(std::string_view uri_path) {
+  if (uri_path.empty() || uri_path.front() != '/') return "/";
+  const auto last = uri_path.rfind('/');
+  if (last == 0) return "/";
+  return std::string(uri_path.substr(0, last));
+}
+
+std::string http_date(std::int64_t unix_seconds) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buffer;
+}
+
+// Unix seconds of an HTTP date, by the HTTP client's own date parser.
+std::optional<std::int64_t> parse_http_date(const std::string& text) {
+  const time_t t = curl_getdate(text.c_str(), nullptr);
+  if (t == -1) return std::nullopt;
+  return static_cast<std::int64_t>(t);
+}
+
+std::optional<std::int64_t> parse_max_age(std::string_view value) {
+  // RFC 6265, section 5.2.2: an optional "-" then digits only.
+  std::string_view digits = value;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int64_t seconds = 0;
+  for (char c : digits) {
+    if (seconds > (std::numeric_limits<std::int64_t>::max() - 9) / 10) {
+      seconds = std::numeric_limits<std::int64_t>::max();
+      break;
+    }
+    seconds = seconds * 10 + (c - '0');
+  }
+  return negative ? -seconds : seconds;
+}
+
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+  std::string path;
+};
+
+std::optional<UrlParts> split_url(std::string_view url) {
+  CURLU* handle = curl_url();
+  if (!handle) return std::nullopt;
+  std::optional<UrlParts> parts;
+  const std::string text(url);
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* path = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
+    parts = UrlParts{to_lower(scheme), to_lower(host), path};
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(path);
+  curl_url_cleanup(handle);
+  return parts;
+}
+
+// Where the HTTP client accepts and sends Secure cookies: TLS, and the loopback host names.
+bool is_secure_context(const UrlParts& url) {
+  return url.scheme == "https" || url.scheme == "wss" || url.host == "localhost" || url.host == "127.0.0.1" ||
+         url.host == "[::1]";
+}
+
+bool has_line_breaking_char(std::string_view text) {
+  return text.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string_view::npos;
+}
+
+const char* kSelectCookies =
+    "SELECT domain, path, name, value, expires, secure, http_only, same_site FROM cookies";
+const char* kInsertCookie =
+    "INSERT OR REPLACE INTO cookies (domain, path, name, value, expires, secure, http_only, same_site) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Every row of the table; any failure, a failing column read included, gives no rows.
+std::vector<StoredCookie> read_stored_cookies(PageDatabase& database) {
+  auto connection = database.lock();
+  auto rows = connection->query(kSelectCookies);
+  if (!rows) return {};
+  std::vector<StoredCookie> cookies;
+  cookies.reserve(rows->size());
+  for (const SqlRow& row : *rows) {
+    const auto* domain = std::get_if<std::string>(&row[0]);
+    const auto* path = std::get_if<std::string>(&row[1]);
+    const auto* name = std::get_if<std::string>(&row[2]);
+    const auto* value = std::get_if<std::string>(&row[3]);
+    const auto* expires = std::get_if<std::string>(&row[4]);
+    const auto* secure = std::get_if<std::int64_t>(&row[5]);
+    const auto* http_only = std::get_if<std::int64_t>(&row[6]);
+    const auto* same_site = std::get_if<std::string>(&row[7]);
+    const bool expires_ok = expires || std::holds_alternative<std::monostate>(row[4]);
+    if (!domain || !path || !name || !value || !expires_ok || !secure || !http_only || !same_site) return {};
+    cookies.push_back(StoredCookie{*domain, *path, *name, *value,
+                                   expires ? std::optional<std::string>(*expires) : std::nullopt, *secure != 0,
+                                   *http_only != 0, *same_site});
+  }
+  return cookies;
+}
+
+// The cookie a row brings back, or nothing when it must stay out of the store: a session cookie or one
+// that has expired, or a row whose domain, path or fields cannot make a cookie.
+std::optional<std::string> restored_line(const StoredCookie& row, std::int64_t now) {
+  if (!row.expires) return std::nullopt;
+  const auto expires_at = parse_http_date(*row.expires);
+  if (!expires_at || *expires_at <= now) return std::nullopt;
+  const std::string domain(strip_leading_dots(row.domain));
+  if (domain.empty() || !row.path.starts_with('/')) return std::nullopt;
+  const auto url = split_url(std::string(row.secure ? "https" : "http") + "://" + domain + row.path);
+  if (!url || url->host != to_lower(domain)) return std::nullopt;
+  ReceivedCookie cookie{row, true, expires_at};
+  cookie.stored.domain = domain;
+  // The table does not record whether a cookie was host-only; restoring it as host-only keeps it from
+  // reaching hosts it was never sent to.
+  return cookie_file_line(cookie);
+}
+
+// An expired cookie added to the store replaces its match but stays listed until the HTTP client next
+// matches cookies for a request; it is never sent, so it is not listed either.
+bool has_expired(std::string_view line, std::int64_t now) {
+  for (int field = 0; field < 4; ++field) {
+    const auto tab = line.find('\t');
+    if (tab == std::string_view::npos) return false;
+    line.remove_prefix(tab + 1);
+  }
+  std::int64_t expires = 0;
+  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), expires);
+  return ec == std::errc() && expires != 0 && expires <= now;
+}
+
+void ensure_curl_initialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+std::optional<ReceivedCookie> parse_set_cookie(std::string_view header_value, std::string_view url,
+                                               std::int64_t now) {
+  const auto request = split_url(url);
+  if (!request || request->host.empty()) return std::nullopt;
+
+  const auto semicolon = header_value.find(';');
+  const std::string_view pair = header_value.substr(0, semicolon);
+  const auto equals = pair.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view name = trim_wsp(pair.substr(0, equals));
+  if (name.empty()) return std::nullopt;
+
+  ReceivedCookie cookie;
+  cookie.stored.name = std::string(name);
+  cookie.stored.value = std::string(trim_wsp(pair.substr(equals + 1)));
+
+  std::optional<std::string> domain_attribute;
+  std::optional<std::string> path_attribute;
+  std::optional<std::string> expires_text;
+  std::optional<std::int64_t> expires_from_date;
+  std::optional<std::int64_t> max_age;
+
+  std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : header_value.substr(semicolon + 1);
+  while (!rest.empty()) {
+    const auto next = rest.find(';');
+    const std::string_view av = rest.substr(0, next);
+    rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+    const auto eq = av.find('=');
+    const std::string_view key = trim_wsp(av.substr(0, eq));
+    const std::string_view val = eq == std::string_view::npos ? std::string_view() : trim_wsp(av.substr(eq + 1));
+    if (iequals(key, "expires")) {
+      if (auto at = parse_http_date(std::string(val))) {
+        expires_text = std::string(val);
+        expires_from_date = at;
+      }
+    } else if (iequals(key, "max-age")) {
+      if (auto seconds = parse_max_age(val)) max_age = seconds;
+    } else if (iequals(key, "domain")) {
+      if (!val.empty()) domain_attribute = normalize_domain(val);
+    } else if (iequals(key, "path")) {
+      path_attribute = (!val.empty() && val.front() == '/') ? std::optional<std::string>(val) : std::nullopt;
+    } else if (iequals(key, "secure")) {
+      cookie.stored.secure = true;
+    } else if (iequals(key, "httponly")) {
+      cookie.stored.http_only = true;
+    } else if (iequals(key, "samesite")) {
+      if (iequals(val, "strict")) cookie.stored.same_site = "Strict";
+      if (iequals(val, "lax")) cookie.stored.same_site = "Lax";
+      if (iequals(val, "none")) cookie.stored.same_site = "None";
+    }
+  }
+
+  // Max-Age wins over Expires; the row keeps an absolute date either way.
+  if (max_age) {
+    const std::int64_t at = *max_age <= 0 ? 0 : (*max_age >= kLatestExpiry - now ? kLatestExpiry : now + *max_age);
+    cookie.expires_at = at;
+    cookie.stored.expires = http_date(at);
+  } else if (expires_from_date) {
+    cookie.expires_at = expires_from_date;
+    cookie.stored.expires = expires_text;
+  }
+
+  if (domain_attribute && !domain_attribute->empty()) {
+    // A Domain the host does not domain-match, or a single label such as a top-level domain, is refused.
+    if (*domain_attribute != request->host &&
+        (!domain_matches(request->host, *domain_attribute) || domain_attribute->find('.') == std::string::npos)) {
+      return std::nullopt;
+    }
+    cookie.stored.domain = *domain_attribute;
+    cookie.host_only = false;
+  } else {
+    cookie.stored.domain = request->host;
+  }
+  cookie.stored.path = path_attribute.value_or(default_path(request->path));
+
+  if (cookie.stored.secure && !is_secure_context(*request)) return std::nullopt;
+  return cookie;
+}
+
+std::optional<std::string> cookie_file_line(const ReceivedCookie& cookie) {
+  const StoredCookie& c = cookie.stored;
+  for (const std::string* field : {&c.domain, &c.path, &c.name, &c.value}) {
+    if (has_line_breaking_char(*field)) return std::nullopt;
+  }
+  if (c.domain.empty() || c.name.empty()) return std::nullopt;
+  std::string line;
+  if (c.http_only) line += "#HttpOnly_";
+  if (!cookie.host_only) line += '.';
+  line += c.domain;
+  line += cookie.host_only ? "\tFALSE\t" : "\tTRUE\t";
+  line += c.path;
+  line += c.secure ? "\tTRUE\t" : "\tFALSE\t";
+  // 0 means a session cookie to the HTTP client, so a cookie that expired at the epoch is written as 1.
+  line += std::to_string(cookie.expires_at ? std::max<std::int64_t>(*cookie.expires_at, 1) : 0);
+  line += '\t';
+  line += c.name;
+  line += '\t';
+  line += c.value;
+  return line;
+}
+
+CookieJar::CookieJar() {
+  ensure_curl_initialised();
+  share_ = curl_share_init();
+  editor_ = curl_easy_init();
+  if (!share_ || !editor_ || curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieJar::lock_data) != CURLSHE_OK ||
+      curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock_data) != CURLSHE_OK ||
+      curl_share_setopt(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
+      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+      curl_easy_setopt(editor_, CURLOPT_SHARE, share_) != CURLE_OK) {
+    base::invariant_failed("failed to create the HTTP cookie store");
+  }
+}
+
+CookieJar::~CookieJar() {
+  curl_easy_setopt(editor_, CURLOPT_SHARE, nullptr);
+  curl_easy_cleanup(editor_);
+  curl_share_cleanup(share_);
+}
+
+std::shared_ptr<CookieJar> CookieJar::create() { return std::shared_ptr<CookieJar>(new CookieJar()); }
+
+void CookieJar::lock_data(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  static_cast<CookieJar*>(user)->locks_[static_cast<std::size_t>(data)].lock();
+}
+
+void CookieJar::unlock_data(CURL*, curl_lock_data data, void* user) {
+  static_cast<CookieJar*>(user)->locks_[static_cast<std::size_t>(data)].unlock();
+}
+
+base::Result<void> CookieJar::attach(CURL* easy) const {
+  if (curl_easy_setopt(easy, CURLOPT_SHARE, share_) != CURLE_OK) {
+    return base::fail("failed to attach an HTTP client to the cookie store");
+  }
+  // An empty cookie file name reads nothing and turns the engine on, so responses' cookies are kept.
+  if (curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") != CURLE_OK) {
+    return base::fail("failed to turn on the HTTP client's cookie engine");
+  }
+  return {};
+}
+
+void CookieJar::add_line(const std::string& line) {
+  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
+  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, line.c_str());
+}
+
+std::vector<std::string> CookieJar::lines() const {
+  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
+  curl_slist* list = nullptr;
+  std::vector<std::string> out;
+  if (curl_easy_getinfo(editor_, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    for (curl_slist* item = list; item; item = item->next) {
+      if (!has_expired(item->data, now)) out.emplace_back(item->data);
+    }
+  }
+  curl_slist_free_all(list);
+  return out;
+}
+
+std::size_t CookieJar::remove_domain(std::string_view domain) {
+  const std::string wanted = normalize_domain(domain);
+  // The HTTP client can only clear the whole store, so the other cookies are put back; holding the cookie
+  // lock throughout keeps other threads from seeing or adding to the store in between.
+  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
+  const std::vector<std::string> all = lines();
+  std::vector<std::string> kept;
+  for (const std::string& line : all) {
+    std::string_view field = std::string_view(line).substr(0, line.find('\t'));
+    if (field.starts_with("#HttpOnly_")) field.remove_prefix(std::string_view("#HttpOnly_").size());
+    if (normalize_domain(field) != wanted) kept.push_back(line);
+  }
+  const std::size_t removed = all.size() - kept.size();
+  if (removed == 0) return 0;
+  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, "ALL");
+  for (const std::string& line : kept) curl_easy_setopt(editor_, CURLOPT_COOKIELIST, line.c_str());
+  return removed;
+}
+
+bool wpt_report_enabled() {
+  if (base::env_present("MORVA_WPT_REPORT")) return true;
+  return base::env_raw("MORVA_WPT_CAPTURE") == std::optional<std::string>("1");
+}
+
+std::shared_ptr<CookieJar> restore_persisted_cookies(PageDatabase& database) {
+  auto jar = CookieJar::create();
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<std::string> lines;
+  for (const StoredCookie& row : read_stored_cookies(database)) {
+    if (auto line = restored_line(row, now)) lines.push_back(std::move(*line));
+  }
+  if (!lines.empty()) {
+    base::diag("web-rendering", "restoring " + std::to_string(lines.size()) + " persisted cookie(s)");
+  }
+  for (const std::string& line : lines) jar->add_line(line);
+  return jar;
+}
+
+std::shared_ptr<CookieJar> restore_persisted_cookies() {
+  if (wpt_report_enabled()) return CookieJar::create();
+  auto database = page_database();
+  if (!database) return CookieJar::create();
+  return restore_persisted_cookies(**database);
+}
+
+std::shared_ptr<CookieJar> shared_cookie_jar() {
+  // Never destroyed: detached worker threads may still use the store while the process exits.
+  static std::once_flag once;
+  static std::shared_ptr<CookieJar>* cell = nullptr;
+  std::call_once(once, [] { cell = new std::shared_ptr<CookieJar>(restore_persisted_cookies()); });
+  return *cell;
+}
+
+void clear_domain_cookies(PageDatabase* database, CookieJar& jar, std::string_view domain) {
+  const std::string wanted = normalize_domain(domain);
+  if (wanted.empty()) return;
+  if (database) {
+    auto connection = database->lock();
+    // Rows written by earlier versions may carry leading dots or capitals; they belong to the domain too.
+    (void)connection->execute("DELETE FROM cookies WHERE lower(ltrim(domain, '.')) = ?", {wanted});
+  }
+  jar.remove_domain(wanted);
+}
+
+void clear_domain_cookies(std::string_view domain) {
+  auto database = page_database();
+  clear_domain_cookies(database ? database->get() : nullptr, *shared_cookie_jar(), domain);
+}
+
+void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const HttpHeader> headers,
+                    std::string_view url) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<ReceivedCookie> cookies;
+  for (const auto& [name, value] : headers) {
+    if (!iequals(name, "set-cookie")) continue;
+    auto cookie = parse_set_cookie(value, url, now);
+    if (!cookie) continue;
+    auto line = cookie_file_line(*cookie);
+    if (!line) continue;
+    jar.add_line(*line);
+    cookies.push_back(std::move(*cookie));
+  }
+  if (!database || cookies.empty()) return;
+  auto connection = database->lock();
+  for (const ReceivedCookie& cookie : cookies) {
+    const StoredCookie& c = cookie.stored;
+    auto written = connection->execute(
+        kInsertCookie, {c.domain, c.path, c.name, c.value, c.expires ? SqlValue(*c.expires) : SqlValue(),
+                        std::int64_t{c.secure}, std::int64_t{c.http_only}, c.same_site});
+    // The cookie's value is a secret: only its failure is logged.
+    if (!written) spdlog::warn("[morva_scene::cookies] failed to persist cookie: {}", written.error().message());
+  }
+}
+
+void persist_cookie(std::span<const HttpHeader> headers, std::string_view url) {
+  auto jar = shared_cookie_jar();
+  auto database = page_database();
+  persist_cookie(database ? database->get() : nullptr, *jar, headers, url);
+}
+
+}  // namespace morva::scene

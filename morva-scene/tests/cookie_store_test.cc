@@ -1,0 +1,294 @@
+#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "child_process.h"
+#include "echo_server.h"
+#include "morva-scene/database/page_database.h"
+
+namespace morva::scene {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EchoServer;
+using testing::run_child;
+
+constexpr const char* kFuture = "Fri, 01 Jan 2100 00:00:00 GMT";
+constexpr const char* kFutureEpoch = "4102444800";
+constexpr const char* kPast = "Thu, 01 Jan 2015 00:00:00 GMT";
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+class CookieStoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plain_ = new EchoServer(EchoServer::Kind::Plain);
+    tls_ = new EchoServer(EchoServer::Kind::Tls);
+  }
+  static void TearDownTestSuite() {
+    delete plain_;
+    delete tls_;
+  }
+  void SetUp() override {
+    char pattern[] = "/tmp/morva-cookies-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    auto db = connect_page_database(root_ / "morva.db");
+    ASSERT_TRUE(db.has_value());
+    ASSERT_FALSE((*db)->in_memory());
+    db_ = *db;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // The cookies (name=value, sorted) that an HTTP client attached to `jar` sends with a request to `url`.
+  // "app.test" and "sub.app.test" resolve to the local servers; "PLAIN" and "TLS" in the URL become their ports.
+  static std::vector<std::string> sent_cookies(CookieJar& jar, std::string url) {
+    for (const auto& [word, port] : {std::pair{"PLAIN", plain_->port()}, std::pair{"TLS", tls_->port()}}) {
+      if (auto at = url.find(word); at != std::string::npos) url.replace(at, std::strlen(word), std::to_string(port));
+    }
+    CURL* easy = curl_easy_init();
+    EXPECT_TRUE(jar.attach(easy).has_value());
+    curl_slist* resolve = nullptr;
+    for (const char* host : {"app.test", "sub.app.test"}) {
+      for (auto port : {plain_->port(), tls_->port()}) {
+        resolve = curl_slist_append(resolve, (std::string(host) + ":" + std::to_string(port) + ":127.0.0.1").c_str());
+      }
+    }
+    std::string body;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    // The test server's certificate is self-signed.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+      static_cast<std::string*>(out)->append(data, size * count);
+      return size * count;
+    });
+    const CURLcode rc = curl_easy_perform(easy);
+    EXPECT_EQ(rc, CURLE_OK) << url << ": " << curl_easy_strerror(rc);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(resolve);
+    std::vector<std::string> cookies;
+    std::size_t start = 0;
+    while (start < body.size()) {
+      const std::size_t end = std::min(body.find("; ", start), body.size());
+      cookies.push_back(body.substr(start, end - start));
+      start = end + 2;
+    }
+    return sorted(cookies);
+  }
+
+  void insert_row(const std::string& domain, const std::string& path, const std::string& name,
+                  const std::string& value, const SqlValue& expires, bool secure = false) {
+    auto c = db_->lock();
+    ASSERT_TRUE(c->execute("INSERT INTO cookies (domain, path, name, value, expires, secure) VALUES (?, ?, ?, ?, ?, ?)",
+                           {domain, path, name, value, expires, std::int64_t{secure}}));
+  }
+
+  std::vector<std::string> stored_names() {
+    auto c = db_->lock();
+    std::vector<std::string> names;
+    const auto rows = c->query("SELECT name FROM cookies ORDER BY name").value();
+    for (const auto& row : rows) {
+      names.push_back(std::get<std::string>(row[0]));
+    }
+    return names;
+  }
+
+  static inline EchoServer* plain_ = nullptr;
+  static inline EchoServer* tls_ = nullptr;
+  fs::path root_;
+  PageDatabaseHandle db_;
+};
+
+TEST(SetCookieTest, ParsesAsReceivedFromTheUrl) {
+  constexpr std::int64_t now = 1700000000;  // Tue, 14 Nov 2023 22:13:20 GMT
+  struct Case {
+    const char* header;
+    const char* url;
+    std::optional<ReceivedCookie> expected;
+  };
+  const Case cases[] = {
+      {"sid=abc; Path=/account; Secure; HttpOnly; SameSite=strict; Expires=Fri, 01 Jan 2100 00:00:00 GMT",
+       "https://App.Test/account/login",
+       ReceivedCookie{{"app.test", "/account", "sid", "abc", kFuture, true, true, "Strict"}, true, 4102444800}},
+      {" a = 1 ", "http://app.test/x/y/z",
+       ReceivedCookie{{"app.test", "/x/y", "a", "1", std::nullopt, false, false, "Lax"}, true, std::nullopt}},
+      {"a=1; Domain=.Example.COM; Path=rel; SameSite=weird", "https://www.example.com/d/e",
+       ReceivedCookie{{"example.com", "/d", "a", "1", std::nullopt, false, false, "Lax"}, false, std::nullopt}},
+      {"a=1; Domain=", "https://app.test/",
+       ReceivedCookie{{"app.test", "/", "a", "1", std::nullopt, false, false, "Lax"}, true, std::nullopt}},
+      {"m=1; Max-Age=60; Expires=Fri, 01 Jan 2100 00:00:00 GMT", "https://app.test/",
+       ReceivedCookie{{"app.test", "/", "m", "1", "Tue, 14 Nov 2023 22:14:20 GMT", false, false, "Lax"}, true,
+                      now + 60}},
+      {"m=; Max-Age=0", "https://app.test/",
+       ReceivedCookie{{"app.test", "/", "m", "", "Thu, 01 Jan 1970 00:00:00 GMT", false, false, "Lax"}, true, 0}},
+      {"e=1; Expires=not a date", "https://app.test/",
+       ReceivedCookie{{"app.test", "/", "e", "1", std::nullopt, false, false, "Lax"}, true, std::nullopt}},
+      {"s=1; Secure", "http://localhost/",
+       ReceivedCookie{{"localhost", "/", "s", "1", std::nullopt, true, false, "Lax"}, true, std::nullopt}},
+      {"s=1; Secure", "http://app.test/", std::nullopt},
+      {"a=1; Domain=other.com", "https://www.example.com/", std::nullopt},
+      {"a=1; Domain=com", "https://a.com/", std::nullopt},
+      {"a=1; Domain=0.0.1", "http://10.0.0.1/", std::nullopt},
+      {"noequals", "https://app.test/", std::nullopt},
+      {"=v", "https://app.test/", std::nullopt},
+      {"a=1", "not a url", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_set_cookie(c.header, c.url, now), c.expected) << c.header << " from " << c.url;
+  }
+}
+
+TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
+  auto live = CookieJar::create();
+  const std::vector<HttpHeader> headers = {
+      {"Set-Cookie", std::string("sid=abc; Path=/account; Secure; HttpOnly; SameSite=Strict; Expires=") + kFuture},
+      {"set-cookie", "plain=1; Path=/; Max-Age=3600"},
+      {"Set-Cookie", std::string("old=1; Path=/; Expires=") + kPast},
+      {"Set-Cookie", "sess=1; Path=/"},
+      {"Content-Type", "text/html"},
+  };
+  persist_cookie(db_.get(), *live, headers, "https://app.test/account/login");
+  EXPECT_EQ(stored_names(), (std::vector<std::string>{"old", "plain", "sess", "sid"}));
+  {
+    auto c = db_->lock();
+    const auto sid = c->query_row("SELECT domain, path, expires, secure, http_only, same_site FROM cookies "
+                                  "WHERE name = 'sid'").value();
+    EXPECT_EQ(*sid, (SqlRow{std::string("app.test"), std::string("/account"), std::string(kFuture),
+                            std::int64_t{1}, std::int64_t{1}, std::string("Strict")}));
+  }
+
+  // A fresh store, as the next run of the program builds it.
+  ::testing::internal::CaptureStderr();
+  auto restored = restore_persisted_cookies(*db_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[web-rendering] restoring 2 persisted cookie(s)\n");
+  const auto lines = sorted(restored->lines());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string("#HttpOnly_app.test\tFALSE\t/account\tTRUE\t") + kFutureEpoch + "\tsid\tabc");
+  EXPECT_TRUE(lines[1].starts_with("app.test\tFALSE\t/\tFALSE\t")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with("\tplain\t1")) << lines[1];
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sent_cookies(*restored, "https://app.test:TLS/account/x"), (V{"plain=1", "sid=abc"}));
+  EXPECT_EQ(sent_cookies(*restored, "http://app.test:PLAIN/account/x"), (V{"plain=1"}));
+  EXPECT_EQ(sent_cookies(*restored, "https://app.test:TLS/accounts"), (V{"plain=1"}));
+  EXPECT_EQ(sent_cookies(*restored, "https://sub.app.test:TLS/account/x"), V{});
+}
+
+TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  insert_row("..app.test", "/", "dots", "1", std::string(kFuture));
+  insert_row("app.test", "/a/b", "deep", "2", std::string(kFuture), true);
+  insert_row("app.test", "/", "session", "1", std::monostate{});
+  insert_row("app.test", "/", "garbled", "1", std::string("soon"));
+  insert_row("app.test", "/", "expired", "1", std::string(kPast));
+  insert_row("app.test", "/", "tab", "a\tb", std::string(kFuture));
+  insert_row("", "/", "nodomain", "1", std::string(kFuture));
+  insert_row("bad host", "/", "badhost", "1", std::string(kFuture));
+  insert_row("app.test", "relative", "badpath", "1", std::string(kFuture));
+
+  ::testing::internal::CaptureStderr();
+  auto restored = restore_persisted_cookies(*db_);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[web-rendering] restoring 2 persisted cookie(s)\n");
+  EXPECT_EQ(sorted(restored->lines()),
+            (std::vector<std::string>{std::string("app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\tdots\t1",
+                                      std::string("app.test\tFALSE\t/a/b\tTRUE\t") + kFutureEpoch + "\tdeep\t2"}));
+}
+
+TEST_F(CookieStoreTest, LoggedOutSessionDoesNotComeBack) {
+  auto live = CookieJar::create();
+  const std::string url = "https://app.test/";
+  const std::vector<HttpHeader> login = {{"Set-Cookie", "sid=abc; Path=/; Max-Age=3600"}};
+  const std::vector<HttpHeader> logout = {{"Set-Cookie", "sid=; Path=/; Max-Age=0"}};
+  persist_cookie(db_.get(), *live, login, url);
+  EXPECT_EQ(sent_cookies(*live, "https://app.test:TLS/"), std::vector<std::string>{"sid=abc"});
+  persist_cookie(db_.get(), *live, logout, url);
+  EXPECT_TRUE(live->lines().empty());
+  EXPECT_EQ(sent_cookies(*live, "https://app.test:TLS/"), std::vector<std::string>{});
+  EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
+}
+
+TEST_F(CookieStoreTest, AttachedClientKeepsCookiesThatResponsesSet) {
+  auto jar = CookieJar::create();
+  EXPECT_EQ(sent_cookies(*jar, "http://app.test:PLAIN/set"), std::vector<std::string>{});
+  const auto lines = jar->lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("app.test\tFALSE\t/\tFALSE\t0\tfromserver\t1")) << lines[0];
+  EXPECT_EQ(sent_cookies(*jar, "http://app.test:PLAIN/next"), std::vector<std::string>{"fromserver=1"});
+}
+
+TEST_F(CookieStoreTest, ClearingADomainEmptiesTableAndLiveStore) {
+  insert_row("app.test", "/", "a", "1", std::string(kFuture));
+  insert_row("App.Test", "/", "b", "1", std::string(kFuture));
+  insert_row(".app.test", "/", "c", "1", std::string(kFuture));
+  insert_row("other.test", "/", "d", "1", std::string(kFuture));
+  insert_row("sub.app.test", "/", "e", "1", std::string(kFuture));
+  ::testing::internal::CaptureStderr();
+  auto jar = restore_persisted_cookies(*db_);
+  ::testing::internal::GetCapturedStderr();
+  jar->add_line(std::string(".APP.test\tTRUE\t/\tFALSE\t") + kFutureEpoch + "\tf\t1");
+  jar->add_line(std::string("#HttpOnly_app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\tg\t1");
+  ASSERT_EQ(jar->lines().size(), 7u);
+
+  clear_domain_cookies(db_.get(), *jar, ".App.TEST");
+  EXPECT_EQ(stored_names(), (std::vector<std::string>{"d", "e"}));
+  EXPECT_EQ(sorted(jar->lines()),
+            (std::vector<std::string>{std::string("other.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\td\t1",
+                                      std::string("sub.app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\te\t1"}));
+  EXPECT_EQ(sent_cookies(*jar, "https://app.test:TLS/"), std::vector<std::string>{});
+}
+
+// The process-wide store in fresh processes: one run persists, the next restores.
+TEST_F(CookieStoreTest, CookiesSurviveARestart) {
+  const fs::path home = root_ / "home";
+  fs::create_directories(home);
+  const testing::EnvChanges env = {
+      {"HOME", home.string()}, {"MORVA_WPT_REPORT", std::nullopt}, {"MORVA_WPT_CAPTURE", std::nullopt}};
+  const auto persisted = run_child({MORVA_SCENE_PROBE, "persist", "https://app.test/account/login",
+                                    std::string("sid=abc; Path=/account; Secure; HttpOnly; Expires=") + kFuture,
+                                    std::string("old=1; Expires=") + kPast, "sess=1"},
+                                   env);
+  ASSERT_EQ(persisted.exit_code, 0) << persisted.err;
+
+  const auto next = run_child({MORVA_SCENE_PROBE, "cookies"}, env);
+  ASSERT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.out, std::string("#HttpOnly_app.test\tFALSE\t/account\tTRUE\t") + kFutureEpoch + "\tsid\tabc\n");
+  EXPECT_NE(next.err.find("[web-rendering] restoring 1 persisted cookie(s)\n"), std::string::npos) << next.err;
+
+  // Test-suite runs start empty and leave the database alone.
+  testing::EnvChanges wpt = env;
+  wpt[1].second = "";
+  const auto report = run_child({MORVA_SCENE_PROBE, "cookies"}, wpt);
+  EXPECT_EQ(report.out, "");
+  EXPECT_EQ(report.err.find("restoring"), std::string::npos) << report.err;
+
+  const fs::path fresh = root_ / "fresh";
+  fs::create_directories(fresh);
+  const auto capture = run_child({MORVA_SCENE_PROBE, "cookies"},
+                                 {{"HOME", fresh.string()}, {"MORVA_WPT_REPORT", std::nullopt},
+                                  {"MORVA_WPT_CAPTURE", "1"}});
+  EXPECT_EQ(capture.exit_code, 0);
+  EXPECT_FALSE(fs::exists(fresh / ".morva"));
+}
+
+}  // namespace
+}  // namespace morva::scene

@@ -1,0 +1,38 @@
+// Opens the process-wide page database and cookie store as the shell does, for tests that need a fresh
+// process with a home folder of their own.
+//   morva_scene_probe open                  prints "file" or "in-memory"
+//   morva_scene_probe persist URL HEADER... persists the Set-Cookie header values as received from URL
+//   morva_scene_probe cookies               prints the shared store, one cookie-file line each
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "morva-base/log.h"
+#include "morva-scene/database/page_database.h"
+#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+
+int main(int argc, char** argv) {
+  morva::base::init_logging();
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "open") {
+    auto database = morva::scene::page_database();
+    if (!database) {
+      std::printf("none\n");
+      return 1;
+    }
+    std::printf("%s\n", (*database)->in_memory() ? "in-memory" : "file");
+    return 0;
+  }
+  if (command == "persist" && argc > 2) {
+    std::vector<morva::scene::HttpHeader> headers;
+    for (int i = 3; i < argc; ++i) headers.emplace_back("Set-Cookie", argv[i]);
+    morva::scene::persist_cookie(headers, argv[2]);
+    return 0;
+  }
+  if (command == "cookies") {
+    for (const auto& line : morva::scene::shared_cookie_jar()->lines()) std::printf("%s\n", line.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: morva_scene_probe open | persist URL HEADER... | cookies\n");
+  return 2;
+}
