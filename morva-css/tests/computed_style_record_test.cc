@@ -35,9 +35,9 @@ TEST(ComputedStyleFields, FieldFromNameMapsEveryKeyToItsIndex) {
 }
 
 TEST(ComputedStyleFields, FieldFromNameGives306ForEveryOtherKey) {
-  for (const std::string key :
-       {"z-index", "Opacity", "zoom ", "", " zoom", "ZOOM", "float_", "font-size", "font.size", "size",
-        std::string("zoom\0", 5), "zoo", "zooms", "aaaa", "~"}) {
+  for (const std::string& key : std::initializer_list<std::string>{"z-index", "Opacity", "zoom ", "", " zoom", "ZOOM", "float_", "font-size", "font.size", "size",
+                                                                    std::string("zoom\0", 5), "zoo", "zooms", "aaaa",
+                                                                    "~"}) {
     EXPECT_EQ(ComputedStyle::field_from_name(key), 306u) << '"' << key << '"';
   }
 }

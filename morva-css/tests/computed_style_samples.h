@@ -19,6 +19,15 @@
 
 namespace morva::css::testing {
 
+template <class T>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
+template <class T>
+inline constexpr bool is_optional_vector = false;
+template <class T>
+inline constexpr bool is_optional_vector<std::optional<std::vector<T>>> = true;
+
 class StyleSampler {
  public:
   explicit StyleSampler(std::uint32_t seed) : rng_(seed) {}
@@ -46,15 +55,6 @@ class StyleSampler {
   }
 
  private:
-  template <class T>
-  static constexpr bool is_vector = false;
-  template <class T>
-  static constexpr bool is_vector<std::vector<T>> = true;
-  template <class T>
-  static constexpr bool is_optional_vector = false;
-  template <class T>
-  static constexpr bool is_optional_vector<std::optional<std::vector<T>>> = true;
-
   std::uint32_t below(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_); }
   bool chance(std::uint32_t one_in) { return below(one_in) == 0; }
 
