@@ -67,6 +67,12 @@ base::Result<void> check(const valijson::Schema& schema, const Json& value, std:
   std::string message = std::string(label) + " failed schema validation:\n";
   bool first = true;
   for (const auto& error : results) {
+    // The validator follows each failed member or item with a line that only repeats, one level
+    // up, that it failed; the failed rule itself is already listed.
+    if (error.description.starts_with("Failed to validate item #") ||
+        error.description.starts_with("Failed to validate against schema associated with property name")) {
+      continue;
+    }
     if (!first) message += '\n';
     first = false;
     message += pointer_of(error.context) + ": " + error.description;
