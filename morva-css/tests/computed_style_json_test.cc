@@ -203,6 +203,10 @@ TEST(ComputedStyleRead, FailuresCarryTheReadersMessage) {
   Json too_long = Json::array();
   for (const auto& [key, value] : written.items()) too_long.push_back(value);
   too_long.push_back(1);
+  // A parsed object never repeats a key, but an object built in memory can.
+  Json repeated = Json::object();
+  repeated.get_ref<Json::object_t&>().emplace_back("opacity", Json(1));
+  repeated.get_ref<Json::object_t&>().emplace_back("opacity", Json(0.5));
   const Case cases[] = {
       {parse(R"({"opacity": null})"), "invalid type: unit value, expected f32"},
       {parse(R"({"opacity": "1"})"), "invalid type: string \"1\", expected f32"},
@@ -217,6 +221,9 @@ TEST(ComputedStyleRead, FailuresCarryTheReadersMessage) {
       {parse(R"({"grid_area": 5})"), "invalid type: integer `5`, expected a string"},
       {parse(R"({"mask_image": "a.png"})"), "invalid type: string \"a.png\", expected a sequence"},
       {too_long, "invalid length 307, expected fewer elements in array"},
+      {repeated, "duplicate field `opacity`"},
+      {parse(R"({"align_items_specified": "normal"})"), "unknown variant `normal`, expected `Normal` or `Explicit`"},
+      {parse(R"({"position_try_order": "auto"})"), "unknown variant `auto`, expected `normal`"},
       {Json("block"), "invalid type: string \"block\", expected struct ComputedStyle"},
       {Json(nullptr), "invalid type: unit value, expected struct ComputedStyle"},
       {Json(3), "invalid type: integer `3`, expected struct ComputedStyle"},
@@ -236,6 +243,7 @@ TEST(ComputedStyleRoundTrip, GeneratedRecordsReadBackEqual) {
   for (int i = 0; i < 1000; ++i) {
     const ComputedStyle original = sampler.record();
     ASSERT_EQ(original, original) << "generated a NaN in record " << i;
+    ASSERT_FALSE(original.is_default()) << "the sampler gave the default record";
     const Json written = serialize_computed_style(original);
     const auto from_value = deserialize_computed_style(written);
     ASSERT_TRUE(from_value.has_value()) << i << ": " << from_value.error().message();
