@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "morva-css/computed_style_fields.h"
 #include "morva-css/values/animation.h"
 #include "morva-css/values/background.h"
@@ -94,10 +95,11 @@ inline constexpr std::array<std::string_view, ComputedStyle::kFieldCount> kCompu
 template <class Style, class F>
   requires std::is_same_v<std::remove_const_t<Style>, ComputedStyle>
 constexpr void for_each_field(Style& style, F&& f) {
-#define MORVA_CSS_VISIT_FIELD(member, Type, init)                                                 \
-  f(static_cast<std::size_t>(ComputedStyleField::member), kComputedStyleFieldNames[static_cast<std::size_t>( \
-                                                              ComputedStyleField::member)],       \
-    style.member);
+#define MORVA_CSS_VISIT_FIELD(member, Type, init)                                 \
+  {                                                                               \
+    constexpr auto index = static_cast<std::size_t>(ComputedStyleField::member); \
+    f(index, kComputedStyleFieldNames[index], style.member);                      \
+  }
   MORVA_COMPUTED_STYLE_FIELDS(MORVA_CSS_VISIT_FIELD)
 #undef MORVA_CSS_VISIT_FIELD
 }

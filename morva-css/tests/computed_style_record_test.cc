@@ -1,12 +1,17 @@
 // The computed-style record itself: its field list and key lookup, its defaults, its equality and
 // default test, and copying.
+#include "morva-css/computed_style.h"
+
+// Most of the engine includes the record; it must not bring the JSON library with it.
+#if defined(INCLUDE_NLOHMANN_JSON_FWD_HPP_) || defined(INCLUDE_NLOHMANN_JSON_HPP_)
+#error "computed_style.h pulls in the JSON library"
+#endif
+
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "morva-css/computed_style.h"
 
 namespace morva::css {
 namespace {
