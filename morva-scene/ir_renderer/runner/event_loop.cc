@@ -44,6 +44,9 @@ morva::base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   if (::syscall(SYS_gettid) != ::getpid()) {
     morva::base::invariant_failed("the event loop must be created on the main thread");
   }
+  // The GPU surface is made from an Xlib window, so the window must be an X11 one; SDL_VIDEODRIVER in the
+  // environment still overrides this.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return morva::base::fail(morva::base::Error(SDL_GetError()).context("failed to initialise the window system"));
   }
@@ -99,6 +102,8 @@ int EventLoop::run(EventLoopHandler& handler) {
     }
     if (exit_code_) break;
     flow = handler.about_to_wait(*this);
+    // A frame asked for during this pass (a lost surface, say) must not wait for the next event.
+    if (redraw_requested_) flow = ControlFlow::poll();
   }
   handler.exiting(*this);
   return *exit_code_;
