@@ -73,6 +73,8 @@ TEST(Keywords, NameLookupsMatchExactly) {
   EXPECT_EQ(match_variant<TouchAction>("pan_y_pan_x").error().message(),
             "unknown variant `pan_y_pan_x`, expected one of `auto`, `none`, `pan_x`, `pan_y`, `pinch_zoom`, "
             "`pan_x_pan_y`, `pan_x_pinch_zoom`, `pan_y_pinch_zoom`, `pan_x_pan_y_pinch_zoom`, `manipulation`");
+  EXPECT_EQ(read_error<TouchAction>(R"("pan_y_pan_x")"), match_variant<TouchAction>("pan_y_pan_x").error().message());
+  EXPECT_EQ(read_ok<TouchAction>(R"({"pan_x_pan_y_pinch_zoom": null})"), TouchAction::PanXPanYPinchZoom);
   EXPECT_EQ(auto_none_from_name("none").value(), AutoNone::None);
   EXPECT_EQ(auto_none_from_name("isolate").error().message(), "unknown variant `isolate`, expected `auto` or `none`");
   EXPECT_EQ(TransformFunction::match_variant("skew_x").value(), TransformFunction::Kind::SkewX);
