@@ -1,0 +1,328 @@
+#include "morva-web/model/view_document/build.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "morva-web/model/view_document/parsed_tree_walk.h"
+#include "morva-web/pipeline/parse/element.h"
+#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/descriptors.h"
+
+namespace morva::web {
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+// Internal bookkeeping of earlier engine passes; never part of a node's attributes.
+constexpr std::string_view kReservedNodeIdAttribute = "__morva_node_id";
+
+std::optional<std::string> copy_of(const AttributeMap& attributes, std::string_view name) {
+  if (const std::string* value = attributes.find(name)) return *value;
+  return std::nullopt;
+}
+
+bool has_stylesheet_rel(std::string_view rel) {
+  std::size_t i = 0;
+  while (i < rel.size()) {
+    while (i < rel.size() && is_ascii_white_space(rel[i])) ++i;
+    const std::size_t start = i;
+    while (i < rel.size() && !is_ascii_white_space(rel[i])) ++i;
+    if (rel.substr(start, i - start) == "stylesheet") return true;
+  }
+  return false;
+}
+
+bool has_element_child(ParsedNode node) {
+  for (std::size_t i = 0; i < node.child_count(); ++i) {
+    if (node.child(i).kind() == ParsedNodeKind::Element) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> non_empty(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// The element's record, built up from the enter to the leave of its parsed node.
+struct PendingElement {
+  ElementTag tag;
+  AttributeMap attributes;
+  Boxed<ScriptBody> script;
+  Boxed<StyleSheetBody> style;
+  Boxed<InlineSvgBody> svg;
+  Boxed<ElementData> element_data;
+};
+
+class DocumentBuilder final : public ParsedTreeVisitor {
+ public:
+  DocumentBuilder(ViewDocument& document, FormControlStates& form_controls, const FetchedTexts& fetched,
+                  std::span<const base::Url> bases)
+      : document_(document), form_controls_(form_controls), fetched_(fetched), bases_(bases) {}
+
+  void enter(ParsedNode node, NodeId id) override {
+    if (node.kind() != ParsedNodeKind::Element) return;
+    PendingElement& element = pending_.emplace_back();
+    element.tag = ElementTag::from_name(node.local_name());
+    for (std::size_t i = 0; i < node.attribute_count(); ++i) {
+      const ParsedAttribute attribute = node.attribute(i);
+      if (attribute.name == kReservedNodeIdAttribute) continue;
+      element.attributes.insert_or_assign(std::string(attribute.name), std::string(attribute.value));
+    }
+    if (const std::string* id_value = element.attributes.find("id")) document_.index_element_id(*id_value, id);
+    make_bodies(node, element);
+    if (auto record = init_form_control_state(element.tag, element.attributes, node)) {
+      seed_form_control_state(form_controls_, id, *record);
+      form_controls_.records.insert_or_assign(id, std::move(*record));
+    }
+    const std::vector<AttributeRef> list = element.attributes.to_list();
+    element.element_data = parse_element(element.tag, list);
+  }
+
+  void leave(ParsedNode node, NodeId id, std::span<const NodeId> children) override {
+    switch (node.kind()) {
+      case ParsedNodeKind::Text:
+        document_.insert_node(ViewNode(id, NodeKind::text_node(std::string(node.text())), ElementTag::unknown("#text")));
+        return;
+      case ParsedNodeKind::Comment:
+        document_.insert_node(
+            ViewNode(id, NodeKind::comment(std::string(node.text())), ElementTag::unknown("#comment")));
+        return;
+      default:
+        break;
+    }
+    for (NodeId child : children) {
+      if (ViewNode* live = document_.node(child)) live->parent = id;
+    }
+    PendingElement element = std::move(pending_.back());
+    pending_.pop_back();
+    ViewNode created(id, NodeKind::element(), std::move(element.tag));
+    created.attributes = std::move(element.attributes);
+    created.children.assign(children.begin(), children.end());
+    created.script = std::move(element.script);
+    created.style = std::move(element.style);
+    created.svg = std::move(element.svg);
+    created.element_data = std::move(element.element_data);
+    document_.insert_node(std::move(created));
+  }
+
+ private:
+  void make_bodies(ParsedNode node, PendingElement& element) {
+    const AttributeMap& attributes = element.attributes;
+    switch (element.tag.kind()) {
+      case TagKind::Script: {
+        ScriptBody& script = element.script.emplace();
+        if (const std::string* src = attributes.find("src")) {
+          script.src = *src;
+          // The inline text of a script with a src is never run.
+          if (const std::string* text = fetched_.script_text(*src, bases_)) script.body = *text;
+        } else {
+          script.body = non_empty(parsed_text_content(node));
+        }
+        script.type_attr = copy_of(attributes, "type");
+        script.nonce = copy_of(attributes, "nonce");
+        script.integrity = copy_of(attributes, "integrity");
+        script.crossorigin = copy_of(attributes, "crossorigin");
+        script.async_attr = attributes.contains("async");
+        script.defer_attr = attributes.contains("defer");
+        return;
+      }
+      case TagKind::Style: {
+        StyleSheetBody& sheet = element.style.emplace();
+        fill_sheet_attributes(attributes, sheet);
+        sheet.body = non_empty(parsed_text_content(node));
+        if (sheet.body) sheet.rules = parse_stylesheet_rules(*sheet.body);
+        return;
+      }
+      case TagKind::Link: {
+        const std::string* rel = attributes.find("rel");
+        if (rel == nullptr || !has_stylesheet_rel(*rel)) return;
+        StyleSheetBody& sheet = element.style.emplace();
+        sheet.href = copy_of(attributes, "href");
+        fill_sheet_attributes(attributes, sheet);
+        if (sheet.href) {
+          if (const std::string* text = fetched_.sheet_text(*sheet.href)) sheet.body = *text;
+        }
+        if (sheet.body) sheet.rules = parse_stylesheet_rules(*sheet.body);
+        return;
+      }
+      case TagKind::Svg:
+        if (!attributes.contains("src") && has_element_child(node)) {
+          element.svg.emplace(InlineSvgBody{ensure_svg_namespace(node.serialize_html())});
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  static void fill_sheet_attributes(const AttributeMap& attributes, StyleSheetBody& sheet) {
+    sheet.media = copy_of(attributes, "media");
+    sheet.title = copy_of(attributes, "title");
+    sheet.type_attr = copy_of(attributes, "type");
+    sheet.disabled = attributes.contains("disabled");
+  }
+
+  ViewDocument& document_;
+  FormControlStates& form_controls_;
+  const FetchedTexts& fetched_;
+  std::span<const base::Url> bases_;
+  std::vector<PendingElement> pending_;
+};
+
+// The first element named "base" that has an "href", in tree order.
+std::optional<std::string_view> first_base_href(ParsedNode document) {
+  std::vector<ParsedNode> work{document};
+  while (!work.empty()) {
+    const ParsedNode node = work.back();
+    work.pop_back();
+    if (node.kind() == ParsedNodeKind::Element && node.element_namespace() == ParsedNamespace::Html &&
+        node.local_name() == "base") {
+      if (auto href = node.find_attribute("href")) return href;
+    }
+    for (std::size_t i = node.child_count(); i > 0; --i) work.push_back(node.child(i - 1));
+  }
+  return std::nullopt;
+}
+
+// The URLs against which script srcs may have been resolved: the document base URL (the HTML standard's: the
+// first base element's href resolved against the page URL) and the page URL itself.
+std::vector<base::Url> script_bases(ParsedNode document, const base::Url* document_url) {
+  std::vector<base::Url> bases;
+  if (document_url == nullptr) return bases;
+  if (auto href = first_base_href(document)) {
+    if (auto resolved = base::Url::parse(*href, document_url)) bases.push_back(std::move(*resolved));
+  }
+  if (bases.empty() || !(bases.front() == *document_url)) bases.push_back(*document_url);
+  return bases;
+}
+
+}  // namespace
+
+const std::string* FetchedTexts::script_text(std::string_view src, std::span<const base::Url> bases) const {
+  if (scripts.empty()) return nullptr;
+  if (auto it = scripts.find(std::string(src)); it != scripts.end()) return &it->second;
+  for (const base::Url& base : bases) {
+    auto resolved = base::Url::parse(src, &base);
+    if (!resolved) continue;
+    if (auto it = scripts.find(resolved->href()); it != scripts.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+const std::string* FetchedTexts::sheet_text(std::string_view href) const {
+  auto it = sheets.find(std::string(href));
+  return it == sheets.end() ? nullptr : &it->second;
+}
+
+std::optional<NodeId> ViewDocument::insert_parsed_node(ParsedNode parsed, FormControlStates& form_controls,
+                                                       const FetchedTexts& fetched,
+                                                       std::span<const base::Url> script_bases) {
+  DocumentBuilder builder(*this, form_controls, fetched, script_bases);
+  return walk_parsed_node(parsed, next_node_id, builder);
+}
+
+BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fetched,
+                                  const base::Url* document_url) {
+  const ParsedHtml parsed = ParsedHtml::parse(html);
+  BuiltDocument built;
+  const std::vector<base::Url> bases =
+      fetched.scripts.empty() ? std::vector<base::Url>{} : script_bases(parsed.document(), document_url);
+  DocumentBuilder builder(built.document, built.form_controls, fetched, bases);
+  const std::optional<NodeId> root = walk_parsed_document(parsed.document(), built.document.next_node_id, builder);
+  built.document.root = root.value_or(0);
+  link_labels_to_controls(built.document, built.form_controls);
+  return built;
+}
+
+void seed_form_control_state(FormControlStates& form_controls, NodeId id, const FormControlRecord& record) {
+  if (const auto* input = std::get_if<InputControlRecord>(&record)) {
+    FormControlState& state = form_controls.get_mut(id);
+    const bool text_entry = classify_input_type(input->type) != kNotTextEntry;
+    state.text_editable = text_entry;
+    state.single_line = text_entry;
+    if (text_entry) {
+      strip_line_breaks(state.value);
+      strip_line_breaks(state.default_value);
+      auto clamp = [&](std::size_t offset) {
+        offset = std::min(offset, state.value.size());
+        while (offset > 0 && offset < state.value.size() &&
+               (static_cast<unsigned char>(state.value[offset]) & 0xC0) == 0x80) {
+          --offset;
+        }
+        return offset;
+      };
+      state.selection_start = clamp(state.selection_start);
+      state.selection_end = clamp(state.selection_end);
+    }
+    state.disabled = input->disabled;
+    state.readonly = input->readonly;
+    const std::string type = input->type ? ascii_lowercase(trim_white_space(*input->type)) : std::string();
+    if (type == "checkbox" || type == "radio" || type == "range" || type == "color" || type == "date") {
+      state.text_editable = false;
+    }
+    if (!state.checked_changed) state.checked = input->checked;
+    state.default_checked = input->checked;
+    if (input->value) state.set_default_value(*input->value);
+  } else if (const auto* textarea = std::get_if<TextareaControlRecord>(&record)) {
+    FormControlState& state = form_controls.get_mut(id);
+    if (textarea->text) state.set_default_value(*textarea->text);
+    state.text_editable = true;
+    state.single_line = false;
+    state.disabled = textarea->disabled;
+    state.readonly = textarea->readonly;
+  } else if (const auto* select = std::get_if<SelectControlRecord>(&record)) {
+    FormControlState& state = form_controls.get_mut(id);
+    if (select->value) state.set_default_value(*select->value);
+    state.text_editable = false;
+    state.disabled = select->disabled;
+  } else if (const auto* button = std::get_if<ButtonControlRecord>(&record)) {
+    FormControlState& state = form_controls.get_mut(id);
+    state.text_editable = false;
+    state.disabled = button->disabled;
+  }
+}
+
+void link_labels_to_controls(const ViewDocument& document, FormControlStates& form_controls) {
+  // Labels in document order (ids are handed out in document order), so the first label for a "for" value
+  // is the one that counts.
+  std::vector<NodeId> label_ids;
+  for (const auto& [id, record] : form_controls.records) {
+    if (std::holds_alternative<LabelControlRecord>(record)) label_ids.push_back(id);
+  }
+  std::sort(label_ids.begin(), label_ids.end());
+  std::unordered_map<std::string, std::string> label_for;
+  for (NodeId id : label_ids) {
+    const auto& label = std::get<LabelControlRecord>(form_controls.records.at(id));
+    const std::string_view text = trim_white_space(label.text);
+    if (!label.for_ || text.empty()) continue;
+    label_for.try_emplace(*label.for_, text);
+  }
+  for (const auto& [target, text] : label_for) {
+    auto indexed = document.id_index.find(target);
+    if (indexed == document.id_index.end()) continue;
+    auto record = form_controls.records.find(indexed->second);
+    if (record == form_controls.records.end()) continue;
+    auto* input = std::get_if<InputControlRecord>(&record->second);
+    if (input != nullptr && input->label_text.empty()) input->label_text = text;
+  }
+}
+
+std::string ensure_svg_namespace(std::string markup) {
+  if (markup.find("xmlns=") != std::string::npos) return markup;
+  std::string declaration = " xmlns=\"";
+  declaration.append(kSvgNamespace);
+  declaration.push_back('"');
+  std::string out;
+  out.reserve(markup.size() + declaration.size());
+  std::size_t from = 0;
+  for (std::size_t at = markup.find("<svg"); at != std::string::npos; at = markup.find("<svg", at + 4)) {
+    out.append(markup, from, at + 4 - from);
+    out.append(declaration);
+    from = at + 4;
+  }
+  out.append(markup, from, std::string::npos);
+  return out;
+}
+
+}  // namespace morva::web

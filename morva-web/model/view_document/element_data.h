@@ -1,0 +1,127 @@
+// What the engine derives once from an element's attributes (`ElementData`), and the payloads of script,
+// style, linked style-sheet and inline svg elements. Text and comment nodes carry none of these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
+
+namespace morva::web {
+
+enum class ListKind : std::uint8_t { Unordered, Ordered };
+
+// Natural size of embedded content in CSS pixels; any of the three may be absent.
+struct IntrinsicSize {
+  std::optional<float> width;
+  std::optional<float> height;
+  std::optional<float> aspect_ratio;  // width / height
+
+  friend bool operator==(const IntrinsicSize&, const IntrinsicSize&) = default;
+};
+
+struct Interaction {
+  std::optional<std::string> href;     // an `a` element's "href", as written
+  std::optional<std::string> onclick;  // the "onclick" attribute text
+  bool focusable = false;
+  std::optional<std::int32_t> tab_index;
+
+  friend bool operator==(const Interaction&, const Interaction&) = default;
+};
+
+// Attribute-derived values of one element. Value-initialisation gives the defaults: everything absent or
+// false, `list_start`, `colspan` and `rowspan` 1. Numbers hold the attribute's plain number (a unit or a
+// percent sign leaves them absent); the `*_str`, align and svg paint fields keep the attribute text unparsed
+// for the presentational hints and table layout to interpret.
+struct ElementData {
+  std::optional<std::string> id;
+  std::optional<std::string> class_;
+  std::optional<std::string> inline_style;
+  std::optional<std::string> morva_view_id;
+  std::optional<std::string> morva_node_id;
+  std::optional<std::string> text;
+  std::optional<std::string> url;
+  std::optional<std::string> alt;
+  std::optional<std::string> align;
+  std::optional<std::string> bgcolor;
+  std::optional<std::string> svg_fill;
+  std::optional<std::string> svg_stroke;
+  std::optional<std::string> svg_stroke_width;
+  std::optional<float> cellpadding;
+  std::optional<float> cellspacing;
+  std::optional<float> attr_border;
+  std::optional<std::string> valign;
+  std::optional<std::string> attr_width_str;
+  std::optional<std::string> attr_height_str;
+  std::optional<float> attr_width;
+  std::optional<float> attr_height;
+  Interaction interaction;
+  std::optional<ListKind> list_type;
+  std::uint32_t list_start = 1;
+  std::uint32_t colspan = 1;
+  std::uint32_t rowspan = 1;
+  std::optional<std::string> scope;
+  std::optional<std::string> input_type;
+  std::optional<std::string> value;
+  std::optional<std::string> placeholder;
+  std::optional<std::string> name;
+  bool disabled = false;
+  bool checked = false;
+  bool readonly = false;
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> rows;
+  std::optional<std::uint32_t> cols;
+  std::optional<float> min;
+  std::optional<float> max;
+  std::optional<float> low;
+  std::optional<float> high;
+  std::optional<float> optimum;
+  bool autoplay = false;
+  bool loop_ = false;
+  bool muted = false;
+  bool controls = false;
+  std::optional<std::string> poster;
+  std::optional<IntrinsicSize> poster_intrinsic;
+  std::optional<IntrinsicSize> intrinsic;
+
+  friend bool operator==(const ElementData&, const ElementData&) = default;
+};
+
+// The payload of a `script` element.
+struct ScriptBody {
+  std::optional<std::string> src;   // "src" as written
+  std::optional<std::string> body;  // fetched text for `src`, else the inline text; none when empty or missing
+  std::optional<std::string> type_attr;
+  std::optional<std::string> nonce;
+  std::optional<std::string> integrity;
+  std::optional<std::string> crossorigin;
+  bool async_attr = false;
+  bool defer_attr = false;
+
+  friend bool operator==(const ScriptBody&, const ScriptBody&) = default;
+};
+
+// The sheet of a `style` element, of a `link` element that names a style sheet, or of a constructed sheet.
+struct StyleSheetBody {
+  std::optional<std::string> href;  // a link's "href"; none for style elements
+  std::optional<std::string> media;
+  std::optional<std::string> title;
+  std::optional<std::string> type_attr;
+  bool disabled = false;
+  bool constructed = false;  // made by script; false for every sheet built from markup
+  std::optional<std::string> body;
+  std::vector<StyleSheetRule> rules;  // parsed from `body`; empty when there is none
+
+  friend bool operator==(const StyleSheetBody&, const StyleSheetBody&) = default;
+};
+
+// The serialised markup of an inline `svg` element and its subtree, with the SVG namespace declared.
+struct InlineSvgBody {
+  std::string markup;
+
+  friend bool operator==(const InlineSvgBody&, const InlineSvgBody&) = default;
+};
+
+}  // namespace morva::web

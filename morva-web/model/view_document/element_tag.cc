@@ -1,0 +1,61 @@
+#include "morva-web/model/view_document/element_tag.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace morva::web {
+namespace {
+
+constexpr std::array<std::string_view, kKnownTagCount> kTagNames = {
+#define MORVA_WEB_TAG_NAME(kind, name) name,
+    MORVA_WEB_ELEMENT_TAGS(MORVA_WEB_TAG_NAME)
+#undef MORVA_WEB_TAG_NAME
+};
+
+// The longest known name ("blockquote", "figcaption").
+constexpr std::size_t kLongestKnownName = 10;
+
+const std::unordered_map<std::string_view, TagKind>& tags_by_name() {
+  static const auto* const table = [] {
+    auto* map = new std::unordered_map<std::string_view, TagKind>();
+    for (std::size_t i = 0; i < kTagNames.size(); ++i) map->emplace(kTagNames[i], static_cast<TagKind>(i));
+    return map;
+  }();
+  return *table;
+}
+
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
+ElementTag ElementTag::unknown(std::string name) {
+  ElementTag tag(TagKind::Unknown);
+  tag.unknown_name_ = std::move(name);
+  return tag;
+}
+
+ElementTag ElementTag::from_name(std::string_view name) {
+  if (name.size() <= kLongestKnownName) {
+    std::array<char, kLongestKnownName> buffer{};
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower(name[i]);
+    const std::string_view lowered(buffer.data(), name.size());
+    const auto& table = tags_by_name();
+    if (auto it = table.find(lowered); it != table.end()) return ElementTag(it->second);
+    return unknown(std::string(lowered));
+  }
+  std::string lowered(name);
+  for (char& c : lowered) c = ascii_lower(c);
+  return unknown(std::move(lowered));
+}
+
+std::string_view ElementTag::as_str() const {
+  if (kind_ == TagKind::Unknown) return unknown_name_;
+  return kTagNames[static_cast<std::size_t>(kind_)];
+}
+
+std::string_view known_tag_name(TagKind kind) {
+  if (kind == TagKind::Unknown) return {};
+  return kTagNames[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace morva::web

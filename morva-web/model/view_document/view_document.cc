@@ -1,0 +1,135 @@
+#include "morva-web/model/view_document/view_document.h"
+
+#include <limits>
+
+#include "morva-base/error.h"
+
+namespace morva::web {
+
+NodeId take_node_id(NodeId& next_node_id) {
+  if (next_node_id == std::numeric_limits<NodeId>::max()) {
+    base::invariant_failed("ViewDocument: next_node_id overflow");
+  }
+  return next_node_id++;
+}
+
+ViewNode* ViewDocument::node(NodeId id) {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+const ViewNode* ViewDocument::node(NodeId id) const {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+const DetachedViewNode* ViewDocument::detached_node(NodeId id) const {
+  auto it = detached.find(id);
+  return it == detached.end() ? nullptr : &it->second;
+}
+
+DetachedViewNode* ViewDocument::detached_node(NodeId id) {
+  auto it = detached.find(id);
+  return it == detached.end() ? nullptr : &it->second;
+}
+
+std::optional<NodeId> ViewDocument::parent(NodeId id) const {
+  const ViewNode* live = node(id);
+  return live == nullptr ? std::nullopt : live->parent;
+}
+
+std::optional<std::string> ViewDocument::text_content(NodeId id) const {
+  if (!contains(id) && !is_detached(id)) return std::nullopt;
+  std::string text;
+  std::vector<NodeId> pending{id};
+  while (!pending.empty()) {
+    const NodeId current = pending.back();
+    pending.pop_back();
+    const NodeKind* kind = nullptr;
+    const std::vector<NodeId>* children = nullptr;
+    if (const ViewNode* live = node(current)) {
+      kind = &live->kind;
+      children = &live->children;
+    } else if (const DetachedViewNode* held = detached_node(current)) {
+      kind = &held->kind;
+      children = &held->children;
+    } else {
+      continue;
+    }
+    if (kind->is_text()) {
+      text += kind->text;
+    } else if (kind->is_element()) {
+      pending.insert(pending.end(), children->rbegin(), children->rend());
+    }
+  }
+  return text;
+}
+
+SubtreeView ViewDocument::subtree_view(NodeId root_id) const {
+  SubtreeView view{root_id, nodes, {}};
+  std::vector<NodeId> work{root_id};
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const ViewNode* live = node(current);
+    if (live == nullptr) continue;
+    for (NodeId child : live->children) {
+      view.parents[child] = current;
+      work.push_back(child);
+    }
+  }
+  return view;
+}
+
+void ViewDocument::insert_node(ViewNode node) {
+  const NodeId id = node.node_id;
+  nodes.insert_or_assign(id, std::move(node));
+}
+
+void ViewDocument::index_element_id(const std::string& value, NodeId node) {
+  id_index.insert_or_assign(value, node);
+  ++id_holders_[value];
+}
+
+void ViewDocument::unindex_element_id(const std::string& value, NodeId node) {
+  std::uint32_t remaining = 0;
+  if (auto holders = id_holders_.find(value); holders != id_holders_.end()) {
+    remaining = holders->second > 0 ? holders->second - 1 : 0;
+    if (remaining == 0) {
+      id_holders_.erase(holders);
+    } else {
+      holders->second = remaining;
+    }
+  }
+  auto entry = id_index.find(value);
+  if (entry == id_index.end() || entry->second != node) return;
+  id_index.erase(entry);
+  if (remaining == 0) return;
+
+  // Another element still carries the value: the first in tree order under the root, else the lowest id
+  // among the live nodes outside the tree.
+  auto carries = [&](NodeId id, const ViewNode& candidate) {
+    if (id == node || !candidate.kind.is_element()) return false;
+    const std::string* carried = candidate.attributes.find("id");
+    return carried != nullptr && *carried == value;
+  };
+  std::vector<NodeId> work{root};
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const ViewNode* live = this->node(current);
+    if (live == nullptr) continue;
+    if (carries(current, *live)) {
+      id_index.emplace(value, current);
+      return;
+    }
+    work.insert(work.end(), live->children.rbegin(), live->children.rend());
+  }
+  std::optional<NodeId> lowest;
+  for (const auto& [id, candidate] : nodes) {
+    if (carries(id, candidate) && (!lowest || id < *lowest)) lowest = id;
+  }
+  if (lowest) id_index.emplace(value, *lowest);
+}
+
+}  // namespace morva::web

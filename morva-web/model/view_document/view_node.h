@@ -1,0 +1,159 @@
+// The records of the live document's nodes: `ViewNode` for nodes in the live node map, `DetachedViewNode` for
+// the light records of the detached arena.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/model/view_document/attribute_map.h"
+#include "morva-web/model/view_document/boxed.h"
+#include "morva-web/model/view_document/element_data.h"
+#include "morva-web/model/view_document/element_tag.h"
+#include "morva-web/output/paint_records.h"
+#include "morva-web/pipeline/cascade/interaction_rules.h"
+
+namespace morva::web {
+
+// Unique within one document and never reused.
+using NodeId = std::uint32_t;
+
+class ViewDocument;
+
+// Element, or text or comment carrying its text.
+struct NodeKind {
+  enum class Type : std::uint8_t { Element, Text, Comment };
+
+  Type type = Type::Element;
+  std::string text;  // empty for elements
+
+  [[nodiscard]] static NodeKind element() { return {Type::Element, {}}; }
+  [[nodiscard]] static NodeKind text_node(std::string text) { return {Type::Text, std::move(text)}; }
+  [[nodiscard]] static NodeKind comment(std::string text) { return {Type::Comment, std::move(text)}; }
+
+  [[nodiscard]] bool is_element() const { return type == Type::Element; }
+  [[nodiscard]] bool is_text() const { return type == Type::Text; }
+  [[nodiscard]] bool is_comment() const { return type == Type::Comment; }
+
+  friend bool operator==(const NodeKind&, const NodeKind&) = default;
+};
+
+// The render payload that layout chooses for a live node.
+enum class RenderKind : std::uint8_t {
+  None,
+  Box,
+  FlexBox,
+  Paragraph,
+  TextRun,
+  LinkRegion,
+  Image,
+  Button,
+  TextInput,
+  TextArea,
+  Checkbox,
+  Radio,
+  Select,
+  Range,
+  Progress,
+  Meter,
+  FileInput,
+  DateTimeInput,
+  ColorInput,
+  List,
+  ListItem,
+  Table,
+  TableRow,
+  TableCell,
+};
+
+// The content of an inline frame: a document of its own, or a frame that runs live.
+struct IframeDocument {
+  struct Static {
+    std::shared_ptr<ViewDocument> document;
+    friend bool operator==(const Static&, const Static&) = default;
+  };
+  struct Live {
+    friend bool operator==(Live, Live) = default;
+  };
+  std::variant<Static, Live> value = Live{};
+
+  friend bool operator==(const IframeDocument&, const IframeDocument&) = default;
+};
+
+using CustomPropertyValues = std::unordered_map<std::string, std::string>;
+
+// A node of the live node map. Geometry is in CSS pixels.
+struct ViewNode {
+  // A node with no parent, no children, no attributes, no bodies and no element data, the default computed
+  // style and every geometry, paint and scroll field at its new-node value.
+  ViewNode(NodeId id, NodeKind kind, ElementTag tag)
+      : node_id(id), kind(std::move(kind)), tag(std::move(tag)) {}
+
+  NodeId node_id;
+  NodeKind kind;
+  RenderKind render_kind = RenderKind::None;
+  ElementTag tag;
+  AttributeMap attributes;
+  std::vector<NodeId> children;
+  std::optional<NodeId> parent;
+  std::optional<std::string> data_node_id;
+  css::ComputedStyle computed_style = css::ComputedStyle::default_value();
+  Boxed<CustomPropertyValues> custom_properties;
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  std::int32_t paint_order = 0;
+  std::optional<Fragment> layout_fragment;
+  css::OverflowKind overflow_x = css::OverflowKind::Visible;
+  css::OverflowKind overflow_y = css::OverflowKind::Visible;
+  std::optional<NodeId> sticky_scroll_container;
+  std::optional<float> sticky_top;
+  std::optional<float> sticky_right;
+  std::optional<float> sticky_bottom;
+  std::optional<float> sticky_left;
+  float sticky_translate_x = 0.0f;
+  float sticky_translate_y = 0.0f;
+  Boxed<ReplacedPaintGeometry> replaced_paint;
+  std::optional<std::string> replaced_paint_source;
+  Boxed<IframeDocument> iframe_document;
+  Boxed<TextGradientArea> text_gradient_paint_area;
+  std::vector<PositionedTextFragment> text_fragments;
+  std::vector<PositionedTextFragment> text_paint_runs;
+  Boxed<ElementTextPaint> element_text_paint;
+  Boxed<FormControlPaint> form_control_paint;
+  Boxed<ListItemMarkerPaint> list_item_marker_paint;
+  Boxed<css::ComputedStyle> list_item_marker_style;
+  std::optional<std::string> list_item_marker_text;
+  Boxed<ParagraphFlowPaint> paragraph_flow_paint;
+  Boxed<ScriptBody> script;
+  Boxed<StyleSheetBody> style;
+  Boxed<InlineSvgBody> svg;
+  Boxed<ElementData> element_data;
+  Boxed<InteractionRules> interaction_rules;
+  std::vector<std::pair<MediaCondition, css::ComputedStyle>> responsive_overrides;
+};
+
+// A node of the detached arena: no style, geometry or paint data, and no parent link (its detached parent is
+// the detached node whose `children` lists it).
+struct DetachedViewNode {
+  NodeId node_id = 0;
+  NodeKind kind;
+  ElementTag tag;
+  AttributeMap attributes;
+  std::optional<std::string> text_content;
+  std::vector<NodeId> children;
+  std::optional<std::string> data_node_id;
+  Boxed<ScriptBody> script;
+  Boxed<StyleSheetBody> style;
+  Boxed<InlineSvgBody> svg;
+  Boxed<ElementData> element_data;
+};
+
+}  // namespace morva::web

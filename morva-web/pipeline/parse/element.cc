@@ -1,0 +1,173 @@
+#include "morva-web/pipeline/parse/element.h"
+
+#include <string>
+
+#include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/tags/embedded.h"
+#include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/descriptors.h"
+
+namespace morva::web {
+namespace {
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::uint32_t> count_of(AttributeList attributes, std::string_view name) {
+  const std::optional<float> number = attribute_number(attributes, name);
+  if (!number) return std::nullopt;
+  return float_to_count(*number);
+}
+
+// A count that is never 0: absent, unparsable and zero values give 1.
+std::uint32_t count_at_least_1(AttributeList attributes, std::string_view name) {
+  const std::optional<std::uint32_t> count = count_of(attributes, name);
+  return (count && *count != 0) ? *count : 1;
+}
+
+std::optional<std::string_view> find(AttributeList attributes, std::string_view name) {
+  return find_attribute(attributes, name);
+}
+
+void ingest_global_attributes(AttributeList attributes, ElementData& data) {
+  data.id = owned(find(attributes, "id"));
+  data.class_ = owned(find(attributes, "class"));
+  data.inline_style = owned(find(attributes, "style"));
+  data.morva_view_id = owned(find(attributes, "data-morva-view-id"));
+  data.morva_node_id = owned(find(attributes, "data-morva-node-id"));
+  data.align = owned(find(attributes, "align"));
+  data.bgcolor = owned(find(attributes, "bgcolor"));
+  data.svg_fill = owned(find(attributes, "fill"));
+  data.svg_stroke = owned(find(attributes, "stroke"));
+  data.svg_stroke_width = owned(find(attributes, "stroke-width"));
+  data.interaction.onclick = owned(find(attributes, "onclick"));
+}
+
+void ingest_table_cell(AttributeList attributes, ElementData& data) {
+  data.attr_width = attribute_number(attributes, "width");
+  data.colspan = count_at_least_1(attributes, "colspan");
+  data.rowspan = count_at_least_1(attributes, "rowspan");
+  data.scope = owned(find(attributes, "scope"));
+  data.valign = owned(find(attributes, "valign"));
+  data.attr_width_str = owned(find(attributes, "width"));
+}
+
+void ingest_input(AttributeList attributes, ElementData& data) {
+  const auto type = find(attributes, "type");
+  const auto value = find(attributes, "value");
+  const auto name = find(attributes, "name");
+  const bool disabled = has_attribute(attributes, "disabled");
+  const bool readonly = has_attribute(attributes, "readonly");
+  const bool checked = has_attribute(attributes, "checked");
+  const std::string normalized = type ? ascii_lowercase(trim_white_space(*type)) : std::string();
+  InputDescriptor descriptor;
+  if (normalized == "file") {
+    descriptor = file_input_descriptor(value, name, disabled, readonly);
+  } else if (normalized == "radio") {
+    descriptor = radio_descriptor(value, name, disabled, readonly, checked);
+  } else if (normalized == "checkbox") {
+    descriptor = checkbox_descriptor(value, name, disabled, readonly, checked);
+  } else {
+    descriptor = text_input_descriptor(type, value, find(attributes, "placeholder"), name,
+                                       count_of(attributes, "size"), disabled, readonly, checked);
+  }
+  data.input_type = std::move(descriptor.type);
+  data.value = std::move(descriptor.value);
+  data.placeholder = std::move(descriptor.placeholder);
+  data.name = std::move(descriptor.name);
+  data.size = descriptor.size;
+  data.disabled = descriptor.disabled;
+  data.readonly = descriptor.readonly;
+  data.checked = descriptor.checked;
+}
+
+void ingest_textarea(AttributeList attributes, ElementData& data) {
+  // The value stays none: a textarea's content is its value, and the form-control state holds it.
+  TextareaDescriptor descriptor =
+      textarea_descriptor(std::nullopt, find(attributes, "placeholder"), find(attributes, "name"),
+                          count_of(attributes, "rows"), count_of(attributes, "cols"),
+                          has_attribute(attributes, "disabled"), has_attribute(attributes, "readonly"));
+  data.placeholder = std::move(descriptor.placeholder);
+  data.name = std::move(descriptor.name);
+  data.rows = descriptor.rows;
+  data.cols = descriptor.cols;
+  data.disabled = descriptor.disabled;
+  data.readonly = descriptor.readonly;
+}
+
+}  // namespace
+
+std::optional<float> attribute_number(AttributeList attributes, std::string_view name) {
+  const auto value = find_attribute(attributes, name);
+  return value ? parse_f32(*value) : std::nullopt;
+}
+
+ElementData parse_element(const ElementTag& tag, AttributeList attributes) {
+  return ingest_element_attributes(tag, attributes);
+}
+
+ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attributes) {
+  ElementData data;
+  ingest_global_attributes(attributes, data);
+  switch (tag.kind()) {
+    case TagKind::A: {
+      LinkDescriptor link = link_descriptor(find(attributes, "href"), std::nullopt);
+      data.url = link.href;
+      data.interaction.href = std::move(link.href);
+      break;
+    }
+    case TagKind::Ul:
+      data.list_type = ListKind::Unordered;
+      break;
+    case TagKind::Ol:
+      data.list_type = ListKind::Ordered;
+      data.list_start = count_at_least_1(attributes, "start");
+      break;
+    case TagKind::Table:
+      data.cellpadding = attribute_number(attributes, "cellpadding");
+      data.cellspacing = attribute_number(attributes, "cellspacing");
+      data.attr_border = attribute_number(attributes, "border");
+      data.attr_width_str = owned(find(attributes, "width"));
+      data.attr_width = attribute_number(attributes, "width");
+      break;
+    case TagKind::Th:
+    case TagKind::Td:
+      ingest_table_cell(attributes, data);
+      break;
+    case TagKind::Select:
+      data.name = owned(find(attributes, "name"));
+      data.disabled = has_attribute(attributes, "disabled");
+      break;
+    case TagKind::Option:
+      data.value = owned(find(attributes, "value"));
+      data.checked = has_attribute(attributes, "selected");
+      data.disabled = has_attribute(attributes, "disabled");
+      break;
+    case TagKind::Textarea:
+      ingest_textarea(attributes, data);
+      break;
+    case TagKind::Button: {
+      // A button's "value" is not read here.
+      ButtonDescriptor button =
+          button_descriptor(find(attributes, "type"), std::nullopt, has_attribute(attributes, "disabled"));
+      data.input_type = std::move(button.type_name);
+      data.disabled = button.disabled;
+      break;
+    }
+    case TagKind::Meter:
+    case TagKind::Progress:
+      meter_attributes(attributes, data, tag == TagKind::Meter);
+      break;
+    case TagKind::Input:
+      ingest_input(attributes, data);
+      break;
+    default:
+      if (is_embedded_content(tag.kind())) ingest_embedded_attributes(tag, attributes, data);
+      break;
+  }
+  return data;
+}
+
+}  // namespace morva::web

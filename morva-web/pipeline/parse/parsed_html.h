@@ -1,0 +1,94 @@
+// The parse tree of an HTML page, as the HTML5 tree builder makes it. The document builder, the DOM bridge's
+// markup writes and the cascade's selector matching read it through these handles; nothing else of the tree
+// builder is visible to the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct GumboInternalNode;
+struct GumboInternalOutput;
+
+namespace morva::web {
+
+enum class ParsedNodeKind : std::uint8_t { Document, Fragment, Doctype, Comment, Text, Element, ProcessingInstruction };
+
+enum class ParsedNamespace : std::uint8_t { Html, Svg, MathMl };
+
+// An attribute's namespace: none for ordinary attributes, else the foreign namespace the tree builder gave it
+// (xlink:href, xml:lang, xmlns:xlink).
+enum class AttributeNamespace : std::uint8_t { None, XLink, Xml, XmlNs };
+
+struct ParsedAttribute {
+  AttributeNamespace ns = AttributeNamespace::None;
+  std::string_view name;  // local name
+  std::string_view value;
+};
+
+// A borrowed handle to one node of a parse tree; valid while the owning `ParsedHtml` lives.
+class ParsedNode {
+ public:
+  explicit ParsedNode(const GumboInternalNode* node) : node_(node) {}
+
+  [[nodiscard]] ParsedNodeKind kind() const;
+
+  [[nodiscard]] std::size_t child_count() const;
+  [[nodiscard]] ParsedNode child(std::size_t index) const;
+  [[nodiscard]] std::optional<ParsedNode> parent() const;
+
+  // The text of a text or comment node; empty for other kinds.
+  [[nodiscard]] std::string_view text() const;
+
+  // An element's local name: lower case for HTML elements, the SVG spelling for SVG ones ("foreignObject").
+  [[nodiscard]] std::string local_name() const;
+  [[nodiscard]] ParsedNamespace element_namespace() const;
+
+  [[nodiscard]] std::size_t attribute_count() const;
+  [[nodiscard]] ParsedAttribute attribute(std::size_t index) const;
+  // The value of the attribute whose local name is exactly `name`.
+  [[nodiscard]] std::optional<std::string_view> find_attribute(std::string_view name) const;
+
+  // The element with its whole subtree in the HTML serialisation (the HTML standard's fragment serialisation
+  // algorithm, applied to the element itself rather than to its children).
+  [[nodiscard]] std::string serialize_html() const;
+
+  // A key that identifies the node within its tree.
+  [[nodiscard]] const void* identity() const { return node_; }
+
+  friend bool operator==(ParsedNode a, ParsedNode b) { return a.node_ == b.node_; }
+
+ private:
+  const GumboInternalNode* node_;
+};
+
+// The parse tree of one complete HTML document. The tree builder recovers from any markup, so parsing cannot
+// fail.
+class ParsedHtml {
+ public:
+  [[nodiscard]] static ParsedHtml parse(std::string_view html);
+
+  ParsedHtml(ParsedHtml&& other) noexcept;
+  ParsedHtml& operator=(ParsedHtml&& other) noexcept;
+  ParsedHtml(const ParsedHtml&) = delete;
+  ParsedHtml& operator=(const ParsedHtml&) = delete;
+  ~ParsedHtml();
+
+  [[nodiscard]] ParsedNode document() const;
+
+ private:
+  explicit ParsedHtml(GumboInternalOutput* output) : output_(output) {}
+  GumboInternalOutput* output_;
+};
+
+}  // namespace morva::web
+
+namespace morva::web {
+
+// The texts of the node's direct text children, concatenated in order; comments, elements and deeper
+// descendants contribute nothing.
+[[nodiscard]] std::string parsed_text_content(ParsedNode node);
+
+}  // namespace morva::web

@@ -1,0 +1,49 @@
+// The rule records of a style sheet and the declaration-block splitting that the live document and the
+// inline-style code share with the cascade.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morva::web {
+
+// One rule of a style sheet as scripts see it (CSSOM): its text, and for style rules the selector and the
+// declarations written back.
+struct StyleSheetRule {
+  std::string css_text;
+  std::string selector_text;
+  std::string style_text;
+  std::string type_name;  // "style" for style rules
+  std::optional<std::string> condition_text;
+  std::vector<StyleSheetRule> rules;  // nested rules
+
+  friend bool operator==(const StyleSheetRule&, const StyleSheetRule&) = default;
+};
+
+// The rules of a style sheet's text, in order. An empty or unparsable text gives an empty or partial list;
+// it never fails. This reader keeps the style rules at the top level of the sheet and passes over at-rules
+// and stray text; the full style-sheet parser (conditional and nested rules) replaces its body.
+[[nodiscard]] std::vector<StyleSheetRule> parse_stylesheet_rules(std::string_view text);
+
+// A style rule record from a selector text and a declaration text: `selector_text` trimmed, `style_text` the
+// declarations written back as "name: value;" separated by spaces, `css_text` "<selector> { <declarations> }"
+// ("<selector> { }" without declarations).
+[[nodiscard]] StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations);
+
+// A declaration block split at the semicolons that lie outside quotes (a backslash escapes the next character
+// inside quotes) and outside parentheses. The pieces are slices of `block`; none is dropped.
+[[nodiscard]] std::vector<std::string_view> parse_declaration_block(std::string_view block);
+
+struct Declaration {
+  std::string_view name;   // trimmed, never empty
+  std::string_view value;  // trimmed, may be empty
+};
+
+// Steps through declaration pieces: the next piece, from `*cursor` on, that holds a colon after a non-empty
+// name, split at its first colon. Pieces without one are skipped. Nothing when the pieces are used up.
+[[nodiscard]] std::optional<Declaration> next_declaration(const std::vector<std::string_view>& pieces,
+                                                          std::size_t* cursor);
+
+}  // namespace morva::web

@@ -1,0 +1,190 @@
+#include "morva-web/runtime/form_controls/descriptors.h"
+
+#include <array>
+
+#include "morva-web/model/view_document/element_data.h"
+#include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/text.h"
+
+namespace morva::web {
+namespace {
+
+std::optional<std::string> owned(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+// Trimmed of Unicode white space and ASCII lower-cased; none when absent or blank.
+std::optional<std::string> normalized_type(std::optional<std::string_view> type) {
+  if (!type) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(*type);
+  if (trimmed.empty()) return std::nullopt;
+  return ascii_lowercase(trimmed);
+}
+
+InputDescriptor checkable(std::string type, std::optional<std::string_view> value,
+                          std::optional<std::string_view> name, bool disabled, bool readonly, bool checked) {
+  return {.type = std::move(type),
+          .value = owned(value),
+          .name = owned(name),
+          .disabled = disabled,
+          .readonly = readonly,
+          .checked = checked};
+}
+
+std::optional<float> float_of(std::optional<std::string_view> text) {
+  return text ? parse_f32(*text) : std::nullopt;
+}
+
+}  // namespace
+
+std::uint8_t classify_input_type(std::optional<std::string_view> type) {
+  const std::optional<std::string> normalized = normalized_type(type);
+  if (!normalized) return 0;
+  static constexpr std::array<std::string_view, 12> kTextEntry = {
+      "text", "search", "email", "url", "tel", "password", "number", "date", "time", "datetime-local", "month",
+      "week"};
+  for (std::size_t i = 0; i < kTextEntry.size(); ++i) {
+    if (*normalized == kTextEntry[i]) return static_cast<std::uint8_t>(i);
+  }
+  static constexpr std::array<std::string_view, 10> kOthers = {"hidden", "checkbox", "radio", "file",  "submit",
+                                                               "reset",  "button",   "image", "color", "range"};
+  for (std::string_view other : kOthers) {
+    if (*normalized == other) return kNotTextEntry;
+  }
+  return 0;
+}
+
+std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, std::uint32_t fallback) {
+  if (!text) return fallback;
+  std::size_t i = 0;
+  while (i < text->size() && is_ascii_white_space((*text)[i])) ++i;
+  bool negative = false;
+  if (i < text->size() && ((*text)[i] == '+' || (*text)[i] == '-')) {
+    negative = (*text)[i] == '-';
+    ++i;
+  }
+  std::uint64_t value = 0;
+  bool any_digit = false;
+  for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
+    any_digit = true;
+    value = value * 10 + static_cast<std::uint64_t>((*text)[i] - '0');
+    if (value > 2147483647ULL) return fallback;
+  }
+  if (!any_digit) return fallback;
+  if (negative && value != 0) return fallback;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> split_comma_separated(std::string_view srcset) {
+  std::optional<std::string_view> first;
+  std::size_t start = 0;
+  while (start <= srcset.size()) {
+    std::size_t comma = srcset.find(',', start);
+    if (comma == std::string_view::npos) comma = srcset.size();
+    const std::string_view candidate = trim_white_space(srcset.substr(start, comma - start));
+    start = comma + 1;
+    if (candidate.empty()) continue;
+    std::size_t url_end = 0;
+    while (url_end < candidate.size() && !is_ascii_white_space(candidate[url_end])) ++url_end;
+    const std::string_view url = candidate.substr(0, url_end);
+    std::size_t word_start = url_end;
+    while (word_start < candidate.size() && is_ascii_white_space(candidate[word_start])) ++word_start;
+    std::size_t word_end = word_start;
+    while (word_end < candidate.size() && !is_ascii_white_space(candidate[word_end])) ++word_end;
+    const std::string_view descriptor = candidate.substr(word_start, word_end - word_start);
+    if (descriptor.empty() || descriptor == "1x") return std::string(url);
+    if (!first) first = url;
+  }
+  return first ? std::optional<std::string>(std::string(*first)) : std::nullopt;
+}
+
+InputDescriptor text_input_descriptor(std::optional<std::string_view> type, std::optional<std::string_view> value,
+                                      std::optional<std::string_view> placeholder,
+                                      std::optional<std::string_view> name, std::optional<std::uint32_t> size,
+                                      bool disabled, bool readonly, bool checked) {
+  return {.type = normalized_type(type),
+          .value = owned(value),
+          .placeholder = owned(placeholder),
+          .name = owned(name),
+          .size = size,
+          .disabled = disabled,
+          .readonly = readonly,
+          .checked = checked};
+}
+
+InputDescriptor checkbox_descriptor(std::optional<std::string_view> value, std::optional<std::string_view> name,
+                                    bool disabled, bool readonly, bool checked) {
+  return checkable("checkbox", value, name, disabled, readonly, checked);
+}
+
+InputDescriptor radio_descriptor(std::optional<std::string_view> value, std::optional<std::string_view> name,
+                                 bool disabled, bool readonly, bool checked) {
+  return checkable("radio", value, name, disabled, readonly, checked);
+}
+
+InputDescriptor file_input_descriptor(std::optional<std::string_view> value, std::optional<std::string_view> name,
+                                      bool disabled, bool readonly) {
+  return checkable("file", value, name, disabled, readonly, false);
+}
+
+TextareaDescriptor textarea_descriptor(std::optional<std::string_view> value,
+                                       std::optional<std::string_view> placeholder,
+                                       std::optional<std::string_view> name, std::optional<std::uint32_t> rows,
+                                       std::optional<std::uint32_t> cols, bool disabled, bool readonly) {
+  auto non_zero = [](std::optional<std::uint32_t> n) { return (n && *n != 0) ? n : std::nullopt; };
+  return {.value = (value && !value->empty()) ? owned(value) : std::nullopt,
+          .placeholder = owned(placeholder),
+          .name = owned(name),
+          .rows = non_zero(rows),
+          .cols = non_zero(cols),
+          .disabled = disabled,
+          .readonly = readonly};
+}
+
+std::uint8_t button_type_index(std::optional<std::string_view> type) {
+  const std::optional<std::string> normalized = normalized_type(type);
+  if (normalized == "reset") return 1;
+  if (normalized == "button") return 2;
+  return 0;
+}
+
+ButtonDescriptor button_descriptor(std::optional<std::string_view> type, std::optional<std::string_view> value,
+                                   bool disabled) {
+  static constexpr std::array<std::string_view, 3> kNames = {"submit", "reset", "button"};
+  return {.type_name = std::string(kNames[button_type_index(type)]),
+          .value = (value && !is_blank(*value)) ? owned(value) : std::nullopt,
+          .disabled = disabled};
+}
+
+MeterDescriptor meter_descriptor(std::optional<std::string_view> value, std::optional<std::string_view> min,
+                                 std::optional<std::string_view> max, std::optional<std::string_view> low,
+                                 std::optional<std::string_view> high, std::optional<std::string_view> optimum,
+                                 bool is_meter) {
+  return {.value = owned(value),
+          .min = float_of(min),
+          .max = float_of(max),
+          .low = float_of(low),
+          .high = float_of(high),
+          .optimum = float_of(optimum),
+          .is_meter = is_meter};
+}
+
+void meter_attributes(AttributeList attributes, ElementData& data, bool is_meter) {
+  MeterDescriptor meter = meter_descriptor(
+      find_attribute(attributes, "value"), find_attribute(attributes, "min"), find_attribute(attributes, "max"),
+      find_attribute(attributes, "low"), find_attribute(attributes, "high"), find_attribute(attributes, "optimum"),
+      is_meter);
+  data.value = std::move(meter.value);
+  data.min = meter.min;
+  data.max = meter.max;
+  data.low = meter.low;
+  data.high = meter.high;
+  data.optimum = meter.optimum;
+}
+
+LinkDescriptor link_descriptor(std::optional<std::string_view> href, std::optional<std::string_view> text) {
+  return {.href = owned(href), .text = (text && !is_blank(*text)) ? owned(text) : std::nullopt};
+}
+
+}  // namespace morva::web

@@ -1,0 +1,61 @@
+// The per-document record of form controls, kept beside the live document: each seeded control's live state,
+// and the control record that was made for each element that has one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "morva-web/runtime/form_controls/form_control_record.h"
+
+namespace morva::web {
+
+using NodeId = std::uint32_t;
+
+// The HTML standard's selection direction; "none" after a reset.
+enum class SelectionDirection : std::uint8_t { None, Forward, Backward };
+
+// The live state of one control. Selection offsets are byte offsets into `value`.
+struct FormControlState {
+  std::string value;
+  std::string default_value;
+  std::size_t selection_start = 0;
+  std::size_t selection_end = 0;
+  SelectionDirection selection_direction = SelectionDirection::None;
+  bool value_set = false;
+  bool value_edited = false;
+  std::optional<std::string> composition;
+  bool text_editable = true;
+  bool single_line = false;
+  bool disabled = false;
+  bool readonly = false;
+  bool checked = false;
+  bool default_checked = false;
+  bool checked_changed = false;
+
+  // The markup's default value arrived (the value attribute, a textarea's content, a select's selected
+  // option). A single-line control drops line breaks from it. Until the user edits the control its value
+  // follows the default, with the caret at the end.
+  void set_default_value(std::string_view text);
+
+  friend bool operator==(const FormControlState&, const FormControlState&) = default;
+};
+
+// Removes every carriage return and line feed from `text`.
+void strip_line_breaks(std::string& text);
+
+class FormControlStates {
+ public:
+  std::unordered_map<NodeId, FormControlState> states;
+  std::unordered_map<NodeId, FormControlRecord> records;
+
+  // The control's live state, created with the defaults (empty texts, selection at 0, text-editable and no
+  // other flag) when the control has none yet.
+  FormControlState& get_mut(NodeId id);
+  [[nodiscard]] const FormControlState* get(NodeId id) const;
+};
+
+}  // namespace morva::web

@@ -1,0 +1,36 @@
+// The layer through which page scripts change the live document: every write's records become notes in the
+// page's dirty set for the next commit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-web/model/view_document/dirty_set.h"
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/runtime/form_controls/form_control_state.h"
+
+namespace morva::web {
+
+class RuntimeMutationLayer {
+ public:
+  // The page's shared document, form-control states and dirty set, and the stamp cell made with the layer.
+  RuntimeMutationLayer(base::SharedCell<ViewDocument> document, base::SharedCell<FormControlStates> form_controls,
+                       base::SharedCell<DirtySet> dirty, std::shared_ptr<std::uint64_t> stamp_source);
+
+  base::SharedCell<ViewDocument> document;
+  base::SharedCell<FormControlStates> form_controls;
+  base::SharedCell<DirtySet> dirty;
+  // The stamp every note carries. Nothing changes it after the page's script runtime creates it.
+  std::shared_ptr<std::uint64_t> stamp_source;
+  // Per canvas node, how many times its backing size was written or removed.
+  base::SharedCell<std::unordered_map<NodeId, std::uint64_t>> canvas_backings;
+
+  // Turns the records of one write into notes, in order, under one write borrow of the dirty set. Callers
+  // release their borrow of the document first.
+  void record_mutations(std::vector<MutationRecord> records);
+};
+
+}  // namespace morva::web
