@@ -1,77 +1,29 @@
 #include "morva-ir/json_read.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "morva-css/values/json_codec.h"
+
 namespace morva::ir::json_read {
-namespace {
 
-std::string format_float(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-  std::string s(buf, end);
-  // A float always shows that it is one: 4.0, not 4.
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
+// The wording is the style values' own, so that a view document and the styles inside it fail in
+// one voice.
+namespace rules = css::json_rules;
 
-std::string quote(std::string_view s) { return Json(std::string(s)).dump(); }
+std::string describe(const Json& found) { return rules::found(found); }
 
-}  // namespace
+Error invalid_type(const Json& found, std::string_view expected) { return rules::invalid_type(found, expected); }
 
-std::string describe(const Json& found) {
-  switch (found.type()) {
-    case Json::value_t::null:
-      return "unit value";
-    case Json::value_t::boolean:
-      return found.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer:
-      return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned:
-      return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + format_float(found.get<double>()) + "`";
-    case Json::value_t::string:
-      return "string " + quote(found.get_ref<const std::string&>());
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
+Error missing_field(std::string_view name) { return rules::missing_field(name); }
 
-Error invalid_type(const Json& found, std::string_view expected) {
-  return Error("invalid type: " + describe(found) + ", expected " + std::string(expected));
-}
-
-Error missing_field(std::string_view name) { return Error("missing field `" + std::string(name) + "`"); }
-
-Error duplicate_field(std::string_view name) { return Error("duplicate field `" + std::string(name) + "`"); }
+Error duplicate_field(std::string_view name) { return rules::duplicate_field(name); }
 
 Error unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-  std::string list;
-  if (names.size() == 1) {
-    list = "`" + std::string(names[0]) + "`";
-  } else if (names.size() == 2) {
-    list = "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-  } else {
-    list = "one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i) list += ", ";
-      list += "`" + std::string(names[i]) + "`";
-    }
-  }
-  return Error("unknown variant `" + std::string(name) + "`, expected " + list);
+  return Error(css::unknown_variant_message(name, names));
 }
 
-Error invalid_length(std::size_t n, std::string_view expected) {
-  return Error("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
-}
+Error invalid_length(std::size_t n, std::string_view expected) { return rules::invalid_length(n, expected); }
 
 Error too_many_elements(std::size_t n) { return invalid_length(n, "fewer elements in array"); }
 
@@ -85,12 +37,12 @@ std::string elements_in_sequence(std::size_t count) {
 }
 
 Error integer_out_of_range(const Json& found, std::string_view expected) {
-  std::string text = found.is_number_unsigned() ? std::to_string(found.get<std::uint64_t>())
-                                                 : std::to_string(found.get<std::int64_t>());
-  return Error("invalid value: integer `" + text + "`, expected " + std::string(expected));
+  const std::string text = found.is_number_unsigned() ? std::to_string(found.get<std::uint64_t>())
+                                                       : std::to_string(found.get<std::int64_t>());
+  return rules::invalid_value("integer `" + text + "`", expected);
 }
 
-Error single_key_map_expected() { return Error("invalid value: map, expected map with a single key"); }
+Error single_key_map_expected() { return rules::invalid_value("map", "map with a single key"); }
 
 Error no_variant_matched(std::string_view type) {
   return Error("data did not match any variant of untagged enum " + std::string(type));
@@ -207,7 +159,7 @@ Result<std::size_t> read_keyword(const Json& v, std::span<const std::string_view
     if (!i) return std::unexpected(unknown_variant(name, names));
     // A keyword carries no data.
     const bool empty = payload.is_null() || (empty_map_payload && payload.is_object() && payload.empty());
-    if (!empty) return std::unexpected(invalid_type(payload, "unit value"));
+    if (!empty) return std::unexpected(invalid_type(payload, "unit"));
     return *i;
   }
   return std::unexpected(invalid_type(v, "string or map"));
