@@ -11,8 +11,6 @@ namespace morva::ir::json_read {
 // one voice.
 namespace rules = css::json_rules;
 
-std::string describe(const Json& found) { return rules::found(found); }
-
 Error invalid_type(const Json& found, std::string_view expected) { return rules::invalid_type(found, expected); }
 
 Error missing_field(std::string_view name) { return rules::missing_field(name); }

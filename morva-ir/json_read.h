@@ -20,10 +20,8 @@ namespace morva::ir::json_read {
 using base::Error;
 using base::Result;
 
-// How a met value is named in a failure: "unit value", "boolean `true`", "integer `5`",
-// "floating point `1.5`", "string \"x\"", "sequence", "map".
-[[nodiscard]] std::string describe(const Json& found);
-
+// The met value is named as "unit value", "boolean `true`", "integer `5`", "floating point `1.5`",
+// "string \"x\"", "sequence" or "map".
 [[nodiscard]] Error invalid_type(const Json& found, std::string_view expected);
 [[nodiscard]] Error missing_field(std::string_view name);
 [[nodiscard]] Error duplicate_field(std::string_view name);

@@ -172,6 +172,39 @@ TEST(LoadPackage, LogsAndReplacesAMalformedTableOfContents) {
   EXPECT_NE(log.text().find("missing field `entries`"), std::string::npos) << log.text();
 }
 
+TEST(LoadPackage, ReadsFilesAsStrictUtf8) {
+  const fs::path scratch = fs::temp_directory_path() / ("morva-ir-utf8-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"\xC3\xA9", true},                // two bytes
+      {"\xE2\x82\xAC", true},            // three bytes
+      {"\xF0\x9F\x98\x80", true},        // four bytes
+      {"\xFF", false},                    // never a UTF-8 byte
+      {"\xC0\x80", false},                // overlong
+      {"\xE0\x80\x80", false},            // overlong
+      {"\xED\xA0\x80", false},            // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
+      {"\xC3\"", false},                  // a lead byte without its continuation
+      {"\x80", false},                    // a lone continuation byte
+  };
+  for (const auto& c : cases) {
+    std::ofstream(scratch / "MORVA.MANIFEST.json", std::ios::binary) << "{\"note\": \"" << c.bytes << "\"}";
+    auto package = load_package(scratch);
+    ASSERT_FALSE(package);
+    // Valid text gets as far as the manifest reader, which misses its fields.
+    EXPECT_EQ(package.error().message(),
+              c.valid ? "failed to parse MORVA.MANIFEST.json" : "failed to read " + (scratch / "MORVA.MANIFEST.json").string())
+        << testing::PrintToString(c.bytes);
+  }
+  // A text cut inside a character at its very end.
+  std::ofstream(scratch / "MORVA.MANIFEST.json", std::ios::binary) << "{}\xE2\x82";
+  EXPECT_EQ(load_package(scratch).error().causes().front(), "stream did not contain valid UTF-8");
+  fs::remove_all(scratch);
+}
+
 TEST(EmptyPackage, NamesTwoDocumentsItDoesNotHold) {
   const IrPackage empty = empty_package();
   EXPECT_EQ(empty.manifest.schema_version, "1.0.0");
