@@ -1,0 +1,106 @@
+#include "zuno-shell/main/entry.h"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-inspector/devtools_host.h"
+#include "morva-js/engine_runtime/shell_launch_flags.h"
+#include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "zuno-shell/main/launch.h"
+
+namespace zuno::shell {
+
+namespace fs = std::filesystem;
+using morva::base::fail;
+using morva::base::Result;
+
+namespace {
+
+void write_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+Result<void> launch_window(const Cli& cli) {
+  // The parser rejects both cases first; a launch prepared another way is held to the same rules.
+  if (cli.path && cli.dev_url) return fail("takes either a built app path or --dev-url, not both");
+  if (cli.dev_url && (!cli.manifest || !cli.app_root)) {
+    return fail("--dev-url requires --manifest <zuno-package.json> and --app-root <source-root>");
+  }
+
+  export_launch_options(cli);
+  const LaunchPlaces places = current_launch_places();
+  auto launch = resolve_launch(places);
+  if (!launch) return fail(std::move(launch.error()));
+
+  if (morva::base::env_trimmed(kDevUrlVar)) {
+    write_stderr("[zuno-dev] Press F12 or Cmd/Ctrl+Alt+I for the JavaScript console\n");
+    launch->launch_flags.switches[4] = 1;
+  }
+  morva::js::write_shell_launch_flags(launch->launch_flags);
+
+  morva::base::env_set(kAppPathVar, launch->app_root.string());
+
+  std::optional<fs::path> icon;
+  if (places.executable) icon = find_window_icon(*places.executable);
+
+  morva::base::init_logging();
+
+  morva::scene::RunnerLaunch runner_launch;
+  runner_launch.start_url = launch->launch_url;
+  runner_launch.post_login_url = launch->launch_url;
+  runner_launch.post_login_origin = launch->native_url_scheme;
+  runner_launch.window_title = launch->product_name;
+  runner_launch.window_icon_path = icon;
+  auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
+  if (!app_loop) return fail(std::move(app_loop.error()));
+
+  write_stderr("Starting event loop...\n\n");
+  const int exit_code = app_loop->event_loop->run(*app_loop->state);
+  app_loop->state.reset();
+  if (exit_code != 0) return fail("event loop exited with code " + std::to_string(exit_code));
+  return {};
+}
+
+}  // namespace
+
+void store_shell_launch_flags(uint64_t word) {
+  morva::js::write_shell_launch_flags(morva::js::ShellLaunchFlags::from_word(word));
+}
+
+std::optional<fs::path> find_window_icon(const fs::path& executable) {
+  for (const auto& root : web_root_candidates(executable)) {
+    fs::path icon = root.parent_path() / "icon.png";
+    std::error_code ec;
+    if (fs::is_regular_file(icon, ec)) return icon;
+  }
+  return std::nullopt;
+}
+
+Result<void> run_shell(const Cli& cli) {
+  // Before everything else: the report opens nothing and changes nothing.
+  if (cli.runtime_info) {
+    std::string line(kRuntimeInfoJson);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return {};
+  }
+
+  store_shell_launch_flags(morva::js::kDefaultShellLaunchFlags.to_word());
+
+  if (cli.command) {
+    // The subcommands use their PATH directly and open no window; these modes are not part of this build yet.
+    return std::visit(
+        [](const auto& command) -> Result<void> {
+          using T = std::decay_t<decltype(command)>;
+          if constexpr (std::is_same_v<T, PurgeApp>) return fail("purge-app is not available in this build");
+          if constexpr (std::is_same_v<T, McpStdio>) return fail("mcp-stdio is not available in this build");
+          if constexpr (std::is_same_v<T, McpSocket>) return fail("mcp-socket is not available in this build");
+        },
+        *cli.command);
+  }
+  return launch_window(cli);
+}
+
+}  // namespace zuno::shell

@@ -1,0 +1,345 @@
+#include "zuno-shell/package/disk_app.h"
+
+#include <gumbo.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <vector>
+
+#include "morva-base/env.h"
+#include "morva-base/url.h"
+#include "zuno-shell/package/read_text.h"
+
+namespace zuno::shell {
+
+namespace fs = std::filesystem;
+using morva::base::Error;
+using morva::base::fail;
+using morva::base::Result;
+
+// ---- DiskAppError ----------------------------------------------------------------------------------------------
+
+namespace {
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::string quoted(const fs::path& path) { return debug_quoted(path.string()); }
+}  // namespace
+
+std::string DiskAppError::message() const {
+  return std::visit(
+      Overloaded{
+          [](const ReadInput& e) { return "failed to read " + e.path.string() + ": " + e.source; },
+          [](const MissingIndexHtml& e) {
+            return "missing index.html for app root " + e.app_root.string() + " at " + e.index_html.string();
+          },
+          [](const InputFileMustBeIndexHtml& e) {
+            return "direct ZUNO app file must be index.html: " + e.path.string();
+          },
+          [](const IndexHasNoParent& e) { return "index.html has no parent directory: " + e.path.string(); },
+          [](const UnsupportedInputKind& e) { return "unsupported ZUNO app input kind: " + e.path.string(); },
+          [](const MissingLocalAsset& e) {
+            return "missing local asset '" + e.reference + "' resolved to " + e.resolved_path.string();
+          },
+          [](const AssetEscapesAppRoot& e) {
+            return "local asset '" + e.reference + "' resolves outside app root " + e.app_root.string() + ": " +
+                   e.resolved_path.string();
+          },
+          [](const InvalidLaunchUrl& e) {
+            return "failed to create file URL for index.html at " + e.index_html.string();
+          },
+      },
+      value_);
+}
+
+std::string DiskAppError::debug_form() const {
+  return std::visit(
+      Overloaded{
+          [](const ReadInput& e) {
+            return "ReadInput { path: " + quoted(e.path) + ", source: " + debug_quoted(e.source) + " }";
+          },
+          [](const MissingIndexHtml& e) {
+            return "MissingIndexHtml { app_root: " + quoted(e.app_root) + ", index_html: " + quoted(e.index_html) +
+                   " }";
+          },
+          [](const InputFileMustBeIndexHtml& e) { return "InputFileMustBeIndexHtml { path: " + quoted(e.path) + " }"; },
+          [](const IndexHasNoParent& e) { return "IndexHasNoParent { path: " + quoted(e.path) + " }"; },
+          [](const UnsupportedInputKind& e) { return "UnsupportedInputKind { path: " + quoted(e.path) + " }"; },
+          [](const MissingLocalAsset& e) {
+            return "MissingLocalAsset { reference: " + debug_quoted(e.reference) +
+                   ", resolved_path: " + quoted(e.resolved_path) + " }";
+          },
+          [](const AssetEscapesAppRoot& e) {
+            return "AssetEscapesAppRoot { reference: " + debug_quoted(e.reference) +
+                   ", resolved_path: " + quoted(e.resolved_path) + ", app_root: " + quoted(e.app_root) + " }";
+          },
+          [](const InvalidLaunchUrl& e) { return "InvalidLaunchUrl { index_html: " + quoted(e.index_html) + " }"; },
+      },
+      value_);
+}
+
+// ---- References in the index page -----------------------------------------------------------------------------
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && starts_with_ascii_ci(a, b);
+}
+
+// `[rel~="stylesheet"]`: one of the whitespace-separated words is "stylesheet". HTML matches the values of `rel`
+// on HTML elements without regard to ASCII case.
+bool rel_has_stylesheet(std::string_view rel, bool html_element) {
+  constexpr std::string_view kWhitespace = " \t\n\r\f";
+  size_t start = 0;
+  while (start < rel.size()) {
+    size_t begin = rel.find_first_not_of(kWhitespace, start);
+    if (begin == std::string_view::npos) break;
+    size_t end = rel.find_first_of(kWhitespace, begin);
+    if (end == std::string_view::npos) end = rel.size();
+    std::string_view word = rel.substr(begin, end - begin);
+    if (html_element ? equals_ascii_ci(word, "stylesheet") : word == "stylesheet") return true;
+    start = end;
+  }
+  return false;
+}
+
+struct PageReferences {
+  std::vector<std::string> scripts;      // each `script[src]`'s src, in document order
+  std::vector<std::string> stylesheets;  // each `link[rel~="stylesheet"][href]`'s href, in document order
+};
+
+PageReferences collect_references(const std::string& html) {
+  PageReferences refs;
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  // Depth-first, children in order: document order. A template's contents are not part of the document tree
+  // that selectors match, so they are not entered.
+  std::vector<const GumboNode*> stack{output->document};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    const GumboVector* children = nullptr;
+    if (node->type == GUMBO_NODE_DOCUMENT) {
+      children = &node->v.document.children;
+    } else if (node->type == GUMBO_NODE_ELEMENT) {
+      const GumboElement& element = node->v.element;
+      if (element.tag == GUMBO_TAG_SCRIPT) {
+        if (const GumboAttribute* src = gumbo_get_attribute(&element.attributes, "src")) {
+          refs.scripts.emplace_back(src->value);
+        }
+      } else if (element.tag == GUMBO_TAG_LINK) {
+        const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
+        const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+        if (rel && href && rel_has_stylesheet(rel->value, element.tag_namespace == GUMBO_NAMESPACE_HTML)) {
+          refs.stylesheets.emplace_back(href->value);
+        }
+      }
+      children = &element.children;
+    }
+    if (!children) continue;
+    for (unsigned i = children->length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  return refs;
+}
+
+// Whether `path` lies inside `root`, comparing whole components.
+bool is_inside(const fs::path& path, const fs::path& root) {
+  auto p = path.begin();
+  for (const auto& component : root) {
+    if (p == path.end() || *p != component) return false;
+    ++p;
+  }
+  return true;
+}
+
+std::unexpected<Error> discovery_error(const fs::path& given, const DiskAppError& error) {
+  return fail(error.to_error().context("failed to discover ZUNO disk app from " + given.string()));
+}
+
+// ---- Identity ---------------------------------------------------------------------------------------------------
+
+struct Identity {
+  std::optional<std::string> product_name;
+  std::optional<std::string> universal_name;
+  std::optional<std::string> native_url_scheme;
+  [[nodiscard]] bool complete() const { return product_name && universal_name && native_url_scheme; }
+};
+
+std::vector<fs::path> manifest_candidates(const fs::path& app_root) {
+  std::vector<fs::path> candidates;
+  if (app_root.has_relative_path()) candidates.push_back(app_root.parent_path() / "zuno-package.json");
+  candidates.push_back(app_root / "zuno-package.json");
+  fs::path folder = app_root;
+  for (int i = 0; i < 4; ++i) {
+    candidates.push_back(folder / "zuno.config.json");
+    if (!folder.has_relative_path()) break;  // the top of the file system
+    folder = folder.parent_path();
+  }
+  return candidates;
+}
+
+Identity read_identity(const fs::path& app_root) {
+  Identity identity;
+  for (const auto& candidate : manifest_candidates(app_root)) {
+    auto text = read_text_file(candidate);
+    if (!text) continue;
+    nlohmann::json manifest = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (manifest.is_discarded()) continue;
+    if (!identity.product_name) {
+      auto name = manifest_identity_string(manifest, {"productName", "name"});
+      // "zuno-app" is the scaffold's placeholder, not a name: a later manifest may still name the product.
+      if (name != "zuno-app") identity.product_name = std::move(name);
+    }
+    if (!identity.universal_name) {
+      identity.universal_name = manifest_identity_string(manifest, {"appUniversalName", "app_universal_name", "universalName"});
+    }
+    if (!identity.native_url_scheme) {
+      identity.native_url_scheme = manifest_identity_string(manifest, {"nativeUrlScheme", "native_url_scheme"});
+    }
+    if (identity.complete()) break;
+  }
+  return identity;
+}
+
+}  // namespace
+
+bool classify_asset_reference(std::string_view reference) {
+  std::string_view text = morva::base::trim_ascii(reference);
+  if (text.empty() || text.starts_with('#') || text.starts_with("//")) return false;
+  if (text.starts_with('/')) return true;
+  for (std::string_view scheme : {"http:", "https:", "data:", "javascript:", "mailto:", "tel:"}) {
+    if (starts_with_ascii_ci(text, scheme)) return false;
+  }
+  return text.find("://") == std::string_view::npos;
+}
+
+std::expected<LocalAsset, DiskAppError> resolve_local_asset(const fs::path& app_root, const fs::path& index_path,
+                                                            std::string_view reference, LocalAssetKind kind) {
+  std::string_view text = morva::base::trim_ascii(reference);
+  text = text.substr(0, text.find_first_of("?#"));
+
+  fs::path joined;
+  if (text.starts_with('/')) {
+    joined = app_root / text.substr(1);
+  } else {
+    fs::path base = index_path.has_relative_path() ? index_path.parent_path() : app_root;
+    joined = base / text;
+  }
+
+  std::error_code ec;
+  if (!fs::is_regular_file(joined, ec)) {
+    return std::unexpected(DiskAppError::MissingLocalAsset{std::string(reference), joined});
+  }
+  fs::path canonical = fs::canonical(joined, ec);
+  if (ec) return std::unexpected(DiskAppError::ReadInput{joined, ec.message()});
+  if (!is_inside(canonical, app_root)) {
+    return std::unexpected(DiskAppError::AssetEscapesAppRoot{std::string(reference), canonical, app_root});
+  }
+  return LocalAsset{std::string(reference), std::move(canonical), kind};
+}
+
+Result<AppLaunch> discover_disk_app(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec) return discovery_error(path, DiskAppError::ReadInput{path, ec.message()});
+
+  fs::path app_root;
+  fs::path index_path;
+  if (fs::is_directory(status)) {
+    app_root = fs::canonical(path, ec);
+    if (ec) return discovery_error(path, DiskAppError::ReadInput{path, ec.message()});
+    index_path = app_root / "index.html";
+  } else if (fs::is_regular_file(status)) {
+    if (path.filename() != "index.html") {
+      return discovery_error(path, DiskAppError::InputFileMustBeIndexHtml{path});
+    }
+    index_path = fs::canonical(path, ec);
+    if (ec) return discovery_error(path, DiskAppError::ReadInput{path, ec.message()});
+    if (!index_path.has_relative_path()) return discovery_error(path, DiskAppError::IndexHasNoParent{index_path});
+    app_root = index_path.parent_path();
+  } else {
+    return discovery_error(path, DiskAppError::UnsupportedInputKind{path});
+  }
+
+  if (!fs::is_regular_file(index_path, ec)) {
+    return discovery_error(path, DiskAppError::MissingIndexHtml{app_root, index_path});
+  }
+  auto html = read_text_file(index_path);
+  if (!html) return discovery_error(path, DiskAppError::ReadInput{index_path, html.error()});
+
+  // Scripts first, then style sheets, each in document order; the first failure ends discovery.
+  const PageReferences refs = collect_references(*html);
+  size_t script_count = 0;
+  size_t stylesheet_count = 0;
+  const std::array<std::pair<const std::vector<std::string>*, LocalAssetKind>, 2> groups{{
+      {&refs.scripts, LocalAssetKind::Script},
+      {&refs.stylesheets, LocalAssetKind::Stylesheet},
+  }};
+  for (const auto& [references, kind] : groups) {
+    for (const auto& reference : *references) {
+      if (!classify_asset_reference(reference)) continue;
+      auto asset = resolve_local_asset(app_root, index_path, reference, kind);
+      if (!asset) return discovery_error(path, asset.error());
+      ++(kind == LocalAssetKind::Script ? script_count : stylesheet_count);
+    }
+  }
+
+  Identity identity = read_identity(app_root);
+  if (!identity.universal_name) {
+    return fail(
+        "ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app project, for "
+        "example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());
+  }
+  if (!is_valid_universal_name(*identity.universal_name)) {
+    return fail(
+        "ZUNO appUniversalName must be lowercase letters, numbers, or hyphens and start with a letter or number; "
+        "got " + debug_quoted(*identity.universal_name) + " for " + app_root.string());
+  }
+  if (!identity.native_url_scheme) {
+    return fail(
+        "ZUNO app-shell launch requires nativeUrlScheme for native OAuth callbacks. Add a reverse-DNS scheme to "
+        "zuno.config.json, for example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());
+  }
+  if (!is_reverse_dns_scheme(*identity.native_url_scheme)) {
+    return fail("ZUNO nativeUrlScheme must be a reverse-DNS private-use URL scheme such as com.vantrel.qvb; got " +
+                debug_quoted(*identity.native_url_scheme) + " for " + app_root.string());
+  }
+
+  if (auto registered = register_app_asset_root(app_root); !registered) {
+    return fail(std::move(registered.error()).context("failed to register ZUNO media assets for " + app_root.string()));
+  }
+
+  auto url = morva::base::Url::from_file_path(index_path.string());
+  if (!url) {
+    return fail(DiskAppError(DiskAppError::InvalidLaunchUrl{index_path})
+                    .to_error()
+                    .context("failed to create ZUNO launch URL for " + index_path.string()));
+  }
+
+  AppLaunch launch;
+  launch.app_root = std::move(app_root);
+  launch.index_path = std::move(index_path);
+  launch.launch_url = url->href();
+  launch.universal_name = std::move(*identity.universal_name);
+  launch.native_url_scheme = std::move(*identity.native_url_scheme);
+  launch.product_name = std::move(identity.product_name);
+  launch.script_count = script_count;
+  launch.stylesheet_count = stylesheet_count;
+  return launch;
+}
+
+}  // namespace zuno::shell

@@ -1,0 +1,147 @@
+// The program as a user runs it: exit statuses, standard output and standard error of the built executable.
+#include <gtest/gtest.h>
+
+#include "zuno-shell/tests/test_support.h"
+
+namespace zuno::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::clean_launch_env;
+using testing::run_child;
+using testing::TempDir;
+
+const fs::path kShell = ZUNO_SHELL_EXE;
+
+TEST(CliTest, RuntimeInfoWinsOverEverythingAndTouchesNothing) {
+  const std::string expected = R"({"product":"zuno-shell","layout":"standalone","runtime_abi":null,"version":"0.1.0"})"
+                               "\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--runtime-info"},
+      {"--runtime-info", "purge-app", "/no/such/app", "--dry-run"},
+      {"--runtime-info", "mcp-stdio", "/no/such/app"},
+      {"--runtime-info", "mcp-socket", "/no/such/app"},
+      {"--runtime-info", "--dev-url", "ftp://bad", "--manifest", "/no/m.json", "--app-root", "/no/root"},
+      {"--runtime-info", "/no/such/app"},
+  };
+  for (const auto& args : cases) {
+    TempDir dir;
+    auto env = clean_launch_env();
+    // Without a display a window could not open, and a changed HOME or working folder would show a written file.
+    env["DISPLAY"] = std::nullopt;
+    env["HOME"] = dir.path().string();
+    auto result = run_child(kShell, args, env, dir.path());
+    const std::string label = args.size() > 1 ? args[1] : args[0];
+    EXPECT_EQ(result.exit_code, 0) << label;
+    EXPECT_EQ(result.out, expected) << label;
+    EXPECT_EQ(result.err, "") << label;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << label;
+  }
+}
+
+TEST(CliTest, UsageErrorsExitTwoAndHelpExitsZero) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    bool help_on_stdout;
+  };
+  const Case cases[] = {
+      {{"--manifest", "x"}, 2, false},
+      {{"--app-root", "x"}, 2, false},
+      {{"--dev-url", "http://127.0.0.1:5173/"}, 2, false},
+      {{"--dev-url", "http://127.0.0.1:5173/", "--manifest", "m", "--app-root", "r", "app"}, 2, false},
+      {{"purge-app"}, 2, false},
+      {{"mcp-stdio"}, 2, false},
+      {{"mcp-socket"}, 2, false},
+      {{"--no-such-option"}, 2, false},
+      {{"--help"}, 0, true},
+      {{"-h"}, 0, true},
+      {{"purge-app", "--help"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    auto result = run_child(kShell, c.args, clean_launch_env());
+    const std::string label = c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(result.exit_code, c.exit_code) << label;
+    if (c.help_on_stdout) {
+      EXPECT_NE(result.out.find("Usage:"), std::string::npos) << label;
+    } else {
+      EXPECT_EQ(result.out, "") << label;
+      EXPECT_NE(result.err, "") << label;
+    }
+  }
+}
+
+TEST(CliTest, HelpNamesEveryOptionAndSubcommand) {
+  auto top = run_child(kShell, {"--help"});
+  for (const char* text : {"Morva ZUNO app runtime", "--runtime-info", "PATH", "--dev-url DEV_URL",
+                           "--manifest MANIFEST", "--app-root APP_ROOT", "purge-app", "mcp-stdio", "mcp-socket"}) {
+    EXPECT_NE(top.out.find(text), std::string::npos) << text;
+  }
+  auto purge = run_child(kShell, {"purge-app", "--help"});
+  EXPECT_NE(purge.out.find("--dry-run"), std::string::npos);
+  EXPECT_NE(purge.out.find("The installed app's folder, holding its `zuno-package.json`"), std::string::npos);
+}
+
+// A few failures end to end: "Error: ", the message and its causes on standard error, status 1.
+TEST(CliTest, ErrorsArePrintedWithTheirCausesAndExitOne) {
+  TempDir dir;
+  const fs::path empty = dir.mkdir("empty");
+  const fs::path manifest = dir.write("m.json", R"({"appUniversalName":"notes","nativeUrlScheme":"dev.x.notes"})");
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{empty.string()},
+       {},
+       "Error: failed to discover ZUNO disk app from " + empty.string() + "\n\nCaused by:\n    missing index.html for "
+       "app root " + empty.string() + " at " + (empty / "index.html").string() + "\n"},
+      {{"--dev-url", "ftp://example.com/", "--manifest", manifest.string(), "--app-root", dir.path().string()},
+       {},
+       "Error: ZUNO dev launch URL must be http(s), got: ftp://example.com/\n"},
+      // Blank launch variables count as unset: the blank development URL is passed over for the app path.
+      {{},
+       {{"MORVA_ZUNO_DEV_URL", "   "}, {"MORVA_ZUNO_APP_PATH", "  " + (dir.path() / "missing").string() + "\t"}},
+       "Error: failed to discover ZUNO disk app from " + (dir.path() / "missing").string() +
+           "\n\nCaused by:\n    failed to read " + (dir.path() / "missing").string() + ": No such file or directory\n"},
+      {{"purge-app", dir.path().string()}, {}, "Error: purge-app is not available in this build\n"},
+      {{"mcp-stdio", dir.path().string()}, {}, "Error: mcp-stdio is not available in this build\n"},
+      {{"mcp-socket", dir.path().string()}, {}, "Error: mcp-socket is not available in this build\n"},
+  };
+  for (const auto& c : cases) {
+    auto env = clean_launch_env();
+    for (const auto& [name, value] : c.env) env[name] = value;
+    auto result = run_child(kShell, c.args, env);
+    EXPECT_EQ(result.exit_code, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// The six web roots beside the executable: with the program copied into E, an index page only under
+// E/../lib/S/zuno/web is the one found (the app there has no identity, so the error names its root).
+TEST(CliTest, FindsTheWebRootBesideTheExecutableInOrder) {
+  TempDir dir;
+  const fs::path exe = dir.path() / "bin" / "zuno-shell";
+  fs::create_directories(exe.parent_path());
+  fs::copy_file(kShell, exe);
+  fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
+  // Candidates 1 to 3 exist as folders without an index page; candidate 5 is a complete app that comes later.
+  dir.mkdir("bin/zuno/web");
+  dir.mkdir("Resources/zuno/web");
+  dir.mkdir("lib/zuno/web");
+  dir.write("lib/zuno-shell/zuno/web/index.html", "<!doctype html><p>four</p>");
+  testing::write_app(dir, "share/zuno/web");
+
+  auto result = run_child(exe, {}, clean_launch_env());
+  const fs::path fourth = dir.path() / "lib" / "zuno-shell" / "zuno" / "web";
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "Error: ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app "
+            "project, for example: { \"appUniversalName\": \"qvb\", \"nativeUrlScheme\": \"com.vantrel.qvb\" }. "
+            "App root: " + fourth.string() + "\n");
+}
+
+}  // namespace
+}  // namespace zuno::shell

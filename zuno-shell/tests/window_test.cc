@@ -1,0 +1,119 @@
+// The first real window: `zuno-shell <app folder>` under X opens a window titled with the app's product name,
+// shows a white frame, and exits 0 when the window manager asks it to close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/tests/xvfb_fixture.h"
+#include "zuno-shell/tests/test_support.h"
+
+// After GoogleTest: Xlib's macros (None, Bool, Status) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace zuno::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::TempDir;
+
+const fs::path kShell = ZUNO_SHELL_EXE;
+
+// The top-level window with this title, searched among the root window's children.
+Window find_window_titled(Display* display, const std::string& title) {
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Asks the window to close the way a window manager does: WM_PROTOCOLS with WM_DELETE_WINDOW.
+void send_delete_window(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero) {
+  platform::test::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+
+  auto env = testing::clean_launch_env();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  env["MORVA_WINDOW_TITLE"] = "Not the title";  // the product name wins
+  ChildProcess shell(kShell, {app.string()}, env);
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!window && shell.running() && std::chrono::steady_clock::now() < deadline) {
+    window = find_window_titled(display, "Test App");
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  EXPECT_EQ(attributes.width, 320);
+  EXPECT_EQ(attributes.height, 240);
+
+  // Presentation reaches the X server asynchronously: poll until the frame shows, then check every pixel.
+  std::optional<platform::test::RgbImage> shot;
+  size_t non_white = 0;
+  const auto frame_deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = platform::test::screenshot_rgb(window);
+    non_white = 0;
+    if (shot) {
+      for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < shot->width; ++x) non_white += shot->pixel(x, y) != std::array<uint8_t, 3>{255, 255, 255};
+      }
+    }
+  } while ((!shot || non_white > 0) && std::chrono::steady_clock::now() < frame_deadline);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->width, 320);
+  EXPECT_EQ(non_white, 0u) << "pixels that are not white";
+  EXPECT_NE(shell.err_so_far().find("Starting event loop...\n\n"), std::string::npos) << shell.err_so_far();
+
+  send_delete_window(display, window);
+  const auto close_deadline = std::chrono::steady_clock::now() + 30s;
+  while (shell.running() && std::chrono::steady_clock::now() < close_deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(shell.running()) << "the window did not close";
+  auto result = shell.wait();
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  for (const char* line : {"IR rendering mode enabled (USE_IR=1)\n", "\nInitializing rendering pipeline...\n",
+                           "Creating event loop...\n", "✓ Event loop created\n", "✓ Rendering pipeline initialized\n",
+                           "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 320.0, h: 240.0 }\n"}) {
+    EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n--- stderr:\n" << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace zuno::shell
