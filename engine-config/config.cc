@@ -14,6 +14,7 @@
 
 #include "engine-config/config_reader.h"
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 
 namespace morva::config {
 
@@ -24,45 +25,10 @@ namespace {
 
 constexpr const char* kConfigFileName = "morva.toml";
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // The variable's value when it is set and valid UTF-8.
 std::optional<std::string> env_unicode(const char* name) {
   auto value = base::env_raw(name);
-  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !base::is_valid_utf8(*value)) return std::nullopt;
   return value;
 }
 
@@ -202,24 +168,10 @@ std::optional<std::string> IrConfig::start_url() const {
 }
 
 Result<MorvaConfig> load_config_file(const std::filesystem::path& path) {
-  auto read_failure = [](int error) { return fail(std::string("Failed to read config file: ") + std::strerror(error)); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return read_failure(errno);
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;  // a folder opens but fails here with EISDIR
-      ::close(fd);
-      return read_failure(error);
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return fail("Failed to read config file: stream did not contain valid UTF-8");
+  auto bytes = base::read_file_bytes(path.string());
+  if (!bytes) return fail("Failed to read config file: " + bytes.error().message());
+  const std::string& text = *bytes;
+  if (!base::is_valid_utf8(text)) return fail("Failed to read config file: stream did not contain valid UTF-8");
   auto parsed = parse_config_text(text, path.string());
   if (!parsed) return fail("Failed to parse config file: " + parsed.error().message());
   return parsed;

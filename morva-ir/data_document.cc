@@ -32,26 +32,6 @@ constexpr std::array<std::string_view, 4> kMediaFields = {"source", "width", "he
 constexpr std::array<std::string_view, 2> kAudioFields = {"source", "description"};
 constexpr std::array<std::string_view, 2> kTableFields = {"columns", "rows"};
 
-template <typename T, typename R>
-Result<void> assign(T& slot, R&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  slot = std::move(*read);
-  return {};
-}
-
-template <typename T>
-Result<T> finish(Result<void> r, T&& value) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::forward<T>(value);
-}
-
-Result<std::optional<double>> read_optional_f64(const Json& v) {
-  if (v.is_null()) return std::optional<double>();
-  auto d = read_f64(v);
-  if (!d) return std::unexpected(std::move(d.error()));
-  return std::optional<double>(*d);
-}
-
 Result<TextSemanticRole> read_role(const Json& v) {
   auto tagged = read_tagged(v, "role", kRoleNames, "internally tagged enum TextSemanticRole", /*by_index=*/true);
   if (!tagged) return std::unexpected(std::move(tagged.error()));

@@ -179,4 +179,11 @@ Result<void> FieldsSeen::mark(std::size_t index) {
   return {};
 }
 
+Result<std::optional<double>> read_optional_f64(const Json& v) {
+  if (v.is_null()) return std::optional<double>();
+  auto d = read_f64(v);
+  if (!d) return std::unexpected(std::move(d.error()));
+  return std::optional<double>(*d);
+}
+
 }  // namespace morva::ir::json_read

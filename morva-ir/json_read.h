@@ -169,4 +169,22 @@ template <typename T, typename ReadElement>
   return out;
 }
 
+// Stores a successful read in `slot`, or passes the failure on.
+template <typename T, typename R>
+[[nodiscard]] Result<void> assign(T& slot, R&& read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  slot = std::move(*read);
+  return {};
+}
+
+// The record read so far, unless reading its members failed.
+template <typename T>
+[[nodiscard]] Result<T> finish(Result<void> r, T value) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  return value;
+}
+
+// An f64 where JSON null means absent.
+[[nodiscard]] Result<std::optional<double>> read_optional_f64(const Json& v);
+
 }  // namespace morva::ir::json_read

@@ -23,19 +23,6 @@ constexpr std::array<std::string_view, 3> kKeyframeFields = {"offset", "values",
 constexpr std::array<std::string_view, 8> kAnimationFields = {
     "name", "keyframes", "duration_ms", "delay_ms", "iteration_count", "direction", "fill_mode", "default_easing"};
 
-template <typename T, typename R>
-Result<void> assign(T& slot, R&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  slot = std::move(*read);
-  return {};
-}
-
-template <typename T>
-Result<T> finish(Result<void> r, T value) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  return value;
-}
-
 // The fields of a tagged variant, from what was set aside beside its tag.
 RecordShape variant_shape(std::string_view name, std::span<const std::string_view> fields) {
   return {name, fields, (std::uint64_t{1} << fields.size()) - 1, fields.size(), "struct variant", true};

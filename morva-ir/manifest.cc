@@ -19,13 +19,6 @@ constexpr std::array<std::string_view, 3> kTocEntryFields = {"sha256", "size", "
 constexpr std::array<std::string_view, 1> kTocFields = {"entries"};
 
 // Stores a read value into `slot`, or hands the failure on.
-template <typename T, typename R>
-Result<void> assign(T& slot, R&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  slot = std::move(*read);
-  return {};
-}
-
 Result<ManifestEntrypoint> read_entrypoint(const Json& v) {
   ManifestEntrypoint e;
   auto r = read_record(v, {"ManifestEntrypoint", kEntrypointFields, 0b00111, 3}, [&](std::size_t i, const Json& f) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "morva-base/text.h"
 #include "morva-ir/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
 #include "morva-ir/sha256.h"
@@ -18,60 +19,16 @@ namespace fs = std::filesystem;
 using base::Error;
 using base::Result;
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= bytes.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(bytes[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and values beyond U+10FFFF are not UTF-8.
-    if ((extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000) || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 // The whole file as text. The failure is "failed to read {path}" over the operating system's
 // error or the UTF-8 decoding error.
 Result<std::string> read_text_file(const fs::path& path) {
   auto failed = [&](std::string cause) {
     return std::unexpected(Error("failed to read " + path.string(), Error(std::move(cause))));
   };
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return failed(std::strerror(errno));
-  std::string bytes;
-  char buffer[64 * 1024];
-  while (true) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file.get())) return failed(std::strerror(errno));
-      break;
-    }
-  }
-  if (!is_valid_utf8(bytes)) return failed("stream did not contain valid UTF-8");
-  return bytes;
+  auto bytes = base::read_file_bytes(path.string());
+  if (!bytes) return failed(bytes.error().message());
+  if (!base::is_valid_utf8(*bytes)) return failed("stream did not contain valid UTF-8");
+  return std::move(*bytes);
 }
 
 // Joins a path named by the manifest with the package folder. Outside input must not be able to

@@ -21,20 +21,6 @@ constexpr std::array<std::string_view, 8> kDiffFields = {"background_color", "co
                                                          "border_width",     "opacity",       "corner_radius",
                                                          "font_weight",      "cursor"};
 
-template <typename T, typename R>
-Result<void> assign(T& slot, R&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  slot = std::move(*read);
-  return {};
-}
-
-Result<std::optional<double>> read_optional_f64(const Json& v) {
-  if (v.is_null()) return std::optional<double>();
-  auto d = read_f64(v);
-  if (!d) return std::unexpected(std::move(d.error()));
-  return std::optional<double>(*d);
-}
-
 Result<IrStyleDiff> read_diff(const Json& v) {
   IrStyleDiff d;
   std::optional<std::string>* texts[] = {&d.background_color, &d.color, &d.border_color};

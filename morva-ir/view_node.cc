@@ -40,13 +40,6 @@ std::optional<std::size_t> field_of(std::string_view key) {
 
 constexpr std::array<std::string_view, 3> kDirectiveFields = {"var", "collection", "id_prefix"};
 
-template <typename T, typename R>
-Result<void> assign(T& slot, R&& read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  slot = std::move(*read);
-  return {};
-}
-
 Result<DataForDirective> read_directive(const Json& v) {
   DataForDirective d;
   auto r = read_record(v, {"DataForDirective", kDirectiveFields, 0b011, 2}, [&](std::size_t i, const Json& f) {

@@ -1,0 +1,56 @@
+#include "morva-base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace morva::base {
+namespace {
+
+TEST(TextTest, Utf8ValidityTable) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9", true},                 // é
+      {"\xE2\x82\xAC", true},             // €
+      {"\xF0\x9F\x98\x80", true},         // emoji
+      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
+      {"\xC0\xAF", false},                // overlong "/"
+      {"\xE0\x80\xAF", false},            // overlong, three bytes
+      {"\xF0\x80\x80\xAF", false},        // overlong, four bytes
+      {"\xED\xA0\x80", false},            // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
+      {"\xE2\x82", false},                // truncated at the end
+      {"\xE2\x28\xA1", false},            // bad continuation
+      {"\x80", false},                    // lone continuation
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("morva-text-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string big(200 * 1024, 'x');  // larger than one read
+  big[150000] = 'y';
+  { std::ofstream(dir / "f", std::ios::binary) << big; }
+  EXPECT_EQ(read_file_bytes((dir / "f").string()).value(), big);
+
+  auto missing = read_file_bytes((dir / "missing").string());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "No such file or directory");
+  auto folder = read_file_bytes(dir.string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(), "Is a directory");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace morva::base
