@@ -22,7 +22,7 @@ test: build
 
 # Runs the shell; pass arguments with ARGS="path/to/app".
 run: build
-	scripts/run $(ARGS)
+	BUILD_DIR=$(BUILD_DIR) scripts/run $(ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
