@@ -9,6 +9,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/url.h"
 #include "morva-scene/database/page_database.h"
 
 namespace morva::scene {
@@ -112,24 +113,10 @@ struct UrlParts {
 };
 
 std::optional<UrlParts> split_url(std::string_view url) {
-  CURLU* handle = curl_url();
-  if (!handle) return std::nullopt;
-  std::optional<UrlParts> parts;
-  const std::string text(url);
-  char* scheme = nullptr;
-  char* host = nullptr;
-  char* path = nullptr;
-  if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
-    parts = UrlParts{to_lower(scheme), to_lower(host), path};
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(path);
-  curl_url_cleanup(handle);
-  return parts;
+  auto parsed = base::Url::parse(url);
+  if (!parsed || !parsed->has_host()) return std::nullopt;
+  // The URL parser already lower-cases the scheme and special hosts.
+  return UrlParts{parsed->scheme(), parsed->hostname(), parsed->pathname()};
 }
 
 // Where the HTTP client accepts and sends Secure cookies: TLS, and the loopback host names.
