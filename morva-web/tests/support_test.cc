@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
+#include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/descriptors.h"
+#include "morva-web/runtime/form_controls/form_control_state.h"
+
+namespace morva::web {
+namespace {
+
+TEST(WhiteSpaceTest, TrimsUnicodeWhiteSpaceButNotOtherBytes) {
+  EXPECT_EQ(trim_white_space("\t a b \n"), "a b");
+  // U+00A0, U+3000 and U+2028 are white space; U+200B (zero width space) is not.
+  EXPECT_EQ(trim_white_space("\xC2\xA0x\xE3\x80\x80\xE2\x80\xA8"), "x");
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");
+  // A stray continuation byte or a cut sequence is kept as it is.
+  EXPECT_EQ(trim_white_space("x\x80 "), "x\x80");
+  EXPECT_EQ(trim_white_space(" \xE3\x80"), "\xE3\x80");
+  EXPECT_EQ(trim_white_space("   "), "");
+  EXPECT_EQ(trim_ascii_white_space("\f x\xC2\xA0"), "x\xC2\xA0");
+}
+
+TEST(DeclarationBlockTest, SplitsOutsideQuotesAndParentheses) {
+  const auto pieces = parse_declaration_block(R"(a: 1; b: url(x;y); c: "q;\";"; ;d)");
+  EXPECT_EQ(pieces, (std::vector<std::string_view>{"a: 1", " b: url(x;y)", R"( c: "q;\";")", " ", "d"}));
+  std::size_t cursor = 0;
+  std::vector<std::string> seen;
+  const std::vector<std::string_view> declarations = {" color : red ", "nocolon", ": empty-name", "top:", "x:y:z"};
+  while (auto d = next_declaration(declarations, &cursor)) seen.push_back(std::string(d->name) + "=" + std::string(d->value));
+  EXPECT_EQ(seen, (std::vector<std::string>{"color=red", "top=", "x=y:z"}));
+}
+
+TEST(StyleSheetRulesTest, KeepsTopLevelStyleRules) {
+  const auto rules = parse_stylesheet_rules(
+      "/* c { } */ @import url(a.css); p , a{color:red;;margin : 0 } @media print { h1 { x: y } } "
+      "div::after { content: \"}\" } empty{} {orphan: 1}");
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules[0].selector_text, "p , a");
+  EXPECT_EQ(rules[0].style_text, "color: red; margin: 0;");
+  EXPECT_EQ(rules[0].css_text, "p , a { color: red; margin: 0; }");
+  EXPECT_EQ(rules[0].type_name, "style");
+  EXPECT_EQ(rules[1].style_text, "content: \"}\";");
+  EXPECT_EQ(rules[2].css_text, "empty { }");
+  EXPECT_TRUE(parse_stylesheet_rules("").empty());
+  EXPECT_TRUE(parse_stylesheet_rules("p { color: red").size() == 1);  // an unclosed block ends with the text
+}
+
+TEST(FormControlAttributeTest, NonNegativeIntegersFollowTheHtmlRules) {
+  struct Case {
+    std::optional<std::string_view> text;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{std::nullopt, 300}, {"", 300},    {"  42", 42},      {"+7", 7},      {"-0", 0},
+                        {"-1", 300},         {"12abc", 12}, {"abc", 300},     {"2147483647", 2147483647},
+                        {"2147483648", 300}, {"99999999999999999999", 300},   {"\n\t8", 8}, {"\xC2\xA0" "5", 300}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_non_negative_integer(c.text, 300), c.expected) << (c.text ? *c.text : "<absent>");
+  }
+}
+
+TEST(FormControlAttributeTest, InputTypeClassesAndSrcsetPicks) {
+  EXPECT_EQ(classify_input_type(std::nullopt), 0);
+  EXPECT_EQ(classify_input_type("  "), 0);
+  EXPECT_EQ(classify_input_type("unknown-type"), 0);
+  EXPECT_NE(classify_input_type(" EMAIL "), kNotTextEntry);
+  for (std::string_view other : {"checkbox", "Radio", "file", "submit", "reset", "button", "image", "color",
+                                 "range", "hidden"}) {
+    EXPECT_EQ(classify_input_type(other), kNotTextEntry) << other;
+  }
+  EXPECT_EQ(split_comma_separated("a.png 2x, b.png 1x"), "b.png");
+  EXPECT_EQ(split_comma_separated("a.png 480w, b.png 800w"), "a.png");
+  EXPECT_EQ(split_comma_separated(" ,, "), std::nullopt);
+}
+
+TEST(FormControlStateTest, DefaultValueFollowsUntilEdited) {
+  FormControlStates states;
+  FormControlState& state = states.get_mut(3);
+  EXPECT_TRUE(state.text_editable);
+  EXPECT_FALSE(state.single_line);
+  state.single_line = true;
+  state.composition = "ime";
+  state.set_default_value("a\r\nb");
+  EXPECT_EQ(state.value, "ab");
+  EXPECT_EQ(state.default_value, "ab");
+  EXPECT_EQ(state.selection_start, 2u);
+  EXPECT_EQ(state.composition, std::nullopt);
+  EXPECT_TRUE(state.value_set);
+  state.value_edited = true;
+  state.value = "typed";
+  state.set_default_value("new");
+  EXPECT_EQ(state.value, "typed");
+  EXPECT_EQ(state.default_value, "new");
+  EXPECT_EQ(&states.get_mut(3), &state);
+  EXPECT_EQ(states.get(4), nullptr);
+}
+
+}  // namespace
+}  // namespace morva::web
