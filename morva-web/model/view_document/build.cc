@@ -82,11 +82,10 @@ class DocumentBuilder final : public ParsedTreeVisitor {
   void leave(ParsedNode node, NodeId id, std::span<const NodeId> children) override {
     switch (node.kind()) {
       case ParsedNodeKind::Text:
-        document_.insert_node(ViewNode(id, NodeKind::text_node(std::string(node.text())), ElementTag::unknown("#text")));
+        document_.emplace_node(id, NodeKind::text_node(std::string(node.text())), ElementTag::unknown("#text"));
         return;
       case ParsedNodeKind::Comment:
-        document_.insert_node(
-            ViewNode(id, NodeKind::comment(std::string(node.text())), ElementTag::unknown("#comment")));
+        document_.emplace_node(id, NodeKind::comment(std::string(node.text())), ElementTag::unknown("#comment"));
         return;
       default:
         break;
@@ -96,14 +95,13 @@ class DocumentBuilder final : public ParsedTreeVisitor {
     }
     PendingElement element = std::move(pending_.back());
     pending_.pop_back();
-    ViewNode created(id, NodeKind::element(), std::move(element.tag));
+    ViewNode& created = document_.emplace_node(id, NodeKind::element(), std::move(element.tag));
     created.attributes = std::move(element.attributes);
     created.children.assign(children.begin(), children.end());
     created.script = std::move(element.script);
     created.style = std::move(element.style);
     created.svg = std::move(element.svg);
     created.element_data = std::move(element.element_data);
-    document_.insert_node(std::move(created));
   }
 
  private:

@@ -86,6 +86,11 @@ void ViewDocument::insert_node(ViewNode node) {
   nodes.insert_or_assign(id, std::move(node));
 }
 
+ViewNode& ViewDocument::emplace_node(NodeId id, NodeKind kind, ElementTag tag) {
+  nodes.erase(id);
+  return nodes.try_emplace(id, id, std::move(kind), std::move(tag)).first->second;
+}
+
 void ViewDocument::index_element_id(const std::string& value, NodeId node) {
   id_index.insert_or_assign(value, node);
   ++id_holders_[value];

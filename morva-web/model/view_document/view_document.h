@@ -118,6 +118,8 @@ class ViewDocument {
 
   // Stores a node under its id; a node already stored there is dropped.
   void insert_node(ViewNode node);
+  // The same for a new node (`ViewNode(id, kind, tag)`), made in place; returns it for filling in.
+  ViewNode& emplace_node(NodeId id, NodeKind kind, ElementTag tag);
 
   // Records that element `node` now carries the id `value`: lookups of the value find it.
   void index_element_id(const std::string& value, NodeId node);
