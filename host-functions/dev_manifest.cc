@@ -1,5 +1,7 @@
 #include "host-functions/dev_manifest.h"
 
+#include "morva-base/text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -12,23 +14,10 @@ namespace morva::host {
 
 using morva::base::Error;
 
-namespace {
-// The file's bytes, or the system error's text.
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(std::string(std::strerror(errno)));
-  std::string bytes;
-  char buffer[16384];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(file.get())) return std::unexpected(std::string(std::strerror(errno)));
-  return bytes;
-}
-}  // namespace
 
 morva::base::Result<nlohmann::json> read_dev_manifest(const std::filesystem::path& path) {
-  auto text = read_file(path);
-  if (!text) return std::unexpected(Error(text.error()).context("could not read ZUNO dev manifest " + path.string()));
+  auto text = morva::base::read_file_bytes(path.string());
+  if (!text) return std::unexpected(std::move(text.error()).context("could not read ZUNO dev manifest " + path.string()));
   try {
     return nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,37 @@ Result<std::string> read_file_bytes(const std::string& path) {
   }
   ::close(fd);
   return bytes;
+}
+
+Result<std::string> read_utf8_file(const std::string& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[16];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace morva::base

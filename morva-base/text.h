@@ -15,4 +15,11 @@ namespace morva::base {
 // (a folder fails with "Is a directory"); callers put their own context around it.
 [[nodiscard]] Result<std::string> read_file_bytes(const std::string& path);
 
+// The whole file as UTF-8 text; the failure is the system error or "stream did not contain valid UTF-8".
+[[nodiscard]] Result<std::string> read_utf8_file(const std::string& path);
+
+// The text in double quotes with quotes, backslashes and control characters escaped ("\n", "\u{1}"),
+// the way messages show a value that came from outside.
+[[nodiscard]] std::string debug_quoted(std::string_view text);
+
 }  // namespace morva::base

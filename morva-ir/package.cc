@@ -25,10 +25,9 @@ Result<std::string> read_text_file(const fs::path& path) {
   auto failed = [&](std::string cause) {
     return std::unexpected(Error("failed to read " + path.string(), Error(std::move(cause))));
   };
-  auto bytes = base::read_file_bytes(path.string());
-  if (!bytes) return failed(bytes.error().message());
-  if (!base::is_valid_utf8(*bytes)) return failed("stream did not contain valid UTF-8");
-  return std::move(*bytes);
+  auto text = base::read_utf8_file(path.string());
+  if (!text) return failed(text.error().message());
+  return std::move(*text);
 }
 
 // Joins a path named by the manifest with the package folder. Outside input must not be able to

@@ -52,5 +52,14 @@ TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
   fs::remove_all(dir);
 }
 
+TEST(DebugQuotedTest, EscapesLikeADebugString) {
+  EXPECT_EQ(debug_quoted("plain"), "\"plain\"");
+  EXPECT_EQ(debug_quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(debug_quoted("x\ny\tz\r"), "\"x\\ny\\tz\\r\"");
+  EXPECT_EQ(debug_quoted(std::string("\x01", 1)), "\"\\u{1}\"");
+  EXPECT_EQ(debug_quoted("café"), "\"café\"");
+  EXPECT_EQ(debug_quoted(std::string("\x7f\0", 2)), "\"\\u{7f}\\0\"");
+}
+
 }  // namespace
 }  // namespace morva::base

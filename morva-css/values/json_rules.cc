@@ -5,6 +5,8 @@
 
 #include "morva-css/values/json_codec.h"
 
+#include "morva-base/text.h"
+
 namespace morva::css {
 
 namespace json_rules {
@@ -20,29 +22,7 @@ std::string format_float(double value) {
   return text;
 }
 
-std::string quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char escaped[16];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quote(std::string_view text) { return base::debug_quoted(text); }
 
 std::string found(const Json& value) {
   switch (value.type()) {

@@ -12,9 +12,11 @@
 #include "morva-scene/web_file_app/app_assets.h"
 #include "zuno-shell/main/cli.h"
 #include "zuno-shell/package/disk_app.h"
-#include "zuno-shell/package/read_text.h"
+#include "morva-base/text.h"
 
 namespace zuno::shell {
+
+using morva::base::debug_quoted;
 
 namespace fs = std::filesystem;
 using morva::base::env_trimmed;
@@ -155,7 +157,7 @@ std::vector<fs::path> web_root_candidates(const fs::path& executable) {
   if (!folder) return {};
   const fs::path& e = *folder;
   std::string stem = executable.stem().string();
-  if (stem.empty() || !is_utf8(stem)) stem = "zuno-shell";
+  if (stem.empty() || !morva::base::is_valid_utf8(stem)) stem = "zuno-shell";
   return {
       e / "zuno" / "web",
       e / ".." / "Resources" / "zuno" / "web",
@@ -219,30 +221,6 @@ bool is_reverse_dns_scheme(std::string_view text) {
     start = end + 1;
   }
   return true;
-}
-
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace zuno::shell

@@ -72,8 +72,6 @@ void export_launch_options(const Cli& cli);
 [[nodiscard]] std::optional<std::string> manifest_identity_string(const nlohmann::json& manifest,
                                                                   std::initializer_list<const char*> keys);
 
-// The text in double quotes with quotes, backslashes and control characters escaped, as messages quote values.
-[[nodiscard]] std::string debug_quoted(std::string_view text);
 
 // The example identity members shown in the messages about a missing identity.
 inline constexpr std::string_view kIdentityExample =

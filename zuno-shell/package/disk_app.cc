@@ -10,9 +10,11 @@
 
 #include "morva-base/env.h"
 #include "morva-base/url.h"
-#include "zuno-shell/package/read_text.h"
+#include "morva-base/text.h"
 
 namespace zuno::shell {
+
+using morva::base::debug_quoted;
 
 namespace fs = std::filesystem;
 using morva::base::Error;
@@ -195,7 +197,7 @@ std::vector<fs::path> manifest_candidates(const fs::path& app_root) {
 Identity read_identity(const fs::path& app_root) {
   Identity identity;
   for (const auto& candidate : manifest_candidates(app_root)) {
-    auto text = read_text_file(candidate);
+    auto text = morva::base::read_utf8_file(candidate.string());
     if (!text) continue;
     nlohmann::json manifest = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (manifest.is_discarded()) continue;
@@ -278,8 +280,8 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
   if (!fs::is_regular_file(index_path, ec)) {
     return discovery_error(path, DiskAppError::MissingIndexHtml{app_root, index_path});
   }
-  auto html = read_text_file(index_path);
-  if (!html) return discovery_error(path, DiskAppError::ReadInput{index_path, html.error()});
+  auto html = morva::base::read_utf8_file(index_path.string());
+  if (!html) return discovery_error(path, DiskAppError::ReadInput{index_path, html.error().message()});
 
   // Scripts first, then style sheets, each in document order; the first failure ends discovery.
   const PageReferences refs = collect_references(*html);

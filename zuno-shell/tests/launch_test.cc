@@ -318,13 +318,5 @@ TEST(AssetRegistrationTest, ZunoWebRootsRegisterTheirGrandparentOthersTheirParen
   EXPECT_EQ(root_only.error().message(), "ZUNO app root has no file name: /");
 }
 
-TEST(DebugQuotedTest, EscapesLikeADebugString) {
-  EXPECT_EQ(debug_quoted("plain"), "\"plain\"");
-  EXPECT_EQ(debug_quoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(debug_quoted("x\ny\tz\r"), "\"x\\ny\\tz\\r\"");
-  EXPECT_EQ(debug_quoted(std::string("\x01", 1)), "\"\\u{1}\"");
-  EXPECT_EQ(debug_quoted("café"), "\"café\"");
-}
-
 }  // namespace
 }  // namespace zuno::shell
