@@ -15,6 +15,7 @@ function(morva_add_test name)
     MORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name}
+    NO_PRETTY_TYPES NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABEL}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
