@@ -3,22 +3,16 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "morva-base/text.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/parse/parsed_html.h"
 
 namespace {
 
 const std::string& large_page() {
-  static const std::string page = [] {
-    std::ifstream file(MORVA_LARGE_PAGE, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }();
+  static const std::string page = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
   return page;
 }
 

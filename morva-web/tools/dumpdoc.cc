@@ -3,59 +3,25 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "morva-base/text.h"
 #include "morva-web/model/view_document/build.h"
 
 namespace {
 
+using morva::base::debug_quoted;
 using morva::web::NodeId;
 using morva::web::ViewDocument;
 using morva::web::ViewNode;
 
-std::string escaped(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
-          out += escape;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
-void print_node(const ViewDocument& document, const ViewNode& node, int depth, std::ostream& out) {
+void print_node(const ViewNode& node, int depth, std::ostream& out) {
   out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << node.node_id << ' ';
   if (node.kind.is_element()) {
     out << '<' << node.tag.as_str() << '>';
-    for (const auto& [name, value] : node.attributes) out << ' ' << name << '=' << escaped(value);
+    for (const auto& [name, value] : node.attributes) out << ' ' << name << '=' << debug_quoted(value);
   } else {
     out << node.tag.as_str();
   }
@@ -70,10 +36,10 @@ void print_node(const ViewDocument& document, const ViewNode& node, int depth, s
     for (std::size_t i = 0; i < node.children.size(); ++i) out << (i == 0 ? "" : " ") << node.children[i];
     out << ']';
   } else {
-    out << ' ' << escaped(node.kind.text);
+    out << ' ' << debug_quoted(node.kind.text);
   }
   if (node.script) {
-    out << " script(src=" << (node.script->src ? escaped(*node.script->src) : "-")
+    out << " script(src=" << (node.script->src ? debug_quoted(*node.script->src) : "-")
         << " body=" << (node.script->body ? std::to_string(node.script->body->size()) + " bytes" : "-") << ')';
   }
   if (node.style) {
@@ -82,7 +48,6 @@ void print_node(const ViewDocument& document, const ViewNode& node, int depth, s
   }
   if (node.svg) out << " svg(markup=" << node.svg->markup.size() << " bytes)";
   out << '\n';
-  (void)document;
 }
 
 void print_document(const ViewDocument& document, std::ostream& out) {
@@ -104,7 +69,7 @@ void print_document(const ViewDocument& document, std::ostream& out) {
       work.pop_back();
       const ViewNode* node = document.node(item.id);
       if (node == nullptr) continue;
-      print_node(document, *node, item.depth, out);
+      print_node(*node, item.depth, out);
       for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
         work.push_back({*child, item.depth + 1});
       }
@@ -120,14 +85,12 @@ int main(int argc, char** argv) {
   app.add_option("PAGE", page, "the HTML file")->required();
   CLI11_PARSE(app, argc, argv);
 
-  std::ifstream file(page, std::ios::binary);
-  if (!file) {
+  const morva::base::Result<std::string> html = morva::base::read_file_bytes(page);
+  if (!html) {
     std::cerr << "morva-dumpdoc: cannot read " << page << '\n';
     return 1;
   }
-  std::ostringstream html;
-  html << file.rdbuf();
-  const morva::web::BuiltDocument built = morva::web::build_view_document(html.str(), morva::web::FetchedTexts{});
+  const morva::web::BuiltDocument built = morva::web::build_view_document(*html, morva::web::FetchedTexts{});
   print_document(built.document, std::cout);
   return 0;
 }
