@@ -28,6 +28,12 @@ using AttributeList = std::span<const AttributeRef>;
   return find_attribute(attributes, name).has_value();
 }
 
+// A copy of a borrowed attribute value, for records that keep it; none stays none.
+[[nodiscard]] inline std::optional<std::string> owned(std::optional<std::string_view> value) {
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
 class AttributeMap {
  public:
   using Entry = std::pair<std::string, std::string>;

@@ -16,11 +16,6 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 // Internal bookkeeping of earlier engine passes; never part of a node's attributes.
 constexpr std::string_view kReservedNodeIdAttribute = "__morva_node_id";
 
-std::optional<std::string> copy_of(const AttributeMap& attributes, std::string_view name) {
-  if (const std::string* value = attributes.find(name)) return *value;
-  return std::nullopt;
-}
-
 bool has_stylesheet_rel(std::string_view rel) {
   std::size_t i = 0;
   while (i < rel.size()) {
@@ -117,10 +112,10 @@ class DocumentBuilder final : public ParsedTreeVisitor {
         } else {
           script.body = non_empty(parsed_text_content(node));
         }
-        script.type_attr = copy_of(attributes, "type");
-        script.nonce = copy_of(attributes, "nonce");
-        script.integrity = copy_of(attributes, "integrity");
-        script.crossorigin = copy_of(attributes, "crossorigin");
+        script.type_attr = owned(attributes.get("type"));
+        script.nonce = owned(attributes.get("nonce"));
+        script.integrity = owned(attributes.get("integrity"));
+        script.crossorigin = owned(attributes.get("crossorigin"));
         script.async_attr = attributes.contains("async");
         script.defer_attr = attributes.contains("defer");
         return;
@@ -136,7 +131,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
         const std::string* rel = attributes.find("rel");
         if (rel == nullptr || !has_stylesheet_rel(*rel)) return;
         StyleSheetBody& sheet = element.style.emplace();
-        sheet.href = copy_of(attributes, "href");
+        sheet.href = owned(attributes.get("href"));
         fill_sheet_attributes(attributes, sheet);
         if (sheet.href) {
           if (const std::string* text = fetched_.sheet_text(*sheet.href)) sheet.body = *text;
@@ -155,9 +150,9 @@ class DocumentBuilder final : public ParsedTreeVisitor {
   }
 
   static void fill_sheet_attributes(const AttributeMap& attributes, StyleSheetBody& sheet) {
-    sheet.media = copy_of(attributes, "media");
-    sheet.title = copy_of(attributes, "title");
-    sheet.type_attr = copy_of(attributes, "type");
+    sheet.media = owned(attributes.get("media"));
+    sheet.title = owned(attributes.get("title"));
+    sheet.type_attr = owned(attributes.get("type"));
     sheet.disabled = attributes.contains("disabled");
   }
 

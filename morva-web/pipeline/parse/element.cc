@@ -10,11 +10,6 @@
 namespace morva::web {
 namespace {
 
-std::optional<std::string> owned(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  return std::string(*text);
-}
-
 std::optional<std::uint32_t> count_of(AttributeList attributes, std::string_view name) {
   const std::optional<float> number = attribute_number(attributes, name);
   if (!number) return std::nullopt;
@@ -27,37 +22,33 @@ std::uint32_t count_at_least_1(AttributeList attributes, std::string_view name) 
   return (count && *count != 0) ? *count : 1;
 }
 
-std::optional<std::string_view> find(AttributeList attributes, std::string_view name) {
-  return find_attribute(attributes, name);
-}
-
 void ingest_global_attributes(AttributeList attributes, ElementData& data) {
-  data.id = owned(find(attributes, "id"));
-  data.class_ = owned(find(attributes, "class"));
-  data.inline_style = owned(find(attributes, "style"));
-  data.morva_view_id = owned(find(attributes, "data-morva-view-id"));
-  data.morva_node_id = owned(find(attributes, "data-morva-node-id"));
-  data.align = owned(find(attributes, "align"));
-  data.bgcolor = owned(find(attributes, "bgcolor"));
-  data.svg_fill = owned(find(attributes, "fill"));
-  data.svg_stroke = owned(find(attributes, "stroke"));
-  data.svg_stroke_width = owned(find(attributes, "stroke-width"));
-  data.interaction.onclick = owned(find(attributes, "onclick"));
+  data.id = owned(find_attribute(attributes, "id"));
+  data.class_ = owned(find_attribute(attributes, "class"));
+  data.inline_style = owned(find_attribute(attributes, "style"));
+  data.morva_view_id = owned(find_attribute(attributes, "data-morva-view-id"));
+  data.morva_node_id = owned(find_attribute(attributes, "data-morva-node-id"));
+  data.align = owned(find_attribute(attributes, "align"));
+  data.bgcolor = owned(find_attribute(attributes, "bgcolor"));
+  data.svg_fill = owned(find_attribute(attributes, "fill"));
+  data.svg_stroke = owned(find_attribute(attributes, "stroke"));
+  data.svg_stroke_width = owned(find_attribute(attributes, "stroke-width"));
+  data.interaction.onclick = owned(find_attribute(attributes, "onclick"));
 }
 
 void ingest_table_cell(AttributeList attributes, ElementData& data) {
   data.attr_width = attribute_number(attributes, "width");
   data.colspan = count_at_least_1(attributes, "colspan");
   data.rowspan = count_at_least_1(attributes, "rowspan");
-  data.scope = owned(find(attributes, "scope"));
-  data.valign = owned(find(attributes, "valign"));
-  data.attr_width_str = owned(find(attributes, "width"));
+  data.scope = owned(find_attribute(attributes, "scope"));
+  data.valign = owned(find_attribute(attributes, "valign"));
+  data.attr_width_str = owned(find_attribute(attributes, "width"));
 }
 
 void ingest_input(AttributeList attributes, ElementData& data) {
-  const auto type = find(attributes, "type");
-  const auto value = find(attributes, "value");
-  const auto name = find(attributes, "name");
+  const auto type = find_attribute(attributes, "type");
+  const auto value = find_attribute(attributes, "value");
+  const auto name = find_attribute(attributes, "name");
   const bool disabled = has_attribute(attributes, "disabled");
   const bool readonly = has_attribute(attributes, "readonly");
   const bool checked = has_attribute(attributes, "checked");
@@ -70,7 +61,7 @@ void ingest_input(AttributeList attributes, ElementData& data) {
   } else if (normalized == "checkbox") {
     descriptor = checkbox_descriptor(value, name, disabled, readonly, checked);
   } else {
-    descriptor = text_input_descriptor(type, value, find(attributes, "placeholder"), name,
+    descriptor = text_input_descriptor(type, value, find_attribute(attributes, "placeholder"), name,
                                        count_of(attributes, "size"), disabled, readonly, checked);
   }
   data.input_type = std::move(descriptor.type);
@@ -86,7 +77,7 @@ void ingest_input(AttributeList attributes, ElementData& data) {
 void ingest_textarea(AttributeList attributes, ElementData& data) {
   // The value stays none: a textarea's content is its value, and the form-control state holds it.
   TextareaDescriptor descriptor =
-      textarea_descriptor(std::nullopt, find(attributes, "placeholder"), find(attributes, "name"),
+      textarea_descriptor(std::nullopt, find_attribute(attributes, "placeholder"), find_attribute(attributes, "name"),
                           count_of(attributes, "rows"), count_of(attributes, "cols"),
                           has_attribute(attributes, "disabled"), has_attribute(attributes, "readonly"));
   data.placeholder = std::move(descriptor.placeholder);
@@ -105,15 +96,11 @@ std::optional<float> attribute_number(AttributeList attributes, std::string_view
 }
 
 ElementData parse_element(const ElementTag& tag, AttributeList attributes) {
-  return ingest_element_attributes(tag, attributes);
-}
-
-ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attributes) {
   ElementData data;
   ingest_global_attributes(attributes, data);
   switch (tag.kind()) {
     case TagKind::A: {
-      LinkDescriptor link = link_descriptor(find(attributes, "href"), std::nullopt);
+      LinkDescriptor link = link_descriptor(find_attribute(attributes, "href"), std::nullopt);
       data.url = link.href;
       data.interaction.href = std::move(link.href);
       break;
@@ -129,7 +116,7 @@ ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attri
       data.cellpadding = attribute_number(attributes, "cellpadding");
       data.cellspacing = attribute_number(attributes, "cellspacing");
       data.attr_border = attribute_number(attributes, "border");
-      data.attr_width_str = owned(find(attributes, "width"));
+      data.attr_width_str = owned(find_attribute(attributes, "width"));
       data.attr_width = attribute_number(attributes, "width");
       break;
     case TagKind::Th:
@@ -137,11 +124,11 @@ ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attri
       ingest_table_cell(attributes, data);
       break;
     case TagKind::Select:
-      data.name = owned(find(attributes, "name"));
+      data.name = owned(find_attribute(attributes, "name"));
       data.disabled = has_attribute(attributes, "disabled");
       break;
     case TagKind::Option:
-      data.value = owned(find(attributes, "value"));
+      data.value = owned(find_attribute(attributes, "value"));
       data.checked = has_attribute(attributes, "selected");
       data.disabled = has_attribute(attributes, "disabled");
       break;
@@ -151,7 +138,7 @@ ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attri
     case TagKind::Button: {
       // A button's "value" is not read here.
       ButtonDescriptor button =
-          button_descriptor(find(attributes, "type"), std::nullopt, has_attribute(attributes, "disabled"));
+          button_descriptor(find_attribute(attributes, "type"), std::nullopt, has_attribute(attributes, "disabled"));
       data.input_type = std::move(button.type_name);
       data.disabled = button.disabled;
       break;

@@ -14,7 +14,6 @@ namespace morva::web {
 // The element's complete `ElementData`. Attribute names match without regard to ASCII case, and the first
 // match in list order is the one read.
 [[nodiscard]] ElementData parse_element(const ElementTag& tag, AttributeList attributes);
-[[nodiscard]] ElementData ingest_element_attributes(const ElementTag& tag, AttributeList attributes);
 
 // The first attribute named `name`, parsed as a 32-bit float; none when absent or unparsable (a later
 // attribute of the same name is never consulted).

@@ -9,11 +9,6 @@
 namespace morva::web {
 namespace {
 
-std::optional<std::string> owned(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  return std::string(*text);
-}
-
 // Trimmed of Unicode white space and ASCII lower-cased; none when absent or blank.
 std::optional<std::string> normalized_type(std::optional<std::string_view> type) {
   if (!type) return std::nullopt;

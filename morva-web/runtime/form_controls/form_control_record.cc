@@ -8,11 +8,6 @@
 namespace morva::web {
 namespace {
 
-std::optional<std::string> copy_of(const AttributeMap& attributes, std::string_view name) {
-  if (const std::string* value = attributes.find(name)) return *value;
-  return std::nullopt;
-}
-
 bool is_html_element(ParsedNode node, std::string_view local_name) {
   return node.kind() == ParsedNodeKind::Element && node.element_namespace() == ParsedNamespace::Html &&
          node.local_name() == local_name;
@@ -72,10 +67,10 @@ std::optional<FormControlRecord> init_form_control_state(const ElementTag& tag, 
   switch (tag.kind()) {
     case TagKind::Input:
       return InputControlRecord{
-          .type = copy_of(attributes, "type"),
-          .value = copy_of(attributes, "value"),
-          .name = copy_of(attributes, "name"),
-          .placeholder = copy_of(attributes, "placeholder"),
+          .type = owned(attributes.get("type")),
+          .value = owned(attributes.get("value")),
+          .name = owned(attributes.get("name")),
+          .placeholder = owned(attributes.get("placeholder")),
           .checked = attributes.contains("checked"),
           .disabled = attributes.contains("disabled"),
           .readonly = attributes.contains("readonly"),
@@ -84,8 +79,8 @@ std::optional<FormControlRecord> init_form_control_state(const ElementTag& tag, 
       std::string text = parsed_text_content(element);
       return TextareaControlRecord{
           .text = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)),
-          .name = copy_of(attributes, "name"),
-          .placeholder = copy_of(attributes, "placeholder"),
+          .name = owned(attributes.get("name")),
+          .placeholder = owned(attributes.get("placeholder")),
           .disabled = attributes.contains("disabled"),
           .readonly = attributes.contains("readonly"),
       };
@@ -93,15 +88,15 @@ std::optional<FormControlRecord> init_form_control_state(const ElementTag& tag, 
     case TagKind::Select:
       return SelectControlRecord{
           .value = selected_option_value(element),
-          .name = copy_of(attributes, "name"),
+          .name = owned(attributes.get("name")),
           .disabled = attributes.contains("disabled"),
       };
     case TagKind::Button:
       return ButtonControlRecord{.disabled = attributes.contains("disabled")};
     case TagKind::Label:
-      return LabelControlRecord{.text = parsed_text_content(element), .for_ = copy_of(attributes, "for")};
+      return LabelControlRecord{.text = parsed_text_content(element), .for_ = owned(attributes.get("for"))};
     case TagKind::A:
-      return LinkControlRecord{.href = copy_of(attributes, "href")};
+      return LinkControlRecord{.href = owned(attributes.get("href"))};
     case TagKind::H1:
     case TagKind::H2:
     case TagKind::H3:
@@ -116,12 +111,12 @@ std::optional<FormControlRecord> init_form_control_state(const ElementTag& tag, 
     case TagKind::Progress:
       return GaugeControlRecord{
           .is_meter = tag.kind() == TagKind::Meter,
-          .value = copy_of(attributes, "value"),
-          .min = copy_of(attributes, "min"),
-          .max = copy_of(attributes, "max"),
-          .low = copy_of(attributes, "low"),
-          .high = copy_of(attributes, "high"),
-          .optimum = copy_of(attributes, "optimum"),
+          .value = owned(attributes.get("value")),
+          .min = owned(attributes.get("min")),
+          .max = owned(attributes.get("max")),
+          .low = owned(attributes.get("low")),
+          .high = owned(attributes.get("high")),
+          .optimum = owned(attributes.get("optimum")),
       };
     default:
       return std::nullopt;

@@ -11,11 +11,6 @@
 namespace morva::web {
 namespace {
 
-std::optional<std::string> owned(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  return std::string(*text);
-}
-
 // The aspect ratio of an svg viewBox: its third and fourth numbers, when four were read and both are positive.
 // Pieces are separated by ASCII white space and commas; reading stops at the first piece that is no number.
 std::optional<float> view_box_ratio(std::string_view view_box) {
