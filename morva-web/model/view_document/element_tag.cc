@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "morva-web/pipeline/support/text.h"
+
 namespace morva::web {
 namespace {
 
@@ -24,8 +26,6 @@ const std::unordered_map<std::string_view, TagKind>& tags_by_name() {
   return *table;
 }
 
-constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 }  // namespace
 
 ElementTag ElementTag::unknown(std::string name) {
@@ -43,9 +43,7 @@ ElementTag ElementTag::from_name(std::string_view name) {
     if (auto it = table.find(lowered); it != table.end()) return ElementTag(it->second);
     return unknown(std::string(lowered));
   }
-  std::string lowered(name);
-  for (char& c : lowered) c = ascii_lower(c);
-  return unknown(std::move(lowered));
+  return unknown(ascii_lowercase(name));
 }
 
 std::string_view ElementTag::as_str() const {

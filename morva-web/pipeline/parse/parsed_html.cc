@@ -310,10 +310,6 @@ ParsedHtml::~ParsedHtml() {
 
 ParsedNode ParsedHtml::document() const { return ParsedNode(output_->document); }
 
-}  // namespace morva::web
-
-namespace morva::web {
-
 std::string parsed_text_content(ParsedNode node) {
   std::string text;
   for (std::size_t i = 0; i < node.child_count(); ++i) {

@@ -83,10 +83,6 @@ class ParsedHtml {
   GumboInternalOutput* output_;
 };
 
-}  // namespace morva::web
-
-namespace morva::web {
-
 // The texts of the node's direct text children, concatenated in order; comments, elements and deeper
 // descendants contribute nothing.
 [[nodiscard]] std::string parsed_text_content(ParsedNode node);
