@@ -231,8 +231,10 @@ BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fet
 void seed_form_control_state(FormControlStates& form_controls, NodeId id, const FormControlRecord& record) {
   if (const auto* input = std::get_if<InputControlRecord>(&record)) {
     FormControlState& state = form_controls.get_mut(id);
-    const bool text_entry = classify_input_type(input->type) != kNotTextEntry;
-    state.text_editable = text_entry;
+    const std::uint8_t input_class = classify_input_type(input->type);
+    const bool text_entry = input_class != kNotTextEntry;
+    // A date input keeps a single-line value but is not edited as text.
+    state.text_editable = text_entry && input_class != kDateInput;
     state.single_line = text_entry;
     if (text_entry) {
       strip_line_breaks(state.value);
@@ -250,10 +252,6 @@ void seed_form_control_state(FormControlStates& form_controls, NodeId id, const 
     }
     state.disabled = input->disabled;
     state.readonly = input->readonly;
-    const std::string type = input->type ? ascii_lowercase(trim_white_space(*input->type)) : std::string();
-    if (type == "checkbox" || type == "radio" || type == "range" || type == "color" || type == "date") {
-      state.text_editable = false;
-    }
     if (!state.checked_changed) state.checked = input->checked;
     state.default_checked = input->checked;
     if (input->value) state.set_default_value(*input->value);

@@ -39,6 +39,7 @@ std::uint8_t classify_input_type(std::optional<std::string_view> type) {
   static constexpr std::array<std::string_view, 12> kTextEntry = {
       "text", "search", "email", "url", "tel", "password", "number", "date", "time", "datetime-local", "month",
       "week"};
+  static_assert(kTextEntry[kDateInput] == "date");
   for (std::size_t i = 0; i < kTextEntry.size(); ++i) {
     if (*normalized == kTextEntry[i]) return static_cast<std::uint8_t>(i);
   }

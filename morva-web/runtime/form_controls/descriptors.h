@@ -15,6 +15,8 @@ struct ElementData;
 
 // Input types that are not typed into.
 inline constexpr std::uint8_t kNotTextEntry = 255;
+// The class of the "date" input type.
+inline constexpr std::uint8_t kDateInput = 7;
 
 // The class of an input type: trimmed and ASCII lower-cased, then 0 text (also for an absent, blank or unknown
 // type, as for HTML's invalid value default), 1 search, 2 email, 3 url, 4 tel, 5 password, 6 number, 7 date,
