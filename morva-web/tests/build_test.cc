@@ -190,8 +190,6 @@ TEST(BuildViewDocumentTest, ScriptBodiesKeyedByResolvedUrlAreFound) {
 }
 
 TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
-  FetchedTexts fetched;
-  fetched.sheets = {{"a.css", "p { color: red }"}};
   const BuiltDocument built = build(
       "<style></style><style media=print title=t type=text/css disabled>h1{margin:0} @media x{p{}}</style>"
       "<link rel=\"icon stylesheet\" href=a.css media=screen><link rel=icon href=a.css>"
@@ -214,7 +212,7 @@ TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
   ASSERT_EQ(links.size(), 5u);
   ASSERT_TRUE(links[0]->style.has_value());
   EXPECT_EQ(links[0]->style->href, "a.css");
-  EXPECT_EQ(links[0]->style->body, std::nullopt);  // fetched sheets are keyed as written: "a.css" is not in the map
+  EXPECT_EQ(links[0]->style->body, std::nullopt);  // nothing was fetched for this page
   EXPECT_FALSE(links[1]->style.has_value());
   ASSERT_TRUE(links[2]->style.has_value());
   EXPECT_EQ(links[2]->style->href, std::nullopt);
