@@ -11,6 +11,10 @@ namespace morva::base {
 // Strict UTF-8: no overlong forms, no UTF-16 surrogates, nothing beyond U+10FFFF, no truncated sequences.
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// Decodes UTF-8 as the Encoding Standard's decoder does, replacing each invalid sequence with U+FFFD,
+// and returns the result as UTF-8. A byte order mark is kept.
+[[nodiscard]] std::string utf8_with_replacement(std::string_view bytes);
+
 // The whole file's bytes. The failure's message is the operating system's description of the error
 // (a folder fails with "Is a directory"); callers put their own context around it.
 [[nodiscard]] Result<std::string> read_file_bytes(const std::string& path);

@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/text.h"
 #include "morva-base/url_internal.h"
 
 namespace morva::base {
 
 using url_internal::EncodeSet;
+using url_internal::hex_value;
+using url_internal::is_ascii_digit;
+using url_internal::is_ascii_hex_digit;
+using url_internal::kEof;
 using url_internal::percent_encode;
 using url_internal::percent_encode_byte;
-using url_internal::utf8_with_replacement;
 
 namespace {
-
-constexpr int kEof = -1;
 
 struct SpecialScheme {
   std::string_view name;
@@ -44,9 +46,7 @@ const SpecialScheme* find_special_scheme(std::string_view scheme) {
 bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
 
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-bool is_ascii_hex_digit(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c); }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -150,6 +150,28 @@ class UrlParser {
 
   static bool cannot_have_username_password_or_port(const Url& url) {
     return !url.host_ || url.host_->empty() || url.scheme_ == "file";
+  }
+
+  // The username and password setters: the value, percent-encoded, replaces the part.
+  static void set_userinfo_part(Url& url, std::string& part, std::string_view value) {
+    if (cannot_have_username_password_or_port(url)) return;
+    part.clear();
+    percent_encode(part, utf8_with_replacement(value), EncodeSet::Userinfo);
+    url.reserialize();
+  }
+
+  // The search and hash setters: the empty string removes the part; otherwise one leading `prefix` is
+  // dropped and the rest is parsed into an emptied part from `state`.
+  static void set_optional_part(Url& url, std::optional<std::string>& part, char prefix, std::string_view value,
+                                State state) {
+    if (value.empty()) {
+      part.reset();
+      url.reserialize();
+      return;
+    }
+    if (value.front() == prefix) value.remove_prefix(1);
+    part = std::string();
+    apply(url, value, state);
   }
 
  private:
@@ -787,19 +809,8 @@ void Url::set_protocol(std::string_view value) {
   UrlParser::apply(*this, std::string(value) + ":", UrlParser::State::SchemeStart);
 }
 
-void Url::set_username(std::string_view value) {
-  if (UrlParser::cannot_have_username_password_or_port(*this)) return;
-  username_.clear();
-  percent_encode(username_, utf8_with_replacement(value), EncodeSet::Userinfo);
-  reserialize();
-}
-
-void Url::set_password(std::string_view value) {
-  if (UrlParser::cannot_have_username_password_or_port(*this)) return;
-  password_.clear();
-  percent_encode(password_, utf8_with_replacement(value), EncodeSet::Userinfo);
-  reserialize();
-}
+void Url::set_username(std::string_view value) { UrlParser::set_userinfo_part(*this, username_, value); }
+void Url::set_password(std::string_view value) { UrlParser::set_userinfo_part(*this, password_, value); }
 
 void Url::set_host(std::string_view value) {
   if (opaque_path_) return;
@@ -828,25 +839,11 @@ void Url::set_pathname(std::string_view value) {
 }
 
 void Url::set_search(std::string_view value) {
-  if (value.empty()) {
-    query_.reset();
-    reserialize();
-    return;
-  }
-  if (value.front() == '?') value.remove_prefix(1);
-  query_ = std::string();
-  UrlParser::apply(*this, value, UrlParser::State::Query);
+  UrlParser::set_optional_part(*this, query_, '?', value, UrlParser::State::Query);
 }
 
 void Url::set_hash(std::string_view value) {
-  if (value.empty()) {
-    fragment_.reset();
-    reserialize();
-    return;
-  }
-  if (value.front() == '#') value.remove_prefix(1);
-  fragment_ = std::string();
-  UrlParser::apply(*this, value, UrlParser::State::Fragment);
+  UrlParser::set_optional_part(*this, fragment_, '#', value, UrlParser::State::Fragment);
 }
 
 // ---- Origin and free functions ----
@@ -874,8 +871,7 @@ std::string percent_decode(std::string_view input) {
     const auto hi = static_cast<unsigned char>(i + 1 < input.size() ? input[i + 1] : 0);
     const auto lo = static_cast<unsigned char>(i + 2 < input.size() ? input[i + 2] : 0);
     if (input[i] == '%' && is_ascii_hex_digit(hi) && is_ascii_hex_digit(lo)) {
-      auto value = [](unsigned char h) { return is_ascii_digit(h) ? h - '0' : (h | 0x20) - 'a' + 10; };
-      out += static_cast<char>(value(hi) * 16 + value(lo));
+      out += static_cast<char>(hex_value(hi) * 16 + hex_value(lo));
       i += 2;
     } else {
       out += input[i];
@@ -884,7 +880,7 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
-// ---- percent-encoding and UTF-8 ----
+// ---- percent-encoding ----
 
 namespace url_internal {
 namespace {
@@ -940,62 +936,6 @@ void percent_encode_byte(std::string& out, unsigned char byte, EncodeSet set) {
 
 void percent_encode(std::string& out, std::string_view bytes, EncodeSet set) {
   for (const char c : bytes) percent_encode_byte(out, static_cast<unsigned char>(c), set);
-}
-
-std::string utf8_with_replacement(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    int needed = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;  // overlong
-      if (lead == 0xED) upper = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;  // overlong
-      if (lead == 0xF4) upper = 0x8F;  // above U+10FFFF
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool valid = true;
-    for (int k = 0; k < needed; ++k, ++j) {
-      if (j >= bytes.size()) {
-        valid = false;
-        break;
-      }
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      if (b < lower || b > upper) {
-        valid = false;
-        break;
-      }
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (valid) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      // The byte that broke the sequence is read again as the start of the next one.
-      out += kReplacement;
-    }
-    i = j;
-  }
-  return out;
 }
 
 }  // namespace url_internal

@@ -8,20 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/url_internal.h"
 
 namespace morva::base::url_internal {
 namespace {
-
-constexpr int kEof = -1;
-
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex_digit(int c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(int c) {
-  if (is_ascii_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
 
 bool is_forbidden_host_code_point(unsigned char c) {
   static constexpr std::string_view kForbidden("\0\t\n\r #/:<>?@[\\]^|", 17);

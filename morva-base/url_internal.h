@@ -10,6 +10,16 @@
 
 namespace morva::base::url_internal {
 
+// The end of input, for code that reads input one character at a time as an int.
+inline constexpr int kEof = -1;
+
+[[nodiscard]] constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool is_ascii_hex_digit(int c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// The value of an ASCII hex digit.
+[[nodiscard]] constexpr int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
 // The percent-encode sets of the URL Standard, each a superset of the one before it, plus the set used
 // when a local file path becomes a URL path.
 enum class EncodeSet : uint8_t {
@@ -26,10 +36,6 @@ enum class EncodeSet : uint8_t {
 void percent_encode_byte(std::string& out, unsigned char byte, EncodeSet set);
 // Appends each byte of `bytes`, percent-encoded when it is in `set` (UTF-8 percent-encoding of valid UTF-8).
 void percent_encode(std::string& out, std::string_view bytes, EncodeSet set);
-
-// Decodes UTF-8 as the Encoding Standard's decoder does, replacing each invalid sequence with U+FFFD,
-// and returns the result as UTF-8. A byte order mark is kept.
-[[nodiscard]] std::string utf8_with_replacement(std::string_view bytes);
 
 // The host parser: returns the serialised host (a domain, an IPv4 address, "[" IPv6 "]", or an opaque
 // host when `is_opaque`). The error names what was wrong with the host.
