@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morva::base {
@@ -34,11 +35,12 @@ TEST(SharedCellTest, ManyReadersAtOnceAndBorrowsEndWithTheirScope) {
     EXPECT_TRUE(cell.is_mutably_borrowed());
   }
   // A moved-from borrow releases nothing twice.
-  auto moved = [&] {
-    auto r = cell.borrow();
-    return r;
-  }();
-  EXPECT_EQ(*moved, "text!");
+  {
+    auto reader = cell.borrow();
+    auto moved = std::move(reader);
+    EXPECT_EQ(*moved, "text!");
+  }
+  EXPECT_FALSE(cell.is_borrowed());
 }
 
 TEST(SharedCellDeathTest, ConflictingBorrowsStopTheProgram) {

@@ -1,10 +1,11 @@
 #include "morva-base/text.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace morva::base {
 namespace {
