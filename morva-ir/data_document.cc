@@ -43,13 +43,6 @@ Result<TextSemanticRole> read_role(const Json& v) {
   return finish(std::move(r), std::move(role));
 }
 
-Result<std::optional<TextSemanticRole>> read_optional_role(const Json& v) {
-  if (v.is_null()) return std::optional<TextSemanticRole>();
-  auto role = read_role(v);
-  if (!role) return std::unexpected(std::move(role.error()));
-  return std::optional<TextSemanticRole>(*role);
-}
-
 Result<std::vector<std::string>> read_strings(const Json& v) { return read_sequence<std::string>(v, read_string); }
 
 template <typename Media>
@@ -82,7 +75,7 @@ Result<DataNodeKind> read_kind(std::size_t tag, const Json& rest) {
         switch (i) {
           case 0: return assign(t.text, read_string(f));
           case 1: return assign(t.label, read_optional_string(f));
-          default: return assign(t.semantic_role, read_optional_role(f));
+          default: return assign(t.semantic_role, read_optional(f, read_role));
         }
       });
       return finish<DataNodeKind>(std::move(r), std::move(t));

@@ -3,35 +3,15 @@
 #include <cmath>
 #include <limits>
 
-#include "morva-css/values/json_codec.h"
+#include "morva-ir/json_text.h"
 
 namespace morva::ir::json_read {
+namespace {
 
-// The wording is the style values' own, so that a view document and the styles inside it fail in
-// one voice.
 namespace rules = css::json_rules;
-
-Error invalid_type(const Json& found, std::string_view expected) { return rules::invalid_type(found, expected); }
-
-Error missing_field(std::string_view name) { return rules::missing_field(name); }
-
-Error duplicate_field(std::string_view name) { return rules::duplicate_field(name); }
 
 Error unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   return Error(css::unknown_variant_message(name, names));
-}
-
-Error invalid_length(std::size_t n, std::string_view expected) { return rules::invalid_length(n, expected); }
-
-Error too_many_elements(std::size_t n) { return invalid_length(n, "fewer elements in array"); }
-
-std::string struct_with(std::string_view noun, std::string_view name, std::size_t count) {
-  return std::string(noun) + " " + std::string(name) + " with " + std::to_string(count) +
-         (count == 1 ? " element" : " elements");
-}
-
-std::string elements_in_sequence(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
 }
 
 Error integer_out_of_range(const Json& found, std::string_view expected) {
@@ -40,36 +20,6 @@ Error integer_out_of_range(const Json& found, std::string_view expected) {
   return rules::invalid_value("integer `" + text + "`", expected);
 }
 
-Error single_key_map_expected() { return rules::invalid_value("map", "map with a single key"); }
-
-Error no_variant_matched(std::string_view type) {
-  return Error("data did not match any variant of untagged enum " + std::string(type));
-}
-
-Result<std::string> read_string(const Json& v) {
-  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  return v.get<std::string>();
-}
-
-Result<std::optional<std::string>> read_optional_string(const Json& v) {
-  if (v.is_null()) return std::optional<std::string>();
-  auto s = read_string(v);
-  if (!s) return std::unexpected(s.error());
-  return std::optional<std::string>(std::move(*s));
-}
-
-Result<float> read_f32(const Json& v) {
-  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-  // IEEE conversion: the nearest float, an infinity of the same sign beyond the range.
-  return static_cast<float>(v.get<double>());
-}
-
-Result<double> read_f64(const Json& v) {
-  if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
-  return v.get<double>();
-}
-
-namespace {
 template <typename T>
 Result<T> read_unsigned(const Json& v, std::string_view name) {
   if (v.is_number_unsigned()) {
@@ -85,11 +35,36 @@ Result<T> read_unsigned(const Json& v, std::string_view name) {
   }
   return std::unexpected(invalid_type(v, name));
 }
+
 }  // namespace
 
+Error too_many_elements(std::size_t n) { return invalid_length(n, "fewer elements in array"); }
+
+std::string struct_with(std::string_view noun, std::string_view name, std::size_t count) {
+  return std::string(noun) + " " + std::string(name) + " with " + std::to_string(count) +
+         (count == 1 ? " element" : " elements");
+}
+
+std::string elements_in_sequence(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
+}
+
+Error no_variant_matched(std::string_view type) {
+  return Error("data did not match any variant of untagged enum " + std::string(type));
+}
+
+Result<double> read_f64(const Json& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
+  return v.get<double>();
+}
+
 Result<std::uint8_t> read_u8(const Json& v) { return read_unsigned<std::uint8_t>(v, "u8"); }
-Result<std::uint32_t> read_u32(const Json& v) { return read_unsigned<std::uint32_t>(v, "u32"); }
 Result<std::uint64_t> read_u64(const Json& v) { return read_unsigned<std::uint64_t>(v, "u64"); }
+
+Result<std::optional<std::string>> read_optional_string(const Json& v) { return read_optional(v, read_string); }
+Result<std::optional<double>> read_optional_f64(const Json& v) { return read_optional(v, read_f64); }
+
+Result<JsonValue> read_whole(const Json& v) { return JsonValue(fold_repeated_keys(v)); }
 
 std::optional<std::size_t> index_of(std::string_view key, std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -145,27 +120,12 @@ Result<TaggedContent> read_tagged(const Json& v, std::string_view tag_key, std::
 }
 
 Result<std::size_t> read_keyword(const Json& v, std::span<const std::string_view> names, bool empty_map_payload) {
-  if (v.is_string()) {
-    const auto& s = v.get_ref<const std::string&>();
-    if (auto i = index_of(s, names)) return *i;
-    return std::unexpected(unknown_variant(s, names));
-  }
-  if (v.is_object()) {
-    if (v.size() != 1) return std::unexpected(single_key_map_expected());
-    const auto& [name, payload] = *v.get_ptr<const Json::object_t*>()->begin();
-    auto i = index_of(name, names);
-    if (!i) return std::unexpected(unknown_variant(name, names));
-    // A keyword carries no data.
-    const bool empty = payload.is_null() || (empty_map_payload && payload.is_object() && payload.empty());
-    if (!empty) return std::unexpected(invalid_type(payload, "unit"));
-    return *i;
-  }
-  return std::unexpected(invalid_type(v, "string or map"));
-}
-
-Json write_f32(float v) {
-  if (!std::isfinite(v)) return Json(nullptr);
-  return Json(static_cast<double>(v));
+  auto head = rules::read_variant_head(v, names);
+  if (!head) return std::unexpected(std::move(head.error()));
+  const Json* payload = head->payload;
+  if (empty_map_payload && payload != nullptr && payload->is_object() && payload->empty()) return head->index;
+  if (auto unit = rules::expect_unit(*head); !unit) return std::unexpected(std::move(unit.error()));
+  return head->index;
 }
 
 Json write_f64(double v) {
@@ -177,13 +137,6 @@ Result<void> FieldsSeen::mark(std::size_t index) {
   if (given(index)) return std::unexpected(duplicate_field(names_[index]));
   seen_ |= (std::uint64_t{1} << index);
   return {};
-}
-
-Result<std::optional<double>> read_optional_f64(const Json& v) {
-  if (v.is_null()) return std::optional<double>();
-  auto d = read_f64(v);
-  if (!d) return std::unexpected(std::move(d.error()));
-  return std::optional<double>(*d);
 }
 
 }  // namespace morva::ir::json_read

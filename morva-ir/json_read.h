@@ -1,6 +1,7 @@
 // The rules and failure messages shared by the view-package record readers. The wording follows
 // the JSON reader's own forms: "invalid type: {found}, expected {what}", "missing field `x`",
 // "duplicate field `x`", "unknown variant `x`, expected ...", "invalid length n, expected ...".
+// Include this only in source files that read view-package records.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "morva-base/error.h"
+#include "morva-css/values/json_codec.h"
 #include "morva-ir/json_value.h"
 
 namespace morva::ir::json_read {
@@ -20,34 +23,46 @@ namespace morva::ir::json_read {
 using base::Error;
 using base::Result;
 
-// The met value is named as "unit value", "boolean `true`", "integer `5`", "floating point `1.5`",
-// "string \"x\"", "sequence" or "map".
-[[nodiscard]] Error invalid_type(const Json& found, std::string_view expected);
-[[nodiscard]] Error missing_field(std::string_view name);
-[[nodiscard]] Error duplicate_field(std::string_view name);
-// `names` in declaration order: "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-[[nodiscard]] Error unknown_variant(std::string_view name, std::span<const std::string_view> names);
-// Too few elements of an array form: "invalid length n, expected {what}".
-[[nodiscard]] Error invalid_length(std::size_t n, std::string_view expected);
+// The wording and the scalar readers are the style values' own, so that a view document and the
+// styles inside it fail in one voice. The met value is named as "unit value", "boolean `true`",
+// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence" or "map".
+using css::json_rules::duplicate_field;
+using css::json_rules::invalid_length;
+using css::json_rules::invalid_type;
+using css::json_rules::missing_field;
+using css::read_f32;  // any JSON number, the nearest 32-bit float (beyond the range: an infinity of its sign)
+using css::read_string;
+using css::read_u32;
+
 // Elements left over after the last field of an array form.
 [[nodiscard]] Error too_many_elements(std::size_t n);
 // "struct Name with 3 elements" ("1 element" in the singular); `noun` is "struct" or "struct variant".
 [[nodiscard]] std::string struct_with(std::string_view noun, std::string_view name, std::size_t count);
 // "3 elements in sequence" ("1 element" in the singular).
 [[nodiscard]] std::string elements_in_sequence(std::size_t count);
-[[nodiscard]] Error integer_out_of_range(const Json& found, std::string_view expected);
-[[nodiscard]] Error single_key_map_expected();
 [[nodiscard]] Error no_variant_matched(std::string_view type);
 
-// Scalars. The failures name the expected kind as the reader does: "a string", "f32", "f64", "u8", "u32", "u64".
-[[nodiscard]] Result<std::string> read_string(const Json& v);
-[[nodiscard]] Result<std::optional<std::string>> read_optional_string(const Json& v);
-// Any JSON number, converted to the nearest 32-bit float (beyond the range: an infinity of its sign).
-[[nodiscard]] Result<float> read_f32(const Json& v);
+// Scalars the style values do not have. The failures name the expected kind: "f64", "u8", "u64".
 [[nodiscard]] Result<double> read_f64(const Json& v);
 [[nodiscard]] Result<std::uint8_t> read_u8(const Json& v);
-[[nodiscard]] Result<std::uint32_t> read_u32(const Json& v);
 [[nodiscard]] Result<std::uint64_t> read_u64(const Json& v);
+
+// Null is absent; anything else is read by `read_value`.
+template <typename ReadValue>
+[[nodiscard]] auto read_optional(const Json& v, ReadValue&& read_value)
+    -> Result<std::optional<typename std::invoke_result_t<ReadValue&, const Json&>::value_type>> {
+  using T = typename std::invoke_result_t<ReadValue&, const Json&>::value_type;
+  if (v.is_null()) return std::optional<T>();
+  auto value = read_value(v);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return std::optional<T>(std::move(*value));
+}
+
+[[nodiscard]] Result<std::optional<std::string>> read_optional_string(const Json& v);
+[[nodiscard]] Result<std::optional<double>> read_optional_f64(const Json& v);
+
+// A value held whole, stored as a parsed value holds it: one entry per key.
+[[nodiscard]] Result<JsonValue> read_whole(const Json& v);
 
 // Reads a tag that names one of `names` by its text, or (when `by_index`) selects it by its position
 // when given as an unsigned integer. Anything else is refused as not being a variant identifier.
@@ -76,8 +91,7 @@ struct TaggedContent {
 // Index of `key` in `names`, if listed (exact, case-sensitive).
 [[nodiscard]] std::optional<std::size_t> index_of(std::string_view key, std::span<const std::string_view> names);
 
-// Writes a 32-bit float as its exact 64-bit widening; NaN and infinities become null.
-[[nodiscard]] Json write_f32(float v);
+// NaN and infinities are written as null.
 [[nodiscard]] Json write_f64(double v);
 
 // Tracks which fields of one object-form record were given, refusing a field given twice.
@@ -183,8 +197,5 @@ template <typename T>
   if (!r) return std::unexpected(std::move(r.error()));
   return value;
 }
-
-// An f64 where JSON null means absent.
-[[nodiscard]] Result<std::optional<double>> read_optional_f64(const Json& v);
 
 }  // namespace morva::ir::json_read

@@ -4,7 +4,6 @@
 
 #include "morva-css/values/json_codec.h"
 #include "morva-ir/json_read.h"
-#include "morva-ir/json_text.h"
 
 namespace morva::ir {
 namespace {
@@ -26,20 +25,6 @@ constexpr std::array<std::string_view, 8> kAnimationFields = {
 // The fields of a tagged variant, from what was set aside beside its tag.
 RecordShape variant_shape(std::string_view name, std::span<const std::string_view> fields) {
   return {name, fields, (std::uint64_t{1} << fields.size()) - 1, fields.size(), "struct variant", true};
-}
-
-Result<JsonValue> read_whole(const Json& v) { return JsonValue(fold_repeated_keys(v)); }
-
-Result<std::optional<EasingSpec>> read_optional_easing(const Json& v) {
-  if (v.is_null()) return std::optional<EasingSpec>();
-  auto e = EasingSpec::deserialize(v);
-  if (!e) return std::unexpected(std::move(e.error()));
-  return std::optional<EasingSpec>(std::move(*e));
-}
-
-template <typename Keyword>
-Result<void> read_keyword_field(const Json& v, Keyword& out) {
-  return css::read_json(v, out);
 }
 
 Json tagged(std::string_view tag) {
@@ -84,10 +69,10 @@ Result<EasingSpec> EasingSpec::deserialize(const Json& value) {
 Json EasingSpec::serialize() const {
   Json out = tagged(kEasingTags[value.index()]);
   if (const auto* b = std::get_if<CubicBezier>(&value)) {
-    out["x1"] = write_f32(b->x1);
-    out["y1"] = write_f32(b->y1);
-    out["x2"] = write_f32(b->x2);
-    out["y2"] = write_f32(b->y2);
+    out["x1"] = css::write_json(b->x1);
+    out["y1"] = css::write_json(b->y1);
+    out["x2"] = css::write_json(b->x2);
+    out["y2"] = css::write_json(b->y2);
   } else if (const auto* s = std::get_if<Steps>(&value)) {
     out["count"] = s->count;
     out["position"] = std::string(kStepPositions[static_cast<std::size_t>(s->position)]);
@@ -108,7 +93,7 @@ Result<IterationCountSpec> IterationCountSpec::deserialize(const Json& value) {
 
 Json IterationCountSpec::serialize() const {
   Json out = tagged(kIterationTags[value.index()]);
-  if (const auto* c = std::get_if<Count>(&value)) out["count"] = write_f32(c->count);
+  if (const auto* c = std::get_if<Count>(&value)) out["count"] = css::write_json(c->count);
   return out;
 }
 
@@ -118,7 +103,7 @@ Result<KeyframeSpec> KeyframeSpec::deserialize(const Json& value) {
     switch (i) {
       case 0: return assign(k.offset, read_f32(f));
       case 1: return assign(k.values, read_map<std::unordered_map<std::string, JsonValue>>(f, read_whole));
-      default: return assign(k.easing, read_optional_easing(f));
+      default: return assign(k.easing, read_optional(f, EasingSpec::deserialize));
     }
   });
   return finish(std::move(r), std::move(k));
@@ -134,8 +119,8 @@ Result<KeyframeAnimationSpec> KeyframeAnimationSpec::deserialize(const Json& val
                            case 2: return assign(a.duration_ms, read_f32(f));
                            case 3: return assign(a.delay_ms, read_f32(f));
                            case 4: return assign(a.iteration_count, IterationCountSpec::deserialize(f));
-                           case 5: return read_keyword_field(f, a.direction);
-                           case 6: return read_keyword_field(f, a.fill_mode);
+                           case 5: return css::read_json(f, a.direction);
+                           case 6: return css::read_json(f, a.fill_mode);
                            default: return assign(a.default_easing, EasingSpec::deserialize(f));
                          }
                        });
@@ -148,7 +133,7 @@ Json KeyframeAnimationSpec::serialize() const {
   Json frames = Json::array();
   for (const auto& k : keyframes) {
     Json frame = Json::object();
-    frame["offset"] = write_f32(k.offset);
+    frame["offset"] = css::write_json(k.offset);
     Json values = Json::object();
     for (const auto& [property, v] : k.values) values[property] = v.get();
     frame["values"] = std::move(values);
@@ -156,8 +141,8 @@ Json KeyframeAnimationSpec::serialize() const {
     frames.push_back(std::move(frame));
   }
   out["keyframes"] = std::move(frames);
-  out["duration_ms"] = write_f32(duration_ms);
-  out["delay_ms"] = write_f32(delay_ms);
+  out["duration_ms"] = css::write_json(duration_ms);
+  out["delay_ms"] = css::write_json(delay_ms);
   out["iteration_count"] = iteration_count.serialize();
   out["direction"] = std::string(css::keyword_name(direction));
   out["fill_mode"] = std::string(css::keyword_name(fill_mode));

@@ -18,7 +18,6 @@ constexpr std::array<std::string_view, 5> kManifestFields = {"schema_version", "
 constexpr std::array<std::string_view, 3> kTocEntryFields = {"sha256", "size", "offset"};
 constexpr std::array<std::string_view, 1> kTocFields = {"entries"};
 
-// Stores a read value into `slot`, or hands the failure on.
 Result<ManifestEntrypoint> read_entrypoint(const Json& v) {
   ManifestEntrypoint e;
   auto r = read_record(v, {"ManifestEntrypoint", kEntrypointFields, 0b00111, 3}, [&](std::size_t i, const Json& f) {
@@ -30,8 +29,7 @@ Result<ManifestEntrypoint> read_entrypoint(const Json& v) {
       default: return assign(e.logic, read_optional_string(f));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return e;
+  return finish(std::move(r), std::move(e));
 }
 
 Result<LocaleOverrides> read_locale(const Json& v) {
@@ -43,8 +41,7 @@ Result<LocaleOverrides> read_locale(const Json& v) {
       default: return assign(o.logic, read_optional_string(f));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return o;
+  return finish(std::move(r), std::move(o));
 }
 
 Result<MorvaManifest> read_manifest_value(const Json& v) {
@@ -56,15 +53,12 @@ Result<MorvaManifest> read_manifest_value(const Json& v) {
       case 2: return assign(m.locales, read_map<std::unordered_map<std::string, LocaleOverrides>>(f, read_locale));
       case 3: return assign(m.capabilities, read_sequence<std::string>(f, read_string));
       default:
-        if (f.is_null()) {
-          m.integrity.reset();
-          return {};
-        }
-        return assign(m.integrity, read_map<std::unordered_map<std::string, std::string>>(f, read_string));
+        return assign(m.integrity, read_optional(f, [](const Json& map) {
+                        return read_map<std::unordered_map<std::string, std::string>>(map, read_string);
+                      }));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return m;
+  return finish(std::move(r), std::move(m));
 }
 
 Result<TocEntry> read_toc_entry(const Json& v) {
@@ -76,8 +70,7 @@ Result<TocEntry> read_toc_entry(const Json& v) {
       default: return assign(e.offset, read_u64(f));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return e;
+  return finish(std::move(r), std::move(e));
 }
 
 Result<TableOfContents> read_toc_value(const Json& v) {
@@ -85,8 +78,7 @@ Result<TableOfContents> read_toc_value(const Json& v) {
   auto r = read_record(v, {"TableOfContents", kTocFields, 0b1, 1}, [&](std::size_t, const Json& f) {
     return assign(toc.entries, read_map<std::unordered_map<std::string, TocEntry>>(f, read_toc_entry));
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return toc;
+  return finish(std::move(r), std::move(toc));
 }
 
 }  // namespace

@@ -30,24 +30,15 @@ Result<IrStyleDiff> read_diff(const Json& v) {
     if (i < 7) return assign(*numbers[i - 3], read_optional_f64(f));
     return assign(d.cursor, read_optional_string(f));
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return d;
-}
-
-Result<std::optional<IrStyleDiff>> read_optional_diff(const Json& v) {
-  if (v.is_null()) return std::optional<IrStyleDiff>();
-  auto d = read_diff(v);
-  if (!d) return std::unexpected(std::move(d.error()));
-  return std::optional<IrStyleDiff>(std::move(*d));
+  return finish(std::move(r), std::move(d));
 }
 
 Result<IrInteractionRules> read_rules(const Json& v) {
   IrInteractionRules rules;
   std::optional<IrStyleDiff>* states[] = {&rules.hover, &rules.focus, &rules.active};
   auto r = read_record(v, {"InteractionRules", kRulesFields, 0, 0},
-                       [&](std::size_t i, const Json& f) { return assign(*states[i], read_optional_diff(f)); });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return rules;
+                       [&](std::size_t i, const Json& f) { return assign(*states[i], read_optional(f, read_diff)); });
+  return finish(std::move(r), std::move(rules));
 }
 
 Json write_diff(const IrStyleDiff& d) {
@@ -85,8 +76,7 @@ Result<IrViewDocument> IrViewDocument::deserialize(const Json& value) {
                       read_map<std::unordered_map<std::string, IrInteractionRules>>(f, read_rules));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return doc;
+  return finish(std::move(r), std::move(doc));
 }
 
 Result<IrViewDocument> IrViewDocument::from_text(std::string_view text) {

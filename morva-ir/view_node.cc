@@ -49,15 +49,7 @@ Result<DataForDirective> read_directive(const Json& v) {
       default: return assign(d.id_prefix, read_optional_string(f));
     }
   });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return d;
-}
-
-Result<std::optional<DataForDirective>> read_optional_directive(const Json& v) {
-  if (v.is_null()) return std::optional<DataForDirective>();
-  auto d = read_directive(v);
-  if (!d) return std::unexpected(std::move(d.error()));
-  return std::optional<DataForDirective>(std::move(*d));
+  return finish(std::move(r), std::move(d));
 }
 
 // Tried in order: a boolean, an integer that fits 64 signed bits, any other number, a text.
@@ -76,26 +68,17 @@ Result<AttrValue> read_attr(const Json& v) {
   return std::unexpected(no_variant_matched("AttrValue"));
 }
 
-// A value held whole is stored as a parsed value holds it: one entry per key.
-Result<JsonValue> read_whole(const Json& v) { return JsonValue(fold_repeated_keys(v)); }
-
 Result<void> read_field(IrViewNode& node, std::size_t field, const Json& v) {
   switch (field) {
     case kId: return assign(node.id, read_string(v));
     case kNodeId: return assign(node.node_id, read_optional_string(v));
     case kWidgetId: return assign(node.widget_id, read_optional_string(v));
-    case kResponsiveStyle:
-      if (v.is_null()) {
-        node.responsive_style.reset();
-        return {};
-      }
-      node.responsive_style = JsonValue(fold_repeated_keys(v));
-      return {};
+    case kResponsiveStyle: return assign(node.responsive_style, read_optional(v, read_whole));
     case kDataSIf: return assign(node.data_s_if, read_optional_string(v));
-    case kDataSFor: return assign(node.data_s_for, read_optional_directive(v));
+    case kDataSFor: return assign(node.data_s_for, read_optional(v, read_directive));
     case kDataSBind: return assign(node.data_s_bind, read_optional_string(v));
     case kDataIf: return assign(node.data_if, read_optional_string(v));
-    case kDataFor: return assign(node.data_for, read_optional_directive(v));
+    case kDataFor: return assign(node.data_for, read_optional(v, read_directive));
     case kDataBind: return assign(node.data_bind, read_optional_string(v));
     case kOnClickIntent: return assign(node.on_click_intent, read_optional_string(v));
     case kOnClickData:
