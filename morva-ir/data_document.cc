@@ -238,9 +238,7 @@ Result<DataDocument> DataDocument::deserialize(const Json& value) {
 }
 
 Result<DataDocument> DataDocument::from_text(std::string_view text) {
-  auto value = parse_json_text(text, RepeatedKeys::Keep);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return deserialize(*value);
+  return read_json_text(text, deserialize);
 }
 
 bool is_canonical_id(std::string_view id) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,15 @@ enum class RepeatedKeys {
 // Parses exactly one JSON value; white space may follow it, anything else fails.
 // The failure is the parser's message with its line and column.
 [[nodiscard]] base::Result<Json> parse_json_text(std::string_view text, RepeatedKeys repeated = RepeatedKeys::LaterWins);
+
+// Parses the text keeping repeated keys (RepeatedKeys::Keep) and reads the value with `read`, so
+// that a listed key given twice in one record fails the read.
+template <typename Read>
+[[nodiscard]] auto read_json_text(std::string_view text, Read&& read) -> std::invoke_result_t<Read&, const Json&> {
+  auto value = parse_json_text(text, RepeatedKeys::Keep);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return read(*value);
+}
 
 // The value with every repeated key folded as a parsed value holds it (see RepeatedKeys::LaterWins).
 [[nodiscard]] Json fold_repeated_keys(const Json& value);

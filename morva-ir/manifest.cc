@@ -84,15 +84,11 @@ Result<TableOfContents> read_toc_value(const Json& v) {
 }  // namespace
 
 Result<MorvaManifest> read_manifest(std::string_view text) {
-  auto value = parse_json_text(text, RepeatedKeys::Keep);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return read_manifest_value(*value);
+  return read_json_text(text, read_manifest_value);
 }
 
 Result<TableOfContents> read_table_of_contents(std::string_view text) {
-  auto value = parse_json_text(text, RepeatedKeys::Keep);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return read_toc_value(*value);
+  return read_json_text(text, read_toc_value);
 }
 
 }  // namespace morva::ir

@@ -80,9 +80,7 @@ Result<IrViewDocument> IrViewDocument::deserialize(const Json& value) {
 }
 
 Result<IrViewDocument> IrViewDocument::from_text(std::string_view text) {
-  auto value = parse_json_text(text, RepeatedKeys::Keep);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return deserialize(*value);
+  return read_json_text(text, deserialize);
 }
 
 Json view_document_to_value(const IrViewDocument& document) {

@@ -146,9 +146,7 @@ Result<IrViewNode> IrViewNode::deserialize(const Json& value) {
 }
 
 Result<IrViewNode> IrViewNode::from_text(std::string_view text) {
-  auto value = parse_json_text(text, RepeatedKeys::Keep);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return deserialize(*value);
+  return read_json_text(text, deserialize);
 }
 
 Json IrViewNode::serialize() const {
