@@ -121,24 +121,16 @@ Result<DataNodeKind> read_kind(std::size_t tag, const Json& rest) {
 }
 
 Result<DataNode> read_node(const Json& v) {
+  // Only the object form is taken.
   if (!v.is_object()) return std::unexpected(invalid_type(v, "struct DataNode"));
   DataNode node;
-  FieldsSeen seen(kNodeFields);
-  // "kind" and the kind's fields sit beside node_id and widget_id in the same object.
-  Json rest = Json::object();
-  auto& rest_members = static_cast<Json::object_t::Container&>(*rest.get_ptr<Json::object_t*>());
-  for (const auto& [key, value] : *v.get_ptr<const Json::object_t*>()) {
-    auto index = index_of(key, kNodeFields);
-    if (!index) {
-      rest_members.emplace_back(key, value);
-      continue;
-    }
-    if (auto m = seen.mark(*index); !m) return std::unexpected(std::move(m.error()));
-    auto r = *index == 0 ? assign(node.node_id, read_string(value)) : assign(node.widget_id, read_optional_string(value));
-    if (!r) return std::unexpected(std::move(r.error()));
-  }
-  if (!seen.given(0)) return std::unexpected(missing_field("node_id"));
-  auto tagged = read_tagged(rest, "kind", kKindNames, "internally tagged enum DataNodeKind", /*by_index=*/true);
+  auto r = read_record(v, {"DataNode", kNodeFields, 0b01, 1}, [&](std::size_t i, const Json& f) {
+    return i == 0 ? assign(node.node_id, read_string(f)) : assign(node.widget_id, read_optional_string(f));
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  // "kind" and the kind's fields sit beside node_id and widget_id in the same object; the kind's
+  // reader passes over those two as keys it does not know.
+  auto tagged = read_tagged(v, "kind", kKindNames, "internally tagged enum DataNodeKind", /*by_index=*/true);
   if (!tagged) return std::unexpected(std::move(tagged.error()));
   auto kind = read_kind(tagged->tag, tagged->rest);
   if (!kind) return std::unexpected(std::move(kind.error()));
