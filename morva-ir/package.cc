@@ -2,11 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "morva-base/text.h"
 #include "morva-ir/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
@@ -19,15 +14,16 @@ namespace fs = std::filesystem;
 using base::Error;
 using base::Result;
 
+template <typename T>
+Result<T> with_context(Result<T> r, std::string outer) {
+  if (!r) return std::unexpected(std::move(r.error()).context(std::move(outer)));
+  return r;
+}
+
 // The whole file as text. The failure is "failed to read {path}" over the operating system's
 // error or the UTF-8 decoding error.
 Result<std::string> read_text_file(const fs::path& path) {
-  auto failed = [&](std::string cause) {
-    return std::unexpected(Error("failed to read " + path.string(), Error(std::move(cause))));
-  };
-  auto text = base::read_utf8_file(path.string());
-  if (!text) return failed(text.error().message());
-  return std::move(*text);
+  return with_context(base::read_utf8_file(path.string()), "failed to read " + path.string());
 }
 
 // Joins a path named by the manifest with the package folder. Outside input must not be able to
@@ -53,15 +49,9 @@ Result<fs::path> package_file(const fs::path& root, const std::string& relative)
   return joined;
 }
 
-template <typename T>
-Result<T> with_context(Result<T> r, const char* outer) {
-  if (!r) return std::unexpected(std::move(r.error()).context(outer));
-  return r;
-}
-
 // A parsed document: one entry per key, nesting bounded.
-Result<Json> parse_document(const std::string& text, const char* outer) {
-  return with_context(parse_json_text(text, RepeatedKeys::LaterWins), outer);
+Result<Json> parse_document(const std::string& text, std::string outer) {
+  return with_context(parse_json_text(text, RepeatedKeys::LaterWins), std::move(outer));
 }
 
 TocEntry toc_entry_for(std::string_view bytes) { return TocEntry{sha256_hex(bytes), bytes.size(), 0}; }
