@@ -32,7 +32,10 @@ enum class ViewNodeKind : std::uint8_t {
 #undef MORVA_IR_KIND_ENUMERATOR
 };
 
-inline constexpr std::size_t kViewNodeKindCount = 28;
+inline constexpr std::size_t kViewNodeKindCount = 0
+#define MORVA_IR_KIND_ONE(id, name) +1
+    MORVA_IR_VIEW_NODE_KINDS(MORVA_IR_KIND_ONE);
+#undef MORVA_IR_KIND_ONE
 
 // The kind's JSON name ("canvas3d" for Canvas3D).
 [[nodiscard]] std::string_view view_node_kind_name(ViewNodeKind kind);
