@@ -95,20 +95,6 @@ class DawnSmokeTest : public ::testing::Test {
     return Buffer(wgpuDeviceCreateBuffer(device(), &descriptor));
   }
 
-  // Begins a render pass on one colour target, cleared to `clear`.
-  static RenderPassEncoder begin_pass(WGPUCommandEncoder encoder, WGPUTextureView target, WGPUColor clear) {
-    WGPURenderPassColorAttachment attachment{};
-    attachment.view = target;
-    attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    attachment.loadOp = WGPULoadOp_Clear;
-    attachment.storeOp = WGPUStoreOp_Store;
-    attachment.clearValue = clear;
-    WGPURenderPassDescriptor pass{};
-    pass.colorAttachmentCount = 1;
-    pass.colorAttachments = &attachment;
-    return RenderPassEncoder(wgpuCommandEncoderBeginRenderPass(encoder, &pass));
-  }
-
   // A render pipeline drawing into one RGBA8Unorm target with the module's `vs` and `fs`.
   static RenderPipeline create_pipeline(WGPUShaderModule module, WGPUPipelineLayout layout = nullptr,
                                         const WGPUVertexBufferLayout* vertex_buffer = nullptr) {

@@ -78,6 +78,19 @@ ShaderModule create_wgsl_module(WGPUDevice device, std::string_view code) {
   return ShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
 }
 
+RenderPassEncoder begin_pass(WGPUCommandEncoder encoder, WGPUTextureView target, WGPUColor clear) {
+  WGPURenderPassColorAttachment attachment{};
+  attachment.view = target;
+  attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  attachment.loadOp = WGPULoadOp_Clear;
+  attachment.storeOp = WGPUStoreOp_Store;
+  attachment.clearValue = clear;
+  WGPURenderPassDescriptor pass{};
+  pass.colorAttachmentCount = 1;
+  pass.colorAttachments = &attachment;
+  return RenderPassEncoder(wgpuCommandEncoderBeginRenderPass(encoder, &pass));
+}
+
 void submit(WGPUQueue queue, WGPUCommandEncoder encoder) {
   CommandBuffer commands(wgpuCommandEncoderFinish(encoder, nullptr));
   const WGPUCommandBuffer handle = commands.get();

@@ -124,6 +124,9 @@ struct DeviceRequest {
 
 [[nodiscard]] ShaderModule create_wgsl_module(WGPUDevice device, std::string_view code);
 
+// Begins a render pass on one colour target, cleared to `clear` and stored.
+[[nodiscard]] RenderPassEncoder begin_pass(WGPUCommandEncoder encoder, WGPUTextureView target, WGPUColor clear);
+
 // Finishes the encoder and submits its commands.
 void submit(WGPUQueue queue, WGPUCommandEncoder encoder);
 

@@ -9,7 +9,7 @@
 
 #include <array>
 #include <chrono>
-#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -167,16 +167,7 @@ TEST(WindowSmokeTest, SurfaceOnSdlXlibWindowPresentsClearColoursSeenByXScreensho
 
     TextureView view(wgpuTextureCreateView(texture.get(), nullptr));
     CommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device.device.get(), nullptr));
-    WGPURenderPassColorAttachment attachment{};
-    attachment.view = view.get();
-    attachment.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    attachment.loadOp = WGPULoadOp_Clear;
-    attachment.storeOp = WGPUStoreOp_Store;
-    attachment.clearValue = frame.clear;
-    WGPURenderPassDescriptor pass_descriptor{};
-    pass_descriptor.colorAttachmentCount = 1;
-    pass_descriptor.colorAttachments = &attachment;
-    RenderPassEncoder pass(wgpuCommandEncoderBeginRenderPass(encoder.get(), &pass_descriptor));
+    RenderPassEncoder pass = begin_pass(encoder.get(), view.get(), frame.clear);
     wgpuRenderPassEncoderEnd(pass.get());
     submit(queue.get(), encoder.get());
     wgpuSurfacePresent(surface.get());
