@@ -103,10 +103,7 @@ pid_t spawn_server(const std::string& program, const std::string& display) {
 }  // namespace
 
 XvfbDisplay::XvfbDisplay() {
-  if (const char* existing = std::getenv("DISPLAY"); existing != nullptr && *existing != '\0') {
-    name_ = existing;
-    return;
-  }
+  if (const char* existing = std::getenv("DISPLAY"); existing != nullptr && *existing != '\0') return;
   const std::string program = find_on_path("Xvfb");
   if (program.empty()) {
     error_ = "Xvfb is not installed (Debian package xvfb)";
@@ -144,7 +141,6 @@ bool XvfbDisplay::try_start(const std::string& program, int number) {
     if (!still_running(pid)) return false;
     if (path_exists(socket)) {
       server_pid_ = pid;
-      name_ = display;
       ::setenv("DISPLAY", display.c_str(), 1);
       return true;
     }

@@ -32,15 +32,10 @@ class XvfbDisplay {
   [[nodiscard]] bool ok() const { return error_.empty(); }
   // Why no display is available; empty when ok().
   [[nodiscard]] const std::string& error() const { return error_; }
-  // The display name, e.g. ":99".
-  [[nodiscard]] const std::string& name() const { return name_; }
-  // True when this object started (and will stop) the server.
-  [[nodiscard]] bool started_server() const { return server_pid_ > 0; }
 
  private:
   bool try_start(const std::string& program, int number);
 
-  std::string name_;
   std::string error_;
   pid_t server_pid_ = -1;
 };

@@ -1301,20 +1301,6 @@ typedef struct WGPUSurfaceSourceXlibWindow {
   uint64_t window;
 } WGPUSurfaceSourceXlibWindow;
 
-/* sType = WGPUSType_SurfaceSourceWaylandSurface: a `wl_display*` and its `wl_surface*`. */
-typedef struct WGPUSurfaceSourceWaylandSurface {
-  WGPUChainedStruct chain;
-  void* display;
-  void* surface;
-} WGPUSurfaceSourceWaylandSurface;
-
-/* sType = WGPUSType_SurfaceSourceXCBWindow: an `xcb_connection_t*` and its `xcb_window_t`. */
-typedef struct WGPUSurfaceSourceXCBWindow {
-  WGPUChainedStruct chain;
-  void* connection;
-  uint32_t window;
-} WGPUSurfaceSourceXCBWindow;
-
 /* Filled by wgpuSurfaceGetCapabilities; the arrays belong to the library until
  * wgpuSurfaceCapabilitiesFreeMembers. */
 typedef struct WGPUSurfaceCapabilities {
