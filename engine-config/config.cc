@@ -1,13 +1,10 @@
 #include "engine-config/config.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -168,11 +165,9 @@ std::optional<std::string> IrConfig::start_url() const {
 }
 
 Result<MorvaConfig> load_config_file(const std::filesystem::path& path) {
-  auto bytes = base::read_file_bytes(path.string());
-  if (!bytes) return fail("Failed to read config file: " + bytes.error().message());
-  const std::string& text = *bytes;
-  if (!base::is_valid_utf8(text)) return fail("Failed to read config file: stream did not contain valid UTF-8");
-  auto parsed = parse_config_text(text, path.string());
+  auto text = base::read_utf8_file(path.string());
+  if (!text) return fail("Failed to read config file: " + text.error().message());
+  auto parsed = parse_config_text(*text, path.string());
   if (!parsed) return fail("Failed to parse config file: " + parsed.error().message());
   return parsed;
 }
