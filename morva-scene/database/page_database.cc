@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -147,7 +146,10 @@ Result<void> prepare_connection(Connection& connection) {
   return migrate_page_schema(connection);
 }
 
-Result<PageDatabaseHandle> open_in_memory() {
+// Says on standard error why the file is not used, then opens the in-memory database.
+Result<PageDatabaseHandle> fall_back_to_memory(const base::Error& why) {
+  const std::string line = "Failed to open file-based database: " + why.message() + ", using in-memory\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   auto connection = Connection::open(":memory:");
   if (!connection) return fail(base::Error("Failed to open in-memory database", std::move(connection).error()));
   if (auto r = prepare_connection(*connection); !r) return std::unexpected(std::move(r).error());
@@ -229,10 +231,7 @@ Result<Connection> open_page_database() {
 Result<PageDatabaseHandle> connect_page_database(const std::filesystem::path& file) {
   auto connection = open_page_database_at(file);
   if (connection) return std::make_shared<PageDatabase>(std::move(*connection), false);
-  const std::string line =
-      "Failed to open file-based database: " + connection.error().message() + ", using in-memory\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  return open_in_memory();
+  return fall_back_to_memory(connection.error());
 }
 
 Result<PageDatabaseHandle> page_database() {
@@ -241,14 +240,8 @@ Result<PageDatabaseHandle> page_database() {
   static auto* cell = new PageDatabaseHandle();
   std::lock_guard lock(cell_mutex);
   if (*cell) return *cell;
-  Result<PageDatabaseHandle> handle;
-  if (auto file = page_database_file()) {
-    handle = connect_page_database(*file);
-  } else {
-    const std::string line = "Failed to open file-based database: " + file.error().message() + ", using in-memory\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    handle = open_in_memory();
-  }
+  auto file = page_database_file();
+  Result<PageDatabaseHandle> handle = file ? connect_page_database(*file) : fall_back_to_memory(file.error());
   if (handle) *cell = *handle;
   return handle;
 }
