@@ -98,17 +98,15 @@ Result<Connection> Connection::open(const std::string& name) {
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
-  return Connection(db, name);
+  return Connection(db);
 }
 
-Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), name_(std::move(other.name_)) {}
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
-    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -136,10 +134,21 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   return Statement(db_, stmt);
 }
 
-Result<std::int64_t> Connection::execute(std::string_view sql, std::initializer_list<SqlValue> values) {
-  auto statement = prepare(sql);
-  if (!statement) return std::unexpected(std::move(statement).error());
+namespace {
+
+// The statement of `sql` with `values` bound to its parameters.
+Result<Statement> prepare_bound(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> values) {
+  auto statement = connection.prepare(sql);
+  if (!statement) return statement;
   if (auto r = statement->bind(values); !r) return std::unexpected(std::move(r).error());
+  return statement;
+}
+
+}  // namespace
+
+Result<std::int64_t> Connection::execute(std::string_view sql, std::initializer_list<SqlValue> values) {
+  auto statement = prepare_bound(*this, sql, values);
+  if (!statement) return std::unexpected(std::move(statement).error());
   for (;;) {
     auto more = statement->step();
     if (!more) return std::unexpected(std::move(more).error());
@@ -149,9 +158,8 @@ Result<std::int64_t> Connection::execute(std::string_view sql, std::initializer_
 }
 
 Result<std::vector<SqlRow>> Connection::query(std::string_view sql, std::initializer_list<SqlValue> values) {
-  auto statement = prepare(sql);
+  auto statement = prepare_bound(*this, sql, values);
   if (!statement) return std::unexpected(std::move(statement).error());
-  if (auto r = statement->bind(values); !r) return std::unexpected(std::move(r).error());
   std::vector<SqlRow> rows;
   for (;;) {
     auto more = statement->step();
@@ -163,9 +171,8 @@ Result<std::vector<SqlRow>> Connection::query(std::string_view sql, std::initial
 }
 
 Result<std::optional<SqlRow>> Connection::query_row(std::string_view sql, std::initializer_list<SqlValue> values) {
-  auto statement = prepare(sql);
+  auto statement = prepare_bound(*this, sql, values);
   if (!statement) return std::unexpected(std::move(statement).error());
-  if (auto r = statement->bind(values); !r) return std::unexpected(std::move(r).error());
   auto more = statement->step();
   if (!more) return std::unexpected(std::move(more).error());
   if (!*more) return std::optional<SqlRow>();

@@ -71,13 +71,9 @@ class Connection {
   [[nodiscard]] base::Result<std::optional<SqlRow>> query_row(std::string_view sql,
                                                               std::initializer_list<SqlValue> values = {});
 
-  [[nodiscard]] const std::string& name() const { return name_; }
-  [[nodiscard]] sqlite3* raw() const { return db_; }
-
  private:
-  Connection(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {}
+  explicit Connection(sqlite3* db) : db_(db) {}
   sqlite3* db_ = nullptr;
-  std::string name_;
 };
 
 }  // namespace morva::scene
