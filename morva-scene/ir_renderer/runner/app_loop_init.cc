@@ -97,17 +97,31 @@ void wait_for(WGPUInstance instance, const bool& done) {
   }
 }
 
-struct AdapterRequest {
+// An adapter or device request: its callback keeps the object on success and the message either way.
+template <typename Handle, typename RequestStatus, RequestStatus kSuccess, typename CallbackInfo>
+struct GpuRequest {
   bool done = false;
-  WGPUAdapter adapter = nullptr;
+  Handle handle = nullptr;
   std::string message;
+
+  // Delivers into this request through wgpuInstanceProcessEvents.
+  [[nodiscard]] CallbackInfo callback_info() {
+    return {.mode = WGPUCallbackMode_AllowProcessEvents, .callback = &on_done, .userdata1 = this};
+  }
+
+ private:
+  static void on_done(RequestStatus status, Handle handle, WGPUStringView message, void* userdata, void*) {
+    auto* request = static_cast<GpuRequest*>(userdata);
+    if (status == kSuccess) request->handle = handle;
+    request->message = view_text(message);
+    request->done = true;
+  }
 };
 
-struct DeviceRequest {
-  bool done = false;
-  WGPUDevice device = nullptr;
-  std::string message;
-};
+using AdapterRequest =
+    GpuRequest<WGPUAdapter, WGPURequestAdapterStatus, WGPURequestAdapterStatus_Success, WGPURequestAdapterCallbackInfo>;
+using DeviceRequest =
+    GpuRequest<WGPUDevice, WGPURequestDeviceStatus, WGPURequestDeviceStatus_Success, WGPURequestDeviceCallbackInfo>;
 
 void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message, void*, void*) {
   spdlog::error("{}: uncaptured GPU error ({}): {}", kLogTarget, static_cast<int>(type), view_text(message));
@@ -140,20 +154,10 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {
   options.forceFallbackAdapter = WGPU_FALSE;
   options.compatibleSurface = gpu->surface;
   AdapterRequest adapter_request;
-  WGPURequestAdapterCallbackInfo adapter_callback{};
-  adapter_callback.mode = WGPUCallbackMode_AllowProcessEvents;
-  adapter_callback.callback = [](WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
-                                 void* userdata, void*) {
-    auto* request = static_cast<AdapterRequest*>(userdata);
-    if (status == WGPURequestAdapterStatus_Success) request->adapter = adapter;
-    request->message = view_text(message);
-    request->done = true;
-  };
-  adapter_callback.userdata1 = &adapter_request;
-  wgpuInstanceRequestAdapter(gpu->instance, &options, adapter_callback);
+  wgpuInstanceRequestAdapter(gpu->instance, &options, adapter_request.callback_info());
   wait_for(gpu->instance, adapter_request.done);
-  if (!adapter_request.adapter) return fail("No suitable GPU adapters found");
-  gpu->adapter = adapter_request.adapter;
+  if (!adapter_request.handle) return fail("No suitable GPU adapters found");
+  gpu->adapter = adapter_request.handle;
 
   // The texture compression families the adapter has; everything else stays at the WebGPU defaults.
   std::vector<WGPUFeatureName> features;
@@ -168,22 +172,12 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {
   device_desc.defaultQueue.label = WGPU_STRING_VIEW_INIT;
   device_desc.uncapturedErrorCallbackInfo.callback = &on_uncaptured_error;
   DeviceRequest device_request;
-  WGPURequestDeviceCallbackInfo device_callback{};
-  device_callback.mode = WGPUCallbackMode_AllowProcessEvents;
-  device_callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-                                void* userdata, void*) {
-    auto* request = static_cast<DeviceRequest*>(userdata);
-    if (status == WGPURequestDeviceStatus_Success) request->device = device;
-    request->message = view_text(message);
-    request->done = true;
-  };
-  device_callback.userdata1 = &device_request;
-  wgpuAdapterRequestDevice(gpu->adapter, &device_desc, device_callback);
+  wgpuAdapterRequestDevice(gpu->adapter, &device_desc, device_request.callback_info());
   wait_for(gpu->instance, device_request.done);
-  if (!device_request.device) {
+  if (!device_request.handle) {
     return fail(device_request.message.empty() ? "failed to request a GPU device" : device_request.message);
   }
-  gpu->device = device_request.device;
+  gpu->device = device_request.handle;
   gpu->queue = wgpuDeviceGetQueue(gpu->device);
 
   // The surface's preferred format (listed first) in its first alpha mode, presented in step with the display.
