@@ -5,10 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "morva-base/text.h"
 
 extern char** environ;
 
@@ -20,13 +21,6 @@ std::string temp_file() {
   const int fd = ::mkstemp(pattern);
   if (fd >= 0) ::close(fd);
   return pattern;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -68,8 +62,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const EnvChanges& en
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    result.out = slurp(out_path);
-    result.err = slurp(err_path);
+    result.out = morva::base::read_file_bytes(out_path).value_or("");
+    result.err = morva::base::read_file_bytes(err_path).value_or("");
   }
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
