@@ -9,10 +9,11 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
-$(BUILD_DIR)/build.ninja:
+# Order-only: bootstrap runs first (also under make -j) without making an existing build folder stale.
+$(BUILD_DIR)/build.ninja: | bootstrap
 	cmake -S . -B $(BUILD_DIR) -G Ninja
 
-configure: bootstrap $(BUILD_DIR)/build.ninja
+configure: $(BUILD_DIR)/build.ninja
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
