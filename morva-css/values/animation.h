@@ -15,7 +15,7 @@ namespace morva::css {
   KW(EaseInOut, "ease_in_out") KW(CubicBezier, "cubic_bezier") KW(Steps, "steps")
 
 struct TimingFunction {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_TIMING_FUNCTION_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_TIMING_FUNCTION_KIND)
 
   Kind kind = Kind::Ease;
   float x1 = 0.0f;  // CubicBezier control points
@@ -31,7 +31,6 @@ struct TimingFunction {
   [[nodiscard]] static constexpr TimingFunction steps(std::uint32_t count, StepPosition position) {
     return {.kind = Kind::Steps, .step_count = count, .step_position = position};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const TimingFunction& a, const TimingFunction& b) {
     if (a.kind != b.kind) return false;
@@ -69,10 +68,6 @@ struct TransitionSpec {
   friend bool operator==(const TransitionSpec&, const TransitionSpec&) = default;
 };
 
-MORVA_CSS_KEYWORD_TRAITS(TimingFunction::Kind, "TimingFunction", MORVA_CSS_TIMING_FUNCTION_KIND)
-
-inline base::Result<TimingFunction::Kind> TimingFunction::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(TimingFunction, MORVA_CSS_TIMING_FUNCTION_KIND)
 
 }  // namespace morva::css

@@ -51,7 +51,7 @@ struct ConicGradient {
 
 // One background layer's image.
 struct BackgroundImage {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_BACKGROUND_IMAGE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_BACKGROUND_IMAGE_KIND)
 
   Kind kind = Kind::None;
   std::string url;        // Url
@@ -83,7 +83,6 @@ struct BackgroundImage {
     image.conic = std::move(g);
     return image;
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const BackgroundImage& a, const BackgroundImage& b) {
     if (a.kind != b.kind) return false;
@@ -101,7 +100,7 @@ struct BackgroundImage {
 #define MORVA_CSS_BACKGROUND_SIZE_KIND(KW) KW(Auto, "auto") KW(Cover, "cover") KW(Contain, "contain") KW(Explicit, "explicit")
 
 struct BackgroundSize {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_BACKGROUND_SIZE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_BACKGROUND_SIZE_KIND)
 
   Kind kind = Kind::Auto;
   std::optional<LengthPercentage> width;   // Explicit: absent means auto in that direction
@@ -111,7 +110,6 @@ struct BackgroundSize {
                                                     std::optional<LengthPercentage> h) {
     return BackgroundSize{Kind::Explicit, w, h};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const BackgroundSize& a, const BackgroundSize& b) {
     return a.kind == b.kind && (a.kind != Kind::Explicit || (a.width == b.width && a.height == b.height));
@@ -125,14 +123,7 @@ struct BackgroundPosition {
   friend constexpr bool operator==(const BackgroundPosition&, const BackgroundPosition&) = default;
 };
 
-MORVA_CSS_KEYWORD_TRAITS(BackgroundImage::Kind, "BackgroundImage", MORVA_CSS_BACKGROUND_IMAGE_KIND)
-MORVA_CSS_KEYWORD_TRAITS(BackgroundSize::Kind, "BackgroundSize", MORVA_CSS_BACKGROUND_SIZE_KIND)
-
-inline base::Result<BackgroundImage::Kind> BackgroundImage::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<BackgroundSize::Kind> BackgroundSize::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(BackgroundImage, MORVA_CSS_BACKGROUND_IMAGE_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(BackgroundSize, MORVA_CSS_BACKGROUND_SIZE_KIND)
 
 }  // namespace morva::css

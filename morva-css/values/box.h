@@ -37,22 +37,16 @@ struct ObjectPosition {
 #define MORVA_CSS_WILL_CHANGE_KIND(KW) KW(Auto, "auto") KW(Properties, "properties")
 
 struct WillChange {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_WILL_CHANGE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_WILL_CHANGE_KIND)
 
   Kind kind = Kind::Auto;
   std::vector<std::string> properties;  // Properties: the property names the style sheet announced
-
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const WillChange& a, const WillChange& b) {
     return a.kind == b.kind && (a.kind == Kind::Auto || a.properties == b.properties);
   }
 };
 
-MORVA_CSS_KEYWORD_TRAITS(WillChange::Kind, "WillChange", MORVA_CSS_WILL_CHANGE_KIND)
-
-inline base::Result<WillChange::Kind> WillChange::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(WillChange, MORVA_CSS_WILL_CHANGE_KIND)
 
 }  // namespace morva::css

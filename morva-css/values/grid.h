@@ -13,7 +13,7 @@ namespace morva::css {
   KW(MinmaxAutoMax, "minmax_auto_max")
 
 struct GridTrackSize {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_GRID_TRACK_SIZE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_GRID_TRACK_SIZE_KIND)
 
   Kind kind = Kind::Auto;
   float value = 0.0f;      // Fr: a share of the free space; Px: CSS pixels
@@ -32,7 +32,6 @@ struct GridTrackSize {
   [[nodiscard]] static constexpr GridTrackSize minmax_auto_max(float max, bool max_is_fr) {
     return {.kind = Kind::MinmaxAutoMax, .max = max, .max_is_fr = max_is_fr};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const GridTrackSize& a, const GridTrackSize& b) {
     if (a.kind != b.kind) return false;
@@ -47,10 +46,6 @@ struct GridTrackSize {
   }
 };
 
-MORVA_CSS_KEYWORD_TRAITS(GridTrackSize::Kind, "GridTrackSize", MORVA_CSS_GRID_TRACK_SIZE_KIND)
-
-inline base::Result<GridTrackSize::Kind> GridTrackSize::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(GridTrackSize, MORVA_CSS_GRID_TRACK_SIZE_KIND)
 
 }  // namespace morva::css

@@ -14,13 +14,12 @@ namespace morva::css {
 #define MORVA_CSS_CARET_COLOR_KIND(KW) KW(Auto, "auto") KW(Color, "color")
 
 struct CaretColor {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_CARET_COLOR_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_CARET_COLOR_KIND)
 
   Kind kind = Kind::Auto;
   css::Color color;  // Color
 
   [[nodiscard]] static constexpr CaretColor of(css::Color c) { return CaretColor{Kind::Color, c}; }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const CaretColor& a, const CaretColor& b) {
     return a.kind == b.kind && (a.kind == Kind::Auto || a.color == b.color);
@@ -44,15 +43,13 @@ struct ScrollbarColor {
 
 // One piece of generated content.
 struct ContentItem {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_CONTENT_ITEM_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_CONTENT_ITEM_KIND)
 
   Kind kind = Kind::OpenQuote;
   std::string text;       // String: the literal text; Attr: the attribute name; Url: the image address
   std::string name;       // Counter, Counters: the counter's name
   std::string separator;  // Counters
   ListStyleType style = ListStyleType::Decimal;  // Counter, Counters
-
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const ContentItem& a, const ContentItem& b) {
     if (a.kind != b.kind) return false;
@@ -70,30 +67,18 @@ struct ContentItem {
 #define MORVA_CSS_CONTENT_VALUE_KIND(KW) KW(Normal, "normal") KW(None, "none") KW(Items, "items")
 
 struct ContentValue {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_CONTENT_VALUE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_CONTENT_VALUE_KIND)
 
   Kind kind = Kind::Normal;
   std::vector<ContentItem> items;  // Items; an empty list is allowed and differs from None
-
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const ContentValue& a, const ContentValue& b) {
     return a.kind == b.kind && (a.kind != Kind::Items || a.items == b.items);
   }
 };
 
-MORVA_CSS_KEYWORD_TRAITS(CaretColor::Kind, "CaretColor", MORVA_CSS_CARET_COLOR_KIND)
-MORVA_CSS_KEYWORD_TRAITS(ContentItem::Kind, "ContentItem", MORVA_CSS_CONTENT_ITEM_KIND)
-MORVA_CSS_KEYWORD_TRAITS(ContentValue::Kind, "ContentValue", MORVA_CSS_CONTENT_VALUE_KIND)
-
-inline base::Result<CaretColor::Kind> CaretColor::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<ContentItem::Kind> ContentItem::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<ContentValue::Kind> ContentValue::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(CaretColor, MORVA_CSS_CARET_COLOR_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(ContentItem, MORVA_CSS_CONTENT_ITEM_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(ContentValue, MORVA_CSS_CONTENT_VALUE_KIND)
 
 }  // namespace morva::css

@@ -83,6 +83,20 @@ template <Keyword E>
     static constexpr std::array kNames{LIST(MORVA_CSS_KEYWORD_NAME)}; \
   };
 
+// The tag of a value type with alternatives: declared inside the type as `Kind`, with the type's
+// own `match_variant` lookup of a tag name.
+#define MORVA_CSS_VARIANT_KIND(LIST)        \
+  MORVA_CSS_KEYWORD_ENUM(Kind, LIST)        \
+  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
+
+// After the type: the traits of `Type::Kind` (named as the type in messages) and the definition of
+// `Type::match_variant`.
+#define MORVA_CSS_VARIANT_KIND_TRAITS(Type, LIST)                                  \
+  MORVA_CSS_KEYWORD_TRAITS(Type::Kind, #Type, LIST)                                \
+  inline base::Result<Type::Kind> Type::match_variant(std::string_view name) {     \
+    return css::match_variant<Kind>(name);                                         \
+  }
+
 // Declares a namespace-scope keyword enumeration and its traits in one go.
 #define MORVA_CSS_DECLARE_KEYWORD(Type, LIST) \
   MORVA_CSS_KEYWORD_ENUM(Type, LIST)          \

@@ -23,7 +23,7 @@ struct Length {
 #define MORVA_CSS_LENGTH_PERCENTAGE_KIND(KW) KW(Length, "length") KW(Percentage, "percentage") KW(Calc, "calc")
 
 struct LengthPercentage {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_LENGTH_PERCENTAGE_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_LENGTH_PERCENTAGE_KIND)
 
   Kind kind = Kind::Length;
   Length length;            // Length
@@ -39,7 +39,6 @@ struct LengthPercentage {
   [[nodiscard]] static constexpr LengthPercentage calc(float percentage, float length_px) {
     return {.kind = Kind::Calc, .percentage = percentage, .length_px = length_px};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const LengthPercentage& a, const LengthPercentage& b) {
     if (a.kind != b.kind) return false;
@@ -58,7 +57,7 @@ struct LengthPercentage {
 
 // The three alternatives of LengthPercentage with the same payloads, then four keywords.
 struct LengthPercentageAuto {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
 
   Kind kind = Kind::Auto;
   Length length;
@@ -81,7 +80,6 @@ struct LengthPercentageAuto {
     return {.kind = static_cast<Kind>(lp.kind), .length = lp.length, .percentage = lp.percentage,
             .length_px = lp.length_px};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const LengthPercentageAuto& a, const LengthPercentageAuto& b) {
     if (a.kind != b.kind) return false;
@@ -94,14 +92,7 @@ struct LengthPercentageAuto {
   }
 };
 
-MORVA_CSS_KEYWORD_TRAITS(LengthPercentage::Kind, "LengthPercentage", MORVA_CSS_LENGTH_PERCENTAGE_KIND)
-MORVA_CSS_KEYWORD_TRAITS(LengthPercentageAuto::Kind, "LengthPercentageAuto", MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
-
-inline base::Result<LengthPercentage::Kind> LengthPercentage::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<LengthPercentageAuto::Kind> LengthPercentageAuto::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(LengthPercentage, MORVA_CSS_LENGTH_PERCENTAGE_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(LengthPercentageAuto, MORVA_CSS_LENGTH_PERCENTAGE_AUTO_KIND)
 
 }  // namespace morva::css

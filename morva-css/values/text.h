@@ -56,14 +56,13 @@ struct TextProperties {
 #define MORVA_CSS_LINE_HEIGHT_KIND(KW) KW(Normal, "normal") KW(Number, "number") KW(Length, "length")
 
 struct LineHeight {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_LINE_HEIGHT_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_LINE_HEIGHT_KIND)
 
   Kind kind = Kind::Normal;
   float value = 0.0f;  // Number: a multiple of the font size; Length: CSS pixels
 
   [[nodiscard]] static constexpr LineHeight number(float v) { return {Kind::Number, v}; }
   [[nodiscard]] static constexpr LineHeight length(float px) { return {Kind::Length, px}; }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const LineHeight& a, const LineHeight& b) {
     return a.kind == b.kind && (a.kind == Kind::Normal || a.value == b.value);
@@ -75,7 +74,7 @@ struct LineHeight {
   KW(Bottom, "bottom") KW(TextTop, "text_top") KW(TextBottom, "text_bottom") KW(Length, "length")
 
 struct VerticalAlign {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_VERTICAL_ALIGN_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_VERTICAL_ALIGN_KIND)
 
   Kind kind = Kind::Baseline;
   std::int32_t length = 0;  // Length: the shift in thousandths of a CSS pixel (2500 is 2.5 px)
@@ -97,7 +96,6 @@ struct VerticalAlign {
     return VerticalAlign{Kind::Length, fixed};
   }
   [[nodiscard]] float px() const { return static_cast<float>(length) / 1000.0f; }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const VerticalAlign& a, const VerticalAlign& b) {
     return a.kind == b.kind && (a.kind != Kind::Length || a.length == b.length);
@@ -113,14 +111,7 @@ struct TextShadow {
   friend constexpr bool operator==(const TextShadow&, const TextShadow&) = default;
 };
 
-MORVA_CSS_KEYWORD_TRAITS(LineHeight::Kind, "LineHeight", MORVA_CSS_LINE_HEIGHT_KIND)
-MORVA_CSS_KEYWORD_TRAITS(VerticalAlign::Kind, "VerticalAlign", MORVA_CSS_VERTICAL_ALIGN_KIND)
-
-inline base::Result<LineHeight::Kind> LineHeight::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<VerticalAlign::Kind> VerticalAlign::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(LineHeight, MORVA_CSS_LINE_HEIGHT_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(VerticalAlign, MORVA_CSS_VERTICAL_ALIGN_KIND)
 
 }  // namespace morva::css

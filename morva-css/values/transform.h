@@ -22,7 +22,7 @@ using FloatPair = std::pair<float, float>;
 
 // An angle: every alternative carries its amount in the unit it names.
 struct AngleUnit {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_ANGLE_UNIT_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_ANGLE_UNIT_KIND)
 
   Kind kind = Kind::Deg;
   float value = 0.0f;
@@ -30,7 +30,6 @@ struct AngleUnit {
   [[nodiscard]] static constexpr AngleUnit deg(float v) { return {Kind::Deg, v}; }
   [[nodiscard]] static constexpr AngleUnit rad(float v) { return {Kind::Rad, v}; }
   [[nodiscard]] static constexpr AngleUnit turn(float v) { return {Kind::Turn, v}; }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const AngleUnit&, const AngleUnit&) = default;
 };
@@ -41,7 +40,7 @@ struct AngleUnit {
 
 // One step of a transform list.
 struct TransformFunction {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_TRANSFORM_FUNCTION_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_TRANSFORM_FUNCTION_KIND)
 
   Kind kind = Kind::Translate;
   LengthPercentage translate_x;  // Translate
@@ -71,7 +70,6 @@ struct TransformFunction {
     f.angle = a;
     return f;
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const TransformFunction& a, const TransformFunction& b) {
     if (a.kind != b.kind) return false;
@@ -113,7 +111,7 @@ struct BoxShadow {
 
 // One step of a filter list.
 struct FilterFunction {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_FILTER_FUNCTION_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_FILTER_FUNCTION_KIND)
 
   Kind kind = Kind::Blur;
   float amount = 0.0f;  // Blur: radius in CSS pixels; Brightness..Sepia (not HueRotate): a fraction
@@ -123,7 +121,6 @@ struct FilterFunction {
   [[nodiscard]] static constexpr FilterFunction of(Kind kind, float amount) {
     return {.kind = kind, .amount = amount};
   }
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend constexpr bool operator==(const FilterFunction& a, const FilterFunction& b) {
     if (a.kind != b.kind) return false;
@@ -140,7 +137,7 @@ struct FilterFunction {
 
 // A clipping shape. The painter that applies it sets the unit of its numbers.
 struct ClipPath {
-  MORVA_CSS_KEYWORD_ENUM(Kind, MORVA_CSS_CLIP_PATH_KIND)
+  MORVA_CSS_VARIANT_KIND(MORVA_CSS_CLIP_PATH_KIND)
 
   Kind kind = Kind::None;
   Sides<LengthPercentage> inset;  // Inset
@@ -149,8 +146,6 @@ struct ClipPath {
   FloatPair center{0.0f, 0.0f};   // Circle, Ellipse
   std::vector<FloatPair> points;  // Polygon
   std::string url;                // Url: the reference of the clipping element
-
-  [[nodiscard]] static base::Result<Kind> match_variant(std::string_view name);
 
   friend bool operator==(const ClipPath& a, const ClipPath& b) {
     if (a.kind != b.kind) return false;
@@ -166,22 +161,9 @@ struct ClipPath {
   }
 };
 
-MORVA_CSS_KEYWORD_TRAITS(AngleUnit::Kind, "AngleUnit", MORVA_CSS_ANGLE_UNIT_KIND)
-MORVA_CSS_KEYWORD_TRAITS(TransformFunction::Kind, "TransformFunction", MORVA_CSS_TRANSFORM_FUNCTION_KIND)
-MORVA_CSS_KEYWORD_TRAITS(FilterFunction::Kind, "FilterFunction", MORVA_CSS_FILTER_FUNCTION_KIND)
-MORVA_CSS_KEYWORD_TRAITS(ClipPath::Kind, "ClipPath", MORVA_CSS_CLIP_PATH_KIND)
-
-inline base::Result<AngleUnit::Kind> AngleUnit::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<TransformFunction::Kind> TransformFunction::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<FilterFunction::Kind> FilterFunction::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
-inline base::Result<ClipPath::Kind> ClipPath::match_variant(std::string_view name) {
-  return css::match_variant<Kind>(name);
-}
+MORVA_CSS_VARIANT_KIND_TRAITS(AngleUnit, MORVA_CSS_ANGLE_UNIT_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(TransformFunction, MORVA_CSS_TRANSFORM_FUNCTION_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(FilterFunction, MORVA_CSS_FILTER_FUNCTION_KIND)
+MORVA_CSS_VARIANT_KIND_TRAITS(ClipPath, MORVA_CSS_CLIP_PATH_KIND)
 
 }  // namespace morva::css
