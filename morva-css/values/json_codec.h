@@ -56,8 +56,8 @@ namespace json_rules {
 [[nodiscard]] base::Error invalid_length(std::size_t length, std::string_view expected);
 [[nodiscard]] base::Error missing_field(std::string_view name);
 [[nodiscard]] base::Error duplicate_field(std::string_view name);
-// "struct Sides with 4 elements", "struct X with 1 element".
-[[nodiscard]] std::string struct_with_elements(std::string_view name, std::size_t count);
+// "{what} with 4 elements", "{what} with 1 element".
+[[nodiscard]] std::string with_elements(std::string_view what, std::size_t count);
 
 // ---- Tagged variants ----
 
@@ -87,18 +87,23 @@ template <class T>
 [[nodiscard]] base::Result<void> read_newtype(const VariantHead& head, T& out);
 
 // Reads an array element by element: a missing element fails with "invalid length {i}, expected
-// {expecting}", elements left over with "invalid length {n}, expected fewer elements in array".
+// {expecting()}", elements left over with "invalid length {n}, expected fewer elements in array".
+// `expecting` builds its text only when an element is missing, so a good read builds no message.
+template <class Expecting>
 class SeqReader {
  public:
-  SeqReader(const Json& array, std::string expecting) : array_(array), expecting_(std::move(expecting)) {}
+  SeqReader(const Json& array, Expecting expecting) : array_(array), expecting_(std::move(expecting)) {}
 
   template <class T>
   [[nodiscard]] base::Result<void> next(T& out);
-  [[nodiscard]] base::Result<void> finish() const;
+  [[nodiscard]] base::Result<void> finish() const {
+    if (index_ < array_.size()) return std::unexpected(invalid_length(array_.size(), "fewer elements in array"));
+    return {};
+  }
 
  private:
   const Json& array_;
-  std::string expecting_;
+  Expecting expecting_;
   std::size_t index_ = 0;
 };
 
@@ -106,10 +111,10 @@ template <class... T>
 [[nodiscard]] base::Result<void> read_tuple_variant(const VariantHead& head, std::string_view qualified, T&... out) {
   auto payload = tuple_payload(head, qualified);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  SeqReader seq(**payload, "tuple variant " + std::string(qualified) + " with " + std::to_string(sizeof...(T)) +
-                               (sizeof...(T) == 1 ? " element" : " elements"));
+  SeqReader seq(**payload,
+                [qualified] { return with_elements("tuple variant " + std::string(qualified), sizeof...(T)); });
   base::Result<void> result;
-  ((result = result ? seq.next(out) : result), ...);
+  (void)((result = seq.next(out)) && ...);
   if (!result) return result;
   return seq.finish();
 }
@@ -238,7 +243,7 @@ template <class R, class... F>
     MORVA_CSS_TRY(detail::with_field(desc.fields, i, [&](const auto& f) -> base::Result<void> {
       if (i < length) return f.codec.read(value[i], out.*(f.member));
       if (f.missing != Missing::Default) {
-        return std::unexpected(invalid_length(length, struct_with_elements(desc.name, kCount)));
+        return std::unexpected(invalid_length(length, with_elements("struct " + std::string(desc.name), kCount)));
       }
       if (!defaults) defaults.emplace();
       out.*(f.member) = (*defaults).*(f.member);
@@ -249,12 +254,16 @@ template <class R, class... F>
   return {};
 }
 
-// A record as an object with every field, in declaration order.
+// A record as an object with every field, in declaration order. A record's field names are
+// distinct, so each member is appended without the key lookup that assigning by key would make.
 template <class R, class... F>
 [[nodiscard]] Json write_record(const R& value, const Record<R, F...>& desc) {
   Json object = Json::object();
-  std::apply([&](const auto&... f) { ((object[std::string(f.name)] = f.codec.write(value.*(f.member))), ...); },
-             desc.fields);
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(sizeof...(F));
+  std::apply(
+      [&](const auto&... f) { (members.emplace_back(std::string(f.name), f.codec.write(value.*(f.member))), ...); },
+      desc.fields);
   return object;
 }
 
@@ -386,7 +395,7 @@ template <class A, class B>
 base::Result<void> read_json(const Json& value, std::pair<A, B>& out) {
   static constexpr std::string_view kExpecting = "a tuple of size 2";
   if (!value.is_array()) return std::unexpected(json_rules::invalid_type(value, kExpecting));
-  json_rules::SeqReader seq(value, std::string(kExpecting));
+  json_rules::SeqReader seq(value, [] { return std::string(kExpecting); });
   MORVA_CSS_TRY(seq.next(out.first));
   MORVA_CSS_TRY(seq.next(out.second));
   return seq.finish();
@@ -402,8 +411,8 @@ Json write_json(const std::pair<A, B>& value) {
 
 template <class T, std::size_t N>
 base::Result<void> read_json(const Json& value, std::array<T, N>& out) {
-  const std::string expecting = "an array of length " + std::to_string(N);
-  if (!value.is_array()) return std::unexpected(json_rules::invalid_type(value, expecting));
+  const auto expecting = [] { return "an array of length " + std::to_string(N); };
+  if (!value.is_array()) return std::unexpected(json_rules::invalid_type(value, expecting()));
   json_rules::SeqReader seq(value, expecting);
   for (T& item : out) MORVA_CSS_TRY(seq.next(item));
   return seq.finish();
@@ -435,9 +444,10 @@ base::Result<void> read_newtype(const VariantHead& head, T& out) {
   return read_json(**payload, out);
 }
 
+template <class Expecting>
 template <class T>
-base::Result<void> SeqReader::next(T& out) {
-  if (index_ >= array_.size()) return std::unexpected(invalid_length(index_, expecting_));
+base::Result<void> SeqReader<Expecting>::next(T& out) {
+  if (index_ >= array_.size()) return std::unexpected(invalid_length(index_, expecting_()));
   return read_json(array_[index_++], out);
 }
 

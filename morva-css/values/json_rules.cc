@@ -62,8 +62,8 @@ base::Error duplicate_field(std::string_view name) {
   return base::Error("duplicate field `" + std::string(name) + "`");
 }
 
-std::string struct_with_elements(std::string_view name, std::size_t count) {
-  return "struct " + std::string(name) + " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+std::string with_elements(std::string_view what, std::size_t count) {
+  return std::string(what) + " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
 }
 
 base::Result<VariantHead> read_variant_head(const Json& value, std::span<const std::string_view> names) {
@@ -109,11 +109,6 @@ base::Result<const Json*> tuple_payload(const VariantHead& head, std::string_vie
     return std::unexpected(invalid_type_found("unit value", "tuple variant " + std::string(qualified)));
   }
   return head.payload;
-}
-
-base::Result<void> SeqReader::finish() const {
-  if (index_ < array_.size()) return std::unexpected(invalid_length(array_.size(), "fewer elements in array"));
-  return {};
 }
 
 Json write_unit_variant(std::string_view name) { return Json(std::string(name)); }
