@@ -47,8 +47,6 @@ namespace json_rules {
 [[nodiscard]] std::string found(const Json& value);
 // A number as messages print it: every digit, no exponent, and always a decimal point ("2.0").
 [[nodiscard]] std::string format_float(double value);
-// A string quoted with double quotes, escaping quotes, backslashes and control characters.
-[[nodiscard]] std::string quote(std::string_view text);
 
 [[nodiscard]] base::Error invalid_type(const Json& value, std::string_view expected);
 [[nodiscard]] base::Error invalid_type_found(std::string_view found_text, std::string_view expected);

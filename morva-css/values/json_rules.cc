@@ -1,6 +1,5 @@
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "morva-css/values/json_codec.h"
@@ -22,8 +21,6 @@ std::string format_float(double value) {
   return text;
 }
 
-std::string quote(std::string_view text) { return base::debug_quoted(text); }
-
 std::string found(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "unit value";
@@ -31,7 +28,7 @@ std::string found(const Json& value) {
     case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case Json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + quote(value.get_ref<const std::string&>());
+    case Json::value_t::string: return "string " + base::debug_quoted(value.get_ref<const std::string&>());
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     case Json::value_t::binary: return "byte array";
@@ -156,33 +153,13 @@ float narrow_to_float(double value) {
 
 // Decodes a string of exactly one UTF-8 encoded Unicode scalar value.
 std::optional<char32_t> single_scalar(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || text.size() > 4 || !base::is_valid_utf8(text)) return std::nullopt;
+  // Valid UTF-8, so the lead byte gives the length of the first character.
   const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    length = 1;
-    cp = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   if (text.size() != length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinForLength[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
   return cp;
 }
 
@@ -226,7 +203,7 @@ base::Result<void> read_json(const Json& value, char32_t& out) {
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a character"));
   const std::string& text = value.get_ref<const std::string&>();
   const auto scalar = json_rules::single_scalar(text);
-  if (!scalar) return std::unexpected(json_rules::invalid_value("string " + json_rules::quote(text), "a character"));
+  if (!scalar) return std::unexpected(json_rules::invalid_value("string " + base::debug_quoted(text), "a character"));
   out = *scalar;
   return {};
 }
