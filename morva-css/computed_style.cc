@@ -47,8 +47,10 @@ bool operator==(const ComputedStyle& a, const ComputedStyle& b) {
 }
 
 bool ComputedStyle::is_default() const {
-  // Nothing is cached: building the default allocates nothing (its one string, "serif", is short).
-  return *this == default_value();
+  // Built once: the view-node writer asks this of every node, and building a record of 306 fields
+  // costs more than comparing with one.
+  static const ComputedStyle kDefault = default_value();
+  return *this == kDefault;
 }
 
 }  // namespace morva::css
