@@ -17,19 +17,7 @@
 
 #include "morva-base/error.h"
 #include "morva-css/computed_style_fields.h"
-#include "morva-css/values/animation.h"
-#include "morva-css/values/background.h"
-#include "morva-css/values/border.h"
-#include "morva-css/values/box.h"
-#include "morva-css/values/color.h"
-#include "morva-css/values/font.h"
-#include "morva-css/values/grid.h"
-#include "morva-css/values/interaction.h"
-#include "morva-css/values/keywords.h"
-#include "morva-css/values/length.h"
-#include "morva-css/values/sides.h"
-#include "morva-css/values/text.h"
-#include "morva-css/values/transform.h"
+#include "morva-css/values/values.h"
 
 namespace morva::css {
 
