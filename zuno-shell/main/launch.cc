@@ -2,23 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <system_error>
 
 #include "host-functions/dev_manifest.h"
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-js/engine_runtime/shared_app_asset_handle.h"
 #include "morva-scene/web_file_app/app_assets.h"
 #include "zuno-shell/main/cli.h"
 #include "zuno-shell/package/disk_app.h"
-#include "morva-base/text.h"
 
 namespace zuno::shell {
 
-using morva::base::debug_quoted;
-
 namespace fs = std::filesystem;
+using morva::base::debug_quoted;
 using morva::base::env_trimmed;
 using morva::base::Error;
 using morva::base::fail;
@@ -75,14 +73,11 @@ Result<AppLaunch> resolve_dev_launch(const std::string& dev_url) {
 
   if (!universal_name) return fail(missing_dev_identity("appUniversalName", manifest_path));
   if (!is_valid_universal_name(*universal_name)) {
-    return fail(
-        "ZUNO appUniversalName must be lowercase letters, numbers, or hyphens and start with a letter or number; "
-        "got " + debug_quoted(*universal_name) + " in " + manifest_path.string());
+    return fail(invalid_universal_name(*universal_name, "in " + manifest_path.string()));
   }
   if (!native_url_scheme) return fail(missing_dev_identity("nativeUrlScheme", manifest_path));
   if (!is_reverse_dns_scheme(*native_url_scheme)) {
-    return fail("ZUNO nativeUrlScheme must be a reverse-DNS private-use URL scheme such as com.vantrel.qvb; got " +
-                debug_quoted(*native_url_scheme) + " in " + manifest_path.string());
+    return fail(invalid_native_url_scheme(*native_url_scheme, "in " + manifest_path.string()));
   }
 
   if (auto registered = register_app_asset_root(root); !registered) {
@@ -135,8 +130,6 @@ void export_launch_options(const Cli& cli) {
     morva::base::env_set(kAppPathVar, *cli.path);
   }
 }
-
-Result<AppLaunch> resolve_launch() { return resolve_launch(current_launch_places()); }
 
 Result<AppLaunch> resolve_launch(const LaunchPlaces& places) {
   if (auto dev_url = env_trimmed(kDevUrlVar)) return resolve_dev_launch(*dev_url);
@@ -191,7 +184,6 @@ Result<void> register_app_asset_root(const fs::path& app_root) {
   if (!normalised) return fail(std::move(normalised.error()));
   auto registry = morva::scene::app_asset_registry();
   registry->reader = std::make_shared<const morva::scene::AppAssetReader>(morva::scene::AppAssetReader{*normalised});
-  if (!registry->reader) return fail("ZUNO asset reader is not registered");
   registry->file_root = resource_root;
   return {};
 }
@@ -221,6 +213,16 @@ bool is_reverse_dns_scheme(std::string_view text) {
     start = end + 1;
   }
   return true;
+}
+
+Error invalid_universal_name(std::string_view value, std::string_view place) {
+  return Error("ZUNO appUniversalName must be lowercase letters, numbers, or hyphens and start with a letter or "
+               "number; got " + debug_quoted(value) + " " + std::string(place));
+}
+
+Error invalid_native_url_scheme(std::string_view value, std::string_view place) {
+  return Error("ZUNO nativeUrlScheme must be a reverse-DNS private-use URL scheme such as com.vantrel.qvb; got " +
+               debug_quoted(value) + " " + std::string(place));
 }
 
 }  // namespace zuno::shell

@@ -53,7 +53,6 @@ void export_launch_options(const Cli& cli);
 
 // Resolves the launch from the environment alone, first match wins: development URL, app path, a web root beside
 // the executable, the default app. A discovery error is returned as it is, without trying the next place.
-[[nodiscard]] morva::base::Result<AppLaunch> resolve_launch();
 [[nodiscard]] morva::base::Result<AppLaunch> resolve_launch(const LaunchPlaces& places);
 
 // The six web roots beside the executable, in the order they are tried; none when the path has no parent.
@@ -67,11 +66,15 @@ void export_launch_options(const Cli& cli);
 // A reverse-DNS private-use scheme such as "com.vantrel.qvb".
 [[nodiscard]] bool is_reverse_dns_scheme(std::string_view text);
 
+// The failures for an identity value that breaks its rule; `place` says where the value came from
+// ("in <manifest>" or "for <app root>").
+[[nodiscard]] morva::base::Error invalid_universal_name(std::string_view value, std::string_view place);
+[[nodiscard]] morva::base::Error invalid_native_url_scheme(std::string_view value, std::string_view place);
+
 // An identity value of a manifest: the first of `keys` present decides, and its value counts only when it is a
 // string that is not blank (it is returned trimmed).
 [[nodiscard]] std::optional<std::string> manifest_identity_string(const nlohmann::json& manifest,
                                                                   std::initializer_list<const char*> keys);
-
 
 // The example identity members shown in the messages about a missing identity.
 inline constexpr std::string_view kIdentityExample =

@@ -307,9 +307,7 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
         "example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());
   }
   if (!is_valid_universal_name(*identity.universal_name)) {
-    return fail(
-        "ZUNO appUniversalName must be lowercase letters, numbers, or hyphens and start with a letter or number; "
-        "got " + debug_quoted(*identity.universal_name) + " for " + app_root.string());
+    return fail(invalid_universal_name(*identity.universal_name, "for " + app_root.string()));
   }
   if (!identity.native_url_scheme) {
     return fail(
@@ -317,8 +315,7 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
         "zuno.config.json, for example: " + std::string(kIdentityExample) + ". App root: " + app_root.string());
   }
   if (!is_reverse_dns_scheme(*identity.native_url_scheme)) {
-    return fail("ZUNO nativeUrlScheme must be a reverse-DNS private-use URL scheme such as com.vantrel.qvb; got " +
-                debug_quoted(*identity.native_url_scheme) + " for " + app_root.string());
+    return fail(invalid_native_url_scheme(*identity.native_url_scheme, "for " + app_root.string()));
   }
 
   if (auto registered = register_app_asset_root(app_root); !registered) {
