@@ -1,22 +1,21 @@
 #include "zuno-shell/package/disk_app.h"
 
-#include <gumbo.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <array>
 #include <system_error>
 #include <vector>
 
 #include "morva-base/env.h"
-#include "morva-base/url.h"
 #include "morva-base/text.h"
+#include "morva-base/url.h"
+#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/pipeline/support/text.h"
 
 namespace zuno::shell {
 
-using morva::base::debug_quoted;
-
 namespace fs = std::filesystem;
+using morva::base::debug_quoted;
 using morva::base::Error;
 using morva::base::fail;
 using morva::base::Result;
@@ -88,18 +87,8 @@ std::string DiskAppError::debug_form() const {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_with_ascii_ci(a, b);
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && morva::web::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 // `[rel~="stylesheet"]`: one of the whitespace-separated words is "stylesheet". HTML matches the values of `rel`
@@ -113,7 +102,7 @@ bool rel_has_stylesheet(std::string_view rel, bool html_element) {
     size_t end = rel.find_first_of(kWhitespace, begin);
     if (end == std::string_view::npos) end = rel.size();
     std::string_view word = rel.substr(begin, end - begin);
-    if (html_element ? equals_ascii_ci(word, "stylesheet") : word == "stylesheet") return true;
+    if (html_element ? morva::web::equals_ignoring_ascii_case(word, "stylesheet") : word == "stylesheet") return true;
     start = end;
   }
   return false;
@@ -125,36 +114,32 @@ struct PageReferences {
 };
 
 PageReferences collect_references(const std::string& html) {
+  using morva::web::ParsedNode;
+  using morva::web::ParsedNodeKind;
   PageReferences refs;
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+  const auto parsed = morva::web::ParsedHtml::parse(html);
   // Depth-first, children in order: document order. A template's contents are not part of the document tree
   // that selectors match, so they are not entered.
-  std::vector<const GumboNode*> stack{output->document};
+  std::vector<ParsedNode> stack{parsed.document()};
   while (!stack.empty()) {
-    const GumboNode* node = stack.back();
+    const ParsedNode node = stack.back();
     stack.pop_back();
-    const GumboVector* children = nullptr;
-    if (node->type == GUMBO_NODE_DOCUMENT) {
-      children = &node->v.document.children;
-    } else if (node->type == GUMBO_NODE_ELEMENT) {
-      const GumboElement& element = node->v.element;
-      if (element.tag == GUMBO_TAG_SCRIPT) {
-        if (const GumboAttribute* src = gumbo_get_attribute(&element.attributes, "src")) {
-          refs.scripts.emplace_back(src->value);
-        }
-      } else if (element.tag == GUMBO_TAG_LINK) {
-        const GumboAttribute* rel = gumbo_get_attribute(&element.attributes, "rel");
-        const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-        if (rel && href && rel_has_stylesheet(rel->value, element.tag_namespace == GUMBO_NAMESPACE_HTML)) {
-          refs.stylesheets.emplace_back(href->value);
-        }
+    if (node.kind() == ParsedNodeKind::Element) {
+      const std::string name = node.local_name();
+      const bool html_element = node.element_namespace() == morva::web::ParsedNamespace::Html;
+      if (name == "template" && html_element) continue;
+      if (name == "script") {
+        if (auto src = node.find_attribute("src")) refs.scripts.emplace_back(*src);
+      } else if (name == "link") {
+        auto rel = node.find_attribute("rel");
+        auto href = node.find_attribute("href");
+        if (rel && href && rel_has_stylesheet(*rel, html_element)) refs.stylesheets.emplace_back(*href);
       }
-      children = &element.children;
+    } else if (node.kind() != ParsedNodeKind::Document) {
+      continue;
     }
-    if (!children) continue;
-    for (unsigned i = children->length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    for (size_t i = node.child_count(); i > 0; --i) stack.push_back(node.child(i - 1));
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
   return refs;
 }
 
@@ -224,7 +209,7 @@ bool classify_asset_reference(std::string_view reference) {
   if (text.empty() || text.starts_with('#') || text.starts_with("//")) return false;
   if (text.starts_with('/')) return true;
   for (std::string_view scheme : {"http:", "https:", "data:", "javascript:", "mailto:", "tel:"}) {
-    if (starts_with_ascii_ci(text, scheme)) return false;
+    if (starts_with_ignoring_ascii_case(text, scheme)) return false;
   }
   return text.find("://") == std::string_view::npos;
 }
