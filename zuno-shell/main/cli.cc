@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 
 namespace zuno::shell {
 
@@ -10,8 +11,20 @@ namespace {
 constexpr const char* kPathHelp =
     "Built app directory containing `index.html`, or a direct `index.html` path. Omitted for bundled apps and in "
     "development mode (`--dev-url`)";
-}  // namespace
 
+// The values the parser writes into; which of them were given is read back from the parser.
+struct CliTargets {
+  bool runtime_info = false;
+  std::string path;
+  std::string dev_url;
+  std::string manifest;
+  std::string app_root;
+  PurgeApp purge_app;
+  McpStdio mcp_stdio;
+  McpSocket mcp_socket;
+};
+
+// The parser definition: names, value names, help texts, requirements and conflicts.
 std::unique_ptr<CLI::App> cli_command(CliTargets& t) {
   auto app = std::make_unique<CLI::App>("Morva ZUNO app runtime", "zuno-shell");
 
@@ -55,6 +68,8 @@ std::unique_ptr<CLI::App> cli_command(CliTargets& t) {
   app->require_subcommand(0, 1);
   return app;
 }
+
+}  // namespace
 
 ParsedCli parse_cli(int argc, const char* const* argv) {
   CliTargets targets;

@@ -1,15 +1,10 @@
 // The command line of zuno-shell.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-namespace CLI {
-class App;
-}
 
 namespace zuno::shell {
 
@@ -33,21 +28,6 @@ struct Cli {
   std::optional<std::string> app_root;
   std::optional<ShellCommand> command;
 };
-
-// The values the parser writes into; which of them were given is read back from the parser.
-struct CliTargets {
-  bool runtime_info = false;
-  std::string path;
-  std::string dev_url;
-  std::string manifest;
-  std::string app_root;
-  PurgeApp purge_app;
-  McpStdio mcp_stdio;
-  McpSocket mcp_socket;
-};
-
-// Builds the parser definition: names, value names, help texts, requirements and conflicts.
-[[nodiscard]] std::unique_ptr<CLI::App> cli_command(CliTargets& targets);
 
 // The outcome of parsing: a command line to run, or the exit status the process ends with
 // (0 after a help request, 2 after a usage error; the parser has already written its text).
