@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "morva-base/text.h"
 
 extern char** environ;
 
@@ -65,10 +66,8 @@ std::map<std::string, std::optional<std::string>> clean_launch_env() {
 }
 
 namespace {
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// An output file the child has not created yet reads as empty.
+std::string read_file(const fs::path& path) { return morva::base::read_file_bytes(path.string()).value_or(""); }
 }  // namespace
 
 ChildProcess::ChildProcess(const fs::path& program, const std::vector<std::string>& args,
