@@ -1,19 +1,12 @@
 #include "host-functions/dev_manifest.h"
 
-#include "morva-base/text.h"
-
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
+#include "morva-base/text.h"
 
 namespace morva::host {
 
 using morva::base::Error;
-
 
 morva::base::Result<nlohmann::json> read_dev_manifest(const std::filesystem::path& path) {
   auto text = morva::base::read_file_bytes(path.string());
