@@ -29,15 +29,6 @@ std::optional<std::string> env_unicode(const char* name) {
   return value;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A decimal float as the whole text: optional sign, digits with an optional fraction and exponent, or the
 // words inf, infinity and nan in any case. No blanks, no hexadecimal.
 std::optional<float> parse_env_float(std::string_view text) {
@@ -47,10 +38,10 @@ std::optional<float> parse_env_float(std::string_view text) {
     negative = body.front() == '-';
     body.remove_prefix(1);
   }
-  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+  if (base::equals_ignoring_ascii_case(body, "inf") || base::equals_ignoring_ascii_case(body, "infinity")) {
     return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   }
-  if (ascii_iequals(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
+  if (base::equals_ignoring_ascii_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
 
   std::size_t i = 0;
   std::size_t digits = 0;
@@ -83,7 +74,7 @@ std::optional<float> parse_env_float(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool parse_env_bool(std::string_view text) { return text == "1" || ascii_iequals(text, "true"); }
+bool parse_env_bool(std::string_view text) { return text == "1" || base::equals_ignoring_ascii_case(text, "true"); }
 
 // Setters for the override table: each takes the variable's value and changes one setting.
 template <auto Section, auto Field>
@@ -152,8 +143,8 @@ bool RenderingConfig::smaa_enabled(double scale_factor) const {
 }
 
 ThemeChoice AppearanceConfig::theme_choice() const {
-  if (theme && ascii_iequals(*theme, "dark")) return ThemeChoice::Dark;
-  if (theme && ascii_iequals(*theme, "light")) return ThemeChoice::Light;
+  if (theme && base::equals_ignoring_ascii_case(*theme, "dark")) return ThemeChoice::Dark;
+  if (theme && base::equals_ignoring_ascii_case(*theme, "light")) return ThemeChoice::Light;
   return ThemeChoice::System;
 }
 

@@ -62,5 +62,13 @@ TEST(DebugQuotedTest, EscapesLikeADebugString) {
   EXPECT_EQ(debug_quoted(std::string("\x7f\0", 2)), "\"\\u{7f}\\0\"");
 }
 
+TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone) {
+  EXPECT_EQ(ascii_lowercase("Set-Cookie ÉA"), "set-cookie Éa");  // the UTF-8 bytes of É are untouched
+  EXPECT_TRUE(equals_ignoring_ascii_case("HttpOnly", "httponly"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("Max-Age", "max_age"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("é", "É"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("lax", "la"));
+}
+
 }  // namespace
 }  // namespace morva::base

@@ -71,10 +71,4 @@ std::string_view trim_ascii_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 }  // namespace morva::web

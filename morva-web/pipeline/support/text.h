@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "morva-base/text.h"
+
 namespace morva::web {
 
 // ASCII white space as the HTML standard defines it: tab, line feed, form feed, carriage return, space.
@@ -27,18 +29,8 @@ namespace morva::web {
 // Whether `text` is empty or all Unicode white space.
 [[nodiscard]] inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-[[nodiscard]] constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// A copy with ASCII letters lower-cased; every other byte unchanged.
-[[nodiscard]] std::string ascii_lowercase(std::string_view text);
-
-// Equal when ASCII letters are compared without regard to case; every other byte must match.
-[[nodiscard]] constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using base::ascii_lower;
+using base::ascii_lowercase;
+using base::equals_ignoring_ascii_case;
 
 }  // namespace morva::web

@@ -9,6 +9,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-scene/database/page_database.h"
 
@@ -18,20 +19,6 @@ namespace {
 
 // The latest expiry written: the last second of the year 9999, which every HTTP date parser accepts.
 constexpr std::int64_t kLatestExpiry = 253402300799;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string to_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
 
 std::string_view trim_wsp(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -45,7 +32,7 @@ std::string_view strip_leading_dots(std::string_view domain) {
 }
 
 // The domain as cookies are compared: ASCII lower case, no leading dots.
-std::string normalize_domain(std::string_view domain) { return to_lower(strip_leading_dots(domain)); }
+std::string normalize_domain(std::string_view domain) { return base::ascii_lowercase(strip_leading_dots(domain)); }
 
 bool is_ip_address(std::string_view host) {
   if (host.starts_with('[')) return true;  // IPv6, bracketed as URL hosts are
@@ -169,7 +156,7 @@ std::optional<std::string> restored_line(const StoredCookie& row, std::int64_t n
   const std::string domain(strip_leading_dots(row.domain));
   if (domain.empty() || !row.path.starts_with('/')) return std::nullopt;
   const auto url = split_url(std::string(row.secure ? "https" : "http") + "://" + domain + row.path);
-  if (!url || url->host != to_lower(domain)) return std::nullopt;
+  if (!url || url->host != base::ascii_lowercase(domain)) return std::nullopt;
   ReceivedCookie cookie{row, true, expires_at};
   cookie.stored.domain = domain;
   // The table does not record whether a cookie was host-only; restoring it as host-only keeps it from
@@ -227,25 +214,25 @@ std::optional<ReceivedCookie> parse_set_cookie(std::string_view header_value, st
     const auto eq = av.find('=');
     const std::string_view key = trim_wsp(av.substr(0, eq));
     const std::string_view val = eq == std::string_view::npos ? std::string_view() : trim_wsp(av.substr(eq + 1));
-    if (iequals(key, "expires")) {
+    if (base::equals_ignoring_ascii_case(key, "expires")) {
       if (auto at = parse_http_date(std::string(val))) {
         expires_text = std::string(val);
         expires_from_date = at;
       }
-    } else if (iequals(key, "max-age")) {
+    } else if (base::equals_ignoring_ascii_case(key, "max-age")) {
       if (auto seconds = parse_max_age(val)) max_age = seconds;
-    } else if (iequals(key, "domain")) {
+    } else if (base::equals_ignoring_ascii_case(key, "domain")) {
       if (!val.empty()) domain_attribute = normalize_domain(val);
-    } else if (iequals(key, "path")) {
+    } else if (base::equals_ignoring_ascii_case(key, "path")) {
       path_attribute = (!val.empty() && val.front() == '/') ? std::optional<std::string>(val) : std::nullopt;
-    } else if (iequals(key, "secure")) {
+    } else if (base::equals_ignoring_ascii_case(key, "secure")) {
       cookie.stored.secure = true;
-    } else if (iequals(key, "httponly")) {
+    } else if (base::equals_ignoring_ascii_case(key, "httponly")) {
       cookie.stored.http_only = true;
-    } else if (iequals(key, "samesite")) {
-      if (iequals(val, "strict")) cookie.stored.same_site = "Strict";
-      if (iequals(val, "lax")) cookie.stored.same_site = "Lax";
-      if (iequals(val, "none")) cookie.stored.same_site = "None";
+    } else if (base::equals_ignoring_ascii_case(key, "samesite")) {
+      if (base::equals_ignoring_ascii_case(val, "strict")) cookie.stored.same_site = "Strict";
+      if (base::equals_ignoring_ascii_case(val, "lax")) cookie.stored.same_site = "Lax";
+      if (base::equals_ignoring_ascii_case(val, "none")) cookie.stored.same_site = "None";
     }
   }
 
@@ -431,7 +418,7 @@ void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const Http
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<ReceivedCookie> cookies;
   for (const auto& [name, value] : headers) {
-    if (!iequals(name, "set-cookie")) continue;
+    if (!base::equals_ignoring_ascii_case(name, "set-cookie")) continue;
     auto cookie = parse_set_cookie(value, url, now);
     if (!cookie) continue;
     auto line = cookie_file_line(*cookie);
