@@ -10,6 +10,8 @@
 #include <limits>
 #include <map>
 
+#include "morva-base/testing/temp_dir.h"
+
 namespace morva::config {
 namespace {
 
@@ -30,15 +32,10 @@ class ConfigTest : public ::testing::Test {
       if (const char* v = std::getenv(name)) saved_[name] = v;
       ::unsetenv(name);
     }
-    char pattern[] = "/tmp/morva-config-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
   }
   void TearDown() override {
     for (const char* name : kVariables) ::unsetenv(name);
     for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   fs::path folder(const std::string& name) {
@@ -55,7 +52,8 @@ class ConfigTest : public ::testing::Test {
     return ConfigSearch{std::nullopt, folder("cwd"), folder("exe"), folder("home")};
   }
 
-  fs::path root_;
+  morva::base::testing::TempDir scratch_;
+  const fs::path& root_ = scratch_.path();
   std::map<std::string, std::string> saved_;
 };
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine-config/config.h"
+#include "morva-base/testing/temp_dir.h"
 
 namespace morva::config {
 namespace {
@@ -15,13 +16,8 @@ namespace fs = std::filesystem;
 
 // Reads a file text through the loader; the result is the assistant section or the parse failure text.
 base::Result<LumoConfig> read_lumo(const std::string& text) {
-  char pattern[] = "/tmp/morva-lumo-XXXXXX";
-  const int fd = ::mkstemp(pattern);
-  if (fd < 0) return base::fail("mkstemp failed");
-  ::close(fd);
-  std::ofstream(pattern) << text;
-  auto config = load_config_file(pattern);
-  fs::remove(pattern);
+  const base::testing::TempDir scratch;
+  auto config = load_config_file(scratch.write("morva.toml", text));
   if (!config) return std::unexpected(config.error());
   return config->lumo;
 }

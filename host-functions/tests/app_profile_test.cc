@@ -6,6 +6,7 @@
 
 #include "host-functions/app_profile.h"
 #include "host-functions/dev_manifest.h"
+#include "morva-base/testing/temp_dir.h"
 
 namespace morva::host {
 namespace {
@@ -33,8 +34,8 @@ TEST(HostAppProfileTest, TakesIdAndNameOnlyWhenTheyAreStrings) {
 }
 
 TEST(DevManifestTest, ReadsJsonAndNamesThePathInEachFailure) {
-  auto dir = fs::temp_directory_path() / ("dev-manifest-test-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const morva::base::testing::TempDir scratch;
+  const fs::path& dir = scratch.path();
   std::ofstream(dir / "good.json") << R"({"appUniversalName":"notes"})";
   std::ofstream(dir / "bad.json") << "{not json";
 
@@ -56,7 +57,6 @@ TEST(DevManifestTest, ReadsJsonAndNamesThePathInEachFailure) {
   EXPECT_EQ(bad.error().message(), "ZUNO dev manifest is not valid JSON: " + (dir / "bad.json").string());
   EXPECT_EQ(bad.error().causes().size(), 1u);
 
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "morva-base/testing/temp_dir.h"
+
 namespace morva::base {
 namespace {
 
@@ -32,13 +34,13 @@ TEST(TextTest, Utf8ValidityTable) {
       {"\x80", false},                    // lone continuation
       {"\xFF", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("morva-text-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testing::TempDir scratch;
+  const fs::path& dir = scratch.path();
   std::string big(200 * 1024, 'x');  // larger than one read
   big[150000] = 'y';
   { std::ofstream(dir / "f", std::ios::binary) << big; }
@@ -50,7 +52,6 @@ TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
   auto folder = read_file_bytes(dir.string());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().message(), "Is a directory");
-  fs::remove_all(dir);
 }
 
 TEST(DebugQuotedTest, EscapesLikeADebugString) {

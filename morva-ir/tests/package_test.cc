@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "morva-base/testing/temp_dir.h"
 #include "morva-ir/package.h"
 
 namespace morva::ir {
@@ -129,9 +130,8 @@ TEST(LoadPackage, RefusesPathsThatLeaveThePackageFolder) {
   EXPECT_EQ(absolute.error().message(), "refused package path '/etc/passwd'");
 
   // A link inside the folder that leads out of it is refused as well.
-  const fs::path scratch = fs::temp_directory_path() / ("morva-ir-link-" + std::to_string(::getpid()));
-  fs::remove_all(scratch);
-  fs::create_directories(scratch);
+  const base::testing::TempDir scratch_dir;
+  const fs::path& scratch = scratch_dir.path();
   fs::copy(fixture("valid"), scratch / "package", fs::copy_options::recursive);
   fs::copy_file(fixture("valid") / "data/config.json", scratch / "outside.json");
   fs::remove(scratch / "package/data/config.json");
@@ -146,7 +146,6 @@ TEST(LoadPackage, RefusesPathsThatLeaveThePackageFolder) {
   fs::copy_file(scratch / "outside.json", scratch / "package/data/real.json");
   fs::create_symlink("real.json", scratch / "package/data/config.json");
   EXPECT_TRUE(load_package(scratch / "package"));
-  fs::remove_all(scratch);
 }
 
 TEST(LoadPackage, KeepsADeclaredTableOfContentsAndWarnsWhereItDisagrees) {
@@ -173,8 +172,8 @@ TEST(LoadPackage, LogsAndReplacesAMalformedTableOfContents) {
 }
 
 TEST(LoadPackage, ReadsFilesAsStrictUtf8) {
-  const fs::path scratch = fs::temp_directory_path() / ("morva-ir-utf8-" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
+  const base::testing::TempDir scratch_dir;
+  const fs::path& scratch = scratch_dir.path();
   struct Case {
     std::string bytes;
     bool valid;
@@ -202,7 +201,6 @@ TEST(LoadPackage, ReadsFilesAsStrictUtf8) {
   // A text cut inside a character at its very end.
   std::ofstream(scratch / "MORVA.MANIFEST.json", std::ios::binary) << "{}\xE2\x82";
   EXPECT_EQ(load_package(scratch).error().causes().front(), "stream did not contain valid UTF-8");
-  fs::remove_all(scratch);
 }
 
 TEST(EmptyPackage, NamesTwoDocumentsItDoesNotHold) {

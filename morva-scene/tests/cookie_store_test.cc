@@ -8,8 +8,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "child_process.h"
 #include "echo_server.h"
+#include "morva-base/testing/child_process.h"
 #include "morva-scene/database/page_database.h"
 
 namespace morva::scene {
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EchoServer;
-using testing::run_child;
+using morva::base::testing::run_child;
 
 constexpr const char* kFuture = "Fri, 01 Jan 2100 00:00:00 GMT";
 constexpr const char* kFutureEpoch = "4102444800";
@@ -39,17 +39,10 @@ class CookieStoreTest : public ::testing::Test {
     delete tls_;
   }
   void SetUp() override {
-    char pattern[] = "/tmp/morva-cookies-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     auto db = connect_page_database(root_ / "morva.db");
     ASSERT_TRUE(db.has_value());
     ASSERT_FALSE((*db)->in_memory());
     db_ = *db;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // The cookies (name=value, sorted) that an HTTP client attached to `jar` sends with a request to `url`.
@@ -112,7 +105,8 @@ class CookieStoreTest : public ::testing::Test {
 
   static inline EchoServer* plain_ = nullptr;
   static inline EchoServer* tls_ = nullptr;
-  fs::path root_;
+  morva::base::testing::TempDir scratch_;
+  const fs::path& root_ = scratch_.path();
   PageDatabaseHandle db_;
 };
 
@@ -261,29 +255,29 @@ TEST_F(CookieStoreTest, ClearingADomainEmptiesTableAndLiveStore) {
 TEST_F(CookieStoreTest, CookiesSurviveARestart) {
   const fs::path home = root_ / "home";
   fs::create_directories(home);
-  const testing::EnvChanges env = {
+  const morva::base::testing::EnvChanges env = {
       {"HOME", home.string()}, {"MORVA_WPT_REPORT", std::nullopt}, {"MORVA_WPT_CAPTURE", std::nullopt}};
-  const auto persisted = run_child({MORVA_SCENE_PROBE, "persist", "https://app.test/account/login",
+  const auto persisted = run_child(MORVA_SCENE_PROBE, {"persist", "https://app.test/account/login",
                                     std::string("sid=abc; Path=/account; Secure; HttpOnly; Expires=") + kFuture,
                                     std::string("old=1; Expires=") + kPast, "sess=1"},
                                    env);
   ASSERT_EQ(persisted.exit_code, 0) << persisted.err;
 
-  const auto next = run_child({MORVA_SCENE_PROBE, "cookies"}, env);
+  const auto next = run_child(MORVA_SCENE_PROBE, {"cookies"}, env);
   ASSERT_EQ(next.exit_code, 0) << next.err;
   EXPECT_EQ(next.out, std::string("#HttpOnly_app.test\tFALSE\t/account\tTRUE\t") + kFutureEpoch + "\tsid\tabc\n");
   EXPECT_NE(next.err.find("[web-rendering] restoring 1 persisted cookie(s)\n"), std::string::npos) << next.err;
 
   // Test-suite runs start empty and leave the database alone.
-  testing::EnvChanges wpt = env;
-  wpt[1].second = "";
-  const auto report = run_child({MORVA_SCENE_PROBE, "cookies"}, wpt);
+  morva::base::testing::EnvChanges wpt = env;
+  wpt["MORVA_WPT_REPORT"] = "";
+  const auto report = run_child(MORVA_SCENE_PROBE, {"cookies"}, wpt);
   EXPECT_EQ(report.out, "");
   EXPECT_EQ(report.err.find("restoring"), std::string::npos) << report.err;
 
   const fs::path fresh = root_ / "fresh";
   fs::create_directories(fresh);
-  const auto capture = run_child({MORVA_SCENE_PROBE, "cookies"},
+  const auto capture = run_child(MORVA_SCENE_PROBE, {"cookies"},
                                  {{"HOME", fresh.string()}, {"MORVA_WPT_REPORT", std::nullopt},
                                   {"MORVA_WPT_CAPTURE", "1"}});
   EXPECT_EQ(capture.exit_code, 0);

@@ -5,13 +5,13 @@
 
 #include <fstream>
 
-#include "child_process.h"
+#include "morva-base/testing/child_process.h"
 
 namespace morva::scene {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::run_child;
+using morva::base::testing::run_child;
 
 const std::vector<std::string> kTables = {"cookies",       "history",  "pages",          "pinned_apps",
                                           "schema_version", "session_pages", "sessions", "tabs",
@@ -24,16 +24,6 @@ const std::vector<std::string> kIndexes = {
 
 class PageDatabaseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/morva-db-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
   static std::vector<std::string> names(Connection& c, const char* type) {
     auto rows = c.query(
         "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name", {type});
@@ -51,7 +41,8 @@ class PageDatabaseTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
+  morva::base::testing::TempDir scratch_;
+  const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(PageDatabaseTest, NewDatabaseHasTheWholeSchema) {
@@ -163,13 +154,13 @@ TEST_F(PageDatabaseTest, UnusableFileFallsBackToMemory) {
 TEST_F(PageDatabaseTest, ProgramCreatesTheDatabaseInAFreshHome) {
   const fs::path home = root_ / "home";
   fs::create_directories(home);
-  const auto run = run_child({MORVA_SCENE_PROBE, "open"}, {{"HOME", home.string()}});
+  const auto run = run_child(MORVA_SCENE_PROBE, {"open"}, {{"HOME", home.string()}});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "file\n");
   const fs::path file = home / ".morva" / "morva.db";
   ASSERT_TRUE(fs::is_regular_file(file));
 
-  const auto tables = run_child({"sqlite3", file.string(),
+  const auto tables = run_child("sqlite3", {file.string(),
                                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                                  "ORDER BY name; SELECT 'version=' || version FROM schema_version;"});
   ASSERT_EQ(tables.exit_code, 0) << tables.err;
@@ -183,7 +174,7 @@ TEST_F(PageDatabaseTest, ProgramGoesOnInMemoryWhenTheFolderIsAFile) {
   const fs::path home = root_ / "home";
   fs::create_directories(home);
   std::ofstream(home / ".morva") << "x";
-  const auto run = run_child({MORVA_SCENE_PROBE, "open"}, {{"HOME", home.string()}});
+  const auto run = run_child(MORVA_SCENE_PROBE, {"open"}, {{"HOME", home.string()}});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "in-memory\n");
   EXPECT_NE(run.err.find("Failed to open file-based database: "), std::string::npos) << run.err;

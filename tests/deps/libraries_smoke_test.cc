@@ -35,19 +35,15 @@
 #include <valijson/validator.hpp>
 #include <vector>
 
+#include "morva-base/testing/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temp_dir(const char* name) {
-  fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 TEST(LibrariesSmokeTest, SqliteOpensAFileAndRoundTripsARow) {
-  fs::path dir = temp_dir("morva-sqlite");
+  const morva::base::testing::TempDir scratch;
+  const fs::path& dir = scratch.path();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "t.db").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(k TEXT); INSERT INTO t VALUES('v');", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -58,7 +54,6 @@ TEST(LibrariesSmokeTest, SqliteOpensAFileAndRoundTripsARow) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   EXPECT_TRUE(fs::exists(dir / "t.db"));
-  fs::remove_all(dir);
 }
 
 TEST(LibrariesSmokeTest, CurlFetchesFromALocalServer) {
