@@ -12,6 +12,7 @@
 #include "engine-config/config_reader.h"
 #include "morva-base/env.h"
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 
 namespace morva::config {
 
@@ -45,17 +46,17 @@ std::optional<float> parse_env_float(std::string_view text) {
 
   std::size_t i = 0;
   std::size_t digits = 0;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+  while (i < body.size() && base::is_ascii_digit(body[i])) ++i, ++digits;
   if (i < body.size() && body[i] == '.') {
     ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    while (i < body.size() && base::is_ascii_digit(body[i])) ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
     ++i;
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
     const std::size_t start = i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+    while (i < body.size() && base::is_ascii_digit(body[i])) ++i;
     if (i == start) return std::nullopt;
   }
   if (i != body.size()) return std::nullopt;

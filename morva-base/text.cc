@@ -7,68 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "morva-base/utf8.h"
+
 namespace morva::base {
-
-namespace {
-
-// One UTF-8 sequence at the start of `bytes` (which is not empty): its length and whether it is well
-// formed. An ill-formed one is as long as its maximal subpart, so the byte that broke it starts the next.
-struct Utf8Sequence {
-  std::size_t length = 1;
-  bool valid = false;
-};
-
-Utf8Sequence next_utf8_sequence(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return {1, true};
-  std::size_t needed = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    if (lead == 0xE0) lower = 0xA0;  // overlong
-    if (lead == 0xED) upper = 0x9F;  // UTF-16 surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    if (lead == 0xF0) lower = 0x90;  // overlong
-    if (lead == 0xF4) upper = 0x8F;  // above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k <= needed; ++k) {
-    if (k >= bytes.size()) return {k, false};
-    const auto b = static_cast<unsigned char>(bytes[k]);
-    if (b < lower || b > upper) return {k, false};
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return {needed + 1, true};
-}
-
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const Utf8Sequence sequence = next_utf8_sequence(bytes);
-    if (!sequence.valid) return false;
-    bytes.remove_prefix(sequence.length);
-  }
-  return true;
-}
-
-std::string utf8_with_replacement(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Utf8Sequence sequence = next_utf8_sequence(bytes);
-    out += sequence.valid ? bytes.substr(0, sequence.length) : kReplacement;
-    bytes.remove_prefix(sequence.length);
-  }
-  return out;
-}
 
 std::string ascii_lowercase(std::string_view text) {
   std::string out(text);

@@ -1,4 +1,5 @@
-// Small helpers for bytes that must be text: UTF-8 validity and reading a whole file.
+// Small helpers for bytes that must be text: ASCII classes and case, reading a whole file, quoting.
+// UTF-8 decoding lives in morva-base/utf8.h.
 #pragma once
 
 #include <string>
@@ -8,15 +9,18 @@
 
 namespace morva::base {
 
-// Strict UTF-8: no overlong forms, no UTF-16 surrogates, nothing beyond U+10FFFF, no truncated sequences.
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
-
-// Decodes UTF-8 as the Encoding Standard's decoder does, replacing each invalid sequence with U+FFFD,
-// and returns the result as UTF-8. A byte order mark is kept.
-[[nodiscard]] std::string utf8_with_replacement(std::string_view bytes);
+// ASCII character classes; every byte outside ASCII, UTF-8 included, is in none of them.
+[[nodiscard]] constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+[[nodiscard]] constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+[[nodiscard]] constexpr bool is_ascii_alpha(char c) { return is_ascii_lower(c) || is_ascii_upper(c); }
+[[nodiscard]] constexpr bool is_ascii_alphanumeric(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+[[nodiscard]] constexpr bool is_ascii_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // ASCII case folding: only 'A' to 'Z' change; every other byte, UTF-8 included, stays as it is.
-[[nodiscard]] constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+[[nodiscard]] constexpr char ascii_lower(char c) { return is_ascii_upper(c) ? static_cast<char>(c + 32) : c; }
 
 // A copy with ASCII letters lower-cased.
 [[nodiscard]] std::string ascii_lowercase(std::string_view text);

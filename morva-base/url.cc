@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-base/url_internal.h"
 
 namespace morva::base {
 
 using url_internal::EncodeSet;
 using url_internal::hex_value;
-using url_internal::is_ascii_digit;
-using url_internal::is_ascii_hex_digit;
 using url_internal::kEof;
 using url_internal::percent_encode;
 using url_internal::percent_encode_byte;
@@ -45,21 +44,9 @@ const SpecialScheme* find_special_scheme(std::string_view scheme) {
 
 bool is_special_scheme(std::string_view scheme) { return find_special_scheme(scheme) != nullptr; }
 
-bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c); }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // "C:" or "C|"; a normalised one only "C:".
 bool is_windows_drive_letter(std::string_view s, bool normalized = false) {
-  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+  return s.size() == 2 && is_ascii_alpha(s[0]) &&
          (s[1] == ':' || (!normalized && s[1] == '|'));
 }
 
@@ -68,10 +55,10 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool is_single_dot_segment(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
+bool is_single_dot_segment(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) {
-  return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") || ascii_iequals(s, "%2e%2e");
+  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Every setter's input and every parser input loses its ASCII tabs and newlines.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-base/url.h"
 #include "morva-base/url_internal.h"
 
@@ -303,10 +304,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   std::string result;
   if (plain_ascii) {
     // For ASCII without Punycode labels, UTS 46 processing is exactly ASCII lowercasing.
-    result = domain;
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    result = ascii_lowercase(domain);
   } else {
     Result<std::string> processed = uts46_to_ascii(domain);
     if (!processed) return processed;

@@ -7,18 +7,17 @@
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-base/text.h"
 
 namespace morva::base::url_internal {
 
 // The end of input, for code that reads input one character at a time as an int.
 inline constexpr int kEof = -1;
 
-[[nodiscard]] constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-[[nodiscard]] constexpr bool is_ascii_hex_digit(int c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 // The value of an ASCII hex digit.
-[[nodiscard]] constexpr int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+[[nodiscard]] constexpr int hex_value(int c) {
+  return is_ascii_digit(static_cast<char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
 
 // The percent-encode sets of the URL Standard, each a superset of the one before it, plus the set used
 // when a local file path becomes a URL path.

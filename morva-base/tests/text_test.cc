@@ -12,31 +12,6 @@
 namespace morva::base {
 namespace {
 
-TEST(TextTest, Utf8ValidityTable) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"plain ascii", true},
-      {"\xC3\xA9", true},                 // é
-      {"\xE2\x82\xAC", true},             // €
-      {"\xF0\x9F\x98\x80", true},         // emoji
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {"\xC0\xAF", false},                // overlong "/"
-      {"\xE0\x80\xAF", false},            // overlong, three bytes
-      {"\xF0\x80\x80\xAF", false},        // overlong, four bytes
-      {"\xED\xA0\x80", false},            // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
-      {"\xE2\x82", false},                // truncated at the end
-      {"\xE2\x28\xA1", false},            // bad continuation
-      {"\x80", false},                    // lone continuation
-      {"\xFF", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
-}
-
 TEST(TextTest, ReadsWholeFilesAndReportsTheSystemError) {
   namespace fs = std::filesystem;
   const testing::TempDir scratch;
@@ -69,6 +44,8 @@ TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone) {
   EXPECT_FALSE(equals_ignoring_ascii_case("Max-Age", "max_age"));
   EXPECT_FALSE(equals_ignoring_ascii_case("é", "É"));
   EXPECT_FALSE(equals_ignoring_ascii_case("lax", "la"));
+  EXPECT_TRUE(is_ascii_alpha('q') && is_ascii_alphanumeric('7') && is_ascii_hex_digit('F'));
+  EXPECT_FALSE(is_ascii_alpha('\xC3') || is_ascii_digit('\xB9') || is_ascii_hex_digit('g') || is_ascii_lower('Q'));
 }
 
 }  // namespace

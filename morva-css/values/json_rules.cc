@@ -5,6 +5,7 @@
 #include "morva-css/values/json_codec.h"
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 
 namespace morva::css {
 
@@ -151,18 +152,6 @@ float narrow_to_float(double value) {
   return static_cast<float>(value);
 }
 
-// Decodes a string of exactly one UTF-8 encoded Unicode scalar value.
-std::optional<char32_t> single_scalar(std::string_view text) {
-  if (text.empty() || text.size() > 4 || !base::is_valid_utf8(text)) return std::nullopt;
-  // Valid UTF-8, so the lead byte gives the length of the first character.
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (text.size() != length) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  return cp;
-}
-
 }  // namespace
 
 }  // namespace json_rules
@@ -202,7 +191,7 @@ base::Result<void> read_json(const Json& value, std::string& out) {
 base::Result<void> read_json(const Json& value, char32_t& out) {
   if (!value.is_string()) return std::unexpected(invalid_type(value, "a character"));
   const std::string& text = value.get_ref<const std::string&>();
-  const auto scalar = json_rules::single_scalar(text);
+  const auto scalar = base::single_code_point(text);
   if (!scalar) return std::unexpected(json_rules::invalid_value("string " + base::debug_quoted(text), "a character"));
   out = *scalar;
   return {};
@@ -221,22 +210,7 @@ Json write_json(const std::string& value) { return Json(value); }
 
 Json write_json(char32_t value) {
   std::string text;
-  const auto cp = static_cast<std::uint32_t>(value);
-  if (cp < 0x80) {
-    text += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    text += static_cast<char>(0xC0 | (cp >> 6));
-    text += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    text += static_cast<char>(0xE0 | (cp >> 12));
-    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (cp >> 18));
-    text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  base::append_utf8(text, value);
   return Json(text);
 }
 

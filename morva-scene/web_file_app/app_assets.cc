@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 
 namespace morva::scene {
 
@@ -14,7 +15,6 @@ LockedAppAssetRegistry app_asset_registry() {
 
 namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
 
 morva::base::Result<std::string> join_app_root_path(std::string_view path) {
@@ -25,7 +25,7 @@ morva::base::Result<std::string> join_app_root_path(std::string_view path) {
 
   // Backslashes separate segments too, so a Windows-style "..\" cannot climb out, and a drive prefix such as
   // "C:" would make the path rooted outside the app.
-  const bool drive_rooted = text.size() >= 2 && is_ascii_alpha(text[0]) && text[1] == ':';
+  const bool drive_rooted = text.size() >= 2 && morva::base::is_ascii_alpha(text[0]) && text[1] == ':';
   if (drive_rooted) return morva::base::fail("ZUNO asset path escapes app root: " + std::string(path));
 
   std::vector<std::string_view> segments;

@@ -7,6 +7,7 @@
 #include "host-functions/dev_manifest.h"
 #include "morva-base/env.h"
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-base/url.h"
 #include "morva-js/engine_runtime/shared_app_asset_handle.h"
 #include "morva-scene/web_file_app/app_assets.h"
@@ -20,13 +21,12 @@ using morva::base::debug_quoted;
 using morva::base::env_trimmed;
 using morva::base::Error;
 using morva::base::fail;
+using morva::base::is_ascii_alpha;
+using morva::base::is_ascii_digit;
+using morva::base::is_ascii_lower;
 using morva::base::Result;
 
 namespace {
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return is_lower(c) || (c >= 'A' && c <= 'Z'); }
 
 // A path's parent, or nothing for a bare root or an empty path.
 std::optional<fs::path> parent_of(const fs::path& path) {
@@ -189,18 +189,18 @@ Result<void> register_app_asset_root(const fs::path& app_root) {
 }
 
 bool is_valid_universal_name(std::string_view text) {
-  if (text.empty() || !(is_lower(text[0]) || is_digit(text[0]))) return false;
+  if (text.empty() || !(is_ascii_lower(text[0]) || is_ascii_digit(text[0]))) return false;
   for (char c : text.substr(1)) {
-    if (!(is_lower(c) || is_digit(c) || c == '-')) return false;
+    if (!(is_ascii_lower(c) || is_ascii_digit(c) || c == '-')) return false;
   }
   return true;
 }
 
 bool is_reverse_dns_scheme(std::string_view text) {
   if (text.find('.') == std::string_view::npos) return false;
-  if (!is_alpha(text[0])) return false;
+  if (!is_ascii_alpha(text[0])) return false;
   for (char c : text.substr(1)) {
-    if (!(is_lower(c) || is_digit(c) || c == '-' || c == '.')) return false;
+    if (!(is_ascii_lower(c) || is_ascii_digit(c) || c == '-' || c == '.')) return false;
   }
   size_t start = 0;
   while (start <= text.size()) {
@@ -208,7 +208,7 @@ bool is_reverse_dns_scheme(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view label = text.substr(start, end - start);
     if (label.empty()) return false;
-    auto edge_ok = [](char c) { return is_lower(c) || is_digit(c); };
+    auto edge_ok = [](char c) { return is_ascii_lower(c) || is_ascii_digit(c); };
     if (!edge_ok(label.front()) || !edge_ok(label.back())) return false;
     start = end + 1;
   }

@@ -1,5 +1,7 @@
 #include "morva-ir/logic/mutation/ir_mutation.h"
 
+#include "morva-base/utf8.h"
+
 namespace morva::ir {
 namespace {
 
@@ -63,11 +65,7 @@ struct Describe {
 MutationLogLine describe_mutation(const IrMutation& mutation) { return std::visit(Describe{}, mutation); }
 
 std::string_view truncate_for_log(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  // Step back over continuation bytes (10xxxxxx) to the start of the character that was cut.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  return text.substr(0, base::floor_char_boundary(text, limit));
 }
 
 }  // namespace morva::ir

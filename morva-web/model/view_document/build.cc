@@ -239,16 +239,8 @@ void seed_form_control_state(FormControlStates& form_controls, NodeId id, const 
     if (text_entry) {
       strip_line_breaks(state.value);
       strip_line_breaks(state.default_value);
-      auto clamp = [&](std::size_t offset) {
-        offset = std::min(offset, state.value.size());
-        while (offset > 0 && offset < state.value.size() &&
-               (static_cast<unsigned char>(state.value[offset]) & 0xC0) == 0x80) {
-          --offset;
-        }
-        return offset;
-      };
-      state.selection_start = clamp(state.selection_start);
-      state.selection_end = clamp(state.selection_end);
+      state.selection_start = base::floor_char_boundary(state.value, state.selection_start);
+      state.selection_end = base::floor_char_boundary(state.value, state.selection_end);
     }
     state.disabled = input->disabled;
     state.readonly = input->readonly;

@@ -10,11 +10,9 @@
 namespace morva::web {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::size_t count_digits(std::string_view text, std::size_t from) {
   std::size_t i = from;
-  while (i < text.size() && is_digit(text[i])) ++i;
+  while (i < text.size() && base::is_ascii_digit(text[i])) ++i;
   return i - from;
 }
 

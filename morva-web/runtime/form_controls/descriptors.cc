@@ -62,7 +62,7 @@ std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, s
   }
   std::uint64_t value = 0;
   bool any_digit = false;
-  for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
+  for (; i < text->size() && is_ascii_digit((*text)[i]); ++i) {
     any_digit = true;
     value = value * 10 + static_cast<std::uint64_t>((*text)[i] - '0');
     if (value > 2147483647ULL) return fallback;

@@ -116,7 +116,7 @@ std::optional<float> svg_markup_dimension(std::string_view markup, std::string_v
     if (close == std::string_view::npos) return std::nullopt;
     const std::string_view quoted = markup.substr(quote_at + 1, close - quote_at - 1);
     std::size_t run = 0;
-    while (run < quoted.size() && ((quoted[run] >= '0' && quoted[run] <= '9') || quoted[run] == '.')) ++run;
+    while (run < quoted.size() && (is_ascii_digit(quoted[run]) || quoted[run] == '.')) ++run;
     if (run == 0) return std::nullopt;
     return parse_f32(quoted.substr(0, run));
   }
