@@ -1,6 +1,7 @@
 #include "morva-base/error.h"
 
-#include <cstdio>
+#include "morva-base/log.h"
+
 #include <cstdlib>
 
 namespace morva::base {
@@ -26,8 +27,7 @@ std::string Error::one_line() const {
 }
 
 void invariant_failed(std::string_view message) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
+  write_stderr_line(message);
   std::abort();
 }
 

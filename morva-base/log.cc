@@ -28,15 +28,22 @@ void init_logging() {
   });
 }
 
+void write_stderr_line(std::string_view line) {
+  std::string text;
+  text.reserve(line.size() + 1);
+  text += line;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);  // standard error is unbuffered: one write
+}
+
 void diag(std::string_view area, std::string_view message) {
   std::string line;
-  line.reserve(area.size() + message.size() + 4);
+  line.reserve(area.size() + message.size() + 3);
   line += '[';
   line += area;
   line += "] ";
   line += message;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  write_stderr_line(line);
 }
 
 }  // namespace morva::base

@@ -1,7 +1,5 @@
 // zuno-shell: parses the command line and runs the mode it names.
-#include <cstdio>
-#include <string>
-
+#include "morva-base/log.h"
 #include "zuno-shell/main/cli.h"
 #include "zuno-shell/main/entry.h"
 
@@ -10,8 +8,7 @@ int main(int argc, char** argv) {
   if (!parsed.cli) return parsed.exit_code;
   auto result = zuno::shell::run_shell(*parsed.cli);
   if (!result) {
-    std::string text = "Error: " + result.error().render() + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    morva::base::write_stderr_line("Error: " + result.error().render());
     return 1;
   }
   return 0;

@@ -12,8 +12,9 @@ TEST(LogTest, DiagWritesOneTaggedLine) {
   testing::internal::CaptureStderr();
   diag("page-load", "loading file:///a.html");
   diag("wake", "EVENT_LOOP_PROXY not initialized");
+  write_stderr_line("Starting event loop...\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[page-load] loading file:///a.html\n[wake] EVENT_LOOP_PROXY not initialized\n");
+            "[page-load] loading file:///a.html\n[wake] EVENT_LOOP_PROXY not initialized\nStarting event loop...\n\n");
 }
 
 TEST(LogTest, LevelsComeFromTheEnvironmentOnce) {

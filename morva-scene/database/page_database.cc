@@ -2,11 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdio>
 #include <limits>
 #include <system_error>
 
 #include "engine-config/config.h"
+#include "morva-base/log.h"
 
 namespace morva::scene {
 
@@ -148,8 +148,7 @@ Result<void> prepare_connection(Connection& connection) {
 
 // Says on standard error why the file is not used, then opens the in-memory database.
 Result<PageDatabaseHandle> fall_back_to_memory(const base::Error& why) {
-  const std::string line = "Failed to open file-based database: " + why.message() + ", using in-memory\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  base::write_stderr_line("Failed to open file-based database: " + why.message() + ", using in-memory");
   auto connection = Connection::open(":memory:");
   if (!connection) return fail(base::Error("Failed to open in-memory database", std::move(connection).error()));
   if (auto r = prepare_connection(*connection); !r) return std::unexpected(std::move(r).error());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-web/model/view_document/build.h"
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
 
   const morva::base::Result<std::string> html = morva::base::read_file_bytes(page);
   if (!html) {
-    std::cerr << "morva-dumpdoc: cannot read " << page << '\n';
+    morva::base::write_stderr_line("morva-dumpdoc: cannot read " + page);
     return 1;
   }
   const morva::web::BuiltDocument built = morva::web::build_view_document(*html, morva::web::FetchedTexts{});

@@ -19,8 +19,6 @@ using morva::base::Result;
 
 namespace {
 
-void write_stderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
 Result<void> launch_window(const Cli& cli) {
   // The parser rejects both cases first; a launch prepared another way is held to the same rules.
   if (cli.path && cli.dev_url) return fail("takes either a built app path or --dev-url, not both");
@@ -34,7 +32,7 @@ Result<void> launch_window(const Cli& cli) {
   if (!launch) return fail(std::move(launch.error()));
 
   if (morva::base::env_trimmed(kDevUrlVar)) {
-    write_stderr("[zuno-dev] Press F12 or Cmd/Ctrl+Alt+I for the JavaScript console\n");
+    morva::base::diag("zuno-dev", "Press F12 or Cmd/Ctrl+Alt+I for the JavaScript console");
     launch->launch_flags.switches[4] = 1;
   }
   morva::js::write_shell_launch_flags(launch->launch_flags);
@@ -55,7 +53,7 @@ Result<void> launch_window(const Cli& cli) {
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
 
-  write_stderr("Starting event loop...\n\n");
+  morva::base::write_stderr_line("Starting event loop...\n");
   const int exit_code = app_loop->event_loop->run(*app_loop->state);
   app_loop->state.reset();
   if (exit_code != 0) return fail("event loop exited with code " + std::to_string(exit_code));

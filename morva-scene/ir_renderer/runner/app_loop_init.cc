@@ -8,11 +8,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/log.h"
 
 namespace morva::scene {
 
@@ -25,13 +25,6 @@ namespace {
 constexpr const char* kLogTarget = "morva_scene::ir_renderer::runner::app_loop_init";
 constexpr double kDefaultWidth = 1280;
 constexpr double kDefaultHeight = 720;
-
-// One progress line on standard error.
-void progress(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 // A float as the environment gives it: the whole text must be a number (a leading "+" is allowed).
 std::optional<double> parse_f64(std::string_view text) {
@@ -231,14 +224,14 @@ std::optional<WindowSize> window_size_from_env() {
 }
 
 Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
-  progress("IR rendering mode enabled (USE_IR=1)");
-  progress("\nInitializing rendering pipeline...");
+  morva::base::write_stderr_line("IR rendering mode enabled (USE_IR=1)");
+  morva::base::write_stderr_line("\nInitializing rendering pipeline...");
 
-  progress("Creating event loop...");
+  morva::base::write_stderr_line("Creating event loop...");
   auto event_loop = EventLoop::create();
   if (!event_loop) return fail(std::move(event_loop.error()));
   EVENT_LOOP_PROXY.set((*event_loop)->create_proxy());
-  progress("✓ Event loop created");
+  morva::base::write_stderr_line("✓ Event loop created");
 
   auto window = create_window(launch);
   if (!window) return fail(std::move(window.error()));
@@ -256,8 +249,8 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
                                                     logical_extent(static_cast<float>(physical_height), scale), light);
   const ZoneLayout zone_layout = scene_handler->zone_layout();
 
-  progress("✓ Rendering pipeline initialized");
-  progress("✓ Zone layout: viewport=" + zone_layout.viewport.debug_form());
+  morva::base::write_stderr_line("✓ Rendering pipeline initialized");
+  morva::base::write_stderr_line("✓ Zone layout: viewport=" + zone_layout.viewport.debug_form());
 
   auto state = std::make_unique<RunnerState>(std::move(*window), std::move(*gpu), std::move(scene_handler));
   state->start_url = std::move(launch.start_url);
