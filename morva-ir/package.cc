@@ -1,7 +1,8 @@
 #include "morva-ir/package.h"
 
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
+#include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-ir/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
@@ -64,12 +65,12 @@ void warn_on_toc_mismatch(const TableOfContents& declared, const TableOfContents
     if (found == declared.entries.end()) continue;
     const TocEntry& listed = found->second;
     if (listed.sha256 != actual.sha256) {
-      spdlog::warn("[morva-ir] {} lists sha256 {} for '{}', but the file has {}", toc_path.string(), listed.sha256, key,
-                   actual.sha256);
+      base::logger("morva_ir").warn("{} lists sha256 {} for '{}', but the file has {}", toc_path.string(),
+                                    listed.sha256, key, actual.sha256);
     }
     if (listed.size != actual.size) {
-      spdlog::warn("[morva-ir] {} lists size {} for '{}', but the file has {} bytes", toc_path.string(), listed.size,
-                   key, actual.size);
+      base::logger("morva_ir").warn("{} lists size {} for '{}', but the file has {} bytes", toc_path.string(),
+                                    listed.size, key, actual.size);
     }
   }
 }
@@ -142,7 +143,7 @@ Result<IrPackage> load_package(const fs::path& root) {
       warn_on_toc_mismatch(*declared, computed, toc_path);
       package.toc = std::move(*declared);
     } else {
-      spdlog::warn("[morva-ir] ignoring malformed {}: {}", toc_path.string(), declared.error().one_line());
+      base::logger("morva_ir").warn("ignoring malformed {}: {}", toc_path.string(), declared.error().one_line());
       package.toc = std::move(computed);
     }
   }

@@ -1,18 +1,15 @@
 // Loading package folders: one fixture per failing step, the table of contents, path refusals.
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-ir/package.h"
 
@@ -32,23 +29,6 @@ std::string sha256sum(const fs::path& file) {
   if (std::fread(digest, 1, 64, pipe.get()) != 64) return "";
   return std::string(digest, 64);
 }
-
-// Captures what the levelled log writes at warning level while alive.
-class LogCapture {
- public:
-  LogCapture() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    auto logger = std::make_shared<spdlog::logger>("capture", sink);
-    logger->set_level(spdlog::level::warn);
-    spdlog::set_default_logger(logger);
-  }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
-  [[nodiscard]] std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
 
 TEST(LoadPackage, LoadsAValidPackageAndComputesItsTableOfContents) {
   const fs::path root = fixture("valid");
@@ -149,7 +129,7 @@ TEST(LoadPackage, RefusesPathsThatLeaveThePackageFolder) {
 }
 
 TEST(LoadPackage, KeepsADeclaredTableOfContentsAndWarnsWhereItDisagrees) {
-  LogCapture log;
+  const base::testing::LogCapture log("morva_ir");
   auto package = load_package(fixture("toc-declared"));
   ASSERT_TRUE(package) << package.error().render();
   ASSERT_EQ(package->toc.entries.size(), 3u);
@@ -161,7 +141,7 @@ TEST(LoadPackage, KeepsADeclaredTableOfContentsAndWarnsWhereItDisagrees) {
 }
 
 TEST(LoadPackage, LogsAndReplacesAMalformedTableOfContents) {
-  LogCapture log;
+  const base::testing::LogCapture log("morva_ir");
   auto package = load_package(fixture("toc-malformed"));
   ASSERT_TRUE(package) << package.error().render();
   ASSERT_EQ(package->toc.entries.size(), 2u);

@@ -1,6 +1,6 @@
 #include "morva-scene/database/page_database.h"
 
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 #include <limits>
 #include <system_error>
@@ -127,7 +127,7 @@ constexpr const char* kCookiesScript = MORVA_COOKIES_TABLE;
 #undef MORVA_WEB_STORAGE_TABLE
 #undef MORVA_COOKIES_TABLE
 
-constexpr const char* kLogTag = "morva_scene::database";
+constexpr const char* kLogTarget = "morva_scene::database";
 
 Result<std::optional<int>> read_schema_version(Connection& connection) {
   auto row = connection.query_row("SELECT version FROM schema_version LIMIT 1");
@@ -152,7 +152,7 @@ Result<PageDatabaseHandle> fall_back_to_memory(const base::Error& why) {
   auto connection = Connection::open(":memory:");
   if (!connection) return fail(base::Error("Failed to open in-memory database", std::move(connection).error()));
   if (auto r = prepare_connection(*connection); !r) return std::unexpected(std::move(r).error());
-  spdlog::info("[{}] Opened in-memory page database", kLogTag);
+  base::logger(kLogTarget).info("Opened in-memory page database");
   return std::make_shared<PageDatabase>(std::move(*connection), true);
 }
 
@@ -196,7 +196,7 @@ Result<void> migrate_page_schema(Connection& connection) {
       !r) {
     return r;
   }
-  spdlog::info("[{}] Migrated database schema from={} to={}", kLogTag, from, kPageSchemaVersion);
+  base::logger(kLogTarget).info("Migrated database schema from={} to={}", from, kPageSchemaVersion);
   return {};
 }
 
@@ -217,7 +217,7 @@ Result<Connection> open_page_database_at(const std::filesystem::path& file) {
     return fail(base::Error("Failed to open database at " + file.string(), std::move(connection).error()));
   }
   if (auto r = prepare_connection(*connection); !r) return std::unexpected(std::move(r).error());
-  spdlog::info("[{}] Opened page database path={}", kLogTag, file.string());
+  base::logger(kLogTarget).info("Opened page database path={}", file.string());
   return connection;
 }
 

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <png.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 #include <charconv>
 #include <chrono>
@@ -117,7 +117,7 @@ using DeviceRequest =
     GpuRequest<WGPUDevice, WGPURequestDeviceStatus, WGPURequestDeviceStatus_Success, WGPURequestDeviceCallbackInfo>;
 
 void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView message, void*, void*) {
-  spdlog::error("{}: uncaptured GPU error ({}): {}", kLogTarget, static_cast<int>(type), view_text(message));
+  base::logger(kLogTarget).error("uncaptured GPU error ({}): {}", static_cast<int>(type), view_text(message));
 }
 
 Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {

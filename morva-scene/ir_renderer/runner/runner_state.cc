@@ -1,7 +1,9 @@
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 
 #include <SDL.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
+
+#include "morva-base/log.h"
 
 namespace morva::scene {
 
@@ -79,7 +81,7 @@ void RunnerState::redraw(EventLoop& loop) {
     case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal:
       break;
     case WGPUSurfaceGetCurrentTextureStatus_Timeout:
-      spdlog::debug("{}: surface acquire timed out; skipping frame", kLogTarget);
+      base::logger(kLogTarget).debug("surface acquire timed out; skipping frame");
       if (frame.texture) wgpuTextureRelease(frame.texture);
       return;
     case WGPUSurfaceGetCurrentTextureStatus_Outdated:
@@ -87,11 +89,11 @@ void RunnerState::redraw(EventLoop& loop) {
       if (frame.texture) wgpuTextureRelease(frame.texture);
       configure_surface_to_window();
       loop.request_redraw();
-      spdlog::debug("{}: surface lost/outdated; reconfigured swapchain", kLogTarget);
+      base::logger(kLogTarget).debug("surface lost/outdated; reconfigured swapchain");
       return;
     default:
       if (frame.texture) wgpuTextureRelease(frame.texture);
-      spdlog::error("{}: surface acquire failed (status {})", kLogTarget, static_cast<int>(frame.status));
+      base::logger(kLogTarget).error("surface acquire failed (status {})", static_cast<int>(frame.status));
       return;
   }
 

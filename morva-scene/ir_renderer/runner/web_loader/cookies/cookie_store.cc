@@ -1,6 +1,6 @@
 #include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
 
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 #include <algorithm>
 #include <charconv>
@@ -434,7 +434,7 @@ void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const Http
         kInsertCookie, {c.domain, c.path, c.name, c.value, c.expires ? SqlValue(*c.expires) : SqlValue(),
                         std::int64_t{c.secure}, std::int64_t{c.http_only}, c.same_site});
     // The cookie's value is a secret: only its failure is logged.
-    if (!written) spdlog::warn("[morva_scene::cookies] failed to persist cookie: {}", written.error().message());
+    if (!written) base::logger("morva_scene::cookies").warn("failed to persist cookie: {}", written.error().message());
   }
 }
 
