@@ -128,6 +128,58 @@ class ViewDocument {
   // and another live element still carries the value, the entry passes to the first of them in tree order.
   void unindex_element_id(const std::string& value, NodeId node);
 
+  // ---- The detached arena and tree moves ----
+  //
+  // The structural operations below that take ids the caller has checked (link, attach, detach) stop the
+  // program with a fixed message when a precondition fails; `reparent_child` and `remove_node`, which scripts
+  // reach for any pair of nodes, report false and change nothing. Every node is listed by at most one
+  // children list: a detached node leaves its detached parent before it enters the live tree.
+
+  // A new detached element (tag from `tag_name` as `ElementTag::from_name` reads it), with no attributes and
+  // no children. Returns its id.
+  NodeId create_element(std::string_view tag_name);
+  // Stores a record in the arena under its `node_id`, replacing a record stored there before. The ids it
+  // lists become its detached children, each taken out of any other detached parent; an id listed twice is
+  // kept once. Listing the node itself or one of its detached ancestors stops the program.
+  void insert_detached(DetachedViewNode record);
+  // Appends detached `child` to detached `parent`'s children, taking it out of its old detached parent.
+  void link_detached_child(NodeId parent, NodeId child);
+  // The same, inserting `child` before the first occurrence of `before_id`.
+  void link_detached_child_before(NodeId parent, NodeId child, NodeId before_id);
+  // Moves the detached subtree of `child` into the live tree as the last child of live `parent`.
+  void attach_child(NodeId parent, NodeId child);
+  // The same, before the first occurrence of `before_id` in `parent`'s children.
+  void attach_child_before(NodeId parent, NodeId child, NodeId before_id);
+  // Moves the live subtree of `child` into the arena; `child` becomes the root of a detached tree.
+  void detach_child(NodeId child);
+  // An appendChild-style move of `child` (live or detached) to the end of `new_parent`'s children. False,
+  // with nothing changed, when the move would put a node under itself or its own descendant, when it would
+  // detach the document root, or when either id is unknown.
+  bool reparent_child(NodeId new_parent, NodeId child);
+  // Makes the detached subtree of `child` live under `parent`: each record leaves the arena and becomes a
+  // `ViewNode` with the carried fields. `parent`'s children list is not touched. Child ids that are not in
+  // the arena are dropped from the new nodes' children lists.
+  void move_detached_subtree_live(NodeId child, NodeId parent);
+  // Drops `id` and its detached descendants from the arena; live ids met on the way are left alone.
+  void remove_detached_subtree(NodeId id);
+  // A detached copy of a node (live or detached): kind, tag and attributes, the "id" attribute left out, no
+  // bodies and no element data; with `deep`, copies of its children linked under it in order. Nothing (and
+  // no id used) for an unknown id.
+  std::optional<NodeId> clone_node(NodeId id, bool deep);
+  // Generated content: puts `ids` before (prepend) or after (append) a live parent's children and makes the
+  // live ones its children. Nothing happens when the parent is not live.
+  void prepend_children(NodeId parent, std::span<const NodeId> ids);
+  void append_children(NodeId parent, std::span<const NodeId> ids);
+  // A new live, parentless text node for a pseudo-element's generated text, carrying the attribute
+  // "data-morva-synthetic-pseudo" = `pseudo_element` and a copy of `style`. Returns its id.
+  NodeId create_synthetic_text_node(std::string text, const css::ComputedStyle& style,
+                                    std::string_view pseudo_element);
+
+  // The detached node whose children list `id`; nothing for detached roots, live and unknown ids.
+  [[nodiscard]] std::optional<NodeId> detached_parent(NodeId id) const;
+  // Whether `ancestor` is `id` itself or one of its detached ancestors.
+  [[nodiscard]] bool is_detached_ancestor_or_self(NodeId ancestor, NodeId id) const;
+
   // Creates the live nodes for a parsed node and its whole subtree, with new ids in document order, and
   // returns the id made for `parsed` itself; nothing for node kinds the document does not represent. The
   // nodes are parentless at the top; the caller links the returned id. Form controls are seeded into
@@ -137,8 +189,27 @@ class ViewDocument {
                                            const FetchedTexts& fetched, std::span<const base::Url> script_bases = {});
 
  private:
+  friend bool remove_node(ViewDocument& document, NodeId parent, NodeId child);
+
+  // Lists `child` under detached `parent` in the index, after taking it out of the children of any other
+  // detached parent it had.
+  void adopt_detached_child(NodeId parent, NodeId child);
+  // Takes `child` out of its detached parent's children (every occurrence) and out of the index.
+  void unlink_from_detached_parent(NodeId child);
+  // The index entries of a record's children, dropped when the record leaves the arena.
+  void forget_detached_children(const DetachedViewNode& record);
+  void check_detached_link(std::string_view operation, NodeId parent, NodeId child) const;
+
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;
+  // Each node listed in a detached node's children, to that detached node. Kept by every operation that
+  // changes a detached children list, so finding a detached parent never scans the arena.
+  std::unordered_map<NodeId, NodeId> detached_parents_;
 };
+
+// A removeChild-style removal of `child` from `parent` (live or detached). False, with nothing changed, when
+// `parent` is unknown or does not list `child`. A live child moves to the arena; a child of a detached parent
+// stays in the arena as the root of its own tree.
+bool remove_node(ViewDocument& document, NodeId parent, NodeId child);
 
 }  // namespace morva::web
