@@ -7,6 +7,7 @@
 
 #include "morva-web/model/view_document/parsed_tree_walk.h"
 #include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
@@ -193,7 +194,7 @@ TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
   const BuiltDocument built = build(
       "<style></style><style media=print title=t type=text/css disabled>h1{margin:0} @media x{p{}}</style>"
       "<link rel=\"icon stylesheet\" href=a.css media=screen><link rel=icon href=a.css>"
-      "<link rel=stylesheet><link rel=StyleSheet href=a.css><link rel=\"alternate\tstylesheet\" href=b.css>");
+      "<link rel=stylesheet><link rel=stylesheets href=a.css><link rel=\"alternate\tstylesheet\" href=b.css>");
   const ViewDocument& document = built.document;
   const auto styles = all(document, TagKind::Style);
   ASSERT_EQ(styles.size(), 2u);
@@ -219,6 +220,23 @@ TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
   EXPECT_EQ(links[2]->style->body, std::nullopt);
   EXPECT_FALSE(links[3]->style.has_value());
   EXPECT_TRUE(links[4]->style.has_value());
+}
+
+TEST(BuildViewDocumentTest, LinkTypesMatchIgnoringAsciiCase) {
+  FetchedTexts fetched;
+  fetched.sheets = {{"a.css", "p { color: red }"}};
+  const BuiltDocument built = build(
+      "<link rel=StyleSheet href=a.css><link rel=\"alternate STYLESHEET\" href=a.css>"
+      "<link rel=stylesheets href=a.css>",
+      fetched);
+  const auto links = all(built.document, TagKind::Link);
+  ASSERT_EQ(links.size(), 3u);
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(links[i]->style.has_value()) << i;
+    EXPECT_EQ(links[i]->style->body, "p { color: red }") << i;
+  }
+  EXPECT_FALSE(links[2]->style.has_value());
+  EXPECT_FALSE(rel_has_stylesheet("STYLESHEET", /*html_element=*/false));
 }
 
 TEST(BuildViewDocumentTest, LinkedSheetBodyComesFromTheFetchedTexts) {

@@ -91,23 +91,6 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
   return text.size() >= prefix.size() && morva::web::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
-// `[rel~="stylesheet"]`: one of the whitespace-separated words is "stylesheet". HTML matches the values of `rel`
-// on HTML elements without regard to ASCII case.
-bool rel_has_stylesheet(std::string_view rel, bool html_element) {
-  constexpr std::string_view kWhitespace = " \t\n\r\f";
-  size_t start = 0;
-  while (start < rel.size()) {
-    size_t begin = rel.find_first_not_of(kWhitespace, start);
-    if (begin == std::string_view::npos) break;
-    size_t end = rel.find_first_of(kWhitespace, begin);
-    if (end == std::string_view::npos) end = rel.size();
-    std::string_view word = rel.substr(begin, end - begin);
-    if (html_element ? morva::web::equals_ignoring_ascii_case(word, "stylesheet") : word == "stylesheet") return true;
-    start = end;
-  }
-  return false;
-}
-
 struct PageReferences {
   std::vector<std::string> scripts;      // each `script[src]`'s src, in document order
   std::vector<std::string> stylesheets;  // each `link[rel~="stylesheet"][href]`'s href, in document order
@@ -133,7 +116,7 @@ PageReferences collect_references(const std::string& html) {
       } else if (name == "link") {
         auto rel = node.find_attribute("rel");
         auto href = node.find_attribute("href");
-        if (rel && href && rel_has_stylesheet(*rel, html_element)) refs.stylesheets.emplace_back(*href);
+        if (rel && href && morva::web::rel_has_stylesheet(*rel, html_element)) refs.stylesheets.emplace_back(*href);
       }
     } else if (node.kind() != ParsedNodeKind::Document) {
       continue;

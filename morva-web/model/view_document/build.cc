@@ -16,17 +16,6 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 // Internal bookkeeping of earlier engine passes; never part of a node's attributes.
 constexpr std::string_view kReservedNodeIdAttribute = "__morva_node_id";
 
-bool has_stylesheet_rel(std::string_view rel) {
-  std::size_t i = 0;
-  while (i < rel.size()) {
-    while (i < rel.size() && is_ascii_white_space(rel[i])) ++i;
-    const std::size_t start = i;
-    while (i < rel.size() && !is_ascii_white_space(rel[i])) ++i;
-    if (rel.substr(start, i - start) == "stylesheet") return true;
-  }
-  return false;
-}
-
 bool has_element_child(ParsedNode node) {
   for (std::size_t i = 0; i < node.child_count(); ++i) {
     if (node.child(i).kind() == ParsedNodeKind::Element) return true;
@@ -70,8 +59,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
       seed_form_control_state(form_controls_, id, *record);
       form_controls_.records.insert_or_assign(id, std::move(*record));
     }
-    const std::vector<AttributeRef> list = element.attributes.to_list();
-    element.element_data = parse_element(element.tag, list);
+    element.element_data = element_data_from_attributes(element.tag, element.attributes);
   }
 
   void leave(ParsedNode node, NodeId id, std::span<const NodeId> children) override {
@@ -129,7 +117,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
       }
       case TagKind::Link: {
         const std::string* rel = attributes.find("rel");
-        if (rel == nullptr || !has_stylesheet_rel(*rel)) return;
+        if (rel == nullptr || !rel_has_stylesheet(*rel)) return;
         StyleSheetBody& sheet = element.style.emplace();
         sheet.href = owned(attributes.get("href"));
         fill_sheet_attributes(attributes, sheet);

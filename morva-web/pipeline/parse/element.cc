@@ -1,6 +1,7 @@
 #include "morva-web/pipeline/parse/element.h"
 
 #include <string>
+#include <vector>
 
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/tags/embedded.h"
@@ -93,6 +94,11 @@ void ingest_textarea(AttributeList attributes, ElementData& data) {
 std::optional<float> attribute_number(AttributeList attributes, std::string_view name) {
   const auto value = find_attribute(attributes, name);
   return value ? parse_f32(*value) : std::nullopt;
+}
+
+ElementData element_data_from_attributes(const ElementTag& tag, const AttributeMap& attributes) {
+  const std::vector<AttributeRef> list = attributes.to_list();
+  return parse_element(tag, list);
 }
 
 ElementData parse_element(const ElementTag& tag, AttributeList attributes) {

@@ -15,6 +15,10 @@ namespace morva::web {
 // match in list order is the one read.
 [[nodiscard]] ElementData parse_element(const ElementTag& tag, AttributeList attributes);
 
+// The element data of an element whose attributes changed: its whole current attribute map ingested as the
+// attributes of a parsed element are.
+[[nodiscard]] ElementData element_data_from_attributes(const ElementTag& tag, const AttributeMap& attributes);
+
 // The first attribute named `name`, parsed as a 32-bit float; none when absent or unparsable (a later
 // attribute of the same name is never consulted).
 [[nodiscard]] std::optional<float> attribute_number(AttributeList attributes, std::string_view name);

@@ -10,4 +10,16 @@ std::string_view trim_ascii_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool rel_has_stylesheet(std::string_view rel, bool html_element) {
+  std::size_t i = 0;
+  while (i < rel.size()) {
+    while (i < rel.size() && is_ascii_white_space(rel[i])) ++i;
+    const std::size_t start = i;
+    while (i < rel.size() && !is_ascii_white_space(rel[i])) ++i;
+    const std::string_view token = rel.substr(start, i - start);
+    if (html_element ? equals_ignoring_ascii_case(token, "stylesheet") : token == "stylesheet") return true;
+  }
+  return false;
+}
+
 }  // namespace morva::web

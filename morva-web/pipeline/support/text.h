@@ -27,4 +27,9 @@ using base::trim_white_space;
 // Whether `text` is empty or all Unicode white space.
 [[nodiscard]] inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
+// Whether a link's `rel` value lists the link type "stylesheet" among its tokens (split at ASCII white space).
+// HTML link types match without regard to ASCII case; on an element of a foreign namespace (`html_element`
+// false) the token must match exactly.
+[[nodiscard]] bool rel_has_stylesheet(std::string_view rel, bool html_element = true);
+
 }  // namespace morva::web
