@@ -1,5 +1,7 @@
 #include "morva-web/runtime/runtime_mutations.h"
 
+#include <tuple>
+
 namespace morva::web {
 
 RuntimeMutationLayer::RuntimeMutationLayer(base::SharedCell<ViewDocument> document,
@@ -11,6 +13,24 @@ RuntimeMutationLayer::RuntimeMutationLayer(base::SharedCell<ViewDocument> docume
       dirty(std::move(dirty)),
       stamp_source(std::move(stamp_source)),
       canvas_backings(std::unordered_map<NodeId, std::uint64_t>{}) {}
+
+bool RuntimeMutationLayer::insert_child(NodeId parent, NodeId child) {
+  bool moved = false;
+  std::vector<MutationRecord> records;
+  {
+    auto doc = document.borrow_mut();
+    const std::optional<NodeId> previous_parent = doc->parent(child);
+    std::tie(moved, records) = doc->insert_child_records(parent, child);
+    if (moved) {
+      doc->refresh_form_controls_in_subtree(*form_controls.borrow_mut(), child);
+      doc->refresh_inline_svgs_in_subtree(child);
+      doc->refresh_enclosing_inline_svg(parent);
+      if (previous_parent && *previous_parent != parent) doc->refresh_enclosing_inline_svg(*previous_parent);
+    }
+  }
+  record_mutations(std::move(records));
+  return moved;
+}
 
 void RuntimeMutationLayer::record_mutations(std::vector<MutationRecord> records) {
   const std::uint64_t stamp = *stamp_source;

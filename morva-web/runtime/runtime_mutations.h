@@ -28,6 +28,11 @@ class RuntimeMutationLayer {
   // Per canvas node, how many times its backing size was written or removed.
   base::SharedCell<std::unordered_map<NodeId, std::uint64_t>> canvas_backings;
 
+  // A script's appendChild (and insertBefore without a reference node): moves `child` with its subtree to the
+  // end of `parent`'s children, refreshes the form controls, inline svgs and style sheets that depend on it,
+  // and records the mutations. False when the move is refused.
+  bool insert_child(NodeId parent, NodeId child);
+
   // Turns the records of one write into notes, in order, under one write borrow of the dirty set. Callers
   // release their borrow of the document first.
   void record_mutations(std::vector<MutationRecord> records);

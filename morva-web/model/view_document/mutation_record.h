@@ -117,6 +117,13 @@ struct MutationRecord {
   friend bool operator==(const MutationRecord&, const MutationRecord&) = default;
 };
 
+// A style-sheet bookkeeping record ("stylesheet-text", "stylesheet-attach", "stylesheet-detach"): flag byte 1,
+// a whole-document invalidation.
+[[nodiscard]] inline MutationRecord style_sheet_record(std::string label, NodeId target) {
+  return MutationRecord{
+      .kind = {MutationKind::Labelled{std::move(label)}}, .target = target, .flags = mutation_flags::kDocument};
+}
+
 struct MutationNote {
   MutationKind kind;
   std::uint64_t stamp = 0;

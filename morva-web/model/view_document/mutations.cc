@@ -36,7 +36,9 @@ void ViewDocument::move_detached_subtree_live(NodeId child, NodeId parent) {
     // A listed id that is not in the arena is live elsewhere or gone; keeping it would list one node twice.
     std::erase_if(record.children, [this](NodeId listed) { return !is_detached(listed); });
     for (NodeId listed : record.children) work.emplace_back(listed, id);
-    if (const std::string* id_value = record.attributes.find("id")) index_element_id(*id_value, id);
+    if (const std::string* id_value = record.attributes.find("id"); id_value != nullptr && record.kind.is_element()) {
+      index_element_id(*id_value, id);
+    }
 
     ViewNode& created = emplace_node(id, std::move(record.kind), std::move(record.tag));
     created.attributes = std::move(record.attributes);
@@ -91,7 +93,9 @@ void ViewDocument::detach_child(NodeId child) {
     work.insert(work.end(), live.children.begin(), live.children.end());
     // Unindexed as the index does for any element that loses its id: another live element carrying the same
     // value keeps or inherits the entry.
-    if (const std::string* id_value = live.attributes.find("id")) unindex_element_id(*id_value, id);
+    if (const std::string* id_value = live.attributes.find("id"); id_value != nullptr && live.kind.is_element()) {
+      unindex_element_id(*id_value, id);
+    }
 
     DetachedViewNode record{
         .node_id = id,

@@ -14,6 +14,7 @@
 
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
+#include "morva-web/model/view_document/mutation_record.h"
 #include "morva-web/model/view_document/view_node.h"
 
 namespace morva::web {
@@ -32,6 +33,13 @@ struct ViewportWindow {
   std::optional<float> height;
 
   friend bool operator==(const ViewportWindow&, const ViewportWindow&) = default;
+};
+
+// What a text write did: the records to note, and the text node that now holds the text (none when the write
+// was not done).
+struct TextContentWrite {
+  std::vector<MutationRecord> records;
+  std::optional<NodeId> text_node;
 };
 
 // A subtree of the live tree for incremental relayout: its root, the document's nodes, and each reached
@@ -180,6 +188,56 @@ class ViewDocument {
   // Whether `ancestor` is `id` itself or one of its detached ancestors.
   [[nodiscard]] bool is_detached_ancestor_or_self(NodeId ancestor, NodeId id) const;
 
+  // ---- Style-element bodies ----
+
+  // The sheet of a style or link element, live or detached; null when the node has none.
+  [[nodiscard]] const StyleSheetBody* style_sheet_body(NodeId id) const;
+  [[nodiscard]] bool is_constructed_sheet(NodeId id) const;
+  // Whether the node (live, else detached) is a `style` element.
+  [[nodiscard]] bool is_style_element(NodeId id) const;
+  // Whether the node or a node below it (through live and detached children) is a `style` element.
+  [[nodiscard]] bool subtree_contains_style(NodeId id) const;
+  // Re-reads a style element's sheet from its text and its "media" attribute. False, with nothing changed,
+  // for any other node.
+  bool refresh_style_element(NodeId id);
+
+  // ---- Script writes to attributes and text (runtime/dom_api/write.cc) ----
+  //
+  // Attribute names are compared exactly. Element data is rebuilt from the whole attribute map after every
+  // change, and `id_index` follows the "id" attribute of live nodes only.
+
+  // False when the node is unknown or already has the value.
+  bool set_attribute(NodeId id, std::string_view name, std::string_view value);
+  // False when the node is unknown or has no such attribute.
+  bool remove_attribute(NodeId id, std::string_view name);
+  [[nodiscard]] std::optional<std::string> attribute(NodeId id, std::string_view name) const;
+  // textContent: a text node's text is replaced; an element's children are deleted and one new text node
+  // holds the text. Nothing for unknown ids and comments.
+  TextContentWrite set_text_content(NodeId id, std::string_view text);
+  // getElementsByTagName over the live tree from the root, in tree order; the name matches ignoring ASCII case.
+  [[nodiscard]] std::vector<NodeId> elements_by_tag_name(std::string_view name) const;
+  // The same from `id` into `out`, for a name already lower-cased.
+  void collect_by_tag(NodeId id, std::string_view lower_name, std::vector<NodeId>& out) const;
+  // The tree part of a script's appendChild: moves `child` under `parent` and returns the records of the
+  // move; false (and no records) when the move is refused.
+  std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
+  // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
+  void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) const;
+
+  // ---- Inline svg markup (layout/step2_apply_styles/inline_svg.cc) ----
+
+  // A live `svg` element that holds markup, or has no "src" (an svg with a src is an image reference).
+  [[nodiscard]] bool is_inline_svg(NodeId id) const;
+  // Rebuilds a live svg's markup from its subtree and applies its computed style to it.
+  bool refresh_inline_svg(NodeId id);
+  void refresh_inline_svgs_in_subtree(NodeId id);
+  // Refreshes the nearest inline svg at or above the node.
+  void refresh_enclosing_inline_svg(NodeId id);
+  // Appends the markup of a node's subtree (live or detached nodes).
+  void write_svg_markup(NodeId id, std::string& out) const;
+  // Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
+  void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyValues& custom_properties);
+
   // Creates the live nodes for a parsed node and its whole subtree, with new ids in document order, and
   // returns the id made for `parsed` itself; nothing for node kinds the document does not represent. The
   // nodes are parentless at the top; the caller links the returned id. Form controls are seeded into
@@ -206,6 +264,17 @@ class ViewDocument {
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;
 };
+
+// The records of a child that left `old_parent`: "stylesheet-text" for the parent when it is a style element,
+// "stylesheet-detach" for the child when its subtree held one (asked before the move).
+[[nodiscard]] std::vector<MutationRecord> note_style_text_change(ViewDocument& document, NodeId old_parent,
+                                                                 NodeId child, bool held_style);
+// The records of a child inserted under `parent`: "stylesheet-text" for the parent when it is a style element,
+// "stylesheet-attach" for the child when its subtree holds one.
+[[nodiscard]] std::vector<MutationRecord> note_style_attach(ViewDocument& document, NodeId parent, NodeId child);
+// The rule a CSSOM declaration edit hands back: a style rule rebuilt from its selector and the new
+// declarations; any other rule copied unchanged.
+[[nodiscard]] StyleSheetRule style_sheet_rule_record(const StyleSheetRule& rule, std::string_view declarations);
 
 // A removeChild-style removal of `child` from `parent` (live or detached). False, with nothing changed, when
 // `parent` is unknown or does not list `child`. A live child moves to the arena; a child of a detached parent

@@ -22,6 +22,10 @@ void FormControlState::set_default_value(std::string_view text) {
   default_value = std::move(incoming);
 }
 
+void build_form_control_paint(FormControlStates& form_controls, NodeId id) {
+  if (form_controls.paint_builder) form_controls.paint_builder(form_controls, id);
+}
+
 FormControlState& FormControlStates::get_mut(NodeId id) { return states[id]; }
 
 const FormControlState* FormControlStates::get(NodeId id) const {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,15 +48,27 @@ struct FormControlState {
 // Removes every carriage return and line feed from `text`.
 void strip_line_breaks(std::string& text);
 
+class FormControlStates;
+
+// Rebuilds and stores one control's form-control paint record from its kind, attributes and state.
+using FormControlPaintBuilder = std::function<void(FormControlStates&, NodeId)>;
+
 class FormControlStates {
  public:
   std::unordered_map<NodeId, FormControlState> states;
   std::unordered_map<NodeId, FormControlRecord> records;
+  // The paint rebuild that `build_form_control_paint` runs. The document commit installs it; without one
+  // nothing is rebuilt.
+  FormControlPaintBuilder paint_builder;
 
   // The control's live state, created with the defaults (empty texts, selection at 0, text-editable and no
   // other flag) when the control has none yet.
   FormControlState& get_mut(NodeId id);
   [[nodiscard]] const FormControlState* get(NodeId id) const;
 };
+
+// Rebuilds the form-control paint record of control `id` through the states' paint builder, when one is
+// installed.
+void build_form_control_paint(FormControlStates& form_controls, NodeId id);
 
 }  // namespace morva::web

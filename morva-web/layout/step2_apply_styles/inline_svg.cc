@@ -1,0 +1,263 @@
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/support/text.h"
+
+namespace morva::web {
+namespace {
+
+// Room for a typical small icon, so that rebuilding one rarely grows the text.
+constexpr std::size_t kInitialMarkupCapacity = 512;
+
+void append_escaped_text(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The element's attributes other than `class`, by name in byte order.
+std::vector<const AttributeMap::Entry*> markup_attributes(const AttributeMap& attributes) {
+  std::vector<const AttributeMap::Entry*> sorted;
+  sorted.reserve(attributes.size());
+  for (const AttributeMap::Entry& entry : attributes) {
+    if (entry.first != "class") sorted.push_back(&entry);
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  return sorted;
+}
+
+}  // namespace
+
+void append_escaped_attribute_value(std::string& out, std::string_view value) {
+  for (const char c : value) {
+    if (c == '"') {
+      out += "&quot;";
+    } else {
+      append_escaped_text(out, std::string_view(&c, 1));
+    }
+  }
+}
+
+bool root_tag_declares(std::string_view tag_text, std::string_view name) {
+  const std::string spaced = " " + std::string(name) + "=";
+  return tag_text.find(spaced + "\"") != std::string_view::npos ||
+         tag_text.find(spaced + "'") != std::string_view::npos ||
+         tag_text.find(std::string(name) + ":") != std::string_view::npos;
+}
+
+bool svg_root_declares(std::string_view markup, std::string_view name) {
+  const std::size_t open = markup.find("<svg");
+  if (open == std::string_view::npos) return false;
+  const std::size_t close = markup.find('>', open);
+  if (close == std::string_view::npos) return false;
+  return root_tag_declares(markup.substr(open, close - open), name);
+}
+
+std::string svg_color_text(css::Color color) {
+  char text[48];
+  if (color.a == 255) {
+    std::snprintf(text, sizeof text, "rgb(%u, %u, %u)", unsigned{color.r}, unsigned{color.g}, unsigned{color.b});
+  } else {
+    std::snprintf(text, sizeof text, "rgba(%u, %u, %u, %.3f)", unsigned{color.r}, unsigned{color.g},
+                  unsigned{color.b}, color.a / 255.0);
+  }
+  return text;
+}
+
+std::string svg_font_size_text(float size) {
+  const double value = size;
+  const double whole = std::round(value);
+  if (std::abs(value - whole) <= 0.001) {
+    const double clamped = std::clamp(whole, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                                      static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+    return std::to_string(static_cast<std::int32_t>(clamped));
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string written = text;
+  while (written.ends_with('0')) written.pop_back();
+  if (written.ends_with('.')) written.pop_back();
+  return written;
+}
+
+bool ViewDocument::is_inline_svg(NodeId id) const {
+  const ViewNode* live = node(id);
+  return live != nullptr && live->tag == TagKind::Svg && (live->svg || !live->attributes.contains("src"));
+}
+
+bool ViewDocument::refresh_inline_svg(NodeId id) {
+  ViewNode* live = node(id);
+  if (live == nullptr || live->tag != TagKind::Svg) return false;
+  if (live->attributes.contains("src")) {
+    live->svg.reset();
+    return false;
+  }
+  std::string markup;
+  markup.reserve(kInitialMarkupCapacity);
+  write_svg_markup(id, markup);
+  live->svg = InlineSvgBody{std::move(markup)};
+  if (live->custom_properties) {
+    const CustomPropertyValues custom_properties = *live->custom_properties;
+    serialize_inline_svg(id, live->computed_style.color, custom_properties);
+  }
+  return true;
+}
+
+void ViewDocument::refresh_inline_svgs_in_subtree(NodeId id) {
+  std::vector<NodeId> work{id};
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const ViewNode* live = node(current);
+    if (live == nullptr) continue;
+    work.insert(work.end(), live->children.begin(), live->children.end());
+    if (is_inline_svg(current)) refresh_inline_svg(current);
+  }
+}
+
+void ViewDocument::refresh_enclosing_inline_svg(NodeId id) {
+  if (is_inline_svg(id)) {
+    refresh_inline_svg(id);
+    return;
+  }
+  for (NodeId ancestor : ancestors(id)) {
+    if (is_inline_svg(ancestor)) {
+      refresh_inline_svg(ancestor);
+      return;
+    }
+  }
+}
+
+void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
+  // An explicit stack of pending nodes and pending closing tags: scripts can nest deeper than the call stack.
+  struct Step {
+    NodeId id;
+    bool closes;
+  };
+  std::vector<Step> work{{id, false}};
+  while (!work.empty()) {
+    const Step step = work.back();
+    work.pop_back();
+    const NodeKind* kind = nullptr;
+    const ElementTag* tag = nullptr;
+    const AttributeMap* attributes = nullptr;
+    const std::vector<NodeId>* children = nullptr;
+    if (const ViewNode* live = node(step.id)) {
+      kind = &live->kind;
+      tag = &live->tag;
+      attributes = &live->attributes;
+      children = &live->children;
+    } else if (const DetachedViewNode* held = detached_node(step.id)) {
+      kind = &held->kind;
+      tag = &held->tag;
+      attributes = &held->attributes;
+      children = &held->children;
+    } else {
+      continue;
+    }
+    if (step.closes) {
+      out += "</";
+      out += tag->as_str();
+      out += '>';
+      continue;
+    }
+    if (kind->is_text()) {
+      append_escaped_text(out, kind->text);
+      continue;
+    }
+    if (!kind->is_element()) continue;
+    out += '<';
+    out += tag->as_str();
+    if (*tag == TagKind::Svg && !attributes->contains("xmlns")) {
+      out += " xmlns=\"";
+      out += kSvgNamespaceUri;
+      out += '"';
+    }
+    for (const AttributeMap::Entry* entry : markup_attributes(*attributes)) {
+      out += ' ';
+      out += entry->first;
+      out += "=\"";
+      append_escaped_attribute_value(out, entry->second);
+      out += '"';
+    }
+    if (children->empty()) {
+      out += "/>";
+      continue;
+    }
+    out += '>';
+    work.push_back({step.id, true});
+    for (auto child = children->rbegin(); child != children->rend(); ++child) work.push_back({*child, false});
+  }
+}
+
+void ViewDocument::serialize_inline_svg(NodeId id, css::Color color,
+                                        [[maybe_unused]] const CustomPropertyValues& custom_properties) {
+  const ViewNode* live = node(id);
+  if (live == nullptr || !live->svg) return;
+  std::string markup = live->svg->markup;
+
+  const bool color_work = markup.find("currentColor") != std::string::npos ||
+                          markup.find("currentcolor") != std::string::npos ||
+                          markup.find("var(") != std::string::npos;
+  const std::optional<std::string>& family = live->computed_style.font.family;
+  const float size = live->computed_style.font.size;
+  const bool family_work = family.has_value() && !equals_ignoring_ascii_case(trim_white_space(*family), "serif") &&
+                           !svg_root_declares(markup, "font-family");
+  const bool size_differs = std::abs(size - 16.0f) > 0.01f;
+  const bool size_work = size_differs && !svg_root_declares(markup, "font-size");
+  if (!color_work && !family_work && !size_work) return;
+
+  if (color_work) {
+    const std::string color_text = svg_color_text(color);
+    replace_all(markup, "currentColor", color_text);
+    replace_all(markup, "currentcolor", color_text);
+  }
+
+  const std::size_t open = markup.find("<svg");
+  const std::size_t close = open == std::string::npos ? std::string::npos : markup.find('>', open);
+  if (close != std::string::npos) {
+    const std::string_view tag_text = std::string_view(markup).substr(open, close - open);
+    std::string insertion;
+    if (family_work && !root_tag_declares(tag_text, "font-family")) {
+      insertion += " font-family=\"";
+      append_escaped_attribute_value(insertion, *family);
+      insertion += '"';
+    }
+    if (size_differs && !root_tag_declares(tag_text, "font-size")) {
+      insertion += " font-size=\"";
+      insertion += svg_font_size_text(size);
+      insertion += '"';
+    }
+    if (!insertion.empty()) {
+      // A self-closed root keeps its "/" last.
+      std::size_t at = close;
+      std::size_t last = close;
+      while (last > open && is_ascii_white_space(markup[last - 1])) --last;
+      if (last > open && markup[last - 1] == '/') at = last - 1;
+      markup.insert(at, insertion);
+    }
+  }
+
+  if (ViewNode* still_live = node(id); still_live != nullptr && still_live->svg) {
+    still_live->svg->markup = std::move(markup);
+  }
+}
+
+}  // namespace morva::web
