@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "cookie_client.h"
 #include "echo_server.h"
 #include "morva-base/testing/child_process.h"
 #include "morva-scene/database/page_database.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EchoServer;
+using testing::fetch_with_jar;
 using morva::base::testing::run_child;
 
 constexpr const char* kFuture = "Fri, 01 Jan 2100 00:00:00 GMT";
@@ -45,45 +47,43 @@ class CookieStoreTest : public ::testing::Test {
     db_ = *db;
   }
 
-  // The cookies (name=value, sorted) that an HTTP client attached to `jar` sends with a request to `url`.
-  // "app.test" and "sub.app.test" resolve to the local servers; "PLAIN" and "TLS" in the URL become their ports.
-  static std::vector<std::string> sent_cookies(CookieJar& jar, std::string url) {
+  // "PLAIN" and "TLS" in a URL become the ports of the local servers, to which every host name resolves.
+  static std::string local(std::string url) {
     for (const auto& [word, port] : {std::pair{"PLAIN", plain_->port()}, std::pair{"TLS", tls_->port()}}) {
       if (auto at = url.find(word); at != std::string::npos) url.replace(at, std::strlen(word), std::to_string(port));
     }
-    CURL* easy = curl_easy_init();
-    EXPECT_TRUE(jar.attach(easy).has_value());
-    curl_slist* resolve = nullptr;
-    for (const char* host : {"app.test", "sub.app.test"}) {
-      for (auto port : {plain_->port(), tls_->port()}) {
-        resolve = curl_slist_append(resolve, (std::string(host) + ":" + std::to_string(port) + ":127.0.0.1").c_str());
-      }
-    }
-    std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    // The test server's certificate is self-signed.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 10L);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-      static_cast<std::string*>(out)->append(data, size * count);
-      return size * count;
-    });
-    const CURLcode rc = curl_easy_perform(easy);
-    EXPECT_EQ(rc, CURLE_OK) << url << ": " << curl_easy_strerror(rc);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(resolve);
+    return url;
+  }
+
+  // The cookies (name=value, sorted) that an HTTP client attached to `jar` sends with a request to `url`.
+  static std::vector<std::string> sent_cookies(CookieJar& jar, const std::string& url) {
+    const auto fetched = fetch_with_jar(jar, local(url));
+    EXPECT_EQ(fetched.error, "");
     std::vector<std::string> cookies;
     std::size_t start = 0;
+    const std::string& body = fetched.body;
     while (start < body.size()) {
       const std::size_t end = std::min(body.find("; ", start), body.size());
       cookies.push_back(body.substr(start, end - start));
       start = end + 2;
     }
     return sorted(cookies);
+  }
+
+  // A response from `url` that sets `set_cookies`, received through a client attached to `jar` and persisted
+  // as the page loader does.
+  void receive(CookieJar& jar, const std::string& url, const std::vector<std::string>& set_cookies) {
+    const auto fetched = fetch_with_jar(jar, local(url), set_cookies);
+    ASSERT_EQ(fetched.error, "");
+    persist_cookie(db_.get(), jar, fetched.headers, local(url));
+  }
+
+  // A fresh store from the table, as the next run of the program builds it, without its standard error line.
+  std::shared_ptr<CookieJar> restart() {
+    ::testing::internal::CaptureStderr();
+    auto jar = restore_persisted_cookies(*db_);
+    ::testing::internal::GetCapturedStderr();
+    return jar;
   }
 
   void insert_row(const std::string& domain, const std::string& path, const std::string& name,
@@ -151,15 +151,11 @@ TEST(SetCookieTest, ParsesAsReceivedFromTheUrl) {
 
 TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
   auto live = CookieJar::create();
-  const std::vector<HttpHeader> headers = {
-      {"Set-Cookie", std::string("sid=abc; Path=/account; Secure; HttpOnly; SameSite=Strict; Expires=") + kFuture},
-      {"set-cookie", "plain=1; Path=/; Max-Age=3600"},
-      {"Set-Cookie", std::string("old=1; Path=/; Expires=") + kPast},
-      {"Set-Cookie", "sess=1; Path=/"},
-      {"Content-Type", "text/html"},
-  };
-  persist_cookie(db_.get(), *live, headers, "https://app.test/account/login");
-  EXPECT_EQ(stored_names(), (std::vector<std::string>{"old", "plain", "sess", "sid"}));
+  receive(*live, "https://app.test:TLS/account/login",
+          {std::string("sid=abc; Path=/account; Secure; HttpOnly; SameSite=Strict; Expires=") + kFuture,
+           "plain=1; Path=/; Max-Age=3600", std::string("old=1; Path=/; Expires=") + kPast, "sess=1; Path=/"});
+  // The store dropped the expired cookie at once, so the table has no row for it.
+  EXPECT_EQ(stored_names(), (std::vector<std::string>{"plain", "sess", "sid"}));
   {
     auto c = db_->lock();
     const auto sid = c->query_row("SELECT domain, path, expires, secure, http_only, same_site FROM cookies "
@@ -190,7 +186,7 @@ TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
   EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-  insert_row("..app.test", "/", "dots", "1", std::string(kFuture));
+  insert_row("..app.test", "/", "dots", "1", std::string(kFuture));  // a leading dot marks a domain cookie
   insert_row("app.test", "/a/b", "deep", "2", std::string(kFuture), true);
   insert_row("app.test", "/", "session", "1", std::monostate{});
   insert_row("app.test", "/", "garbled", "1", std::string("soon"));
@@ -204,21 +200,83 @@ TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
   auto restored = restore_persisted_cookies(*db_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[web-rendering] restoring 2 persisted cookie(s)\n");
   EXPECT_EQ(sorted(restored->lines()),
-            (std::vector<std::string>{std::string("app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\tdots\t1",
+            (std::vector<std::string>{std::string(".app.test\tTRUE\t/\tFALSE\t") + kFutureEpoch + "\tdots\t1",
                                       std::string("app.test\tFALSE\t/a/b\tTRUE\t") + kFutureEpoch + "\tdeep\t2"}));
 }
 
 TEST_F(CookieStoreTest, LoggedOutSessionDoesNotComeBack) {
   auto live = CookieJar::create();
-  const std::string url = "https://app.test/";
-  const std::vector<HttpHeader> login = {{"Set-Cookie", "sid=abc; Path=/; Max-Age=3600"}};
-  const std::vector<HttpHeader> logout = {{"Set-Cookie", "sid=; Path=/; Max-Age=0"}};
-  persist_cookie(db_.get(), *live, login, url);
+  receive(*live, "https://app.test:TLS/", {"sid=abc; Path=/; Max-Age=3600"});
   EXPECT_EQ(sent_cookies(*live, "https://app.test:TLS/"), std::vector<std::string>{"sid=abc"});
-  persist_cookie(db_.get(), *live, logout, url);
+  EXPECT_EQ(stored_names(), std::vector<std::string>{"sid"});
+  receive(*live, "https://app.test:TLS/", {"sid=; Path=/; Max-Age=0"});
   EXPECT_TRUE(live->lines().empty());
+  EXPECT_TRUE(stored_names().empty());
   EXPECT_EQ(sent_cookies(*live, "https://app.test:TLS/"), std::vector<std::string>{});
   EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
+}
+
+// A shared sign-in cookie set for the parent domain by one subdomain keeps reaching every host of the
+// domain after a restart; a host-only cookie keeps reaching its own host only.
+TEST_F(CookieStoreTest, DomainCookieReachesTheWholeDomainAfterARestart) {
+  auto live = CookieJar::create();
+  receive(*live, "https://shop.example.test:TLS/cart",
+          {"sid=abc; Domain=example.test; Path=/; Max-Age=3600", "cart=1; Path=/; Max-Age=3600"});
+  {
+    auto c = db_->lock();
+    const auto rows = c->query("SELECT domain, name FROM cookies ORDER BY name").value();
+    EXPECT_EQ(rows, (std::vector<SqlRow>{{std::string("shop.example.test"), std::string("cart")},
+                                         {std::string(".example.test"), std::string("sid")}}));
+  }
+  auto restored = restart();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sent_cookies(*restored, "https://shop.example.test:TLS/"), (V{"cart=1", "sid=abc"}));
+  EXPECT_EQ(sent_cookies(*restored, "https://other.example.test:TLS/"), V{"sid=abc"});
+  EXPECT_EQ(sent_cookies(*restored, "https://example.test:TLS/"), V{"sid=abc"});
+  EXPECT_EQ(sent_cookies(*restored, "https://notexample.test:TLS/"), V{});
+}
+
+// What the table brings back is what the HTTP client's store held: after a restart, every request carries
+// the cookies the live store would have sent, its session cookies aside.
+TEST_F(CookieStoreTest, TableKeepsWhatTheStoreHolds) {
+  const std::string future = std::string("Expires=") + kFuture;
+  struct Case {
+    const char* url;
+    std::vector<std::string> set_cookies;
+    bool kept;  // whether the live store keeps a persistent cookie at all
+  } cases[] = {
+      {"http://app.test:PLAIN/x/y/z", {"a=1; Max-Age=3600"}, true},  // default path "/x/y"
+      {"http://app.test:PLAIN/", {"a=1; Path=/x/; " + future}, true},
+      {"http://app.test:PLAIN/", {"a=1; Path=/x/y; " + future, "a=2; Path=/x/y; " + future}, true},
+      {"http://sub.app.test:PLAIN/", {"a=1; Domain=APP.Test; Max-Age=3600"}, true},
+      {"http://sub.app.test:PLAIN/", {"a=1; Domain=.sub.app.test; HttpOnly; Max-Age=3600"}, true},
+      {"https://app.test:TLS/", {"a=1; Secure; SameSite=None; Max-Age=3600", "b=2"}, true},
+      {"http://app.test:PLAIN/", {"a=1; Secure; Max-Age=3600"}, false},
+      {"http://app.test:PLAIN/", {"a=1; Domain=other.test; Max-Age=3600"}, false},
+      {"http://app.test:PLAIN/", {"a=1; Max-Age=0", "b=1"}, false},
+      // Where the store reads attributes its own way, the table follows it.
+      {"http://app.test:PLAIN/", {"a=1; Max-Age=\"3600\""}, true},
+      {"http://app.test:PLAIN/", {"a=1; Max-Age=soon; " + future}, false},
+  };
+  const char* requests[] = {"http://app.test:PLAIN/",     "http://app.test:PLAIN/x/y/z", "http://app.test:PLAIN/x",
+                            "https://app.test:TLS/x/y/",  "http://sub.app.test:PLAIN/",  "https://sub.app.test:TLS/x",
+                            "http://deep.sub.app.test:PLAIN/"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set_cookies.front() + " from " + c.url);
+    ASSERT_TRUE(db_->lock()->execute("DELETE FROM cookies"));
+    auto live = CookieJar::create();
+    receive(*live, c.url, c.set_cookies);
+    // The live store without its session cookies, which are never brought back.
+    auto persistent = CookieJar::create();
+    for (const ReceivedCookie& cookie : live->cookies()) {
+      if (cookie.expires_at) persistent->add_line(*cookie_file_line(cookie));
+    }
+    EXPECT_EQ(!persistent->lines().empty(), c.kept);
+    auto restored = restart();
+    for (const char* request : requests) {
+      EXPECT_EQ(sent_cookies(*restored, request), sent_cookies(*persistent, request)) << request;
+    }
+  }
 }
 
 TEST_F(CookieStoreTest, AttachedClientKeepsCookiesThatResponsesSet) {
@@ -257,7 +315,7 @@ TEST_F(CookieStoreTest, CookiesSurviveARestart) {
   fs::create_directories(home);
   const morva::base::testing::EnvChanges env = {
       {"HOME", home.string()}, {"MORVA_WPT_REPORT", std::nullopt}, {"MORVA_WPT_CAPTURE", std::nullopt}};
-  const auto persisted = run_child(MORVA_SCENE_PROBE, {"persist", "https://app.test/account/login",
+  const auto persisted = run_child(MORVA_SCENE_PROBE, {"persist", local("https://app.test:TLS/account/login"),
                                     std::string("sid=abc; Path=/account; Secure; HttpOnly; Expires=") + kFuture,
                                     std::string("old=1; Expires=") + kPast, "sess=1"},
                                    env);

@@ -13,6 +13,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace morva::scene::testing {
 namespace {
@@ -40,7 +41,9 @@ SSL_CTX* make_tls_context() {
   return ctx;
 }
 
-std::string header_value(std::string_view request, std::string_view wanted) {
+// The values of every request header named `wanted` (in any letter case), in order.
+std::vector<std::string> header_values(std::string_view request, std::string_view wanted) {
+  std::vector<std::string> values;
   std::size_t pos = request.find("\r\n");
   while (pos != std::string_view::npos && pos + 2 < request.size()) {
     const std::size_t start = pos + 2;
@@ -53,12 +56,12 @@ std::string header_value(std::string_view request, std::string_view wanted) {
       if (same) {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        return std::string(value);
+        values.emplace_back(value);
       }
     }
     pos = end;
   }
-  return "";
+  return values;
 }
 
 }  // namespace
@@ -124,11 +127,15 @@ void EchoServer::answer(int fd) {
     if (n <= 0) break;
     request.append(buffer, static_cast<std::size_t>(n));
   }
-  const std::string body = header_value(request, "Cookie");
+  const auto cookie = header_values(request, "Cookie");
+  const std::string body = cookie.empty() ? "" : cookie.front();
   const std::size_t path_start = request.find(' ') + 1;
   const bool set = request.compare(path_start, 4, "/set") == 0;
   std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
   if (set) response += "Set-Cookie: fromserver=1; Path=/\r\n";
+  for (const std::string& value : header_values(request, "X-Set-Cookie")) {
+    response += "Set-Cookie: " + value + "\r\n";
+  }
   response += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   send_all(response);
   if (ssl) {

@@ -1,5 +1,6 @@
 // A local HTTP or HTTPS server on 127.0.0.1 (port chosen by the system) that answers every request with the
-// request's Cookie header as its body. A request path starting with "/set" also gets a Set-Cookie header.
+// request's Cookie header as its body. A request path starting with "/set" also gets a Set-Cookie header, and
+// each "X-Set-Cookie" header of the request comes back as a Set-Cookie header with its value.
 #pragma once
 
 #include <atomic>

@@ -1,12 +1,14 @@
 // Opens the process-wide page database and cookie store as the shell does, for tests that need a fresh
 // process with a home folder of their own.
 //   morva_scene_probe open                  prints "file" or "in-memory"
-//   morva_scene_probe persist URL HEADER... persists the Set-Cookie header values as received from URL
+//   morva_scene_probe persist URL VALUE...  fetches URL from the local echo server, which sets each VALUE as a
+//                                           cookie, and persists the response's cookies
 //   morva_scene_probe cookies               prints the shared store, one cookie-file line each
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cookie_client.h"
 #include "morva-base/log.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
@@ -24,15 +26,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "persist" && argc > 2) {
-    std::vector<morva::scene::HttpHeader> headers;
-    for (int i = 3; i < argc; ++i) headers.emplace_back("Set-Cookie", argv[i]);
-    morva::scene::persist_cookie(headers, argv[2]);
+    const std::vector<std::string> values(argv + 3, argv + argc);
+    const auto fetched = morva::scene::testing::fetch_with_jar(*morva::scene::shared_cookie_jar(), argv[2], values);
+    if (!fetched.error.empty()) {
+      std::fprintf(stderr, "%s\n", fetched.error.c_str());
+      return 1;
+    }
+    morva::scene::persist_cookie(fetched.headers, argv[2]);
     return 0;
   }
   if (command == "cookies") {
     for (const auto& line : morva::scene::shared_cookie_jar()->lines()) std::printf("%s\n", line.c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: morva_scene_probe open | persist URL HEADER... | cookies\n");
+  std::fprintf(stderr, "usage: morva_scene_probe open | persist URL VALUE... | cookies\n");
   return 2;
 }

@@ -1,11 +1,14 @@
 #include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
 
+#include <curl/curl.h>
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
@@ -116,11 +119,65 @@ bool has_line_breaking_char(std::string_view text) {
   return text.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string_view::npos;
 }
 
+constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+
+// The path as the HTTP client compares cookies: without a closing slash unless it is "/" (the client keeps
+// a default path with its closing slash).
+std::string_view comparable_path(std::string_view path) {
+  if (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  return path;
+}
+
+// Whether two cookies are one to the HTTP client, which replaces a cookie by another of the same name,
+// domain (in any case), host-only flag and path.
+bool same_cookie(const ReceivedCookie& a, const ReceivedCookie& b) {
+  return a.stored.name == b.stored.name && a.host_only == b.host_only &&
+         base::equals_ignoring_ascii_case(a.stored.domain, b.stored.domain) &&
+         comparable_path(a.stored.path) == comparable_path(b.stored.path);
+}
+
+// The `domain` column of a cookie: a domain cookie keeps the leading dot of the cookie-file form.
+std::string row_domain(const ReceivedCookie& cookie) {
+  return cookie.host_only ? cookie.stored.domain : "." + cookie.stored.domain;
+}
+
+// A cookie of the store read back from its cookie-file line (see cookie_file_line); nothing for a line of
+// another shape.
+std::optional<ReceivedCookie> read_cookie_file_line(std::string_view line) {
+  ReceivedCookie cookie;
+  cookie.stored.http_only = line.starts_with(kHttpOnlyPrefix);
+  if (cookie.stored.http_only) line.remove_prefix(kHttpOnlyPrefix.size());
+  std::array<std::string_view, 6> fields;
+  for (std::string_view& field : fields) {
+    const auto tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    field = line.substr(0, tab);
+    line.remove_prefix(tab + 1);
+  }
+  const auto& [domain, subdomains, path, secure, expiry, name] = fields;
+  std::int64_t expires_at = 0;
+  const auto [end, ec] = std::from_chars(expiry.data(), expiry.data() + expiry.size(), expires_at);
+  if (ec != std::errc() || end != expiry.data() + expiry.size() || name.empty()) return std::nullopt;
+  cookie.host_only = subdomains != "TRUE";
+  cookie.stored.domain = std::string(strip_leading_dots(domain));
+  cookie.stored.path = std::string(path);
+  cookie.stored.secure = secure == "TRUE";
+  cookie.stored.name = std::string(name);
+  cookie.stored.value = std::string(line);
+  // 0 is a session cookie.
+  if (expires_at != 0) {
+    cookie.expires_at = expires_at;
+    cookie.stored.expires = http_date(expires_at);
+  }
+  return cookie;
+}
+
 const char* kSelectCookies =
     "SELECT domain, path, name, value, expires, secure, http_only, same_site FROM cookies";
 const char* kInsertCookie =
     "INSERT OR REPLACE INTO cookies (domain, path, name, value, expires, secure, http_only, same_site) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kDeleteCookie = "DELETE FROM cookies WHERE domain = ? AND path = ? AND name = ?";
 
 // Every row of the table; any failure, a failing column read included, gives no rows.
 std::vector<StoredCookie> read_stored_cookies(PageDatabase& database) {
@@ -157,24 +214,17 @@ std::optional<std::string> restored_line(const StoredCookie& row, std::int64_t n
   if (domain.empty() || !row.path.starts_with('/')) return std::nullopt;
   const auto url = split_url(std::string(row.secure ? "https" : "http") + "://" + domain + row.path);
   if (!url || url->host != base::ascii_lowercase(domain)) return std::nullopt;
-  ReceivedCookie cookie{row, true, expires_at};
+  // A dot marks a domain cookie. Rows without one come back host-only, which keeps an older row, written
+  // before domain cookies kept their dot, from reaching hosts it may never have been sent to.
+  ReceivedCookie cookie{row, !row.domain.starts_with('.'), expires_at};
   cookie.stored.domain = domain;
-  // The table does not record whether a cookie was host-only; restoring it as host-only keeps it from
-  // reaching hosts it was never sent to.
   return cookie_file_line(cookie);
 }
 
 // An expired cookie added to the store replaces its match but stays listed until the HTTP client next
 // matches cookies for a request; it is never sent, so it is not listed either.
-bool has_expired(std::string_view line, std::int64_t now) {
-  for (int field = 0; field < 4; ++field) {
-    const auto tab = line.find('\t');
-    if (tab == std::string_view::npos) return false;
-    line.remove_prefix(tab + 1);
-  }
-  std::int64_t expires = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), expires);
-  return ec == std::errc() && expires != 0 && expires <= now;
+bool has_expired(const ReceivedCookie& cookie, std::int64_t now) {
+  return cookie.expires_at && *cookie.expires_at <= now;
 }
 
 void ensure_curl_initialised() {
@@ -270,7 +320,7 @@ std::optional<std::string> cookie_file_line(const ReceivedCookie& cookie) {
   }
   if (c.domain.empty() || c.name.empty()) return std::nullopt;
   std::string line;
-  if (c.http_only) line += "#HttpOnly_";
+  if (c.http_only) line += kHttpOnlyPrefix;
   if (!cookie.host_only) line += '.';
   line += c.domain;
   line += cookie.host_only ? "\tFALSE\t" : "\tTRUE\t";
@@ -285,62 +335,81 @@ std::optional<std::string> cookie_file_line(const ReceivedCookie& cookie) {
   return line;
 }
 
-CookieJar::CookieJar() {
+struct CookieJar::Engine {
+  CURLSH* share = nullptr;
+  // A handle of the store's own through which cookies are added and listed; used under the cookie lock.
+  CURL* editor = nullptr;
+  // One lock per kind of shared data. Recursive, so that a sequence of edits can hold the cookie lock while
+  // libcurl takes it again for each step.
+  std::array<std::recursive_mutex, CURL_LOCK_DATA_LAST> locks;
+
+  static void lock_data(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Engine*>(user)->locks[static_cast<std::size_t>(data)].lock();
+  }
+  static void unlock_data(CURL*, curl_lock_data data, void* user) {
+    static_cast<Engine*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+  }
+  std::recursive_mutex& cookie_lock() { return locks[CURL_LOCK_DATA_COOKIE]; }
+};
+
+CookieJar::CookieJar() : engine_(std::make_unique<Engine>()) {
   ensure_curl_initialised();
-  share_ = curl_share_init();
-  editor_ = curl_easy_init();
-  if (!share_ || !editor_ || curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieJar::lock_data) != CURLSHE_OK ||
-      curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock_data) != CURLSHE_OK ||
-      curl_share_setopt(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
-      curl_easy_setopt(editor_, CURLOPT_SHARE, share_) != CURLE_OK) {
+  Engine& e = *engine_;
+  e.share = curl_share_init();
+  e.editor = curl_easy_init();
+  if (!e.share || !e.editor || curl_share_setopt(e.share, CURLSHOPT_LOCKFUNC, &Engine::lock_data) != CURLSHE_OK ||
+      curl_share_setopt(e.share, CURLSHOPT_UNLOCKFUNC, &Engine::unlock_data) != CURLSHE_OK ||
+      curl_share_setopt(e.share, CURLSHOPT_USERDATA, &e) != CURLSHE_OK ||
+      curl_share_setopt(e.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+      curl_easy_setopt(e.editor, CURLOPT_SHARE, e.share) != CURLE_OK) {
     base::invariant_failed("failed to create the HTTP cookie store");
   }
 }
 
 CookieJar::~CookieJar() {
-  curl_easy_setopt(editor_, CURLOPT_SHARE, nullptr);
-  curl_easy_cleanup(editor_);
-  curl_share_cleanup(share_);
+  curl_easy_setopt(engine_->editor, CURLOPT_SHARE, nullptr);
+  curl_easy_cleanup(engine_->editor);
+  curl_share_cleanup(engine_->share);
 }
 
 std::shared_ptr<CookieJar> CookieJar::create() { return std::shared_ptr<CookieJar>(new CookieJar()); }
 
-void CookieJar::lock_data(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-  static_cast<CookieJar*>(user)->locks_[static_cast<std::size_t>(data)].lock();
-}
-
-void CookieJar::unlock_data(CURL*, curl_lock_data data, void* user) {
-  static_cast<CookieJar*>(user)->locks_[static_cast<std::size_t>(data)].unlock();
-}
-
-base::Result<void> CookieJar::attach(CURL* easy) const {
-  if (curl_easy_setopt(easy, CURLOPT_SHARE, share_) != CURLE_OK) {
+base::Result<void> CookieJar::attach(void* easy) const {
+  if (curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_SHARE, engine_->share) != CURLE_OK) {
     return base::fail("failed to attach an HTTP client to the cookie store");
   }
   // An empty cookie file name reads nothing and turns the engine on, so responses' cookies are kept.
-  if (curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "") != CURLE_OK) {
+  if (curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_COOKIEFILE, "") != CURLE_OK) {
     return base::fail("failed to turn on the HTTP client's cookie engine");
   }
   return {};
 }
 
 void CookieJar::add_line(const std::string& line) {
-  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
-  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, line.c_str());
+  std::lock_guard lock(engine_->cookie_lock());
+  curl_easy_setopt(engine_->editor, CURLOPT_COOKIELIST, line.c_str());
 }
 
 std::vector<std::string> CookieJar::lines() const {
-  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
+  std::lock_guard lock(engine_->cookie_lock());
   curl_slist* list = nullptr;
   std::vector<std::string> out;
-  if (curl_easy_getinfo(editor_, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+  if (curl_easy_getinfo(engine_->editor, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (curl_slist* item = list; item; item = item->next) {
-      if (!has_expired(item->data, now)) out.emplace_back(item->data);
+      const auto cookie = read_cookie_file_line(item->data);
+      if (!cookie || !has_expired(*cookie, now)) out.emplace_back(item->data);
     }
   }
   curl_slist_free_all(list);
+  return out;
+}
+
+std::vector<ReceivedCookie> CookieJar::cookies() const {
+  std::vector<ReceivedCookie> out;
+  for (const std::string& line : lines()) {
+    if (auto cookie = read_cookie_file_line(line)) out.push_back(std::move(*cookie));
+  }
   return out;
 }
 
@@ -348,18 +417,17 @@ std::size_t CookieJar::remove_domain(std::string_view domain) {
   const std::string wanted = normalize_domain(domain);
   // The HTTP client can only clear the whole store, so the other cookies are put back; holding the cookie
   // lock throughout keeps other threads from seeing or adding to the store in between.
-  std::lock_guard lock(locks_[CURL_LOCK_DATA_COOKIE]);
+  std::lock_guard lock(engine_->cookie_lock());
   const std::vector<std::string> all = lines();
   std::vector<std::string> kept;
   for (const std::string& line : all) {
-    std::string_view field = std::string_view(line).substr(0, line.find('\t'));
-    if (field.starts_with("#HttpOnly_")) field.remove_prefix(std::string_view("#HttpOnly_").size());
-    if (normalize_domain(field) != wanted) kept.push_back(line);
+    const auto cookie = read_cookie_file_line(line);
+    if (!cookie || normalize_domain(cookie->stored.domain) != wanted) kept.push_back(line);
   }
   const std::size_t removed = all.size() - kept.size();
   if (removed == 0) return 0;
-  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, "ALL");
-  for (const std::string& line : kept) curl_easy_setopt(editor_, CURLOPT_COOKIELIST, line.c_str());
+  curl_easy_setopt(engine_->editor, CURLOPT_COOKIELIST, "ALL");
+  for (const std::string& line : kept) curl_easy_setopt(engine_->editor, CURLOPT_COOKIELIST, line.c_str());
   return removed;
 }
 
@@ -415,24 +483,31 @@ void clear_domain_cookies(std::string_view domain) {
 
 void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const HttpHeader> headers,
                     std::string_view url) {
+  if (!database) return;
+  // The headers only say which cookies the response touched; what each one now is, the store says.
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  std::vector<ReceivedCookie> cookies;
+  std::vector<ReceivedCookie> touched;
   for (const auto& [name, value] : headers) {
     if (!base::equals_ignoring_ascii_case(name, "set-cookie")) continue;
     auto cookie = parse_set_cookie(value, url, now);
-    if (!cookie) continue;
-    auto line = cookie_file_line(*cookie);
-    if (!line) continue;
-    jar.add_line(*line);
-    cookies.push_back(std::move(*cookie));
+    // A cookie that the cookie-file form cannot carry never reaches the table.
+    if (cookie && cookie_file_line(*cookie)) touched.push_back(std::move(*cookie));
   }
-  if (!database || cookies.empty()) return;
+  if (touched.empty()) return;
+  const std::vector<ReceivedCookie> held = jar.cookies();
   auto connection = database->lock();
-  for (const ReceivedCookie& cookie : cookies) {
+  for (const ReceivedCookie& cookie : touched) {
+    const auto found =
+        std::find_if(held.begin(), held.end(), [&](const ReceivedCookie& h) { return same_cookie(h, cookie); });
+    const std::string domain = row_domain(cookie);
     const StoredCookie& c = cookie.stored;
-    auto written = connection->execute(
-        kInsertCookie, {c.domain, c.path, c.name, c.value, c.expires ? SqlValue(*c.expires) : SqlValue(),
-                        std::int64_t{c.secure}, std::int64_t{c.http_only}, c.same_site});
+    auto written = [&] {
+      if (found == held.end()) return connection->execute(kDeleteCookie, {domain, c.path, c.name});
+      const StoredCookie& h = found->stored;
+      return connection->execute(kInsertCookie, {domain, c.path, c.name, h.value,
+                                                 h.expires ? SqlValue(*h.expires) : SqlValue(), std::int64_t{h.secure},
+                                                 std::int64_t{h.http_only}, c.same_site});
+    }();
     // The cookie's value is a secret: only its failure is logged.
     if (!written) base::logger("morva_scene::cookies").warn("failed to persist cookie: {}", written.error().message());
   }

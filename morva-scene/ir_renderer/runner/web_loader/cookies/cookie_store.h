@@ -3,12 +3,8 @@
 // of the page database that keeps persistent cookies across runs.
 #pragma once
 
-#include <curl/curl.h>
-
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +20,9 @@ class PageDatabase;
 
 // One row of the `cookies` table.
 struct StoredCookie {
-  std::string domain;  // without leading dots
+  // A leading dot marks a domain cookie, sent to the domain and its subdomains, as in the cookie-file form;
+  // without one the cookie is host-only (rows written before domain cookies kept their dot stay so).
+  std::string domain;
   std::string path = "/";
   std::string name;
   std::string value;
@@ -36,7 +34,7 @@ struct StoredCookie {
   friend bool operator==(const StoredCookie&, const StoredCookie&) = default;
 };
 
-// A cookie as a response set it: the row, plus what the row does not keep.
+// A cookie as a response set it: the row (its domain without the dot), plus what the row does not keep.
 struct ReceivedCookie {
   StoredCookie stored;
   // Set without a Domain attribute: sent to the setting host only, not to its subdomains.
@@ -66,29 +64,27 @@ class CookieJar {
   CookieJar(const CookieJar&) = delete;
   CookieJar& operator=(const CookieJar&) = delete;
 
-  // Makes `easy` use this store and turns its cookie engine on. The store must outlive the handle: keep a
-  // reference for as long as the handle lives, or detach it with CURLOPT_SHARE set to null.
-  [[nodiscard]] base::Result<void> attach(CURL* easy) const;
+  // Makes `easy` (a libcurl easy handle, CURL*) use this store and turns its cookie engine on. The store must
+  // outlive the handle: keep a reference for as long as the handle lives, or detach it with CURLOPT_SHARE set
+  // to null.
+  [[nodiscard]] base::Result<void> attach(void* easy) const;
 
   // Adds (or replaces) one cookie given as a cookie-file line; an expired one removes its match.
   void add_line(const std::string& line);
   // Every cookie that has not expired, in cookie-file form as CURLINFO_COOKIELIST gives them.
   [[nodiscard]] std::vector<std::string> lines() const;
+  // The same cookies, read back from their lines (a domain cookie's domain without its dot).
+  [[nodiscard]] std::vector<ReceivedCookie> cookies() const;
   // Removes every cookie whose domain equals `domain`, ignoring ASCII case and leading dots.
   // Returns how many were removed.
   std::size_t remove_domain(std::string_view domain);
 
  private:
   CookieJar();
-  static void lock_data(CURL* handle, curl_lock_data data, curl_lock_access access, void* user);
-  static void unlock_data(CURL* handle, curl_lock_data data, void* user);
 
-  CURLSH* share_ = nullptr;
-  // A handle of the store's own through which cookies are added and listed; used under the cookie lock.
-  CURL* editor_ = nullptr;
-  // One lock per kind of shared data. Recursive, so that a sequence of edits can hold the cookie lock while
-  // libcurl takes it again for each step.
-  mutable std::array<std::recursive_mutex, CURL_LOCK_DATA_LAST> locks_;
+  // The libcurl share handle, its locks and the store's own easy handle.
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
 };
 
 using HttpHeader = std::pair<std::string, std::string>;
@@ -114,9 +110,13 @@ using HttpHeader = std::pair<std::string, std::string>;
 void clear_domain_cookies(std::string_view domain);
 void clear_domain_cookies(PageDatabase* database, CookieJar& jar, std::string_view domain);
 
-// Takes the Set-Cookie headers of a response received from `url`: adds each cookie to the shared store and
-// writes it to the table (replacing the row with the same domain, path and name). A row that cannot be
-// written is logged as "failed to persist cookie"; without a database only the store is changed.
+// Keeps in the table what the HTTP client's store holds after a response from `url` whose headers are
+// `headers`, received through a client attached to the store: the client's cookie engine has already taken
+// the response's Set-Cookie headers, so each cookie they name (by domain, path and name) is written as the
+// store holds it, replacing the row with the same key, and a cookie the store does not hold (refused,
+// expired or deleted by the response) has its row deleted. The SameSite attribute, which the store does not
+// keep, comes from the header. A row that cannot be written is logged as "failed to persist cookie"; without a
+// database nothing happens.
 void persist_cookie(std::span<const HttpHeader> headers, std::string_view url);
 void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const HttpHeader> headers,
                     std::string_view url);
