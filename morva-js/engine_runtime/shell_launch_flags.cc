@@ -1,31 +1,18 @@
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 
-#include <mutex>
+#include "morva-base/locked.h"
 
 namespace morva::js {
 
 namespace {
-struct FlagStore {
-  std::mutex mutex;
-  std::optional<ShellLaunchFlags> flags;
-};
-
-FlagStore& flag_store() {
-  static FlagStore store;
+base::Locked<std::optional<ShellLaunchFlags>>& flag_store() {
+  static base::Locked<std::optional<ShellLaunchFlags>> store;
   return store;
 }
 }  // namespace
 
-void write_shell_launch_flags(const ShellLaunchFlags& flags) {
-  auto& store = flag_store();
-  std::lock_guard lock(store.mutex);
-  store.flags = flags;
-}
+void write_shell_launch_flags(const ShellLaunchFlags& flags) { flag_store().replace(flags); }
 
-std::optional<ShellLaunchFlags> stored_shell_launch_flags() {
-  auto& store = flag_store();
-  std::lock_guard lock(store.mutex);
-  return store.flags;
-}
+std::optional<ShellLaunchFlags> stored_shell_launch_flags() { return flag_store().get(); }
 
 }  // namespace morva::js

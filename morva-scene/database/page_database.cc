@@ -235,13 +235,12 @@ Result<PageDatabaseHandle> connect_page_database(const std::filesystem::path& fi
 
 Result<PageDatabaseHandle> page_database() {
   // The cell is never destroyed: worker threads may still use the handle while the process exits.
-  static std::mutex cell_mutex;
-  static auto* cell = new PageDatabaseHandle();
-  std::lock_guard lock(cell_mutex);
-  if (*cell) return *cell;
+  static auto* cell = new base::Locked<PageDatabaseHandle>();
+  const auto held = cell->lock();
+  if (*held) return *held;
   auto file = page_database_file();
   Result<PageDatabaseHandle> handle = file ? connect_page_database(*file) : fall_back_to_memory(file.error());
-  if (handle) *cell = *handle;
+  if (handle) *held = *handle;
   return handle;
 }
 

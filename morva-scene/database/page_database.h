@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "morva-base/error.h"
+#include "morva-base/locked.h"
 #include "morva-scene/database/sqlite.h"
 
 namespace morva::scene {
@@ -19,28 +19,17 @@ inline constexpr int kPageSchemaVersion = 4;
 class PageDatabase {
  public:
   // The connection, held under the database lock for as long as this guard lives.
-  class Guard {
-   public:
-    [[nodiscard]] Connection& operator*() const { return *connection_; }
-    [[nodiscard]] Connection* operator->() const { return connection_; }
-
-   private:
-    friend class PageDatabase;
-    Guard(std::mutex& mutex, Connection& connection) : lock_(mutex), connection_(&connection) {}
-    std::unique_lock<std::mutex> lock_;
-    Connection* connection_;
-  };
+  using Guard = base::Locked<Connection>::Handle;
 
   PageDatabase(Connection connection, bool in_memory)
       : connection_(std::move(connection)), in_memory_(in_memory) {}
 
   // Every statement runs while its caller holds this guard. The lock is not re-entrant.
-  [[nodiscard]] Guard lock() { return Guard(mutex_, connection_); }
+  [[nodiscard]] Guard lock() { return connection_.lock(); }
   [[nodiscard]] bool in_memory() const { return in_memory_; }
 
  private:
-  std::mutex mutex_;
-  Connection connection_;
+  base::Locked<Connection> connection_;
   bool in_memory_;
 };
 

@@ -79,8 +79,8 @@ TEST(EventLoopProxyTest, WakeWithoutALoopIsLoggedNotRaised) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[wake] EVENT_LOOP_PROXY not initialized\n");
 
   // The slot keeps the first proxy; a proxy whose loop is gone reports the failed send.
-  EXPECT_TRUE(EVENT_LOOP_PROXY.set(EventLoopProxy(0x8000)));
-  EXPECT_FALSE(EVENT_LOOP_PROXY.set(EventLoopProxy(0x8001)));
+  EXPECT_TRUE(event_loop_proxy.set(EventLoopProxy(0x8000)));
+  EXPECT_FALSE(event_loop_proxy.set(EventLoopProxy(0x8001)));
   ::testing::internal::CaptureStderr();
   wake_event_loop();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[wake] event loop proxy send failed\n");

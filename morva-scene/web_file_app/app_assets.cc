@@ -7,10 +7,9 @@
 
 namespace morva::scene {
 
-LockedAppAssetRegistry app_asset_registry() {
-  static std::mutex mutex;
-  static AppAssetRegistry registry;
-  return LockedAppAssetRegistry(std::unique_lock(mutex), registry);
+base::Locked<AppAssetRegistry>::Handle app_asset_registry() {
+  static base::Locked<AppAssetRegistry> registry;
+  return registry.lock();
 }
 
 namespace {

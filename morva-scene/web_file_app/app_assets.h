@@ -3,12 +3,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-base/locked.h"
 
 namespace morva::scene {
 
@@ -23,21 +23,8 @@ struct AppAssetRegistry {
   std::optional<std::filesystem::path> file_root;
 };
 
-// The process-wide registry, held under its lock for as long as this guard lives.
-class LockedAppAssetRegistry {
- public:
-  LockedAppAssetRegistry(std::unique_lock<std::mutex> lock, AppAssetRegistry& registry)
-      : lock_(std::move(lock)), registry_(registry) {}
-  AppAssetRegistry* operator->() const { return &registry_; }
-  AppAssetRegistry& operator*() const { return registry_; }
-
- private:
-  std::unique_lock<std::mutex> lock_;
-  AppAssetRegistry& registry_;
-};
-
-// Locks the process-wide registry, creating it on first use.
-[[nodiscard]] LockedAppAssetRegistry app_asset_registry();
+// Locks the process-wide registry, creating it on first use; the lock is held while the handle lives.
+[[nodiscard]] base::Locked<AppAssetRegistry>::Handle app_asset_registry();
 
 // Normalises a relative asset path: trims white space and the slashes at both ends, drops empty and "." segments
 // and joins the rest with "/". Refuses an empty path, an absolute or drive-rooted path and any ".." segment.

@@ -230,7 +230,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   morva::base::write_stderr_line("Creating event loop...");
   auto event_loop = EventLoop::create();
   if (!event_loop) return fail(std::move(event_loop.error()));
-  EVENT_LOOP_PROXY.set((*event_loop)->create_proxy());
+  event_loop_proxy.set((*event_loop)->create_proxy());
   morva::base::write_stderr_line("✓ Event loop created");
 
   auto window = create_window(launch);

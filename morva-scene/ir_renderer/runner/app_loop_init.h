@@ -30,7 +30,7 @@ struct AppLoop {
   std::unique_ptr<RunnerState> state;
 };
 
-// Creates the event loop (its proxy becomes EVENT_LOOP_PROXY), the window, and the GPU instance, surface,
+// Creates the event loop (its proxy goes into `event_loop_proxy`), the window, and the GPU instance, surface,
 // adapter and device with the surface configured; builds the scene handler through the factory.
 // Called once, on the main thread. Never runs the loop.
 [[nodiscard]] morva::base::Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory);

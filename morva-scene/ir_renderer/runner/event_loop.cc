@@ -10,7 +10,7 @@
 
 namespace morva::scene {
 
-EventLoopProxySlot EVENT_LOOP_PROXY;
+EventLoopProxySlot event_loop_proxy;
 
 bool EventLoopProxy::send() const {
   SDL_Event event{};
@@ -19,19 +19,17 @@ bool EventLoopProxy::send() const {
 }
 
 bool EventLoopProxySlot::set(EventLoopProxy proxy) {
-  std::lock_guard lock(mutex_);
-  if (proxy_) return false;
-  proxy_ = proxy;
-  return true;
+  return proxy_.with([&](std::optional<EventLoopProxy>& held) {
+    if (held) return false;
+    held = proxy;
+    return true;
+  });
 }
 
-std::optional<EventLoopProxy> EventLoopProxySlot::get() const {
-  std::lock_guard lock(mutex_);
-  return proxy_;
-}
+std::optional<EventLoopProxy> EventLoopProxySlot::get() const { return proxy_.get(); }
 
 void wake_event_loop() {
-  auto proxy = EVENT_LOOP_PROXY.get();
+  auto proxy = event_loop_proxy.get();
   if (!proxy) {
     morva::base::diag("wake", "EVENT_LOOP_PROXY not initialized");
     return;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "morva-base/error.h"
+#include "morva-base/locked.h"
 
 union SDL_Event;
 
@@ -61,12 +61,11 @@ class EventLoopProxySlot {
   [[nodiscard]] std::optional<EventLoopProxy> get() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<EventLoopProxy> proxy_;
+  base::Locked<std::optional<EventLoopProxy>> proxy_;
 };
 
 // The proxy of the process's event loop, set when the loop is created.
-extern EventLoopProxySlot EVENT_LOOP_PROXY;
+extern EventLoopProxySlot event_loop_proxy;
 
 // Wakes the event loop from any thread. Never fails: a missing proxy or a failed send is logged.
 void wake_event_loop();
