@@ -4,17 +4,11 @@
 
 #include <cstdint>
 
+#include "morva-base/geometry.h"
+
 namespace morva::web {
 
-// A rectangle in CSS pixels.
-struct Rect {
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using base::Rect;
 
 // The laid-out box of a node.
 struct Fragment {

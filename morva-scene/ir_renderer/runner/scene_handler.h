@@ -4,21 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+
+#include "morva-base/geometry.h"
 
 namespace morva::scene {
 
-// A rectangle in logical pixels.
-struct Rect {
-  float x = 0;
-  float y = 0;
-  float w = 0;
-  float h = 0;
-
-  // `Rect { x: 0.0, y: 0.0, w: 1280.0, h: 720.0 }`: every value with at least one digit after the point.
-  [[nodiscard]] std::string debug_form() const;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using base::Rect;
 
 // Where the page and the handler's own zones sit in the window.
 struct ZoneLayout {

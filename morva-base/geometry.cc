@@ -1,8 +1,8 @@
-#include "morva-scene/ir_renderer/runner/scene_handler.h"
+#include "morva-base/geometry.h"
 
 #include <charconv>
 
-namespace morva::scene {
+namespace morva::base {
 
 namespace {
 // The shortest decimal form that reads back as the same float, always with a fractional part.
@@ -16,8 +16,8 @@ std::string float_text(float value) {
 }  // namespace
 
 std::string Rect::debug_form() const {
-  return "Rect { x: " + float_text(x) + ", y: " + float_text(y) + ", w: " + float_text(w) + ", h: " + float_text(h) +
-         " }";
+  return "Rect { x: " + float_text(x) + ", y: " + float_text(y) + ", w: " + float_text(width) +
+         ", h: " + float_text(height) + " }";
 }
 
-}  // namespace morva::scene
+}  // namespace morva::base
