@@ -34,6 +34,11 @@ namespace morva::base {
   return true;
 }
 
+// Whether `text` begins with `prefix`, ASCII letters compared without regard to case.
+[[nodiscard]] constexpr bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
 // The whole file's bytes. The failure's message is the operating system's description of the error
 // (a folder fails with "Is a directory"); callers put their own context around it.
 [[nodiscard]] Result<std::string> read_file_bytes(const std::string& path);

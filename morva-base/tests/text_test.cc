@@ -44,6 +44,8 @@ TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone) {
   EXPECT_FALSE(equals_ignoring_ascii_case("Max-Age", "max_age"));
   EXPECT_FALSE(equals_ignoring_ascii_case("é", "É"));
   EXPECT_FALSE(equals_ignoring_ascii_case("lax", "la"));
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("JavaScript:alert(1)", "javascript:"));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("java", "javascript:"));
   EXPECT_TRUE(is_ascii_alpha('q') && is_ascii_alphanumeric('7') && is_ascii_hex_digit('F'));
   EXPECT_FALSE(is_ascii_alpha('\xC3') || is_ascii_digit('\xB9') || is_ascii_hex_digit('g') || is_ascii_lower('Q'));
 }

@@ -11,7 +11,7 @@ TEST(DevtoolsHostTest, FactoryBuildsAHostOverTheWholeWindowWithACopyOfTheLaunchF
   auto early = devtools_host_factory().create_scene_handler(10, 10, true);
   EXPECT_EQ(dynamic_cast<DevtoolsHost&>(*early).launch_flags(), morva::js::kDefaultShellLaunchFlags);
 
-  const morva::js::ShellLaunchFlags dev{{1, 0, 0, 0, 1, 0, 1}};
+  const morva::js::ShellLaunchFlags dev{.development_session = true};  // (1, 0, 0, 0, 1, 0, 1)
   morva::js::write_shell_launch_flags(dev);
   const morva::scene::SceneHandlerFactory& factory = devtools_host_factory();
   auto handler = factory.create_scene_handler(800, 600, false);

@@ -62,17 +62,17 @@ TEST(FormControlAttributeTest, NonNegativeIntegersFollowTheHtmlRules) {
 }
 
 TEST(FormControlAttributeTest, InputTypeClassesAndSrcsetPicks) {
-  EXPECT_EQ(classify_input_type(std::nullopt), 0);
-  EXPECT_EQ(classify_input_type("  "), 0);
-  EXPECT_EQ(classify_input_type("unknown-type"), 0);
-  EXPECT_NE(classify_input_type(" EMAIL "), kNotTextEntry);
+  EXPECT_EQ(classify_input_type(std::nullopt), InputTypeClass::Text);
+  EXPECT_EQ(classify_input_type("  "), InputTypeClass::Text);
+  EXPECT_EQ(classify_input_type("unknown-type"), InputTypeClass::Text);
+  EXPECT_NE(classify_input_type(" EMAIL "), InputTypeClass::NotTextEntry);
   for (std::string_view other : {"checkbox", "Radio", "file", "submit", "reset", "button", "image", "color",
                                  "range", "hidden"}) {
-    EXPECT_EQ(classify_input_type(other), kNotTextEntry) << other;
+    EXPECT_EQ(classify_input_type(other), InputTypeClass::NotTextEntry) << other;
   }
-  EXPECT_EQ(split_comma_separated("a.png 2x, b.png 1x"), "b.png");
-  EXPECT_EQ(split_comma_separated("a.png 480w, b.png 800w"), "a.png");
-  EXPECT_EQ(split_comma_separated(" ,, "), std::nullopt);
+  EXPECT_EQ(pick_srcset_url("a.png 2x, b.png 1x"), "b.png");
+  EXPECT_EQ(pick_srcset_url("a.png 480w, b.png 800w"), "a.png");
+  EXPECT_EQ(pick_srcset_url(" ,, "), std::nullopt);
 }
 
 TEST(FormControlStateTest, DefaultValueFollowsUntilEdited) {

@@ -33,7 +33,7 @@ Result<void> launch_window(const Cli& cli) {
 
   if (morva::base::env_trimmed(kDevUrlVar)) {
     morva::base::diag("zuno-dev", "Press F12 or Cmd/Ctrl+Alt+I for the JavaScript console");
-    launch->launch_flags.switches[4] = 1;
+    launch->launch_flags.development_session = true;
   }
   morva::js::write_shell_launch_flags(launch->launch_flags);
 

@@ -87,10 +87,6 @@ std::string DiskAppError::debug_form() const {
 
 namespace {
 
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && morva::web::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
 struct PageReferences {
   std::vector<std::string> scripts;      // each `script[src]`'s src, in document order
   std::vector<std::string> stylesheets;  // each `link[rel~="stylesheet"][href]`'s href, in document order
@@ -187,12 +183,12 @@ Identity read_identity(const fs::path& app_root) {
 
 }  // namespace
 
-bool classify_asset_reference(std::string_view reference) {
+bool is_local_asset_reference(std::string_view reference) {
   std::string_view text = morva::base::trim_ascii(reference);
   if (text.empty() || text.starts_with('#') || text.starts_with("//")) return false;
   if (text.starts_with('/')) return true;
   for (std::string_view scheme : {"http:", "https:", "data:", "javascript:", "mailto:", "tel:"}) {
-    if (starts_with_ignoring_ascii_case(text, scheme)) return false;
+    if (morva::base::starts_with_ignoring_ascii_case(text, scheme)) return false;
   }
   return text.find("://") == std::string_view::npos;
 }
@@ -261,7 +257,7 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
   }};
   for (const auto& [references, kind] : groups) {
     for (const auto& reference : *references) {
-      if (!classify_asset_reference(reference)) continue;
+      if (!is_local_asset_reference(reference)) continue;
       auto asset = resolve_local_asset(app_root, index_path, reference, kind);
       if (!asset) return discovery_error(path, asset.error());
       ++(kind == LocalAssetKind::Script ? script_count : stylesheet_count);

@@ -72,7 +72,7 @@ struct LocalAsset {
 
 // True when a script src or style sheet href names a file of the app that must be validated
 // (not a fragment, network path, data URL or any other URL with a scheme).
-[[nodiscard]] bool classify_asset_reference(std::string_view reference);
+[[nodiscard]] bool is_local_asset_reference(std::string_view reference);
 
 // Resolves a reference against the app root (when it begins with "/") or the index page's folder and checks that
 // it names an existing file inside the app root.

@@ -202,7 +202,7 @@ TEST(DiskAppTest, ClassifiesReferences) {
       {"javascript:void 0", false}, {"mailto:a@b", false},  {"tel:1", false},        {"zuno-asset://x", false},
       {"a/b?u=x://y", false},   {"blob:abc", true},
   };
-  for (const auto& [reference, local] : cases) EXPECT_EQ(classify_asset_reference(reference), local) << reference;
+  for (const auto& [reference, local] : cases) EXPECT_EQ(is_local_asset_reference(reference), local) << reference;
 }
 
 TEST(DiskAppTest, IdentityComesFromTheManifestCandidatesInOrder) {

@@ -258,7 +258,7 @@ TEST_F(LaunchTest, DevelopmentWindowLaunchMarksTheFlagsAndExportsTheSourceRoot) 
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "failed to initialise the window system");
   EXPECT_TRUE(err.starts_with("[zuno-dev] Press F12 or Cmd/Ctrl+Alt+I for the JavaScript console\n")) << err;
-  const morva::js::ShellLaunchFlags dev_flags{{1, 0, 0, 0, 1, 0, 1}};
+  const morva::js::ShellLaunchFlags dev_flags{.development_session = true};  // (1, 0, 0, 0, 1, 0, 1)
   EXPECT_EQ(morva::js::stored_shell_launch_flags(), dev_flags);
   EXPECT_EQ(morva::base::env_raw(kAppPathVar), root.string());
   EXPECT_EQ(morva::base::env_raw(kDevAppRootVar), cli.app_root);
@@ -266,7 +266,7 @@ TEST_F(LaunchTest, DevelopmentWindowLaunchMarksTheFlagsAndExportsTheSourceRoot) 
 
 TEST(LaunchFlagsTest, StoredWordHoldsTheFirstSwitchInTheLowestByte) {
   store_shell_launch_flags(0x01'00'01'00'00'00'01ull);
-  const morva::js::ShellLaunchFlags expected{{1, 0, 0, 0, 1, 0, 1}};
+  const morva::js::ShellLaunchFlags expected{.development_session = true};  // (1, 0, 0, 0, 1, 0, 1)
   EXPECT_EQ(morva::js::stored_shell_launch_flags(), expected);
   EXPECT_EQ(morva::js::kDefaultShellLaunchFlags.to_word(), 0x01'00'00'00'00'00'01ull);
 }

@@ -219,10 +219,10 @@ BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fet
 void seed_form_control_state(FormControlStates& form_controls, NodeId id, const FormControlRecord& record) {
   if (const auto* input = std::get_if<InputControlRecord>(&record)) {
     FormControlState& state = form_controls.get_mut(id);
-    const std::uint8_t input_class = classify_input_type(input->type);
-    const bool text_entry = input_class != kNotTextEntry;
+    const InputTypeClass input_class = classify_input_type(input->type);
+    const bool text_entry = input_class != InputTypeClass::NotTextEntry;
     // A date input keeps a single-line value but is not edited as text.
-    state.text_editable = text_entry && input_class != kDateInput;
+    state.text_editable = text_entry && input_class != InputTypeClass::Date;
     state.single_line = text_entry;
     if (text_entry) {
       strip_line_breaks(state.value);

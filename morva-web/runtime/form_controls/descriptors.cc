@@ -33,22 +33,24 @@ std::optional<float> float_of(std::optional<std::string_view> text) {
 
 }  // namespace
 
-std::uint8_t classify_input_type(std::optional<std::string_view> type) {
+InputTypeClass classify_input_type(std::optional<std::string_view> type) {
   const std::optional<std::string> normalized = normalized_type(type);
-  if (!normalized) return 0;
+  if (!normalized) return InputTypeClass::Text;
+  // Indexed by the text-entry classes, in their order.
   static constexpr std::array<std::string_view, 12> kTextEntry = {
       "text", "search", "email", "url", "tel", "password", "number", "date", "time", "datetime-local", "month",
       "week"};
-  static_assert(kTextEntry[kDateInput] == "date");
+  static_assert(kTextEntry[static_cast<std::size_t>(InputTypeClass::Date)] == "date");
+  static_assert(kTextEntry.size() == static_cast<std::size_t>(InputTypeClass::Week) + 1);
   for (std::size_t i = 0; i < kTextEntry.size(); ++i) {
-    if (*normalized == kTextEntry[i]) return static_cast<std::uint8_t>(i);
+    if (*normalized == kTextEntry[i]) return static_cast<InputTypeClass>(i);
   }
   static constexpr std::array<std::string_view, 10> kOthers = {"hidden", "checkbox", "radio", "file",  "submit",
                                                                "reset",  "button",   "image", "color", "range"};
   for (std::string_view other : kOthers) {
-    if (*normalized == other) return kNotTextEntry;
+    if (*normalized == other) return InputTypeClass::NotTextEntry;
   }
-  return 0;
+  return InputTypeClass::Text;
 }
 
 std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, std::uint32_t fallback) {
@@ -72,7 +74,7 @@ std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, s
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> split_comma_separated(std::string_view srcset) {
+std::optional<std::string> pick_srcset_url(std::string_view srcset) {
   std::optional<std::string_view> first;
   std::size_t start = 0;
   while (start <= srcset.size()) {

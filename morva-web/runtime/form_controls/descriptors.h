@@ -13,16 +13,28 @@ namespace morva::web {
 
 struct ElementData;
 
-// Input types that are not typed into.
-inline constexpr std::uint8_t kNotTextEntry = 255;
-// The class of the "date" input type.
-inline constexpr std::uint8_t kDateInput = 7;
+// The class of an input type. The text-entry classes keep the codes 0 to 11 in this order; every type that
+// is not typed into is one class, code 255.
+enum class InputTypeClass : std::uint8_t {
+  Text,
+  Search,
+  Email,
+  Url,
+  Tel,
+  Password,
+  Number,
+  Date,
+  Time,
+  DatetimeLocal,
+  Month,
+  Week,
+  NotTextEntry = 255,
+};
 
-// The class of an input type: trimmed and ASCII lower-cased, then 0 text (also for an absent, blank or unknown
-// type, as for HTML's invalid value default), 1 search, 2 email, 3 url, 4 tel, 5 password, 6 number, 7 date,
-// 8 time, 9 datetime-local, 10 month, 11 week; `kNotTextEntry` for hidden, checkbox, radio, file, submit,
-// reset, button, image, color and range.
-[[nodiscard]] std::uint8_t classify_input_type(std::optional<std::string_view> type);
+// The class of an input type, trimmed and ASCII lower-cased: an absent, blank or unknown type is Text (as for
+// HTML's invalid value default); hidden, checkbox, radio, file, submit, reset, button, image, color and range
+// are NotTextEntry.
+[[nodiscard]] InputTypeClass classify_input_type(std::optional<std::string_view> type);
 
 // The HTML rules for parsing non-negative integers: leading ASCII white space skipped, one optional "+" or
 // "-", then decimal digits up to the first non-digit. No digit, a "-" before a non-zero value, or a value
@@ -31,7 +43,7 @@ inline constexpr std::uint8_t kDateInput = 7;
 
 // The one URL taken from a srcset: the first candidate whose descriptor is absent or exactly "1x", else the
 // first candidate; none without candidates.
-[[nodiscard]] std::optional<std::string> split_comma_separated(std::string_view srcset);
+[[nodiscard]] std::optional<std::string> pick_srcset_url(std::string_view srcset);
 
 // What an input element presents: type, value and the flags.
 struct InputDescriptor {

@@ -78,7 +78,7 @@ void ingest_embedded_attributes(const ElementTag& tag, AttributeList attributes,
   data.attr_width = attribute_number(attributes, "width");
   data.attr_height = attribute_number(attributes, "height");
   if (tag == TagKind::Img && (!data.url || data.url->empty())) {
-    if (auto srcset = find_attribute(attributes, "srcset")) data.url = split_comma_separated(*srcset);
+    if (auto srcset = find_attribute(attributes, "srcset")) data.url = pick_srcset_url(*srcset);
   }
   data.intrinsic = intrinsic_size(tag, attributes, data);
   if (tag == TagKind::Video || tag == TagKind::Audio) {
