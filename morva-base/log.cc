@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/locked.h"
 #include "morva-base/text.h"
 
 namespace morva::base {
@@ -70,7 +70,6 @@ struct Directives {
 };
 
 struct LogState {
-  std::mutex mutex;
   bool configured = false;
   Directives directives;
   spdlog::sink_ptr sink;
@@ -78,8 +77,8 @@ struct LogState {
 };
 
 // Lives for the whole process, so a logger stays usable from other objects' destructors at exit.
-LogState& log_state() {
-  static LogState* state = new LogState;
+Locked<LogState>& log_state() {
+  static auto* state = new Locked<LogState>;
   return *state;
 }
 
@@ -108,16 +107,14 @@ void configure_locked(LogState& state) {
 }  // namespace
 
 void init_logging() {
-  LogState& state = log_state();
-  const std::lock_guard lock(state.mutex);
-  configure_locked(state);
+  log_state().with([](LogState& state) { configure_locked(state); });
 }
 
 spdlog::logger& logger(std::string_view name) {
-  LogState& state = log_state();
-  const std::lock_guard lock(state.mutex);
-  configure_locked(state);
-  return *make_logger_locked(state, name);
+  return log_state().with([name](LogState& state) -> spdlog::logger& {
+    configure_locked(state);
+    return *make_logger_locked(state, name);
+  });
 }
 
 void write_stderr_line(std::string_view line) {
