@@ -2,6 +2,8 @@
 // UTF-8 decoding lives in morva-base/utf8.h.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,13 @@ namespace morva::base {
 [[nodiscard]] constexpr bool is_ascii_alphanumeric(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 [[nodiscard]] constexpr bool is_ascii_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// The value of an ASCII hex digit; any other byte gives nothing.
+[[nodiscard]] constexpr std::optional<std::uint8_t> hex_digit_value(char c) {
+  if (is_ascii_digit(c)) return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
 }
 
 // ASCII case folding: only 'A' to 'Z' change; every other byte, UTF-8 included, stays as it is.

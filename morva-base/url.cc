@@ -15,7 +15,6 @@
 namespace morva::base {
 
 using url_internal::EncodeSet;
-using url_internal::hex_value;
 using url_internal::kEof;
 using url_internal::percent_encode;
 using url_internal::percent_encode_byte;
@@ -858,7 +857,7 @@ std::string percent_decode(std::string_view input) {
     const auto hi = static_cast<unsigned char>(i + 1 < input.size() ? input[i + 1] : 0);
     const auto lo = static_cast<unsigned char>(i + 2 < input.size() ? input[i + 2] : 0);
     if (input[i] == '%' && is_ascii_hex_digit(hi) && is_ascii_hex_digit(lo)) {
-      out += static_cast<char>(hex_value(hi) * 16 + hex_value(lo));
+      out += static_cast<char>(*hex_digit_value(hi) * 16 + *hex_digit_value(lo));
       i += 2;
     } else {
       out += input[i];

@@ -66,7 +66,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
     uint32_t value = 0;
     size_t length = 0;
     while (length < 4 && is_ascii_hex_digit(at(pointer))) {
-      value = value * 0x10 + hex_value(at(pointer));
+      value = value * 0x10 + *hex_digit_value(static_cast<char>(at(pointer)));
       ++pointer;
       ++length;
     }
@@ -190,7 +190,7 @@ std::optional<Ipv4Number> parse_ipv4_number(std::string_view input) {
     const int c = static_cast<unsigned char>(ch);
     int digit;
     if (radix == 16 && is_ascii_hex_digit(c)) {
-      digit = hex_value(c);
+      digit = *hex_digit_value(ch);
     } else if (is_ascii_digit(c) && c - '0' < radix) {
       digit = c - '0';
     } else {

@@ -14,10 +14,6 @@ namespace morva::base::url_internal {
 // The end of input, for code that reads input one character at a time as an int.
 inline constexpr int kEof = -1;
 
-// The value of an ASCII hex digit.
-[[nodiscard]] constexpr int hex_value(int c) {
-  return is_ascii_digit(static_cast<char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
-}
 
 // The percent-encode sets of the URL Standard, each a superset of the one before it, plus the set used
 // when a local file path becomes a URL path.

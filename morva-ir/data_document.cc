@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "morva-base/text.h"
 #include "morva-ir/json_read.h"
 #include "morva-ir/json_text.h"
 #include "morva-ir/schema/document_schemas.h"
@@ -236,8 +237,7 @@ Result<DataDocument> DataDocument::from_text(std::string_view text) {
 bool is_canonical_id(std::string_view id) {
   if (id.size() != 8) return false;
   for (char c : id) {
-    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
+    if (!base::is_ascii_alphanumeric(c)) return false;
   }
   return true;
 }

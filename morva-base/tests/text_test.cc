@@ -48,6 +48,10 @@ TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone) {
   EXPECT_FALSE(starts_with_ignoring_ascii_case("java", "javascript:"));
   EXPECT_TRUE(is_ascii_alpha('q') && is_ascii_alphanumeric('7') && is_ascii_hex_digit('F'));
   EXPECT_FALSE(is_ascii_alpha('\xC3') || is_ascii_digit('\xB9') || is_ascii_hex_digit('g') || is_ascii_lower('Q'));
+  EXPECT_EQ(hex_digit_value('7'), 7);
+  EXPECT_EQ(hex_digit_value('b'), 11);
+  EXPECT_EQ(hex_digit_value('F'), 15);
+  EXPECT_EQ(hex_digit_value('G'), std::nullopt);
 }
 
 }  // namespace

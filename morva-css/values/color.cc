@@ -2,20 +2,10 @@
 
 #include <optional>
 
+#include "morva-base/text.h"
 #include "morva-css/values/json_codec.h"
 
 namespace morva::css {
-
-namespace {
-
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-}  // namespace
 
 base::Result<Color> Color::parse_hex(std::string_view text) {
   if (!text.starts_with('#')) return base::fail("color must start with '#' (e.g. \"#rrggbb\" or \"#rrggbbaa\")");
@@ -26,8 +16,8 @@ base::Result<Color> Color::parse_hex(std::string_view text) {
   }
   std::uint8_t channels[4] = {0, 0, 0, 255};
   for (std::size_t i = 0; i * 2 < digits.size(); ++i) {
-    const auto high = hex_digit(digits[i * 2]);
-    const auto low = hex_digit(digits[i * 2 + 1]);
+    const auto high = base::hex_digit_value(digits[i * 2]);
+    const auto low = base::hex_digit_value(digits[i * 2 + 1]);
     if (!high || !low) return base::fail("invalid digit found in string");
     channels[i] = static_cast<std::uint8_t>(*high * 16 + *low);
   }

@@ -39,7 +39,7 @@ std::string normalize_domain(std::string_view domain) { return base::ascii_lower
 
 bool is_ip_address(std::string_view host) {
   if (host.starts_with('[')) return true;  // IPv6, bracketed as URL hosts are
-  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || base::is_ascii_digit(c); });
 }
 
 // RFC 6265, section 5.1.3.
@@ -82,7 +82,7 @@ std::optional<std::int64_t> parse_max_age(std::string_view value) {
   std::string_view digits = value;
   const bool negative = !digits.empty() && digits.front() == '-';
   if (negative) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), base::is_ascii_digit)) {
     return std::nullopt;
   }
   std::int64_t seconds = 0;
