@@ -100,10 +100,15 @@ Token Tokenizer::next() {
     return cached_;
   }
   const std::size_t start = pos_;
+  const std::size_t decoded_before = decoded_.size();
   Token token = consume_token();
-  cached_start_ = start;
-  cached_end_ = pos_;
-  cached_ = token;
+  // Only tokens with decoded text are kept: reading them again would decode (and store) them again.
+  // Any other token is cheaper to read again than to copy aside on every call.
+  if (decoded_.size() != decoded_before) {
+    cached_start_ = start;
+    cached_end_ = pos_;
+    cached_ = token;
+  }
   return token;
 }
 

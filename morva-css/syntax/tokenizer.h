@@ -27,8 +27,8 @@ class Tokenizer {
 
   // The byte offset of the next token's start (comments before it not yet skipped).
   [[nodiscard]] std::size_t position() const { return pos_; }
-  // Moves to a byte offset that an earlier position() returned. The token read last from that offset is
-  // kept, so reading it again costs nothing.
+  // Moves to a byte offset that an earlier position() returned. Reading a token again costs one token; the
+  // last token whose text had to be decoded is kept, so stepping back over it does not decode it twice.
   void reset(std::size_t position) { pos_ = position; }
 
   [[nodiscard]] std::string_view input() const { return input_; }
@@ -61,7 +61,7 @@ class Tokenizer {
   std::string_view input_;
   std::size_t pos_ = 0;
   std::deque<std::string> decoded_;
-  // The last token read, so that stepping back one token and reading it again is free.
+  // The last token read whose text was decoded, so that reading it again adds nothing to decoded_.
   std::size_t cached_start_ = static_cast<std::size_t>(-1);
   std::size_t cached_end_ = 0;
   Token cached_;
