@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "morva-web/model/view_document/element_tag.h"
 #include "morva-web/output/paint_records.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
+#include "morva-web/pipeline/support/properties/var_resolve.h"
 
 namespace morva::web {
 
@@ -86,8 +86,6 @@ struct IframeDocument {
   friend bool operator==(const IframeDocument&, const IframeDocument&) = default;
 };
 
-using CustomPropertyValues = std::unordered_map<std::string, std::string>;
-
 // A node of the live node map. Geometry is in CSS pixels.
 struct ViewNode {
   // A node with no parent, no children, no attributes, no bodies and no element data, the default computed
@@ -104,7 +102,7 @@ struct ViewNode {
   std::optional<NodeId> parent;
   std::optional<std::string> data_node_id;
   css::ComputedStyle computed_style = css::ComputedStyle::default_value();
-  Boxed<CustomPropertyValues> custom_properties;
+  Boxed<CustomPropertyMap> custom_properties;
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;
