@@ -1,0 +1,81 @@
+#include "morva-web/pipeline/support/properties/value_parse.h"
+
+#include "morva-base/text.h"
+#include "morva-css/syntax/token_stream.h"
+
+namespace morva::web {
+
+namespace {
+
+// Parenthesis depth of the splitters: ")" never takes it below 0, so stray closers change nothing.
+void track_depth(char c, std::size_t& depth) {
+  if (c == '(') {
+    ++depth;
+  } else if (c == ')' && depth > 0) {
+    --depth;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_top_level_commas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  // Commas and parentheses are ASCII and never occur inside a multi-byte character, so bytes will do.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ',' && depth == 0) {
+      parts.push_back(base::trim_white_space(text.substr(start, i - start)));
+      start = i + 1;
+    } else {
+      track_depth(text[i], depth);
+    }
+  }
+  const std::string_view last = base::trim_white_space(text.substr(start));
+  if (!last.empty()) parts.push_back(last);
+  return parts;
+}
+
+std::vector<std::string_view> split_top_level_whitespace(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  auto cut = [&](std::size_t end) {
+    if (end > start) parts.push_back(text.substr(start, end - start));
+  };
+  while (i < text.size()) {
+    if (depth == 0) {
+      if (const std::size_t n = base::white_space_length_at(text, i)) {
+        cut(i);
+        i += n;
+        start = i;
+        continue;
+      }
+    }
+    track_depth(text[i], depth);
+    ++i;
+  }
+  cut(text.size());
+  return parts;
+}
+
+std::optional<FourSides> parse_four_sides(std::string_view text) {
+  const std::vector<std::string_view> parts = split_top_level_whitespace(text);
+  if (parts.empty() || parts.size() > 4) return std::nullopt;
+  LengthToken sides[4];
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    css::TokenStream stream(parts[i]);
+    const auto token = parse_length_or_percentage_token(stream);
+    if (!token) return std::nullopt;
+    sides[i] = *token;
+  }
+  switch (parts.size()) {
+    case 1: return FourSides{sides[0], sides[0], sides[0], sides[0]};
+    case 2: return FourSides{sides[0], sides[1], sides[0], sides[1]};
+    case 3: return FourSides{sides[0], sides[1], sides[2], sides[1]};
+    default: return FourSides{sides[0], sides[1], sides[2], sides[3]};
+  }
+}
+
+}  // namespace morva::web
