@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-css/values/hex_digit.h"
 
 namespace morva::css {
@@ -11,26 +12,7 @@ namespace morva::css {
 namespace {
 
 constexpr bool is_css_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_ident_char(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+constexpr bool is_ident_char(char c) { return base::is_ascii_alphanumeric(c) || c == '_' || c == '-'; }
 
 // One pair of matching quotes around the text, when it is longer than one character, removed.
 std::string_view unquote(std::string_view text) {
@@ -65,7 +47,7 @@ class ContentReader {
       std::optional<ContentItem> item;
       if (c == '"' || c == '\'') {
         item = read_string(c);
-      } else if (is_ascii_letter(c) || c == '_' || c == '-') {
+      } else if (base::is_ascii_alpha(c) || c == '_' || c == '-') {
         item = read_identifier_item();
       }
       if (!item) return std::nullopt;
@@ -95,7 +77,7 @@ class ContentReader {
         }
         if (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
         // Only Unicode scalar values are kept: a surrogate or a value beyond U+10FFFF is dropped.
-        if (value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) append_utf8(out, value);
+        if (value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) base::append_utf8(out, value);
         continue;
       }
       // Any other character stands for itself, the whole of a multi-byte one.

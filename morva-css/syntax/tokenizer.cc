@@ -5,14 +5,14 @@
 #include <limits>
 #include <system_error>
 
-#include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-css/values/hex_digit.h"
 
 namespace morva::css {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = base::kReplacementCharacter;
 
 // Bytes are read as ints so that the end of the input (-1) compares unequal to every character.
 constexpr bool is_newline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
@@ -28,24 +28,6 @@ constexpr bool is_ident_char(int c) { return is_ident_start(c) || is_digit(c) ||
 // The non-printable code points of CSS Syntax (NUL is U+FFFD by then, so it is not one).
 constexpr bool is_non_printable(int c) {
   return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Malformed UTF-8 in decoded text reads as U+FFFD, one for each bad sequence.
@@ -125,7 +107,7 @@ std::string_view Tokenizer::clean(std::string_view raw) {
       text.reserve(raw.size() + 2);
       for (const char d : raw) {
         if (d == 0) {
-          append_utf8(text, kReplacement);
+          base::append_utf8(text, kReplacement);
         } else {
           text += d;
         }
@@ -173,7 +155,7 @@ bool Tokenizer::starts_number_at(std::size_t at) const {
 void Tokenizer::consume_escape(std::string& out) {
   // pos_ is just past the backslash.
   if (pos_ >= input_.size()) {
-    append_utf8(out, kReplacement);
+    base::append_utf8(out, kReplacement);
     return;
   }
   if (is_hex(peek())) {
@@ -188,13 +170,13 @@ void Tokenizer::consume_escape(std::string& out) {
       ++pos_;
     }
     if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = kReplacement;
-    append_utf8(out, value);
+    base::append_utf8(out, value);
     return;
   }
   const int c = peek();
   ++pos_;
   if (c == 0) {
-    append_utf8(out, kReplacement);
+    base::append_utf8(out, kReplacement);
     return;
   }
   out += static_cast<char>(c);
@@ -222,7 +204,7 @@ std::string_view Tokenizer::consume_name() {
   while (pos_ < input_.size()) {
     const int c = static_cast<unsigned char>(input_[pos_]);
     if (c == 0) {
-      append_utf8(text, kReplacement);
+      base::append_utf8(text, kReplacement);
       ++pos_;
     } else if (is_ident_char(c)) {
       text += static_cast<char>(c);
@@ -372,7 +354,7 @@ Token Tokenizer::consume_url() {
         decoding = true;
         decoded.assign(input_.substr(value_start, pos_ - value_start));
       }
-      append_utf8(decoded, kReplacement);
+      base::append_utf8(decoded, kReplacement);
       ++pos_;
       continue;
     }
@@ -434,7 +416,7 @@ Token Tokenizer::consume_string(std::size_t start, char quote) {
     }
     if (c == 0) {
       begin_decoding();
-      append_utf8(decoded, kReplacement);
+      base::append_utf8(decoded, kReplacement);
       ++pos_;
       continue;
     }

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <chrono>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/support/properties/env_resolve.h"
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 
@@ -69,29 +66,13 @@ CustomPropertyMap chain_naming_the_next(int times, std::string last) {
   return properties;
 }
 
-// Captures the levelled log at debug level while alive.
-class DebugLogCapture {
- public:
-  DebugLogCapture() : previous_(spdlog::default_logger()) {
-    auto logger = std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_st>(out_));
-    logger->set_level(spdlog::level::debug);
-    spdlog::set_default_logger(logger);
-  }
-  ~DebugLogCapture() { spdlog::set_default_logger(previous_); }
-  [[nodiscard]] std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
-
 TEST(VarSubstitution, BreadthIsCappedAndGivesEmptyText) {
   const CustomPropertyMap four = chain_naming_the_next(4, "");
-  DebugLogCapture log;
+  base::testing::LogCapture log("morva_web::pipeline::support::properties");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(substitute_var_and_env("var(--p1)", four), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_NE(log.text().find("[debug] morva_web::pipeline::support::properties: var() substitution stopped"),
+  EXPECT_NE(log.text().find("var() substitution stopped after 1000000 references"),
             std::string::npos)
       << log.text();
 

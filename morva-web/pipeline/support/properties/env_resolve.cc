@@ -3,6 +3,7 @@
 #include <array>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 
 namespace morva::web {

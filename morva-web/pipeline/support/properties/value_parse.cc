@@ -1,6 +1,6 @@
 #include "morva-web/pipeline/support/properties/value_parse.h"
 
-#include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-css/syntax/token_stream.h"
 
 namespace morva::web {
@@ -46,9 +46,10 @@ std::vector<std::string_view> split_top_level_whitespace(std::string_view text) 
   };
   while (i < text.size()) {
     if (depth == 0) {
-      if (const std::size_t n = base::white_space_length_at(text, i)) {
+      const base::Utf8Char c = base::decode_utf8_at(text, i);
+      if (c.valid && base::is_unicode_white_space(c.code_point)) {
         cut(i);
-        i += n;
+        i += c.length;
         start = i;
         continue;
       }

@@ -1,10 +1,12 @@
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 #include <algorithm>
 
+#include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-web/pipeline/support/properties/env_resolve.h"
 
 namespace morva::web {
@@ -127,8 +129,9 @@ std::string resolve_var(std::string_view text, const CustomPropertyMap& properti
   Substitution substitution{properties, in_progress, out};
   substitution.resolve(text, level);
   if (substitution.over_budget) {
-    spdlog::debug("{}: var() substitution stopped after {} references or {} bytes; the value is empty",
-                  kLogTarget, kMaxSubstitutedReferences, kMaxSubstitutedBytes);
+    base::logger(kLogTarget)
+        .debug("var() substitution stopped after {} references or {} bytes; the value is empty",
+               kMaxSubstitutedReferences, kMaxSubstitutedBytes);
     return {};
   }
   return out;
