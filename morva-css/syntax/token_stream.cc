@@ -87,15 +87,26 @@ void TokenStream::leave_block() {
 void TokenStream::skip_block(TokenKind closing) {
   // Nested blocks are tracked by their closing kinds, so that only the matching token ends each one
   // (inside "(", a "]" is an ordinary token); no recursion, whatever the depth.
-  skip_stack_.clear();
-  skip_stack_.push_back(closing);
-  while (!skip_stack_.empty()) {
+  std::size_t open = 0;
+  skip_far_.clear();
+  auto push = [&](TokenKind kind) {
+    if (open < skip_near_.size()) {
+      skip_near_[open] = kind;
+    } else {
+      skip_far_.push_back(kind);
+    }
+    ++open;
+  };
+  auto innermost = [&] { return open <= skip_near_.size() ? skip_near_[open - 1] : skip_far_.back(); };
+  push(closing);
+  while (open > 0) {
     const Token token = tokenizer_.next();
     if (token.kind == TokenKind::EndOfInput) return;
-    if (token.kind == skip_stack_.back()) {
-      skip_stack_.pop_back();
+    if (token.kind == innermost()) {
+      if (open > skip_near_.size()) skip_far_.pop_back();
+      --open;
     } else if (token.opens_block()) {
-      skip_stack_.push_back(closing_kind(token.kind));
+      push(closing_kind(token.kind));
     }
   }
 }

@@ -99,7 +99,10 @@ class TokenStream {
   // Closing token kind of the block the last returned token opened, when not entered; EndOfInput if none.
   TokenKind pending_ = TokenKind::EndOfInput;
   State before_last_{};
-  std::vector<TokenKind> skip_stack_;
+  // Closing kinds of the blocks being passed over: the first ones in place, deeper ones on the heap, so
+  // that passing over ordinary values allocates nothing.
+  std::array<TokenKind, 32> skip_near_{};
+  std::vector<TokenKind> skip_far_;
 };
 
 // The closing token kind that ends the block an opening token starts (")" for a Function).

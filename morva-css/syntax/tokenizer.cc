@@ -82,11 +82,11 @@ Token Tokenizer::next() {
     return cached_;
   }
   const std::size_t start = pos_;
-  const std::size_t decoded_before = decoded_.size();
+  const std::size_t decoded_before = decoded_count_;
   Token token = consume_token();
   // Only tokens with decoded text are kept: reading them again would decode (and store) them again.
   // Any other token is cheaper to read again than to copy aside on every call.
-  if (decoded_.size() != decoded_before) {
+  if (decoded_count_ != decoded_before) {
     cached_start_ = start;
     cached_end_ = pos_;
     cached_ = token;
@@ -95,8 +95,9 @@ Token Tokenizer::next() {
 }
 
 std::string_view Tokenizer::keep(std::string&& text) {
-  decoded_.push_back(std::move(text));
-  return decoded_.back();
+  decoded_.push_front(std::move(text));
+  ++decoded_count_;
+  return decoded_.front();
 }
 
 std::string_view Tokenizer::clean(std::string_view raw) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <string_view>
 
@@ -53,14 +53,16 @@ class Tokenizer {
   [[nodiscard]] int peek(std::size_t ahead = 0) const {
     return pos_ + ahead < input_.size() ? static_cast<unsigned char>(input_[pos_ + ahead]) : -1;
   }
-  // Keeps decoded text alive for as long as the tokenizer (deque elements never move).
+  // Keeps decoded text alive for as long as the tokenizer (list elements never move).
   std::string_view keep(std::string&& text);
   // `raw` as it reads after preprocessing: itself when it holds nothing to replace, else a kept copy.
   std::string_view clean(std::string_view raw);
 
   std::string_view input_;
   std::size_t pos_ = 0;
-  std::deque<std::string> decoded_;
+  // Empty until some text needs decoding, so plain input costs no allocation at all.
+  std::forward_list<std::string> decoded_;
+  std::size_t decoded_count_ = 0;
   // The last token read whose text was decoded, so that reading it again adds nothing to decoded_.
   std::size_t cached_start_ = static_cast<std::size_t>(-1);
   std::size_t cached_end_ = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +11,20 @@
 #include "morva-css/syntax/token_stream.h"
 #include "morva-css/syntax/tokenizer.h"
 #include "morva-css/values/hex_digit.h"
+
+// Counts allocations, so the tests can show that plain input is read without any.
+static std::atomic<std::size_t> g_allocations{0};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace morva::css {
 namespace {
@@ -173,6 +190,33 @@ TEST(CssTokenStream, NestingBeyondTheLimitIsInvalidNotACrash) {
   for (std::size_t i = 0; i < kMaxNesting; ++i) ok += "(";
   TokenStream at_limit(ok);
   EXPECT_TRUE(parse_component_value_list(at_limit).has_value());
+}
+
+TEST(CssTokenStream, ReadingPlainValuesAllocatesNothing) {
+  // Deeper than the in-place part of the skip stack is allowed to allocate; ordinary values are not.
+  const std::string_view input = "rgb(10 20 30 / 50%) calc((100% - 2rem) / 3) url(a.png) 'text' #fff [a] {b}";
+  const std::size_t before = g_allocations.load();
+  {
+    TokenStream stream(input);
+    ASSERT_TRUE(stream.next().is_function("rgb"));
+    ASSERT_TRUE(stream.enter_block());
+    while (stream.next().kind != TokenKind::EndOfInput) {
+    }
+    stream.leave_block();
+    while (stream.next().kind != TokenKind::EndOfInput) {  // passes over calc(...) and the blocks whole
+    }
+  }
+  EXPECT_EQ(g_allocations.load(), before);
+}
+
+TEST(CssTokenStream, PassingOverDeepBlocksMatchesEachClosingToken) {
+  std::string input = "f(";
+  for (int i = 0; i < 100; ++i) input += i % 2 ? "[" : "(";
+  for (int i = 99; i >= 0; --i) input += i % 2 ? "]" : ")";
+  input += ") next";
+  TokenStream stream(input);
+  EXPECT_EQ(stream.next().kind, TokenKind::Function);
+  EXPECT_TRUE(stream.next().is_ident("next"));
 }
 
 TEST(HexDigitValue, ReadsTheThreeDigitRanges) {
