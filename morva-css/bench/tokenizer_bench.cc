@@ -42,10 +42,14 @@ void BM_TokenizeSheet(benchmark::State& state) {
   for (auto _ : state) {
     Tokenizer tokenizer(sheet);
     tokens = 0;
+    // A reader looks at each token's kind and text; forcing the whole token to memory would measure
+    // that copy instead.
+    std::size_t text_bytes = 0;
     for (Token t = tokenizer.next(); t.kind != TokenKind::EndOfInput; t = tokenizer.next()) {
-      benchmark::DoNotOptimize(t);
+      text_bytes += t.value.size();
       ++tokens;
     }
+    benchmark::DoNotOptimize(text_bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sheet.size()));
   state.counters["tokens"] = static_cast<double>(tokens);
@@ -56,7 +60,9 @@ void BM_ComponentValuesOfSheet(benchmark::State& state) {
   const std::string sheet = generated_sheet(1 << 20);
   for (auto _ : state) {
     TokenStream stream(sheet);
-    for (Token t = stream.next(); t.kind != TokenKind::EndOfInput; t = stream.next()) benchmark::DoNotOptimize(t);
+    std::size_t text_bytes = 0;
+    for (Token t = stream.next(); t.kind != TokenKind::EndOfInput; t = stream.next()) text_bytes += t.value.size();
+    benchmark::DoNotOptimize(text_bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sheet.size()));
 }

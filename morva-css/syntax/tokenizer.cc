@@ -77,13 +77,16 @@ double number_value(std::string_view text) {
 }  // namespace
 
 Token Tokenizer::next() {
+  // One named result on every path, so it is built in the caller's slot rather than copied there.
+  Token token;
   if (pos_ == cached_start_) {
     pos_ = cached_end_;
-    return cached_;
+    token = cached_;
+    return token;
   }
   const std::size_t start = pos_;
   const std::size_t decoded_before = decoded_count_;
-  Token token = consume_token();
+  consume_token(token);
   // Only tokens with decoded text are kept: reading them again would decode (and store) them again.
   // Any other token is cheaper to read again than to copy aside on every call.
   if (decoded_count_ != decoded_before) {
@@ -221,8 +224,7 @@ std::string_view Tokenizer::consume_name() {
   return keep(std::move(text));
 }
 
-Token Tokenizer::consume_numeric(std::size_t start) {
-  Token token;
+void Tokenizer::consume_numeric(std::size_t start, Token& token) {
   token.number_type = NumberType::Integer;
   pos_ = start;
   if (peek() == '+' || peek() == '-') ++pos_;
@@ -252,20 +254,18 @@ Token Tokenizer::consume_numeric(std::size_t start) {
   } else {
     token.kind = TokenKind::Number;
   }
-  return token;
 }
 
-Token Tokenizer::consume_ident_like() {
-  Token token;
+void Tokenizer::consume_ident_like(Token& token) {
   token.value = consume_name();
   if (peek() != '(') {
     token.kind = TokenKind::Ident;
-    return token;
+    return;
   }
   ++pos_;
   if (!base::equals_ignoring_ascii_case(token.value, "url")) {
     token.kind = TokenKind::Function;
-    return token;
+    return;
   }
   // url( : a quoted argument makes it an ordinary function; one white space before the quote stays.
   while (is_whitespace(peek()) && is_whitespace(peek(1))) ++pos_;
@@ -273,12 +273,12 @@ Token Tokenizer::consume_ident_like() {
   const int d = peek(1);
   if (c == '"' || c == '\'' || (is_whitespace(c) && (d == '"' || d == '\''))) {
     token.kind = TokenKind::Function;
-    return token;
+    return;
   }
-  return consume_url();
+  consume_url(token);
 }
 
-Token Tokenizer::bad_url() {
+void Tokenizer::bad_url(Token& token) {
   // The remnants of a bad URL: everything up to and including the next ")" that is not escaped.
   while (pos_ < input_.size()) {
     if (input_[pos_] == ')') {
@@ -293,13 +293,11 @@ Token Tokenizer::bad_url() {
       ++pos_;
     }
   }
-  Token token;
   token.kind = TokenKind::BadUrl;
-  return token;
+  token.value = {};
 }
 
-Token Tokenizer::consume_url() {
-  Token token;
+void Tokenizer::consume_url(Token& token) {
   token.kind = TokenKind::Url;
   while (is_whitespace(peek())) ++pos_;
   const std::size_t value_start = pos_;
@@ -314,7 +312,6 @@ Token Tokenizer::consume_url() {
       const std::string_view raw = input_.substr(value_start, value_end - value_start);
       token.value = high ? clean(raw) : raw;
     }
-    return token;
   };
   while (true) {
     const int c = peek();
@@ -331,16 +328,16 @@ Token Tokenizer::consume_url() {
         ++pos_;
         return finish(value_end);
       }
-      return bad_url();
+      return bad_url(token);
     }
     if (c == '"' || c == '\'' || c == '(' || is_non_printable(c)) {
       ++pos_;
-      return bad_url();
+      return bad_url(token);
     }
     if (c == '\\') {
       if (!valid_escape_at(pos_)) {
         ++pos_;
-        return bad_url();
+        return bad_url(token);
       }
       if (!decoding) {
         decoding = true;
@@ -365,8 +362,7 @@ Token Tokenizer::consume_url() {
   }
 }
 
-Token Tokenizer::consume_string(std::size_t start, char quote) {
-  Token token;
+void Tokenizer::consume_string(std::size_t start, char quote, Token& token) {
   token.kind = TokenKind::String;
   pos_ = start + 1;
   const std::size_t value_start = pos_;
@@ -387,7 +383,6 @@ Token Tokenizer::consume_string(std::size_t start, char quote) {
       const std::string_view raw = input_.substr(value_start, value_end - value_start);
       token.value = high ? clean(raw) : raw;
     }
-    return token;
   };
   while (true) {
     const int c = peek();
@@ -398,9 +393,8 @@ Token Tokenizer::consume_string(std::size_t start, char quote) {
     }
     if (is_newline(c)) {
       // The newline is not consumed: it becomes the white space after the bad string.
-      Token bad;
-      bad.kind = TokenKind::BadString;
-      return bad;
+      token.kind = TokenKind::BadString;
+      return;
     }
     if (c == '\\') {
       begin_decoding();
@@ -427,34 +421,31 @@ Token Tokenizer::consume_string(std::size_t start, char quote) {
   }
 }
 
-Token Tokenizer::consume_token() {
+void Tokenizer::consume_token(Token& t) {
   consume_comments();
   const std::size_t start = pos_;
-  Token token = [&]() -> Token {
-    Token t;
-    if (pos_ >= input_.size()) return t;  // EndOfInput
+  [&] {
+    if (pos_ >= input_.size()) return;  // EndOfInput
     const int c = static_cast<unsigned char>(input_[pos_]);
     auto single = [&](TokenKind kind) {
       ++pos_;
       t.kind = kind;
-      return t;
     };
     auto delim = [&] {
       ++pos_;
       t.kind = TokenKind::Delim;
       t.delim = static_cast<char>(c);
-      return t;
     };
     if (is_whitespace(c)) {
       while (is_whitespace(peek())) ++pos_;
       t.kind = TokenKind::Whitespace;
-      return t;
+      return;
     }
-    if (is_digit(c)) return consume_numeric(start);
-    if (is_ident_start(c)) return consume_ident_like();
+    if (is_digit(c)) return consume_numeric(start, t);
+    if (is_ident_start(c)) return consume_ident_like(t);
     switch (c) {
       case '"':
-      case '\'': return consume_string(start, static_cast<char>(c));
+      case '\'': return consume_string(start, static_cast<char>(c), t);
       case '#':
         if (pos_ + 1 < input_.size() &&
             (is_ident_char(static_cast<unsigned char>(input_[pos_ + 1])) || valid_escape_at(pos_ + 1))) {
@@ -462,7 +453,7 @@ Token Tokenizer::consume_token() {
           t.hash_type = starts_ident_at(pos_ + 1) ? HashType::Id : HashType::Unrestricted;
           ++pos_;
           t.value = consume_name();
-          return t;
+          return;
         }
         return delim();
       case '(': return single(TokenKind::OpenParen);
@@ -476,22 +467,22 @@ Token Tokenizer::consume_token() {
       case ';': return single(TokenKind::Semicolon);
       case '+':
       case '.':
-        if (starts_number_at(pos_)) return consume_numeric(start);
+        if (starts_number_at(pos_)) return consume_numeric(start, t);
         return delim();
       case '-':
-        if (starts_number_at(pos_)) return consume_numeric(start);
+        if (starts_number_at(pos_)) return consume_numeric(start, t);
         if (peek(1) == '-' && peek(2) == '>') {
           pos_ += 3;
           t.kind = TokenKind::Cdc;
-          return t;
+          return;
         }
-        if (starts_ident_at(pos_)) return consume_ident_like();
+        if (starts_ident_at(pos_)) return consume_ident_like(t);
         return delim();
       case '<':
         if (input_.substr(pos_, 4) == "<!--") {
           pos_ += 4;
           t.kind = TokenKind::Cdo;
-          return t;
+          return;
         }
         return delim();
       case '@':
@@ -499,11 +490,11 @@ Token Tokenizer::consume_token() {
           ++pos_;
           t.kind = TokenKind::AtKeyword;
           t.value = consume_name();
-          return t;
+          return;
         }
         return delim();
       case '\\':
-        if (valid_escape_at(pos_)) return consume_ident_like();
+        if (valid_escape_at(pos_)) return consume_ident_like(t);
         return delim();
       case '~':
       case '|':
@@ -517,14 +508,13 @@ Token Tokenizer::consume_token() {
                    : c == '^' ? TokenKind::PrefixMatch
                    : c == '$' ? TokenKind::SuffixMatch
                               : TokenKind::SubstringMatch;
-          return t;
+          return;
         }
         return delim();
       default: return delim();
     }
   }();
-  token.source = input_.substr(start, pos_ - start);
-  return token;
+  t.source = input_.substr(start, pos_ - start);
 }
 
 }  // namespace morva::css

@@ -34,14 +34,15 @@ class Tokenizer {
   [[nodiscard]] std::string_view input() const { return input_; }
 
  private:
-  Token consume_token();
+  // Each consume step fills in the token it is handed, a fresh one, in place.
+  void consume_token(Token& token);
   void consume_comments();
-  Token consume_numeric(std::size_t start);
-  Token consume_ident_like();
-  Token consume_string(std::size_t start, char quote);
+  void consume_numeric(std::size_t start, Token& token);
+  void consume_ident_like(Token& token);
+  void consume_string(std::size_t start, char quote, Token& token);
   // After "url(": an unquoted URL, or a bad URL.
-  Token consume_url();
-  Token bad_url();
+  void consume_url(Token& token);
+  void bad_url(Token& token);
   // Reads a name (escapes allowed) from pos_ and returns its decoded text.
   std::string_view consume_name();
   // Reads one escape after its backslash and appends the code point to `out` as UTF-8.
