@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "morva-base/utf8.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
 
@@ -143,15 +144,6 @@ std::size_t top_level_comma(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The byte length of the white-space character that ends at `end`, or 0 (a character is at most three
-// bytes long when it is white space).
-std::size_t white_space_ending_at(std::string_view text, std::size_t end) {
-  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
-    if (is_blank(text.substr(end - length, length))) return length;
-  }
-  return 0;
-}
-
 std::optional<css::Color> parse_color_nested(std::string_view text, int depth);
 
 std::optional<MixComponent> parse_mix_component_nested(std::string_view text, int depth) {
@@ -159,10 +151,13 @@ std::optional<MixComponent> parse_mix_component_nested(std::string_view text, in
   if (text.ends_with('%')) {
     // The weight follows the colour after white space: "red 25%", also "red 25 %".
     const std::size_t number_end = trim_white_space(text.substr(0, text.size() - 1)).size();
-    for (std::size_t end = number_end; end > 0; --end) {
-      const std::size_t space = white_space_ending_at(text, end);
-      if (space == 0) continue;
-      const std::string_view color_text = trim_white_space(text.substr(0, end - space));
+    for (std::size_t end = number_end; end > 0;) {
+      const base::Utf8Char before = base::decode_utf8_before(text, end);
+      if (!before.valid || !base::is_unicode_white_space(before.code_point)) {
+        end -= before.length;
+        continue;
+      }
+      const std::string_view color_text = trim_white_space(text.substr(0, end - before.length));
       std::string_view number_text = text.substr(end);
       while (number_text.ends_with('%')) number_text.remove_suffix(1);
       number_text = trim_white_space(number_text);
