@@ -297,22 +297,26 @@ void Tokenizer::bad_url(Token& token) {
   token.value = {};
 }
 
+void Tokenizer::start_decoding(ValueText& value) const {
+  if (value.decoding) return;
+  value.decoding = true;
+  value.decoded.assign(input_.substr(value.start, pos_ - value.start));
+}
+
+std::string_view Tokenizer::finish_value(ValueText& value, std::size_t end) {
+  if (value.decoding) {
+    repair_utf8(value.decoded);
+    return keep(std::move(value.decoded));
+  }
+  const std::string_view raw = input_.substr(value.start, end - value.start);
+  return value.high ? clean(raw) : raw;
+}
+
 void Tokenizer::consume_url(Token& token) {
   token.kind = TokenKind::Url;
   while (is_whitespace(peek())) ++pos_;
-  const std::size_t value_start = pos_;
-  std::string decoded;
-  bool decoding = false;
-  bool high = false;
-  auto finish = [&](std::size_t value_end) {
-    if (decoding) {
-      repair_utf8(decoded);
-      token.value = keep(std::move(decoded));
-    } else {
-      const std::string_view raw = input_.substr(value_start, value_end - value_start);
-      token.value = high ? clean(raw) : raw;
-    }
-  };
+  ValueText value{.start = pos_};
+  auto finish = [&](std::size_t value_end) { token.value = finish_value(value, value_end); };
   while (true) {
     const int c = peek();
     if (c < 0) return finish(pos_);
@@ -339,25 +343,19 @@ void Tokenizer::consume_url(Token& token) {
         ++pos_;
         return bad_url(token);
       }
-      if (!decoding) {
-        decoding = true;
-        decoded.assign(input_.substr(value_start, pos_ - value_start));
-      }
+      start_decoding(value);
       ++pos_;
-      consume_escape(decoded);
+      consume_escape(value.decoded);
       continue;
     }
     if (c == 0) {
-      if (!decoding) {
-        decoding = true;
-        decoded.assign(input_.substr(value_start, pos_ - value_start));
-      }
-      base::append_utf8(decoded, kReplacement);
+      start_decoding(value);
+      base::append_utf8(value.decoded, kReplacement);
       ++pos_;
       continue;
     }
-    high |= c >= 0x80;
-    if (decoding) decoded += static_cast<char>(c);
+    value.high |= c >= 0x80;
+    if (value.decoding) value.decoded += static_cast<char>(c);
     ++pos_;
   }
 }
@@ -365,25 +363,8 @@ void Tokenizer::consume_url(Token& token) {
 void Tokenizer::consume_string(std::size_t start, char quote, Token& token) {
   token.kind = TokenKind::String;
   pos_ = start + 1;
-  const std::size_t value_start = pos_;
-  std::string decoded;
-  bool decoding = false;
-  bool high = false;
-  auto begin_decoding = [&] {
-    if (!decoding) {
-      decoding = true;
-      decoded.assign(input_.substr(value_start, pos_ - value_start));
-    }
-  };
-  auto finish = [&](std::size_t value_end) {
-    if (decoding) {
-      repair_utf8(decoded);
-      token.value = keep(std::move(decoded));
-    } else {
-      const std::string_view raw = input_.substr(value_start, value_end - value_start);
-      token.value = high ? clean(raw) : raw;
-    }
-  };
+  ValueText value{.start = pos_};
+  auto finish = [&](std::size_t value_end) { token.value = finish_value(value, value_end); };
   while (true) {
     const int c = peek();
     if (c < 0) return finish(pos_);
@@ -397,7 +378,7 @@ void Tokenizer::consume_string(std::size_t start, char quote, Token& token) {
       return;
     }
     if (c == '\\') {
-      begin_decoding();
+      start_decoding(value);
       ++pos_;
       if (pos_ >= input_.size()) continue;  // a backslash at the end adds nothing
       if (peek() == '\r' && peek(1) == '\n') {
@@ -405,18 +386,18 @@ void Tokenizer::consume_string(std::size_t start, char quote, Token& token) {
       } else if (is_newline(peek())) {
         ++pos_;
       } else {
-        consume_escape(decoded);
+        consume_escape(value.decoded);
       }
       continue;
     }
     if (c == 0) {
-      begin_decoding();
-      base::append_utf8(decoded, kReplacement);
+      start_decoding(value);
+      base::append_utf8(value.decoded, kReplacement);
       ++pos_;
       continue;
     }
-    high |= c >= 0x80;
-    if (decoding) decoded += static_cast<char>(c);
+    value.high |= c >= 0x80;
+    if (value.decoding) value.decoded += static_cast<char>(c);
     ++pos_;
   }
 }

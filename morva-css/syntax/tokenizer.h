@@ -54,6 +54,18 @@ class Tokenizer {
   [[nodiscard]] int peek(std::size_t ahead = 0) const {
     return pos_ + ahead < input_.size() ? static_cast<unsigned char>(input_[pos_ + ahead]) : -1;
   }
+  // The text of a string or URL token being read: a view of the input until an escape or a NUL makes it
+  // differ, then a decoded copy.
+  struct ValueText {
+    std::size_t start = 0;
+    std::string decoded;
+    bool decoding = false;
+    bool high = false;  // a byte beyond ASCII was seen, so the UTF-8 must be checked
+  };
+  // Switches `value` to its decoded copy, holding the input read so far.
+  void start_decoding(ValueText& value) const;
+  // The finished text of a value that ends at byte `end` of the input (when not decoded).
+  std::string_view finish_value(ValueText& value, std::size_t end);
   // Keeps decoded text alive for as long as the tokenizer (list elements never move).
   std::string_view keep(std::string&& text);
   // `raw` as it reads after preprocessing: itself when it holds nothing to replace, else a kept copy.

@@ -1,7 +1,6 @@
 // The css-parsing-tests suite (data/README.rst) over the tokenizer and the component-value stream. An
 // adapter writes our component values in the suite's JSON form; each case is compared with the expected
-// JSON, numbers within float precision. Cases listed in data/syntax_known_failures.txt must fail, with the
-// reason given there; a listed case that passes fails the test so the list stays true.
+// JSON, numbers within float precision. Cases listed in data/syntax_known_failures.txt must fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,17 +8,12 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <fstream>
-#include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "morva-base/text.h"
 #include "morva-css/syntax/token_stream.h"
+#include "morva-css/tests/conformance_suite.h"
 
 namespace morva::css {
 namespace {
@@ -170,56 +164,14 @@ bool same(const Json& ours, const Json& expected) {
   return ours == expected;
 }
 
-std::string data_path(const std::string& name) { return std::string(MORVA_TEST_DATA_DIR) + "/" + name; }
-
-// "file index reason" lines; "#" starts a comment.
-std::map<std::pair<std::string, std::size_t>, std::string> known_failures() {
-  std::map<std::pair<std::string, std::size_t>, std::string> out;
-  std::ifstream in(data_path("syntax_known_failures.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line.starts_with('#')) continue;
-    std::istringstream fields(line);
-    std::string file;
-    std::size_t index = 0;
-    std::string reason;
-    fields >> file >> index;
-    std::getline(fields, reason);
-    out[{file, index}] = reason;
-  }
-  return out;
-}
-
+// Runs one file with an adapter from input text to our component values in the suite's JSON form.
 void run_suite(const std::string& file, Json (*adapter)(const std::string&)) {
-  const auto bytes = base::read_file_bytes(data_path(file));
-  ASSERT_TRUE(bytes.has_value()) << "missing conformance data " << data_path(file);
-  const Json cases = Json::parse(*bytes);
-  ASSERT_TRUE(cases.is_array());
-  ASSERT_EQ(cases.size() % 2, 0u);
-  ASSERT_FALSE(cases.empty());
-  const auto known = known_failures();
-  std::size_t passed = 0;
-  std::size_t failed_as_known = 0;
-  for (std::size_t i = 0; i < cases.size(); i += 2) {
-    const std::size_t index = i / 2;
-    const std::string input = cases[i].get<std::string>();
-    const Json ours = adapter(input);
-    const bool ok = same(ours, cases[i + 1]);
-    const auto listed = known.find({file, index});
-    if (listed != known.end()) {
-      EXPECT_FALSE(ok) << file << " case " << index << " passes now; remove it from syntax_known_failures.txt";
-      if (!ok) ++failed_as_known;
-      continue;
-    }
-    if (ok) {
-      ++passed;
-    } else {
-      ADD_FAILURE() << file << " case " << index << " input " << Json(input).dump() << "\n ours:     "
-                    << ours.dump() << "\n expected: " << cases[i + 1].dump();
-    }
-  }
-  std::cout << "[conformance] " << file << ": " << passed << " passed, " << failed_as_known
-            << " known failures, of " << cases.size() / 2 << " cases\n";
+  testing::run_conformance_suite(file, std::string(MORVA_TEST_DATA_DIR) + "/syntax_known_failures.txt",
+                                 [&](const std::string& input, const Json& expected, std::string& ours) {
+                                   const Json result = adapter(input);
+                                   ours = result.dump();
+                                   return same(result, expected);
+                                 });
 }
 
 TEST(CssSyntaxConformance, ComponentValueList) { run_suite("component_value_list.json", component_value_list); }
