@@ -312,6 +312,17 @@ std::string_view Tokenizer::finish_value(ValueText& value, std::size_t end) {
   return value.high ? clean(raw) : raw;
 }
 
+void Tokenizer::take_plain_byte(ValueText& value, int c) {
+  if (c == 0) {
+    start_decoding(value);
+    base::append_utf8(value.decoded, kReplacement);
+  } else {
+    value.high |= c >= 0x80;
+    if (value.decoding) value.decoded += static_cast<char>(c);
+  }
+  ++pos_;
+}
+
 void Tokenizer::consume_url(Token& token) {
   token.kind = TokenKind::Url;
   while (is_whitespace(peek())) ++pos_;
@@ -348,15 +359,7 @@ void Tokenizer::consume_url(Token& token) {
       consume_escape(value.decoded);
       continue;
     }
-    if (c == 0) {
-      start_decoding(value);
-      base::append_utf8(value.decoded, kReplacement);
-      ++pos_;
-      continue;
-    }
-    value.high |= c >= 0x80;
-    if (value.decoding) value.decoded += static_cast<char>(c);
-    ++pos_;
+    take_plain_byte(value, c);
   }
 }
 
@@ -390,15 +393,7 @@ void Tokenizer::consume_string(std::size_t start, char quote, Token& token) {
       }
       continue;
     }
-    if (c == 0) {
-      start_decoding(value);
-      base::append_utf8(value.decoded, kReplacement);
-      ++pos_;
-      continue;
-    }
-    value.high |= c >= 0x80;
-    if (value.decoding) value.decoded += static_cast<char>(c);
-    ++pos_;
+    take_plain_byte(value, c);
   }
 }
 

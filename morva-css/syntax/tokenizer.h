@@ -64,6 +64,8 @@ class Tokenizer {
   };
   // Switches `value` to its decoded copy, holding the input read so far.
   void start_decoding(ValueText& value) const;
+  // Takes the byte `c` at pos_ as itself (NUL as U+FFFD) into `value`.
+  void take_plain_byte(ValueText& value, int c);
   // The finished text of a value that ends at byte `end` of the input (when not decoded).
   std::string_view finish_value(ValueText& value, std::size_t end);
   // Keeps decoded text alive for as long as the tokenizer (list elements never move).
