@@ -68,6 +68,7 @@ void TokenStream::reset(State state) {
 
 bool TokenStream::enter_block() {
   if (pending_ == TokenKind::EndOfInput || depth_ >= kMaxNesting) return false;
+  opened_from_[depth_] = before_last_;
   closers_[depth_++] = pending_;
   pending_ = TokenKind::EndOfInput;
   return true;
@@ -82,6 +83,7 @@ void TokenStream::leave_block() {
   }
   skip_block(closers_[depth_ - 1]);
   --depth_;
+  before_last_ = opened_from_[depth_];
 }
 
 void TokenStream::skip_block(TokenKind closing) {

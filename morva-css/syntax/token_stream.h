@@ -39,8 +39,8 @@ class TokenStream {
   [[nodiscard]] Token next_including_whitespace();
   // The token next() would return, without moving.
   [[nodiscard]] Token peek();
-  // Steps back over the token the last next() returned, so the next call returns it again.
-  // One step only; state()/reset() go back further.
+  // Steps back over the token the last next() returned, so the next call returns it again. After a block
+  // is left, that is the block's opening token. One step only; state()/reset() go back further.
   void put_back();
 
   // True when only white space is left at the current level.
@@ -75,10 +75,12 @@ class TokenStream {
   // stay entered.
   struct State {
     std::size_t position = 0;
-    std::size_t depth = 0;
+    std::uint32_t depth = 0;
     TokenKind pending = TokenKind::EndOfInput;
   };
-  [[nodiscard]] State state() const { return State{tokenizer_.position(), depth_, pending_}; }
+  [[nodiscard]] State state() const {
+    return State{tokenizer_.position(), static_cast<std::uint32_t>(depth_), pending_};
+  }
   void reset(State state);
 
   // The input text from `from` (a state's position) to the current position, as written.
@@ -95,6 +97,8 @@ class TokenStream {
   Tokenizer tokenizer_;
   // Closing token kind of each entered block, innermost last.
   std::array<TokenKind, kMaxNesting> closers_{};
+  // For each entered block, the state before its opening token: where put_back() goes once it is left.
+  std::array<State, kMaxNesting> opened_from_{};
   std::size_t depth_ = 0;
   // Closing token kind of the block the last returned token opened, when not entered; EndOfInput if none.
   TokenKind pending_ = TokenKind::EndOfInput;

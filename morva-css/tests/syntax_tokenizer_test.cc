@@ -168,6 +168,21 @@ TEST(CssTokenStream, PutBackAndResetReturnTheSameTokensAgain) {
   EXPECT_TRUE(stream.next().is_ident("a"));
 }
 
+TEST(CssTokenStream, PutBackAfterABlockStepsBackOverItsOpeningToken) {
+  TokenStream stream("a rgb(1 2 3) b");
+  EXPECT_TRUE(stream.next().is_ident("a"));
+  ASSERT_TRUE(stream.next().is_function("rgb"));
+  const bool read = stream.parse_nested_block([](TokenStream& s) {
+    while (s.next().kind != TokenKind::EndOfInput) {
+    }
+    return false;  // not what this reader wanted: let another try from the function
+  });
+  EXPECT_FALSE(read);
+  stream.put_back();
+  ASSERT_TRUE(stream.next().is_function("rgb"));
+  EXPECT_TRUE(stream.next().is_ident("b"));
+}
+
 TEST(CssTokenStream, NestingBeyondTheLimitIsInvalidNotACrash) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "calc((";
