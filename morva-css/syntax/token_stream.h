@@ -1,6 +1,6 @@
 // Component values over the tokenizer (CSS Syntax Level 3): a stream that returns a function or a block as
 // its opening token and lets the reader either step into it as a nested stream or pass over it whole.
-// Nothing here recurses on the input: passing over a block walks it with a counter stack, and a reader
+// Nothing here recurses on the input: passing over a block walks it with a stack of closing kinds, and a reader
 // can step at most kMaxNesting blocks deep, so any nesting depth is safe.
 #pragma once
 
