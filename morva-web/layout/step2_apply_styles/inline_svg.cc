@@ -114,7 +114,7 @@ bool ViewDocument::refresh_inline_svg(NodeId id) {
   write_svg_markup(id, markup);
   live->svg = InlineSvgBody{std::move(markup)};
   if (live->custom_properties) {
-    const CustomPropertyValues custom_properties = *live->custom_properties;
+    const CustomPropertyMap custom_properties = *live->custom_properties;
     serialize_inline_svg(id, live->computed_style.color, custom_properties);
   }
   return true;
@@ -208,7 +208,7 @@ void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
 }
 
 void ViewDocument::serialize_inline_svg(NodeId id, css::Color color,
-                                        [[maybe_unused]] const CustomPropertyValues& custom_properties) {
+                                        [[maybe_unused]] const CustomPropertyMap& custom_properties) {
   const ViewNode* live = node(id);
   if (live == nullptr || !live->svg) return;
   std::string markup = live->svg->markup;

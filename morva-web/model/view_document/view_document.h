@@ -236,7 +236,7 @@ class ViewDocument {
   // Appends the markup of a node's subtree (live or detached nodes).
   void write_svg_markup(NodeId id, std::string& out) const;
   // Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
-  void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyValues& custom_properties);
+  void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties);
 
   // Creates the live nodes for a parsed node and its whole subtree, with new ids in document order, and
   // returns the id made for `parsed` itself; nothing for node kinds the document does not represent. The
