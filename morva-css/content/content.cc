@@ -67,10 +67,10 @@ class ContentReader {
         continue;
       }
       if (pos_ >= text_.size()) return std::nullopt;  // ends right after a backslash
-      if (hex_digit_value(static_cast<unsigned char>(text_[pos_]))) {
+      if (hex_digit_value(text_[pos_])) {
         char32_t value = 0;
         for (int n = 0; n < 6 && pos_ < text_.size(); ++n) {
-          const auto digit = hex_digit_value(static_cast<unsigned char>(text_[pos_]));
+          const auto digit = hex_digit_value(text_[pos_]);
           if (!digit) break;
           value = value * 16 + *digit;
           ++pos_;

@@ -185,8 +185,8 @@ std::optional<UnicodeRange> parse_urange(TokenStream& stream) {
   std::size_t i = 1;
   auto hex_run = [&](std::uint32_t& value) {
     const std::size_t from = i;
-    while (i < text.size() && hex_digit_value(static_cast<unsigned char>(text[i]))) {
-      value = value * 16 + *hex_digit_value(static_cast<unsigned char>(text[i]));
+    while (i < text.size() && hex_digit_value(text[i])) {
+      value = value * 16 + *hex_digit_value(text[i]);
       ++i;
       if (i - from > 6) return i - from;  // too many; stop before the value overflows
     }

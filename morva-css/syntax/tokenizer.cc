@@ -18,7 +18,7 @@ constexpr char32_t kReplacement = base::kReplacementCharacter;
 constexpr bool is_newline(int c) { return c == '\n' || c == '\r' || c == '\f'; }
 constexpr bool is_whitespace(int c) { return c == ' ' || c == '\t' || is_newline(c); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool is_hex(int c) { return c >= 0 && hex_digit_value(static_cast<char32_t>(c)).has_value(); }
+constexpr bool is_hex(int c) { return c >= 0 && hex_digit_value(static_cast<char>(c)).has_value(); }
 // Ident-start code points: letters, "_", and everything beyond ASCII. NUL reads as U+FFFD, so it counts
 // too, as do the bytes of malformed UTF-8 (each sequence reads as U+FFFD).
 constexpr bool is_ident_start(int c) {
@@ -165,7 +165,7 @@ void Tokenizer::consume_escape(std::string& out) {
   if (is_hex(peek())) {
     char32_t value = 0;
     for (int n = 0; n < 6 && is_hex(peek()); ++n) {
-      value = value * 16 + *hex_digit_value(static_cast<char32_t>(peek()));
+      value = value * 16 + *hex_digit_value(static_cast<char>(peek()));
       ++pos_;
     }
     if (peek() == '\r' && peek(1) == '\n') {

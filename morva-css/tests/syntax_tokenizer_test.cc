@@ -10,7 +10,6 @@
 
 #include "morva-css/syntax/token_stream.h"
 #include "morva-css/syntax/tokenizer.h"
-#include "morva-css/values/hex_digit.h"
 
 // Counts allocations, so the tests can show that plain input is read without any.
 static std::atomic<std::size_t> g_allocations{0};
@@ -232,15 +231,6 @@ TEST(CssTokenStream, PassingOverDeepBlocksMatchesEachClosingToken) {
   TokenStream stream(input);
   EXPECT_EQ(stream.next().kind, TokenKind::Function);
   EXPECT_TRUE(stream.next().is_ident("next"));
-}
-
-TEST(HexDigitValue, ReadsTheThreeDigitRanges) {
-  EXPECT_EQ(hex_digit_value('0'), 0);
-  EXPECT_EQ(hex_digit_value('9'), 9);
-  EXPECT_EQ(hex_digit_value('a'), 10);
-  EXPECT_EQ(hex_digit_value('F'), 15);
-  EXPECT_FALSE(hex_digit_value('g').has_value());
-  EXPECT_FALSE(hex_digit_value(U'\uFF10').has_value());  // a full-width digit is not one
 }
 
 }  // namespace

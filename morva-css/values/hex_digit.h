@@ -1,17 +1,12 @@
-// One hexadecimal digit, as CSS escapes, hex colours and unicode ranges read them.
+// One hexadecimal digit's value, as CSS escapes, hex colours and unicode ranges read it: the style value
+// types' name for the morva-base routine ("0" to "9", "A" to "F", "a" to "f" give 0 to 15; any other byte
+// gives nothing).
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "morva-base/text.h"
 
 namespace morva::css {
 
-// The value 0 to 15 of "0" to "9", "A" to "F" or "a" to "f"; nothing for any other character.
-[[nodiscard]] constexpr std::optional<std::uint8_t> hex_digit_value(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
+using base::hex_digit_value;
 
 }  // namespace morva::css
