@@ -9,9 +9,12 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
+# CI builds (CI set to anything but "false" or "0", as CI runners and .ci/run do) treat warnings as errors.
+CMAKE_ARGS ?= $(if $(filter-out false 0,$(CI)),-DMORVA_WERROR=ON)
+
 # Order-only: bootstrap runs first (also under make -j) without making an existing build folder stale.
 $(BUILD_DIR)/build.ninja: | bootstrap
-	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS)
 
 configure: $(BUILD_DIR)/build.ninja
 

@@ -2,22 +2,36 @@
 enable_testing()
 include(GoogleTest)
 
-# morva_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
-# Builds one GoogleTest executable and registers each of its cases with CTest under the label.
+# morva_add_test(<name> LABEL <label>... SOURCES <files...> [LIBS <targets...>])
+# Builds one GoogleTest executable and registers each of its cases with CTest under the labels (unit, gpu,
+# window, net, slow, deps; default unit). The test sees its own folder's include root and those of LIBS.
 function(morva_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
   add_executable(${name} ${T_SOURCES})
+  morva_include_root(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # gtest_discover_tests flattens a list given in PROPERTIES, so several labels are set by a file CTest reads
+  # after the discovered tests (TEST_INCLUDE_FILES run in the order they were added).
+  list(GET T_LABEL 0 first_label)
   gtest_discover_tests(${name}
     NO_PRETTY_TYPES NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABEL}"
+    PROPERTIES LABELS "${first_label}"
     DISCOVERY_TIMEOUT 60)
+  list(LENGTH T_LABEL label_count)
+  if(label_count GREATER 1)
+    set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${labels_file}"
+      "foreach(test_name IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test_name}\" PROPERTIES LABELS \"${T_LABEL}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  endif()
 endfunction()
 
 # morva_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>]): built with the project, never run by CTest.
