@@ -52,9 +52,10 @@ std::string check_invariants(const ViewDocument& document) {
   }
   for (NodeId id = 0; id < limit; ++id) {
     const auto lister = detached_listers.find(id);
-    const std::optional<NodeId> expected =
-        lister == detached_listers.end() ? std::nullopt : std::optional<NodeId>(lister->second);
-    if (document.detached_parent(id) != expected) fail("detached parent index is wrong for " + std::to_string(id));
+    const std::optional<NodeId> actual = document.detached_parent(id);
+    // Compared without building an expected optional, which GCC 12 wrongly reports as maybe uninitialized.
+    const bool right = lister == detached_listers.end() ? !actual.has_value() : actual == lister->second;
+    if (!right) fail("detached parent index is wrong for " + std::to_string(id));
   }
   // Walks up end, so walks down (each node listed once, by its parent) end too.
   for (const auto& [id, node] : document.nodes) {
