@@ -16,6 +16,10 @@ std::atomic<long> g_allocations{0};
 
 }  // namespace
 
+// The counting replacements hand out malloc'd memory and free it again; GCC's check that new pairs with delete
+// sees only free() on a pointer from new and would fail the -Werror build.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
