@@ -17,7 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::filesystem::path kDataDir = MORVA_SOURCE_DIR "/../shared/testdata/url";
+// A copy of the web platform tests' URL data is kept in the repository (see data/url/README.md).
+const std::filesystem::path kDataDir = MORVA_TEST_DATA_DIR "/url";
 const std::filesystem::path kKnownFailuresFile = MORVA_SOURCE_DIR "/morva-base/tests/url_known_failures.txt";
 
 // The components a case may name (its searchParams belongs to another object and is not checked here).
@@ -96,8 +97,12 @@ class Conformance {
 
 class UrlDataTest : public testing::Test {
  protected:
+  // Missing data is a failure, never a skip: a checkout without it would otherwise pass without testing anything.
   void SetUp() override {
-    if (!std::filesystem::exists(kDataDir)) GTEST_SKIP() << "URL test data not found at " << kDataDir.string();
+    for (const char* name : {"urltestdata.json", "setters_tests.json"}) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(kDataDir / name))
+          << "URL test data missing: " << (kDataDir / name).string();
+    }
   }
   static json read(const char* name) {
     std::ifstream in(kDataDir / name);
