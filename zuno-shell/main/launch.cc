@@ -116,7 +116,10 @@ LaunchPlaces current_launch_places() {
   auto executable = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) places.executable = executable;
 #ifdef ZUNO_SHELL_DEFAULT_APP_DIR
-  places.default_app_dir = fs::path(ZUNO_SHELL_DEFAULT_APP_DIR);
+  // The build records a folder name, not a path: the default app travels with the executable when it is installed.
+  if (places.executable) {
+    if (auto folder = parent_of(*places.executable)) places.default_app_dir = *folder / ZUNO_SHELL_DEFAULT_APP_DIR;
+  }
 #endif
   return places;
 }

@@ -44,7 +44,8 @@ struct LaunchPlaces {
   std::optional<std::filesystem::path> default_app_dir;  // the default app shipped with the shell
 };
 
-// The places of this process: its executable and the default app folder recorded by the build.
+// The places of this process: its executable and the default app, the folder the build names
+// (ZUNO_SHELL_DEFAULT_APP_DIR, "default-app") in the executable's folder.
 [[nodiscard]] LaunchPlaces current_launch_places();
 
 // Writes the launch variables from the command line: the three development options when --dev-url is given,

@@ -143,5 +143,28 @@ TEST(CliTest, FindsTheWebRootBesideTheExecutableInOrder) {
             "App root: " + fourth.string() + "\n");
 }
 
+// The default app is looked for in the folder "default-app" beside the executable, wherever the program is: a
+// copy with nothing beside it finds no app, and one with a default app folder beside it uses that folder (this one
+// has no identity, so the error names its root).
+TEST(CliTest, FindsTheDefaultAppBesideTheExecutable) {
+  TempDir dir;
+  const fs::path exe = dir.path() / "bin" / "zuno-shell";
+  fs::create_directories(exe.parent_path());
+  fs::copy_file(kShell, exe);
+  fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
+
+  auto result = run_child(exe, {}, clean_launch_env());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Error: No ZUNO app was found. Supply an app path or a development URL with its manifest.\n");
+
+  dir.write("bin/default-app/index.html", "<!doctype html><p>default</p>");
+  result = run_child(exe, {}, clean_launch_env());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "Error: ZUNO app-shell launch requires appUniversalName. Add it to zuno.config.json next to your app "
+            "project, for example: { \"appUniversalName\": \"qvb\", \"nativeUrlScheme\": \"com.vantrel.qvb\" }. "
+            "App root: " + (dir.path() / "bin" / "default-app").string() + "\n");
+}
+
 }  // namespace
 }  // namespace zuno::shell

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "morva-base/text.h"
 #include "morva-scene/web_file_app/app_assets.h"
 #include "zuno-shell/package/disk_app.h"
 #include "zuno-shell/tests/test_support.h"
@@ -267,13 +268,31 @@ namespace zuno::shell {
 namespace {
 
 TEST(DefaultAppTest, TheAppShippedWithTheShellIsAValidBuiltApp) {
-  const std::filesystem::path assets = std::filesystem::path(MORVA_SOURCE_DIR) / "zuno-shell" / "assets";
+  const fs::path assets = fs::path(MORVA_SOURCE_DIR) / "zuno-shell" / "assets";
   auto launch = discover_disk_app(assets);
   ASSERT_TRUE(launch.has_value()) << launch.error().render();
   EXPECT_EQ(launch->product_name, "Zuno");
   EXPECT_EQ(launch->stylesheet_count, 1u);
-  // The build records this folder; resolution falls back to it when nothing else names an app.
-  EXPECT_EQ(current_launch_places().default_app_dir, assets);
+}
+
+// Resolution falls back to the default app beside the executable (CliTest checks that it looks there); the build
+// keeps that copy the same as the sources.
+TEST(DefaultAppTest, TheBuildCopiesTheDefaultAppBesideTheExecutable) {
+  const fs::path assets = fs::path(MORVA_SOURCE_DIR) / "zuno-shell" / "assets";
+  const fs::path beside = fs::path(ZUNO_SHELL_EXE).parent_path() / ZUNO_SHELL_DEFAULT_APP_DIR;
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const fs::path copy = beside / fs::relative(entry.path(), assets);
+    EXPECT_EQ(morva::base::read_file_bytes(copy.string()).value_or("<missing>"),
+              morva::base::read_file_bytes(entry.path().string()).value())
+        << copy;
+  }
+  EXPECT_GT(files, 0u);
+  auto launch = discover_disk_app(beside);
+  ASSERT_TRUE(launch.has_value()) << launch.error().render();
+  EXPECT_EQ(launch->product_name, "Zuno");
 }
 
 }  // namespace
