@@ -1,7 +1,7 @@
 // Dawn on SwiftShader, driven through our own WebGPU declarations: each test checks both that the
 // library works on this machine and that the declarations match its binary interface (a wrong field
 // offset or enum value shows up as a validation error, a wrong pixel or a wrong callback argument).
-#include "platform/tests/dawn_test_support.h"
+#include "morva-base/testing/dawn_test_support.h"
 #include "platform/webgpu/webgpu.h"
 
 #include <gmock/gmock.h>
@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace platform::test {
+namespace platform {
 namespace {
+
+using namespace morva::base::testing;  // the WebGPU test helpers
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -607,4 +609,4 @@ TEST_F(DawnSmokeTest, ErrorsWorkDoneAndDeviceLossReachTheirCallbacksWithUserdata
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace platform

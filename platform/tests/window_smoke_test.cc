@@ -1,7 +1,7 @@
 // An SDL window under X, a WebGPU surface made from its Xlib window, and frames presented into it:
 // an X screenshot must show exactly the colour each frame was cleared to.
-#include "platform/tests/dawn_test_support.h"
-#include "platform/tests/xvfb_fixture.h"
+#include "morva-base/testing/dawn_test_support.h"
+#include "morva-base/testing/xvfb_fixture.h"
 #include "platform/webgpu/webgpu.h"
 
 #include <gmock/gmock.h>
@@ -19,8 +19,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-namespace platform::test {
+namespace platform {
 namespace {
+
+using namespace morva::base::testing;  // the WebGPU test helpers
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
@@ -186,4 +188,4 @@ TEST(WindowSmokeTest, SurfaceOnSdlXlibWindowPresentsClearColoursSeenByXScreensho
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/tests/xvfb_fixture.h"
+#include "morva-base/testing/xvfb_fixture.h"
 #include "zuno-shell/tests/test_support.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) clash with its names.
@@ -55,7 +55,7 @@ void send_delete_window(Display* display, Window window) {
 }
 
 TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero) {
-  platform::test::XvfbDisplay x;
+  morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
   const fs::path app = testing::write_app(dir, "app");
@@ -82,12 +82,12 @@ TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero)
   EXPECT_EQ(attributes.height, 240);
 
   // Presentation reaches the X server asynchronously: poll until the frame shows, then check every pixel.
-  std::optional<platform::test::RgbImage> shot;
+  std::optional<morva::base::testing::RgbImage> shot;
   size_t non_white = 0;
   const auto frame_deadline = std::chrono::steady_clock::now() + 15s;
   do {
     std::this_thread::sleep_for(50ms);
-    shot = platform::test::screenshot_rgb(window);
+    shot = morva::base::testing::screenshot_rgb(window);
     non_white = 0;
     if (shot) {
       for (int y = 0; y < shot->height; ++y) {

@@ -1,11 +1,11 @@
 // An X display for tests that open windows, and a way to see what a window shows.
 //
-// Link the target morva::platform_xvfb_fixture. Typical use:
+// Link the target morva::testing_xvfb. Typical use:
 //
-//   platform::test::XvfbDisplay display;          // reuses DISPLAY, or starts a private Xvfb
+//   morva::base::testing::XvfbDisplay display;          // reuses DISPLAY, or starts a private Xvfb
 //   ASSERT_TRUE(display.ok()) << display.error();
 //   ... open a window (SDL reads DISPLAY) ...
-//   auto shot = platform::test::screenshot_rgb(window_id);
+//   auto shot = morva::base::testing::screenshot_rgb(window_id);
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace platform::test {
+namespace morva::base::testing {
 
 // While alive, DISPLAY names a usable X server. When DISPLAY was already set that server is used as it
 // is; otherwise an Xvfb (1024x768, 24-bit) is started on a free display number, DISPLAY is pointed at
@@ -56,4 +56,4 @@ struct RgbImage {
 // Nothing when the display cannot be opened or the window is not viewable.
 [[nodiscard]] std::optional<RgbImage> screenshot_rgb(unsigned long window);
 
-}  // namespace platform::test
+}  // namespace morva::base::testing

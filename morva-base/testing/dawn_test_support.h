@@ -1,5 +1,7 @@
 // Small helpers for tests that drive the WebGPU C API directly: owning handles, synchronous adapter and
 // device requests, buffer read-back, and the choice of Vulkan driver on machines without a GPU.
+//
+// Link the target morva::testing_dawn (it brings the WebGPU declarations and the Dawn library).
 #pragma once
 
 #include "platform/webgpu/webgpu.h"
@@ -12,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::test {
+namespace morva::base::testing {
 
 // Owns one reference to a WebGPU object and releases it when destroyed.
 template <typename Handle, void (*Release)(Handle)>
@@ -143,4 +145,4 @@ void submit(WGPUQueue queue, WGPUCommandEncoder encoder);
 [[nodiscard]] std::vector<uint8_t> read_texture_rgba8(WGPUInstance instance, WGPUDevice device, WGPUTexture texture,
                                                       uint32_t width, uint32_t height);
 
-}  // namespace platform::test
+}  // namespace morva::base::testing

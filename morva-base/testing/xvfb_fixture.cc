@@ -1,4 +1,4 @@
-#include "platform/tests/xvfb_fixture.h"
+#include "morva-base/testing/xvfb_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace platform::test {
+namespace morva::base::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -185,4 +185,4 @@ std::optional<RgbImage> screenshot_rgb(unsigned long window) {
   return result;
 }
 
-}  // namespace platform::test
+}  // namespace morva::base::testing
