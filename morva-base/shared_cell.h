@@ -7,6 +7,12 @@
 // recoverable condition, so it stops the program with a fixed message instead of handing out aliasing
 // references.
 //
+// The checks are kept on purpose, although a borrow conflict is never an expected outcome: one that can arise is a
+// callback that re-enters the document world (a script event handler that writes the document while the commit
+// pipeline still reads it). Without the check that write would go through a reference another owner is reading
+// from and corrupt the state far from its cause; with it, the program stops at the second borrow, where the
+// fault is. A counter per borrow is all it costs.
+//
 // Not thread-safe: the borrow counter is a plain integer. Values that other threads touch sit behind a mutex.
 #pragma once
 
