@@ -13,6 +13,15 @@ using testing::TempDir;
 
 const fs::path kShell = ZUNO_SHELL_EXE;
 
+// A copy of the built program in `folder`, to see what it finds beside itself there.
+fs::path copy_shell_to(const fs::path& folder) {
+  const fs::path exe = folder / "zuno-shell";
+  fs::create_directories(folder);
+  fs::copy_file(kShell, exe);
+  fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
+  return exe;
+}
+
 TEST(CliTest, RuntimeInfoWinsOverEverythingAndTouchesNothing) {
   const std::string expected = R"({"product":"zuno-shell","layout":"standalone","runtime_abi":null,"version":"0.1.0"})"
                                "\n";
@@ -123,10 +132,7 @@ TEST(CliTest, ErrorsArePrintedWithTheirCausesAndExitOne) {
 // E/../lib/S/zuno/web is the one found (the app there has no identity, so the error names its root).
 TEST(CliTest, FindsTheWebRootBesideTheExecutableInOrder) {
   TempDir dir;
-  const fs::path exe = dir.path() / "bin" / "zuno-shell";
-  fs::create_directories(exe.parent_path());
-  fs::copy_file(kShell, exe);
-  fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
+  const fs::path exe = copy_shell_to(dir.path() / "bin");
   // Candidates 1 to 3 exist as folders without an index page; candidate 5 is a complete app that comes later.
   dir.mkdir("bin/zuno/web");
   dir.mkdir("Resources/zuno/web");
@@ -148,10 +154,7 @@ TEST(CliTest, FindsTheWebRootBesideTheExecutableInOrder) {
 // has no identity, so the error names its root).
 TEST(CliTest, FindsTheDefaultAppBesideTheExecutable) {
   TempDir dir;
-  const fs::path exe = dir.path() / "bin" / "zuno-shell";
-  fs::create_directories(exe.parent_path());
-  fs::copy_file(kShell, exe);
-  fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
+  const fs::path exe = copy_shell_to(dir.path() / "bin");
 
   auto result = run_child(exe, {}, clean_launch_env());
   EXPECT_EQ(result.exit_code, 1);
