@@ -5,6 +5,10 @@
 
 namespace morva::base {
 
+// The shortest decimal form of `value` that reads back as the same float, always with a fractional part
+// ("1280.0", "0.5"); "nan", "inf" and "-inf" as they are. The form every debug text uses for lengths.
+[[nodiscard]] std::string float_debug_text(float value);
+
 // An axis-aligned rectangle: CSS pixels in layout and paint records, logical pixels in the window.
 struct Rect {
   float x = 0.0f;

@@ -44,34 +44,6 @@ struct NodeKind {
   friend bool operator==(const NodeKind&, const NodeKind&) = default;
 };
 
-// The render payload that layout chooses for a live node.
-enum class RenderKind : std::uint8_t {
-  None,
-  Box,
-  FlexBox,
-  Paragraph,
-  TextRun,
-  LinkRegion,
-  Image,
-  Button,
-  TextInput,
-  TextArea,
-  Checkbox,
-  Radio,
-  Select,
-  Range,
-  Progress,
-  Meter,
-  FileInput,
-  DateTimeInput,
-  ColorInput,
-  List,
-  ListItem,
-  Table,
-  TableRow,
-  TableCell,
-};
-
 // The content of an inline frame: a document of its own, or a frame that runs live.
 struct IframeDocument {
   struct Static {
