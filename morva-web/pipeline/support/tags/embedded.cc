@@ -102,7 +102,7 @@ void ingest_embedded_attributes(const ElementTag& tag, AttributeList attributes,
   }
 }
 
-std::optional<float> svg_markup_dimension(std::string_view markup, std::string_view name) {
+std::optional<std::string_view> markup_attribute_value(std::string_view markup, std::string_view name) {
   for (const char separator : {' ', '\t', '\n'}) {
     std::string needle(1, separator);
     needle.append(name);
@@ -114,13 +114,18 @@ std::optional<float> svg_markup_dimension(std::string_view markup, std::string_v
     const char quote = markup[quote_at];
     const std::size_t close = markup.find(quote, quote_at + 1);
     if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view quoted = markup.substr(quote_at + 1, close - quote_at - 1);
-    std::size_t run = 0;
-    while (run < quoted.size() && (is_ascii_digit(quoted[run]) || quoted[run] == '.')) ++run;
-    if (run == 0) return std::nullopt;
-    return parse_f32(quoted.substr(0, run));
+    return markup.substr(quote_at + 1, close - quote_at - 1);
   }
   return std::nullopt;
+}
+
+std::optional<float> svg_markup_dimension(std::string_view markup, std::string_view name) {
+  const std::optional<std::string_view> quoted = markup_attribute_value(markup, name);
+  if (!quoted) return std::nullopt;
+  std::size_t run = 0;
+  while (run < quoted->size() && (is_ascii_digit((*quoted)[run]) || (*quoted)[run] == '.')) ++run;
+  if (run == 0) return std::nullopt;
+  return parse_f32(quoted->substr(0, run));
 }
 
 }  // namespace morva::web

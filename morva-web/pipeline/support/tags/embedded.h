@@ -16,10 +16,13 @@ namespace morva::web {
 // Fills the source, alternative text, sizes, natural size and media flags of an embedded-content element.
 void ingest_embedded_attributes(const ElementTag& tag, AttributeList attributes, ElementData& data);
 
-// The number that SVG markup gives for its "width" or "height" attribute: the first occurrence of a space,
-// tab or line feed (tried in that order) followed by `name` and "=" and a quote decides; the run of digits and
-// points at the start of the quoted value is read as a float. Nothing when no occurrence is quoted, the
-// quote is not closed or the run does not parse.
+// The value SVG markup gives an attribute, read without parsing the markup: the first occurrence of a space,
+// tab or line feed (tried in that order) followed by `name`, "=" and a quote decides; the value runs to the
+// next same quote. Nothing when no occurrence is quoted or the quote is not closed.
+[[nodiscard]] std::optional<std::string_view> markup_attribute_value(std::string_view markup, std::string_view name);
+
+// The number SVG markup gives for its "width" or "height" attribute: the run of digits and points at the
+// start of `markup_attribute_value`, read as a float ("100px" is 100). Nothing when the run does not parse.
 [[nodiscard]] std::optional<float> svg_markup_dimension(std::string_view markup, std::string_view name);
 
 }  // namespace morva::web

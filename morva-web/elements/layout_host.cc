@@ -1,0 +1,306 @@
+#include "morva-web/elements/layout_host.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "morva-web/elements/replaced.h"
+#include "morva-web/pipeline/support/text.h"
+
+namespace morva::web {
+
+InputKind classify_input_kind(std::optional<std::string_view> type) {
+  if (!type) return InputKind::Text;
+  const std::string lowered = ascii_lowercase(trim_white_space(*type));
+  static constexpr std::array<std::pair<std::string_view, InputKind>, 9> kKinds{{
+      {"button", InputKind::Button},
+      {"submit", InputKind::Button},
+      {"reset", InputKind::Button},
+      {"checkbox", InputKind::Checkbox},
+      {"color", InputKind::Color},
+      {"date", InputKind::DateTime},
+      {"file", InputKind::File},
+      {"hidden", InputKind::Hidden},
+      {"radio", InputKind::Radio},
+  }};
+  for (const auto& [name, kind] : kKinds) {
+    if (lowered == name) return kind;
+  }
+  return lowered == "range" ? InputKind::Range : InputKind::Text;
+}
+
+std::string_view input_type_name(InputKind kind) {
+  static constexpr std::array<std::string_view, 9> kNames{
+      "input-button", "input-checkbox", "input-color", "input-datetime", "input-file",
+      "input-hidden", "input-radio",    "input-range", "input",
+  };
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+const css::ComputedStyle& default_computed_style() {
+  static const css::ComputedStyle style = css::ComputedStyle::default_value();
+  return style;
+}
+
+namespace {
+
+const ElementData* element_data_of(const ViewNode* node) {
+  return node != nullptr ? node->element_data.get() : nullptr;
+}
+
+InputKind input_kind_of(const ViewNode& node) {
+  const ElementData* data = node.element_data.get();
+  if (data == nullptr || !data->input_type) return InputKind::Text;
+  return classify_input_kind(*data->input_type);
+}
+
+// The tags whose inline svg record stands for their whole content.
+bool svg_record_replaces_children(TagKind kind) {
+  switch (kind) {
+    case TagKind::Textarea:
+    case TagKind::Select:
+    case TagKind::Img:
+    case TagKind::Svg:
+    case TagKind::Canvas:
+    case TagKind::Video:
+    case TagKind::Audio:
+    case TagKind::Iframe:
+    case TagKind::Object:
+    case TagKind::Embed:
+    case TagKind::Input:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint32_t clamp_span(std::uint32_t span, std::uint32_t limit) { return std::clamp<std::uint32_t>(span, 1, limit); }
+
+}  // namespace
+
+ViewDocumentLayoutHost::ViewDocumentLayoutHost(const NodeMap& nodes, NodeId root, std::optional<NodeId> subtree_root)
+    : subtree_root_(subtree_root), nodes_(&nodes), root_(root) {}
+
+ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root) {
+  ViewDocumentLayoutHost host(nodes, root, std::nullopt);
+  NodeId largest = root;
+  for (const auto& [id, node] : nodes) {
+    largest = std::max(largest, id);
+    for (NodeId child : node.children) largest = std::max(largest, child);
+  }
+  host.links_.resize(static_cast<std::size_t>(largest) + 1);
+  for (const auto& [id, node] : nodes) {
+    for (NodeId child : node.children) host.links_[child].parent = id;
+  }
+  host.assign_depths(root, 0);
+  return host;
+}
+
+ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root) {
+  ViewDocumentLayoutHost host(nodes, subtree_root, subtree_root);
+  // The subtree root's own depth in the document, by its parent links.
+  std::uint32_t root_depth = 0;
+  NodeId largest = subtree_root;
+  std::vector<NodeId> pending{subtree_root};
+  for (auto it = nodes.find(subtree_root); it != nodes.end() && it->second.parent;) {
+    ++root_depth;
+    it = nodes.find(*it->second.parent);
+    if (root_depth > nodes.size()) break;  // a parent cycle; the cap applies anyway
+  }
+  while (!pending.empty()) {
+    const NodeId current = pending.back();
+    pending.pop_back();
+    const auto it = nodes.find(current);
+    if (it == nodes.end()) continue;
+    for (NodeId child : it->second.children) {
+      largest = std::max(largest, child);
+      pending.push_back(child);
+    }
+  }
+  host.links_.resize(static_cast<std::size_t>(largest) + 1);
+  pending.push_back(subtree_root);
+  while (!pending.empty()) {
+    const NodeId current = pending.back();
+    pending.pop_back();
+    const auto it = nodes.find(current);
+    if (it == nodes.end()) continue;
+    for (NodeId child : it->second.children) {
+      host.links_[child].parent = current;
+      pending.push_back(child);
+    }
+  }
+  host.assign_depths(subtree_root, root_depth);
+  return host;
+}
+
+void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_depth) {
+  if (start >= links_.size()) return;
+  std::vector<bool> seen(links_.size());
+  seen[start] = true;
+  links_[start].depth = start_depth;
+  std::vector<NodeId> pending{start};
+  while (!pending.empty()) {
+    const NodeId current = pending.back();
+    pending.pop_back();
+    const ViewNode* node = find(current);
+    if (node == nullptr) continue;
+    for (NodeId child : node->children) {
+      // Each node is walked once, even where a broken tree lists it twice.
+      if (seen[child]) continue;
+      seen[child] = true;
+      links_[child].depth = links_[current].depth + 1;
+      pending.push_back(child);
+    }
+  }
+}
+
+const ViewNode* ViewDocumentLayoutHost::find(NodeId id) const {
+  const auto it = nodes_->find(id);
+  return it != nodes_->end() ? &it->second : nullptr;
+}
+
+const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) const {
+  return id < links_.size() ? &links_[id] : nullptr;
+}
+
+const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) const {
+  const ViewNode* node = find(id);
+  return node != nullptr ? node->computed_style : default_computed_style();
+}
+
+std::span<const NodeId> ViewDocumentLayoutHost::layout_children(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return {};
+  if (const NodeLink* own = link(id); own != nullptr && own->depth >= kMaxLayoutDepth) return {};
+  const TagKind tag = node->tag.kind();
+  if (node->svg.has_value() && svg_record_replaces_children(tag)) return {};
+  const std::span<const NodeId> children(node->children);
+  if (tag == TagKind::Details && !node->attributes.contains("open")) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const ViewNode* child = find(children[i]);
+      if (child != nullptr && child->kind.is_element() && child->tag == TagKind::Summary) {
+        return children.subspan(i, 1);
+      }
+    }
+    return {};
+  }
+  return children;
+}
+
+std::string_view ViewDocumentLayoutHost::element_type_name(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return "div";
+  if (node->kind.is_element() && node->tag == TagKind::Input) return input_type_name(input_kind_of(*node));
+  return node->tag.as_str();
+}
+
+std::optional<std::string_view> ViewDocumentLayoutHost::node_text(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return std::nullopt;
+  if (node->kind.is_text()) return std::string_view(node->kind.text);
+  if (node->kind.is_element() && node->tag == TagKind::Input && input_kind_of(*node) == InputKind::Button) {
+    if (const ElementData* data = node->element_data.get(); data != nullptr && data->value) {
+      return std::string_view(*data->value);
+    }
+  }
+  return std::nullopt;
+}
+
+bool ViewDocumentLayoutHost::uses_native_scrollbars(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return true;
+  if (node->computed_style.scrollbar_width == css::ScrollbarWidth::None) return false;
+  return !(node->kind.is_element() && node->attributes.contains("data-radix-scroll-area-viewport"));
+}
+
+std::optional<std::string_view> ViewDocumentLayoutHost::displayed_text(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return std::nullopt;
+  if (node->element_text_paint) return std::string_view(node->element_text_paint->text);
+  return node_text(id);
+}
+
+std::uint32_t ViewDocumentLayoutHost::colspan(NodeId id) const {
+  const ElementData* data = element_data_of(find(id));
+  return data != nullptr ? clamp_span(data->colspan, kMaxColspan) : 1;
+}
+
+std::uint32_t ViewDocumentLayoutHost::rowspan(NodeId id) const {
+  const ElementData* data = element_data_of(find(id));
+  return data != nullptr ? clamp_span(data->rowspan, kMaxRowspan) : 1;
+}
+
+std::optional<NodeId> ViewDocumentLayoutHost::parent_of(NodeId id) const {
+  if (subtree_root_ == id) return std::nullopt;
+  const NodeLink* own = link(id);
+  if (own == nullptr || own->parent == kNoNode) return std::nullopt;
+  return own->parent;
+}
+
+std::optional<std::uint32_t> ViewDocumentLayoutHost::size(NodeId id) const {
+  const ElementData* data = element_data_of(find(id));
+  return data != nullptr ? data->size : std::nullopt;
+}
+
+std::optional<std::uint32_t> ViewDocumentLayoutHost::rows(NodeId id) const {
+  const ElementData* data = element_data_of(find(id));
+  return data != nullptr ? data->rows : std::nullopt;
+}
+
+std::optional<std::uint32_t> ViewDocumentLayoutHost::cols(NodeId id) const {
+  const ElementData* data = element_data_of(find(id));
+  return data != nullptr ? data->cols : std::nullopt;
+}
+
+std::vector<std::string> ViewDocumentLayoutHost::option_labels(NodeId id) const {
+  std::vector<std::string> labels;
+  const ViewNode* start = find(id);
+  if (start == nullptr) return labels;
+  // Depth first in child order: the stack holds children in reverse.
+  std::vector<const ViewNode*> pending{start};
+  while (!pending.empty()) {
+    const ViewNode* node = pending.back();
+    pending.pop_back();
+    if (!node->kind.is_element()) continue;
+    if (node->tag != TagKind::Option) {
+      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+        if (const ViewNode* child = find(*it)) pending.push_back(child);
+      }
+      continue;
+    }
+    std::string label;
+    if (const std::string* attribute = node->attributes.find("label")) {
+      // A label attribute decides even when blank: the option's text is not used instead.
+      label = trim_white_space(*attribute);
+    } else {
+      std::string text;
+      for (NodeId child_id : node->children) {
+        const ViewNode* child = find(child_id);
+        if (child != nullptr && child->kind.is_text()) text += child->kind.text;
+      }
+      label = trim_white_space(text);
+    }
+    if (!label.empty()) labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+std::optional<IntrinsicSize> ViewDocumentLayoutHost::intrinsic_size(NodeId id) const {
+  const ViewNode* node = find(id);
+  if (node == nullptr) return std::nullopt;
+  std::optional<IntrinsicSize> own;
+  if (const ElementData* data = node->element_data.get()) own = data->intrinsic;
+  std::optional<IntrinsicSize> from_svg;
+  if (node->svg) from_svg = svg_markup_intrinsic_size(node->svg->markup);
+  if (!own) return from_svg;
+  if (!from_svg) return own;
+  return IntrinsicSize{own->width ? own->width : from_svg->width, own->height ? own->height : from_svg->height,
+                       own->aspect_ratio ? own->aspect_ratio : from_svg->aspect_ratio};
+}
+
+const css::ComputedStyle& StyleOverlayHost::computed_style(NodeId id) const {
+  const auto it = styles_.find(id);
+  return it != styles_.end() ? it->second : inner_->computed_style(id);
+}
+
+}  // namespace morva::web

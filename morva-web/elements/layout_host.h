@@ -1,0 +1,178 @@
+// The node queries through which layout reads what it lays out. The size pass never touches the document
+// itself: it asks a `LayoutHost` for a node's style, the children to visit, its text, its form-control
+// attributes and its intrinsic size. Every query takes a node id and never fails: an id without a node gets a
+// fixed default answer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/model/view_document/element_data.h"
+#include "morva-web/model/view_document/view_document.h"
+
+namespace morva::web {
+
+// Layout recurses once per tree level; below this depth from the document root a node lays out no children,
+// so pathological nesting cannot overflow the stack.
+inline constexpr std::uint32_t kMaxLayoutDepth = 512;
+
+// HTML's limits on table cell spans: a larger "colspan" or "rowspan" is read as the limit.
+inline constexpr std::uint32_t kMaxColspan = 1000;
+inline constexpr std::uint32_t kMaxRowspan = 65534;
+
+// The kind of an `input` element, from its type attribute. The numbers are fixed.
+enum class InputKind : std::uint8_t {
+  Button = 0,
+  Checkbox = 1,
+  Color = 2,
+  DateTime = 3,
+  File = 4,
+  Hidden = 5,
+  Radio = 6,
+  Range = 7,
+  Text = 8,
+};
+
+// The kind of an input's type text, trimmed of white space and ASCII lower-cased: "button", "submit" and
+// "reset" are Button, "date" DateTime, "checkbox", "color", "file", "hidden", "radio" and "range" their own
+// kinds; anything else, the empty text and a missing type are Text.
+[[nodiscard]] InputKind classify_input_kind(std::optional<std::string_view> type);
+
+// The type name layout uses for an input of `kind`: "input-button", "input-checkbox", ... and "input" for Text.
+[[nodiscard]] std::string_view input_type_name(InputKind kind);
+
+// The one computed style answered for ids without a node: `ComputedStyle::default_value()`, built once per
+// process on first use.
+[[nodiscard]] const css::ComputedStyle& default_computed_style();
+
+class LayoutHost {
+ public:
+  virtual ~LayoutHost() = default;
+
+  // The node layout starts from.
+  [[nodiscard]] virtual NodeId root_node_id() const = 0;
+  // Asked more than anything else: a reference, never a copy. Absent id: the default style.
+  [[nodiscard]] virtual const css::ComputedStyle& computed_style(NodeId id) const = 0;
+  // The children layout visits, in document order. Absent id: none.
+  [[nodiscard]] virtual std::span<const NodeId> layout_children(NodeId id) const = 0;
+  // The tag name; "input-…" by kind for inputs; "#text" and "#comment" for the other node kinds. Absent: "div".
+  [[nodiscard]] virtual std::string_view element_type_name(NodeId id) const = 0;
+  // A text node's text, or a button input's value.
+  [[nodiscard]] virtual std::optional<std::string_view> node_text(NodeId id) const = 0;
+  // Whether the node's scroll bars take room; true for an absent id.
+  [[nodiscard]] virtual bool uses_native_scrollbars(NodeId id) const = 0;
+  // The text a control shows when it carries one, else `node_text`.
+  [[nodiscard]] virtual std::optional<std::string_view> displayed_text(NodeId id) const = 0;
+  // Table spans, at least 1 and at most HTML's limits.
+  [[nodiscard]] virtual std::uint32_t colspan(NodeId id) const = 0;
+  [[nodiscard]] virtual std::uint32_t rowspan(NodeId id) const = 0;
+  // None at the root of a subtree host and outside the host's tree.
+  [[nodiscard]] virtual std::optional<NodeId> parent_of(NodeId id) const = 0;
+  // The form-control attributes "size", "rows" and "cols".
+  [[nodiscard]] virtual std::optional<std::uint32_t> size(NodeId id) const = 0;
+  [[nodiscard]] virtual std::optional<std::uint32_t> rows(NodeId id) const = 0;
+  [[nodiscard]] virtual std::optional<std::uint32_t> cols(NodeId id) const = 0;
+  // The labels of the options below a node, in document order.
+  [[nodiscard]] virtual std::vector<std::string> option_labels(NodeId id) const = 0;
+  [[nodiscard]] virtual std::optional<IntrinsicSize> intrinsic_size(NodeId id) const = 0;
+};
+
+// Answers from the node map of a live document, over the whole document or over one subtree. It borrows the
+// node map for its whole life: it is built for one layout pass and dropped after it.
+class ViewDocumentLayoutHost final : public LayoutHost {
+ public:
+  [[nodiscard]] NodeId root_node_id() const override { return root_; }
+  [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
+  [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override;
+  [[nodiscard]] std::string_view element_type_name(NodeId id) const override;
+  [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override;
+  [[nodiscard]] bool uses_native_scrollbars(NodeId id) const override;
+  [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override;
+  [[nodiscard]] std::uint32_t colspan(NodeId id) const override;
+  [[nodiscard]] std::uint32_t rowspan(NodeId id) const override;
+  [[nodiscard]] std::optional<NodeId> parent_of(NodeId id) const override;
+  [[nodiscard]] std::optional<std::uint32_t> size(NodeId id) const override;
+  [[nodiscard]] std::optional<std::uint32_t> rows(NodeId id) const override;
+  [[nodiscard]] std::optional<std::uint32_t> cols(NodeId id) const override;
+  [[nodiscard]] std::vector<std::string> option_labels(NodeId id) const override;
+  [[nodiscard]] std::optional<IntrinsicSize> intrinsic_size(NodeId id) const override;
+
+  [[nodiscard]] const std::optional<NodeId>& subtree_root() const { return subtree_root_; }
+
+ private:
+  friend ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
+  friend ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
+
+  // Each node's parent and depth from the document root, by node id (ids are dense).
+  struct NodeLink {
+    NodeId parent = kNoNode;
+    std::uint32_t depth = 0;
+  };
+  static constexpr NodeId kNoNode = 0xFFFF'FFFFu;  // never handed out as a node id
+
+  ViewDocumentLayoutHost(const NodeMap& nodes, NodeId root, std::optional<NodeId> subtree_root);
+  [[nodiscard]] const ViewNode* find(NodeId id) const;
+  [[nodiscard]] const NodeLink* link(NodeId id) const;
+  // Gives every node below `start` its depth, `start` being at `start_depth`.
+  void assign_depths(NodeId start, std::uint32_t start_depth);
+
+  std::optional<NodeId> subtree_root_;
+  const NodeMap* nodes_;
+  std::vector<NodeLink> links_;
+  NodeId root_;
+};
+
+// A host over the whole document: each child listed by any node of the map has that node as its parent.
+[[nodiscard]] ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
+// A host over the subtree of `subtree_root`: only the nodes below it have parents.
+[[nodiscard]] ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
+
+// Lays out with adjusted copies of some nodes' styles without touching the document: `computed_style` is
+// answered from its own map first, every other query by the inner host, which it does not own.
+class StyleOverlayHost final : public LayoutHost {
+ public:
+  explicit StyleOverlayHost(const LayoutHost& inner) : inner_(&inner) {}
+
+  // Replaces the style answered for `id`.
+  void set_style(NodeId id, css::ComputedStyle style) { styles_.insert_or_assign(id, std::move(style)); }
+  [[nodiscard]] bool empty() const { return styles_.empty(); }
+  [[nodiscard]] const LayoutHost& inner() const { return *inner_; }
+
+  [[nodiscard]] NodeId root_node_id() const override { return inner_->root_node_id(); }
+  [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
+  [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override {
+    return inner_->layout_children(id);
+  }
+  [[nodiscard]] std::string_view element_type_name(NodeId id) const override {
+    return inner_->element_type_name(id);
+  }
+  [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override { return inner_->node_text(id); }
+  [[nodiscard]] bool uses_native_scrollbars(NodeId id) const override { return inner_->uses_native_scrollbars(id); }
+  [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override {
+    return inner_->displayed_text(id);
+  }
+  [[nodiscard]] std::uint32_t colspan(NodeId id) const override { return inner_->colspan(id); }
+  [[nodiscard]] std::uint32_t rowspan(NodeId id) const override { return inner_->rowspan(id); }
+  [[nodiscard]] std::optional<NodeId> parent_of(NodeId id) const override { return inner_->parent_of(id); }
+  [[nodiscard]] std::optional<std::uint32_t> size(NodeId id) const override { return inner_->size(id); }
+  [[nodiscard]] std::optional<std::uint32_t> rows(NodeId id) const override { return inner_->rows(id); }
+  [[nodiscard]] std::optional<std::uint32_t> cols(NodeId id) const override { return inner_->cols(id); }
+  [[nodiscard]] std::vector<std::string> option_labels(NodeId id) const override {
+    return inner_->option_labels(id);
+  }
+  [[nodiscard]] std::optional<IntrinsicSize> intrinsic_size(NodeId id) const override {
+    return inner_->intrinsic_size(id);
+  }
+
+ private:
+  const LayoutHost* inner_;
+  std::unordered_map<NodeId, css::ComputedStyle> styles_;
+};
+
+}  // namespace morva::web

@@ -1,0 +1,269 @@
+#include "morva-web/elements/layout_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-web/elements/replaced.h"
+#include "morva-web/model/view_document/build.h"
+
+namespace morva::web {
+namespace {
+
+BuiltDocument build(std::string_view html) { return build_view_document(html, FetchedTexts{}); }
+
+// The first live element with this tag in document order.
+NodeId first(const ViewDocument& document, TagKind kind, std::size_t skip = 0) {
+  for (NodeId id = 0; id < document.next_node_id; ++id) {
+    const ViewNode* node = document.node(id);
+    if (node != nullptr && node->kind.is_element() && node->tag == kind && skip-- == 0) return id;
+  }
+  ADD_FAILURE() << "no such element";
+  return 0;
+}
+
+std::vector<std::string> type_names(const LayoutHost& host, std::span<const NodeId> ids) {
+  std::vector<std::string> names;
+  for (NodeId id : ids) names.emplace_back(host.element_type_name(id));
+  return names;
+}
+
+TEST(LayoutHostTest, AbsentIdGetsFixedDefaults) {
+  const BuiltDocument built = build("<p>x</p>");
+  const ViewDocumentLayoutHost host = build_whole_document_host(built.document.nodes, built.document.root);
+  const NodeId absent = 99'999;
+  EXPECT_EQ(&host.computed_style(absent), &default_computed_style());
+  EXPECT_EQ(host.computed_style(absent), css::ComputedStyle::default_value());
+  EXPECT_TRUE(host.layout_children(absent).empty());
+  EXPECT_EQ(host.element_type_name(absent), "div");
+  EXPECT_EQ(host.colspan(absent), 1u);
+  EXPECT_EQ(host.rowspan(absent), 1u);
+  EXPECT_TRUE(host.uses_native_scrollbars(absent));
+  EXPECT_EQ(host.node_text(absent), std::nullopt);
+  EXPECT_EQ(host.displayed_text(absent), std::nullopt);
+  EXPECT_EQ(host.parent_of(absent), std::nullopt);
+  EXPECT_EQ(host.size(absent), std::nullopt);
+  EXPECT_EQ(host.rows(absent), std::nullopt);
+  EXPECT_EQ(host.cols(absent), std::nullopt);
+  EXPECT_TRUE(host.option_labels(absent).empty());
+  EXPECT_EQ(host.intrinsic_size(absent), std::nullopt);
+}
+
+TEST(LayoutHostTest, InputsAreNamedByKindAndButtonsShowTheirValue) {
+  const BuiltDocument built = build(
+      R"(<input type=" SUBMIT " value="Go"><input type="email" value="a@b"><input><input type=DATE>)"
+      R"(<input type="range"><button>b</button>)");
+  const ViewDocument& document = built.document;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  const NodeId submit = first(document, TagKind::Input, 0);
+  EXPECT_EQ(host.element_type_name(submit), "input-button");
+  EXPECT_EQ(host.node_text(submit), "Go");
+  EXPECT_EQ(host.displayed_text(submit), "Go");
+  const NodeId email = first(document, TagKind::Input, 1);
+  EXPECT_EQ(host.element_type_name(email), "input");
+  EXPECT_EQ(host.node_text(email), std::nullopt);
+  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 2)), "input");
+  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 3)), "input-datetime");
+  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 4)), "input-range");
+  const NodeId button = first(document, TagKind::Button);
+  EXPECT_EQ(host.element_type_name(button), "button");
+  const NodeId text = document.node(button)->children.at(0);
+  EXPECT_EQ(host.element_type_name(text), "#text");
+  EXPECT_EQ(host.node_text(text), "b");
+}
+
+TEST(LayoutHostTest, InputKindsFollowTheTrimmedLowerCasedType) {
+  const std::vector<std::pair<std::optional<std::string_view>, InputKind>> cases{
+      {"button", InputKind::Button}, {"\tReset ", InputKind::Button}, {"checkbox", InputKind::Checkbox},
+      {"color", InputKind::Color},   {"date", InputKind::DateTime},   {"datetime-local", InputKind::Text},
+      {"file", InputKind::File},     {"HIDDEN", InputKind::Hidden},   {"radio", InputKind::Radio},
+      {"range", InputKind::Range},   {"", InputKind::Text},           {std::nullopt, InputKind::Text},
+  };
+  for (const auto& [type, kind] : cases) EXPECT_EQ(classify_input_kind(type), kind) << type.value_or("(none)");
+}
+
+TEST(LayoutHostTest, ClosedDetailsLaysOutOnlyItsFirstSummary) {
+  const BuiltDocument built = build(
+      "<details><summary>a</summary><summary>b</summary><p>c</p></details>"
+      "<details open=''><summary>a</summary><p>c</p></details>"
+      "<details><p>c</p></details>");
+  const ViewDocument& document = built.document;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  const std::span<const NodeId> closed = host.layout_children(first(document, TagKind::Details, 0));
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0], first(document, TagKind::Summary, 0));
+  EXPECT_EQ(type_names(host, host.layout_children(first(document, TagKind::Details, 1))),
+            (std::vector<std::string>{"summary", "p"}));
+  EXPECT_TRUE(host.layout_children(first(document, TagKind::Details, 2)).empty());
+}
+
+TEST(LayoutHostTest, OptionLabelsComeFromLabelsOrDirectText) {
+  BuiltDocument built = build(
+      "<select><option label='  '>hidden</option><option> one </option>"
+      "<optgroup><option label=' two '>x</option><option>three</option></optgroup>"
+      "<option></option></select>");
+  ViewDocument& document = built.document;
+  // HTML parsing drops a span inside an option; a script can still put one there.
+  const NodeId last = first(document, TagKind::Option, 4);
+  const NodeId span = document.allocate_node_id();
+  document.emplace_node(span, NodeKind::element(), ElementTag(TagKind::Span)).parent = last;
+  const NodeId text = document.allocate_node_id();
+  document.emplace_node(text, NodeKind::text_node("nested"), ElementTag::unknown("#text")).parent = span;
+  document.node(span)->children.push_back(text);
+  document.node(last)->children.push_back(span);
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(host.option_labels(first(document, TagKind::Select)),
+            (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(LayoutHostTest, SpansAreClampedToHtmlLimits) {
+  const BuiltDocument built = build("<table><tr><td colspan=2 rowspan=3>a</td><td>b</td></tr></table>");
+  ViewDocument document = built.document;
+  const NodeId cell = first(document, TagKind::Td, 0);
+  const NodeId plain = first(document, TagKind::Td, 1);
+  {
+    const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+    EXPECT_EQ(host.colspan(cell), 2u);
+    EXPECT_EQ(host.rowspan(cell), 3u);
+    EXPECT_EQ(host.colspan(plain), 1u);
+  }
+  document.node(cell)->element_data->colspan = 4294967295u;
+  document.node(cell)->element_data->rowspan = 4294967295u;
+  document.node(plain)->element_data->colspan = 0;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(host.colspan(cell), 1000u);
+  EXPECT_EQ(host.rowspan(cell), 65534u);
+  EXPECT_EQ(host.colspan(plain), 1u);
+}
+
+TEST(LayoutHostTest, SubtreeHostKnowsParentsOnlyInsideTheSubtree) {
+  const BuiltDocument built = build("<div><section><p>x</p></section></div><aside>y</aside>");
+  const ViewDocument& document = built.document;
+  const NodeId section = first(document, TagKind::Section);
+  const NodeId p = first(document, TagKind::P);
+  const NodeId aside = first(document, TagKind::Aside);
+  const ViewDocumentLayoutHost subtree = build_subtree_host(document.nodes, section);
+  EXPECT_EQ(subtree.root_node_id(), section);
+  EXPECT_EQ(subtree.parent_of(section), std::nullopt);
+  EXPECT_EQ(subtree.parent_of(p), section);
+  EXPECT_EQ(subtree.parent_of(document.node(p)->children.at(0)), p);
+  EXPECT_EQ(subtree.parent_of(aside), std::nullopt);
+  // Nodes outside the subtree are still answered from the document.
+  EXPECT_EQ(subtree.element_type_name(aside), "aside");
+
+  const ViewDocumentLayoutHost whole = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(whole.root_node_id(), document.root);
+  EXPECT_EQ(whole.parent_of(section), first(document, TagKind::Div));
+  EXPECT_EQ(whole.parent_of(aside), document.node(aside)->parent);
+}
+
+// A chain of `depth` nested divs under the root; returns the ids from the root down.
+std::vector<NodeId> nest(ViewDocument& document, std::size_t depth) {
+  std::vector<NodeId> chain{document.allocate_node_id()};
+  document.emplace_node(chain[0], NodeKind::element(), ElementTag(TagKind::Div));
+  document.root = chain[0];
+  for (std::size_t i = 1; i <= depth; ++i) {
+    const NodeId id = document.allocate_node_id();
+    ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(TagKind::Div));
+    node.parent = chain.back();
+    document.node(chain.back())->children.push_back(id);
+    chain.push_back(id);
+  }
+  return chain;
+}
+
+TEST(LayoutHostTest, DeepNodesLayOutNoChildren) {
+  ViewDocument document;
+  const std::vector<NodeId> chain = nest(document, 700);
+  const ViewDocumentLayoutHost whole = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(whole.layout_children(chain[511]).size(), 1u);
+  EXPECT_TRUE(whole.layout_children(chain[512]).empty());
+  EXPECT_TRUE(whole.layout_children(chain[600]).empty());
+  // A subtree host counts depth from the document root, not from its own root.
+  const ViewDocumentLayoutHost subtree = build_subtree_host(document.nodes, chain[500]);
+  EXPECT_EQ(subtree.layout_children(chain[500]).size(), 1u);
+  EXPECT_TRUE(subtree.layout_children(chain[600]).empty());
+  EXPECT_EQ(subtree.parent_of(chain[600]), chain[599]);
+}
+
+TEST(LayoutHostTest, ScrollbarsAreNativeUnlessHiddenOrRadixViewport) {
+  const BuiltDocument built = build(
+      "<div>a</div><div style='scrollbar-width:none'>b</div><div data-radix-scroll-area-viewport>c</div>");
+  ViewDocument document = built.document;
+  document.node(first(document, TagKind::Div, 1))->computed_style.scrollbar_width = css::ScrollbarWidth::None;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  EXPECT_TRUE(host.uses_native_scrollbars(first(document, TagKind::Div, 0)));
+  EXPECT_FALSE(host.uses_native_scrollbars(first(document, TagKind::Div, 1)));
+  EXPECT_FALSE(host.uses_native_scrollbars(first(document, TagKind::Div, 2)));
+}
+
+TEST(LayoutHostTest, DisplayedTextPrefersTheControlsOwnText) {
+  const BuiltDocument built = build("<input type=button value=v><textarea>t</textarea>");
+  ViewDocument document = built.document;
+  const NodeId button = first(document, TagKind::Input);
+  const NodeId area = first(document, TagKind::Textarea);
+  document.node(area)->element_text_paint = ElementTextPaint{.text = "shown"};
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(host.displayed_text(button), "v");
+  EXPECT_EQ(host.displayed_text(area), "shown");
+}
+
+TEST(LayoutHostTest, IntrinsicSizeMergesElementAndSvgMarkup) {
+  ViewDocument document;
+  const std::vector<NodeId> chain = nest(document, 2);
+  ViewNode& svg = *document.node(chain[1]);
+  svg.tag = ElementTag(TagKind::Svg);
+  svg.svg = InlineSvgBody{R"(<svg width="40" height="20" viewBox="0 0 4 2"><rect/></svg>)"};
+  svg.element_data = ElementData{};
+  svg.element_data->intrinsic = IntrinsicSize{.width = 100.0f};
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  EXPECT_EQ(host.intrinsic_size(chain[1]), (IntrinsicSize{100.0f, 20.0f, 2.0f}));
+  EXPECT_TRUE(host.layout_children(chain[1]).empty());
+  EXPECT_EQ(host.intrinsic_size(chain[0]), std::nullopt);
+}
+
+TEST(LayoutHostTest, StyleOverlayReplacesOnlyTheStyleQuery) {
+  const BuiltDocument built = build("<div data-radix-scroll-area-viewport>a</div>");
+  const ViewDocument& document = built.document;
+  const ViewDocumentLayoutHost inner = build_whole_document_host(document.nodes, document.root);
+  StyleOverlayHost overlay(inner);
+  const NodeId div = first(document, TagKind::Div);
+  css::ComputedStyle adjusted = inner.computed_style(div);
+  adjusted.scrollbar_width = css::ScrollbarWidth::None;
+  overlay.set_style(div, adjusted);
+  EXPECT_EQ(overlay.computed_style(div).scrollbar_width, css::ScrollbarWidth::None);
+  EXPECT_EQ(&overlay.computed_style(document.root), &inner.computed_style(document.root));
+  EXPECT_EQ(overlay.root_node_id(), document.root);
+  EXPECT_EQ(overlay.layout_children(div).data(), inner.layout_children(div).data());
+  EXPECT_FALSE(overlay.uses_native_scrollbars(div));
+}
+
+TEST(SvgMarkupIntrinsicSizeTest, SizesComeFromAttributesAndViewBox) {
+  struct Case {
+    std::string_view markup;
+    std::optional<IntrinsicSize> size;
+  };
+  const std::vector<Case> cases{
+      {R"(<svg width="100" viewBox="0 0 50 25">)", IntrinsicSize{100.0f, 50.0f, 2.0f}},
+      {R"(<svg height="10" viewbox="0 0 50 25">)", IntrinsicSize{20.0f, 10.0f, 2.0f}},
+      {R"(<svg viewBox="0,0,10,x,20">)", IntrinsicSize{10.0f, 20.0f, 0.5f}},
+      {R"(<svg width="30px" height="15">)", IntrinsicSize{30.0f, 15.0f, 2.0f}},
+      {R"(<svg width="100">)", std::nullopt},
+      {R"(<svg width="0" height="5">)", std::nullopt},
+      {R"(<svg viewBox="0 0 10">)", std::nullopt},
+      {R"(<svg viewBox="0 0 -1 4">)", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(svg_markup_intrinsic_size(c.markup), c.size) << c.markup;
+}
+
+TEST(ReplacedKindTest, TagNamesMapToFixedKinds) {
+  EXPECT_EQ(replaced_kind("img"), 0);
+  EXPECT_EQ(replaced_kind("SVG"), 1);
+  EXPECT_EQ(replaced_kind("embed"), 7);
+  EXPECT_EQ(replaced_kind("IMG"), std::nullopt);
+  EXPECT_EQ(replaced_kind("div"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morva::web
