@@ -1,0 +1,46 @@
+// The used width, margins, borders and paddings of a box against its containing block width, and the size
+// values of a computed style in px.
+#pragma once
+
+#include <optional>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/layout/size_pass_output.h"
+
+namespace morva::web {
+
+// Lengths and comparisons below this count as zero or as no change.
+inline constexpr float kLayoutEpsilon = 1.1920929e-7f;
+// The width a scroll bar takes when its gutter is kept.
+inline constexpr float kScrollbarGutterPx = 10.0f;
+
+// The larger and the smaller of two lengths; a NaN operand gives the other.
+[[nodiscard]] float max_length(float a, float b);
+[[nodiscard]] float min_length(float a, float b);
+
+// A border side's width, counted only for the styles solid to outset (none and hidden give 0).
+[[nodiscard]] float visible_border_width(const css::Border& border);
+
+// A size value (width, height and their minimum and maximum) in px against `basis`: a length with the style's
+// font size, a percentage or calc of the basis; none for absent, auto and the intrinsic keywords.
+[[nodiscard]] std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto>& value, float basis,
+                                                 float font_size);
+
+// Whether a size value is absent or auto.
+[[nodiscard]] bool is_auto_size(const std::optional<css::LengthPercentageAuto>& value);
+
+// The left and right scroll-bar gutters a box keeps inside its padding.
+struct Gutters {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+[[nodiscard]] Gutters scrollbar_gutters(const css::ComputedStyle& style);
+
+[[nodiscard]] BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float containing_block_width);
+
+// A content width clamped by min-width and max-width against `basis` (min wins over max); under border-box
+// sizing both bounds are reduced by `edges` first. `clamp_height` does the same with min- and max-height.
+[[nodiscard]] float clamp_width(const css::ComputedStyle& style, float basis, float edges, float value);
+[[nodiscard]] float clamp_height(const css::ComputedStyle& style, float basis, float edges, float value);
+
+}  // namespace morva::web

@@ -1,0 +1,234 @@
+// What the size pass of layout learns, and hands to the position pass: per-node box rectangles, fragments,
+// overflow, text fragments, the box records with flex and grid plans and child placements, relative offsets,
+// scroll extents and sticky entries. All lengths are CSS px in layout coordinates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/model/view_document/view_node.h"
+#include "morva-web/output/paint_records.h"
+
+namespace morva::web {
+
+// Four lengths in the order top, right, bottom, left.
+struct EdgeSizes {
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float left = 0.0f;
+
+  [[nodiscard]] float horizontal() const { return left + right; }
+  [[nodiscard]] float vertical() const { return top + bottom; }
+
+  friend bool operator==(const EdgeSizes&, const EdgeSizes&) = default;
+};
+
+// The used width, margins, borders and paddings of a box against its containing block width.
+struct BoxMetrics {
+  std::optional<float> width;          // the used content width, when definite
+  std::optional<float> aspect_height;  // content height from aspect-ratio, when height is auto
+  EdgeSizes margin;
+  EdgeSizes border;
+  EdgeSizes padding;  // right and left include the scrollbar gutters
+
+  [[nodiscard]] float horizontal_frame() const { return border.horizontal() + padding.horizontal(); }
+  [[nodiscard]] float vertical_frame() const { return border.vertical() + padding.vertical(); }
+
+  friend bool operator==(const BoxMetrics&, const BoxMetrics&) = default;
+};
+
+// The size pass's record of one box.
+struct LayoutBox {
+  std::optional<float> used_width;
+  std::optional<float> aspect_height;
+  EdgeSizes margin;
+  EdgeSizes border;
+  EdgeSizes padding;
+  std::optional<std::int32_t> z_index;
+  std::optional<float> marker_width;  // list items: max(1.75 × font size, 12)
+  // In flow: the border box's corner relative to the parent's content origin; absolutely and fixed positioned
+  // boxes: their corner in layout coordinates.
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;  // border box
+  float height = 0.0f;
+  css::OverflowKind overflow_x = css::OverflowKind::Visible;
+  css::OverflowKind overflow_y = css::OverflowKind::Visible;
+
+  friend bool operator==(const LayoutBox&, const LayoutBox&) = default;
+};
+
+// Where a container puts one child, relative to the container's content box.
+struct ChildPlacement {
+  NodeId node_id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+
+  friend bool operator==(const ChildPlacement&, const ChildPlacement&) = default;
+};
+using ItemPlacement = ChildPlacement;
+
+struct FlexItem {
+  NodeId node_id = 0;
+  float main_size = 0.0f;  // border box along each axis
+  float cross_size = 0.0f;
+  float margin_main_start = 0.0f;
+  float margin_main_end = 0.0f;
+  float margin_cross_start = 0.0f;
+  float margin_cross_end = 0.0f;
+  css::AlignItems align = css::AlignItems::Stretch;
+  bool auto_main_start = false;
+  bool auto_main_end = false;
+  bool auto_cross_start = false;
+  bool auto_cross_end = false;
+  bool stretch = false;
+
+  friend bool operator==(const FlexItem&, const FlexItem&) = default;
+};
+
+struct FlexLine {
+  std::vector<FlexItem> items;
+  float cross_size = 0.0f;
+
+  friend bool operator==(const FlexLine&, const FlexLine&) = default;
+};
+
+// The flex lines of one flex container, as the size pass left them.
+struct FlexLayout {
+  std::vector<FlexLine> lines;  // in cross-axis order
+  bool percent_height_definite = false;
+  float percent_height = 0.0f;
+  float main_gap = 0.0f;
+  float cross_gap = 0.0f;
+  float main_size = 0.0f;  // the container's content size along each axis
+  float cross_size = 0.0f;
+  css::FlexWrap wrap = css::FlexWrap::Nowrap;
+  css::FlexDirection direction = css::FlexDirection::Row;
+  css::JustifyContent justify_content = css::JustifyContent::FlexStart;
+  css::AlignContent align_content = css::AlignContent::Stretch;
+
+  friend bool operator==(const FlexLayout&, const FlexLayout&) = default;
+};
+
+// One placed child of a grid container: its area, margins and self-alignment.
+struct GridItem {
+  NodeId node_id = 0;
+  std::uint32_t column_start = 0;
+  std::uint32_t column_end = 1;
+  std::uint32_t row_start = 0;
+  std::uint32_t row_end = 1;
+  float width = 0.0f;  // border box
+  float height = 0.0f;
+  EdgeSizes margin;
+  css::AlignItems justify_self = css::AlignItems::Stretch;
+  css::AlignItems align_self = css::AlignItems::Stretch;
+
+  friend bool operator==(const GridItem&, const GridItem&) = default;
+};
+
+// The tracks and items of one grid container, as the size pass left them.
+struct GridLayout {
+  std::vector<float> column_sizes;
+  std::vector<float> row_sizes;
+  std::vector<css::GridTrackSize> row_tracks;
+  std::vector<GridItem> items;
+  std::optional<float> definite_height;
+  float width = 0.0f;  // the container's content size
+  float height = 0.0f;
+  float column_gap = 0.0f;
+  float row_gap = 0.0f;
+  css::JustifyContent justify_content = css::JustifyContent::FlexStart;
+  css::AlignContent align_content = css::AlignContent::Stretch;
+
+  friend bool operator==(const GridLayout&, const GridLayout&) = default;
+};
+
+// The box tree the size pass built.
+struct LayoutBoxes {
+  std::unordered_map<NodeId, LayoutBox> boxes;
+  std::unordered_map<NodeId, FlexLayout> flex;
+  std::unordered_map<NodeId, GridLayout> grid;
+  std::unordered_map<NodeId, std::vector<ChildPlacement>> placements;
+};
+
+// The used offsets of a positioned box, always complete: an unset side holds the negation of its opposite.
+struct RelativeOffsets {
+  float top = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float left = 0.0f;
+
+  friend bool operator==(const RelativeOffsets&, const RelativeOffsets&) = default;
+};
+
+struct OverflowPair {
+  css::OverflowKind x = css::OverflowKind::Visible;
+  css::OverflowKind y = css::OverflowKind::Visible;
+
+  friend bool operator==(const OverflowPair&, const OverflowPair&) = default;
+};
+
+struct StickyEntry {
+  std::optional<float> top;
+  std::optional<float> right;
+  std::optional<float> bottom;
+  std::optional<float> left;
+  NodeId node_id = 0;
+  Rect rect;  // the border box from the size pass
+  NodeId scroll_container = 0;
+
+  friend bool operator==(const StickyEntry&, const StickyEntry&) = default;
+};
+
+struct ScrollExtent {
+  float client_width = 0.0f;  // the padding box
+  float client_height = 0.0f;
+  float content_width = 0.0f;
+  float content_height = 0.0f;
+  float scroll_left = 0.0f;  // not set by the size pass
+  float scroll_top = 0.0f;
+
+  friend bool operator==(const ScrollExtent&, const ScrollExtent&) = default;
+};
+
+// The maps one size pass fills.
+struct LayoutMaps {
+  std::unordered_map<NodeId, Rect> box_rects;
+  std::unordered_map<NodeId, Fragment> fragments;
+  std::unordered_map<NodeId, OverflowPair> overflow;  // only boxes where either axis is not visible
+  std::unordered_map<NodeId, std::vector<PositionedTextFragment>> text_fragments;
+  LayoutBoxes boxes;
+  std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
+
+  // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
+  void reserve(std::size_t nodes) {
+    box_rects.reserve(nodes);
+    fragments.reserve(nodes);
+    boxes.boxes.reserve(nodes);
+  }
+};
+
+// The result of one size pass, owned by its caller.
+struct SizePassOutput {
+  std::vector<StickyEntry> sticky_entries;  // by node id, ascending
+  std::unordered_map<NodeId, Rect> box_rects;
+  std::unordered_map<NodeId, OverflowPair> overflow;
+  std::unordered_map<NodeId, Fragment> fragments;
+  std::unordered_map<NodeId, ScrollExtent> scroll_extents;
+  std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
+  std::unordered_map<NodeId, std::vector<PositionedTextFragment>> text_fragments;
+  LayoutBoxes boxes;
+  NodeId placement_root = 0;
+  float viewport_width = 0.0f;
+  float viewport_height = 0.0f;  // the caller's, else `root_outer_height`
+  float root_outer_height = 0.0f;
+  float content_bottom = 0.0f;
+};
+
+}  // namespace morva::web

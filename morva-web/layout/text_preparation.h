@@ -1,0 +1,58 @@
+// Inline text prepared once before it is broken into lines or measured: transformed by text-transform, its
+// white space collapsed, its line metrics and space width taken from the text measurer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/layout/text_measurer.h"
+#include "morva-web/model/view_document/view_node.h"
+
+namespace morva::web {
+
+struct PreparedText {
+  std::vector<NodeId> context_ids;  // the caller's ids, unchanged
+  std::string source_text;
+  std::string transformed_text;
+  std::string collapsed_text;
+  // The node's style, borrowed from the layout host rather than copied per text run: a prepared text lives
+  // within one size pass, while the host does.
+  const css::ComputedStyle* style = nullptr;
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  float line_gap = 0.0f;
+  float space_width = 0.0f;
+  bool all_whitespace = false;
+  bool starts_with_whitespace = false;
+  bool ends_with_whitespace = false;
+  bool preserve_spaces = false;  // white-space pre, pre-wrap or break-spaces
+  bool no_wrap = false;          // white-space nowrap, or text-wrap-mode nowrap
+  NodeId node_id = 0;
+};
+
+// White space as inline layout knows it: tab, line feed, form feed, carriage return and space.
+[[nodiscard]] constexpr bool is_layout_white_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// Whether white-space keeps spaces as they are (pre, pre-wrap, break-spaces).
+[[nodiscard]] bool preserves_spaces(css::WhiteSpace mode);
+
+// Upper- and lower-case use the full Unicode case mappings (sharp s becomes "SS"); capitalize upper-cases the
+// first letter of each word, a word starting only after Unicode White_Space.
+[[nodiscard]] std::string apply_text_transform(std::string_view text, css::TextTransform transform);
+
+// Each run of white space becomes one space; a leading run is dropped, a trailing run kept as one space.
+[[nodiscard]] std::string collapse_whitespace(std::string_view text);
+
+// The line metrics of a style: the font's, or with a line height L other than normal, ascent
+// floor((L − (ascent + descent)) / 2 + ascent), descent L − ascent and no line gap.
+[[nodiscard]] LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer);
+
+[[nodiscard]] PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, std::string_view text,
+                                            const css::ComputedStyle& style,
+                                            const TextMeasurer& measurer);
+
+}  // namespace morva::web
