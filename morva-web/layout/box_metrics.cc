@@ -25,6 +25,7 @@ std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto
                                    float font_size) {
   if (!value) return std::nullopt;
   using Kind = css::LengthPercentageAuto::Kind;
+  if (std::isnan(basis) && (value->kind == Kind::Percentage || value->kind == Kind::Calc)) return std::nullopt;
   switch (value->kind) {
     case Kind::Length: return css::resolve_px(value->length, font_size);
     case Kind::Percentage: return basis * value->percentage / 100.0f;
@@ -62,6 +63,20 @@ float content_bound(std::optional<float> bound, float reduction, float otherwise
 }
 
 }  // namespace
+
+void spread_auto_margins(const css::ComputedStyle& style, float cb_width, float used_width, BoxMetrics& metrics) {
+  const bool left_auto = style.margin.left.kind == css::LengthPercentageAuto::Kind::Auto;
+  const bool right_auto = style.margin.right.kind == css::LengthPercentageAuto::Kind::Auto;
+  const float free_space = cb_width - used_width - metrics.horizontal_frame();
+  const bool room = free_space > 0.0f;
+  if (left_auto && right_auto) {
+    metrics.margin.left = metrics.margin.right = room ? free_space * 0.5f : 0.0f;
+  } else if (right_auto) {
+    metrics.margin.right = room ? max_length(free_space - metrics.margin.left, 0.0f) : 0.0f;
+  } else if (left_auto) {
+    metrics.margin.left = room ? max_length(free_space - metrics.margin.right, 0.0f) : 0.0f;
+  }
+}
 
 BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float cb_width) {
   BoxMetrics m;
@@ -103,21 +118,11 @@ BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float cb_width) 
   }
 
   const ResolvedSides margin = resolved_margin(style);
-  const float free_space = cb_width - used - edges;
-  const float positive = max_length(free_space, 0.0f);
-  const bool left_auto = margin[3].is_auto();
-  const bool right_auto = margin[1].is_auto();
   m.margin.top = margin[0].resolve(cb_width);
   m.margin.bottom = margin[2].resolve(cb_width);
   m.margin.left = margin[3].resolve(cb_width);
   m.margin.right = margin[1].resolve(cb_width);
-  if (left_auto && right_auto) {
-    m.margin.left = m.margin.right = positive > 0.0f ? positive * 0.5f : 0.0f;
-  } else if (right_auto) {
-    m.margin.right = positive > 0.0f ? max_length(free_space - m.margin.left, 0.0f) : 0.0f;
-  } else if (left_auto) {
-    m.margin.left = positive > 0.0f ? max_length(free_space - m.margin.right, 0.0f) : 0.0f;
-  }
+  spread_auto_margins(style, cb_width, used, m);
 
   if (is_auto_size(style.height) && style.aspect_ratio && *style.aspect_ratio > 0.0f && m.width) {
     m.aspect_height = (gutters + *m.width) / *style.aspect_ratio;

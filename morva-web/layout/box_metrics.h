@@ -22,7 +22,8 @@ inline constexpr float kScrollbarGutterPx = 10.0f;
 [[nodiscard]] float visible_border_width(const css::Border& border);
 
 // A size value (width, height and their minimum and maximum) in px against `basis`: a length with the style's
-// font size, a percentage or calc of the basis; none for absent, auto and the intrinsic keywords.
+// font size, a percentage or calc of the basis; none for absent, auto and the intrinsic keywords, and for
+// percentages and calc when the basis is NaN (unknown).
 [[nodiscard]] std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto>& value, float basis,
                                                  float font_size);
 
@@ -35,6 +36,10 @@ struct Gutters {
   float right = 0.0f;
 };
 [[nodiscard]] Gutters scrollbar_gutters(const css::ComputedStyle& style);
+
+// Gives the horizontal free space of a box of content width `used_width` to its auto margins: both auto share
+// it, one auto takes what the other leaves, none takes nothing; with no free space auto margins are 0.
+void spread_auto_margins(const css::ComputedStyle& style, float cb_width, float used_width, BoxMetrics& metrics);
 
 [[nodiscard]] BoxMetrics resolve_box_metrics(const css::ComputedStyle& style, float containing_block_width);
 

@@ -1,0 +1,107 @@
+#include "morva-web/elements/intrinsic_size.h"
+
+#include <gtest/gtest.h>
+
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+// The intrinsic size of the first element with `tag` in `html`, laid out in a 800 px containing block with
+// the default style (or `style` when given).
+std::optional<ContentSize> size_of(std::string_view html, TagKind tag, const css::ComputedStyle* style = nullptr) {
+  const BuiltDocument built = build_view_document(html, FetchedTexts{});
+  const ViewDocument& document = built.document;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  for (NodeId id = 0; id < document.next_node_id; ++id) {
+    const ViewNode* node = document.node(id);
+    if (node == nullptr || !node->kind.is_element() || node->tag != tag) continue;
+    const css::ComputedStyle& used = style != nullptr ? *style : host.computed_style(id);
+    const testing::FixedAdvanceTextMeasurer measurer;
+    return intrinsic_box_size(host, id, 800.0f, used, resolve_box_metrics(used, 800.0f), &measurer);
+  }
+  ADD_FAILURE() << "no element in " << html;
+  return std::nullopt;
+}
+
+float width_of(std::string_view html, TagKind tag) { return size_of(html, tag).value_or(ContentSize{-1, -1}).width; }
+
+TEST(IntrinsicSizeTest, ControlWidthsFollowTheirAttributesAndLabels) {
+  EXPECT_EQ(width_of("<input size=30>", TagKind::Input), 240.0f);
+  EXPECT_EQ(width_of("<input size=10>", TagKind::Input), 160.0f);
+  EXPECT_EQ(width_of("<input type=button value='abcdefghij'>", TagKind::Input), 104.0f);
+  EXPECT_EQ(width_of("<input type=submit value='ab'>", TagKind::Input), 54.0f);
+  EXPECT_EQ(width_of("<select><option>a</option><option>abcdefghijklm</option></select>", TagKind::Select),
+            144.0f);
+  EXPECT_EQ(width_of("<select></select>", TagKind::Select), 120.0f);
+  EXPECT_EQ(width_of("<textarea cols=40></textarea>", TagKind::Textarea), 320.0f);
+  EXPECT_EQ(width_of("<input type=range>", TagKind::Input), 129.0f);
+  EXPECT_EQ(width_of("<input type=file>", TagKind::Input), 253.0f);
+}
+
+TEST(IntrinsicSizeTest, TextareaHeightCountsWrappedLinesAndMinimumRows) {
+  const testing::FixedAdvanceTextMeasurer measurer;
+  css::ComputedStyle style;  // normal line height: 19.2
+  EXPECT_FLOAT_EQ(textarea_content_height(3, style, measurer, "a\nb\nc\nd\ne", 160.0f), 96.0f);
+  EXPECT_FLOAT_EQ(textarea_content_height(3, style, measurer, "", 160.0f), 3 * 19.2f);
+  EXPECT_FLOAT_EQ(textarea_content_height(std::nullopt, style, measurer, "a", 160.0f), 2 * 19.2f);
+  // "abcd efgh ijkl" is 112 wide: in 80 px "abcd efgh " fills one row and "ijkl" the next.
+  EXPECT_FLOAT_EQ(textarea_content_height(1, style, measurer, "abcd efgh ijkl", 80.0f), 2 * 19.2f);
+  // A word wider than the box with no break opportunity advances a character per row until the rest fits:
+  // a, b, c, d, e, then "fghij".
+  EXPECT_FLOAT_EQ(textarea_content_height(1, style, measurer, "abcdefghij", 40.0f), 6 * 19.2f);
+  style.field_sizing = css::FieldSizing::Content;
+  EXPECT_FLOAT_EQ(textarea_content_height(std::nullopt, style, measurer, "a", 160.0f), 19.2f);
+
+  // Through the host a textarea shows the text its control paint carries; without one, one empty line.
+  const std::optional<ContentSize> area = size_of("<textarea rows=3>a\nb</textarea>", TagKind::Textarea);
+  ASSERT_TRUE(area);
+  EXPECT_FLOAT_EQ(area->height, 3 * 19.2f);
+}
+
+TEST(IntrinsicSizeTest, ControlHeightsIgnoreTheFontSize) {
+  css::ComputedStyle big;
+  big.font.size = 40.0f;
+  EXPECT_EQ(size_of("<input type=checkbox>", TagKind::Input, &big), (ContentSize{16.0f, 16.0f}));
+  EXPECT_EQ(size_of("<input type=color>", TagKind::Input), (ContentSize{44.0f, 23.0f}));
+  // A text input with no frame is its font's height less one.
+  EXPECT_EQ(size_of("<input>", TagKind::Input), (ContentSize{160.0f, 15.0f}));
+}
+
+TEST(IntrinsicSizeTest, ReplacedElementsFallBackAndFollowTheirRatio) {
+  EXPECT_EQ(size_of("<img>", TagKind::Img), (ContentSize{300.0f, 150.0f}));
+  css::ComputedStyle wide;
+  wide.width = css::LengthPercentageAuto::px(600.0f);
+  EXPECT_EQ(size_of("<img width=20 height=10>", TagKind::Img, &wide), (ContentSize{600.0f, 300.0f}));
+  EXPECT_EQ(size_of("<img width=20 height=10>", TagKind::Img), (ContentSize{20.0f, 10.0f}));
+  // An element with children has no size of its own; a plain element without host data neither.
+  EXPECT_EQ(size_of("<video><source></video>", TagKind::Video), std::nullopt);
+  EXPECT_EQ(size_of("<div></div>", TagKind::Div), std::nullopt);
+}
+
+TEST(IntrinsicSizeTest, ApplyingCentresBetweenAutoMargins) {
+  const BuiltDocument built = build_view_document("<img width=200 height=100>", FetchedTexts{});
+  const ViewDocumentLayoutHost host = build_whole_document_host(built.document.nodes, built.document.root);
+  NodeId img = 0;
+  for (const auto& [id, node] : built.document.nodes) {
+    if (node.tag == TagKind::Img) img = id;
+  }
+  css::ComputedStyle style;
+  style.margin.left = css::LengthPercentageAuto::automatic();
+  style.margin.right = css::LengthPercentageAuto::automatic();
+  BoxMetrics metrics = resolve_box_metrics(style, 600.0f);
+  const testing::FixedAdvanceTextMeasurer measurer;
+  ASSERT_TRUE(apply_intrinsic_box(host, img, 600.0f, style, metrics, &measurer));
+  EXPECT_EQ(metrics.width, 200.0f);
+  EXPECT_EQ(metrics.aspect_height, 100.0f);
+  EXPECT_EQ(metrics.margin.left, 200.0f);
+  EXPECT_EQ(metrics.margin.right, 200.0f);
+  BoxMetrics untouched = resolve_box_metrics(style, 600.0f);
+  EXPECT_FALSE(apply_intrinsic_box(host, built.document.root, 600.0f, style, untouched, &measurer));
+  EXPECT_EQ(untouched, resolve_box_metrics(style, 600.0f));
+}
+
+}  // namespace
+}  // namespace morva::web
