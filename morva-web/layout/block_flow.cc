@@ -1,0 +1,494 @@
+#include "morva-web/layout/block_flow.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "morva-web/elements/intrinsic_size.h"
+#include "morva-web/elements/replaced.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/step4_compute_position/resolved_length.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+namespace {
+
+using css::Display;
+
+bool is_block_level(Display display) {
+  switch (display) {
+    case Display::Block:
+    case Display::Flex:
+    case Display::Grid:
+    case Display::Table:
+    case Display::TableRow:
+    case Display::TableCell:
+    case Display::TableHeaderGroup:
+    case Display::TableRowGroup:
+    case Display::TableFooterGroup:
+    case Display::TableCaption:
+    case Display::ListItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_out_of_flow(const css::ComputedStyle& style) {
+  return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
+}
+
+bool only_white_space(std::string_view text) {
+  for (char c : text) {
+    if (!is_layout_white_space(c)) return false;
+  }
+  return true;
+}
+
+// Text that counts as visible: anything but collapsible white space.
+bool is_visible_text(const LayoutHost& host, NodeId id) {
+  const std::optional<std::string_view> text = host.node_text(id);
+  if (!text || text->empty()) return false;
+  return preserves_spaces(host.computed_style(id).text.white_space) || !only_white_space(*text);
+}
+
+// Whether an inline element holds block-level content among its children (through display contents).
+bool holds_block_content(const LayoutHost& host, NodeId id) {
+  for (NodeId child : host.layout_children(id)) {
+    const css::ComputedStyle& style = host.computed_style(child);
+    if (style.display == Display::None || is_out_of_flow(style) || style.float_ != css::Float::None) continue;
+    if (style.display == Display::Contents ? holds_block_content(host, child) : is_block_level(style.display)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool holds_visible_text(const LayoutHost& host, NodeId id) {
+  for (NodeId child : host.layout_children(id)) {
+    if (host.element_type_name(child) == "#text" ? is_visible_text(host, child) : holds_visible_text(host, child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+InlineKind inline_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
+  const std::string_view type_name = host.element_type_name(id);
+  if (type_name == "#text") return InlineKind::Text;
+  if (type_name == "br") return InlineKind::ForcedBreak;
+  if (replaced_kind(type_name) || is_form_control(type_name) || host.intrinsic_size(id) ||
+      style.display == Display::InlineBlock || style.display == Display::InlineFlex ||
+      style.display == Display::InlineGrid) {
+    return InlineKind::Atomic;
+  }
+  return InlineKind::InlineBox;
+}
+
+struct FlowCollector {
+  const LayoutHost& host;
+  std::vector<FlowItem> items;
+  std::vector<FlowItem> out_of_flow;
+  bool has_block = false;
+
+  std::vector<InlineEntry>& run() {
+    if (items.empty() || items.back().kind != FlowItem::Kind::InlineRun) {
+      items.push_back({FlowItem::Kind::InlineRun, 0, {}});
+    }
+    return items.back().entries;
+  }
+
+  // An inline box's children flow in the same run, after the box itself.
+  void add_inline(NodeId id, const css::ComputedStyle& style) {
+    const InlineKind kind = inline_kind(host, id, style);
+    run().push_back({id, kind});
+    if (kind == InlineKind::InlineBox) add_children(id);
+  }
+
+  void add(NodeId id) {
+    const css::ComputedStyle& style = host.computed_style(id);
+    if (style.display == Display::None || host.element_type_name(id) == "#comment") return;
+    if (style.display == Display::Contents) {
+      add_children(id);
+      return;
+    }
+    if (is_out_of_flow(style) && host.element_type_name(id) != "#text") {
+      out_of_flow.push_back({FlowItem::Kind::OutOfFlow, id, {}});
+      return;
+    }
+    if (style.float_ != css::Float::None && host.element_type_name(id) != "#text") {
+      items.push_back({FlowItem::Kind::Float, id, {}});
+      return;
+    }
+    const bool span = host.element_type_name(id) == "span";
+    const bool block = is_block_level(style.display) ||
+                       (style.display == Display::Inline && host.element_type_name(id) != "#text" &&
+                        holds_block_content(host, id) && (!span || !holds_visible_text(host, id)));
+    if (block) {
+      has_block = true;
+      items.push_back({FlowItem::Kind::Block, id, {}});
+      return;
+    }
+    add_inline(id, style);
+  }
+
+  void add_children(NodeId id) {
+    for (NodeId child : host.layout_children(id)) add(child);
+  }
+};
+
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+
+// The left and right limits of floats overlapping the band [top, bottom).
+struct FloatLimits {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+FloatLimits float_limits(const std::vector<PlacedFloat>& floats, float top, float bottom, float available) {
+  FloatLimits limits{0.0f, available};
+  for (const PlacedFloat& f : floats) {
+    if (!(f.y < bottom && top < f.y + f.height)) continue;
+    if (f.side == FloatSide::Left) limits.left = max_length(limits.left, f.x + f.width);
+    if (f.side == FloatSide::Right) limits.right = min_length(limits.right, f.x);
+  }
+  return limits;
+}
+
+float floats_bottom(const std::vector<PlacedFloat>& floats, std::optional<FloatSide> side) {
+  float bottom = 0.0f;
+  for (const PlacedFloat& f : floats) {
+    if (!side || f.side == *side) bottom = max_length(bottom, f.y + f.height);
+  }
+  return bottom;
+}
+
+// A specified height in px, less the vertical frame under border-box sizing; percentages only with a basis.
+std::optional<float> specified_height(const css::ComputedStyle& style, std::optional<float> basis, float v_frame) {
+  if (!style.height) return std::nullopt;
+  using Kind = css::LengthPercentageAuto::Kind;
+  std::optional<float> height;
+  switch (style.height->kind) {
+    case Kind::Length: height = definite_size(style.height, 0.0f, style.font.size); break;
+    case Kind::Percentage:
+      if (basis) height = *basis * style.height->percentage / 100.0f;
+      break;
+    case Kind::Calc:
+      if (std::fabs(style.height->percentage) <= kLayoutEpsilon) {
+        height = style.height->length_px;
+      } else if (basis) {
+        height = style.height->length_px + *basis * style.height->percentage / 100.0f;
+      }
+      break;
+    default: break;
+  }
+  if (height && style.box_sizing == css::BoxSizing::BorderBox) height = max_length(*height - v_frame, 0.0f);
+  return height;
+}
+
+bool is_html_or_body(const LayoutHost& host, NodeId id) {
+  const std::string_view name = host.element_type_name(id);
+  return name == "html" || name == "body";
+}
+
+// The border-box height of a box: its specified height, else its aspect height, else its content height,
+// clamped by min- and max-height, plus its vertical frame.
+float used_border_height(const css::ComputedStyle& style, const BoxMetrics& metrics, float content_height,
+                         std::optional<float> basis) {
+  const float v_frame = metrics.vertical_frame();
+  float height = content_height;
+  if (auto specified = specified_height(style, basis, v_frame)) {
+    height = *specified;
+  } else if (metrics.aspect_height) {
+    height = *metrics.aspect_height;
+  }
+  return clamp_height(style, basis.value_or(std::numeric_limits<float>::quiet_NaN()), v_frame, height) + v_frame;
+}
+
+}  // namespace
+
+bool is_ignorable_layout_node(const LayoutHost& host, NodeId id) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  if (style.display == Display::None) return true;
+  if (host.element_type_name(id).starts_with('#')) return true;
+  const std::optional<std::string_view> text = host.node_text(id);
+  return text && only_white_space(*text) && !preserves_spaces(style.text.white_space);
+}
+
+std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
+  FlowCollector collector{host, {}, {}, false};
+  collector.add_children(id);
+  std::vector<FlowItem> items = std::move(collector.items);
+  if (collector.has_block) {
+    // Beside block children, collapsible white-space text makes no line of its own.
+    std::erase_if(items, [&](FlowItem& item) {
+      if (item.kind != FlowItem::Kind::InlineRun) return false;
+      std::erase_if(item.entries, [&](const InlineEntry& entry) {
+        return entry.kind == InlineKind::Text && !is_visible_text(host, entry.node_id);
+      });
+      return item.entries.empty();
+    });
+  }
+  items.insert(items.end(), collector.out_of_flow.begin(), collector.out_of_flow.end());
+  return items;
+}
+
+CollapsedMargins collapsible_margins(const LayoutHost& host, NodeId id, float cb_width) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  const ResolvedSides margin = resolved_margin(style);
+  const float top = margin[0].resolve(cb_width);
+  const float bottom = margin[2].resolve(cb_width);
+  return {max_length(top, 0.0f), min_length(top, 0.0f), max_length(bottom, 0.0f), min_length(bottom, 0.0f), false};
+}
+
+void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
+                const BoxMetrics& metrics, const css::ComputedStyle& style) {
+  maps.box_rects.insert_or_assign(id, border_box);
+  LayoutBox box;
+  box.used_width = metrics.width;
+  box.aspect_height = metrics.aspect_height;
+  box.margin = metrics.margin;
+  box.border = metrics.border;
+  box.padding = metrics.padding;
+  box.z_index = style.z_index;
+  if (style.display == Display::ListItem) box.marker_width = max_length(style.font.size * 1.75f, 12.0f);
+  const bool positioned = style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
+  box.x = positioned ? border_box.x : border_box.x - parent_origin_x;
+  box.y = positioned ? border_box.y : border_box.y - parent_origin_y;
+  box.width = border_box.width;
+  box.height = border_box.height;
+  box.overflow_x = style.overflow.x;
+  box.overflow_y = style.overflow.y;
+  maps.boxes.boxes.insert_or_assign(id, box);
+
+  Fragment fragment;
+  fragment.border_rect = border_box;
+  fragment.padding_rect = {border_box.x + metrics.border.left, border_box.y + metrics.border.top,
+                           max_length(border_box.width - metrics.border.horizontal(), 0.0f),
+                           max_length(border_box.height - metrics.border.vertical(), 0.0f)};
+  const Rect& p = fragment.padding_rect;
+  fragment.content_rect = {p.x + metrics.padding.left, p.y + metrics.padding.top,
+                           max_length(p.width - metrics.padding.horizontal(), 0.0f),
+                           max_length(p.height - metrics.padding.vertical(), 0.0f)};
+  fragment.margin_rect = {border_box.x - metrics.margin.left, border_box.y - metrics.margin.top,
+                          border_box.width + metrics.margin.horizontal(),
+                          border_box.height + metrics.margin.vertical()};
+  fragment.scrollable_overflow = border_box;
+  fragment.z_index = style.z_index.value_or(0);
+  maps.fragments.insert_or_assign(id, fragment);
+  if (style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible) {
+    maps.overflow.insert_or_assign(id, OverflowPair{style.overflow.x, style.overflow.y});
+  }
+}
+
+void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& y,
+                     std::vector<PlacedFloat>& /*floats*/) {
+  float line_x = 0.0f;
+  float line_height = 0.0f;
+  bool line_has_items = false;
+  const auto end_line = [&] {
+    y += line_height;
+    line_x = 0.0f;
+    line_height = 0.0f;
+    line_has_items = false;
+  };
+  for (const InlineEntry& entry : entries) {
+    const css::ComputedStyle& style = host.computed_style(entry.node_id);
+    switch (entry.kind) {
+      case InlineKind::ForcedBreak: {
+        const LineMetrics metrics = used_line_metrics(style, measurer);
+        line_height = max_length(line_height, metrics.ascent + metrics.descent + metrics.line_gap);
+        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, 0.0f, line_height},
+                   BoxMetrics{}, style);
+        end_line();
+        break;
+      }
+      case InlineKind::Text: {
+        const PreparedText text =
+            prepare_text_run({}, entry.node_id, host.node_text(entry.node_id).value_or(""), style, measurer);
+        const std::string& shown = text.preserve_spaces ? text.transformed_text : text.collapsed_text;
+        if (shown.empty() || (!text.preserve_spaces && shown == " " && !line_has_items)) break;
+        const float width = measurer.measure_text_for_layout(shown, style);
+        const float height = text.ascent + text.descent + text.line_gap;
+        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, width, height},
+                   BoxMetrics{}, style);
+        maps.text_fragments[entry.node_id].push_back({0.0f, 0.0f, width, 0.0f, shown});
+        line_x += width;
+        line_height = max_length(line_height, height);
+        line_has_items = true;
+        break;
+      }
+      case InlineKind::Atomic: {
+        BoxMetrics metrics = resolve_box_metrics(style, available_width);
+        float width = metrics.width.value_or(0.0f);
+        float content_height = 0.0f;
+        if (apply_intrinsic_box(host, entry.node_id, available_width, style, metrics, &measurer)) {
+          width = *metrics.width;
+        } else {
+          const float content_x = origin_x + line_x + metrics.margin.left + metrics.border.left + metrics.padding.left;
+          const float content_y = origin_y + y + metrics.margin.top + metrics.border.top + metrics.padding.top;
+          content_height = compute_node_size(host, entry.node_id, content_x, content_y, width, 0.0f, 0.0f, measurer,
+                                             maps, std::nullopt);
+        }
+        const float border_height = used_border_height(style, metrics, content_height, std::nullopt);
+        const Rect box{origin_x + line_x + metrics.margin.left, origin_y + y + metrics.margin.top,
+                       width + metrics.horizontal_frame(), border_height};
+        record_box(maps, entry.node_id, origin_x, origin_y, box, metrics, style);
+        line_x += box.width + metrics.margin.horizontal();
+        line_height = max_length(line_height, box.height + metrics.margin.vertical());
+        line_has_items = true;
+        break;
+      }
+      case InlineKind::InlineBox:
+        // Its children follow it in the run; the box itself starts where they do.
+        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, 0.0f, 0.0f},
+                   BoxMetrics{}, style);
+        break;
+    }
+  }
+  if (line_has_items) end_line();
+}
+
+namespace {
+
+// Places a float at the running y beside the floats already placed; returns its margin box.
+PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y, float available, float width,
+                        float height, FloatSide side) {
+  float y = running_y;
+  // Each step moves below at least one float, so the search ends after as many steps as there are floats.
+  for (std::size_t step = 0; step <= floats.size() && !std::isnan(y); ++step) {
+    const FloatLimits limits = float_limits(floats, y, y + kLayoutEpsilon, available);
+    if (limits.right - limits.left >= width) {
+      return {side == FloatSide::Left ? limits.left : limits.right - width, y, width, height, side};
+    }
+    float next = y;
+    for (const PlacedFloat& f : floats) {
+      if (f.y <= y && y < f.y + f.height) next = max_length(next, f.y + f.height);
+    }
+    if (!(next > y)) break;
+    y = next;
+  }
+  // No float covers y any more, or y is not a number.
+  if (std::isnan(y)) y = 0.0f;
+  return {side == FloatSide::Left ? 0.0f : max_length(available - width, 0.0f), y, width, height, side};
+}
+
+}  // namespace
+
+float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                        float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
+                        std::optional<float> definite_height) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  const BoxMetrics own = resolve_box_metrics(style, available_width);
+  const bool sealed = is_html_or_body(host, id);
+  const bool top_collapses = !sealed && own.border.top <= kLayoutEpsilon && own.padding.top <= kLayoutEpsilon;
+  const std::vector<FlowItem> items = collect_flow_items(host, id);
+  std::vector<PlacedFloat> floats;
+  float cursor = 0.0f;
+  float positive = 0.0f;
+  float negative = 0.0f;
+  const auto collapsed = [&] { return positive > 0.0f ? positive + negative : negative; };
+  bool first = true;
+  bool last_was_block = false;
+
+  for (const FlowItem& item : items) {
+    switch (item.kind) {
+      case FlowItem::Kind::InlineRun: {
+        if (!(first && top_collapses)) cursor += collapsed();
+        positive = negative = 0.0f;
+        flow_inline_run(host, item.entries, x, y, available_width, measurer, maps, cursor, floats);
+        first = false;
+        last_was_block = false;
+        break;
+      }
+      case FlowItem::Kind::Float: {
+        const css::ComputedStyle& child = host.computed_style(item.node_id);
+        BoxMetrics m = resolve_box_metrics(child, available_width);
+        const float fill = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
+        float width = fill;
+        if (apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer) || m.width) {
+          width = *m.width;
+        }
+        width = clamp_width(child, available_width, m.horizontal_frame(), width);
+        const float content = compute_node_size(host, item.node_id, 0.0f, 0.0f, width, viewport_width,
+                                                viewport_height, measurer, maps, std::nullopt);
+        const float border_height = used_border_height(child, m, content, std::nullopt);
+        const float border_width = width + m.horizontal_frame();
+        const PlacedFloat placed =
+            place_float(floats, cursor, available_width, border_width + m.margin.horizontal(),
+                        border_height + m.margin.vertical(),
+                        child.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
+        floats.push_back(placed);
+        record_box(maps, item.node_id, x, y,
+                   {x + placed.x + m.margin.left, y + placed.y + m.margin.top, border_width, border_height}, m, child);
+        break;
+      }
+      case FlowItem::Kind::Block: {
+        if (is_ignorable_layout_node(host, item.node_id)) break;
+        const css::ComputedStyle& child = host.computed_style(item.node_id);
+        BoxMetrics m = resolve_box_metrics(child, available_width);
+        const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
+        const CollapsedMargins margins = collapsible_margins(host, item.node_id, available_width);
+        positive = max_length(positive, margins.top_positive);
+        negative = min_length(negative, margins.top_negative);
+        float top = (first && top_collapses) ? cursor : cursor + collapsed();
+        if (child.clear == css::Clear::Left || child.clear == css::Clear::Both) {
+          top = max_length(top, floats_bottom(floats, FloatSide::Left));
+        }
+        if (child.clear == css::Clear::Right || child.clear == css::Clear::Both) {
+          top = max_length(top, floats_bottom(floats, FloatSide::Right));
+        }
+        float width = m.width.value_or(
+            max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
+        float offset_x = m.margin.left;
+        const bool visible = child.overflow.x == css::OverflowKind::Visible &&
+                             child.overflow.y == css::OverflowKind::Visible;
+        if (child.display != Display::Flex && visible && !floats.empty()) {
+          const FloatLimits limits = float_limits(floats, top, top + 1.0f, available_width);
+          const float space = limits.right - limits.left;
+          if (limits.left > kLayoutEpsilon || space < available_width) {
+            offset_x = limits.left + m.margin.left;
+            width = min_length(width, max_length(space - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
+          }
+        }
+        const float v_frame = m.vertical_frame();
+        const std::optional<float> basis = specified_height(child, definite_height, v_frame);
+        float content = 0.0f;
+        if (!intrinsic) {
+          content = compute_node_size(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
+                                      y + top + m.border.top + m.padding.top, width, viewport_width,
+                                      viewport_height, measurer, maps, basis);
+        }
+        const float border_height = used_border_height(child, m, content, definite_height);
+        record_box(maps, item.node_id, x, y,
+                   {x + offset_x, y + top, width + m.horizontal_frame(), border_height}, m, child);
+        if (!margins.collapses_through) {
+          cursor = top + border_height;
+          positive = margins.bottom_positive;
+          negative = margins.bottom_negative;
+        }
+        first = false;
+        last_was_block = true;
+        break;
+      }
+      case FlowItem::Kind::OutOfFlow:
+        break;  // sized by the out-of-flow resolution after the pass
+    }
+  }
+
+  const auto min_height_is_zero = [&] {
+    if (is_auto_size(style.min_height)) return true;
+    const std::optional<float> min = definite_size(style.min_height, 0.0f, style.font.size);
+    return !min || *min == 0.0f;
+  };
+  const bool bottom_collapses = last_was_block && !sealed && own.border.bottom <= kLayoutEpsilon &&
+                                own.padding.bottom <= kLayoutEpsilon && is_auto_size(style.height) &&
+                                min_height_is_zero();
+  float result = bottom_collapses ? cursor : cursor + collapsed();
+  if (style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible) {
+    result = max_length(result, floats_bottom(floats, std::nullopt));
+  }
+  return result;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,82 @@
+// Block boxes in normal flow during the size pass: a container's children grouped into block children, inline
+// runs, floats and out-of-flow boxes; vertical margins collapsed; floats placed beside the flow; every placed
+// box recorded into the layout maps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/layout/text_measurer.h"
+
+namespace morva::web {
+
+enum class InlineKind : std::uint8_t { Text, InlineBox, Atomic, ForcedBreak };
+
+struct InlineEntry {
+  NodeId node_id = 0;
+  InlineKind kind = InlineKind::Text;
+
+  friend bool operator==(const InlineEntry&, const InlineEntry&) = default;
+};
+
+struct FlowItem {
+  enum class Kind : std::uint8_t { Block, InlineRun, Float, OutOfFlow };
+  Kind kind = Kind::Block;
+  NodeId node_id = 0;                // Block, Float, OutOfFlow
+  std::vector<InlineEntry> entries;  // InlineRun
+
+  friend bool operator==(const FlowItem&, const FlowItem&) = default;
+};
+
+enum class FloatSide : std::uint8_t { Left, Right };
+
+// A float placed in its container, in the container's content-box coordinates (its margin box).
+struct PlacedFloat {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  FloatSide side = FloatSide::Left;
+};
+
+// The positive and negative parts of a box's top and bottom margins, and whether they collapse through it.
+struct CollapsedMargins {
+  float top_positive = 0.0f;
+  float top_negative = 0.0f;
+  float bottom_positive = 0.0f;
+  float bottom_negative = 0.0f;
+  bool collapses_through = false;
+};
+
+// Whether a node takes no part in block flow: display none, a non-element, or collapsible white space.
+[[nodiscard]] bool is_ignorable_layout_node(const LayoutHost& host, NodeId id);
+
+// The container's layout children as flow items: blocks, runs and floats in document order, out-of-flow boxes
+// after them. Display contents children are replaced by their own children.
+[[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
+
+// A box's own margins split into their positive and negative parts. (Merging with the margins of first and
+// last descendants that collapse with it comes with the full margin-collapsing routine.)
+[[nodiscard]] CollapsedMargins collapsible_margins(const LayoutHost& host, NodeId id, float cb_width);
+
+// Lays out one inline run at `y` (advanced past it): each forced break starts a line, items sit side by side
+// on a line. Records the boxes and text fragments of the run's nodes.
+void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& y,
+                     std::vector<PlacedFloat>& floats);
+
+// Writes a finished box: its border box, its `LayoutBox`, its `Fragment` and, when either axis clips, its
+// overflow. `parent_origin` is the parent's content-box origin.
+void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
+                const BoxMetrics& metrics, const css::ComputedStyle& style);
+
+// Sizes the node's subtree in normal flow with its content box at (x, y) and `available_width` wide; records
+// every child box it places and returns the node's content height.
+[[nodiscard]] float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                      float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                      LayoutMaps& maps, std::optional<float> definite_height);
+
+}  // namespace morva::web

@@ -1,0 +1,52 @@
+#include "morva-web/testing/fake_layout_host.h"
+
+#include <utility>
+
+namespace morva::web::testing {
+
+NodeId FakeLayoutHost::add(std::optional<NodeId> parent, css::ComputedStyle style, std::string type_name) {
+  const auto id = static_cast<NodeId>(nodes_.size());
+  nodes_.emplace(id, Node{std::move(style), std::move(type_name), {}, parent, std::nullopt});
+  if (parent) nodes_.at(*parent).children.push_back(id);
+  return id;
+}
+
+NodeId FakeLayoutHost::add_text(NodeId parent, std::string text) {
+  const NodeId id = add(parent, css::ComputedStyle{}, "#text");
+  nodes_.at(id).text = std::move(text);
+  return id;
+}
+
+const css::ComputedStyle& FakeLayoutHost::computed_style(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.style : default_computed_style();
+}
+
+std::span<const NodeId> FakeLayoutHost::layout_children(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? std::span<const NodeId>(it->second.children) : std::span<const NodeId>();
+}
+
+std::string_view FakeLayoutHost::element_type_name(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? std::string_view(it->second.type_name) : "div";
+}
+
+std::optional<std::string_view> FakeLayoutHost::node_text(NodeId id) const {
+  const auto it = nodes_.find(id);
+  if (it == nodes_.end() || !it->second.text) return std::nullopt;
+  return std::string_view(*it->second.text);
+}
+
+std::optional<NodeId> FakeLayoutHost::parent_of(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.parent : std::nullopt;
+}
+
+css::ComputedStyle block_style(css::Display display) {
+  css::ComputedStyle style;
+  style.display = display;
+  return style;
+}
+
+}  // namespace morva::web::testing

@@ -1,0 +1,161 @@
+#include "morva-web/layout/block_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "morva-web/testing/fake_layout_host.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+using css::LengthPercentageAuto;
+using testing::block_style;
+using testing::FakeLayoutHost;
+
+css::ComputedStyle sized(float height, float margin_top = 0.0f, float margin_bottom = 0.0f) {
+  css::ComputedStyle style = block_style();
+  style.height = LengthPercentageAuto::px(height);
+  style.margin.top = LengthPercentageAuto::px(margin_top);
+  style.margin.bottom = LengthPercentageAuto::px(margin_bottom);
+  return style;
+}
+
+struct Laid {
+  LayoutMaps maps;
+  float height = 0.0f;
+};
+
+Laid lay_out(const FakeLayoutHost& host, float width = 400.0f) {
+  Laid laid;
+  const testing::FixedAdvanceTextMeasurer measurer;
+  laid.height = compute_node_size(host, 0, 0.0f, 0.0f, width, 800.0f, 600.0f, measurer, laid.maps, std::nullopt);
+  return laid;
+}
+
+TEST(BlockFlowTest, SiblingMarginsCollapse) {
+  struct Case {
+    float first_bottom;
+    float second_top;
+    float gap;
+  };
+  for (const Case& c : {Case{20, 30, 30}, Case{20, -5, 15}, Case{-10, -5, -10}}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    const NodeId a = host.add(0, sized(10, 0, c.first_bottom));
+    const NodeId b = host.add(0, sized(10, c.second_top, 0));
+    const Laid laid = lay_out(host);
+    const Rect& first = laid.maps.box_rects.at(a);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(b).y - (first.y + first.height), c.gap)
+        << c.first_bottom << " / " << c.second_top;
+  }
+}
+
+TEST(BlockFlowTest, FloatsStackWhenTheyDoNotFitAndClearMovesBelow) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  css::ComputedStyle left = sized(50);
+  left.float_ = css::Float::Left;
+  left.width = LengthPercentageAuto::px(100.0f);
+  const NodeId narrow = host.add(0, left);
+  left.width = LengthPercentageAuto::px(200.0f);
+  left.height = LengthPercentageAuto::px(20.0f);
+  const NodeId wide = host.add(0, left);
+  css::ComputedStyle cleared = sized(10);
+  cleared.clear = css::Clear::Both;
+  const NodeId after = host.add(0, cleared);
+  const Laid laid = lay_out(host, 250.0f);
+  EXPECT_EQ(laid.maps.box_rects.at(narrow), (Rect{0, 0, 100, 50}));
+  EXPECT_EQ(laid.maps.box_rects.at(wide), (Rect{0, 50, 200, 20}));
+  EXPECT_EQ(laid.maps.box_rects.at(after).y, 70.0f);
+}
+
+TEST(BlockFlowTest, ClearBothStartsBelowAFloat) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  css::ComputedStyle floating = sized(50);
+  floating.float_ = css::Float::Right;
+  floating.width = LengthPercentageAuto::px(30.0f);
+  const NodeId f = host.add(0, floating);
+  css::ComputedStyle cleared = sized(10);
+  cleared.clear = css::Clear::Both;
+  const NodeId after = host.add(0, cleared);
+  const Laid laid = lay_out(host, 200.0f);
+  EXPECT_EQ(laid.maps.box_rects.at(f), (Rect{170, 0, 30, 50}));
+  EXPECT_EQ(laid.maps.box_rects.at(after).y, 50.0f);
+  EXPECT_FLOAT_EQ(laid.height, 60.0f);
+}
+
+TEST(BlockFlowTest, BoxesBesideAFloatAreNarrowed) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  css::ComputedStyle floating = sized(40);
+  floating.float_ = css::Float::Left;
+  floating.width = LengthPercentageAuto::px(60.0f);
+  host.add(0, floating);
+  const NodeId beside = host.add(0, sized(10));
+  const Laid laid = lay_out(host, 200.0f);
+  EXPECT_EQ(laid.maps.box_rects.at(beside), (Rect{60, 0, 140, 10}));
+}
+
+TEST(BlockFlowTest, RecordedBoxesCarryFragmentsAndParentRelativeCorners) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  css::ComputedStyle framed = sized(20, 5);
+  framed.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(3.0f));
+  framed.border.left = css::Border{.width = 2.0f, .style = css::BorderStyle::Solid};
+  framed.overflow.y = css::OverflowKind::Hidden;
+  framed.scrollbar_width = css::ScrollbarWidth::None;
+  framed.z_index = 4;
+  const NodeId box = host.add(0, framed);
+  LayoutMaps maps;
+  const testing::FixedAdvanceTextMeasurer measurer;
+  (void)compute_node_size(host, 0, 10.0f, 10.0f, 200.0f, 800.0f, 600.0f, measurer, maps, std::nullopt);
+  // body's top is sealed, so the child's margin stays inside it.
+  const Rect border{10, 15, 200, 26};
+  EXPECT_EQ(maps.box_rects.at(box), border);
+  const Fragment& fragment = maps.fragments.at(box);
+  EXPECT_EQ(fragment.padding_rect, (Rect{12, 15, 198, 26}));
+  EXPECT_EQ(fragment.content_rect, (Rect{15, 18, 192, 20}));
+  EXPECT_EQ(fragment.margin_rect, (Rect{10, 10, 200, 31}));
+  EXPECT_EQ(fragment.z_index, 4);
+  const LayoutBox& record = maps.boxes.boxes.at(box);
+  EXPECT_EQ(record.x, 0.0f);
+  EXPECT_EQ(record.y, 5.0f);
+  EXPECT_EQ(maps.overflow.at(box), (OverflowPair{css::OverflowKind::Visible, css::OverflowKind::Hidden}));
+}
+
+TEST(BlockFlowTest, TextRunsMakeLinesAtForcedBreaks) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "p");
+  const NodeId first = host.add_text(0, "ab  cd");
+  host.add(0, css::ComputedStyle{}, "br");
+  const NodeId second = host.add_text(0, "xyz");
+  const Laid laid = lay_out(host);
+  EXPECT_EQ(laid.maps.box_rects.at(first), (Rect{0, 0, 40, 16}));
+  EXPECT_EQ(laid.maps.box_rects.at(second), (Rect{0, 16, 24, 16}));
+  EXPECT_EQ(laid.maps.text_fragments.at(first).at(0).text, "ab cd");
+  EXPECT_FLOAT_EQ(laid.height, 32.0f);
+}
+
+TEST(BlockFlowTest, WhiteSpaceBesideBlocksIsDroppedAndDisplayContentsFlattened) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  host.add_text(0, "\n  ");
+  const NodeId wrapper = host.add(0, block_style(css::Display::Contents));
+  const NodeId inner = host.add(wrapper, sized(10));
+  css::ComputedStyle hidden = sized(10);
+  hidden.display = css::Display::None;
+  host.add(0, hidden);
+  css::ComputedStyle absolute = sized(10);
+  absolute.position = css::PositionKind::Absolute;
+  const NodeId out = host.add(0, absolute);
+  const std::vector<FlowItem> items = collect_flow_items(host, 0);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0], (FlowItem{FlowItem::Kind::Block, inner, {}}));
+  EXPECT_EQ(items[1], (FlowItem{FlowItem::Kind::OutOfFlow, out, {}}));
+}
+
+}  // namespace
+}  // namespace morva::web
