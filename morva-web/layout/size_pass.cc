@@ -1,0 +1,219 @@
+#include "morva-web/layout/size_pass.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/step4_compute_position/resolved_length.h"
+
+namespace morva::web {
+namespace {
+
+bool clips(const css::ComputedStyle& style) {
+  return style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible;
+}
+
+// A sticky inset in px: percentages of `basis`; auto and the keywords give none.
+std::optional<float> sticky_inset(const std::optional<css::LengthPercentageAuto>& value, float basis,
+                                  float font_size) {
+  return definite_size(value, basis, font_size);
+}
+
+class SizePass {
+ public:
+  SizePass(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
+           const TextMeasurer& measurer)
+      : host_(host), overlay_(host), viewport_width_(viewport_width), viewport_height_(viewport_height),
+        measurer_(measurer) {}
+
+  SizePassOutput run() {
+    collect_scrollbar_overrides();
+    while (true) {
+      const LayoutHost& host = overlay_.empty() ? host_ : static_cast<const LayoutHost&>(overlay_);
+      SizePassOutput output = lay_out(host);
+      if (!settle_auto_scrollbars(output)) return output;
+    }
+  }
+
+ private:
+  // Boxes without native scroll bars lose their width; boxes that always scroll keep a stable gutter; boxes
+  // that scroll when needed are decided after a pass.
+  void collect_scrollbar_overrides() {
+    std::vector<NodeId> pending{host_.root_node_id()};
+    while (!pending.empty()) {
+      const NodeId id = pending.back();
+      pending.pop_back();
+      const css::ComputedStyle& style = host_.computed_style(id);
+      if (style.display == css::Display::None) continue;
+      for (NodeId child : host_.layout_children(id)) pending.push_back(child);
+      if (!host_.uses_native_scrollbars(id)) {
+        if (style.scrollbar_width != css::ScrollbarWidth::None) {
+          css::ComputedStyle adjusted = style;
+          adjusted.scrollbar_width = css::ScrollbarWidth::None;
+          overlay_.set_style(id, std::move(adjusted));
+        }
+        continue;
+      }
+      if (style.scrollbar_gutter != css::ScrollbarGutter::Auto) continue;
+      if (style.overflow.y == css::OverflowKind::Auto) pending_auto_.push_back(id);
+      if (style.overflow.y == css::OverflowKind::Scroll) keep_gutter(id);
+    }
+  }
+
+  void keep_gutter(NodeId id) {
+    css::ComputedStyle adjusted = host_.computed_style(id);
+    adjusted.scrollbar_gutter = css::ScrollbarGutter::Stable;
+    overlay_.set_style(id, std::move(adjusted));
+  }
+
+  SizePassOutput lay_out(const LayoutHost& host) {
+    const NodeId root = host.root_node_id();
+    const css::ComputedStyle& style = host.computed_style(root);
+    const BoxMetrics m = resolve_box_metrics(style, viewport_width_);
+    LayoutMaps maps;
+    const float origin_x = m.margin.left + m.border.left + m.padding.left;
+    const float origin_y = m.margin.top + m.border.top + m.padding.top;
+    const float available =
+        max_length(viewport_width_ - origin_x - (m.margin.right + m.border.right + m.padding.right), 0.0f);
+    // Flex, grid and table roots go through the same block layout until their own layouts exist.
+    const float content = compute_node_size(host, root, origin_x, origin_y, available, viewport_width_,
+                                            viewport_height_.value_or(0.0f), measurer_, maps, viewport_height_);
+    SizePassOutput out;
+    out.root_outer_height = origin_y + content + m.padding.bottom + m.border.bottom + m.margin.bottom;
+    out.viewport_width = viewport_width_;
+    out.viewport_height = viewport_height_.value_or(out.root_outer_height);
+    out.placement_root = root;
+    const Rect root_box{m.margin.left, m.margin.top, max_length(viewport_width_ - m.margin.horizontal(), 0.0f),
+                        max_length(out.root_outer_height - m.margin.vertical(), 0.0f)};
+    record_box(maps, root, 0.0f, 0.0f, root_box, m, style);
+    out.content_bottom = content_bottom(host, maps, out.root_outer_height);
+    for (const auto& [id, rect] : maps.box_rects) {
+      if (clips(host.computed_style(id))) out.scroll_extents.emplace(id, scroll_extent(host, maps, id, rect));
+    }
+    out.sticky_entries = sticky_entries(host, maps, out.viewport_height);
+    out.box_rects = std::move(maps.box_rects);
+    out.overflow = std::move(maps.overflow);
+    out.fragments = std::move(maps.fragments);
+    out.relative_offsets = std::move(maps.relative_offsets);
+    out.text_fragments = std::move(maps.text_fragments);
+    out.boxes = std::move(maps.boxes);
+    return out;
+  }
+
+  // The content top of the root's last displayed child, pushed down by that child's children's bottoms.
+  static float content_bottom(const LayoutHost& host, const LayoutMaps& maps, float root_outer_height) {
+    const std::span<const NodeId> children = host.layout_children(host.root_node_id());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      const css::ComputedStyle& style = host.computed_style(*it);
+      if (style.display == css::Display::None) continue;
+      const auto box = maps.box_rects.find(*it);
+      if (box == maps.box_rects.end()) return root_outer_height;
+      const ResolvedSides padding = resolved_padding(style);
+      float bottom = box->second.y + visible_border_width(style.border.top) + padding[0].resolve(box->second.width);
+      for (NodeId grandchild : host.layout_children(*it)) {
+        const auto inner = maps.box_rects.find(grandchild);
+        if (inner != maps.box_rects.end()) bottom = max_length(bottom, inner->second.y + inner->second.height);
+      }
+      return bottom;
+    }
+    return root_outer_height;
+  }
+
+  static ScrollExtent scroll_extent(const LayoutHost& host, const LayoutMaps& maps, NodeId id, const Rect& rect) {
+    const css::ComputedStyle& style = host.computed_style(id);
+    const float top = visible_border_width(style.border.top);
+    const float left = visible_border_width(style.border.left);
+    ScrollExtent extent;
+    extent.client_width = max_length(rect.width - left - visible_border_width(style.border.right), 0.0f);
+    extent.client_height = max_length(rect.height - top - visible_border_width(style.border.bottom), 0.0f);
+    extent.content_width = extent.client_width;
+    extent.content_height = extent.client_height;
+    const ResolvedSides padding = resolved_padding(style);
+    const float ox = rect.x + left;
+    const float oy = rect.y + top;
+    const float pr = padding[1].resolve(rect.width);
+    const float pb = padding[2].resolve(rect.width);
+    // Descendants until a nested scroll container, which keeps its own overflow.
+    std::vector<NodeId> pending(host.layout_children(id).begin(), host.layout_children(id).end());
+    while (!pending.empty()) {
+      const NodeId child = pending.back();
+      pending.pop_back();
+      const auto box = maps.box_rects.find(child);
+      if (box == maps.box_rects.end()) continue;
+      const css::ComputedStyle& child_style = host.computed_style(child);
+      const ResolvedSides margin = resolved_margin(child_style);
+      const Rect& r = box->second;
+      extent.content_width = max_length(extent.content_width, r.x + r.width + margin[1].resolve(r.width) - ox + pr);
+      extent.content_height = max_length(extent.content_height, r.y + r.height + margin[2].resolve(r.width) - oy + pb);
+      if (clips(child_style)) continue;
+      for (NodeId grandchild : host.layout_children(child)) pending.push_back(grandchild);
+    }
+    return extent;
+  }
+
+  std::vector<StickyEntry> sticky_entries(const LayoutHost& host, const LayoutMaps& maps, float used_height) const {
+    std::vector<StickyEntry> entries;
+    for (const auto& [id, rect] : maps.box_rects) {
+      const css::ComputedStyle& style = host.computed_style(id);
+      if (style.position != css::PositionKind::Sticky) continue;
+      StickyEntry entry;
+      const float font_size = style.font.size;
+      entry.top = sticky_inset(style.top, used_height, font_size);
+      entry.bottom = sticky_inset(style.bottom, used_height, font_size);
+      entry.left = sticky_inset(style.left, viewport_width_, font_size);
+      entry.right = sticky_inset(style.right, viewport_width_, font_size);
+      entry.node_id = id;
+      entry.rect = rect;
+      entry.scroll_container = host.root_node_id();
+      for (std::optional<NodeId> up = host.parent_of(id); up; up = host.parent_of(*up)) {
+        if (*up == host.root_node_id()) break;
+        if (clips(host.computed_style(*up))) {
+          entry.scroll_container = *up;
+          break;
+        }
+      }
+      entries.push_back(entry);
+    }
+    std::ranges::sort(entries, {}, &StickyEntry::node_id);
+    return entries;
+  }
+
+  // Gives a stable gutter to each box that scrolls when needed and whose content overflowed; true when any
+  // did, so the pass runs again. Each box can cause one further pass at most.
+  bool settle_auto_scrollbars(const SizePassOutput& output) {
+    bool changed = false;
+    std::erase_if(pending_auto_, [&](NodeId id) {
+      const auto extent = output.scroll_extents.find(id);
+      if (extent == output.scroll_extents.end()) return false;
+      float client_height = extent->second.client_height;
+      if (id == host_.root_node_id() && viewport_height_) {
+        const css::ComputedStyle& root = host_.computed_style(id);
+        client_height = min_length(client_height, max_length(*viewport_height_ - visible_border_width(root.border.top) -
+                                                                 visible_border_width(root.border.bottom),
+                                                             0.0f));
+      }
+      if (!(extent->second.content_height > client_height)) return false;
+      keep_gutter(id);
+      changed = true;
+      return true;
+    });
+    return changed;
+  }
+
+  const LayoutHost& host_;
+  StyleOverlayHost overlay_;
+  float viewport_width_;
+  std::optional<float> viewport_height_;
+  const TextMeasurer& measurer_;
+  std::vector<NodeId> pending_auto_;
+};
+
+}  // namespace
+
+SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
+                             const TextMeasurer& measurer) {
+  return SizePass(host, viewport_width, viewport_height, measurer).run();
+}
+
+}  // namespace morva::web

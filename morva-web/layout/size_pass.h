@@ -1,0 +1,16 @@
+// The size pass of layout: lays a host's tree out once in layout coordinates, deciding which boxes keep a
+// scroll-bar gutter, and returns everything it learned for the position pass.
+#pragma once
+
+#include <optional>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/layout/text_measurer.h"
+
+namespace morva::web {
+
+[[nodiscard]] SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width,
+                                           std::optional<float> viewport_height, const TextMeasurer& measurer);
+
+}  // namespace morva::web
