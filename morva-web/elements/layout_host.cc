@@ -100,13 +100,15 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
   ViewDocumentLayoutHost host(nodes, subtree_root, subtree_root);
   // The subtree root's own depth in the document, by its parent links.
   std::uint32_t root_depth = 0;
-  NodeId largest = subtree_root;
-  std::vector<NodeId> pending{subtree_root};
   for (auto it = nodes.find(subtree_root); it != nodes.end() && it->second.parent;) {
     ++root_depth;
     it = nodes.find(*it->second.parent);
     if (root_depth > nodes.size()) break;  // a parent cycle; the cap applies anyway
   }
+  // One walk collects each reached child with its parent; the links are sized once the largest id is known.
+  NodeId largest = subtree_root;
+  std::vector<std::pair<NodeId, NodeId>> reached;
+  std::vector<NodeId> pending{subtree_root};
   while (!pending.empty()) {
     const NodeId current = pending.back();
     pending.pop_back();
@@ -114,21 +116,12 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     if (it == nodes.end()) continue;
     for (NodeId child : it->second.children) {
       largest = std::max(largest, child);
+      reached.emplace_back(child, current);
       pending.push_back(child);
     }
   }
   host.links_.resize(static_cast<std::size_t>(largest) + 1);
-  pending.push_back(subtree_root);
-  while (!pending.empty()) {
-    const NodeId current = pending.back();
-    pending.pop_back();
-    const auto it = nodes.find(current);
-    if (it == nodes.end()) continue;
-    for (NodeId child : it->second.children) {
-      host.links_[child].parent = current;
-      pending.push_back(child);
-    }
-  }
+  for (const auto& [child, parent] : reached) host.links_[child].parent = parent;
   host.assign_depths(subtree_root, root_depth);
   return host;
 }
