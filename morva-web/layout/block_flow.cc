@@ -7,6 +7,7 @@
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/step4_compute_position/relative_insets.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
 
@@ -460,8 +461,19 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
                                       viewport_height, measurer, maps, basis);
         }
         const float border_height = used_border_height(child, m, content, definite_height);
-        record_box(maps, item.node_id, x, y,
-                   {x + offset_x, y + top, width + m.horizontal_frame(), border_height}, m, child);
+        Rect border_box{x + offset_x, y + top, width + m.horizontal_frame(), border_height};
+        if (child.position == css::PositionKind::Relative) {
+          // The box moves by its insets; the flow goes on from where it stood.
+          const bool definite = definite_height.has_value();
+          const float height_basis = definite_height.value_or(0.0f);
+          const auto [dx, dy] = relative_shift(child, available_width, definite, height_basis);
+          border_box.x += dx;
+          border_box.y += dy;
+          if (auto offsets = resolve_relative_insets(child, available_width, definite, height_basis)) {
+            maps.relative_offsets.insert_or_assign(item.node_id, *offsets);
+          }
+        }
+        record_box(maps, item.node_id, x, y, border_box, m, child);
         if (!margins.collapses_through) {
           cursor = top + border_height;
           positive = margins.bottom_positive;
