@@ -1,0 +1,214 @@
+#include "zog-text/fontdb/font_database.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "morva-base/text.h"
+
+namespace zog::text {
+namespace {
+
+FontStyle style_from_slant(int slant) {
+  if (slant >= FC_SLANT_OBLIQUE) return FontStyle::Oblique;
+  if (slant >= FC_SLANT_ITALIC) return FontStyle::Italic;
+  return FontStyle::Normal;
+}
+
+std::uint16_t css_weight_from_fc(int fc_weight) {
+  const int weight = FcWeightToOpenType(fc_weight);
+  return static_cast<std::uint16_t>(std::clamp(weight < 0 ? 400 : weight, 1, 1000));
+}
+
+std::string match_family(FcConfig* config, const char* generic) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string family;
+  FcChar8* name = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+    family = reinterpret_cast<const char*>(name);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+// CSS Fonts 4, font matching step 4: the closest stretch, then style, then weight, each narrowing the set.
+const FaceInfo* best_face(std::vector<const FaceInfo*> candidates, const FontQuery& q) {
+  if (candidates.empty()) return nullptr;
+  auto narrow = [&](auto rank) {
+    auto best = rank(*candidates.front());
+    for (const FaceInfo* f : candidates) best = std::min(best, rank(*f));
+    std::erase_if(candidates, [&](const FaceInfo* f) { return rank(*f) != best; });
+  };
+  const float want_stretch = q.stretch;
+  narrow([&](const FaceInfo& f) {
+    if (want_stretch <= 100) {
+      return f.stretch <= want_stretch ? std::make_tuple(0, want_stretch - f.stretch)
+                                       : std::make_tuple(1, f.stretch - want_stretch);
+    }
+    return f.stretch >= want_stretch ? std::make_tuple(0, f.stretch - want_stretch)
+                                     : std::make_tuple(1, want_stretch - f.stretch);
+  });
+  narrow([&](const FaceInfo& f) {
+    static constexpr int kOrder[3][3] = {
+        // rank of Normal, Italic, Oblique for each wanted style
+        {0, 2, 1},  // normal: normal, oblique, italic
+        {2, 0, 1},  // italic: italic, oblique, normal
+        {2, 1, 0},  // oblique: oblique, italic, normal
+    };
+    return kOrder[static_cast<int>(q.style)][static_cast<int>(f.style)];
+  });
+  const int w = q.weight;
+  narrow([&](const FaceInfo& f) {
+    const int fw = f.weight;
+    if (w >= 400 && w <= 500) {
+      if (fw >= w && fw <= 500) return std::make_tuple(0, fw - w);
+      if (fw < w) return std::make_tuple(1, w - fw);
+      return std::make_tuple(2, fw - w);
+    }
+    if (w < 400) return fw <= w ? std::make_tuple(0, w - fw) : std::make_tuple(1, fw - w);
+    return fw >= w ? std::make_tuple(0, fw - w) : std::make_tuple(1, w - fw);
+  });
+  return candidates.front();
+}
+
+}  // namespace
+
+std::shared_ptr<const FontDatabase> FontDatabase::from_config(FcConfig* config) {
+  std::shared_ptr<FontDatabase> db(new FontDatabase());
+  if (config == nullptr) return db;
+  db->config_ = FcConfigReference(config);
+
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+      FaceInfo info;
+      info.path = reinterpret_cast<const char*>(file);
+      int index = 0;
+      if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) {
+        // The high bits name a named instance of a variable font; the face is the low 16 bits.
+        info.index = static_cast<std::uint32_t>(index) & 0xFFFFu;
+        if ((static_cast<std::uint32_t>(index) >> 16) != 0) continue;
+      }
+      FcChar8* family = nullptr;
+      for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+        info.families.emplace_back(reinterpret_cast<const char*>(family));
+      }
+      int weight = FC_WEIGHT_REGULAR;
+      if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch) info.weight = css_weight_from_fc(weight);
+      int slant = FC_SLANT_ROMAN;
+      if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch) info.style = style_from_slant(slant);
+      int width = FC_WIDTH_NORMAL;
+      if (FcPatternGetInteger(font, FC_WIDTH, 0, &width) == FcResultMatch) info.stretch = static_cast<float>(width);
+      db->faces_.push_back(std::move(info));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  // fontconfig lists in no fixed order; sort so that ties resolve the same way on every run.
+  std::sort(db->faces_.begin(), db->faces_.end(), [](const FaceInfo& a, const FaceInfo& b) {
+    return std::tie(a.path, a.index) < std::tie(b.path, b.index);
+  });
+  for (std::size_t i = 0; i < db->faces_.size(); ++i) db->faces_[i].id = static_cast<std::uint32_t>(i);
+
+  static constexpr const char* kGenerics[5] = {"serif", "sans-serif", "cursive", "fantasy", "monospace"};
+  for (int g = 0; g < 5; ++g) db->generic_names_[g] = match_family(config, kGenerics[g]);
+  return db;
+}
+
+FontDatabase::~FontDatabase() {
+  if (config_ != nullptr) FcConfigDestroy(config_);
+}
+
+const std::string& FontDatabase::generic_family(GenericFontFamily generic) const {
+  return generic_names_[static_cast<int>(generic)];
+}
+
+std::vector<const FaceInfo*> FontDatabase::faces_of_family(std::string_view name) const {
+  std::vector<const FaceInfo*> found;
+  if (name.empty()) return found;
+  for (const FaceInfo& face : faces_) {
+    for (const std::string& family : face.families) {
+      if (morva::base::equals_ignoring_ascii_case(family, name)) {
+        found.push_back(&face);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> FontDatabase::metric_aliases(const std::string& name) const {
+  if (config_ == nullptr) return {};
+  const std::string key = morva::base::ascii_lowercase(name);
+  std::lock_guard lock(mutex_);
+  if (auto it = alias_cache_.find(key); it != alias_cache_.end()) return it->second;
+  std::vector<std::string> aliases;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(config_, pattern, FcMatchPattern);
+  FcValue value;
+  FcValueBinding binding = FcValueBindingWeak;
+  for (int n = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, n, &value, &binding) == FcResultMatch; ++n) {
+    // An alias declared with binding "same" takes the binding of the name it replaces, which is strong here;
+    // weak values are fontconfig's defaults, which must not stop a CSS family list from moving on.
+    if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
+    std::string family = reinterpret_cast<const char*>(value.u.s);
+    if (!morva::base::equals_ignoring_ascii_case(family, name)) aliases.push_back(std::move(family));
+  }
+  FcPatternDestroy(pattern);
+  alias_cache_.emplace(key, aliases);
+  return aliases;
+}
+
+std::optional<FaceInfo> FontDatabase::query(const FontQuery& query) const {
+  for (const QueryFamily& family : query.families) {
+    if (const auto* generic = std::get_if<GenericFontFamily>(&family)) {
+      if (const FaceInfo* face = best_face(faces_of_family(generic_family(*generic)), query)) return *face;
+      continue;
+    }
+    const std::string& name = std::get<std::string>(family);
+    if (const FaceInfo* face = best_face(faces_of_family(name), query)) return *face;
+    for (const std::string& alias : metric_aliases(name)) {
+      if (const FaceInfo* face = best_face(faces_of_family(alias), query)) return *face;
+    }
+  }
+  return std::nullopt;
+}
+
+morva::base::Result<std::shared_ptr<const FontData>> FontDatabase::face_data(const FaceInfo& face) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = mapped_files_.find(face.path); it != mapped_files_.end()) {
+    if (std::shared_ptr<const FontData> data = it->second.lock()) return data;
+  }
+  auto mapped = FontData::map_file(face.path);
+  if (!mapped) return mapped;
+  mapped_files_[face.path] = *mapped;
+  return mapped;
+}
+
+std::shared_ptr<const FontDatabase> system_font_database() {
+  static const std::shared_ptr<const FontDatabase> db = [] {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    auto built = FontDatabase::from_config(config);
+    if (config != nullptr) FcConfigDestroy(config);
+    return built;
+  }();
+  return db;
+}
+
+}  // namespace zog::text

@@ -1,0 +1,41 @@
+// Test support: a fontconfig configuration of its own, in a scratch folder, over links to chosen installed
+// fonts: Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari and
+// Noto Sans Symbols; sans-serif prefers Liberation Sans, monospace DejaVu Sans Mono, and Arial is a
+// metric-compatible ("same") alias of Liberation Sans.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "morva-base/testing/temp_dir.h"
+#include "zog-text/fontdb/font_database.h"
+
+namespace zog::text::testing {
+
+inline constexpr const char* kLiberationSansRegular = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+inline constexpr const char* kLiberationSansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+inline constexpr const char* kLiberationSansItalic = "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf";
+inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDejaVuSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+inline constexpr const char* kNotoSansDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+inline constexpr const char* kNotoSansSymbols = "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf";
+
+class TestFonts {
+ public:
+  // With `with_fonts` false the configuration has no fonts at all.
+  explicit TestFonts(bool with_fonts = true);
+  ~TestFonts();
+  TestFonts(const TestFonts&) = delete;
+  TestFonts& operator=(const TestFonts&) = delete;
+
+  [[nodiscard]] std::shared_ptr<const FontDatabase> database() const { return database_; }
+
+ private:
+  morva::base::testing::TempDir dir_;
+  std::shared_ptr<const FontDatabase> database_;
+};
+
+// The whole file's bytes.
+[[nodiscard]] std::vector<std::uint8_t> read_font_file(const std::string& path);
+
+}  // namespace zog::text::testing

@@ -1,0 +1,121 @@
+#include "zog-text/shaping/font_face.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "zog-text/shaping/shape.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace zog::text {
+namespace {
+
+using testing::kLiberationSansRegular;
+using testing::read_font_file;
+
+FontFace liberation() {
+  auto face = FontFace::from_bytes(read_font_file(kLiberationSansRegular), 0);
+  EXPECT_TRUE(face) << face.error().message();
+  return *face;
+}
+
+TEST(FontFace, ReadsHheaAndOs2Metrics) {
+  const FontFace face = liberation();
+  EXPECT_EQ(face.units_per_em(), 2048);
+  EXPECT_EQ(face.ascent(), 1854);
+  EXPECT_EQ(face.descent(), 434);
+  EXPECT_EQ(face.line_gap(), 67);
+  EXPECT_EQ(face.x_height(), 1082);
+  EXPECT_EQ(face.cap_height(), 1409);
+  const ScaledMetrics m = face.scaled_metrics(16);
+  EXPECT_FLOAT_EQ(m.ascent, 1854.0f * 16 / 2048);
+  EXPECT_FLOAT_EQ(m.descent, 434.0f * 16 / 2048);
+  EXPECT_EQ(m.size, 16);
+}
+
+TEST(FontFace, BadBytesAreInvalidFontData) {
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> noise(4096);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  for (auto bytes : {noise, std::vector<std::uint8_t>{}}) {
+    auto face = FontFace::from_bytes(bytes, 0);
+    ASSERT_FALSE(face);
+    EXPECT_EQ(face.error().message(), "invalid font data");
+  }
+  auto beyond = FontFace::from_bytes(read_font_file(kLiberationSansRegular), 3);
+  ASSERT_FALSE(beyond);
+  EXPECT_EQ(beyond.error().message(), "invalid font data");
+}
+
+TEST(FontFace, CopiesAndFacesOfOneBufferAreTheSameFace) {
+  const auto data = FontData::from_bytes(read_font_file(kLiberationSansRegular));
+  const FontFace a = *FontFace::create(data, 0);
+  const FontFace b = *FontFace::create(data, 0);
+  EXPECT_TRUE(a.same_face(b));
+  EXPECT_FALSE(a.same_face(liberation()));
+}
+
+// Sum of the glyphs' hmtx advances as FreeType reads them, unscaled.
+long hmtx_sum(const std::string& path, std::u32string_view text) {
+  FT_Library lib = nullptr;
+  FT_Init_FreeType(&lib);
+  FT_Face face = nullptr;
+  FT_New_Face(lib, path.c_str(), 0, &face);
+  long sum = 0;
+  for (char32_t c : text) {
+    FT_Fixed advance = 0;
+    FT_Get_Advance(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE, &advance);
+    sum += advance;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return sum;
+}
+
+TEST(Shaping, AdvancesAreTheHmtxAdvancesScaled) {
+  const FontFace face = liberation();
+  const LayoutRun run = shape_run("Hello, world", 0, 12, face, 16);
+  EXPECT_FLOAT_EQ(run.width, static_cast<float>(hmtx_sum(kLiberationSansRegular, U"Hello, world")) * 16 / 2048);
+  EXPECT_EQ(run.glyphs.size(), 12u);
+  EXPECT_EQ(run.clusters[4], 4u);
+  EXPECT_EQ(run.script, "Latn");
+  EXPECT_EQ(run.script_class, 7);
+  EXPECT_FALSE(run.right_to_left);
+}
+
+TEST(Shaping, KerningIsOn) {
+  const FontFace face = liberation();
+  const LayoutRun run = shape_run("AVATAR", 0, 6, face, 2048);
+  EXPECT_LT(run.width, static_cast<float>(hmtx_sum(kLiberationSansRegular, U"AVATAR")));
+}
+
+TEST(Shaping, DirectionAndScript) {
+  const FontFace face = liberation();
+  const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd";
+  const LayoutRun rtl = shape_run(hebrew, 0, hebrew.size(), face, 16);
+  EXPECT_TRUE(rtl.right_to_left);
+  EXPECT_EQ(rtl.script, "Hebr");
+  EXPECT_EQ(rtl.script_class, 5);
+  // Clusters run backwards in a right-to-left run.
+  ASSERT_FALSE(rtl.clusters.empty());
+  EXPECT_GT(rtl.clusters.front(), rtl.clusters.back());
+  const LayoutRun digits = shape_run("12 34", 0, 5, face, 16);
+  EXPECT_EQ(digits.script, "Zzzz");
+  EXPECT_EQ(digits.script_class, 11);
+  const LayoutRun empty = shape_run("abc", 1, 1, face, 16);
+  EXPECT_TRUE(empty.glyphs.empty());
+  EXPECT_EQ(empty.width, 0);
+  EXPECT_EQ(script_class_for_tag("Cyrl"), 12);
+}
+
+TEST(Shaping, OpticalSizeIsClamped) {
+  EXPECT_EQ(default_variation_settings(12)[1].value, 17);
+  EXPECT_EQ(default_variation_settings(40)[1].value, 40);
+  EXPECT_EQ(default_variation_settings(200)[1].value, 96);
+}
+
+}  // namespace
+}  // namespace zog::text
