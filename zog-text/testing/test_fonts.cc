@@ -1,6 +1,9 @@
 #include "zog-text/testing/test_fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,23 @@ TestFonts::TestFonts(bool with_fonts) {
 }
 
 TestFonts::~TestFonts() = default;
+
+long hmtx_advance_sum(const std::string& path, std::u32string_view text) {
+  FT_Library lib = nullptr;
+  FT_Init_FreeType(&lib);
+  FT_Face face = nullptr;
+  long sum = 0;
+  if (FT_New_Face(lib, path.c_str(), 0, &face) == 0) {
+    for (const char32_t c : text) {
+      FT_Fixed advance = 0;
+      FT_Get_Advance(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE, &advance);
+      sum += advance;
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+  return sum;
+}
 
 std::vector<std::uint8_t> read_font_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

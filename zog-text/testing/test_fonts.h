@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "morva-base/testing/temp_dir.h"
 #include "zog-text/fontdb/font_database.h"
@@ -34,6 +36,9 @@ class TestFonts {
   morva::base::testing::TempDir dir_;
   std::shared_ptr<const FontDatabase> database_;
 };
+
+// The sum of the characters' hmtx advances in font units, read with FreeType (FT_Get_Advance, unscaled).
+[[nodiscard]] long hmtx_advance_sum(const std::string& path, std::u32string_view text);
 
 // The whole file's bytes.
 [[nodiscard]] std::vector<std::uint8_t> read_font_file(const std::string& path);

@@ -1,8 +1,5 @@
 #include "zog-text/shaping/font_face.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
 #include <gtest/gtest.h>
 
 #include <random>
@@ -58,27 +55,10 @@ TEST(FontFace, CopiesAndFacesOfOneBufferAreTheSameFace) {
   EXPECT_FALSE(a.same_face(liberation()));
 }
 
-// Sum of the glyphs' hmtx advances as FreeType reads them, unscaled.
-long hmtx_sum(const std::string& path, std::u32string_view text) {
-  FT_Library lib = nullptr;
-  FT_Init_FreeType(&lib);
-  FT_Face face = nullptr;
-  FT_New_Face(lib, path.c_str(), 0, &face);
-  long sum = 0;
-  for (char32_t c : text) {
-    FT_Fixed advance = 0;
-    FT_Get_Advance(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE, &advance);
-    sum += advance;
-  }
-  FT_Done_Face(face);
-  FT_Done_FreeType(lib);
-  return sum;
-}
-
 TEST(Shaping, AdvancesAreTheHmtxAdvancesScaled) {
   const FontFace face = liberation();
   const LayoutRun run = shape_run("Hello, world", 0, 12, face, 16);
-  EXPECT_FLOAT_EQ(run.width, static_cast<float>(hmtx_sum(kLiberationSansRegular, U"Hello, world")) * 16 / 2048);
+  EXPECT_FLOAT_EQ(run.width, static_cast<float>(testing::hmtx_advance_sum(kLiberationSansRegular, U"Hello, world")) * 16 / 2048);
   EXPECT_EQ(run.glyphs.size(), 12u);
   EXPECT_EQ(run.clusters[4], 4u);
   EXPECT_EQ(run.script, "Latn");
@@ -89,7 +69,7 @@ TEST(Shaping, AdvancesAreTheHmtxAdvancesScaled) {
 TEST(Shaping, KerningIsOn) {
   const FontFace face = liberation();
   const LayoutRun run = shape_run("AVATAR", 0, 6, face, 2048);
-  EXPECT_LT(run.width, static_cast<float>(hmtx_sum(kLiberationSansRegular, U"AVATAR")));
+  EXPECT_LT(run.width, static_cast<float>(testing::hmtx_advance_sum(kLiberationSansRegular, U"AVATAR")));
 }
 
 TEST(Shaping, DirectionAndScript) {

@@ -1,0 +1,127 @@
+// The text provider over the system font database: default faces, CSS font-family resolution through a family
+// cache, registered fonts, and per-character fallback to script-specific system fonts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zog-draw/text/text_provider.h"
+#include "zog-text/fontdb/font_database.h"
+#include "zog-text/shaping/font_face.h"
+
+namespace zog::draw {
+
+enum class GenericFamily : std::uint8_t { Serif, SansSerif, Monospace, SystemUi, Cursive, Fantasy };
+
+// One entry of a font-family value: a family name (case kept) or a generic family.
+struct FontFamilySpec {
+  std::variant<std::string, GenericFamily> value;
+
+  friend bool operator==(const FontFamilySpec&, const FontFamilySpec&) = default;
+};
+// "Name(\"Segoe UI\")", "Generic(SansSerif)".
+[[nodiscard]] std::string debug_form(const FontFamilySpec& spec);
+
+[[nodiscard]] std::vector<FontFamilySpec> parse_font_family_list(std::string_view value);
+[[nodiscard]] std::string family_cache_key(const FontFamilySpec& spec);
+
+// Faces of one family by weight, each list sorted by weight with at most one face per weight.
+using WeightedFaces = std::vector<std::pair<std::uint16_t, zog::text::FontFace>>;
+struct FamilyFaces {
+  WeightedFaces upright;
+  WeightedFaces italic;
+};
+
+// Replaces the face of an equal weight, or adds it, keeping the list sorted by weight.
+void add_face_variant(WeightedFaces& list, std::uint16_t weight, zog::text::FontFace face);
+
+// The weight used to choose a face: clamped to [100, 900] and rounded (halves away from zero).
+[[nodiscard]] std::uint16_t face_choice_weight(float weight);
+
+// One piece of a run drawn with one face: bytes [start, end) of the run's text.
+struct FontRun {
+  zog::text::FontFace face;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+[[nodiscard]] bool face_covers_char(const zog::text::FontFace& face, char32_t c);
+[[nodiscard]] bool face_covers_text(const zog::text::FontFace& face, std::string_view text);
+[[nodiscard]] std::optional<char32_t> first_uncovered_char(const zog::text::FontFace& face, std::string_view text);
+[[nodiscard]] std::vector<zog::text::VariationSetting> font_variation_settings(float weight,
+                                                                              const TextRunRequest& request,
+                                                                              bool italic);
+// A lone arrow or symbol measures at least one em: (true, max(size, 1)) for such a text.
+[[nodiscard]] std::pair<bool, float> single_symbol_char(std::string_view text, float size);
+
+class SystemTextProvider final : public TextProvider {
+ public:
+  // Picks the default faces from the database; "no suitable system font found for zog-text" when it has
+  // no user-interface family.
+  [[nodiscard]] static morva::base::Result<std::shared_ptr<SystemTextProvider>> create(
+      std::shared_ptr<const zog::text::FontDatabase> database);
+
+  [[nodiscard]] std::vector<std::pair<std::uint32_t, float>> glyph_advances(std::string_view text,
+                                                                            float size) const override;
+  [[nodiscard]] std::uint64_t font_generation() const override;
+  [[nodiscard]] std::optional<LineMetrics> line_metrics(float size) const override;
+  [[nodiscard]] std::optional<LineMetrics> family_line_metrics(float size, const std::optional<std::string>& family,
+                                                               std::uint16_t weight, bool italic) const override;
+  [[nodiscard]] float measure_run(const TextRunRequest& request) const override;
+  [[nodiscard]] morva::base::Result<bool> register_font_bytes(const std::string& name, std::vector<std::uint8_t> data,
+                                                              std::uint16_t weight, bool italic) override;
+
+  // The run's primary face.
+  [[nodiscard]] zog::text::FontFace resolve_family(const TextRunRequest& request) const;
+  [[nodiscard]] std::vector<FontRun> split_font_runs(const TextRunRequest& request,
+                                                     const zog::text::FontFace& primary) const;
+  [[nodiscard]] std::optional<zog::text::FontFace> fallback_face_for_char(char32_t c, std::uint16_t weight,
+                                                                          bool italic) const;
+
+  [[nodiscard]] const zog::text::FontFace& regular() const { return regular_; }
+  [[nodiscard]] const std::optional<zog::text::FontFace>& bold() const { return bold_; }
+  [[nodiscard]] const std::optional<zog::text::FontFace>& italic() const { return italic_; }
+  [[nodiscard]] const std::optional<zog::text::FontFace>& monospace() const { return monospace_; }
+  [[nodiscard]] const std::optional<zog::text::FontFace>& emoji() const { return emoji_; }
+
+ private:
+  SystemTextProvider(std::shared_ptr<const zog::text::FontDatabase> database, zog::text::FontFace regular)
+      : database_(std::move(database)), regular_(std::move(regular)) {}
+  [[nodiscard]] std::optional<zog::text::FontFace> query_face(std::span<const zog::text::QueryFamily> families,
+                                                              std::uint16_t weight, zog::text::FontStyle style,
+                                                              std::optional<std::string>* first_family) const;
+
+  std::shared_ptr<const zog::text::FontDatabase> database_;
+  zog::text::FontFace regular_;
+  std::optional<zog::text::FontFace> bold_;
+  std::optional<zog::text::FontFace> italic_;
+  std::optional<zog::text::FontFace> monospace_;
+  std::optional<zog::text::FontFace> emoji_;
+  mutable std::mutex family_mutex_;
+  mutable std::unordered_map<std::string, FamilyFaces> family_cache_;
+  mutable std::mutex fallback_mutex_;
+  mutable std::unordered_map<char32_t, std::optional<zog::text::FontFace>> fallback_cache_;
+  std::atomic<std::uint64_t> generation_{0};
+};
+
+// The process's provider over the system font database.
+[[nodiscard]] morva::base::Result<std::shared_ptr<SystemTextProvider>> resolve_canvas_font_family();
+
+// Whether "[TEXT]" diagnostics go to standard error: ZOG_TEXT_DEBUG_FAMILY is set to valid Unicode (any value,
+// the empty one included), read on every call.
+[[nodiscard]] bool text_debug_enabled();
+
+// Drops every cached shaped run; an empty hook until the run cache exists.
+void clear_text_run_cache();
+
+}  // namespace zog::draw
