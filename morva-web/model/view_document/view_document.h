@@ -35,6 +35,15 @@ struct ViewportWindow {
   friend bool operator==(const ViewportWindow&, const ViewportWindow&) = default;
 };
 
+// The scroll offsets (x, y) of inner scroll containers, by node id.
+using ScrollOffsets = std::unordered_map<NodeId, std::pair<float, float>>;
+
+// The sticky translation (tx, ty) of one live node under the viewport and inner scroll offsets given; (0, 0)
+// for a node that is not sticky or whose scroll container is gone.
+[[nodiscard]] std::pair<float, float> sticky_translation(const ViewDocument& document, const ViewNode& node,
+                                                         const ViewportWindow& viewport,
+                                                         const ScrollOffsets& inner_scroll);
+
 // What a text write did: the records to note, and the text node that now holds the text (none when the write
 // was not done).
 struct TextContentWrite {
@@ -187,6 +196,21 @@ class ViewDocument {
   [[nodiscard]] std::optional<NodeId> detached_parent(NodeId id) const;
   // Whether `ancestor` is `id` itself or one of its detached ancestors.
   [[nodiscard]] bool is_detached_ancestor_or_self(NodeId ancestor, NodeId id) const;
+
+  // ---- Viewport, sticky offsets and natural sizes ----
+
+  // Stores the viewport and recomputes the sticky translation of every live node; `inner_scroll` holds the
+  // scroll offsets (x, y) of inner scroll containers by node id. True when any node's translation changed.
+  bool set_viewport_window(float scroll_x, float scroll_y, float width, float height,
+                           const ScrollOffsets& inner_scroll);
+  bool set_viewport_window_unscrolled(float scroll_x, float scroll_y, float width, float height);
+  // A decoded image's natural size reaches every live `img` showing `url`; the number of nodes updated. A
+  // size that is not positive in both directions changes nothing.
+  std::size_t set_image_natural_size(std::string_view url, float width, float height);
+  // The same for the live elements of `tag` (an `img`, or a `video` whose frame size became known).
+  std::size_t set_natural_size_for_tag(std::string_view url, float width, float height, TagKind tag);
+  // A decoded poster's natural size reaches every live `video` with that poster.
+  std::size_t set_poster_natural_size(std::string_view url, float width, float height);
 
   // ---- Style-element bodies ----
 

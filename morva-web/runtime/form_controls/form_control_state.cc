@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "morva-base/utf8.h"
+
 namespace morva::web {
 
 void strip_line_breaks(std::string& text) {
@@ -24,6 +26,28 @@ void FormControlState::set_default_value(std::string_view text) {
 
 void build_form_control_paint(FormControlStates& form_controls, NodeId id) {
   if (form_controls.paint_builder) form_controls.paint_builder(form_controls, id);
+}
+
+bool FormControlState::reset_to_default() {
+  const bool changed = value != default_value;
+  value = default_value;
+  value_edited = false;
+  selection_start = value.size();
+  selection_end = value.size();
+  selection_direction = SelectionDirection::None;
+  composition.reset();
+  return changed;
+}
+
+std::optional<std::tuple<std::size_t, std::size_t, SelectionDirection>> FormControlStates::set_selection(
+    NodeId id, std::size_t start, std::size_t end, SelectionDirection direction) {
+  auto it = states.find(id);
+  if (it == states.end()) return std::nullopt;
+  FormControlState& state = it->second;
+  state.selection_start = base::floor_char_boundary(state.value, start);
+  state.selection_end = base::floor_char_boundary(state.value, end);
+  state.selection_direction = direction;
+  return std::tuple{state.selection_start, state.selection_end, direction};
 }
 
 FormControlState& FormControlStates::get_mut(NodeId id) { return states[id]; }

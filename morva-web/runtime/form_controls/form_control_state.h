@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "morva-web/runtime/form_controls/form_control_record.h"
@@ -41,6 +42,9 @@ struct FormControlState {
   // option). A single-line control drops line breaks from it. Until the user edits the control its value
   // follows the default, with the caret at the end.
   void set_default_value(std::string_view text);
+  // A form reset: the value becomes the default value, unedited, with the caret at its end and no direction
+  // or composition. True when the value text changed.
+  bool reset_to_default();
 
   friend bool operator==(const FormControlState&, const FormControlState&) = default;
 };
@@ -65,6 +69,10 @@ class FormControlStates {
   // other flag) when the control has none yet.
   FormControlState& get_mut(NodeId id);
   [[nodiscard]] const FormControlState* get(NodeId id) const;
+  // Stores a selection, each offset clamped to the value and moved back to a character boundary (start may
+  // exceed end); returns what was stored, or nothing when the control has no state.
+  std::optional<std::tuple<std::size_t, std::size_t, SelectionDirection>> set_selection(
+      NodeId id, std::size_t start, std::size_t end, SelectionDirection direction);
 };
 
 // Rebuilds the form-control paint record of control `id` through the states' paint builder, when one is
