@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unicode/uchar.h>
+
 #include "morva-base/utf8.h"
 
 namespace morva::base {
@@ -44,27 +46,59 @@ Result<std::string> read_utf8_file(const std::string& path) {
   return bytes;
 }
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escaped[16];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+bool is_debug_printable(char32_t c) {
+  if (c == U' ') return true;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+      return false;
+    default:
+      return true;
   }
-  out += '"';
+}
+
+namespace detail {
+
+std::string_view debug_escape(std::string_view text, std::size_t i, char quote, std::size_t& length,
+                              char (&buffer)[16]) {
+  const char c = text[i];
+  length = 1;
+  if (c == quote) {
+    buffer[0] = '\\';
+    buffer[1] = quote;
+    return {buffer, 2};
+  }
+  switch (c) {
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\0': return "\\0";
+    default: break;
+  }
+  const Utf8Char decoded = decode_utf8_at(text, i);
+  length = decoded.length;
+  if (!decoded.valid || is_debug_printable(decoded.code_point)) return {};
+  const int written =
+      std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(decoded.code_point));
+  return {buffer, static_cast<std::size_t>(written)};
+}
+
+}  // namespace detail
+
+std::string debug_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  write_debug_quoted(text, '"', [&out](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 

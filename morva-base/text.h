@@ -55,8 +55,46 @@ namespace morva::base {
 // The whole file as UTF-8 text; the failure is the system error or "stream did not contain valid UTF-8".
 [[nodiscard]] Result<std::string> read_utf8_file(const std::string& path);
 
-// The text in double quotes with quotes, backslashes and control characters escaped ("\n", "\u{1}"),
-// the way messages show a value that came from outside.
+// Whether a character is shown as itself in a quoted text: every character except the controls, formats,
+// surrogates, private-use and unassigned code points, and the separators other than the space (Unicode
+// general categories Cc, Cf, Cs, Co, Cn, Zl, Zp and Zs).
+[[nodiscard]] bool is_debug_printable(char32_t c);
+
+// The text in double quotes with quotes, backslashes and characters that are not printable escaped ("\n",
+// "\0", "\u{1}", "\u{200b}"), the way messages show a value that came from outside.
 [[nodiscard]] std::string debug_quoted(std::string_view text);
+
+// The quoting of `debug_quoted` handed out piece by piece to `write` (each call a slice of `text` or one
+// escape), so a writer can stream it; `write` returns false to stop early. With `quote` a single quote, a
+// single quote is escaped and a double quote is not. Ill-formed UTF-8 bytes are passed through as they are.
+template <class Write>
+bool write_debug_quoted(std::string_view text, char quote, Write&& write);
+
+namespace detail {
+// The escape of the character of `length` bytes at `text[i]`, or empty when it stands for itself.
+[[nodiscard]] std::string_view debug_escape(std::string_view text, std::size_t i, char quote, std::size_t& length,
+                                            char (&buffer)[16]);
+}  // namespace detail
+
+template <class Write>
+bool write_debug_quoted(std::string_view text, char quote, Write&& write) {
+  const char quote_text[1] = {quote};
+  if (!write(std::string_view(quote_text, 1))) return false;
+  std::size_t run = 0;
+  std::size_t i = 0;
+  char buffer[16];
+  while (i < text.size()) {
+    std::size_t length = 1;
+    const std::string_view escape = detail::debug_escape(text, i, quote, length, buffer);
+    if (!escape.empty()) {
+      if (i > run && !write(text.substr(run, i - run))) return false;
+      if (!write(escape)) return false;
+      run = i + length;
+    }
+    i += length;
+  }
+  if (i > run && !write(text.substr(run, i - run))) return false;
+  return write(std::string_view(quote_text, 1));
+}
 
 }  // namespace morva::base
