@@ -56,6 +56,16 @@ template <Keyword E>
 // "one of `a`, `b`, `c`".
 [[nodiscard]] std::string unknown_variant_message(std::string_view name, std::span<const std::string_view> names);
 
+// The enumerator's own name in upper camel case ("InlineBlock"), as diagnostic forms write it.
+template <Keyword E>
+[[nodiscard]] constexpr std::string_view keyword_variant_name(E value) {
+  const auto index = static_cast<std::size_t>(value);
+  if (index >= KeywordTraits<E>::kVariantNames.size()) {
+    detail::keyword_out_of_range(KeywordTraits<E>::kTypeName, static_cast<unsigned>(index));
+  }
+  return KeywordTraits<E>::kVariantNames[index];
+}
+
 // Looks a JSON name up in the enumeration's table; the same exact comparison and the same failure
 // as the JSON readers.
 template <Keyword E>
@@ -72,6 +82,7 @@ template <Keyword E>
 // each enumerator in declaration order.
 #define MORVA_CSS_KEYWORD_ENUMERATOR(id, name) id,
 #define MORVA_CSS_KEYWORD_NAME(id, name) std::string_view{name},
+#define MORVA_CSS_KEYWORD_VARIANT_NAME(id, name) std::string_view{#id},
 
 #define MORVA_CSS_KEYWORD_ENUM(Type, LIST) \
   enum class Type : std::uint8_t { LIST(MORVA_CSS_KEYWORD_ENUMERATOR) };
@@ -81,6 +92,7 @@ template <Keyword E>
   struct KeywordTraits<Type> {                                       \
     static constexpr std::string_view kTypeName = Label;             \
     static constexpr std::array kNames{LIST(MORVA_CSS_KEYWORD_NAME)}; \
+    static constexpr std::array kVariantNames{LIST(MORVA_CSS_KEYWORD_VARIANT_NAME)}; \
   };
 
 // The tag of a value type with alternatives: declared inside the type as `Kind`, with the type's
