@@ -17,9 +17,37 @@
 
 namespace morva::ir {
 
-// One operation on the shown view, produced by the page runtime's script tick. Its content is the
-// page runtime's to define; the mutation record only carries the list.
+// One operation on the shown view, produced by the page runtime's script tick; the mutation record only
+// carries the list. Operations are told apart by their form number (the variant index); forms 0 and 1 are the
+// page runtime's to define.
 struct IrDiffOp {
+  struct Reserved0 {
+    friend bool operator==(Reserved0, Reserved0) = default;
+  };
+  struct Reserved1 {
+    friend bool operator==(Reserved1, Reserved1) = default;
+  };
+  // 2: a parent's children, in order, by id text.
+  struct ParentChildren {
+    std::string parent;
+    std::vector<std::string> children;
+    friend bool operator==(const ParentChildren&, const ParentChildren&) = default;
+  };
+  // 3: nodes to add to the view.
+  struct AddNodes {
+    std::vector<IrViewNode> nodes;
+    friend bool operator==(const AddNodes&, const AddNodes&) = default;
+  };
+  // 4: nodes to remove, by id text.
+  struct RemoveNodes {
+    std::vector<std::string> ids;
+    friend bool operator==(const RemoveNodes&, const RemoveNodes&) = default;
+  };
+
+  std::variant<Reserved0, Reserved1, ParentChildren, AddNodes, RemoveNodes> value;
+
+  [[nodiscard]] std::uint32_t form() const { return static_cast<std::uint32_t>(value.index()); }
+
   friend bool operator==(const IrDiffOp&, const IrDiffOp&) = default;
 };
 

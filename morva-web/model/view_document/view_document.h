@@ -17,9 +17,15 @@
 #include "morva-web/model/view_document/mutation_record.h"
 #include "morva-web/model/view_document/view_node.h"
 
+namespace morva::ir {
+struct IrDiffOp;
+struct IrViewNode;
+}  // namespace morva::ir
+
 namespace morva::web {
 
 class FormControlStates;
+struct DynamicExportContext;
 class FetchedTexts;
 class ParsedNode;
 
@@ -261,6 +267,15 @@ class ViewDocument {
   void write_svg_markup(NodeId id, std::string& out) const;
   // Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
   void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties);
+
+  // ---- Dynamic subtree export (dynamic_export.h) ----
+
+  // Appends the view-document operations of a live subtree: one AddNodes per node in pre-order, and after an
+  // element's descendants its parent-children operation. Nothing for a node that is not live.
+  void export_dynamic_subtree(NodeId id, const DynamicExportContext& context, std::vector<ir::IrDiffOp>& out) const;
+  // The view-format record of one live node.
+  [[nodiscard]] ir::IrViewNode export_view_node(const ViewNode& node, NodeId id,
+                                                const DynamicExportContext& context) const;
 
   // Creates the live nodes for a parsed node and its whole subtree, with new ids in document order, and
   // returns the id made for `parsed` itself; nothing for node kinds the document does not represent. The
