@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "morva-base/geometry.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 
@@ -108,6 +109,15 @@ DebugWriter& DebugWriter::character(char32_t value) {
 Result<void> DebugWriter::status() const {
   if (failure_) return fail(*failure_);
   return {};
+}
+
+void write_debug(DebugWriter& out, const Rect& value) {
+  DebugRecord(out, "Rect")
+      .field("x", value.x)
+      .field("y", value.y)
+      .field("width", value.width)
+      .field("height", value.height)
+      .finish();
 }
 
 }  // namespace morva::base

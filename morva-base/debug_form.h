@@ -83,6 +83,9 @@ void write_debug(DebugWriter& out, T value) {
     out.unsigned_integer(value);
   }
 }
+struct Rect;
+// `Rect { x: 0.0, y: 0.0, width: 1280.0, height: 720.0 }`.
+void write_debug(DebugWriter& out, const Rect& value);
 inline void write_debug(DebugWriter& out, std::string_view value) { out.text(value); }
 inline void write_debug(DebugWriter& out, const std::string& value) { out.text(value); }
 

@@ -18,6 +18,7 @@
 
 #include "morva-base/geometry.h"
 #include "morva-css/computed_style.h"
+#include "morva-web/pipeline/support/named_enum.h"
 
 namespace morva::web {
 
@@ -57,7 +58,8 @@ struct ParagraphTextRunPaint {
   friend bool operator==(const ParagraphTextRunPaint&, const ParagraphTextRunPaint&) = default;
 };
 
-enum class ParagraphAtomicKind : std::uint8_t { Image };
+#define MORVA_WEB_PARAGRAPH_ATOMIC_KIND(X) X(Image)
+MORVA_WEB_NAMED_ENUM(ParagraphAtomicKind, MORVA_WEB_PARAGRAPH_ATOMIC_KIND)
 
 // An atomic inline box placed on a paragraph's line.
 struct ParagraphAtomicPaint {
@@ -108,7 +110,8 @@ struct TextGradientArea {
   friend bool operator==(const TextGradientArea&, const TextGradientArea&) = default;
 };
 
-enum class ReplacedFitMode : std::uint8_t { Fill, Contain, Cover };
+#define MORVA_WEB_REPLACED_FIT_MODE(X) X(Fill) X(Contain) X(Cover)
+MORVA_WEB_NAMED_ENUM(ReplacedFitMode, MORVA_WEB_REPLACED_FIT_MODE)
 
 // Where a replaced element (image, inline svg, canvas) paints. An empty `rect` paints nothing; without a clip
 // the content paints unclipped.
@@ -164,7 +167,8 @@ struct ColorControlPaint {
   friend bool operator==(const ColorControlPaint&, const ColorControlPaint&) = default;
 };
 
-enum class DateTimePickerMode : std::uint8_t { Days, Months, Years };
+#define MORVA_WEB_DATE_TIME_PICKER_MODE(X) X(Days) X(Months) X(Years)
+MORVA_WEB_NAMED_ENUM(DateTimePickerMode, MORVA_WEB_DATE_TIME_PICKER_MODE)
 
 struct DateTimePickerDayPaint {
   std::string value;
@@ -339,33 +343,13 @@ struct ElementTextPaint {
 };
 
 // The render payload that layout chooses for a live node; painting reads it to choose which records a node
-// carries. The numbers are fixed.
-enum class RenderKind : std::uint8_t {
-  None = 0,
-  Box = 1,
-  FlexBox = 2,
-  Paragraph = 3,
-  TextRun = 4,
-  LinkRegion = 5,
-  Image = 6,
-  Button = 7,
-  TextInput = 8,
-  TextArea = 9,
-  Checkbox = 10,
-  Radio = 11,
-  Select = 12,
-  Range = 13,
-  Progress = 14,
-  Meter = 15,
-  FileInput = 16,
-  DateTimeInput = 17,
-  ColorInput = 18,
-  List = 19,
-  ListItem = 20,
-  Table = 21,
-  TableRow = 22,
-  TableCell = 23,
-};
+// carries. The numbers are fixed: each kind is its position in the list, from 0.
+#define MORVA_WEB_RENDER_KIND(X)                                                                           \
+  X(None) X(Box) X(FlexBox) X(Paragraph) X(TextRun) X(LinkRegion) X(Image) X(Button) X(TextInput) X(TextArea) \
+  X(Checkbox) X(Radio) X(Select) X(Range) X(Progress) X(Meter) X(FileInput) X(DateTimeInput) X(ColorInput)    \
+  X(List) X(ListItem) X(Table) X(TableRow) X(TableCell)
+MORVA_WEB_NAMED_ENUM(RenderKind, MORVA_WEB_RENDER_KIND)
+static_assert(static_cast<int>(RenderKind::Checkbox) == 10 && static_cast<int>(RenderKind::TableCell) == 23);
 
 // The render kind a form-control record belongs to: its family's position plus 10.
 [[nodiscard]] constexpr RenderKind render_kind_of(FormControlPaintKind::Family family) {
@@ -376,14 +360,5 @@ enum class RenderKind : std::uint8_t {
 [[nodiscard]] inline bool form_control_paint_matches(const FormControlPaint& paint, RenderKind kind) {
   return render_kind_of(paint.kind.family()) == kind;
 }
-
-// Diagnostic text of the records: the type name, then each field by name.
-[[nodiscard]] std::string debug_form(const Fragment& fragment);
-[[nodiscard]] std::string debug_form(const PositionedTextFragment& fragment);
-[[nodiscard]] std::string debug_form(const ReplacedPaintGeometry& geometry);
-[[nodiscard]] std::string debug_form(const ListItemMarkerPaint& marker);
-[[nodiscard]] std::string debug_form(const ParagraphFlowPaint& paragraph);
-[[nodiscard]] std::string debug_form(const FormControlPaint& paint);
-[[nodiscard]] std::string debug_form(const ElementTextPaint& paint);
 
 }  // namespace morva::web

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/pipeline/support/properties/color_declaration.h"
 
 namespace morva::web {
 namespace {
@@ -139,6 +140,47 @@ TEST(SvgStyleTest, ASelfClosedRootKeepsItsSlashLast) {
   document.node(svg)->computed_style.font.family = "Inter";
   document.serialize_inline_svg(svg, css::Color::black(), {});
   EXPECT_EQ(document.node(svg)->svg->markup, R"(<svg width="1"  font-family="Inter"/>)");
+}
+
+// The markup after the style step with these custom properties.
+std::string styled(const char* html, CustomPropertyMap properties) {
+  SvgPage page(html);
+  ViewDocument& document = page.document();
+  const NodeId svg = page.by_id("s");
+  document.node(svg)->custom_properties = std::move(properties);
+  EXPECT_TRUE(document.refresh_inline_svg(svg));
+  return document.node(svg)->svg->markup;
+}
+
+TEST(SvgStyleTest, VarReferencesInColourAttributes) {
+  // A substituted value that is not a colour is escaped: page CSS cannot close the attribute or add markup.
+  const std::string injected =
+      styled(R"m(<svg id="s"><path fill="var(--c)"></path></svg>)m", {{"--c", R"m("/><image href="a.png"/>)m"}});
+  EXPECT_EQ(injected.find("<image"), std::string::npos) << injected;
+  EXPECT_NE(injected.find(R"m(fill="&quot;/&gt;&lt;image href=&quot;a.png&quot;/&gt;")m"), std::string::npos)
+      << injected;
+
+  // A reference that resolves to nothing stays as written; so do single-quoted values and other attributes.
+  const std::string unresolved = styled(
+      R"m(<svg id="s"><path fill="var(--none)" d="var(--c)"></path></svg>)m", {{"--c", "url(#x)"}});
+  EXPECT_NE(unresolved.find(R"m(fill="var(--none)")m"), std::string::npos) << unresolved;
+  EXPECT_NE(unresolved.find(R"m(d="var(--c)")m"), std::string::npos) << unresolved;
+
+  // Every colour attribute, in every element, and fallbacks.
+  const std::string fallbacks =
+      styled(R"m(<svg id="s" stroke="var(--a, url(#g))"><stop stop-color="var(--b)"></stop></svg>)m",
+             {{"--b", "url(#h)"}});
+  EXPECT_NE(fallbacks.find(R"m(stroke="url(#g)")m"), std::string::npos) << fallbacks;
+  EXPECT_NE(fallbacks.find(R"m(stop-color="url(#h)")m"), std::string::npos) << fallbacks;
+}
+
+TEST(SvgStyleTest, VarReferencesToColoursBecomeRgb) {
+  // Reading "red" as a `color` declaration goes through the property registry, which is not built yet.
+  if (!parse_color_declaration("red")) GTEST_SKIP() << "needs the property registry";
+  const std::string markup =
+      styled(R"m(<svg id="s"><path fill="var(--c)" stroke="blue"></path></svg>)m", {{"--c", "red"}});
+  EXPECT_NE(markup.find(R"m(fill="rgb(255, 0, 0)")m"), std::string::npos) << markup;
+  EXPECT_NE(markup.find(R"m(stroke="rgb(0, 0, 255)")m"), std::string::npos) << markup;
 }
 
 TEST(SvgStyleTest, DeclarationChecks) {

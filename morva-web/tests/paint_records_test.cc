@@ -1,5 +1,7 @@
 #include "morva-web/output/paint_records.h"
 
+#include "morva-web/model/view_document/debug_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,10 +36,11 @@ TEST(PaintRecordsTest, MarkerStylesAreSharedButCompareByValue) {
 }
 
 TEST(PaintRecordsTest, DebugFormsNameTypesAndFields) {
+  using base::debug_form;
   const ReplacedPaintGeometry geometry{.rect = {1, 2, 3, 4}, .fit_mode = ReplacedFitMode::Cover};
   EXPECT_EQ(debug_form(geometry),
-            "ReplacedPaintGeometry { rect: Rect { x: 1.0, y: 2.0, w: 3.0, h: 4.0 }, clip_rect: None, "
-            "fit_mode: \"Cover\" }");
+            "ReplacedPaintGeometry { rect: Rect { x: 1.0, y: 2.0, width: 3.0, height: 4.0 }, clip_rect: None, "
+            "fit_mode: Cover }");
   FormControlPaint checkbox{.kind = {FormControlPaintKind::Checkbox{
                                 .paint = {.checked = true, .mark = CheckMark{CheckMarkDot{.rect = {0, 0, 1, 1}}}}}},
                             .focus_ring = FormControlFocusRingPaint{2.0f, 0.5f}};

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/support/properties/color_declaration.h"
+#include "morva-web/pipeline/support/properties/var_resolve.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
@@ -41,6 +43,66 @@ std::vector<const AttributeMap::Entry*> markup_attributes(const AttributeMap& at
   }
   std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   return sorted;
+}
+
+// The four character references that attribute values are written with, read back.
+std::string unescape_attribute_value(std::string_view value) {
+  std::string text;
+  text.reserve(value.size());
+  for (std::size_t i = 0; i < value.size();) {
+    bool replaced = false;
+    for (const auto& [reference, character] : {std::pair<std::string_view, char>{"&quot;", '"'},
+                                               {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}}) {
+      if (value.substr(i).starts_with(reference)) {
+        text += character;
+        i += reference.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += value[i++];
+  }
+  return text;
+}
+
+// The value of one colour attribute made literal: var() and env() references substituted, a colour written
+// in the rgb() form; nothing when the value stays as written.
+std::optional<std::string> literal_color_value(std::string_view written, const CustomPropertyMap& custom_properties) {
+  if (written.find("var(") == std::string_view::npos) {
+    const std::optional<css::Color> color = parse_color_declaration(unescape_attribute_value(written));
+    if (color) return svg_color_text(*color);
+    return std::nullopt;
+  }
+  const std::string substituted = substitute_var_and_env(unescape_attribute_value(written), custom_properties);
+  if (const std::optional<css::Color> color = parse_color_declaration(substituted)) return svg_color_text(*color);
+  if (trim_white_space(substituted).empty()) return std::nullopt;
+  // Page style sheets choose the substituted text: it is escaped like every attribute value, so it cannot
+  // close the attribute or add markup.
+  std::string escaped;
+  append_escaped_attribute_value(escaped, substituted);
+  return escaped;
+}
+
+// Colour attributes whose double-quoted values use var(): each value is substituted from the element's custom
+// properties and written as a colour when it is one. Single-quoted values are left alone.
+void resolve_color_attributes(std::string& markup, const CustomPropertyMap& custom_properties) {
+  for (std::string_view name : {"fill", "stroke", "stop-color", "flood-color", "lighting-color", "color"}) {
+    const std::string opening = " " + std::string(name) + "=\"";
+    std::size_t at = markup.find(opening);
+    while (at != std::string::npos) {
+      const std::size_t start = at + opening.size();
+      const std::size_t end = markup.find('"', start);
+      if (end == std::string::npos) break;  // an unclosed value ends the scan for this name
+      const std::optional<std::string> replacement =
+          literal_color_value(std::string_view(markup).substr(start, end - start), custom_properties);
+      std::size_t next = end + 1;
+      if (replacement) {
+        markup.replace(start, end - start, *replacement);
+        next = start + replacement->size() + 1;
+      }
+      at = markup.find(opening, next);
+    }
+  }
 }
 
 }  // namespace
@@ -207,8 +269,7 @@ void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
   }
 }
 
-void ViewDocument::serialize_inline_svg(NodeId id, css::Color color,
-                                        [[maybe_unused]] const CustomPropertyMap& custom_properties) {
+void ViewDocument::serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties) {
   const ViewNode* live = node(id);
   if (live == nullptr || !live->svg) return;
   std::string markup = live->svg->markup;
@@ -228,6 +289,7 @@ void ViewDocument::serialize_inline_svg(NodeId id, css::Color color,
     const std::string color_text = svg_color_text(color);
     replace_all(markup, "currentColor", color_text);
     replace_all(markup, "currentcolor", color_text);
+    if (markup.find("var(") != std::string::npos) resolve_color_attributes(markup, custom_properties);
   }
 
   const std::size_t open = markup.find("<svg");

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
+#include "morva-web/pipeline/support/named_enum.h"
 
 namespace morva::web {
 
-enum class ListKind : std::uint8_t { Unordered, Ordered };
+#define MORVA_WEB_LIST_KIND(X) X(Unordered) X(Ordered)
+MORVA_WEB_NAMED_ENUM(ListKind, MORVA_WEB_LIST_KIND)
 
 // Natural size of embedded content in CSS pixels; any of the three may be absent.
 struct IntrinsicSize {

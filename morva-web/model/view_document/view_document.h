@@ -254,6 +254,15 @@ class ViewDocument {
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
   void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) const;
 
+  // ---- Script writes to inline styles (runtime/dom_api/write_style.cc) ----
+
+  // A copy of the node's "style" attribute (live node first, then detached).
+  [[nodiscard]] std::optional<std::string> style_attribute(NodeId id) const;
+  // removeProperty: drops every declaration named `name` (trimmed) from the style attribute, removing the
+  // attribute when none is left, and on a live node resets the computed value of that property at once. True
+  // when `name` is a property whose value is reset, else whether the attribute changed; false for unknown ids.
+  bool write_style_property(NodeId id, std::string_view name);
+
   // ---- Inline svg markup (layout/step2_apply_styles/inline_svg.cc) ----
 
   // A live `svg` element that holds markup, or has no "src" (an svg with a src is an image reference).

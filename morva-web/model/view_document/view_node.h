@@ -17,6 +17,7 @@
 #include "morva-web/model/view_document/element_tag.h"
 #include "morva-web/output/paint_records.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
+#include "morva-web/pipeline/support/named_enum.h"
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 
 namespace morva::web {

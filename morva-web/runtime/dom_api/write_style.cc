@@ -1,0 +1,318 @@
+#include "morva-web/runtime/dom_api/write_style.h"
+
+#include <array>
+#include <cmath>
+
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
+#include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/text.h"
+
+namespace morva::web {
+namespace {
+
+struct NumberedProperty {
+  std::string_view name;
+  std::uint32_t number;
+};
+
+// The numbered properties by name; the layout byte and inherited flag are per number below.
+constexpr NumberedProperty kNumberedProperties[] = {
+    {"display", 0},
+    {"position", 1},
+    {"top", 2},
+    {"right", 2},
+    {"bottom", 2},
+    {"left", 2},
+    {"inset", 2},
+    {"inset-block", 2},
+    {"inset-inline", 2},
+    {"inset-block-start", 2},
+    {"inset-block-end", 2},
+    {"inset-inline-start", 2},
+    {"inset-inline-end", 2},
+    {"float", 3},
+    {"width", 4},
+    {"height", 5},
+    {"min-width", 6},
+    {"max-width", 7},
+    {"min-height", 8},
+    {"max-height", 9},
+    {"margin", 10},
+    {"margin-top", 10},
+    {"margin-right", 10},
+    {"margin-bottom", 10},
+    {"margin-left", 10},
+    {"padding", 11},
+    {"padding-top", 11},
+    {"padding-right", 11},
+    {"padding-bottom", 11},
+    {"padding-left", 11},
+    {"border-width", 12},
+    {"border-top-width", 12},
+    {"border-right-width", 12},
+    {"border-bottom-width", 12},
+    {"border-left-width", 12},
+    {"color", 13},
+    {"background-color", 14},
+    {"opacity", 15},
+    {"visibility", 16},
+    {"pointer-events", 17},
+    {"z-index", 18},
+    {"transform", 19},
+    {"box-shadow", 20},
+    {"outline", 21},
+    {"outline-width", 21},
+    {"outline-style", 21},
+    {"outline-color", 21},
+    {"font-size", 22},
+    {"font-family", 23},
+    {"font-weight", 24},
+    {"line-height", 25},
+    {"text-align", 26},
+    {"text-decoration", 27},
+    {"text-decoration-line", 27},
+    {"text-decoration-color", 27},
+    {"text-decoration-style", 27},
+    {"white-space", 28},
+    {"overflow", 29},
+    {"overflow-x", 29},
+    {"overflow-y", 29},
+    {"flex-direction", 30},
+    {"flex-grow", 31},
+    {"flex-shrink", 32},
+    {"flex", 33},
+    {"flex-basis", 33},
+    {"align-items", 34},
+    {"align-self", 35},
+    {"justify-content", 36},
+    {"grid-template-columns", 37},
+    {"grid-template-rows", 38},
+    {"gap", 39},
+    {"row-gap", 39},
+    {"column-gap", 39},
+    {"order", 40},
+    {"flex-wrap", 41},
+};
+
+// Numbers 0 to 41: whether the property affects layout, and whether it inherits.
+constexpr std::array<std::uint8_t, kOtherProperty> kLayoutBytes = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr std::array<bool, kOtherProperty> kInherited = {
+    false, false, false, false, false, false, false, false, false, false, false, false, false, true,
+    false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  true,  true,
+    true,  false, false, false, false, false, false, false, false, false, false, false, false, false};
+
+constexpr std::array<std::string_view, 15> kContentAndGrid = {
+    "content",           "grid-area",          "grid-row",       "grid-row-start",      "grid-row-end",
+    "grid-column",       "grid-column-start",  "grid-column-end", "grid-template",      "grid-template-rows",
+    "grid-template-columns", "grid-template-areas", "grid-auto-flow", "grid-auto-rows", "grid-auto-columns"};
+
+// Copies the computed-style fields that property `name` sets from the default style into `style`. False for
+// a name that resets nothing.
+bool reset_property(std::string_view name, css::ComputedStyle& style) {
+  static const css::ComputedStyle kDefault = css::ComputedStyle::default_value();
+  struct Reset {
+    std::string_view name;
+    void (*apply)(css::ComputedStyle&, const css::ComputedStyle&);
+  };
+#define MORVA_RESET(property, body) \
+  Reset { property, [](css::ComputedStyle& s, const css::ComputedStyle& d) { body; } }
+  static const Reset kResets[] = {
+      MORVA_RESET("float", s.float_ = d.float_),
+      MORVA_RESET("clear", s.clear = d.clear),
+      MORVA_RESET("color", s.color = d.color),
+      MORVA_RESET("width", s.width = d.width),
+      MORVA_RESET("height", s.height = d.height),
+      MORVA_RESET("top", s.top = d.top),
+      MORVA_RESET("right", s.right = d.right),
+      MORVA_RESET("bottom", s.bottom = d.bottom),
+      MORVA_RESET("left", s.left = d.left),
+      MORVA_RESET("margin", s.margin = d.margin),
+      MORVA_RESET("margin-top", s.margin.top = d.margin.top),
+      MORVA_RESET("margin-right", s.margin.right = d.margin.right),
+      MORVA_RESET("margin-bottom", s.margin.bottom = d.margin.bottom),
+      MORVA_RESET("margin-left", s.margin.left = d.margin.left),
+      MORVA_RESET("padding", s.padding = d.padding),
+      MORVA_RESET("padding-top", s.padding.top = d.padding.top),
+      MORVA_RESET("padding-right", s.padding.right = d.padding.right),
+      MORVA_RESET("padding-bottom", s.padding.bottom = d.padding.bottom),
+      MORVA_RESET("padding-left", s.padding.left = d.padding.left),
+      MORVA_RESET("border", s.border = d.border),
+      MORVA_RESET("display", s.display = d.display),
+      MORVA_RESET("z-index", s.z_index = d.z_index),
+      MORVA_RESET("opacity", s.opacity = d.opacity),
+      MORVA_RESET("position", s.position = d.position),
+      MORVA_RESET("min-width", s.min_width = d.min_width),
+      MORVA_RESET("max-width", s.max_width = d.max_width),
+      MORVA_RESET("min-height", s.min_height = d.min_height),
+      MORVA_RESET("max-height", s.max_height = d.max_height),
+      MORVA_RESET("box-sizing", s.box_sizing = d.box_sizing),
+      MORVA_RESET("visibility", s.visibility = d.visibility),
+      MORVA_RESET("aspect-ratio", s.aspect_ratio = d.aspect_ratio),
+      MORVA_RESET("font", s.font = d.font),
+      MORVA_RESET("font-size", s.font.size = d.font.size),
+      MORVA_RESET("font-style", s.font.style = d.font.style),
+      MORVA_RESET("font-weight", s.font.weight = d.font.weight),
+      MORVA_RESET("font-family", s.font.family = d.font.family),
+      MORVA_RESET("line-height", s.line_height = d.line_height),
+      MORVA_RESET("flex", (s.flex_grow = d.flex_grow, s.flex_shrink = d.flex_shrink, s.flex_basis = d.flex_basis)),
+      MORVA_RESET("flex-wrap", s.flex_wrap = d.flex_wrap),
+      MORVA_RESET("flex-grow", s.flex_grow = d.flex_grow),
+      MORVA_RESET("flex-shrink", s.flex_shrink = d.flex_shrink),
+      MORVA_RESET("flex-basis", s.flex_basis = d.flex_basis),
+      MORVA_RESET("flex-direction", s.flex_direction = d.flex_direction),
+      MORVA_RESET("outline", (s.outline_width = d.outline_width, s.outline_style = d.outline_style,
+                              s.outline_style_specified = d.outline_style_specified,
+                              s.outline_color = d.outline_color)),
+      MORVA_RESET("outline-style",
+                  (s.outline_style = d.outline_style, s.outline_style_specified = d.outline_style_specified)),
+      MORVA_RESET("outline-width", s.outline_width = d.outline_width),
+      MORVA_RESET("outline-color", s.outline_color = d.outline_color),
+      MORVA_RESET("outline-offset", s.outline_offset = d.outline_offset),
+      MORVA_RESET("overflow", s.overflow = d.overflow),
+      MORVA_RESET("overflow-x", s.overflow.x = d.overflow.x),
+      MORVA_RESET("overflow-y", s.overflow.y = d.overflow.y),
+      MORVA_RESET("text-align", s.text.align = d.text.align),
+      MORVA_RESET("text-transform", s.text.transform = d.text.transform),
+      MORVA_RESET("text-decoration",
+                  (s.text.decoration = d.text.decoration, s.text.decoration_color = d.text.decoration_color,
+                   s.text.decoration_style = d.text.decoration_style)),
+      MORVA_RESET("white-space", s.text.white_space = d.text.white_space),
+      MORVA_RESET("pointer-events", s.pointer_events = d.pointer_events),
+      MORVA_RESET("align-self", s.align_self = d.align_self),
+      MORVA_RESET("align-items",
+                  (s.align_items = d.align_items, s.align_items_specified = d.align_items_specified)),
+      MORVA_RESET("align-content", s.align_content = d.align_content),
+      MORVA_RESET("justify-self", s.justify_self = d.justify_self),
+      MORVA_RESET("justify-items", s.justify_items = d.justify_items),
+      MORVA_RESET("justify-content", s.justify_content = d.justify_content),
+      MORVA_RESET("background",
+                  (s.background_color = d.background_color, s.background_image = d.background_image,
+                   s.background_size = d.background_size, s.background_position = d.background_position,
+                   s.background_repeat = d.background_repeat, s.background_clip = d.background_clip,
+                   s.background_origin = d.background_origin, s.background_attachment = d.background_attachment)),
+      MORVA_RESET("background-color", s.background_color = d.background_color),
+      MORVA_RESET("background-size", s.background_size = d.background_size),
+      MORVA_RESET("background-clip", s.background_clip = d.background_clip),
+      MORVA_RESET("background-image", s.background_image = d.background_image),
+      MORVA_RESET("background-repeat", s.background_repeat = d.background_repeat),
+      MORVA_RESET("background-origin", s.background_origin = d.background_origin),
+      MORVA_RESET("background-position", s.background_position = d.background_position),
+  };
+#undef MORVA_RESET
+  for (const Reset& reset : kResets) {
+    if (reset.name == name) {
+      reset.apply(style, kDefault);
+      return true;
+    }
+  }
+  // The border shorthands and longhands (border-width, border-top-color, ...) reset the border record.
+  if (name.starts_with("border-")) {
+    style.border = kDefault.border;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t property_id_from_name(std::string_view name) {
+  for (const NumberedProperty& property : kNumberedProperties) {
+    if (property.name == name) return property.number;
+  }
+  return kOtherProperty;
+}
+
+std::uint8_t property_layout_byte(std::uint32_t property) {
+  return property < kOtherProperty ? kLayoutBytes[property] : 0;
+}
+
+bool property_is_inherited(std::uint32_t property) { return property < kOtherProperty && kInherited[property]; }
+
+std::vector<InlineDeclaration> parse_inline_style(std::string_view text) {
+  std::vector<InlineDeclaration> declarations;
+  const std::vector<std::string_view> pieces = parse_declaration_block(text);
+  std::size_t cursor = 0;
+  while (const std::optional<Declaration> declaration = next_declaration(pieces, &cursor)) {
+    declarations.push_back({std::string(declaration->name), std::string(declaration->value)});
+  }
+  return declarations;
+}
+
+std::string serialize_inline_style(const std::vector<InlineDeclaration>& declarations) {
+  std::string text;
+  for (const InlineDeclaration& declaration : declarations) {
+    if (!text.empty()) text += ' ';
+    text += declaration.name;
+    text += ": ";
+    text += declaration.value;
+    text += ';';
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> declared_properties(std::string_view block) {
+  std::vector<std::pair<std::string, std::uint32_t>> properties;
+  const std::vector<std::string_view> pieces = parse_declaration_block(block);
+  std::size_t cursor = 0;
+  while (const std::optional<Declaration> declaration = next_declaration(pieces, &cursor)) {
+    properties.emplace_back(std::string(declaration->name), property_id_from_name(declaration->name));
+  }
+  return properties;
+}
+
+bool is_content_or_grid_property(std::string_view name) {
+  for (std::string_view listed : kContentAndGrid) {
+    if (listed == name) return true;
+  }
+  return false;
+}
+
+std::optional<float> parse_px_number(std::string_view text) {
+  std::string_view number = trim_white_space(text);
+  while (number.ends_with("px")) number.remove_suffix(2);
+  const std::optional<float> value = parse_f32(number);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+std::pair<bool, float> parse_px_number_or_fail(std::string_view text) {
+  const std::optional<float> value = parse_px_number(text);
+  return {value.has_value(), value.value_or(0.0f)};
+}
+
+std::optional<float> next_finite_number(std::string_view& tokens) {
+  while (true) {
+    tokens = trim_white_space(tokens);
+    if (tokens.empty()) return std::nullopt;
+    std::size_t end = 0;
+    while (end < tokens.size() && !is_ascii_white_space(tokens[end])) ++end;
+    const std::string_view token = tokens.substr(0, end);
+    tokens.remove_prefix(end);
+    const std::optional<float> value = parse_f32(token);
+    if (value && std::isfinite(*value)) return value;
+  }
+}
+
+std::optional<std::string> ViewDocument::style_attribute(NodeId id) const {
+  if (const ViewNode* live = node(id)) return owned(live->attributes.get("style"));
+  if (const DetachedViewNode* held = detached_node(id)) return owned(held->attributes.get("style"));
+  return std::nullopt;
+}
+
+bool ViewDocument::write_style_property(NodeId id, std::string_view name) {
+  if (!contains(id) && !is_detached(id)) return false;
+  std::vector<InlineDeclaration> declarations = parse_inline_style(style_attribute(id).value_or(std::string()));
+  const std::string_view trimmed = trim_white_space(name);
+  std::erase_if(declarations, [&](const InlineDeclaration& declaration) { return declaration.name == trimmed; });
+  const std::string text = serialize_inline_style(declarations);
+  const bool written = text.empty() ? remove_attribute(id, "style") : set_attribute(id, "style", text);
+  ViewNode* live = node(id);
+  if (live == nullptr) return written;
+  // The removed value stops applying at once, before the next restyle.
+  return reset_property(name, live->computed_style) || written;
+}
+
+}  // namespace morva::web

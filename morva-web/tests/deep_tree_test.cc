@@ -1,0 +1,58 @@
+// Scripts can nest elements far deeper than the call stack allows recursion: every subtree walk of the live
+// document runs on an explicit stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-web/model/view_document/dynamic_export.h"
+#include "morva-web/model/view_document/view_document.h"
+
+namespace morva::web {
+namespace {
+
+constexpr NodeId kDepth = 100'000;
+
+TEST(DeepTreeTest, AHundredThousandLevelChainIsWalkedWithoutRecursion) {
+  ViewDocument document;
+  document.root = document.allocate_node_id();
+  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Svg));
+  // A chain g > g > ... > text, inserted from the bottom up so that no record is listed before it exists.
+  const NodeId top = document.next_node_id;
+  document.next_node_id += kDepth + 1;
+  document.insert_detached(DetachedViewNode{.node_id = top + kDepth, .kind = NodeKind::text_node("end")});
+  for (NodeId level = kDepth; level-- > 0;) {
+    document.insert_detached(DetachedViewNode{.node_id = top + level,
+                                              .kind = NodeKind::element(),
+                                              .tag = ElementTag::from_name("g"),
+                                              .children = {top + level + 1}});
+  }
+  document.attach_child(document.root, top);
+  ASSERT_EQ(document.nodes.size(), kDepth + 2);
+
+  const std::optional<NodeId> copy = document.clone_node(top, true);
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(document.detached.size(), kDepth + 1);
+
+  EXPECT_EQ(document.elements_by_tag_name("G").size(), kDepth);
+
+  std::string markup;
+  document.write_svg_markup(document.root, markup);
+  EXPECT_NE(markup.find("<g><g>end</g></g></g>"), std::string::npos);
+  EXPECT_TRUE(markup.ends_with("</g></g></svg>"));
+  EXPECT_EQ(markup.size(), std::string(R"(<svg xmlns="http://www.w3.org/2000/svg">)").size() + kDepth * 7 + 3 + 6);
+  EXPECT_EQ(document.text_content(*copy), "end");
+
+  std::vector<ir::IrDiffOp> operations;
+  document.export_dynamic_subtree(top, DynamicExportContext{}, operations);
+  EXPECT_EQ(operations.size(), std::size_t{2} * kDepth + 1);  // every node added, every element's children
+
+  document.detach_child(top);
+  EXPECT_EQ(document.nodes.size(), 1u);
+  document.remove_detached_subtree(top);
+  document.remove_detached_subtree(*copy);
+  EXPECT_TRUE(document.detached.empty());
+}
+
+}  // namespace
+}  // namespace morva::web
