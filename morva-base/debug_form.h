@@ -170,15 +170,21 @@ void write_debug_list(DebugWriter& out, const Range& values, Write&& write) {
   out.raw("]");
 }
 
-template <class T>
-void write_debug(DebugWriter& out, const std::optional<T>& value) {
-  if (!value) {
+// `None`, or `Some(` with what `write(out)` writes and `)`: optional values of every kind.
+template <class Write>
+void write_debug_optional(DebugWriter& out, bool present, Write&& write) {
+  if (!present) {
     out.raw("None");
     return;
   }
   out.raw("Some(");
-  write_debug(out, *value);
+  write(out);
   out.raw(")");
+}
+
+template <class T>
+void write_debug(DebugWriter& out, const std::optional<T>& value) {
+  write_debug_optional(out, value.has_value(), [&](DebugWriter& o) { write_debug(o, *value); });
 }
 
 template <class T>
@@ -196,18 +202,26 @@ void write_debug(DebugWriter& out, const std::pair<A, B>& value) {
   DebugTuple(out, "").value(value.first).value(value.second).finish();
 }
 
-template <class Map>
-void write_debug_map(DebugWriter& out, const Map& map) {
+// `{key: value, ...}` in the map's own order, keys and values written with `write_key(out, key)` and
+// `write_value(out, value)`.
+template <class Map, class WriteKey, class WriteValue>
+void write_debug_map(DebugWriter& out, const Map& map, WriteKey&& write_key, WriteValue&& write_value) {
   out.raw("{");
   bool first = true;
   for (const auto& [key, value] : map) {
     if (!first) out.raw(", ");
     first = false;
-    write_debug(out, key);
+    write_key(out, key);
     out.raw(": ");
-    write_debug(out, value);
+    write_value(out, value);
   }
   out.raw("}");
+}
+
+template <class Map>
+void write_debug_map(DebugWriter& out, const Map& map) {
+  const auto write = [](DebugWriter& o, const auto& item) { write_debug(o, item); };
+  write_debug_map(out, map, write, write);
 }
 
 template <class K, class V, class... Rest>

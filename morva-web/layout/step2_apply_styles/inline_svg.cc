@@ -183,15 +183,10 @@ bool ViewDocument::refresh_inline_svg(NodeId id) {
 }
 
 void ViewDocument::refresh_inline_svgs_in_subtree(NodeId id) {
-  std::vector<NodeId> work{id};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    const ViewNode* live = node(current);
-    if (live == nullptr) continue;
-    work.insert(work.end(), live->children.begin(), live->children.end());
+  // A refresh rewrites only the svg's own markup, never a children list the walk reads.
+  visit_live_subtree(id, false, [this](NodeId current, const ViewNode&) {
     if (is_inline_svg(current)) refresh_inline_svg(current);
-  }
+  });
 }
 
 void ViewDocument::refresh_enclosing_inline_svg(NodeId id) {
@@ -217,55 +212,42 @@ void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
   while (!work.empty()) {
     const Step step = work.back();
     work.pop_back();
-    const NodeKind* kind = nullptr;
-    const ElementTag* tag = nullptr;
-    const AttributeMap* attributes = nullptr;
-    const std::vector<NodeId>* children = nullptr;
-    if (const ViewNode* live = node(step.id)) {
-      kind = &live->kind;
-      tag = &live->tag;
-      attributes = &live->attributes;
-      children = &live->children;
-    } else if (const DetachedViewNode* held = detached_node(step.id)) {
-      kind = &held->kind;
-      tag = &held->tag;
-      attributes = &held->attributes;
-      children = &held->children;
-    } else {
-      continue;
-    }
+    const std::optional<NodeParts> parts = node_parts(step.id);
+    if (!parts) continue;
     if (step.closes) {
       out += "</";
-      out += tag->as_str();
+      out += parts->tag.as_str();
       out += '>';
       continue;
     }
-    if (kind->is_text()) {
-      append_escaped_text(out, kind->text);
+    if (parts->kind.is_text()) {
+      append_escaped_text(out, parts->kind.text);
       continue;
     }
-    if (!kind->is_element()) continue;
+    if (!parts->kind.is_element()) continue;
     out += '<';
-    out += tag->as_str();
-    if (*tag == TagKind::Svg && !attributes->contains("xmlns")) {
+    out += parts->tag.as_str();
+    if (parts->tag == TagKind::Svg && !parts->attributes.contains("xmlns")) {
       out += " xmlns=\"";
       out += kSvgNamespaceUri;
       out += '"';
     }
-    for (const AttributeMap::Entry* entry : markup_attributes(*attributes)) {
+    for (const AttributeMap::Entry* entry : markup_attributes(parts->attributes)) {
       out += ' ';
       out += entry->first;
       out += "=\"";
       append_escaped_attribute_value(out, entry->second);
       out += '"';
     }
-    if (children->empty()) {
+    if (parts->children.empty()) {
       out += "/>";
       continue;
     }
     out += '>';
     work.push_back({step.id, true});
-    for (auto child = children->rbegin(); child != children->rend(); ++child) work.push_back({*child, false});
+    for (auto child = parts->children.rbegin(); child != parts->children.rend(); ++child) {
+      work.push_back({*child, false});
+    }
   }
 }
 

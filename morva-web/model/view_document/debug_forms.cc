@@ -20,15 +20,7 @@ auto node_id(NodeId id) {
 }
 
 auto optional_node_id(const std::optional<NodeId>& id) {
-  return [&id](DebugWriter& out) {
-    if (!id) {
-      out.raw("None");
-      return;
-    }
-    out.raw("Some(");
-    write_node_id(out, *id);
-    out.raw(")");
-  };
+  return [&id](DebugWriter& out) { base::write_debug_optional(out, id.has_value(), node_id(id.value_or(0))); };
 }
 
 auto node_ids(const std::vector<NodeId>& ids) {
@@ -39,16 +31,7 @@ auto node_ids(const std::vector<NodeId>& ids) {
 template <class Map>
 auto by_node_id(const Map& map) {
   return [&map](DebugWriter& out) {
-    out.raw("{");
-    bool first = true;
-    for (const auto& [id, value] : map) {
-      if (!first) out.raw(", ");
-      first = false;
-      write_node_id(out, id);
-      out.raw(": ");
-      write_debug(out, value);
-    }
-    out.raw("}");
+    base::write_debug_map(out, map, write_node_id, [](DebugWriter& o, const auto& value) { write_debug(o, value); });
   };
 }
 
@@ -66,15 +49,9 @@ void write_debug(DebugWriter& out, const ViewDocument& value) {
       .field("next_node_id", value.next_node_id)
       .field_with("id_index",
                   [&](DebugWriter& o) {
-                    o.raw("{");
-                    bool first = true;
-                    for (const auto& [key, id] : value.id_index) {
-                      if (!first) o.raw(", ");
-                      first = false;
-                      o.text(key).raw(": ");
-                      write_node_id(o, id);
-                    }
-                    o.raw("}");
+                    base::write_debug_map(
+                        o, value.id_index, [](DebugWriter& w, const std::string& key) { w.text(key); },
+                        write_node_id);
                   })
       .field_with("adopted_stylesheets", node_ids(value.adopted_stylesheets))
       .field("animations", value.animations)
@@ -651,13 +628,8 @@ void write_debug(DebugWriter& out, const DomElement& value) {
       .field("state", value.state)
       .field_with("ancestor_states",
                   [&](DebugWriter& o) {
-                    if (!value.ancestor_states) {
-                      o.raw("None");
-                      return;
-                    }
-                    o.raw("Some(");
-                    by_node_id(*value.ancestor_states)(o);
-                    o.raw(")");
+                    base::write_debug_optional(o, value.ancestor_states != nullptr,
+                                               [&](DebugWriter& inner) { by_node_id(*value.ancestor_states)(inner); });
                   })
       .finish();
 }

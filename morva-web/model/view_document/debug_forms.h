@@ -22,13 +22,7 @@ void write_debug(base::DebugWriter& out, E value) {
 
 template <class T>
 void write_debug(base::DebugWriter& out, const Boxed<T>& value) {
-  if (!value) {
-    out.raw("None");
-    return;
-  }
-  out.raw("Some(");
-  write_debug(out, *value);
-  out.raw(")");
+  base::write_debug_optional(out, value.has_value(), [&](base::DebugWriter& o) { write_debug(o, *value); });
 }
 
 // `NodeId(42)`.

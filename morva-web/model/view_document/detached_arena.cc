@@ -141,35 +141,22 @@ std::optional<NodeId> ViewDocument::clone_node(NodeId id, bool deep) {
   while (!work.empty()) {
     const Pending pending = work.back();
     work.pop_back();
-    const NodeKind* kind = nullptr;
-    const ElementTag* tag = nullptr;
-    const AttributeMap* attributes = nullptr;
-    const std::vector<NodeId>* children = nullptr;
-    if (const ViewNode* live = node(pending.source)) {
-      kind = &live->kind;
-      tag = &live->tag;
-      attributes = &live->attributes;
-      children = &live->children;
-    } else if (const DetachedViewNode* held = detached_node(pending.source)) {
-      kind = &held->kind;
-      tag = &held->tag;
-      attributes = &held->attributes;
-      children = &held->children;
-    } else {
-      continue;
-    }
-    DetachedViewNode copy{.kind = *kind};
-    if (kind->is_element()) {
-      copy.tag = *tag;
-      copy.attributes = *attributes;
+    const std::optional<NodeParts> source = node_parts(pending.source);
+    if (!source) continue;
+    DetachedViewNode copy{.kind = source->kind};
+    if (source->kind.is_element()) {
+      copy.tag = source->tag;
+      copy.attributes = source->attributes;
       copy.attributes.erase("id");
     } else {
-      copy.tag = ElementTag::unknown(kind->is_text() ? "#text" : "#comment");
+      copy.tag = ElementTag::unknown(source->kind.is_text() ? "#text" : "#comment");
     }
     const NodeId copy_id = allocate_node_id();
     copy.node_id = copy_id;
     if (deep) {
-      for (auto child = children->rbegin(); child != children->rend(); ++child) work.push_back({*child, copy_id});
+      for (auto child = source->children.rbegin(); child != source->children.rend(); ++child) {
+        work.push_back({*child, copy_id});
+      }
     }
     detached.insert_or_assign(copy_id, std::move(copy));
     if (pending.parent_copy) {

@@ -18,22 +18,18 @@ bool ViewDocument::is_constructed_sheet(NodeId id) const {
 }
 
 bool ViewDocument::is_style_element(NodeId id) const {
-  if (const ViewNode* live = node(id)) return live->tag == TagKind::Style;
-  if (const DetachedViewNode* held = detached_node(id)) return held->tag == TagKind::Style;
-  return false;
+  const std::optional<NodeParts> parts = node_parts(id);
+  return parts && parts->tag == TagKind::Style;
 }
 
 bool ViewDocument::subtree_contains_style(NodeId id) const {
   std::vector<NodeId> work{id};
   while (!work.empty()) {
-    const NodeId current = work.back();
+    const std::optional<NodeParts> parts = node_parts(work.back());
     work.pop_back();
-    if (is_style_element(current)) return true;
-    if (const ViewNode* live = node(current)) {
-      work.insert(work.end(), live->children.begin(), live->children.end());
-    } else if (const DetachedViewNode* held = detached_node(current)) {
-      work.insert(work.end(), held->children.begin(), held->children.end());
-    }
+    if (!parts) continue;
+    if (parts->tag == TagKind::Style) return true;
+    work.insert(work.end(), parts->children.begin(), parts->children.end());
   }
   return false;
 }

@@ -38,6 +38,14 @@ std::optional<NodeId> ViewDocument::parent(NodeId id) const {
   return live == nullptr ? std::nullopt : live->parent;
 }
 
+std::optional<ViewDocument::NodeParts> ViewDocument::node_parts(NodeId id) const {
+  if (const ViewNode* live = node(id)) return NodeParts{live->kind, live->tag, live->attributes, live->children};
+  if (const DetachedViewNode* held = detached_node(id)) {
+    return NodeParts{held->kind, held->tag, held->attributes, held->children};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ViewDocument::text_content(NodeId id) const {
   if (!contains(id) && !is_detached(id)) return std::nullopt;
   std::string text;
@@ -45,21 +53,12 @@ std::optional<std::string> ViewDocument::text_content(NodeId id) const {
   while (!pending.empty()) {
     const NodeId current = pending.back();
     pending.pop_back();
-    const NodeKind* kind = nullptr;
-    const std::vector<NodeId>* children = nullptr;
-    if (const ViewNode* live = node(current)) {
-      kind = &live->kind;
-      children = &live->children;
-    } else if (const DetachedViewNode* held = detached_node(current)) {
-      kind = &held->kind;
-      children = &held->children;
-    } else {
-      continue;
-    }
-    if (kind->is_text()) {
-      text += kind->text;
-    } else if (kind->is_element()) {
-      pending.insert(pending.end(), children->rbegin(), children->rend());
+    const std::optional<NodeParts> parts = node_parts(current);
+    if (!parts) continue;
+    if (parts->kind.is_text()) {
+      text += parts->kind.text;
+    } else if (parts->kind.is_element()) {
+      pending.insert(pending.end(), parts->children.rbegin(), parts->children.rend());
     }
   }
   return text;

@@ -129,6 +129,36 @@ class ViewDocument {
   [[nodiscard]] const DetachedViewNode* detached_node(NodeId id) const;
   [[nodiscard]] DetachedViewNode* detached_node(NodeId id);
 
+  // What live and detached nodes have in common, borrowed from either.
+  struct NodeParts {
+    const NodeKind& kind;
+    const ElementTag& tag;
+    const AttributeMap& attributes;
+    const std::vector<NodeId>& children;
+  };
+  // The parts of the live node with this id, else of the detached one; nothing for an unknown id.
+  [[nodiscard]] std::optional<NodeParts> node_parts(NodeId id) const;
+
+  // Calls `visit(id, node)` for each live node of the subtree at `id`, the node first, on an explicit stack
+  // (scripts can nest deeper than the call stack). In tree order each node's children follow it in order;
+  // otherwise the last child is visited first. Ids that are not live are passed over with what they list.
+  template <class Visit>
+  void visit_live_subtree(NodeId id, bool tree_order, Visit&& visit) const {
+    std::vector<NodeId> work{id};
+    while (!work.empty()) {
+      const NodeId current = work.back();
+      work.pop_back();
+      const ViewNode* live = node(current);
+      if (live == nullptr) continue;
+      visit(current, *live);
+      if (tree_order) {
+        work.insert(work.end(), live->children.rbegin(), live->children.rend());
+      } else {
+        work.insert(work.end(), live->children.begin(), live->children.end());
+      }
+    }
+  }
+
   // The parent of a live node; nothing for the root, for nodes not placed, for detached and unknown ids.
   [[nodiscard]] std::optional<NodeId> parent(NodeId id) const;
   [[nodiscard]] Ancestors ancestors(NodeId id) const { return Ancestors(this, parent(id)); }

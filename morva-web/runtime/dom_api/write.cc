@@ -86,13 +86,9 @@ bool ViewDocument::remove_attribute(NodeId id, std::string_view name) {
 }
 
 std::optional<std::string> ViewDocument::attribute(NodeId id, std::string_view name) const {
-  if (const ViewNode* live = node(id)) {
-    if (const std::string* value = live->attributes.find(name)) return *value;
-  }
-  if (const DetachedViewNode* held = detached_node(id)) {
-    if (const std::string* value = held->attributes.find(name)) return *value;
-  }
-  return std::nullopt;
+  const std::optional<NodeParts> parts = node_parts(id);
+  if (!parts) return std::nullopt;
+  return owned(parts->attributes.get(name));
 }
 
 TextContentWrite ViewDocument::set_text_content(NodeId id, std::string_view text) {
@@ -148,16 +144,9 @@ std::vector<NodeId> ViewDocument::elements_by_tag_name(std::string_view name) co
 }
 
 void ViewDocument::collect_by_tag(NodeId id, std::string_view lower_name, std::vector<NodeId>& out) const {
-  // Pre-order with an explicit stack: scripts can build trees deeper than the call stack.
-  std::vector<NodeId> work{id};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    const ViewNode* live = node(current);
-    if (live == nullptr) continue;
-    if (live->kind.is_element() && lowers_to(live->tag.as_str(), lower_name)) out.push_back(current);
-    work.insert(work.end(), live->children.rbegin(), live->children.rend());
-  }
+  visit_live_subtree(id, true, [&](NodeId current, const ViewNode& live) {
+    if (live.kind.is_element() && lowers_to(live.tag.as_str(), lower_name)) out.push_back(current);
+  });
 }
 
 std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(NodeId parent_id, NodeId child) {
@@ -187,15 +176,9 @@ std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(
 }
 
 void ViewDocument::refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) const {
-  std::vector<NodeId> work{id};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    const ViewNode* live = node(current);
-    if (live == nullptr) continue;
-    if (live->kind.is_element() && is_form_control_tag(live->tag)) build_form_control_paint(form_controls, current);
-    work.insert(work.end(), live->children.begin(), live->children.end());
-  }
+  visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
+    if (live.kind.is_element() && is_form_control_tag(live.tag)) build_form_control_paint(form_controls, current);
+  });
 }
 
 }  // namespace morva::web

@@ -255,10 +255,9 @@ std::string serialize_inline_style(const std::vector<InlineDeclaration>& declara
 
 std::vector<std::pair<std::string, std::uint32_t>> declared_properties(std::string_view block) {
   std::vector<std::pair<std::string, std::uint32_t>> properties;
-  const std::vector<std::string_view> pieces = parse_declaration_block(block);
-  std::size_t cursor = 0;
-  while (const std::optional<Declaration> declaration = next_declaration(pieces, &cursor)) {
-    properties.emplace_back(std::string(declaration->name), property_id_from_name(declaration->name));
+  for (InlineDeclaration& declaration : parse_inline_style(block)) {
+    const std::uint32_t number = property_id_from_name(declaration.name);
+    properties.emplace_back(std::move(declaration.name), number);
   }
   return properties;
 }
@@ -296,11 +295,7 @@ std::optional<float> next_finite_number(std::string_view& tokens) {
   }
 }
 
-std::optional<std::string> ViewDocument::style_attribute(NodeId id) const {
-  if (const ViewNode* live = node(id)) return owned(live->attributes.get("style"));
-  if (const DetachedViewNode* held = detached_node(id)) return owned(held->attributes.get("style"));
-  return std::nullopt;
-}
+std::optional<std::string> ViewDocument::style_attribute(NodeId id) const { return attribute(id, "style"); }
 
 bool ViewDocument::write_style_property(NodeId id, std::string_view name) {
   if (!contains(id) && !is_detached(id)) return false;
