@@ -33,6 +33,24 @@ TEST(DeclarationBlockTest, SplitsOutsideQuotesAndParentheses) {
   EXPECT_EQ(seen, (std::vector<std::string>{"color=red", "top=", "x=y:z"}));
 }
 
+TEST(DeclarationBlockTest, SplitsValueAtTopLevelCommasKeepingPiecesAsWritten) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(split_value_commas("a 1s, b 2s"), (Pieces{"a 1s", " b 2s"}));
+  EXPECT_EQ(split_value_commas("a,,b"), (Pieces{"a", "", "b"}));
+  EXPECT_EQ(split_value_commas("a, ,b"), (Pieces{"a", " ", "b"}));
+  EXPECT_EQ(split_value_commas("cubic-bezier(0, 0, 1, 1) 2s, x"), (Pieces{"cubic-bezier(0, 0, 1, 1) 2s", " x"}));
+  // ")" at depth zero does not make the depth negative, so the next comma still splits.
+  EXPECT_EQ(split_value_commas("a)),b"), (Pieces{"a))", "b"}));
+  // An unclosed "(" swallows every later comma.
+  EXPECT_EQ(split_value_commas("steps(3, x"), (Pieces{"steps(3, x"}));
+  // The last piece is dropped only when blank (U+00A0 counts as white space).
+  EXPECT_EQ(split_value_commas("a,"), (Pieces{"a"}));
+  EXPECT_EQ(split_value_commas("a,\xC2\xA0"), (Pieces{"a"}));
+  EXPECT_EQ(split_value_commas(",a"), (Pieces{"", "a"}));
+  EXPECT_TRUE(split_value_commas("").empty());
+  EXPECT_TRUE(split_value_commas(" \t ").empty());
+}
+
 TEST(StyleSheetRulesTest, KeepsTopLevelStyleRules) {
   const auto rules = parse_stylesheet_rules(
       "/* c { } */ @import url(a.css); p , a{color:red;;margin : 0 } @media print { h1 { x: y } } "

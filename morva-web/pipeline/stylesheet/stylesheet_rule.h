@@ -46,4 +46,9 @@ struct Declaration {
 [[nodiscard]] std::optional<Declaration> next_declaration(const std::vector<std::string_view>& pieces,
                                                           std::size_t* cursor);
 
+// A property value split at the commas outside parentheses ("(" nests, ")" unnests but never below zero), as
+// the layered shorthands (animation, transition) need it. Every piece before a comma is kept as written,
+// untrimmed and also when empty or blank; the last piece only when it is not blank. A blank text gives none.
+[[nodiscard]] std::vector<std::string> split_value_commas(std::string_view value);
+
 }  // namespace morva::web
