@@ -92,28 +92,33 @@ std::string calc_debug_text(const CalcNode& node) {
   return out;
 }
 
-void LonghandValues::insert(std::string name, PropertyValue value) {
-  for (auto& entry : entries_) {
-    if (entry.first == name) {
-      entry.second = std::move(value);
+void LonghandValues::insert(std::string_view name, PropertyValue value) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (entries_[i].first == name) {
+      entries_[i].second = std::move(value);
       return;
     }
   }
-  entries_.emplace_back(std::move(name), std::move(value));
+  if (size_ == kCapacity) base::invariant_failed("LonghandValues::insert: more than twelve longhands");
+  entries_[size_++] = Entry{name, std::move(value)};
 }
 
 const PropertyValue* LonghandValues::find(std::string_view name) const {
-  for (const auto& entry : entries_) {
+  for (const Entry& entry : *this) {
     if (entry.first == name) return &entry.second;
   }
   return nullptr;
 }
 
 bool LonghandValues::erase(std::string_view name) {
-  const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name; });
-  if (it == entries_.end()) return false;
-  entries_.erase(it);
-  return true;
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (entries_[i].first != name) continue;
+    // The order carries no meaning: the last entry fills the hole.
+    if (i + 1 != size_) entries_[i] = std::move(entries_[size_ - 1]);
+    entries_[--size_] = Entry{};
+    return true;
+  }
+  return false;
 }
 
 bool operator==(const LonghandValues& a, const LonghandValues& b) {

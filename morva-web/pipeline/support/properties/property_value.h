@@ -9,6 +9,7 @@
 // stored as 0.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -171,27 +172,34 @@ static_assert(sizeof(PropertyValue) <= 40, "PropertyValue is stored per declarat
 
 // The longhand values of one declaration, at most one per name. Inserting a name that is present replaces
 // its value. The order of the entries carries no meaning. Empty means the declaration contributes nothing.
+//
+// The names are views, not copies: they must outlive the map, and every producer passes the property
+// registry's own names (or literals), which live as long as the program. A declaration sets at most twelve
+// longhands (`border`), so the entries sit inline and building a result allocates nothing for the map.
 class LonghandValues {
  public:
-  using Entry = std::pair<std::string, PropertyValue>;
+  static constexpr std::size_t kCapacity = 12;
+  using Entry = std::pair<std::string_view, PropertyValue>;
 
-  void insert(std::string name, PropertyValue value);
+  // A thirteenth distinct name is a broken invariant: no shorthand sets that many.
+  void insert(std::string_view name, PropertyValue value);
   // The value stored under `name`, or null.
   [[nodiscard]] const PropertyValue* find(std::string_view name) const;
   [[nodiscard]] bool contains(std::string_view name) const { return find(name) != nullptr; }
   // Removes `name`; whether it was there.
   bool erase(std::string_view name);
 
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
-  [[nodiscard]] auto begin() const { return entries_.begin(); }
-  [[nodiscard]] auto end() const { return entries_.end(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const Entry* begin() const { return entries_.data(); }
+  [[nodiscard]] const Entry* end() const { return entries_.data() + size_; }
 
   friend bool operator==(const LonghandValues&, const LonghandValues&);
 
  private:
-  // A declaration sets a handful of longhands at most, so a linear search beats hashing.
-  std::vector<Entry> entries_;
+  // A handful of entries: a linear search beats hashing.
+  std::array<Entry, kCapacity> entries_;
+  std::size_t size_ = 0;
 };
 
 // A longhand's value parser: value text in (it trims the text itself), the value out, or nothing when the
