@@ -22,4 +22,10 @@ bool rel_has_stylesheet(std::string_view rel, bool html_element) {
   return false;
 }
 
+std::size_t white_space_length_at(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return 0;
+  const base::Utf8Char c = base::decode_utf8_at(text, i);
+  return c.valid && base::is_unicode_white_space(c.code_point) ? c.length : 0;
+}
+
 }  // namespace morva::web

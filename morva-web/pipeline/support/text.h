@@ -2,6 +2,7 @@
 // morva-base ones under the engine's names, and HTML's ASCII white space.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ using base::trim_white_space;
 // HTML link types match without regard to ASCII case; on an element of a foreign namespace (`html_element`
 // false) the token must match exactly.
 [[nodiscard]] bool rel_has_stylesheet(std::string_view rel, bool html_element = true);
+
+// The byte length of the Unicode white-space character that starts at byte `i` of `text`, or 0 when the
+// character there is not white space or not well formed.
+[[nodiscard]] std::size_t white_space_length_at(std::string_view text, std::size_t i);
 
 }  // namespace morva::web

@@ -1,0 +1,68 @@
+#include "morva-web/pipeline/support/properties/paint.h"
+
+#include <cmath>
+
+#include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/pipeline/support/properties/keywords.h"
+#include "morva-web/pipeline/support/properties/numeric_longhands.h"
+#include "morva-web/pipeline/support/properties/words.h"
+#include "morva-web/pipeline/support/text.h"
+
+namespace morva::web {
+namespace {
+
+constexpr std::string_view kListStyleTypes[] = {
+    "disc",        "circle",      "square",      "decimal",     "decimal-leading-zero", "lower-alpha",
+    "upper-alpha", "lower-latin", "upper-latin", "lower-roman", "upper-roman",          "none"};
+constexpr std::string_view kListStylePositions[] = {"inside", "outside"};
+
+}  // namespace
+
+std::optional<PropertyValue> parse_paint(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  if (equals_ignoring_ascii_case(trimmed, "currentcolor")) return keyword_value("currentcolor");
+  if (equals_ignoring_ascii_case(trimmed, "none")) return PropertyValue{css::Color::transparent()};
+  if (const auto color = parse_color(trimmed)) return PropertyValue{*color};
+  return std::nullopt;
+}
+
+std::optional<PropertyValue> parse_stroke_width(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  if (const auto length = parse_length(trimmed)) return PropertyValue{*length};
+  const auto number = parse_f32(trimmed);
+  if (!number || !std::isfinite(*number) || *number < 0.0f) return std::nullopt;
+  return PropertyValue{css::Length::px(*number)};
+}
+
+std::optional<PropertyValue> parse_list_style_type(std::string_view value) {
+  return parse_keyword_of(value, kListStyleTypes);
+}
+
+std::optional<PropertyValue> parse_list_style_position(std::string_view value) {
+  return parse_keyword_of(value, kListStylePositions);
+}
+
+std::optional<LonghandValues> expand_list_style(std::string_view value) {
+  LonghandValues values;
+  WhiteSpaceWords words(value);
+  while (const auto word = words.next()) {
+    if (auto type = parse_list_style_type(*word)) {
+      values.insert("list-style-type", std::move(*type));
+    } else if (auto position = parse_list_style_position(*word)) {
+      values.insert("list-style-position", std::move(*position));
+    }
+  }
+  if (values.empty()) return std::nullopt;
+  return values;
+}
+
+std::optional<PropertyValue> parse_transform(std::string_view value) {
+  const std::string_view trimmed = trim_white_space(value);
+  if (trimmed != "none" && trimmed.find('(') == std::string_view::npos) return std::nullopt;
+  return keyword_value(trimmed);
+}
+
+std::optional<PropertyValue> parse_individual_transform(std::string_view value) { return parse_free_text(value); }
+
+}  // namespace morva::web
