@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morva-web/pipeline/support/properties/expansion.h"
+#include "morva-web/pipeline/support/properties/registry.h"
+#include "property_test_support.h"
+
+namespace morva::web {
+namespace {
+
+using css::LengthUnit;
+
+TEST(PropertyRegistryTest, HoldsTheCatalogueOnce) {
+  const PropertyRegistry& registry = shared_property_registry();
+  EXPECT_EQ(registry.longhands.size(), 175u);
+  EXPECT_EQ(registry.shorthands.size(), 36u);
+  for (const auto& [name, entry] : registry.longhands) {
+    EXPECT_EQ(entry.name, name);
+    EXPECT_NE(entry.parse, nullptr) << name;
+    EXPECT_FALSE(registry.shorthands.contains(name)) << name;
+    for (const char c : name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '-') << name;
+  }
+  for (const auto& [name, entry] : registry.shorthands) {
+    EXPECT_NE(entry.expand, nullptr) << name;
+    for (const std::string_view longhand : entry.longhands) {
+      EXPECT_TRUE(registry.longhands.contains(longhand)) << name << " lists " << longhand;
+    }
+  }
+}
+
+TEST(PropertyRegistryTest, LookupIsExact) {
+  const PropertyRegistry& registry = shared_property_registry();
+  EXPECT_NE(registry.find_longhand("margin-top"), nullptr);
+  for (const std::string_view absent :
+       {"Margin-Top", "MARGIN-TOP", " margin-top", "margin-top ", "--accent", "-webkit-transform",
+        "-webkit-box-shadow", "grid-template-columns", "font-variant", "border-image", "background-attachment",
+        "scroll-padding", ""}) {
+    EXPECT_EQ(registry.find_longhand(absent), nullptr) << absent;
+    EXPECT_EQ(registry.find_shorthand(absent), nullptr) << absent;
+  }
+}
+
+TEST(PropertyRegistryTest, EntriesCarryTheirRowsValues) {
+  const PropertyRegistry& registry = shared_property_registry();
+  const LonghandEntry& word_wrap = *registry.find_longhand("word-wrap");
+  const LonghandEntry& overflow_wrap = *registry.find_longhand("overflow-wrap");
+  EXPECT_EQ(word_wrap.parse, overflow_wrap.parse);
+  EXPECT_EQ(word_wrap.initial, Kw("normal"));
+  EXPECT_EQ(word_wrap.initial, overflow_wrap.initial);
+  EXPECT_TRUE(word_wrap.inherited);
+  EXPECT_TRUE(overflow_wrap.inherited);
+
+  EXPECT_EQ(registry.find_longhand("font-size")->initial, Px(16));
+  EXPECT_EQ(registry.find_longhand("border-top-width")->initial, Px(3));
+  EXPECT_EQ(registry.find_longhand("stroke")->initial, Rgba(0, 0, 0, 0));
+  EXPECT_EQ(registry.find_longhand("font-weight")->initial, Num(400));
+  EXPECT_EQ(registry.find_longhand("-webkit-background-clip")->initial, Kw("border-box"));
+  EXPECT_EQ(registry.find_longhand("background-size")->initial, AutoValue());
+  EXPECT_EQ(registry.find_longhand("color")->initial, Rgba(0, 0, 0, 255));
+  EXPECT_FALSE(registry.find_longhand("margin-top")->inherited);
+
+  EXPECT_EQ(registry.find_shorthand("margin-inline")->longhands,
+            (std::vector<std::string_view>{"margin-left", "margin-right"}));
+  EXPECT_EQ(registry.find_shorthand("border")->longhands,
+            (std::vector<std::string_view>{"border-top-width", "border-right-width", "border-bottom-width",
+                                           "border-left-width", "border-top-style", "border-right-style",
+                                           "border-bottom-style", "border-left-style", "border-top-color",
+                                           "border-right-color", "border-bottom-color", "border-left-color"}));
+  EXPECT_EQ(registry.find_shorthand("-webkit-text-decoration")->longhands,
+            registry.find_shorthand("text-decoration")->longhands);
+}
+
+TEST(PropertyRegistryTest, SharedRegistryIsOneObjectAndBuildsAreEqual) {
+  EXPECT_EQ(&shared_property_registry(), &shared_property_registry());
+  const PropertyRegistry first = build_property_registry();
+  const PropertyRegistry second = build_property_registry();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, shared_property_registry());
+  EXPECT_NE(&first.longhands, &shared_property_registry().longhands);
+}
+
+// Expansion, with the debug lines caught by a sink on the properties logger.
+class ExpansionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)expand_css_wide_keyword(shared_property_registry(), "color", "red");  // creates the logger
+    logger_ = spdlog::get(std::string(kPropertiesLogger));
+    ASSERT_NE(logger_, nullptr);
+    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
+    logger_->sinks().push_back(sink_);
+    saved_level_ = logger_->level();
+    logger_->set_level(spdlog::level::debug);
+  }
+
+  void TearDown() override {
+    std::erase(logger_->sinks(), sink_);
+    logger_->set_level(saved_level_);
+  }
+
+  LonghandValues expand(std::string_view name, std::string_view value) {
+    return expand_css_wide_keyword(shared_property_registry(), name, value);
+  }
+
+  std::vector<std::string> lines() { return sink_->last_formatted(); }
+
+  std::shared_ptr<spdlog::logger> logger_;
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+  spdlog::level::level_enum saved_level_ = spdlog::level::info;
+};
+
+TEST_F(ExpansionTest, WideKeywordsReachEveryLonghandOfTheName) {
+  const LonghandValues border = expand("border", " unset ");
+  EXPECT_EQ(border.size(), 12u);
+  for (const auto& [name, value] : border) EXPECT_EQ(value, PropertyValue{PropertyValue::Unset{}}) << name;
+  EXPECT_EQ(expand("margin", "inherit"),
+            values_of({{"margin-top", PropertyValue{PropertyValue::Inherit{}}},
+                       {"margin-right", PropertyValue{PropertyValue::Inherit{}}},
+                       {"margin-bottom", PropertyValue{PropertyValue::Inherit{}}},
+                       {"margin-left", PropertyValue{PropertyValue::Inherit{}}}}));
+  EXPECT_EQ(expand("margin-inline", "initial"),
+            values_of({{"margin-left", PropertyValue{PropertyValue::Initial{}}},
+                       {"margin-right", PropertyValue{PropertyValue::Initial{}}}}));
+  EXPECT_EQ(expand("color", "inherit"), values_of({{"color", PropertyValue{PropertyValue::Inherit{}}}}));
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(ExpansionTest, FailuresLogOneDebugLineAndGiveNothing) {
+  EXPECT_TRUE(expand("color", "Inherit").empty());
+  EXPECT_TRUE(expand("color", "revert").empty());
+  EXPECT_TRUE(expand("Float", "left").empty());
+  EXPECT_TRUE(expand("nope", "inherit").empty());
+  EXPECT_TRUE(expand("list-style", "url(a.png)").empty());
+  EXPECT_TRUE(expand("display", "block !important").empty());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Failed to parse longhand 'color': 'Inherit'",
+                                               "Failed to parse longhand 'color': 'revert'",
+                                               "Unknown CSS property: 'Float'",
+                                               "Unknown property for wide keyword: 'nope'",
+                                               "Failed to parse shorthand 'list-style': 'url(a.png)'",
+                                               "Failed to parse longhand 'display': 'block !important'"}));
+  // The value in the message is the one given, before trimming.
+  EXPECT_TRUE(expand("z-index", " x ").empty());
+  EXPECT_EQ(lines().back(), "Failed to parse longhand 'z-index': ' x '");
+}
+
+TEST_F(ExpansionTest, NothingIsLoggedAboveDebugLevel) {
+  logger_->set_level(spdlog::level::info);
+  EXPECT_TRUE(expand("color", "Inherit").empty());
+  EXPECT_TRUE(expand("Float", "left").empty());
+  EXPECT_TRUE(expand("nope", "inherit").empty());
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(ExpansionTest, ValuesReachTheParserTrimmed) {
+  EXPECT_EQ(expand("float", "  left\n"), values_of({{"float", Kw("left")}}));
+  EXPECT_TRUE(expand("float", "  ").empty());
+  EXPECT_EQ(expand("grid-auto-rows", " "), values_of({{"grid-auto-rows", Kw("")}}));
+  EXPECT_EQ(expand("list-style", "square"), values_of({{"list-style-type", Kw("square")}}));
+  // The keys are the registry's own names, not the caller's text.
+  const std::string name = "float";
+  const LonghandValues values = expand(name, "left");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values.begin()->first.data(), shared_property_registry().find_longhand("float")->name.data());
+}
+
+// Declarations as real style sheets write them.
+TEST_F(ExpansionTest, RealWorldDeclarations) {
+  EXPECT_EQ(expand("margin", "0 auto"), values_of({{"margin-top", Zero()},
+                                                   {"margin-right", AutoValue()},
+                                                   {"margin-bottom", Zero()},
+                                                   {"margin-left", AutoValue()}}));
+  EXPECT_EQ(expand("padding", "8px 16px"), values_of({{"padding-top", Px(8)},
+                                                      {"padding-right", Px(16)},
+                                                      {"padding-bottom", Px(8)},
+                                                      {"padding-left", Px(16)}}));
+  LonghandValues border;
+  for (const std::string_view side : {"top", "right", "bottom", "left"}) {
+    const auto& names = shared_property_registry().find_shorthand("border-" + std::string(side))->longhands;
+    border.insert(names[0], Px(1));
+    border.insert(names[1], Kw("solid"));
+    border.insert(names[2], Rgba(204, 204, 204, 255));
+  }
+  EXPECT_EQ(expand("border", "1px solid #ccc"), border);
+  EXPECT_EQ(expand("border-radius", "50%"), values_of({{"border-top-left-radius", Pct(50)},
+                                                       {"border-top-right-radius", Pct(50)},
+                                                       {"border-bottom-right-radius", Pct(50)},
+                                                       {"border-bottom-left-radius", Pct(50)}}));
+  EXPECT_EQ(expand("font", "14px/1.4 -apple-system, sans-serif"),
+            values_of({{"font-size", Px(14)},
+                       {"line-height", Num(1.4f)},
+                       {"font-family", Kw("-apple-system, sans-serif")}}));
+  EXPECT_EQ(expand("font-weight", "600"), values_of({{"font-weight", Num(600)}}));
+  EXPECT_EQ(expand("flex", "1"), values_of({{"flex-grow", Num(1)}, {"flex-shrink", Num(1)}, {"flex-basis", Pct(0)}}));
+  EXPECT_EQ(expand("background", "#fff"), values_of({{"background-color", Rgba(255, 255, 255, 255)},
+                                                     {"background-image", Kw("none")},
+                                                     {"background-size", AutoValue()},
+                                                     {"background-repeat", Kw("repeat")},
+                                                     {"background-position", Kw("0% 0%")},
+                                                     {"background-origin", Kw("padding-box")},
+                                                     {"background-clip", Kw("border-box")}}));
+  const LonghandValues width = expand("width", "calc(100% - 2rem)");
+  ASSERT_EQ(width.size(), 1u);
+  EXPECT_EQ(calc_text(*width.find("width")), "Sub(Percent 100, Rem 2)");
+  EXPECT_EQ(expand("aspect-ratio", "16 / 9"), values_of({{"aspect-ratio", Num(1.7777778f)}}));
+  EXPECT_EQ(expand("opacity", ".5"), values_of({{"opacity", Num(0.5)}}));
+  EXPECT_EQ(expand("inset", "0"),
+            values_of({{"top", Zero()}, {"right", Zero()}, {"bottom", Zero()}, {"left", Zero()}}));
+  EXPECT_EQ(expand("place-items", "center"),
+            values_of({{"align-items", Kw("center")}, {"justify-items", Kw("center")}}));
+  EXPECT_EQ(expand("text-decoration", "none"), values_of({{"text-decoration-line", Kw("none")}}));
+  EXPECT_EQ(expand("outline", "none"), values_of({{"outline-style", Kw("none")}}));
+  EXPECT_EQ(expand("list-style", "none"), values_of({{"list-style-type", Kw("none")}}));
+  EXPECT_EQ(expand("overflow", "hidden auto"),
+            values_of({{"overflow-x", Kw("hidden")}, {"overflow-y", Kw("auto")}}));
+  EXPECT_EQ(expand("box-shadow", "0 1px 2px rgba(0,0,0,.2)"),
+            values_of({{"box-shadow", Kw("0 1px 2px rgba(0,0,0,.2)")}}));
+  EXPECT_EQ(expand("transform", "translate(-50%, -50%)"), values_of({{"transform", Kw("translate(-50%, -50%)")}}));
+  EXPECT_EQ(expand("color", "inherit"), values_of({{"color", PropertyValue{PropertyValue::Inherit{}}}}));
+  EXPECT_EQ(expand("z-index", "calc(-INFINITY)"),
+            values_of({{"z-index", Num(-std::numeric_limits<float>::infinity())}}));
+  EXPECT_EQ(expand("touch-action", "pinch-zoom pan-x"), values_of({{"touch-action", Kw("pan-x pinch-zoom")}}));
+  EXPECT_TRUE(lines().empty());
+}
+
+}  // namespace
+}  // namespace morva::web
