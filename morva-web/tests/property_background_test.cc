@@ -62,7 +62,9 @@ TEST(BackgroundLonghandsTest, EdgeCases) {
   });
 }
 
-TEST(BackgroundShorthandTest, ResetsEveryLonghandItDoesNotSet) {
+// Kept on purpose: `background` reads only its simple form (no positions, no attachment) and resets every
+// longhand it does not set.
+TEST(BackgroundShorthandTest, KeptOnPurposeSimpleFormResetsEveryLonghandItDoesNotSet) {
   EXPECT_EQ(expand_background("red"), background_of({{"background-color", Rgba(255, 0, 0)}}));
   EXPECT_EQ(expand_background("none"),
             background_of({{"background-color", Rgba(0, 0, 0, 0)}, {"background-image", Kw("none")}}));

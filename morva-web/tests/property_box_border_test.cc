@@ -5,6 +5,7 @@
 
 #include "morva-web/pipeline/support/properties/border.h"
 #include "morva-web/pipeline/support/properties/box_model.h"
+#include "morva-web/pipeline/support/properties/registry.h"
 #include "property_test_support.h"
 
 namespace morva::web {
@@ -12,15 +13,17 @@ namespace {
 
 using css::LengthUnit;
 
-constexpr std::array<std::string_view, 4> kMargins = {"margin-top", "margin-right", "margin-bottom", "margin-left"};
-constexpr std::array<std::string_view, 4> kWidths = {"border-top-width", "border-right-width", "border-bottom-width",
-                                                     "border-left-width"};
-constexpr std::array<std::string_view, 4> kStyles = {"border-top-style", "border-right-style", "border-bottom-style",
-                                                     "border-left-style"};
-constexpr std::array<std::string_view, 4> kColors = {"border-top-color", "border-right-color", "border-bottom-color",
-                                                     "border-left-color"};
-constexpr std::array<std::string_view, 4> kRadii = {"border-top-left-radius", "border-top-right-radius",
-                                                    "border-bottom-right-radius", "border-bottom-left-radius"};
+// The longhand names a shorthand lists in the registry, in its order.
+std::array<std::string_view, 4> longhands_of(std::string_view shorthand) {
+  const auto& names = shared_property_registry().find_shorthand(shorthand)->longhands;
+  return {names.at(0), names.at(1), names.at(2), names.at(3)};
+}
+
+const std::array<std::string_view, 4> kMargins = longhands_of("margin");
+const std::array<std::string_view, 4> kWidths = longhands_of("border-width");
+const std::array<std::string_view, 4> kStyles = longhands_of("border-style");
+const std::array<std::string_view, 4> kColors = longhands_of("border-color");
+const std::array<std::string_view, 4> kRadii = longhands_of("border-radius");
 
 // The same width, style and colour on all four sides, as `border` gives them.
 LonghandValues all_sides(const PropertyValue& width, const PropertyValue& style, const PropertyValue& color) {
@@ -93,15 +96,22 @@ TEST(BoxShorthandsTest, MarginsAndPaddingsSpreadOverTheSides) {
   ASSERT_TRUE(with_calc.has_value());
   EXPECT_EQ(calc_text(*with_calc->find("margin-right")), "Add(Px 1, Percent 2)");
   EXPECT_EQ(calc_text(*with_calc->find("margin-left")), "Add(Px 1, Percent 2)");
-  EXPECT_EQ(expand_margin_inline("1px 2px"), values_of({{"margin-left", Px(1)}, {"margin-right", Px(2)}}));
-  EXPECT_EQ(expand_margin_inline("auto"), values_of({{"margin-left", AutoValue()}, {"margin-right", AutoValue()}}));
-  EXPECT_EQ(expand_margin_inline("1px 2px 3px"), std::nullopt);
-  EXPECT_EQ(expand_padding_block("1px 2px"), values_of({{"padding-top", Px(1)}, {"padding-bottom", Px(2)}}));
   // A stray ")" between parts is dropped rather than read as a part.
   std::array<std::string_view, 4> parts;
   ASSERT_EQ(split_box_values(") 5px f(a b) )", parts), 2u);
   EXPECT_EQ(parts[0], "5px");
   EXPECT_EQ(parts[1], "f(a b)");
+}
+
+// Kept on purpose: the logical margin and padding shorthands set the physical longhands (left and right, top
+// and bottom), never the logical ones.
+TEST(BoxShorthandsTest, KeptOnPurposeLogicalShorthandsSetPhysicalSides) {
+  EXPECT_EQ(expand_margin_inline("1px 2px"), values_of({{"margin-left", Px(1)}, {"margin-right", Px(2)}}));
+  EXPECT_EQ(expand_margin_inline("auto"), values_of({{"margin-left", AutoValue()}, {"margin-right", AutoValue()}}));
+  EXPECT_EQ(expand_margin_inline("1px 2px 3px"), std::nullopt);
+  EXPECT_EQ(expand_margin_block("1px"), values_of({{"margin-top", Px(1)}, {"margin-bottom", Px(1)}}));
+  EXPECT_EQ(expand_padding_inline("0 2px"), values_of({{"padding-left", Zero()}, {"padding-right", Px(2)}}));
+  EXPECT_EQ(expand_padding_block("1px 2px"), values_of({{"padding-top", Px(1)}, {"padding-bottom", Px(2)}}));
 }
 
 TEST(BorderLonghandsTest, RadiusCollapseAndSpacing) {

@@ -47,6 +47,24 @@ TEST(PropertyRegistryTest, LookupIsExact) {
   }
 }
 
+// Kept on purpose: vendor and alternative names are entries of their own that share the standard name's
+// parser, initial value and inherited flag; nothing maps one name onto another.
+TEST(PropertyRegistryTest, KeptOnPurposeVendorAndAliasNamesAreEntriesOfTheirOwn) {
+  const PropertyRegistry& registry = shared_property_registry();
+  for (const auto& [alias, standard] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"word-wrap", "overflow-wrap"}, {"-webkit-line-clamp", "line-clamp"}, {"-moz-tab-size", "tab-size"},
+           {"-webkit-user-select", "user-select"}, {"-moz-appearance", "appearance"},
+           {"-webkit-backdrop-filter", "backdrop-filter"}, {"-webkit-background-clip", "background-clip"}}) {
+    const LonghandEntry& a = *registry.find_longhand(alias);
+    const LonghandEntry& s = *registry.find_longhand(standard);
+    EXPECT_EQ(a.name, alias);
+    EXPECT_EQ(a.parse, s.parse) << alias;
+    EXPECT_EQ(a.initial, s.initial) << alias;
+    EXPECT_EQ(a.inherited, s.inherited) << alias;
+  }
+  EXPECT_EQ(expand_css_wide_keyword(registry, "word-wrap", "anywhere"), values_of({{"word-wrap", Kw("anywhere")}}));
+}
+
 TEST(PropertyRegistryTest, EntriesCarryTheirRowsValues) {
   const PropertyRegistry& registry = shared_property_registry();
   const LonghandEntry& word_wrap = *registry.find_longhand("word-wrap");
@@ -129,6 +147,10 @@ TEST_F(ExpansionTest, WideKeywordsReachEveryLonghandOfTheName) {
             values_of({{"margin-left", PropertyValue{PropertyValue::Initial{}}},
                        {"margin-right", PropertyValue{PropertyValue::Initial{}}}}));
   EXPECT_EQ(expand("color", "inherit"), values_of({{"color", PropertyValue{PropertyValue::Inherit{}}}}));
+  EXPECT_EQ(expand("background-color", "initial"),
+            values_of({{"background-color", PropertyValue{PropertyValue::Initial{}}}}));
+  // With "!important" left on, the value is no wide keyword and reaches the parser as written.
+  EXPECT_EQ(expand("font-family", "inherit !important"), values_of({{"font-family", Kw("inherit !important")}}));
   EXPECT_TRUE(lines().empty());
 }
 

@@ -14,7 +14,8 @@ LonghandValues flex_of(float grow, float shrink, const PropertyValue& basis) {
   return values_of({{"flex-grow", Num(grow)}, {"flex-shrink", Num(shrink)}, {"flex-basis", basis}});
 }
 
-TEST(FlexShorthandsTest, FlexTakesOneOrThreeWords) {
+// Kept on purpose: `flex` takes only one word or exactly three.
+TEST(FlexShorthandsTest, KeptOnPurposeFlexTakesOneOrThreeWords) {
   EXPECT_EQ(expand_flex("auto"), flex_of(1, 1, AutoValue()));
   EXPECT_EQ(expand_flex("none"), flex_of(0, 0, AutoValue()));
   EXPECT_EQ(expand_flex("2"), flex_of(2, 1, Pct(0)));
@@ -50,7 +51,8 @@ TEST(FlexShorthandsTest, FlexFlowGapAndPlace) {
   EXPECT_EQ(expand_place_self("a b c"), std::nullopt);
 }
 
-TEST(FlexShorthandsTest, InsetsSetPhysicalSides) {
+// Kept on purpose: the logical inset shorthands set the physical sides; no writing mode is consulted.
+TEST(FlexShorthandsTest, KeptOnPurposeLogicalInsetsSetPhysicalSides) {
   EXPECT_EQ(expand_inset("1px 2px 3px"),
             values_of({{"top", Px(1)}, {"right", Px(2)}, {"bottom", Px(3)}, {"left", Px(2)}}));
   EXPECT_EQ(expand_inset("auto"),

@@ -1,10 +1,13 @@
 #include "morva-web/pipeline/support/properties/border.h"
 
+#include <array>
+
 #include "morva-base/error.h"
 #include "morva-web/pipeline/support/properties/calc.h"
 #include "morva-web/pipeline/support/properties/color_parse.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
+#include "morva-web/pipeline/support/properties/shorthand_rules.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
 #include "morva-web/pipeline/support/properties/words.h"
 #include "morva-web/pipeline/support/text.h"
@@ -66,23 +69,6 @@ std::optional<LonghandValues> expand_four_words(std::string_view value, Longhand
 }
 
 }  // namespace
-
-std::optional<SideValues> expand_sides(std::span<PropertyValue> values) {
-  switch (values.size()) {
-    case 1: return SideValues{values[0], values[0], values[0], std::move(values[0])};
-    case 2: return SideValues{values[0], values[1], std::move(values[0]), std::move(values[1])};
-    case 3: return SideValues{std::move(values[0]), values[1], std::move(values[2]), std::move(values[1])};
-    case 4:
-      return SideValues{std::move(values[0]), std::move(values[1]), std::move(values[2]), std::move(values[3])};
-    default: return std::nullopt;
-  }
-}
-
-LonghandValues side_values(SideValues sides, const std::array<std::string_view, 4>& names) {
-  LonghandValues values;
-  for (std::size_t i = 0; i < 4; ++i) values.insert(names[i], std::move(sides[i]));
-  return values;
-}
 
 BorderParts parse_border_parts(std::string_view value) {
   std::optional<PropertyValue> width;

@@ -1,27 +1,12 @@
-// Border values: the corner radii, `border-collapse`, `border-spacing` and the border shorthands, and the
-// one-to-four rule that spreads up to four values over the sides of a box (the margin, padding and inset
-// shorthands use it too).
+// Border values: the corner radii, `border-collapse`, `border-spacing` and the border shorthands.
 #pragma once
 
-#include <array>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "morva-web/pipeline/support/properties/property_value.h"
 
 namespace morva::web {
-
-// Four values: top, right, bottom, left (for corners: top-left, top-right, bottom-right, bottom-left).
-using SideValues = std::array<PropertyValue, 4>;
-
-// One value a gives (a, a, a, a); a, b give (a, b, a, b); a, b, c give (a, b, c, b); four give themselves.
-// Any other count gives nothing. A value used twice is copied whole. The values are moved from.
-[[nodiscard]] std::optional<SideValues> expand_sides(std::span<PropertyValue> values);
-
-// The four side values under the four names, in the same order. The names must be static (see
-// LonghandValues).
-[[nodiscard]] LonghandValues side_values(SideValues sides, const std::array<std::string_view, 4>& names);
 
 // The width, style and colour of a border value; a part the text does not give has its default (3 px, "none",
 // "currentcolor").

@@ -5,7 +5,7 @@
 
 #include "morva-css/syntax/token_stream.h"
 #include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/properties/border.h"
+#include "morva-web/pipeline/support/properties/shorthand_rules.h"
 #include "morva-web/pipeline/support/properties/calc.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
@@ -14,39 +14,27 @@
 namespace morva::web {
 namespace {
 
-// Up to `N` box lengths read from the parts of `value`; nothing when there are none, more than N, or one
-// is invalid.
-template <std::size_t N>
-std::optional<std::pair<std::array<PropertyValue, N>, std::size_t>> parse_box_values(std::string_view value) {
-  std::array<std::string_view, N> parts;
+// One to four box lengths over the four sides.
+std::optional<LonghandValues> expand_box_sides(std::string_view value, const std::array<std::string_view, 4>& names) {
+  std::array<std::string_view, 4> parts;
   const std::size_t count = split_box_values(value, parts);
-  if (count < 1 || count > N) return std::nullopt;
-  std::array<PropertyValue, N> values;
+  if (count < 1 || count > parts.size()) return std::nullopt;
+  std::array<PropertyValue, 4> values;
   for (std::size_t i = 0; i < count; ++i) {
     auto read = parse_box_length(parts[i]);
     if (!read) return std::nullopt;
     values[i] = std::move(*read);
   }
-  return std::pair{std::move(values), count};
+  return side_values(std::move(*expand_sides(std::span(values.data(), count))), names);
 }
 
-std::optional<LonghandValues> expand_box_sides(std::string_view value, const std::array<std::string_view, 4>& names) {
-  auto read = parse_box_values<4>(value);
-  if (!read) return std::nullopt;
-  auto sides = expand_sides(std::span(read->first.data(), read->second));
-  return side_values(std::move(*sides), names);
-}
-
-// One value a gives (a, a); two give themselves.
+// One box length a gives (a, a); two give themselves.
 std::optional<LonghandValues> expand_box_pair(std::string_view value, std::string_view first,
                                               std::string_view second) {
-  auto read = parse_box_values<2>(value);
-  if (!read) return std::nullopt;
-  auto& [values, count] = *read;
-  LonghandValues result;
-  result.insert(first, count == 1 ? values[0] : std::move(values[0]));
-  result.insert(second, std::move(values[count - 1]));
-  return result;
+  std::array<std::string_view, 3> parts;  // a third slot tells two parts from more
+  const std::size_t count = split_box_values(value, parts);
+  return expand_one_or_two(std::span(parts.data(), std::min(count, parts.size())), first, parse_box_length, second,
+                           parse_box_length);
 }
 
 }  // namespace

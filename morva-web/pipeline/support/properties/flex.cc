@@ -1,6 +1,6 @@
 #include "morva-web/pipeline/support/properties/flex.h"
 
-#include "morva-web/pipeline/support/properties/border.h"
+#include "morva-web/pipeline/support/properties/shorthand_rules.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
@@ -20,20 +20,14 @@ LonghandValues flex_values(PropertyValue grow, PropertyValue shrink, PropertyVal
   return values;
 }
 
-// The one-or-two-word pattern of the place shorthands: one word sets both longhands, two set them in order;
-// each word is read by the parser of its longhand.
-std::optional<LonghandValues> expand_word_pair(std::string_view value, std::string_view first_name,
-                                               LonghandParser first_parse, std::string_view second_name,
-                                               LonghandParser second_parse) {
-  std::array<std::string_view, 2> words;
-  const std::size_t count = split_white_space_words(value, words);
-  if (count < 1 || count > 2) return std::nullopt;
-  auto first = first_parse(words[0]);
-  auto second = second_parse(words[count - 1]);
-  if (!first || !second) return std::nullopt;
+// The first two sides of an inset value, under two names: 'a' gives both a, 'a b' gives a and b.
+std::optional<LonghandValues> first_two_sides(std::string_view value, std::string_view first_name,
+                                              std::string_view second_name) {
+  auto sides = parse_inset_sides(value);
+  if (!sides) return std::nullopt;
   LonghandValues values;
-  values.insert(first_name, std::move(*first));
-  values.insert(second_name, std::move(*second));
+  values.insert(first_name, std::move((*sides)[0]));
+  values.insert(second_name, std::move((*sides)[1]));
   return values;
 }
 
@@ -62,41 +56,23 @@ std::optional<LonghandValues> expand_flex(std::string_view value) {
 }
 
 std::optional<LonghandValues> expand_flex_flow(std::string_view value) {
-  LonghandValues values;
-  WhiteSpaceWords words(value);
-  while (const auto word = words.next()) {
-    if (auto direction = parse_flex_direction(*word)) {
-      values.insert("flex-direction", std::move(*direction));
-    } else if (auto wrap = parse_flex_wrap(*word)) {
-      values.insert("flex-wrap", std::move(*wrap));
-    }
-  }
-  if (values.empty()) return std::nullopt;
-  return values;
+  return expand_words_by_first_taker(value, "flex-direction", parse_flex_direction, "flex-wrap", parse_flex_wrap);
 }
 
 std::optional<LonghandValues> expand_gap(std::string_view value) {
-  const auto parts = split_top_level_whitespace(value);
-  if (parts.empty() || parts.size() > 2) return std::nullopt;
-  auto row = parse_gap(parts.front());
-  auto column = parse_gap(parts.back());
-  if (!row || !column) return std::nullopt;
-  LonghandValues values;
-  values.insert("row-gap", std::move(*row));
-  values.insert("column-gap", std::move(*column));
-  return values;
+  return expand_one_or_two(split_top_level_whitespace(value), "row-gap", parse_gap, "column-gap", parse_gap);
 }
 
 std::optional<LonghandValues> expand_place_items(std::string_view value) {
-  return expand_word_pair(value, "align-items", parse_align_items, "justify-items", parse_align_items);
+  return expand_one_or_two_words(value, "align-items", parse_align_items, "justify-items", parse_align_items);
 }
 
 std::optional<LonghandValues> expand_place_content(std::string_view value) {
-  return expand_word_pair(value, "align-content", parse_align_content, "justify-content", parse_justify_content);
+  return expand_one_or_two_words(value, "align-content", parse_align_content, "justify-content", parse_justify_content);
 }
 
 std::optional<LonghandValues> expand_place_self(std::string_view value) {
-  return expand_word_pair(value, "align-self", parse_align_self, "justify-self", parse_align_self);
+  return expand_one_or_two_words(value, "align-self", parse_align_self, "justify-self", parse_align_self);
 }
 
 std::optional<std::array<PropertyValue, 4>> parse_inset_sides(std::string_view value) {
@@ -118,21 +94,9 @@ std::optional<LonghandValues> expand_inset(std::string_view value) {
 }
 
 std::optional<LonghandValues> expand_inset_inline(std::string_view value) {
-  auto sides = parse_inset_sides(value);
-  if (!sides) return std::nullopt;
-  LonghandValues values;
-  values.insert("left", std::move((*sides)[0]));
-  values.insert("right", std::move((*sides)[1]));
-  return values;
+  return first_two_sides(value, "left", "right");
 }
 
-std::optional<LonghandValues> expand_inset_block(std::string_view value) {
-  auto sides = parse_inset_sides(value);
-  if (!sides) return std::nullopt;
-  LonghandValues values;
-  values.insert("top", std::move((*sides)[0]));
-  values.insert("bottom", std::move((*sides)[1]));
-  return values;
-}
+std::optional<LonghandValues> expand_inset_block(std::string_view value) { return first_two_sides(value, "top", "bottom"); }
 
 }  // namespace morva::web

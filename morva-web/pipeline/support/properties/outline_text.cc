@@ -5,6 +5,7 @@
 #include "morva-web/pipeline/support/properties/color_parse.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
+#include "morva-web/pipeline/support/properties/shorthand_rules.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
 #include "morva-web/pipeline/support/properties/words.h"
 #include "morva-web/pipeline/support/text.h"
@@ -12,28 +13,14 @@
 namespace morva::web {
 namespace {
 
-// One part sets both longhands, two set them in order, each read by `parse`.
-template <typename Parts>
-std::optional<LonghandValues> expand_one_or_two(const Parts& parts, std::size_t count, LonghandParser parse,
-                                                std::string_view first_name, std::string_view second_name) {
-  if (count < 1 || count > 2) return std::nullopt;
-  auto first = parse(parts[0]);
-  auto second = parse(parts[count - 1]);
-  if (!first || !second) return std::nullopt;
-  LonghandValues values;
-  values.insert(first_name, std::move(*first));
-  values.insert(second_name, std::move(*second));
-  return values;
-}
-
 constexpr std::string_view kWrapModes[] = {"wrap", "nowrap"};
 constexpr std::string_view kWrapStyles[] = {"auto", "stable", "pretty", "balance"};
 
 }  // namespace
 
 std::optional<LonghandValues> expand_overflow(std::string_view value) {
-  const auto parts = split_top_level_whitespace(value);
-  return expand_one_or_two(parts, parts.size(), parse_overflow, "overflow-x", "overflow-y");
+  return expand_one_or_two(split_top_level_whitespace(value), "overflow-x", parse_overflow, "overflow-y",
+                           parse_overflow);
 }
 
 std::optional<LonghandValues> expand_outline(std::string_view value) {
@@ -61,10 +48,8 @@ std::optional<LonghandValues> expand_outline(std::string_view value) {
 }
 
 std::optional<LonghandValues> expand_scroll_margin_block(std::string_view value) {
-  std::array<std::string_view, 2> words;
-  const std::size_t count = split_white_space_words(value, words);
-  return expand_one_or_two(words, count, parse_scroll_margin, "scroll-margin-block-start",
-                           "scroll-margin-block-end");
+  return expand_one_or_two_words(value, "scroll-margin-block-start", parse_scroll_margin, "scroll-margin-block-end",
+                                 parse_scroll_margin);
 }
 
 std::optional<LonghandValues> expand_container(std::string_view value) {

@@ -6,7 +6,7 @@
 #include "morva-web/pipeline/support/properties/color_parse.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
-#include "morva-web/pipeline/support/properties/words.h"
+#include "morva-web/pipeline/support/properties/shorthand_rules.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
@@ -44,17 +44,8 @@ std::optional<PropertyValue> parse_list_style_position(std::string_view value) {
 }
 
 std::optional<LonghandValues> expand_list_style(std::string_view value) {
-  LonghandValues values;
-  WhiteSpaceWords words(value);
-  while (const auto word = words.next()) {
-    if (auto type = parse_list_style_type(*word)) {
-      values.insert("list-style-type", std::move(*type));
-    } else if (auto position = parse_list_style_position(*word)) {
-      values.insert("list-style-position", std::move(*position));
-    }
-  }
-  if (values.empty()) return std::nullopt;
-  return values;
+  return expand_words_by_first_taker(value, "list-style-type", parse_list_style_type, "list-style-position",
+                                     parse_list_style_position);
 }
 
 std::optional<PropertyValue> parse_transform(std::string_view value) {
