@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "morva-base/log.h"
+#include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/support/properties/expansion.h"
 #include "morva-web/pipeline/support/properties/registry.h"
 #include "property_test_support.h"
@@ -104,34 +104,32 @@ TEST(PropertyRegistryTest, SharedRegistryIsOneObjectAndBuildsAreEqual) {
   EXPECT_NE(&first.longhands, &shared_property_registry().longhands);
 }
 
-// Expansion, with the debug lines caught by a sink on the properties logger.
+// Expansion, with the debug lines of the properties logger captured.
 class ExpansionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    (void)expand_css_wide_keyword(shared_property_registry(), "color", "red");  // creates the logger
-    logger_ = spdlog::get(std::string(kPropertiesLogger));
-    ASSERT_NE(logger_, nullptr);
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, ""));
-    logger_->sinks().push_back(sink_);
-    saved_level_ = logger_->level();
-    logger_->set_level(spdlog::level::debug);
-  }
-
-  void TearDown() override {
-    std::erase(logger_->sinks(), sink_);
-    logger_->set_level(saved_level_);
-  }
+  void SetUp() override { base::logger(kPropertiesLogger).set_level(spdlog::level::debug); }
 
   LonghandValues expand(std::string_view name, std::string_view value) {
     return expand_css_wide_keyword(shared_property_registry(), name, value);
   }
 
-  std::vector<std::string> lines() { return sink_->last_formatted(); }
+  // The messages written so far, without the level and logger name in front.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> messages;
+    const std::string prefix = "debug [" + std::string(kPropertiesLogger) + "] ";
+    std::string_view text_left = text_buffer_ = capture_.text();
+    while (!text_left.empty()) {
+      const std::size_t end = text_left.find('\n');
+      std::string_view line = text_left.substr(0, end);
+      text_left = end == std::string_view::npos ? std::string_view() : text_left.substr(end + 1);
+      if (line.starts_with(prefix)) line.remove_prefix(prefix.size());
+      messages.emplace_back(line);
+    }
+    return messages;
+  }
 
-  std::shared_ptr<spdlog::logger> logger_;
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  spdlog::level::level_enum saved_level_ = spdlog::level::info;
+  base::testing::LogCapture capture_{kPropertiesLogger};
+  mutable std::string text_buffer_;
 };
 
 TEST_F(ExpansionTest, WideKeywordsReachEveryLonghandOfTheName) {
@@ -173,7 +171,7 @@ TEST_F(ExpansionTest, FailuresLogOneDebugLineAndGiveNothing) {
 }
 
 TEST_F(ExpansionTest, NothingIsLoggedAboveDebugLevel) {
-  logger_->set_level(spdlog::level::info);
+  base::logger(kPropertiesLogger).set_level(spdlog::level::info);
   EXPECT_TRUE(expand("color", "Inherit").empty());
   EXPECT_TRUE(expand("Float", "left").empty());
   EXPECT_TRUE(expand("nope", "inherit").empty());

@@ -1,25 +1,18 @@
 #include "morva-web/pipeline/support/properties/expansion.h"
 
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
-#include <memory>
 #include <optional>
 
+#include "morva-base/log.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
 
 spdlog::logger& properties_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    const std::string name(kPropertiesLogger);
-    if (auto existing = spdlog::get(name)) return existing;
-    auto created = std::make_shared<spdlog::logger>(name, spdlog::default_logger()->sinks().begin(),
-                                                    spdlog::default_logger()->sinks().end());
-    spdlog::initialize_logger(created);
-    return created;
-  }();
-  return *logger;
+  static spdlog::logger& logger = base::logger(kPropertiesLogger);
+  return logger;
 }
 
 std::optional<PropertyValue> css_wide_keyword(std::string_view trimmed) {
