@@ -19,19 +19,13 @@ std::array<std::string_view, 4> longhands_of(std::string_view shorthand) {
   return {names.at(0), names.at(1), names.at(2), names.at(3)};
 }
 
-const std::array<std::string_view, 4> kMargins = longhands_of("margin");
-const std::array<std::string_view, 4> kWidths = longhands_of("border-width");
-const std::array<std::string_view, 4> kStyles = longhands_of("border-style");
-const std::array<std::string_view, 4> kColors = longhands_of("border-color");
-const std::array<std::string_view, 4> kRadii = longhands_of("border-radius");
-
 // The same width, style and colour on all four sides, as `border` gives them.
 LonghandValues all_sides(const PropertyValue& width, const PropertyValue& style, const PropertyValue& color) {
   LonghandValues values;
   for (std::size_t i = 0; i < 4; ++i) {
-    values.insert(kWidths[i], width);
-    values.insert(kStyles[i], style);
-    values.insert(kColors[i], color);
+    values.insert(longhands_of("border-width")[i], width);
+    values.insert(longhands_of("border-style")[i], style);
+    values.insert(longhands_of("border-color")[i], color);
   }
   return values;
 }
@@ -88,7 +82,7 @@ TEST(BoxLengthTest, AspectRatioAndLineClamp) {
 }
 
 TEST(BoxShorthandsTest, MarginsAndPaddingsSpreadOverTheSides) {
-  EXPECT_EQ(expand_margin("1px 2px 3px"), four(kMargins, {Px(1), Px(2), Px(3), Px(2)}));
+  EXPECT_EQ(expand_margin("1px 2px 3px"), four(longhands_of("margin"), {Px(1), Px(2), Px(3), Px(2)}));
   EXPECT_EQ(expand_margin("1px 2px 3px 4px 5px"), std::nullopt);
   EXPECT_EQ(expand_margin(""), std::nullopt);
   EXPECT_EQ(expand_margin("1px bogus"), std::nullopt);
@@ -148,20 +142,20 @@ TEST(BorderShorthandsTest, PartsFillWidthStyleColourSlots) {
 }
 
 TEST(BorderShorthandsTest, SideListsOfWidthsColoursAndRadii) {
-  EXPECT_EQ(expand_border_width("1px 2px 3px"), four(kWidths, {Px(1), Px(2), Px(3), Px(2)}));
+  EXPECT_EQ(expand_border_width("1px 2px 3px"), four(longhands_of("border-width"), {Px(1), Px(2), Px(3), Px(2)}));
   EXPECT_EQ(expand_border_width("calc(1px + 2px)"), std::nullopt);
   EXPECT_EQ(expand_border_width("1px 2px 3px 4px 5px"), std::nullopt);
   EXPECT_EQ(expand_border_style("solid bogus"), std::nullopt);
   EXPECT_EQ(expand_border_color("red rgb(0, 0, 255)"),
-            four(kColors, {Rgba(255, 0, 0), Rgba(0, 0, 255), Rgba(255, 0, 0), Rgba(0, 0, 255)}));
-  EXPECT_EQ(expand_border_color("currentcolor"), four(kColors, {Kw("currentcolor"), Kw("currentcolor"),
+            four(longhands_of("border-color"), {Rgba(255, 0, 0), Rgba(0, 0, 255), Rgba(255, 0, 0), Rgba(0, 0, 255)}));
+  EXPECT_EQ(expand_border_color("currentcolor"), four(longhands_of("border-color"), {Kw("currentcolor"), Kw("currentcolor"),
                                                                 Kw("currentcolor"), Kw("currentcolor")}));
   EXPECT_EQ(expand_border_color("a b c d e"), std::nullopt);
-  EXPECT_EQ(expand_border_radius("10px 20px"), four(kRadii, {Px(10), Px(20), Px(10), Px(20)}));
+  EXPECT_EQ(expand_border_radius("10px 20px"), four(longhands_of("border-radius"), {Px(10), Px(20), Px(10), Px(20)}));
   EXPECT_EQ(expand_border_radius("10px / 20px"), std::nullopt);
   EXPECT_EQ(expand_border_radius("1px 2px 3px 4px 5px"), std::nullopt);
   const PropertyValue min = Kw("min(10px, 5%)");
-  EXPECT_EQ(expand_border_radius("min(10px, 5%)"), four(kRadii, {min, min, min, min}));
+  EXPECT_EQ(expand_border_radius("min(10px, 5%)"), four(longhands_of("border-radius"), {min, min, min, min}));
 }
 
 }  // namespace
