@@ -92,15 +92,52 @@ std::string calc_debug_text(const CalcNode& node) {
   return out;
 }
 
+LonghandValues& LonghandValues::operator=(const LonghandValues& other) {
+  if (this != &other) {
+    clear();
+    append_all(other);
+  }
+  return *this;
+}
+
+LonghandValues& LonghandValues::operator=(LonghandValues&& other) noexcept {
+  if (this != &other) {
+    clear();
+    append_all(std::move(other));
+  }
+  return *this;
+}
+
+void LonghandValues::append_all(const LonghandValues& other) {
+  for (const Entry& entry : other) {
+    new (entries() + size_) Entry(entry);
+    ++size_;
+  }
+}
+
+void LonghandValues::append_all(LonghandValues&& other) noexcept {
+  for (std::size_t i = 0; i < other.size_; ++i) {
+    new (entries() + size_) Entry(std::move(other.entries()[i]));
+    ++size_;
+  }
+  other.clear();
+}
+
+void LonghandValues::clear() noexcept {
+  for (std::size_t i = 0; i < size_; ++i) entries()[i].~Entry();
+  size_ = 0;
+}
+
 void LonghandValues::insert(std::string_view name, PropertyValue value) {
   for (std::size_t i = 0; i < size_; ++i) {
-    if (entries_[i].first == name) {
-      entries_[i].second = std::move(value);
+    if (entries()[i].first == name) {
+      entries()[i].second = std::move(value);
       return;
     }
   }
   if (size_ == kCapacity) base::invariant_failed("LonghandValues::insert: more than twelve longhands");
-  entries_[size_++] = Entry{name, std::move(value)};
+  new (entries() + size_) Entry(name, std::move(value));
+  ++size_;
 }
 
 const PropertyValue* LonghandValues::find(std::string_view name) const {
@@ -112,10 +149,10 @@ const PropertyValue* LonghandValues::find(std::string_view name) const {
 
 bool LonghandValues::erase(std::string_view name) {
   for (std::size_t i = 0; i < size_; ++i) {
-    if (entries_[i].first != name) continue;
+    if (entries()[i].first != name) continue;
     // The order carries no meaning: the last entry fills the hole.
-    if (i + 1 != size_) entries_[i] = std::move(entries_[size_ - 1]);
-    entries_[--size_] = Entry{};
+    if (i + 1 != size_) entries()[i] = std::move(entries()[size_ - 1]);
+    entries()[--size_].~Entry();
     return true;
   }
   return false;

@@ -9,8 +9,8 @@
 // stored as 0.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -181,6 +181,13 @@ class LonghandValues {
   static constexpr std::size_t kCapacity = 12;
   using Entry = std::pair<std::string_view, PropertyValue>;
 
+  LonghandValues() = default;
+  LonghandValues(const LonghandValues& other) { append_all(other); }
+  LonghandValues(LonghandValues&& other) noexcept { append_all(std::move(other)); }
+  LonghandValues& operator=(const LonghandValues& other);
+  LonghandValues& operator=(LonghandValues&& other) noexcept;
+  ~LonghandValues() { clear(); }
+
   // A thirteenth distinct name is a broken invariant: no shorthand sets that many.
   void insert(std::string_view name, PropertyValue value);
   // The value stored under `name`, or null.
@@ -188,17 +195,24 @@ class LonghandValues {
   [[nodiscard]] bool contains(std::string_view name) const { return find(name) != nullptr; }
   // Removes `name`; whether it was there.
   bool erase(std::string_view name);
+  void clear() noexcept;
 
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
-  [[nodiscard]] const Entry* begin() const { return entries_.data(); }
-  [[nodiscard]] const Entry* end() const { return entries_.data() + size_; }
+  [[nodiscard]] const Entry* begin() const { return entries(); }
+  [[nodiscard]] const Entry* end() const { return entries() + size_; }
 
   friend bool operator==(const LonghandValues&, const LonghandValues&);
 
  private:
+  // Only the first size_ slots hold entries, so an empty map costs nothing to make, move or drop.
+  [[nodiscard]] Entry* entries() { return std::launder(reinterpret_cast<Entry*>(storage_)); }
+  [[nodiscard]] const Entry* entries() const { return std::launder(reinterpret_cast<const Entry*>(storage_)); }
+  void append_all(const LonghandValues& other);
+  void append_all(LonghandValues&& other) noexcept;
+
   // A handful of entries: a linear search beats hashing.
-  std::array<Entry, kCapacity> entries_;
+  alignas(Entry) std::byte storage_[kCapacity * sizeof(Entry)];
   std::size_t size_ = 0;
 };
 
