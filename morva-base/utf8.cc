@@ -100,7 +100,12 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
   return start + static_cast<std::size_t>(i);
 }
 
-bool is_unicode_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool is_unicode_white_space(char32_t c) {
+  // ASCII answered here: trimming and splitting ask for nearly every character of CSS values, and ICU's
+  // property lookup is many times slower than this test.
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;

@@ -24,6 +24,8 @@ bool rel_has_stylesheet(std::string_view rel, bool html_element) {
 
 std::size_t white_space_length_at(std::string_view text, std::size_t i) {
   if (i >= text.size()) return 0;
+  // ASCII needs no decoding: most value text is ASCII, and this runs for every byte a splitter walks.
+  if (const auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) return base::is_unicode_white_space(byte);
   const base::Utf8Char c = base::decode_utf8_at(text, i);
   return c.valid && base::is_unicode_white_space(c.code_point) ? c.length : 0;
 }
