@@ -3,35 +3,16 @@
 // make_declarations.py (run by the build) and names every property of the registry.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "heap_allocations.h"
 #include "morva-base/text.h"
 #include "morva-web/pipeline/support/properties/expansion.h"
 #include "morva-web/pipeline/support/properties/registry.h"
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-}  // namespace
-
-// Every heap allocation of the process is counted, so the benchmark can report allocations per declaration.
-// The replacements pair malloc with free, which GCC cannot see through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,7 +58,7 @@ void BM_ExpandDeclarations(benchmark::State& state) {
   const Corpus& c = corpus();
   const auto& registry = morva::web::shared_property_registry();
   std::size_t longhands = 0;
-  const std::size_t allocations_before = g_allocations.load();
+  const std::size_t allocations_before = morva::web::bench::heap_allocations();
   for (auto _ : state) {
     for (const Declaration& d : c.declarations) {
       const morva::web::LonghandValues values = morva::web::expand_css_wide_keyword(registry, d.name, d.value);
@@ -90,7 +71,7 @@ void BM_ExpandDeclarations(benchmark::State& state) {
   state.counters["ns_per_declaration"] =
       benchmark::Counter(declarations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocations_per_declaration"] =
-      static_cast<double>(g_allocations.load() - allocations_before) / declarations;
+      static_cast<double>(morva::web::bench::heap_allocations() - allocations_before) / declarations;
   state.counters["longhands_per_declaration"] = static_cast<double>(longhands) / declarations;
 }
 BENCHMARK(BM_ExpandDeclarations)->Unit(benchmark::kMillisecond);

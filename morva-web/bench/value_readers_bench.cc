@@ -3,30 +3,9 @@
 // common path should make none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "heap_allocations.h"
 #include "morva-web/pipeline/support/properties/calc.h"
 #include "morva-web/pipeline/support/properties/color_parse.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The counting replacements hand out malloc'd memory and free it again; GCC's check that new pairs with delete
-// sees only free() on a pointer from new and would fail the -Werror build.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,14 +38,14 @@ constexpr const char* kCalcs[] = {
 
 template <typename Reader, std::size_t N>
 void run_table(benchmark::State& state, const char* const (&table)[N], Reader read) {
-  const long before = g_allocations.load();
+  const std::size_t before = morva::web::bench::heap_allocations();
   std::size_t calls = 0;
   for (auto _ : state) {
     for (const char* text : table) benchmark::DoNotOptimize(read(text));
     calls += N;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(calls));
-  state.counters["allocs_per_call"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(calls);
+  state.counters["allocs_per_call"] = static_cast<double>(morva::web::bench::heap_allocations() - before) / static_cast<double>(calls);
 }
 
 void BM_ParseColor(benchmark::State& state) { run_table(state, kColors, morva::web::parse_color); }

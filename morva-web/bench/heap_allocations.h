@@ -1,0 +1,12 @@
+// Counting heap allocations in a benchmark: linking heap_allocations.cc replaces the global operator new of
+// the benchmark program with one that counts every call, so a benchmark can report allocations per call.
+#pragma once
+
+#include <cstddef>
+
+namespace morva::web::bench {
+
+// How many times operator new has run in this process so far.
+[[nodiscard]] std::size_t heap_allocations();
+
+}  // namespace morva::web::bench
