@@ -52,10 +52,14 @@ TEST(KeywordRowsTest, KeptOnPurposeDisplayAndCursorLists) {
       {parse_display, "flow-root", Kw("flow-root")},
       {parse_display, "-webkit-box", Kw("-webkit-box")},
   });
+  std::size_t cursor_keywords = 0;
+  std::size_t display_keywords = 0;
   for (const KeywordRow& row : keyword_rows()) {
-    if (row.parse == &parse_cursor) EXPECT_EQ(row.keywords.size(), 36u);
-    if (row.parse == &parse_display) EXPECT_EQ(row.keywords.size(), 21u);
+    if (row.parse == &parse_cursor) cursor_keywords = row.keywords.size();
+    if (row.parse == &parse_display) display_keywords = row.keywords.size();
   }
+  EXPECT_EQ(cursor_keywords, 36u);
+  EXPECT_EQ(display_keywords, 21u);
 }
 
 TEST(SpecialKeywordLonghandsTest, TouchActionRebuildsPanAndZoomInFixedOrder) {
