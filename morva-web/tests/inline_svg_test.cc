@@ -5,7 +5,6 @@
 #include <string>
 
 #include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/support/properties/color_declaration.h"
 
 namespace morva::web {
 namespace {
@@ -175,8 +174,6 @@ TEST(SvgStyleTest, VarReferencesInColourAttributes) {
 }
 
 TEST(SvgStyleTest, VarReferencesToColoursBecomeRgb) {
-  // Reading "red" as a `color` declaration goes through the property registry, which is not built yet.
-  if (!parse_color_declaration("red")) GTEST_SKIP() << "needs the property registry";
   const std::string markup =
       styled(R"m(<svg id="s"><path fill="var(--c)" stroke="blue"></path></svg>)m", {{"--c", "red"}});
   EXPECT_NE(markup.find(R"m(fill="rgb(255, 0, 0)")m"), std::string::npos) << markup;

@@ -8,6 +8,7 @@
 
 #include "morva-base/log.h"
 #include "morva-base/testing/log_capture.h"
+#include "morva-web/pipeline/support/properties/color_declaration.h"
 #include "morva-web/pipeline/support/properties/expansion.h"
 #include "morva-web/pipeline/support/properties/registry.h"
 #include "property_test_support.h"
@@ -188,6 +189,17 @@ TEST_F(ExpansionTest, ValuesReachTheParserTrimmed) {
   const LonghandValues values = expand(name, "left");
   ASSERT_EQ(values.size(), 1u);
   EXPECT_EQ(values.begin()->first.data(), shared_property_registry().find_longhand("float")->name.data());
+}
+
+// The inline svg style pass reads attribute values as `color` declarations through the shared registry.
+TEST_F(ExpansionTest, ColorDeclarationsGiveOnlyColours) {
+  EXPECT_EQ(parse_color_declaration(" red "), css::Color::rgba(255, 0, 0));
+  EXPECT_EQ(parse_color_declaration("rgb(0 0 255 / 50%)"), css::Color::rgba(0, 0, 255, 128));
+  EXPECT_EQ(parse_color_declaration("inherit"), std::nullopt);
+  EXPECT_EQ(parse_color_declaration("currentcolor"), std::nullopt);
+  EXPECT_EQ(parse_color_declaration("url(#g)"), std::nullopt);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Failed to parse longhand 'color': 'currentcolor'",
+                                               "Failed to parse longhand 'color': 'url(#g)'"}));
 }
 
 // Declarations as real style sheets write them.

@@ -1,7 +1,16 @@
 #include "morva-web/pipeline/support/properties/color_declaration.h"
 
+#include "morva-web/pipeline/support/properties/expansion.h"
+#include "morva-web/pipeline/support/properties/registry.h"
+
 namespace morva::web {
 
-std::optional<css::Color> parse_color_declaration(std::string_view) { return std::nullopt; }
+std::optional<css::Color> parse_color_declaration(std::string_view value) {
+  const LonghandValues values = expand_css_wide_keyword(shared_property_registry(), "color", value);
+  const PropertyValue* color = values.find("color");
+  if (color == nullptr) return std::nullopt;
+  if (const auto* rgba = color->get_if<css::Color>()) return *rgba;
+  return std::nullopt;
+}
 
 }  // namespace morva::web

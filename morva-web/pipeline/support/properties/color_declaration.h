@@ -10,10 +10,8 @@
 namespace morva::web {
 
 // The colour that a `color` declaration with this value gives through the shared property registry, or
-// nothing when its value is not a colour (a CSS-wide keyword, currentcolor, an unparsable text).
-//
-// The property registry does not exist yet. Until it does, this is where it plugs in, and no value gives a
-// colour: callers take their path for values that are not colours.
+// nothing when its value is not a colour (a CSS-wide keyword, currentcolor, an unparsable text; declaration
+// expansion logs those at debug level).
 [[nodiscard]] std::optional<css::Color> parse_color_declaration(std::string_view value);
 
 }  // namespace morva::web
