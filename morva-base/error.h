@@ -51,6 +51,31 @@ using Result = std::expected<T, Error>;
 }
 [[nodiscard]] inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
+// Propagation. `MORVA_TRY(expr);` evaluates a Result (or any std::expected whose error is an
+// Error) and, when it failed, returns that failure from the enclosing function, whose own result
+// must be a Result or a std::expected with the same error type. `MORVA_TRY_ASSIGN(target, expr);`
+// does the same and otherwise moves the value into `target`, which may declare a variable:
+//
+//   MORVA_TRY(connection.execute("DELETE FROM pages"));
+//   MORVA_TRY_ASSIGN(auto rows, connection.query("SELECT url FROM pages"));
+//   MORVA_TRY_ASSIGN(record.name, read_name(value));
+//
+// Only failures that pass on unchanged go through these; one that gains context is written out.
+#define MORVA_TRY(...)                                                        \
+  do {                                                                        \
+    if (auto&& morva_try_result_ = (__VA_ARGS__); !morva_try_result_)         \
+      return ::std::unexpected(::std::move(morva_try_result_).error());       \
+  } while (false)
+
+#define MORVA_TRY_ASSIGN(target, ...) \
+  MORVA_TRY_ASSIGN_IMPL_(MORVA_TRY_CONCAT_(morva_try_value_, __LINE__), target, __VA_ARGS__)
+#define MORVA_TRY_ASSIGN_IMPL_(temporary, target, ...)                       \
+  auto temporary = (__VA_ARGS__);                                            \
+  if (!temporary) return ::std::unexpected(::std::move(temporary).error()); \
+  target = ::std::move(*temporary)
+#define MORVA_TRY_CONCAT_(a, b) MORVA_TRY_CONCAT_INNER_(a, b)
+#define MORVA_TRY_CONCAT_INNER_(a, b) a##b
+
 // Stops the program for a broken internal invariant, writing the fixed message to standard error.
 [[noreturn]] void invariant_failed(std::string_view message);
 
