@@ -1,18 +1,25 @@
-// Reading "morva.toml" into the configuration records. Every record is read the same way: a table by its
-// keys (unknown keys skipped), an array by position (fields in declaration order), a date-time as the
-// record's defaults; any other value, or the first refused field value, fails the whole file.
+// Reading "morva.toml" into the configuration records, from their field lists (morva-base/record.h).
+// Every record is read the same way: a table by its keys (unknown keys skipped), an array by position
+// (fields in declaration order), a date-time as the record's defaults; any other value, or the first
+// refused field value, fails the whole file.
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdint>
 #include <charconv>
-#include <string>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "engine-config/config.h"
 #include "engine-config/config_reader.h"
+#include "morva-base/float.h"
+#include "morva-base/record.h"
 
 namespace morva::config {
 namespace {
@@ -26,7 +33,8 @@ std::string shortest(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("?");
 }
 
-std::string describe(const toml::node& node) {
+// How a value is named in messages, as the JSON reader names it.
+std::string found(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::string: return "string \"" + node.as_string()->get() + "\"";
     case toml::node_type::integer: return "integer `" + std::to_string(node.as_integer()->get()) + "`";
@@ -44,21 +52,11 @@ bool is_date_time(const toml::node& node) {
 }
 
 std::unexpected<base::Error> invalid_type(const toml::node& node, std::string_view expected) {
-  return fail("invalid type: " + describe(node) + ", expected " + std::string(expected));
+  return fail("invalid type: " + found(node) + ", expected " + std::string(expected));
 }
 
 std::unexpected<base::Error> invalid_value(std::int64_t value, std::string_view expected) {
   return fail("invalid value: integer `" + std::to_string(value) + "`, expected " + std::string(expected));
-}
-
-// Narrows to single precision keeping the sign; values past the largest float become infinite.
-float narrow_to_float(double value) {
-  // Halfway between the largest float and the next power of two: from here on rounding gives infinity.
-  constexpr double kOverflow = 0x1.ffffffp+127;
-  if (std::isfinite(value) && std::abs(value) >= kOverflow) {
-    return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(std::signbit(value) ? -1 : 1));
-  }
-  return static_cast<float>(value);
 }
 
 // Field values, one reader per type; `expected` is the phrase a type error ends with.
@@ -82,7 +80,7 @@ Result<void> read_value(const toml::node& node, std::filesystem::path& out, std:
 
 Result<void> read_value(const toml::node& node, float& out, std::string_view expected) {
   if (node.is_floating_point()) {
-    out = narrow_to_float(node.as_floating_point()->get());
+    out = base::narrow_to_float(node.as_floating_point()->get());
   } else if (node.is_integer()) {
     out = static_cast<float>(node.as_integer()->get());
   } else {
@@ -113,7 +111,7 @@ Result<void> read_value(const toml::node& node, std::vector<std::string>& out, s
   std::vector<std::string> items;
   for (const toml::node& element : *node.as_array()) {
     std::string item;
-    if (auto r = read_value(element, item, "a string"); !r) return r;
+    MORVA_TRY(read_value(element, item, "a string"));
     items.push_back(std::move(item));
   }
   out = std::move(items);
@@ -121,221 +119,184 @@ Result<void> read_value(const toml::node& node, std::vector<std::string>& out, s
 }
 
 Result<void> read_value(const toml::node& node, SmaaMode& out, std::string_view expected) {
+  static constexpr std::array<std::string_view, 3> kNames = {"off", "on", "auto"};
   if (!node.is_string()) return invalid_type(node, expected);
   const std::string& word = node.as_string()->get();
-  if (word == "off") {
-    out = SmaaMode::Off;
-  } else if (word == "on") {
-    out = SmaaMode::On;
-  } else if (word == "auto") {
-    out = SmaaMode::Auto;
-  } else {
-    return fail("unknown variant `" + word + "`, expected one of `off`, `on`, `auto`");
-  }
+  const std::size_t index = base::find_name(kNames, word);
+  if (index == kNames.size()) return fail(base::unknown_variant_message(word, kNames));
+  out = static_cast<SmaaMode>(index);
   return {};
 }
 
-// Each record's fields in declaration order (specialised below).
-template <typename R>
-struct RecordSpec;
-
-template <typename R>
-concept ConfigRecord = requires { RecordSpec<R>::fields; };
-
-template <ConfigRecord R>
+template <base::Described R>
 Result<void> read_value(const toml::node& node, R& out, std::string_view expected);
 
 template <typename T>
 Result<void> read_value(const toml::node& node, std::optional<T>& out, std::string_view expected) {
   T value{};
-  if (auto r = read_value(node, value, expected); !r) return r;
+  MORVA_TRY(read_value(node, value, expected));
   out = std::move(value);
   return {};
 }
 
-// One field of a record: its key, the expected text of its type errors, and its reader.
-template <typename R>
-struct FieldSpec {
-  std::string_view key;
-  std::string_view expected;
-  Result<void> (*read)(const toml::node&, R&, std::string_view);
-};
-
-template <typename>
-struct MemberOf;
-template <typename R, typename T>
-struct MemberOf<T R::*> {
-  using Record = R;
-};
-
-template <auto Member>
-constexpr FieldSpec<typename MemberOf<decltype(Member)>::Record> field(std::string_view key,
-                                                                       std::string_view expected) {
-  using R = typename MemberOf<decltype(Member)>::Record;
-  return {key, expected, [](const toml::node& node, R& record, std::string_view exp) {
-            return read_value(node, record.*Member, exp);
-          }};
+// The phrase a type error of each field type ends with.
+std::string expected_of(std::type_identity<bool>) { return "a boolean"; }
+std::string expected_of(std::type_identity<std::string>) { return "a string"; }
+std::string expected_of(std::type_identity<std::filesystem::path>) { return "path string"; }
+std::string expected_of(std::type_identity<float>) { return "f32"; }
+std::string expected_of(std::type_identity<std::uint32_t>) { return "u32"; }
+std::string expected_of(std::type_identity<std::uint64_t>) { return "u64"; }
+std::string expected_of(std::type_identity<std::vector<std::string>>) { return "a sequence"; }
+std::string expected_of(std::type_identity<SmaaMode>) { return "enum SmaaMode"; }
+template <typename T>
+std::string expected_of(std::type_identity<std::optional<T>>) {
+  return expected_of(std::type_identity<T>{});
+}
+template <base::Described R>
+std::string expected_of(std::type_identity<R>) {
+  return "struct " + std::string(base::description_of<R>().name);
 }
 
-template <>
-struct RecordSpec<LumoLlmConfig> {
-  static constexpr std::array fields = {
-      field<&LumoLlmConfig::provider>("provider", "a string"),
-      field<&LumoLlmConfig::model>("model", "a string"),
-      field<&LumoLlmConfig::api_key_env>("api_key_env", "a string"),
-      field<&LumoLlmConfig::endpoint>("endpoint", "a string"),
-      field<&LumoLlmConfig::model_path>("model_path", "a string"),
-      field<&LumoLlmConfig::tokenizer_path>("tokenizer_path", "a string"),
-      field<&LumoLlmConfig::context_size>("context_size", "u32"),
-      field<&LumoLlmConfig::max_tokens>("max_tokens", "u32"),
-      field<&LumoLlmConfig::temperature>("temperature", "f32"),
-      field<&LumoLlmConfig::vision_enabled>("vision_enabled", "a boolean"),
-  };
+// A field's codec here: the phrase of its type errors where the type alone does not tell it (a
+// count of items is a size, "usize", though it is held as 64 bits like a "u64").
+struct Expecting {
+  std::string_view text;
 };
 
-template <>
-struct RecordSpec<LumoAutomationConfig> {
-  static constexpr std::array fields = {
-      field<&LumoAutomationConfig::typing_delay_ms>("typing_delay_ms", "u64"),
-      field<&LumoAutomationConfig::action_delay_ms>("action_delay_ms", "u64"),
-      field<&LumoAutomationConfig::max_wait_timeout_ms>("max_wait_timeout_ms", "u64"),
-  };
-};
+template <typename F, typename R>
+Result<void> read_field(const toml::node& node, const F& f, R& record) {
+  using T = typename F::Type;
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.codec)>, Expecting>) {
+    return read_value(node, f.of(record), f.codec.text);
+  } else {
+    return read_value(node, f.of(record), expected_of(std::type_identity<T>{}));
+  }
+}
 
-template <>
-struct RecordSpec<LumoPermissionsConfig> {
-  static constexpr std::array fields = {
-      field<&LumoPermissionsConfig::require_approval_for>("require_approval_for", "a sequence"),
-      field<&LumoPermissionsConfig::auto_approve>("auto_approve", "a sequence"),
-  };
-};
+}  // namespace
 
-template <>
-struct RecordSpec<LumoMemoryConfig> {
-  static constexpr std::array fields = {
-      field<&LumoMemoryConfig::max_history_messages>("max_history_messages", "usize"),
-      field<&LumoMemoryConfig::store_user_preferences>("store_user_preferences", "a boolean"),
-      field<&LumoMemoryConfig::store_credentials>("store_credentials", "a boolean"),
-  };
-};
+// The records of the file. Every key may be left out: the field then keeps its default.
+using base::Presence;
+using base::field;
+constexpr auto D = Presence::Default;
+constexpr Expecting kUsize{"usize"};
 
-template <>
-struct RecordSpec<LumoPrivacyConfig> {
-  static constexpr std::array fields = {
-      field<&LumoPrivacyConfig::send_page_content>("send_page_content", "a boolean"),
-      field<&LumoPrivacyConfig::send_screenshots>("send_screenshots", "a boolean"),
-      field<&LumoPrivacyConfig::send_form_data>("send_form_data", "a boolean"),
-      field<&LumoPrivacyConfig::anonymize_urls>("anonymize_urls", "a boolean"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoLlmConfig>) {
+  using L = LumoLlmConfig;
+  return base::record<L>("LumoLlmConfig", field("provider", &L::provider, D), field("model", &L::model, D),
+                         field("api_key_env", &L::api_key_env, D), field("endpoint", &L::endpoint, D),
+                         field("model_path", &L::model_path, D), field("tokenizer_path", &L::tokenizer_path, D),
+                         field("context_size", &L::context_size, D), field("max_tokens", &L::max_tokens, D),
+                         field("temperature", &L::temperature, D), field("vision_enabled", &L::vision_enabled, D));
+}
 
-template <>
-struct RecordSpec<LumoExtractionConfig> {
-  static constexpr std::array fields = {
-      field<&LumoExtractionConfig::max_results>("max_results", "usize"),
-      field<&LumoExtractionConfig::default_format>("default_format", "a string"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoAutomationConfig>) {
+  using A = LumoAutomationConfig;
+  return base::record<A>("LumoAutomationConfig", field("typing_delay_ms", &A::typing_delay_ms, D),
+                         field("action_delay_ms", &A::action_delay_ms, D),
+                         field("max_wait_timeout_ms", &A::max_wait_timeout_ms, D));
+}
 
-template <>
-struct RecordSpec<LumoConfig> {
-  static constexpr std::array fields = {
-      field<&LumoConfig::llm>("llm", "struct LumoLlmConfig"),
-      field<&LumoConfig::automation>("automation", "struct LumoAutomationConfig"),
-      field<&LumoConfig::permissions>("permissions", "struct LumoPermissionsConfig"),
-      field<&LumoConfig::memory>("memory", "struct LumoMemoryConfig"),
-      field<&LumoConfig::privacy>("privacy", "struct LumoPrivacyConfig"),
-      field<&LumoConfig::extraction>("extraction", "struct LumoExtractionConfig"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoPermissionsConfig>) {
+  using P = LumoPermissionsConfig;
+  return base::record<P>("LumoPermissionsConfig", field("require_approval_for", &P::require_approval_for, D),
+                         field("auto_approve", &P::auto_approve, D));
+}
 
-template <>
-struct RecordSpec<DemoConfig> {
-  static constexpr std::array fields = {
-      field<&DemoConfig::scene>("scene", "a string"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoMemoryConfig>) {
+  using M = LumoMemoryConfig;
+  return base::record<M>("LumoMemoryConfig", field("max_history_messages", &M::max_history_messages, D, kUsize),
+                         field("store_user_preferences", &M::store_user_preferences, D),
+                         field("store_credentials", &M::store_credentials, D));
+}
 
-template <>
-struct RecordSpec<TextConfig> {
-  static constexpr std::array fields = {
-      field<&TextConfig::font>("font", "path string"),
-      field<&TextConfig::subpixel_offset>("subpixel_offset", "f32"),
-      field<&TextConfig::snap_x>("snap_x", "a boolean"),
-      field<&TextConfig::text_size>("text_size", "f32"),
-      field<&TextConfig::line_padding>("line_padding", "f32"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoPrivacyConfig>) {
+  using P = LumoPrivacyConfig;
+  return base::record<P>("LumoPrivacyConfig", field("send_page_content", &P::send_page_content, D),
+                         field("send_screenshots", &P::send_screenshots, D),
+                         field("send_form_data", &P::send_form_data, D), field("anonymize_urls", &P::anonymize_urls, D));
+}
 
-template <>
-struct RecordSpec<RenderingConfig> {
-  static constexpr std::array fields = {
-      field<&RenderingConfig::use_intermediate>("use_intermediate", "a boolean"),
-      field<&RenderingConfig::debug_radial>("debug_radial", "a boolean"),
-      field<&RenderingConfig::path_tolerance>("path_tolerance", "f32"),
-      field<&RenderingConfig::enable_smaa>("enable_smaa", "a boolean"),
-      field<&RenderingConfig::smaa_mode>("smaa_mode", "enum SmaaMode"),
-      field<&RenderingConfig::smaa_auto_max_scale_factor>("smaa_auto_max_scale_factor", "f32"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoExtractionConfig>) {
+  using E = LumoExtractionConfig;
+  return base::record<E>("LumoExtractionConfig", field("max_results", &E::max_results, D, kUsize),
+                         field("default_format", &E::default_format, D));
+}
 
-template <>
-struct RecordSpec<AppearanceConfig> {
-  static constexpr std::array fields = {
-      field<&AppearanceConfig::theme>("theme", "a string"),
-  };
-};
+constexpr auto describe(std::type_identity<LumoConfig>) {
+  using L = LumoConfig;
+  return base::record<L>("LumoConfig", field("llm", &L::llm, D), field("automation", &L::automation, D),
+                         field("permissions", &L::permissions, D), field("memory", &L::memory, D),
+                         field("privacy", &L::privacy, D), field("extraction", &L::extraction, D));
+}
 
-template <>
-struct RecordSpec<IrConfig> {
-  static constexpr std::array fields = {
-      field<&IrConfig::use_ir>("use_ir", "a boolean"),
-      field<&IrConfig::package_path>("package_path", "path string"),
-      field<&IrConfig::default_url>("default_url", "a string"),
-      field<&IrConfig::diagnostics>("diagnostics", "a string"),
-      field<&IrConfig::ua_heading_margins>("ua_heading_margins", "a boolean"),
-  };
-};
+constexpr auto describe(std::type_identity<DemoConfig>) {
+  return base::record<DemoConfig>("DemoConfig", field("scene", &DemoConfig::scene, D));
+}
 
-template <>
-struct RecordSpec<LayoutConfig> {
-  static constexpr std::array<FieldSpec<LayoutConfig>, 0> fields{};
-};
+constexpr auto describe(std::type_identity<TextConfig>) {
+  using T = TextConfig;
+  return base::record<T>("TextConfig", field("font", &T::font, D), field("subpixel_offset", &T::subpixel_offset, D),
+                         field("snap_x", &T::snap_x, D), field("text_size", &T::text_size, D),
+                         field("line_padding", &T::line_padding, D));
+}
+
+constexpr auto describe(std::type_identity<RenderingConfig>) {
+  using R = RenderingConfig;
+  return base::record<R>("RenderingConfig", field("use_intermediate", &R::use_intermediate, D),
+                         field("debug_radial", &R::debug_radial, D), field("path_tolerance", &R::path_tolerance, D),
+                         field("enable_smaa", &R::enable_smaa, D), field("smaa_mode", &R::smaa_mode, D),
+                         field("smaa_auto_max_scale_factor", &R::smaa_auto_max_scale_factor, D));
+}
+
+constexpr auto describe(std::type_identity<AppearanceConfig>) {
+  return base::record<AppearanceConfig>("AppearanceConfig", field("theme", &AppearanceConfig::theme, D));
+}
+
+constexpr auto describe(std::type_identity<IrConfig>) {
+  using I = IrConfig;
+  return base::record<I>("IrConfig", field("use_ir", &I::use_ir, D), field("package_path", &I::package_path, D),
+                         field("default_url", &I::default_url, D), field("diagnostics", &I::diagnostics, D),
+                         field("ua_heading_margins", &I::ua_heading_margins, D));
+}
+
+// Accepted with any content; nothing in it is read.
+constexpr auto describe(std::type_identity<LayoutConfig>) { return base::record<LayoutConfig>("LayoutConfig"); }
 
 // The root of the file: each key that names a section is read by that section's record.
-template <>
-struct RecordSpec<MorvaConfig> {
-  static constexpr std::array fields = {
-      field<&MorvaConfig::demo>("demo", "struct DemoConfig"),
-      field<&MorvaConfig::text>("text", "struct TextConfig"),
-      field<&MorvaConfig::rendering>("rendering", "struct RenderingConfig"),
-      field<&MorvaConfig::appearance>("appearance", "struct AppearanceConfig"),
-      field<&MorvaConfig::ir>("ir", "struct IrConfig"),
-      field<&MorvaConfig::layout>("layout", "struct LayoutConfig"),
-      field<&MorvaConfig::lumo>("lumo", "struct LumoConfig"),
-  };
-};
+constexpr auto describe(std::type_identity<MorvaConfig>) {
+  using M = MorvaConfig;
+  return base::record<M>("MorvaConfig", field("demo", &M::demo, D), field("text", &M::text, D),
+                         field("rendering", &M::rendering, D), field("appearance", &M::appearance, D),
+                         field("ir", &M::ir, D), field("layout", &M::layout, D), field("lumo", &M::lumo, D));
+}
 
-template <ConfigRecord R>
+namespace {
+
+// A table by its keys (unknown keys skipped), an array by position (elements past the last field
+// passed over), a date-time as the record's defaults.
+template <base::Described R>
 Result<void> read_value(const toml::node& node, R& out, std::string_view expected) {
-  constexpr const auto& fields = RecordSpec<R>::fields;
+  constexpr auto desc = base::description_of<R>();
   R record{};
   if (is_date_time(node)) {
     out = record;
     return {};
   }
   if (const toml::table* table = node.as_table()) {
-    for (const auto& [key, value] : *table) {
-      for (const auto& f : fields) {
-        if (f.key != key.str()) continue;
-        if (auto r = f.read(value, record, f.expected); !r) return r;
-        break;
+    if constexpr (desc.size > 0) {
+      for (const auto& [key, value] : *table) {
+        const std::size_t index = desc.find(key.str());
+        if (index >= desc.size) continue;
+        MORVA_TRY(desc.visit(index, [&](const auto& f) { return read_field(value, f, record); }));
       }
     }
   } else if (const toml::array* array = node.as_array()) {
-    const std::size_t count = std::min(array->size(), fields.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (auto r = fields[i].read(*array->get(i), record, fields[i].expected); !r) return r;
+    if constexpr (desc.size > 0) {
+      const std::size_t count = std::min(array->size(), desc.size);
+      for (std::size_t i = 0; i < count; ++i) {
+        MORVA_TRY(desc.visit(i, [&](const auto& f) { return read_field(*array->get(i), f, record); }));
+      }
     }
   } else {
     return invalid_type(node, expected);
@@ -356,7 +317,7 @@ Result<MorvaConfig> parse_config_text(std::string_view text, std::string_view so
                 std::to_string(begin.column));
   }
   MorvaConfig config;
-  if (auto r = read_value(root, config, "struct MorvaConfig"); !r) return std::unexpected(std::move(r).error());
+  MORVA_TRY(read_value(root, config, expected_of(std::type_identity<MorvaConfig>{})));
   return config;
 }
 

@@ -1,68 +1,58 @@
 #include "morva-css/computed_style_json.h"
 
-#include <bitset>
+#include <utility>
 
 #include "morva-css/values/json_codec.h"
 
 namespace morva::css {
 namespace {
 
-constexpr std::size_t kFieldCount = ComputedStyle::kFieldCount;
+// The computed style as a record for the JSON codec, from the field table: every field may be left
+// out (it keeps its default), a key is found by binary search and a field by its position in one
+// switch, so reading all 306 fields stays linear.
+struct ComputedStyleRecord {
+  using Type = ComputedStyle;
+  static constexpr std::size_t size = ComputedStyle::kFieldCount;
+  std::string_view name = "ComputedStyle";
+  base::LengthCheck length_check = base::LengthCheck::AsRead;
 
-// Reads one JSON value into the field at `index` by the rule of the field's type.
-base::Result<void> read_field(const Json& value, ComputedStyle& style, std::size_t index) {
-  return visit_field(style, index, [&](auto& field) { return read_json(value, field); });
-}
+  [[nodiscard]] std::size_t find(std::string_view key) const { return ComputedStyle::field_from_name(key); }
 
-// Members in document order; a key that names no field is skipped without looking at its value.
-base::Result<void> read_object_form(const Json& object, ComputedStyle& out) {
-  std::bitset<kFieldCount> given;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    const std::size_t index = ComputedStyle::field_from_name(it.key());
-    if (index == kFieldCount) continue;
-    // A parsed object never repeats a key; a source that can present one twice is refused here.
-    if (given.test(index)) return std::unexpected(json_rules::duplicate_field(it.key()));
-    given.set(index);
-    MORVA_CSS_TRY(read_field(it.value(), out, index));
+  template <class Fn>
+  decltype(auto) visit(std::size_t index, Fn&& fn) const {
+    switch (static_cast<ComputedStyleField>(index)) {
+#define MORVA_CSS_VISIT_RECORD_FIELD(member, Type, init) \
+  case ComputedStyleField::member:                       \
+    return fn(base::field(kComputedStyleFieldNames[index], &ComputedStyle::member, base::Presence::Default));
+      MORVA_COMPUTED_STYLE_FIELDS(MORVA_CSS_VISIT_RECORD_FIELD)
+#undef MORVA_CSS_VISIT_RECORD_FIELD
+    }
+    base::invariant_failed("ComputedStyle: field index out of range");
   }
-  return {};
-}
 
-// Element i is the field at position i; a shorter array leaves the later fields at their defaults.
-base::Result<void> read_array_form(const Json& array, ComputedStyle& out) {
-  const std::size_t length = array.size();
-  for (std::size_t i = 0; i < kFieldCount && i < length; ++i) {
-    MORVA_CSS_TRY(read_field(array[i], out, i));
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+#define MORVA_CSS_EACH_RECORD_FIELD(member, Type, init)                                                   \
+  fn(base::field(kComputedStyleFieldNames[static_cast<std::size_t>(ComputedStyleField::member)],          \
+                 &ComputedStyle::member, base::Presence::Default));
+    MORVA_COMPUTED_STYLE_FIELDS(MORVA_CSS_EACH_RECORD_FIELD)
+#undef MORVA_CSS_EACH_RECORD_FIELD
   }
-  if (length > kFieldCount) return std::unexpected(json_rules::invalid_length(length, "fewer elements in array"));
-  return {};
-}
+};
+
+constexpr ComputedStyleRecord kRecord;
 
 }  // namespace
 
 base::Result<void> read_json(const Json& value, ComputedStyle& out) {
-  // Every field not given keeps its default, so the read starts from the default record.
-  out = ComputedStyle::default_value();
-  if (value.is_object()) return read_object_form(value, out);
-  if (value.is_array()) return read_array_form(value, out);
-  return std::unexpected(json_rules::invalid_type(value, "struct ComputedStyle"));
+  return base::json::read_record(value, out, kRecord);
 }
 
-Json write_json(const ComputedStyle& value) {
-  Json result = Json::object();
-  auto& members = result.get_ref<Json::object_t&>();
-  // Room for every field at once. The keys are distinct, so each is appended without the lookup
-  // that assigning by key would make.
-  members.reserve(kFieldCount);
-  for_each_field(value, [&](std::size_t, std::string_view key, const auto& field) {
-    members.emplace_back(std::string(key), write_json(field));
-  });
-  return result;
-}
+Json write_json(const ComputedStyle& value) { return base::json::write_record(value, kRecord); }
 
 base::Result<ComputedStyle> deserialize_computed_style(const Json& value) {
   ComputedStyle style;
-  MORVA_CSS_TRY(read_json(value, style));
+  MORVA_TRY(read_json(value, style));
   return style;
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-ir/json_text.h"
+
 namespace morva::ir {
 
 JsonValue::JsonValue() : value_(std::make_unique<Json>()) {}
@@ -21,5 +23,12 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 JsonValue::~JsonValue() = default;
 
 bool operator==(const JsonValue& a, const JsonValue& b) { return *a.value_ == *b.value_; }
+
+base::Result<void> read_json(const Json& value, JsonValue& out) {
+  out = JsonValue(fold_repeated_keys(value));
+  return {};
+}
+
+Json write_json(const JsonValue& value) { return value.get(); }
 
 }  // namespace morva::ir

@@ -4,12 +4,13 @@
 
 #include <memory>
 
-#include <nlohmann/json_fwd.hpp>
+#include "morva-base/error.h"
+#include "morva-base/json/json.h"
 
 namespace morva::ir {
 
 // Objects keep their keys in the order they were read or written.
-using Json = nlohmann::ordered_json;
+using Json = base::json::Json;
 
 class JsonValue {
  public:
@@ -29,5 +30,10 @@ class JsonValue {
  private:
   std::unique_ptr<Json> value_;
 };
+
+// The JSON codec's reader and writer of a value held whole: read as a parsed value holds it, one
+// entry per key (a key repeated in the text keeps its later value), and written as it stands.
+[[nodiscard]] base::Result<void> read_json(const Json& value, JsonValue& out);
+[[nodiscard]] Json write_json(const JsonValue& value);
 
 }  // namespace morva::ir

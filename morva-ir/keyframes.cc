@@ -2,156 +2,107 @@
 
 #include <array>
 
+#include "morva-base/json/codec.h"
 #include "morva-css/values/json_codec.h"
-#include "morva-ir/json_read.h"
 
 namespace morva::ir {
-namespace {
 
-using namespace json_read;
-using base::Result;
+using base::Presence;
+using base::field;
+
+// A view-package array with too few or too many fields is refused before any element is read.
+constexpr auto kLengthFirst = base::LengthCheck::Before;
+
+namespace {
 
 constexpr std::array<std::string_view, 7> kEasingTags = {"linear",      "ease",         "ease_in", "ease_out",
                                                          "ease_in_out", "cubic_bezier", "steps"};
 constexpr std::array<std::string_view, 2> kIterationTags = {"count", "infinite"};
 constexpr std::array<std::string_view, 4> kStepPositions = {"start", "end", "both", "none"};
-constexpr std::array<std::string_view, 4> kBezierFields = {"x1", "y1", "x2", "y2"};
-constexpr std::array<std::string_view, 2> kStepsFields = {"count", "position"};
-constexpr std::array<std::string_view, 1> kCountFields = {"count"};
-constexpr std::array<std::string_view, 3> kKeyframeFields = {"offset", "values", "easing"};
-constexpr std::array<std::string_view, 8> kAnimationFields = {
-    "name", "keyframes", "duration_ms", "delay_ms", "iteration_count", "direction", "fill_mode", "default_easing"};
-
-// The fields of a tagged variant, from what was set aside beside its tag.
-RecordShape variant_shape(std::string_view name, std::span<const std::string_view> fields) {
-  return {name, fields, (std::uint64_t{1} << fields.size()) - 1, fields.size(), "struct variant", true};
-}
-
-Json tagged(std::string_view tag) {
-  Json out = Json::object();
-  out["type"] = std::string(tag);
-  return out;
-}
 
 }  // namespace
 
-Result<EasingSpec> EasingSpec::deserialize(const Json& value) {
-  auto head = read_tagged(value, "type", kEasingTags, "internally tagged enum EasingSpec", /*by_index=*/false);
-  if (!head) return std::unexpected(std::move(head.error()));
-  switch (head->tag) {
-    case 0: return EasingSpec{Linear{}};
-    case 1: return EasingSpec{Ease{}};
-    case 2: return EasingSpec{EaseIn{}};
-    case 3: return EasingSpec{EaseOut{}};
-    case 4: return EasingSpec{EaseInOut{}};
-    case 5: {
-      CubicBezier b;
-      float* slots[] = {&b.x1, &b.y1, &b.x2, &b.y2};
-      auto r = read_record(head->rest, variant_shape("EasingSpec::CubicBezier", kBezierFields),
-                           [&](std::size_t i, const Json& f) { return assign(*slots[i], read_f32(f)); });
-      return finish(std::move(r), EasingSpec{b});
-    }
-    default: {
-      Steps s;
-      auto r = read_record(head->rest, variant_shape("EasingSpec::Steps", kStepsFields),
-                           [&](std::size_t i, const Json& f) -> Result<void> {
-                             if (i == 0) return assign(s.count, read_u32(f));
-                             auto position = read_keyword(f, kStepPositions, /*empty_map_payload=*/true);
-                             if (!position) return std::unexpected(std::move(position.error()));
-                             s.position = static_cast<StepPositionSpec>(*position);
-                             return {};
-                           });
-      return finish(std::move(r), EasingSpec{s});
-    }
-  }
+// The alternatives with fields, read from what stands beside the "type" tag.
+constexpr auto describe(std::type_identity<EasingSpec::CubicBezier>) {
+  using B = EasingSpec::CubicBezier;
+  return base::record<B>("EasingSpec::CubicBezier", kLengthFirst, field("x1", &B::x1), field("y1", &B::y1), field("x2", &B::x2),
+                         field("y2", &B::y2));
 }
 
-Json EasingSpec::serialize() const {
-  Json out = tagged(kEasingTags[value.index()]);
-  if (const auto* b = std::get_if<CubicBezier>(&value)) {
-    out["x1"] = css::write_json(b->x1);
-    out["y1"] = css::write_json(b->y1);
-    out["x2"] = css::write_json(b->x2);
-    out["y2"] = css::write_json(b->y2);
-  } else if (const auto* s = std::get_if<Steps>(&value)) {
-    out["count"] = s->count;
-    out["position"] = std::string(kStepPositions[static_cast<std::size_t>(s->position)]);
-  }
-  return out;
+// A step position may also be given as a one-member object whose value is an empty object.
+constexpr auto describe(std::type_identity<EasingSpec::Steps>) {
+  using S = EasingSpec::Steps;
+  return base::record<S>("EasingSpec::Steps", kLengthFirst, field("count", &S::count),
+      field("position", &S::position, Presence::Required,
+            base::json::keyword<StepPositionSpec>(kStepPositions, /*empty_map_payload=*/true)));
 }
 
-Result<IterationCountSpec> IterationCountSpec::deserialize(const Json& value) {
-  auto head =
-      read_tagged(value, "type", kIterationTags, "internally tagged enum IterationCountSpec", /*by_index=*/false);
-  if (!head) return std::unexpected(std::move(head.error()));
-  if (head->tag == 1) return IterationCountSpec{Infinite{}};
-  Count c;
-  auto r = read_record(head->rest, variant_shape("IterationCountSpec::Count", kCountFields),
-                       [&](std::size_t, const Json& f) { return assign(c.count, read_f32(f)); });
-  return finish(std::move(r), IterationCountSpec{c});
+constexpr auto describe(std::type_identity<IterationCountSpec::Count>) {
+  using C = IterationCountSpec::Count;
+  return base::record<C>("IterationCountSpec::Count", kLengthFirst, field("count", &C::count));
 }
 
-Json IterationCountSpec::serialize() const {
-  Json out = tagged(kIterationTags[value.index()]);
-  if (const auto* c = std::get_if<Count>(&value)) out["count"] = css::write_json(c->count);
-  return out;
+base::Result<void> read_json(const Json& value, EasingSpec& out) {
+  MORVA_TRY_ASSIGN(const auto head, base::json::read_tagged(value, "type", kEasingTags,
+                                                            "internally tagged enum EasingSpec", /*by_index=*/false));
+  return base::json::read_alternative(head.tag, head.rest, out.value);
 }
 
-Result<KeyframeSpec> KeyframeSpec::deserialize(const Json& value) {
-  KeyframeSpec k;
-  auto r = read_record(value, {"KeyframeSpec", kKeyframeFields, 0b001, 1}, [&](std::size_t i, const Json& f) {
-    switch (i) {
-      case 0: return assign(k.offset, read_f32(f));
-      case 1: return assign(k.values, read_map<std::unordered_map<std::string, JsonValue>>(f, read_whole));
-      default: return assign(k.easing, read_optional(f, EasingSpec::deserialize));
-    }
-  });
-  return finish(std::move(r), std::move(k));
+Json write_json(const EasingSpec& value) { return base::json::write_alternative("type", kEasingTags, value.value); }
+
+base::Result<void> read_json(const Json& value, IterationCountSpec& out) {
+  MORVA_TRY_ASSIGN(const auto head,
+                   base::json::read_tagged(value, "type", kIterationTags, "internally tagged enum IterationCountSpec",
+                                           /*by_index=*/false));
+  return base::json::read_alternative(head.tag, head.rest, out.value);
 }
 
-Result<KeyframeAnimationSpec> KeyframeAnimationSpec::deserialize(const Json& value) {
-  KeyframeAnimationSpec a;
-  auto r = read_record(value, {"KeyframeAnimationSpec", kAnimationFields, 0b1, 1},
-                       [&](std::size_t i, const Json& f) -> Result<void> {
-                         switch (i) {
-                           case 0: return assign(a.name, read_string(f));
-                           case 1: return assign(a.keyframes, read_sequence<KeyframeSpec>(f, KeyframeSpec::deserialize));
-                           case 2: return assign(a.duration_ms, read_f32(f));
-                           case 3: return assign(a.delay_ms, read_f32(f));
-                           case 4: return assign(a.iteration_count, IterationCountSpec::deserialize(f));
-                           case 5: return css::read_json(f, a.direction);
-                           case 6: return css::read_json(f, a.fill_mode);
-                           default: return assign(a.default_easing, EasingSpec::deserialize(f));
-                         }
-                       });
-  return finish(std::move(r), std::move(a));
+Json write_json(const IterationCountSpec& value) {
+  return base::json::write_alternative("type", kIterationTags, value.value);
 }
 
-Json KeyframeAnimationSpec::serialize() const {
-  Json out = Json::object();
-  out["name"] = name;
-  Json frames = Json::array();
-  for (const auto& k : keyframes) {
-    Json frame = Json::object();
-    frame["offset"] = css::write_json(k.offset);
-    Json values = Json::object();
-    for (const auto& [property, v] : k.values) values[property] = v.get();
-    frame["values"] = std::move(values);
-    if (k.easing) frame["easing"] = k.easing->serialize();
-    frames.push_back(std::move(frame));
-  }
-  out["keyframes"] = std::move(frames);
-  out["duration_ms"] = css::write_json(duration_ms);
-  out["delay_ms"] = css::write_json(delay_ms);
-  out["iteration_count"] = iteration_count.serialize();
-  out["direction"] = std::string(css::keyword_name(direction));
-  out["fill_mode"] = std::string(css::keyword_name(fill_mode));
-  out["default_easing"] = default_easing.serialize();
-  return out;
+constexpr auto describe(std::type_identity<KeyframeSpec>) {
+  using K = KeyframeSpec;
+  return base::record<K>("KeyframeSpec", kLengthFirst, field("offset", &K::offset), field("values", &K::values, Presence::Default),
+                         field("easing", &K::easing, Presence::DefaultOmitted));
 }
 
-Result<KeyframeAnimationMap> read_animation_map(const Json& value) {
-  return read_map<KeyframeAnimationMap>(value, KeyframeAnimationSpec::deserialize);
+// Every key but "name" may be left out; the writer gives all eight.
+constexpr auto describe(std::type_identity<KeyframeAnimationSpec>) {
+  using A = KeyframeAnimationSpec;
+  constexpr auto D = Presence::Default;
+  return base::record<A>("KeyframeAnimationSpec", kLengthFirst, field("name", &A::name), field("keyframes", &A::keyframes, D),
+                         field("duration_ms", &A::duration_ms, D), field("delay_ms", &A::delay_ms, D),
+                         field("iteration_count", &A::iteration_count, D), field("direction", &A::direction, D),
+                         field("fill_mode", &A::fill_mode, D), field("default_easing", &A::default_easing, D));
+}
+
+base::Result<void> read_json(const Json& value, KeyframeAnimationSpec& out) {
+  return base::json::read_described(value, out);
+}
+
+Json write_json(const KeyframeAnimationSpec& value) { return base::json::write_described(value); }
+
+base::Result<EasingSpec> EasingSpec::deserialize(const Json& value) { return base::json::deserialize<EasingSpec>(value); }
+Json EasingSpec::serialize() const { return write_json(*this); }
+
+base::Result<IterationCountSpec> IterationCountSpec::deserialize(const Json& value) {
+  return base::json::deserialize<IterationCountSpec>(value);
+}
+Json IterationCountSpec::serialize() const { return write_json(*this); }
+
+base::Result<KeyframeSpec> KeyframeSpec::deserialize(const Json& value) {
+  return base::json::deserialize<KeyframeSpec>(value);
+}
+
+base::Result<KeyframeAnimationSpec> KeyframeAnimationSpec::deserialize(const Json& value) {
+  return base::json::deserialize<KeyframeAnimationSpec>(value);
+}
+
+Json KeyframeAnimationSpec::serialize() const { return write_json(*this); }
+
+base::Result<KeyframeAnimationMap> read_animation_map(const Json& value) {
+  return base::json::deserialize<KeyframeAnimationMap>(value);
 }
 
 }  // namespace morva::ir

@@ -105,6 +105,14 @@ struct KeyframeAnimationSpec {
   [[nodiscard]] Json serialize() const;
 };
 
+// The JSON codec's readers and writers of the records above (what deserialize and serialize use).
+[[nodiscard]] base::Result<void> read_json(const Json& value, EasingSpec& out);
+[[nodiscard]] Json write_json(const EasingSpec& value);
+[[nodiscard]] base::Result<void> read_json(const Json& value, IterationCountSpec& out);
+[[nodiscard]] Json write_json(const IterationCountSpec& value);
+[[nodiscard]] base::Result<void> read_json(const Json& value, KeyframeAnimationSpec& out);
+[[nodiscard]] Json write_json(const KeyframeAnimationSpec& value);
+
 using KeyframeAnimationMap = std::unordered_map<std::string, KeyframeAnimationSpec>;
 
 // The value of a view document's "animations": an object from name to animation.

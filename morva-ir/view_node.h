@@ -99,6 +99,10 @@ struct IrViewNode {
   [[nodiscard]] Json serialize() const;
 };
 
+// The JSON codec's reader and writer of a node (what deserialize and serialize use).
+[[nodiscard]] base::Result<void> read_json(const Json& value, IrViewNode& out);
+[[nodiscard]] Json write_json(const IrViewNode& value);
+
 // Reads the "nodes" array of a view document.
 [[nodiscard]] base::Result<std::vector<IrViewNode>> read_view_nodes(const Json& value);
 

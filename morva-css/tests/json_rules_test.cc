@@ -230,14 +230,14 @@ TEST(JsonRules, OptionalScalarFieldsOfTheRecord) {
   EXPECT_EQ(read_ok<std::optional<std::string>>(R"("main")"), "main");
   EXPECT_EQ(read_ok<std::optional<float>>("1.5"), 1.5f);
 
-  // The named readers give the same answers.
-  EXPECT_EQ(read_i32(parse("-5")).value(), -5);
-  EXPECT_EQ(read_u32(parse("4294967296")).error().message(), "invalid value: integer `4294967296`, expected u32");
-  EXPECT_EQ(read_f32(parse("1")).value(), 1.0f);
-  EXPECT_EQ(read_bool(parse("1")).error().message(), "invalid type: integer `1`, expected a boolean");
-  EXPECT_EQ(read_string(parse("5")).error().message(), "invalid type: integer `5`, expected a string");
-  EXPECT_EQ(read_i16(parse("-3")).value(), -3);
-  EXPECT_EQ(read_u16(parse("-1")).error().message(), "invalid value: integer `-1`, expected u16");
+  // Reading a whole value gives the same answers.
+  EXPECT_EQ(deserialize<std::int32_t>(parse("-5")).value(), -5);
+  EXPECT_EQ(deserialize<std::uint32_t>(parse("4294967296")).error().message(), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(deserialize<float>(parse("1")).value(), 1.0f);
+  EXPECT_EQ(deserialize<bool>(parse("1")).error().message(), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(deserialize<std::string>(parse("5")).error().message(), "invalid type: integer `5`, expected a string");
+  EXPECT_EQ(deserialize<std::int16_t>(parse("-3")).value(), -3);
+  EXPECT_EQ(deserialize<std::uint16_t>(parse("-1")).error().message(), "invalid value: integer `-1`, expected u16");
 }
 
 TEST(JsonRules, Characters) {

@@ -7,10 +7,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "json_test_support.h"
+#include "morva-base/record.h"
 #include "morva-css/values/values.h"
 
 namespace morva::css {
@@ -84,15 +87,13 @@ template <class A, class B>
 void gen(Gen& g, std::pair<A, B>& out);
 template <class T, std::size_t N>
 void gen(Gen& g, std::array<T, N>& out);
-template <class T>
-void gen(Gen& g, Sides<T>& out);
-template <class T>
-void gen(Gen& g, Corners<T>& out);
-
-// Composite types, declared first so that they can nest in any order.
-#define DECLARE_GEN(Type) void gen(Gen& g, Type& out);
-MORVA_CSS_JSON_VALUE_TYPES(DECLARE_GEN)
-#undef DECLARE_GEN
+// Records and tagged values, from their descriptions: a new field is generated as soon as it is
+// described.
+template <base::Described T>
+void gen(Gen& g, T& out);
+// The two value types with forms of their own.
+void gen(Gen& g, Color& out);
+void gen(Gen& g, FontWeight& out);
 
 template <class T>
 T make(Gen& g) {
@@ -128,236 +129,44 @@ void gen(Gen& g, std::array<T, N>& out) {
   for (T& item : out) gen(g, item);
 }
 
-template <class T>
-void gen(Gen& g, Sides<T>& out) {
-  gen(g, out.top);
-  gen(g, out.right);
-  gen(g, out.bottom);
-  gen(g, out.left);
+// A field by its codec: an iteration count is also, at times, endless.
+template <class F, class T>
+void gen_field(Gen& g, const F& field, T& member) {
+  gen(g, member);
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field.codec)>, IterationCountCodec>) {
+    if (g.below(4) == 0) member = AnimationSpec::kInfiniteIterations;
+  }
 }
 
-template <class T>
-void gen(Gen& g, Corners<T>& out) {
-  gen(g, out.top_left);
-  gen(g, out.top_right);
-  gen(g, out.bottom_right);
-  gen(g, out.bottom_left);
+template <class R, class P>
+void gen_payload(Gen& g, R& out, const P& payload) {
+  if constexpr (requires { payload.record; }) {
+    payload.record.for_each([&](const auto& f) { gen_field(g, f, f.of(out)); });
+  } else if constexpr (requires { payload.members; }) {
+    std::apply([&](auto... m) { (gen(g, out.*m), ...); }, payload.members);
+  } else if constexpr (requires { payload.member; }) {
+    gen(g, out.*payload.member);
+  }
 }
 
 // Every member of a tagged value is filled, whatever its kind: members that the kind does not use
 // must not matter to equality or to the form written.
+template <base::Described T>
+void gen(Gen& g, T& out) {
+  constexpr auto desc = base::description_of<T>();
+  if constexpr (requires { desc.kind; }) {
+    gen(g, out.*desc.kind);
+    desc.for_each_payload([&](const auto& payload) { gen_payload(g, out, payload); });
+  } else {
+    desc.for_each([&](const auto& f) { gen_field(g, f, f.of(out)); });
+  }
+}
+
 void gen(Gen& g, Color& out) {
   auto channel = [&] { return static_cast<std::uint8_t>(g.below(256)); };
   out = Color{channel(), channel(), channel(), g.coin() ? std::uint8_t{255} : channel()};
 }
-void gen(Gen& g, Length& out) { out = Length{make<LengthUnit>(g), make<float>(g)}; }
-
-template <class LP>
-void gen_length_percentage(Gen& g, LP& out) {
-  gen(g, out.kind);
-  gen(g, out.length);
-  gen(g, out.percentage);
-  gen(g, out.length_px);
-}
-void gen(Gen& g, LengthPercentage& out) { gen_length_percentage(g, out); }
-void gen(Gen& g, LengthPercentageAuto& out) { gen_length_percentage(g, out); }
-
-void gen(Gen& g, CaretColor& out) {
-  gen(g, out.kind);
-  gen(g, out.color);
-}
-void gen(Gen& g, ScrollbarColor& out) {
-  gen(g, out.thumb);
-  gen(g, out.track);
-}
-void gen(Gen& g, ContentItem& out) {
-  gen(g, out.kind);
-  gen(g, out.text);
-  gen(g, out.name);
-  gen(g, out.separator);
-  gen(g, out.style);
-}
-void gen(Gen& g, ContentValue& out) {
-  gen(g, out.kind);
-  gen(g, out.items);
-}
-void gen(Gen& g, TextEmphasisStyle& out) {
-  gen(g, out.fill);
-  gen(g, out.mark);
-}
-void gen(Gen& g, TimingFunction& out) {
-  gen(g, out.kind);
-  gen(g, out.x1);
-  gen(g, out.y1);
-  gen(g, out.x2);
-  gen(g, out.y2);
-  gen(g, out.step_count);
-  gen(g, out.step_position);
-}
-void gen(Gen& g, AnimationSpec& out) {
-  gen(g, out.name);
-  gen(g, out.duration);
-  gen(g, out.timing);
-  gen(g, out.delay);
-  gen(g, out.iteration_count);
-  if (g.below(4) == 0) out.iteration_count = AnimationSpec::kInfiniteIterations;
-  gen(g, out.direction);
-  gen(g, out.fill_mode);
-  gen(g, out.play_state);
-}
-void gen(Gen& g, TransitionSpec& out) {
-  gen(g, out.property);
-  gen(g, out.duration);
-  gen(g, out.timing);
-  gen(g, out.delay);
-}
-void gen(Gen& g, AngleUnit& out) {
-  gen(g, out.kind);
-  gen(g, out.value);
-}
-void gen(Gen& g, TransformFunction& out) {
-  gen(g, out.kind);
-  gen(g, out.translate_x);
-  gen(g, out.translate_y);
-  gen(g, out.scale_x);
-  gen(g, out.scale_y);
-  gen(g, out.angle);
-  gen(g, out.matrix);
-}
-void gen(Gen& g, TransformOrigin& out) {
-  gen(g, out.x);
-  gen(g, out.y);
-}
-void gen(Gen& g, BoxShadow& out) {
-  gen(g, out.offset_x);
-  gen(g, out.offset_y);
-  gen(g, out.blur);
-  gen(g, out.spread);
-  gen(g, out.color);
-  gen(g, out.inset);
-}
-void gen(Gen& g, FilterFunction& out) {
-  gen(g, out.kind);
-  gen(g, out.amount);
-  gen(g, out.angle);
-  gen(g, out.shadow);
-}
-void gen(Gen& g, ClipPath& out) {
-  gen(g, out.kind);
-  gen(g, out.inset);
-  gen(g, out.rx);
-  gen(g, out.ry);
-  gen(g, out.center);
-  gen(g, out.points);
-  gen(g, out.url);
-}
-void gen(Gen& g, Overflow2D& out) {
-  gen(g, out.x);
-  gen(g, out.y);
-}
-void gen(Gen& g, ObjectPosition& out) {
-  gen(g, out.x);
-  gen(g, out.y);
-}
-void gen(Gen& g, WillChange& out) {
-  gen(g, out.kind);
-  gen(g, out.properties);
-}
 void gen(Gen& g, FontWeight& out) { gen(g, out.value); }
-void gen(Gen& g, FontProperties& out) {
-  gen(g, out.family);
-  gen(g, out.size);
-  gen(g, out.weight);
-  gen(g, out.style);
-  gen(g, out.stretch);
-  gen(g, out.variant);
-  gen(g, out.kerning);
-  gen(g, out.size_adjust);
-  gen(g, out.feature_settings);
-  gen(g, out.variation_settings);
-}
-void gen(Gen& g, TextProperties& out) {
-  gen(g, out.align);
-  gen(g, out.align_last);
-  gen(g, out.decoration);
-  gen(g, out.decoration_color);
-  gen(g, out.decoration_style);
-  gen(g, out.decoration_skip_ink);
-  gen(g, out.transform);
-  gen(g, out.white_space);
-  gen(g, out.letter_spacing);
-  gen(g, out.word_spacing);
-  gen(g, out.text_indent);
-  gen(g, out.text_overflow);
-  gen(g, out.word_break);
-  gen(g, out.overflow_wrap);
-  gen(g, out.hyphens);
-  gen(g, out.tab_size);
-  gen(g, out.text_underline_position);
-  gen(g, out.text_underline_offset);
-  gen(g, out.text_rendering);
-  gen(g, out.text_size_adjust);
-}
-void gen(Gen& g, LineHeight& out) {
-  gen(g, out.kind);
-  gen(g, out.value);
-}
-void gen(Gen& g, VerticalAlign& out) {
-  gen(g, out.kind);
-  gen(g, out.length);
-}
-void gen(Gen& g, TextShadow& out) {
-  gen(g, out.offset_x);
-  gen(g, out.offset_y);
-  gen(g, out.blur);
-  gen(g, out.color);
-}
-void gen(Gen& g, GridTrackSize& out) {
-  gen(g, out.kind);
-  gen(g, out.value);
-  gen(g, out.min);
-  gen(g, out.max);
-  gen(g, out.max_is_fr);
-}
-void gen(Gen& g, Border& out) {
-  gen(g, out.width);
-  gen(g, out.style);
-  gen(g, out.color);
-}
-void gen(Gen& g, GradientStop& out) {
-  gen(g, out.color);
-  gen(g, out.position);
-}
-void gen(Gen& g, LinearGradient& out) {
-  gen(g, out.angle);
-  gen(g, out.stops);
-}
-void gen(Gen& g, RadialGradient& out) {
-  gen(g, out.shape);
-  gen(g, out.position);
-  gen(g, out.stops);
-}
-void gen(Gen& g, ConicGradient& out) {
-  gen(g, out.angle);
-  gen(g, out.position);
-  gen(g, out.stops);
-}
-void gen(Gen& g, BackgroundImage& out) {
-  gen(g, out.kind);
-  gen(g, out.url);
-  gen(g, out.linear);
-  gen(g, out.radial);
-  gen(g, out.conic);
-}
-void gen(Gen& g, BackgroundSize& out) {
-  gen(g, out.kind);
-  gen(g, out.width);
-  gen(g, out.height);
-}
-void gen(Gen& g, BackgroundPosition& out) {
-  gen(g, out.x);
-  gen(g, out.y);
-}
 
 // ---- The property ----
 

@@ -39,7 +39,7 @@ std::string Color::to_hex() const {
 }
 
 base::Result<void> read_json(const Json& value, Color& out) {
-  if (!value.is_string()) return std::unexpected(json_rules::invalid_type(value, "a string"));
+  if (!value.is_string()) return std::unexpected(base::json::invalid_type(value, "a string"));
   auto color = Color::parse_hex(value.get_ref<const std::string&>());
   if (!color) return std::unexpected(std::move(color.error()));
   out = *color;

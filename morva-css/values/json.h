@@ -1,7 +1,8 @@
 // The JSON form of the style values: declarations only, so that a header can name the readers and
 // writers without pulling in the JSON library. Code that reads or writes style values includes
 // "morva-css/values/json_codec.h", which adds the generic forms (keywords, optional values, lists,
-// pairs, Sides, Corners) and `deserialize<T>` / `serialize`.
+// pairs, records, tagged values) and `deserialize<T>` / `serialize`. The fields of each value type
+// are described once, in "morva-css/values/json_fields.h".
 //
 // A reader takes an already parsed JSON value and either fills `out` or fails with the message of
 // the first failure met in document order; on failure `out` holds no meaningful value. A writer
@@ -13,13 +14,12 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "morva-base/error.h"
+#include "morva-base/json/json.h"
 
 namespace morva::css {
 
-using Json = nlohmann::ordered_json;
+using Json = base::json::Json;
 
 struct Color;
 struct Length;
@@ -58,36 +58,10 @@ struct BackgroundImage;
 struct BackgroundSize;
 struct BackgroundPosition;
 
-// Scalars. Integers must be JSON integers within the width ("invalid type: floating point `2.5`,
-// expected i32", "invalid value: integer `4294967296`, expected u32"); a 32-bit float takes any
-// JSON number, the nearest float, beyond the range an infinity of its sign.
-[[nodiscard]] base::Result<void> read_json(const Json& value, float& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, std::int32_t& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, std::uint32_t& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, std::int16_t& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, std::uint16_t& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, bool& out);
-[[nodiscard]] base::Result<void> read_json(const Json& value, std::string& out);
-// A string of exactly one Unicode scalar value.
-[[nodiscard]] base::Result<void> read_json(const Json& value, char32_t& out);
-
-[[nodiscard]] Json write_json(float value);
-[[nodiscard]] Json write_json(std::int32_t value);
-[[nodiscard]] Json write_json(std::uint32_t value);
-[[nodiscard]] Json write_json(std::int16_t value);
-[[nodiscard]] Json write_json(std::uint16_t value);
-[[nodiscard]] Json write_json(bool value);
-[[nodiscard]] Json write_json(const std::string& value);
-[[nodiscard]] Json write_json(char32_t value);
-
-// Named scalar readers for the record's plain fields.
-[[nodiscard]] base::Result<float> read_f32(const Json& value);
-[[nodiscard]] base::Result<std::int32_t> read_i32(const Json& value);
-[[nodiscard]] base::Result<std::uint32_t> read_u32(const Json& value);
-[[nodiscard]] base::Result<std::int16_t> read_i16(const Json& value);
-[[nodiscard]] base::Result<std::uint16_t> read_u16(const Json& value);
-[[nodiscard]] base::Result<bool> read_bool(const Json& value);
-[[nodiscard]] base::Result<std::string> read_string(const Json& value);
+// The scalars (floats, integers, booleans, texts, characters) are read and written by the
+// project's JSON codec itself; its overloads take part in every read_json and write_json call here.
+using base::json::read_json;
+using base::json::write_json;
 
 // Value types: one reader and one writer each.
 #define MORVA_CSS_JSON_VALUE_TYPES(X)                                                                 \

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-base/record.h"
 
 namespace morva::css {
 
@@ -38,8 +39,6 @@ template <Keyword E>
 
 namespace detail {
 [[noreturn]] void keyword_out_of_range(std::string_view type_name, unsigned value);
-// Index of `name` in `names` (exact, case-sensitive comparison), or names.size().
-[[nodiscard]] std::size_t find_name(std::span<const std::string_view> names, std::string_view name);
 }  // namespace detail
 
 // The JSON name of a keyword value. A value outside the enumeration is a broken invariant.
@@ -51,10 +50,6 @@ template <Keyword E>
   }
   return KeywordTraits<E>::kNames[index];
 }
-
-// "unknown variant `{name}`, expected {names}" with the names listed as "`a`", "`a` or `b`" or
-// "one of `a`, `b`, `c`".
-[[nodiscard]] std::string unknown_variant_message(std::string_view name, std::span<const std::string_view> names);
 
 // The enumerator's own name in upper camel case ("InlineBlock"), as diagnostic forms write it.
 template <Keyword E>
@@ -71,8 +66,8 @@ template <Keyword E>
 template <Keyword E>
 [[nodiscard]] base::Result<E> match_variant(std::string_view name) {
   const auto names = keyword_names<E>();
-  const std::size_t index = detail::find_name(names, name);
-  if (index == names.size()) return base::fail(unknown_variant_message(name, names));
+  const std::size_t index = base::find_name(names, name);
+  if (index == names.size()) return base::fail(base::unknown_variant_message(name, names));
   return static_cast<E>(index);
 }
 
