@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-web/css/declarations.h"
 #include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 #include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/form_controls/descriptors.h"

@@ -1,5 +1,6 @@
 #include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 
+#include "morva-web/css/declarations.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
@@ -119,48 +120,6 @@ StyleSheetRule build_style_rule_record(std::string_view selector, std::string_vi
   }
   rule.css_text.push_back('}');
   return rule;
-}
-
-std::vector<std::string_view> parse_declaration_block(std::string_view block) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  int parens = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    const char c = block[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      ++parens;
-    } else if (c == ')') {
-      if (parens > 0) --parens;
-    } else if (c == ';' && parens == 0) {
-      pieces.push_back(block.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  pieces.push_back(block.substr(start));
-  return pieces;
-}
-
-std::optional<Declaration> next_declaration(const std::vector<std::string_view>& pieces, std::size_t* cursor) {
-  while (*cursor < pieces.size()) {
-    const std::string_view piece = pieces[(*cursor)++];
-    const std::size_t colon = piece.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view name = trim_white_space(piece.substr(0, colon));
-    if (name.empty()) continue;
-    return Declaration{name, trim_white_space(piece.substr(colon + 1))};
-  }
-  return std::nullopt;
 }
 
 std::vector<std::string> split_value_commas(std::string_view value) {

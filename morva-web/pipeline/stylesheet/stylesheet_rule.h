@@ -1,5 +1,4 @@
-// The rule records of a style sheet and the declaration-block splitting that the live document and the
-// inline-style code share with the cascade.
+// The rule records of a style sheet as scripts see them, and the comma splitting of layered property values.
 #pragma once
 
 #include <optional>
@@ -31,20 +30,6 @@ struct StyleSheetRule {
 // declarations written back as "name: value;" separated by spaces, `css_text` "<selector> { <declarations> }"
 // ("<selector> { }" without declarations).
 [[nodiscard]] StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations);
-
-// A declaration block split at the semicolons that lie outside quotes (a backslash escapes the next character
-// inside quotes) and outside parentheses. The pieces are slices of `block`; none is dropped.
-[[nodiscard]] std::vector<std::string_view> parse_declaration_block(std::string_view block);
-
-struct Declaration {
-  std::string_view name;   // trimmed, never empty
-  std::string_view value;  // trimmed, may be empty
-};
-
-// Steps through declaration pieces: the next piece, from `*cursor` on, that holds a colon after a non-empty
-// name, split at its first colon. Pieces without one are skipped. Nothing when the pieces are used up.
-[[nodiscard]] std::optional<Declaration> next_declaration(const std::vector<std::string_view>& pieces,
-                                                          std::size_t* cursor);
 
 // A property value split at the commas outside parentheses ("(" nests, ")" unnests but never below zero), as
 // the layered shorthands (animation, transition) need it. Every piece before a comma is kept as written,
