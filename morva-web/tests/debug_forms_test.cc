@@ -61,9 +61,9 @@ TEST(WebDebugFormsTest, CascadeAndPaintRecords) {
   MediaCondition inner;
   inner.min_width = 600.0f;
   MediaCondition outer;
-  outer.expression = MediaExpression{MediaExpression::Not{MediaExpression{inner}}};
+  outer.expression = MediaExpression::negate(MediaExpression::leaf(inner));
   const std::string media = debug_form(outer);
-  EXPECT_NE(media.find("expression: Some(Not(Some(Condition(MediaCondition { media_type: All, min_width: "
+  EXPECT_NE(media.find("expression: Some(Not(Condition(MediaCondition { media_type: All, min_width: "
                        "Some(600.0), "),
             std::string::npos)
       << media;

@@ -303,14 +303,15 @@ void write_debug(DebugWriter& out, const MediaCondition& value) {
 }
 
 void write_debug(DebugWriter& out, const MediaExpression& value) {
-  if (const auto* condition = std::get_if<MediaCondition>(&value.value)) {
-    DebugTuple(out, "Condition").value(*condition).finish();
-  } else if (const auto* both = std::get_if<MediaExpression::And>(&value.value)) {
-    DebugTuple(out, "And").value(both->left).value(both->right).finish();
-  } else if (const auto* either = std::get_if<MediaExpression::Or>(&value.value)) {
-    DebugTuple(out, "Or").value(either->left).value(either->right).finish();
-  } else {
-    DebugTuple(out, "Not").value(std::get<MediaExpression::Not>(value.value).inner).finish();
+  switch (value.kind) {
+    case MediaExpression::Kind::Condition: DebugTuple(out, "Condition").value(value.condition).finish(); return;
+    case MediaExpression::Kind::And:
+      DebugTuple(out, "And").value(value.operands[0]).value(value.operands[1]).finish();
+      return;
+    case MediaExpression::Kind::Or:
+      DebugTuple(out, "Or").value(value.operands[0]).value(value.operands[1]).finish();
+      return;
+    case MediaExpression::Kind::Not: DebugTuple(out, "Not").value(value.operands[0]).finish(); return;
   }
 }
 

@@ -14,15 +14,23 @@
 #include <vector>
 
 #include "morva-web/model/view_document/boxed.h"
+#include "morva-web/pipeline/support/named_enum.h"
 
 namespace morva::web {
 
-enum class MediaType : std::uint8_t { All, Screen, Other };  // Other: any other type; never matches
-enum class Orientation : std::uint8_t { Landscape, Portrait };
-enum class ColorScheme : std::uint8_t { Light, Dark };
-enum class ReducedMotion : std::uint8_t { NoPreference, Reduce };
-enum class HoverCapability : std::uint8_t { None, Hover };
-enum class PointerAccuracy : std::uint8_t { None, Coarse, Fine };
+// Other: any other media type, and what a query that does not parse gives; it never matches.
+#define MORVA_WEB_MEDIA_TYPE(X) X(All) X(Screen) X(Other)
+MORVA_WEB_NAMED_ENUM(MediaType, MORVA_WEB_MEDIA_TYPE)
+#define MORVA_WEB_ORIENTATION(X) X(Landscape) X(Portrait)
+MORVA_WEB_NAMED_ENUM(Orientation, MORVA_WEB_ORIENTATION)
+#define MORVA_WEB_COLOR_SCHEME(X) X(Light) X(Dark)
+MORVA_WEB_NAMED_ENUM(ColorScheme, MORVA_WEB_COLOR_SCHEME)
+#define MORVA_WEB_REDUCED_MOTION(X) X(NoPreference) X(Reduce)
+MORVA_WEB_NAMED_ENUM(ReducedMotion, MORVA_WEB_REDUCED_MOTION)
+#define MORVA_WEB_HOVER_CAPABILITY(X) X(None) X(Hover)
+MORVA_WEB_NAMED_ENUM(HoverCapability, MORVA_WEB_HOVER_CAPABILITY)
+#define MORVA_WEB_POINTER_ACCURACY(X) X(None) X(Coarse) X(Fine)
+MORVA_WEB_NAMED_ENUM(PointerAccuracy, MORVA_WEB_POINTER_ACCURACY)
 
 struct MediaExpression;
 

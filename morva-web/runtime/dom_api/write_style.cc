@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "morva-web/css/declarations.h"
 #include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
 
@@ -235,7 +235,7 @@ std::vector<InlineDeclaration> parse_inline_style(std::string_view text) {
   std::vector<InlineDeclaration> declarations;
   const std::vector<std::string_view> pieces = parse_declaration_block(text);
   std::size_t cursor = 0;
-  while (const std::optional<Declaration> declaration = next_declaration(pieces, &cursor)) {
+  while (const std::optional<DeclarationPair> declaration = next_declaration(pieces, &cursor)) {
     declarations.push_back({std::string(declaration->name), std::string(declaration->value)});
   }
   return declarations;
