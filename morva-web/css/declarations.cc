@@ -1,15 +1,11 @@
 #include "morva-web/css/declarations.h"
 
-#include "morva-css/syntax/token_stream.h"
+#include "morva-css/syntax/split.h"
 #include "morva-css/syntax/tokenizer.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
-
-std::size_t offset_in(std::string_view text, std::string_view part) {
-  return static_cast<std::size_t>(part.data() - text.data());
-}
 
 // `piece` split at its first ":" token, or nothing when it has none or nothing stands before it.
 std::optional<DeclarationPair> split_declaration(std::string_view piece) {
@@ -24,7 +20,7 @@ std::optional<DeclarationPair> split_declaration(std::string_view piece) {
     const css::Token token = tokenizer.next();
     if (token.is(css::TokenKind::EndOfInput)) break;
     if (token.is(css::TokenKind::Whitespace)) continue;
-    const std::size_t start = offset_in(piece, token.source);
+    const std::size_t start = css::source_offset(piece, token);
     const std::size_t end = start + token.source.size();
     if (colon) {
       if (value_start == kNone) value_start = start;
@@ -47,21 +43,7 @@ std::optional<DeclarationPair> split_declaration(std::string_view piece) {
 }  // namespace
 
 std::vector<std::string_view> parse_declaration_block(std::string_view block) {
-  std::vector<std::string_view> pieces;
-  // The stream passes over functions and blocks whole, so only semicolons at the top level come back.
-  css::TokenStream stream(block);
-  std::size_t start = 0;
-  while (true) {
-    const css::Token token = stream.next_including_whitespace();
-    if (token.is(css::TokenKind::EndOfInput)) break;
-    if (token.is(css::TokenKind::Semicolon)) {
-      const std::size_t at = offset_in(block, token.source);
-      pieces.push_back(block.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  pieces.push_back(block.substr(start));
-  return pieces;
+  return css::split_at_top_level(block, css::TokenKind::Semicolon);
 }
 
 std::optional<DeclarationPair> next_declaration(const std::vector<std::string_view>& pieces, std::size_t* cursor) {

@@ -6,16 +6,13 @@
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-css/syntax/split.h"
 #include "morva-css/syntax/token_stream.h"
 #include "morva-css/syntax/tokenizer.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
-
-std::size_t offset_in(std::string_view text, std::string_view part) {
-  return static_cast<std::size_t>(part.data() - text.data());
-}
 
 // The nested block's item, by its prelude; nothing for an at-rule that nesting does not keep.
 std::optional<NestedItem> classify(std::string_view prelude, std::string_view block) {
@@ -35,7 +32,7 @@ std::optional<std::size_t> matching_close(std::string_view text, css::Tokenizer&
     const css::Token token = tokenizer.next();
     if (token.is(css::TokenKind::EndOfInput)) return std::nullopt;
     if (token.is(css::TokenKind::OpenCurly)) ++depth;
-    if (token.is(css::TokenKind::CloseCurly) && --depth == 0) return offset_in(text, token.source);
+    if (token.is(css::TokenKind::CloseCurly) && --depth == 0) return css::source_offset(text, token);
   }
 }
 
@@ -46,7 +43,7 @@ std::vector<std::size_t> nesting_marks(std::string_view selector) {
   while (true) {
     const css::Token token = tokenizer.next();
     if (token.is(css::TokenKind::EndOfInput)) break;
-    if (token.is_delim('&')) marks.push_back(offset_in(selector, token.source));
+    if (token.is_delim('&')) marks.push_back(css::source_offset(selector, token));
   }
   return marks;
 }
@@ -170,7 +167,7 @@ NestedBody parse_nested_conditional_rules(std::string_view block) {
       default: break;
     }
     if (parens > 0 || brackets > 0) continue;
-    const std::size_t at = offset_in(block, token.source);
+    const std::size_t at = css::source_offset(block, token);
     if (token.is(css::TokenKind::Semicolon)) {
       statement = at + 1;
       continue;

@@ -8,16 +8,13 @@
 #include "morva-base/text.h"
 #include "morva-css/selectors/parser.h"
 #include "morva-css/selectors/specificity.h"
+#include "morva-css/syntax/split.h"
 #include "morva-css/syntax/token_stream.h"
 #include "morva-web/pipeline/support/properties/registry.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
-
-std::size_t offset_in(std::string_view text, std::string_view part) {
-  return static_cast<std::size_t>(part.data() - text.data());
-}
 
 std::shared_ptr<const RuleDeclarations> read_declarations(std::string_view block) {
   auto declarations = std::make_shared<RuleDeclarations>();
@@ -66,23 +63,10 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
 
 std::vector<std::string_view> split_selector_list(std::string_view text) {
   std::vector<std::string_view> parts;
-  auto keep = [&](std::string_view part) {
+  for (std::string_view part : css::split_at_top_level(text, css::TokenKind::Comma)) {
     part = trim_white_space(part);
     if (!part.empty()) parts.push_back(part);
-  };
-  // The stream passes over functions and brackets whole, so only top-level commas come back.
-  css::TokenStream stream(text);
-  std::size_t start = 0;
-  while (true) {
-    const css::Token token = stream.next_including_whitespace();
-    if (token.is(css::TokenKind::EndOfInput)) break;
-    if (token.is(css::TokenKind::Comma)) {
-      const std::size_t at = offset_in(text, token.source);
-      keep(text.substr(start, at - start));
-      start = at + 1;
-    }
   }
-  keep(text.substr(start));
   return parts;
 }
 
@@ -94,7 +78,7 @@ std::uint8_t selector_interaction_flags(std::string_view selector) {
     const css::Token token = stream.next_including_whitespace();
     if (token.is(css::TokenKind::EndOfInput)) break;
     if (token.is(css::TokenKind::Whitespace) || token.is_delim('+') || token.is_delim('>') || token.is_delim('~')) {
-      subject = offset_in(text, token.source) + token.source.size();
+      subject = css::source_offset(text, token) + token.source.size();
     }
   }
   const std::string_view compound = text.substr(subject);
