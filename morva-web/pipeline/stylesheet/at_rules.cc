@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "morva-css/syntax/split.h"
 #include "morva-web/pipeline/stylesheet/top_level.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
@@ -98,12 +99,8 @@ std::optional<KeyframesRule> read_keyframes(std::string_view name, std::string_v
     auto* style = std::get_if<top_level::StyleRule>(&item);
     if (style == nullptr) continue;
     std::vector<float> offsets;
-    std::string_view selectors = style->prelude;
-    while (true) {
-      const std::size_t comma = selectors.find(',');
-      if (const auto offset = keyframe_offset(trim_white_space(selectors.substr(0, comma)))) offsets.push_back(*offset);
-      if (comma == std::string_view::npos) break;
-      selectors.remove_prefix(comma + 1);
+    for (const std::string_view selector : css::split_at_top_level(style->prelude, css::TokenKind::Comma)) {
+      if (const auto offset = keyframe_offset(trim_white_space(selector))) offsets.push_back(*offset);
     }
     if (offsets.empty()) continue;
     const std::vector<Declaration> declarations = split_important(style->block);

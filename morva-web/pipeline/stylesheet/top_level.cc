@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "morva-css/syntax/split.h"
 #include "morva-css/syntax/token_stream.h"
 #include "morva-css/syntax/tokenizer.h"
 #include "morva-web/pipeline/support/text.h"
@@ -12,10 +13,6 @@ namespace {
 
 using css::Token;
 using css::TokenKind;
-
-std::size_t offset_in(std::string_view text, const Token& token) {
-  return static_cast<std::size_t>(token.source.data() - text.data());
-}
 
 std::string_view trim_start(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
@@ -71,7 +68,7 @@ std::string prepare_sheet_text(std::string_view text) {
   std::size_t end_of_last = 0;
   for (Token token = tokenizer.next(); !token.is(TokenKind::EndOfInput); token = tokenizer.next()) {
     if (!closers.empty() && token.kind == closers.back()) closers.pop_back();
-    const std::size_t start = offset_in(text, token);
+    const std::size_t start = css::source_offset(text, token);
     if (closers.size() <= css::kMaxNesting) {
       if (start > end_of_last) out.push_back(' ');
       out.append(token.source);
@@ -96,7 +93,7 @@ std::vector<TopLevelItem> split_top_level_rules(std::string_view text, bool prep
   for (Token token = stream.next_including_whitespace(); !token.is(TokenKind::EndOfInput);
        token = stream.next_including_whitespace()) {
     if (token.is(TokenKind::Semicolon)) {
-      const std::size_t at = offset_in(text, token);
+      const std::size_t at = css::source_offset(text, token);
       const std::string_view statement = trim_start(text.substr(statement_start, at - statement_start));
       if (!statement.starts_with('@')) continue;  // stays in place, as part of the next prelude
       std::string statement_text(text.substr(statement.data() - text.data(), statement.size() + 1));
@@ -107,7 +104,7 @@ std::vector<TopLevelItem> split_top_level_rules(std::string_view text, bool prep
       }
       statement_start = at + 1;
     } else if (token.is(TokenKind::OpenCurly)) {
-      const std::size_t open = offset_in(text, token);
+      const std::size_t open = css::source_offset(text, token);
       // Read the block's own level to its end: nested blocks pass as one token each.
       if (!stream.enter_block()) break;  // never at the top level
       while (!stream.next_including_whitespace().is(TokenKind::EndOfInput)) {
@@ -132,14 +129,11 @@ std::vector<std::string> parse_layer_names(std::string_view text) {
   std::vector<std::string> names;
   text = trim_white_space(text);
   if (!text.starts_with("@layer")) return names;
-  text.remove_prefix(6);
-  while (true) {
-    const std::size_t comma = text.find(',');
-    const std::string_view name = trim_white_space(text.substr(0, comma));
+  for (const std::string_view piece : css::split_at_top_level(text.substr(6), TokenKind::Comma)) {
+    const std::string_view name = trim_white_space(piece);
     if (!name.empty()) names.emplace_back(name);
-    if (comma == std::string_view::npos) return names;
-    text.remove_prefix(comma + 1);
   }
+  return names;
 }
 
 }  // namespace morva::web
