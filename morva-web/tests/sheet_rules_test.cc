@@ -1,0 +1,107 @@
+// Style rules as a whole sheet builds them: the candidate index, dropped selectors, specificity and
+// interaction flags, and nested rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-base/testing/log_capture.h"
+#include "morva-web/pipeline/stylesheet/style_sheet.h"
+
+namespace morva::web {
+namespace {
+
+using Indices = std::vector<std::uint32_t>;
+using Texts = std::vector<std::string>;
+
+StyleSheet build(std::string text) {
+  const SheetSource sources[] = {{std::move(text), std::nullopt}};
+  return StyleSheet::from_sources(sources, 800, 600);
+}
+
+// Each rule as "selector{name:value;…}".
+Texts rules_of(const StyleSheet& sheet) {
+  Texts out;
+  for (const CssRule& rule : sheet.rules) {
+    std::string text = rule.selector_text + "{";
+    for (const Declaration& d : rule.declarations->written) {
+      if (text.back() != '{') text += ";";
+      text += d.name + ":" + d.value;
+    }
+    out.push_back(text + "}");
+  }
+  return out;
+}
+
+std::size_t count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SheetRuleIndex, FilesEachSelectorUnderItsRightmostCompound) {
+  const StyleSheet sheet = build(
+      "p #Main {x:y} .x div.A {x:y} #Main .item {x:y} div > span {x:y} #a * {x:y} [hidden] {x:y} "
+      "SPAN {x:y} a.b#C {x:y} *.Item::before {x:y} :is(.x) {x:y} span, .item {x:y}");
+  const RuleIndex& index = sheet.rule_index;
+  EXPECT_EQ(index.by_id.at("main"), (Indices{0}));
+  EXPECT_EQ(index.by_id.at("c"), (Indices{7}));
+  EXPECT_EQ(index.by_class.at("a"), (Indices{1}));
+  EXPECT_EQ(index.by_class.at("item"), (Indices{2, 8, 11}));
+  EXPECT_EQ(index.by_tag.at("span"), (Indices{3, 6, 10}));
+  EXPECT_EQ(index.universal, (Indices{4, 5, 9}));
+  EXPECT_EQ(index.by_id.size(), 2u);
+  EXPECT_EQ(index.by_class.size(), 2u);
+  EXPECT_EQ(index.by_tag.size(), 1u);
+}
+
+TEST(SheetStyleRules, DropsUnparseableSelectorsWithOneWarningEach) {
+  {
+    base::testing::LogCapture log(kStylesheetParseLogger);
+    const StyleSheet sheet = build("h1, ::bogus, h2 { x: y }");
+    EXPECT_EQ(rules_of(sheet), (Texts{"h1{x:y}", "h2{x:y}"}));
+    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector selector=\"::bogus\""), 1u) << log.text();
+    EXPECT_EQ(count(log.text(), "CSS rule dropped"), 1u) << log.text();
+  }
+  {
+    base::testing::LogCapture log(kStylesheetParseLogger);
+    EXPECT_TRUE(build("::bogus { x: y }").rules.empty());
+    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector"), 1u) << log.text();
+    EXPECT_EQ(count(log.text(), "CSS rule dropped: entire selector list unparseable"), 1u) << log.text();
+  }
+  {
+    base::testing::LogCapture log(kStylesheetParseLogger);
+    EXPECT_TRUE(build("h1 { ; } h2 { }").rules.empty());
+    EXPECT_EQ(log.text(), "");
+  }
+}
+
+TEST(SheetStyleRules, CarrySpecificityAndInteractionFlags) {
+  const StyleSheet sheet = build("#a.b c {x:y} a:hover:active {x:y} a:hover > b {x:y}");
+  ASSERT_EQ(sheet.rules.size(), 3u);
+  EXPECT_EQ(sheet.rules[0].specificity, 1'049'601u);
+  EXPECT_EQ(sheet.rules[1].interaction_flags, 5);
+  EXPECT_EQ(sheet.rules[2].interaction_flags, 0);
+  EXPECT_TRUE(sheet.has_interaction_rules);
+  EXPECT_FALSE(build("a > b:not(.c) {x:y}").has_interaction_rules);
+}
+
+TEST(SheetStyleRules, FlattensNestedRules) {
+  EXPECT_EQ(rules_of(build("a { color: red; &:hover { color: blue } margin: 0 }")),
+            (Texts{"a{color:red;margin:0}", "a:hover{color:blue}"}));
+  EXPECT_EQ(rules_of(build("a, b { & + & { x: y } }")), (Texts{"a + a{x:y}", "b + b{x:y}"}));
+
+  const StyleSheet under_media = build("@media screen { a { @media (min-width: 600px) { color: red } } }");
+  ASSERT_EQ(under_media.rules.size(), 1u);
+  EXPECT_EQ(under_media.rules[0].media.media_type, MediaType::Screen);
+  EXPECT_EQ(under_media.rules[0].media.min_width, 600.0f);
+
+  // 100,000 nested braces: what lies below the block limit is dropped; the rules around it stay.
+  std::string deep = "x { a: b } a { ";
+  for (int i = 0; i < 100'000; ++i) deep += "b { ";
+  deep += "color: red" + std::string(100'001, '}') + " y { c: d }";
+  EXPECT_EQ(rules_of(build(deep)), (Texts{"x{a:b}", "y{c:d}"}));
+}
+
+}  // namespace
+}  // namespace morva::web
