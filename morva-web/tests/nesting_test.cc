@@ -6,43 +6,35 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/stylesheet/nesting.h"
+#include "style_rule_texts.h"
 
 namespace morva::web {
 namespace {
 
-struct Flat {
-  std::string selector;
-  std::vector<std::string> names;  // the written declaration names
-  friend bool operator==(const Flat&, const Flat&) = default;
-};
+using testing::occurrences;
+using testing::rule_texts;
+using Texts = std::vector<std::string>;
 
-std::vector<Flat> flatten(std::string_view selector, std::string_view block,
-                          const MediaCondition& media = MediaCondition{}) {
+Texts flatten(std::string_view selector, std::string_view block, const MediaCondition& media = MediaCondition{}) {
   std::vector<CssRule> rules;
   parse_nested_style_rule(selector, block, rules, media);
-  std::vector<Flat> flat;
-  for (const CssRule& rule : rules) {
-    Flat f{rule.selector_text, {}};
-    for (const Declaration& d : rule.declarations->written) f.names.push_back(d.name + ":" + d.value);
-    flat.push_back(std::move(f));
-  }
-  return flat;
+  return rule_texts(rules);
 }
 
 TEST(NestedRules, OwnDeclarationsComeFirstThenNestedRulesInOrder) {
   EXPECT_EQ(flatten("a", " color: red; &:hover { color: blue } margin: 0 "),
-            (std::vector<Flat>{{"a", {"color:red", "margin:0"}}, {"a:hover", {"color:blue"}}}));
-  EXPECT_EQ(flatten("a", " .b { x: y } "), (std::vector<Flat>{{"a .b", {"x:y"}}}));
-  EXPECT_EQ(flatten("a, b", " & + & { x: y } "), (std::vector<Flat>{{"a + a", {"x:y"}}, {"b + b", {"x:y"}}}));
+            (Texts{"a{color:red;margin:0}", "a:hover{color:blue}"}));
+  EXPECT_EQ(flatten("a", " .b { x: y } "), (Texts{"a .b{x:y}"}));
+  EXPECT_EQ(flatten("a, b", " & + & { x: y } "), (Texts{"a + a{x:y}", "b + b{x:y}"}));
   EXPECT_EQ(flatten("a", " @supports (display: grid) { color: red } @layer x { top: 0 } @container (w > 1px) { "
                          "left: 0 } "),
-            (std::vector<Flat>{{"a", {"color:red"}}, {"a", {"top:0"}}, {"a", {"left:0"}}}));
-  EXPECT_EQ(flatten("a", " @font-face { x: y } color: red "), (std::vector<Flat>{{"a", {"color:red"}}}));
+            (Texts{"a{color:red}", "a{top:0}", "a{left:0}"}));
+  EXPECT_EQ(flatten("a", " @font-face { x: y } color: red "), (Texts{"a{color:red}"}));
   EXPECT_EQ(flatten("ul", " & > li { & a { x: y } &:first-child { z: w } } "),
-            (std::vector<Flat>{{"ul > li a", {"x:y"}}, {"ul > li:first-child", {"z:w"}}}));
+            (Texts{"ul > li a{x:y}", "ul > li:first-child{z:w}"}));
   // A ";" or "{" inside a string, function or bracket is not a statement end or a nested block.
   EXPECT_EQ(flatten("a", " content: '{'; background: url(x{y}.png); [data-x='{'] { x: y } "),
-            (std::vector<Flat>{{"a", {"content:'{'", "background:url(x{y}.png)"}}, {"a [data-x='{']", {"x:y"}}}));
+            (Texts{"a{content:'{';background:url(x{y}.png)}", "a [data-x='{']{x:y}"}));
 }
 
 TEST(NestedRules, NestedMediaCombinesWithTheEnclosingCondition) {
@@ -92,13 +84,11 @@ TEST(NestedRules, ExpansionIsBounded) {
       parents += (i ? ", a" : "a") + std::to_string(i);
       children += (i ? ", & b" : "& b") + std::to_string(i);
     }
-    const std::vector<Flat> flat = flatten(parents, " " + children + " { x: y } ");
+    const Texts flat = flatten(parents, " " + children + " { x: y } ");
     ASSERT_EQ(flat.size(), kMaxFlattenedRules);
-    EXPECT_EQ(flat.front().selector, "a0 b0");
-    EXPECT_EQ(flat.back().selector, "a40 b95");
-    EXPECT_EQ(log.text().find("CSS rule dropped: nesting expansion limit"),
-              log.text().rfind("CSS rule dropped: nesting expansion limit"));
-    EXPECT_NE(log.text().find("CSS rule dropped: nesting expansion limit"), std::string::npos);
+    EXPECT_EQ(flat.front(), "a0 b0{x:y}");
+    EXPECT_EQ(flat.back(), "a40 b95{x:y}");
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: nesting expansion limit"), 1u) << log.text();
   }
   {
     // Each level doubles the selector: the resolved text is capped too.
@@ -106,9 +96,9 @@ TEST(NestedRules, ExpansionIsBounded) {
     std::string block;
     for (int i = 0; i < 60; ++i) block += "x: y; & & { ";
     block += std::string(60, '}');
-    const std::vector<Flat> flat = flatten("a", block);
+    const Texts flat = flatten("a", block);
     EXPECT_LT(flat.size(), 30u);
-    EXPECT_NE(log.text().find("CSS rule dropped: nesting expansion limit"), std::string::npos);
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: nesting expansion limit"), 1u) << log.text();
   }
   {
     // 100,000 nested blocks: everything below the block limit is dropped, nothing overflows.

@@ -7,36 +7,19 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "style_rule_texts.h"
 
 namespace morva::web {
 namespace {
 
+using testing::occurrences;
+using testing::rule_texts;
 using Indices = std::vector<std::uint32_t>;
 using Texts = std::vector<std::string>;
 
 StyleSheet build(std::string text) {
   const SheetSource sources[] = {{std::move(text), std::nullopt}};
   return StyleSheet::from_sources(sources, 800, 600);
-}
-
-// Each rule as "selector{name:value;…}".
-Texts rules_of(const StyleSheet& sheet) {
-  Texts out;
-  for (const CssRule& rule : sheet.rules) {
-    std::string text = rule.selector_text + "{";
-    for (const Declaration& d : rule.declarations->written) {
-      if (text.back() != '{') text += ";";
-      text += d.name + ":" + d.value;
-    }
-    out.push_back(text + "}");
-  }
-  return out;
-}
-
-std::size_t count(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(SheetRuleIndex, FilesEachSelectorUnderItsRightmostCompound) {
@@ -59,15 +42,15 @@ TEST(SheetStyleRules, DropsUnparseableSelectorsWithOneWarningEach) {
   {
     base::testing::LogCapture log(kStylesheetParseLogger);
     const StyleSheet sheet = build("h1, ::bogus, h2 { x: y }");
-    EXPECT_EQ(rules_of(sheet), (Texts{"h1{x:y}", "h2{x:y}"}));
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector selector=\"::bogus\""), 1u) << log.text();
-    EXPECT_EQ(count(log.text(), "CSS rule dropped"), 1u) << log.text();
+    EXPECT_EQ(rule_texts(sheet.rules), (Texts{"h1{x:y}", "h2{x:y}"}));
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: unparseable selector selector=\"::bogus\""), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped"), 1u) << log.text();
   }
   {
     base::testing::LogCapture log(kStylesheetParseLogger);
     EXPECT_TRUE(build("::bogus { x: y }").rules.empty());
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector"), 1u) << log.text();
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: entire selector list unparseable"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: unparseable selector"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: entire selector list unparseable"), 1u) << log.text();
   }
   {
     base::testing::LogCapture log(kStylesheetParseLogger);
@@ -87,9 +70,9 @@ TEST(SheetStyleRules, CarrySpecificityAndInteractionFlags) {
 }
 
 TEST(SheetStyleRules, FlattensNestedRules) {
-  EXPECT_EQ(rules_of(build("a { color: red; &:hover { color: blue } margin: 0 }")),
+  EXPECT_EQ(rule_texts(build("a { color: red; &:hover { color: blue } margin: 0 }").rules),
             (Texts{"a{color:red;margin:0}", "a:hover{color:blue}"}));
-  EXPECT_EQ(rules_of(build("a, b { & + & { x: y } }")), (Texts{"a + a{x:y}", "b + b{x:y}"}));
+  EXPECT_EQ(rule_texts(build("a, b { & + & { x: y } }").rules), (Texts{"a + a{x:y}", "b + b{x:y}"}));
 
   const StyleSheet under_media = build("@media screen { a { @media (min-width: 600px) { color: red } } }");
   ASSERT_EQ(under_media.rules.size(), 1u);
@@ -100,7 +83,7 @@ TEST(SheetStyleRules, FlattensNestedRules) {
   std::string deep = "x { a: b } a { ";
   for (int i = 0; i < 100'000; ++i) deep += "b { ";
   deep += "color: red" + std::string(100'001, '}') + " y { c: d }";
-  EXPECT_EQ(rules_of(build(deep)), (Texts{"x{a:b}", "y{c:d}"}));
+  EXPECT_EQ(rule_texts(build(deep).rules), (Texts{"x{a:b}", "y{c:d}"}));
 }
 
 }  // namespace

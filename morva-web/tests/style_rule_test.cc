@@ -8,20 +8,17 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
 #include "morva-web/pipeline/stylesheet/style_rule.h"
+#include "style_rule_texts.h"
 
 namespace morva::web {
 namespace {
+
+using testing::occurrences;
 
 std::vector<std::string> selectors_of(const std::vector<CssRule>& rules) {
   std::vector<std::string> out;
   for (const CssRule& rule : rules) out.push_back(rule.selector_text);
   return out;
-}
-
-std::size_t count(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(AddStyleRule, AddsOneRuleForEachSelectorThatParses) {
@@ -56,16 +53,16 @@ TEST(AddStyleRule, WarnsOncePerDroppedSelectorAndForAnEmptyList) {
     std::vector<CssRule> rules;
     add_style_rule("h1, ::bogus, h2", " x: y ", rules, MediaCondition{});
     EXPECT_EQ(selectors_of(rules), (std::vector<std::string>{"h1", "h2"}));
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector selector=\"::bogus\""), 1u) << log.text();
-    EXPECT_EQ(count(log.text(), "CSS rule dropped"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: unparseable selector selector=\"::bogus\""), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped"), 1u) << log.text();
   }
   {
     base::testing::LogCapture log(kStylesheetParseLogger);
     std::vector<CssRule> rules;
     add_style_rule("::bogus", " x: y ", rules, MediaCondition{});
     EXPECT_TRUE(rules.empty());
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: unparseable selector"), 1u) << log.text();
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: entire selector list unparseable selector_list=\"::bogus\""), 1u)
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: unparseable selector"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: entire selector list unparseable selector_list=\"::bogus\""), 1u)
         << log.text();
   }
   {
@@ -73,8 +70,8 @@ TEST(AddStyleRule, WarnsOncePerDroppedSelectorAndForAnEmptyList) {
     std::vector<CssRule> rules;
     add_style_rule(",", " x: y ", rules, MediaCondition{});
     EXPECT_TRUE(rules.empty());
-    EXPECT_EQ(count(log.text(), "CSS rule dropped: entire selector list unparseable"), 1u) << log.text();
-    EXPECT_EQ(count(log.text(), "CSS rule dropped"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped: entire selector list unparseable"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "CSS rule dropped"), 1u) << log.text();
   }
   {
     // A block without declarations and a blank selector add nothing and say nothing.
