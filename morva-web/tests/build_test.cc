@@ -206,8 +206,9 @@ TEST(BuildViewDocumentTest, StyleAndLinkSheets) {
   EXPECT_EQ(sheet.type_attr, "text/css");
   EXPECT_TRUE(sheet.disabled);
   EXPECT_FALSE(sheet.constructed);
-  ASSERT_EQ(sheet.rules.size(), 1u);
+  ASSERT_EQ(sheet.rules.size(), 2u);
   EXPECT_EQ(sheet.rules[0].css_text, "h1 { margin: 0; }");
+  EXPECT_EQ(sheet.rules[1].css_text, "@media x {\np { }\n}");
 
   const auto links = all(document, TagKind::Link);
   ASSERT_EQ(links.size(), 5u);

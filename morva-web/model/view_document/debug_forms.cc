@@ -281,6 +281,7 @@ void write_debug(DebugWriter& out, const StyleSheetRule& value) {
       .field("type_name", value.type_name)
       .field("condition_text", value.condition_text)
       .field("rules", value.rules)
+      .field("hidden", value.hidden)
       .finish();
 }
 

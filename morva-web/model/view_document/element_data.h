@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
+#include "morva-web/model/view_document/stylesheet_rules.h"
 #include "morva-web/pipeline/support/named_enum.h"
 
 namespace morva::web {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
 #include "morva-web/model/view_document/mutation_record.h"
@@ -260,6 +261,12 @@ class ViewDocument {
   // Re-reads a style element's sheet from its text and its "media" attribute. False, with nothing changed,
   // for any other node.
   bool refresh_style_element(NodeId id);
+  // Writes a script's edited rule list back as the sheet's text: the records' texts rebuilt and joined, and a
+  // new body holding that text (none when it is empty) and its records, keeping href and the disabled and
+  // constructed flags, and media, title and type (from the element's attributes when the body had none).
+  // Fails with "No stylesheet node NodeId(n)" or "Node NodeId(n) is not a stylesheet carrier", changing
+  // nothing.
+  [[nodiscard]] base::Result<void> replace_style_sheet_rules(NodeId id, const std::vector<StyleSheetRule>& rules);
 
   // ---- Script writes to attributes and text (runtime/dom_api/write.cc) ----
   //

@@ -1,0 +1,88 @@
+// The script-visible rule list of a style sheet (CSSOM): the sheet text parsed into a tree of rule records,
+// the text rebuilt from the records, paths to nested rule lists, and the write-back of an edited list into
+// the sheet's body.
+//
+// Scripts see style rules and "@media" rules. The other at-rules of the text are kept as hidden records so
+// that a write-back returns them unchanged, in place: leaves ("@font-face", "@keyframes", "@property", "@layer"
+// statements, any other at-rule) keep their text; wrappers ("@layer" blocks, "@supports", "@container") keep
+// their prelude and hold their rules, which scripts see at the wrapper's own level. Indices and paths count
+// visible rules only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morva-base/error.h"
+
+namespace morva::web {
+
+struct StyleSheetRule {
+  std::string css_text;
+  std::string selector_text;  // a style rule's selector, trimmed; empty otherwise
+  std::string style_text;     // a style rule's declarations as "name: value;" joined by blanks; empty otherwise
+  std::string type_name;      // "style" or "media"; for hidden records the at-rule's name ("font-face", "layer", ...)
+  std::optional<std::string> condition_text;  // a media rule's condition; a hidden wrapper's whole prelude
+  std::vector<StyleSheetRule> rules;          // a media rule's or a hidden wrapper's rules
+  bool hidden = false;                        // kept for write-back only; scripts never see it
+
+  // Recomputes `css_text`, first of every nested rule. A style rule: "sel { style }" ("sel { }" when the style
+  // text is blank). A media rule or hidden wrapper: "@media cond" (or the wrapper's prelude) followed by
+  // " {\n" the nested texts, trimmed, non-empty ones joined by line feeds, "\n}", or " { }" when there are
+  // none. A hidden leaf keeps its text.
+  void rebuild_css_text();
+
+  // Only media rules are grouping rules; a hidden wrapper's rules are seen at its own level.
+  [[nodiscard]] bool is_grouping() const { return !hidden && type_name == "media"; }
+  [[nodiscard]] bool is_hidden_wrapper() const { return hidden && condition_text.has_value(); }
+
+  friend bool operator==(const StyleSheetRule&, const StyleSheetRule&) = default;
+};
+
+// The records of a sheet text, in order. Never fails: what is not recognised gives no record.
+[[nodiscard]] std::vector<StyleSheetRule> parse_stylesheet_rules(std::string_view text);
+
+// A style record from a selector and a declaration block.
+[[nodiscard]] StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations);
+
+using DeclarationTextPair = std::pair<std::string, std::string>;
+
+// A declaration block as (name, value) pairs: cut at top-level semicolons (strings, url() tokens, functions
+// and blocks are opaque, so a data URL's ";base64," stays whole), each piece at its first ":", both sides
+// trimmed; pieces without a name are dropped. Values keep "!important".
+[[nodiscard]] std::vector<DeclarationTextPair> declaration_pairs(std::string_view block);
+
+// The pairs as "name: value;" joined by single blanks.
+[[nodiscard]] std::string style_text(const std::vector<DeclarationTextPair>& pairs);
+
+// The sheet text of a rule list: each rule's text rebuilt, trimmed, the non-empty ones joined by line feeds.
+[[nodiscard]] std::string rule_list_sheet_text(const std::vector<StyleSheetRule>& rules);
+
+// Visible rules of a list, counting the rules of hidden wrappers at the list's own level.
+[[nodiscard]] std::size_t visible_rule_count(const std::vector<StyleSheetRule>& rules);
+[[nodiscard]] const StyleSheetRule* visible_rule(const std::vector<StyleSheetRule>& rules, std::size_t index);
+[[nodiscard]] StyleSheetRule* visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index);
+// Inserts `rule` so that it becomes visible rule `index` (0 to the count). It goes right before the rule now
+// at that index, inside a hidden wrapper only when it falls strictly between two of the wrapper's rules.
+// False, with nothing changed, when `index` is beyond the count.
+bool insert_visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index, StyleSheetRule rule);
+// Removes visible rule `index`; false, with nothing changed, when there is none.
+bool remove_visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index);
+
+using RulePath = std::span<const std::uint64_t>;
+
+// The path in text: the indices in decimal joined by "/" ("0/2").
+[[nodiscard]] std::string format_rule_path(RulePath path);
+
+// The nested rule list a path designates (the empty path: `rules` itself). Fails with "No stylesheet rule at
+// path {path}" or "Stylesheet rule at path {path} is not a grouping rule".
+[[nodiscard]] base::Result<std::vector<StyleSheetRule>*> rule_at_path(std::vector<StyleSheetRule>& rules,
+                                                                     RulePath path);
+[[nodiscard]] base::Result<const std::vector<StyleSheetRule>*> rule_at_path(const std::vector<StyleSheetRule>& rules,
+                                                                           RulePath path);
+
+}  // namespace morva::web
