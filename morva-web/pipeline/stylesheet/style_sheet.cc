@@ -10,7 +10,6 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/stylesheet/layers.h"
 #include "morva-web/pipeline/stylesheet/rule_list.h"
 #include "morva-web/pipeline/support/text.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-web/pipeline/stylesheet/at_rules.h"
+#include "morva-web/pipeline/stylesheet/layers.h"
 #include "morva-web/pipeline/stylesheet/media_query.h"
 #include "morva-web/pipeline/stylesheet/style_rule.h"
 #include "morva-web/pipeline/support/properties/registry.h"
