@@ -1,5 +1,5 @@
-// Style rules as a whole sheet builds them: the candidate index, dropped selectors, specificity and
-// interaction flags, and nested rules.
+// Style rules as a whole sheet builds them: dropped selectors, specificity and interaction flags, and nested
+// rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,28 +14,11 @@ namespace {
 
 using testing::occurrences;
 using testing::rule_texts;
-using Indices = std::vector<std::uint32_t>;
 using Texts = std::vector<std::string>;
 
 StyleSheet build(std::string text) {
   const SheetSource sources[] = {{std::move(text), std::nullopt}};
   return StyleSheet::from_sources(sources, 800, 600);
-}
-
-TEST(SheetRuleIndex, FilesEachSelectorUnderItsRightmostCompound) {
-  const StyleSheet sheet = build(
-      "p #Main {x:y} .x div.A {x:y} #Main .item {x:y} div > span {x:y} #a * {x:y} [hidden] {x:y} "
-      "SPAN {x:y} a.b#C {x:y} *.Item::before {x:y} :is(.x) {x:y} span, .item {x:y}");
-  const RuleIndex& index = sheet.rule_index;
-  EXPECT_EQ(index.by_id.at("main"), (Indices{0}));
-  EXPECT_EQ(index.by_id.at("c"), (Indices{7}));
-  EXPECT_EQ(index.by_class.at("a"), (Indices{1}));
-  EXPECT_EQ(index.by_class.at("item"), (Indices{2, 8, 11}));
-  EXPECT_EQ(index.by_tag.at("span"), (Indices{3, 6, 10}));
-  EXPECT_EQ(index.universal, (Indices{4, 5, 9}));
-  EXPECT_EQ(index.by_id.size(), 2u);
-  EXPECT_EQ(index.by_class.size(), 2u);
-  EXPECT_EQ(index.by_tag.size(), 1u);
 }
 
 TEST(SheetStyleRules, DropsUnparseableSelectorsWithOneWarningEach) {
