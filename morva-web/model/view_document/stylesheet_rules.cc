@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "morva-base/overloaded.h"
 #include "morva-web/css/declarations.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/stylesheet/top_level.h"
@@ -9,11 +10,6 @@
 
 namespace morva::web {
 namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared);
 
@@ -38,7 +34,7 @@ StyleSheetRule grouping(std::string type_name, std::string condition, std::strin
 // The records one top-level item gives: a style or media record, a hidden wrapper or a hidden leaf.
 StyleSheetRule item_record(const TopLevelItem& item) {
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const top_level::StyleRule& rule) { return build_style_rule_record(rule.prelude, rule.block); },
           [](const top_level::Theme& theme) { return build_style_rule_record(":root", theme.block); },
           [](const top_level::Media& media) { return grouping("media", media.condition, media.block, false); },

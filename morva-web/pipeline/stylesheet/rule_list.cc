@@ -2,17 +2,13 @@
 
 #include <variant>
 
+#include "morva-base/overloaded.h"
 #include "morva-css/syntax/token_stream.h"
 #include "morva-web/pipeline/stylesheet/nesting.h"
 #include "morva-web/pipeline/stylesheet/top_level.h"
 
 namespace morva::web {
 namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 class RuleListParser {
  public:
@@ -22,7 +18,7 @@ class RuleListParser {
     for (const TopLevelItem& item : split_top_level_rules(text, nested)) {
       const std::size_t first_new = out_.rules.size();
       const bool stamps_own = std::visit(
-          Overloaded{
+          base::Overloaded{
               [&](const top_level::StyleRule& rule) {
                 parse_nested_style_rule(rule.prelude, rule.block, out_.rules, media);
                 return false;
