@@ -2,8 +2,6 @@
 
 #include <spdlog/logger.h>
 
-#include <algorithm>
-
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-css/syntax/split.h"
