@@ -24,6 +24,20 @@ std::string rest_after(std::string_view prelude, std::size_t skip) {
   return std::string(trim_white_space(prelude.substr(skip)));
 }
 
+// The deepest nesting of (), [] and {} in the bytes of `text`, closers never going below zero.
+std::size_t raw_bracket_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  for (const char c : text) {
+    if (c == '{' || c == '(' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == '}' || c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 // The item a block's prelude names, or nothing.
 std::optional<TopLevelItem> block_item(std::string_view prelude, std::string block, std::string text) {
   using namespace top_level;  // NOLINT(google-build-using-namespace): the item types
@@ -54,9 +68,10 @@ std::optional<TopLevelItem> block_item(std::string_view prelude, std::string blo
 }  // namespace
 
 std::string prepare_sheet_text(std::string_view text) {
-  // Without a comment opener and with fewer block openers than the limit there is nothing to do.
-  const auto openers = std::count_if(text.begin(), text.end(), [](char c) { return c == '{' || c == '(' || c == '['; });
-  if (text.find("/*") == std::string_view::npos && static_cast<std::size_t>(openers) <= css::kMaxNesting) {
+  // Without a comment opener and with brackets never nested past the limit there is nothing to do. Counting
+  // bytes ignores strings, which can only make that depth wrong for a text built to look shallow; such a
+  // text is still parsed correctly, every level stopping at the limit, only more slowly.
+  if (text.find("/*") == std::string_view::npos && raw_bracket_depth(text) <= css::kMaxNesting) {
     return std::string(text);
   }
   // The tokenizer gives no token for a comment and one for every other byte, white space included, so the
