@@ -139,6 +139,14 @@ TEST(StyleSheetBuild, TheMediaAttributeIsEachRulesOuterCondition) {
   EXPECT_FALSE(applies(5));  // at least 500 px and at most 100 px
 }
 
+TEST(StyleSheetBuild, DeepNestingIsCutNotFollowed) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "a{";
+  const StyleSheet sheet = build(deep + "color:red" + std::string(100'000, '}') + " b{color:red}");
+  ASSERT_FALSE(sheet.rules.empty());
+  EXPECT_EQ(sheet.rules.back().selector_text, "b");
+}
+
 TEST(StyleSheetBuild, LayerOrder) {
   const StyleSheet sheet = build("@layer base, theme; @layer base.reset { } @layer utils { } a{x:y}");
   EXPECT_EQ(sheet.layer_order, (Indices{kRootLayerRank, 1, 2, 0, 3}));
@@ -171,6 +179,13 @@ TEST(DocumentSheets, ElementSheetsInNodeOrderThenAdoptedSheets) {
   Texts texts;
   for (const SheetSource& source : sources) texts.push_back(source.text + "|" + source.media.value_or("-"));
   EXPECT_EQ(texts, (Texts{"a{x:y}|-", "c{x:y}|print", "d{x:y}|screen", "f{x:y}|-", "e{x:y}|(min-width: 1px)"}));
+
+  // <style media="print"> never applies on screen.
+  const StyleSheet sheet = StyleSheet::from_sources(sources, 1024, 768);
+  ASSERT_EQ(sheet.rules.size(), 5u);
+  EXPECT_EQ(sheet.rules[1].selector_text, "c");
+  EXPECT_FALSE(sheet.rules[1].media.evaluate(*sheet.media_environment));
+  EXPECT_TRUE(sheet.rules[2].media.evaluate(*sheet.media_environment));
 
   // A body flagged disabled is skipped too.
   document.node(5000)->style->disabled = true;
