@@ -9,6 +9,7 @@
 #include "morva-web/pipeline/stylesheet/layers.h"
 #include "morva-web/pipeline/stylesheet/rule_list.h"
 #include "morva-web/pipeline/stylesheet/top_level.h"
+#include "style_rule_texts.h"
 
 namespace morva::web {
 namespace {
@@ -60,20 +61,6 @@ Parsed parse(std::string_view sheet) {
   return parsed;
 }
 
-// Each rule as "selector{declarations}", declarations as "name:value" joined with ";".
-Texts rules_of(const std::vector<CssRule>& rules) {
-  Texts out;
-  for (const CssRule& rule : rules) {
-    std::string text = rule.selector_text + "{";
-    for (const Declaration& d : rule.declarations->written) {
-      if (text.back() != '{') text += ";";
-      text += d.name + ":" + d.value;
-    }
-    out.push_back(text + "}");
-  }
-  return out;
-}
-
 TEST(SplitTopLevel, CommentsAndStrings) {
   EXPECT_EQ(items_of("a{color:red} /* b{color:blue} */ c{x:y}"), (Texts{"Style:a|color:red", "Style:c|x:y"}));
   // A comment opener inside a string is text: b survives.
@@ -109,7 +96,7 @@ TEST(RuleList, StyleRulesThemeAndConditionalGroups) {
   const Parsed parsed = parse(
       "a{color:red} /* b{color:blue} */ c{x:y} @theme{--c:red}"
       "@supports (display:grid){d{x:y}} @container (min-width:10px){e{x:y}} @media print{f{x:y}}");
-  EXPECT_EQ(rules_of(parsed.rules), (Texts{"a{color:red}", "c{x:y}", ":root{--c:red}", "d{x:y}", "e{x:y}", "f{x:y}"}));
+  EXPECT_EQ(testing::rule_texts(parsed.rules), (Texts{"a{color:red}", "c{x:y}", ":root{--c:red}", "d{x:y}", "e{x:y}", "f{x:y}"}));
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(parsed.rules[i].media, MediaCondition{}) << i;
   EXPECT_EQ(parsed.rules[5].media.media_type, MediaType::Other);
 }
@@ -130,7 +117,7 @@ TEST(RuleList, DeepBlocksAreDroppedNotRecursedWithoutEnd) {
 
   std::string shallow;
   for (int i = 0; i < 100; ++i) shallow += "@media all{";
-  EXPECT_EQ(rules_of(parse(shallow + "a{x:y}").rules), (Texts{"a{x:y}"}));
+  EXPECT_EQ(testing::rule_texts(parse(shallow + "a{x:y}").rules), (Texts{"a{x:y}"}));
 }
 
 TEST(Layers, RanksFollowPostOrderOfFirstMention) {
