@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   std::string viewport_text = "1024x768";
   auto* mode = app.add_option_group("mode", "what to show");
   auto* rules_option = mode->add_option("--rules", rules_file, "list the style rules of the compiled sheet");
-  auto* cssom_option = mode->add_option("--cssom", cssom_file, "list the rules scripts see, with their paths");
+  mode->add_option("--cssom", cssom_file, "list the rules scripts see, with their paths");
   auto* media_option = mode->add_option("--media", media, "evaluate a media query list");
   mode->require_option(1);
   app.add_option("--viewport", viewport_text, "viewport WIDTHxHEIGHT in CSS pixels (default 1024x768)");
