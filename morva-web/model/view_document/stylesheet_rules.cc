@@ -12,6 +12,7 @@ namespace morva::web {
 namespace {
 
 std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared);
+void write_own_css_text(StyleSheetRule& rule);
 
 StyleSheetRule hidden_leaf(std::string_view type_name, std::string text) {
   StyleSheetRule rule;
@@ -27,7 +28,7 @@ StyleSheetRule grouping(std::string type_name, std::string condition, std::strin
   rule.condition_text = std::move(condition);
   rule.rules = records_of(block, true);
   rule.hidden = hidden;
-  rule.rebuild_css_text();
+  write_own_css_text(rule);
   return rule;
 }
 
@@ -60,17 +61,31 @@ std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared) {
   return records;
 }
 
-// The texts of rebuilt copies of `rules`, trimmed, the non-empty ones joined by line feeds.
+// The texts of `rules` (already rebuilt), trimmed, the non-empty ones joined by line feeds.
 std::string joined_texts(const std::vector<StyleSheetRule>& rules) {
   std::string joined;
-  for (StyleSheetRule copy : rules) {
-    copy.rebuild_css_text();
-    const std::string_view text = trim_white_space(copy.css_text);
+  for (const StyleSheetRule& rule : rules) {
+    const std::string_view text = trim_white_space(rule.css_text);
     if (text.empty()) continue;
     if (!joined.empty()) joined.push_back('\n');
     joined.append(text);
   }
   return joined;
+}
+
+// `css_text` of one rule from its fields and its nested rules' texts, which are already up to date.
+void write_own_css_text(StyleSheetRule& rule) {
+  if (rule.is_grouping() || rule.is_hidden_wrapper()) {
+    const std::string joined = joined_texts(rule.rules);
+    rule.css_text = rule.is_grouping() ? "@media " + rule.condition_text.value_or("") : *rule.condition_text;
+    rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
+    return;
+  }
+  if (rule.hidden) return;  // a hidden leaf keeps its text
+  const std::string_view selector = trim_white_space(rule.selector_text);
+  const std::string_view style = trim_white_space(rule.style_text);
+  rule.css_text = std::string(selector);
+  rule.css_text += style.empty() ? " { }" : " { " + std::string(style) + " }";
 }
 
 // Where a visible rule is, or where a new one goes: the list that holds it and the position in that list.
@@ -106,17 +121,7 @@ std::string node_debug(NodeId id) { return "NodeId(" + std::to_string(id) + ")";
 
 void StyleSheetRule::rebuild_css_text() {
   for (StyleSheetRule& rule : rules) rule.rebuild_css_text();
-  if (is_grouping() || is_hidden_wrapper()) {
-    std::string joined = joined_texts(rules);
-    css_text = is_grouping() ? "@media " + condition_text.value_or("") : *condition_text;
-    css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
-    return;
-  }
-  if (hidden) return;
-  const std::string_view selector = trim_white_space(selector_text);
-  const std::string_view style = trim_white_space(style_text);
-  css_text = std::string(selector);
-  css_text += style.empty() ? " { }" : " { " + std::string(style) + " }";
+  write_own_css_text(*this);
 }
 
 std::vector<StyleSheetRule> parse_stylesheet_rules(std::string_view text) { return records_of(text, false); }
@@ -126,7 +131,7 @@ StyleSheetRule build_style_rule_record(std::string_view selector, std::string_vi
   rule.type_name = "style";
   rule.selector_text = std::string(trim_white_space(selector));
   rule.style_text = style_text(declaration_pairs(declarations));
-  rule.rebuild_css_text();
+  write_own_css_text(rule);
   return rule;
 }
 
@@ -150,7 +155,11 @@ std::string style_text(const std::vector<DeclarationTextPair>& pairs) {
   return text;
 }
 
-std::string rule_list_sheet_text(const std::vector<StyleSheetRule>& rules) { return joined_texts(rules); }
+std::string rule_list_sheet_text(const std::vector<StyleSheetRule>& rules) {
+  std::vector<StyleSheetRule> rebuilt = rules;
+  for (StyleSheetRule& rule : rebuilt) rule.rebuild_css_text();
+  return joined_texts(rebuilt);
+}
 
 std::size_t visible_rule_count(const std::vector<StyleSheetRule>& rules) {
   std::size_t count = 0;
