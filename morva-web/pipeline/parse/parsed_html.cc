@@ -223,6 +223,10 @@ std::optional<ParsedNode> ParsedNode::parent() const {
   return ParsedNode(node_->parent);
 }
 
+std::size_t ParsedNode::index_in_parent() const {
+  return node_->parent == nullptr ? 0 : node_->index_within_parent;
+}
+
 std::string_view ParsedNode::text() const {
   switch (node_->type) {
     case GUMBO_NODE_TEXT:

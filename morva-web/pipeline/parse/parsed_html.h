@@ -38,6 +38,8 @@ class ParsedNode {
   [[nodiscard]] std::size_t child_count() const;
   [[nodiscard]] ParsedNode child(std::size_t index) const;
   [[nodiscard]] std::optional<ParsedNode> parent() const;
+  // The node's position in its parent's children; 0 for a node without a parent.
+  [[nodiscard]] std::size_t index_in_parent() const;
 
   // The text of a text or comment node; empty for other kinds.
   [[nodiscard]] std::string_view text() const;
