@@ -32,23 +32,31 @@ bool attribute_selector_matches(const css::AttributeSelector& selector, Lookup&&
 
 }  // namespace
 
-bool class_list_contains(std::string_view class_attribute, std::string_view name) {
-  if (name.empty()) return false;
+std::string_view next_class_token(std::string_view& rest) {
   std::size_t start = 0;
   std::size_t at = 0;
-  while (at <= class_attribute.size()) {
-    std::size_t length = 1;
-    bool boundary = at == class_attribute.size();
-    if (!boundary) {
-      const base::Utf8Char c = base::decode_utf8_at(class_attribute, at);
-      length = c.length;
-      boundary = c.valid && base::is_unicode_white_space(c.code_point);
+  while (at < rest.size()) {
+    const base::Utf8Char c = base::decode_utf8_at(rest, at);
+    if (c.valid && base::is_unicode_white_space(c.code_point)) {
+      if (at > start) {
+        const std::string_view token = rest.substr(start, at - start);
+        rest.remove_prefix(at + c.length);
+        return token;
+      }
+      start = at + c.length;
     }
-    if (boundary) {
-      if (class_attribute.substr(start, at - start) == name) return true;
-      start = at + length;
-    }
-    at += length;
+    at += c.length;
+  }
+  const std::string_view token = rest.substr(start);
+  rest = {};
+  return token;
+}
+
+bool class_list_contains(std::string_view class_attribute, std::string_view name) {
+  if (name.empty()) return false;
+  for (std::string_view token = next_class_token(class_attribute); !token.empty();
+       token = next_class_token(class_attribute)) {
+    if (token == name) return true;
   }
   return false;
 }

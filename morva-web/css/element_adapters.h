@@ -102,7 +102,11 @@ static_assert(css::SelectorElement<DomElement>);
 [[nodiscard]] bool pseudo_element_selector_matches(const css::ComplexSelector& selector,
                                                    const ViewDocElement& element, css::PseudoElement wanted);
 
-// Whether the white-space-separated tokens of a class attribute (Unicode white space) hold `name` exactly.
+// Class tokens: a class attribute split at Unicode white space. Takes the next non-empty token off the front
+// of `rest`; empty once the tokens are used up.
+[[nodiscard]] std::string_view next_class_token(std::string_view& rest);
+
+// Whether the class tokens of a class attribute hold `name` exactly.
 [[nodiscard]] bool class_list_contains(std::string_view class_attribute, std::string_view name);
 
 }  // namespace morva::web

@@ -1,0 +1,65 @@
+// Rule matching for the cascade: the candidate rules of an element from the sheet's rule index, the
+// declarations of the rules that match it in an interaction state (with the initial values of non-inheriting
+// registered properties first and its style attribute last), the rules that style one of its
+// pseudo-elements, and the distinct media conditions among its candidates. Every function works over either
+// element adapter: the live document's or the parse tree's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "morva-css/selectors/pseudo.h"
+#include "morva-web/css/element_adapters.h"
+#include "morva-web/pipeline/stylesheet/style_sheet.h"
+
+namespace morva::web {
+
+// One declaration that applies to an element, with what the cascade orders it by.
+struct MatchedDeclaration {
+  std::string property;
+  std::string value;
+  std::uint32_t specificity = 0;
+  std::uint32_t layer_rank = 0;
+  bool important = false;
+  // Written in the element's "style" attribute: after importance it beats every rule declaration.
+  bool from_style_attribute = false;
+
+  friend bool operator==(const MatchedDeclaration&, const MatchedDeclaration&) = default;
+};
+
+// The weight a style-attribute declaration carries: one id selector.
+inline constexpr std::uint32_t kStyleAttributeSpecificity = 1U << 20;
+
+// The indices of the rules indexed under the element's id and classes (ASCII lower-cased), its tag name,
+// and the universal list: ascending, without duplicates. Only a pre-filter; the selector match decides.
+[[nodiscard]] std::vector<std::uint32_t> candidate_rule_indices(const StyleSheet& sheet, const ViewDocElement& element);
+[[nodiscard]] std::vector<std::uint32_t> candidate_rule_indices(const StyleSheet& sheet, const DomElement& element);
+
+// The declarations that apply to the element in `state`, in cascade input order: initial values of the
+// non-inheriting registered properties, then each matching candidate rule's longhands, then the style
+// attribute's. A rule whose subject compound needs a state the element lacks (outside any negation) is not
+// matched at all.
+[[nodiscard]] std::vector<MatchedDeclaration> collect_matched_declarations(
+    const StyleSheet& sheet, const ViewDocElement& element, const InteractionState& state,
+    const std::vector<std::uint32_t>& candidates);
+[[nodiscard]] std::vector<MatchedDeclaration> collect_matched_declarations(
+    const StyleSheet& sheet, const DomElement& element, const InteractionState& state,
+    const std::vector<std::uint32_t>& candidates);
+
+// Appends one matching rule's longhand declarations with its specificity and layer rank.
+void push_rule_declarations(const StyleSheet& sheet, const CssRule& rule, std::vector<MatchedDeclaration>& list);
+
+// The declarations of the rules that style the element's `pseudo` (at rest; each rule at most once).
+[[nodiscard]] std::vector<MatchedDeclaration> declarations_for_pseudo(const StyleSheet& sheet,
+                                                                      const ViewDocElement& element,
+                                                                      css::PseudoElement pseudo);
+[[nodiscard]] std::vector<MatchedDeclaration> declarations_for_pseudo(const StyleSheet& sheet,
+                                                                      const DomElement& element,
+                                                                      css::PseudoElement pseudo);
+
+// The distinct non-trivial media conditions of the candidate rules, first seen first.
+[[nodiscard]] std::vector<MediaCondition> candidate_media_conditions(const std::vector<CssRule>& rules,
+                                                                     const std::vector<std::uint32_t>& candidates);
+
+}  // namespace morva::web
