@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,17 @@ bool matches(const Tree& tree, int id, std::string_view selector) {
   return selector_list_matches(parse(selector), TestElement{&tree, id});
 }
 
+// One selector tried on one element of a tree.
+struct Case {
+  std::string_view selector;
+  int element;
+  bool expected;
+};
+
+void expect_all(const Tree& tree, std::span<const Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(matches(tree, c.element, c.selector), c.expected) << c.selector;
+}
+
 // <html><body><div#outer.box><section><p.x/><p/><p.x/><span/><p.x/></section></div><ul><li>…</ul></body>
 class MatcherTest : public ::testing::Test {
  protected:
@@ -117,11 +129,7 @@ class MatcherTest : public ::testing::Test {
 };
 
 TEST_F(MatcherTest, CombinatorsBacktrackOverAncestorsAndSiblings) {
-  struct Case {
-    std::string_view selector;
-    int element;
-    bool expected;
-  } cases[] = {
+  const Case cases[] = {
       {"body p", p1, true},
       {"html > p", p1, false},
       {"div > section > p", p2, true},
@@ -141,15 +149,11 @@ TEST_F(MatcherTest, CombinatorsBacktrackOverAncestorsAndSiblings) {
       {"#outer + li", li1, false},
       {"html body ul > li + li", li2, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(matches(t, c.element, c.selector), c.expected) << c.selector;
+  expect_all(t, cases);
 }
 
 TEST_F(MatcherTest, LogicalAndTreeStructuralPseudoClasses) {
-  struct Case {
-    std::string_view selector;
-    int element;
-    bool expected;
-  } cases[] = {
+  const Case cases[] = {
       {":is(ul, section) > p", p1, true},
       {":where(ul) > p", p1, false},
       {"p:not(.x)", p2, true},
@@ -178,15 +182,11 @@ TEST_F(MatcherTest, LogicalAndTreeStructuralPseudoClasses) {
       {"span:only-of-type", span, true},
       {"p:only-of-type", p2, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(matches(t, c.element, c.selector), c.expected) << c.selector;
+  expect_all(t, cases);
 }
 
 TEST_F(MatcherTest, NthChildCountsWithAndWithoutOfS) {
-  struct Case {
-    std::string_view selector;
-    int element;
-    bool expected;
-  } cases[] = {
+  const Case cases[] = {
       {":nth-child(2)", p2, true},
       {":nth-child(odd)", p3, true},
       {":nth-child(even)", p3, false},
@@ -210,18 +210,14 @@ TEST_F(MatcherTest, NthChildCountsWithAndWithoutOfS) {
       {":nth-child(1 of .x) ~ :nth-child(2 of .x) ~ :nth-child(3 of .x)", p4, true},
       {":nth-child(4) ~ :nth-child(5)", p4, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(matches(t, c.element, c.selector), c.expected) << c.selector;
+  expect_all(t, cases);
   EXPECT_TRUE(nth_index_matches(0, 0, 0));
   EXPECT_FALSE(nth_index_matches(2, 1, 0));
   EXPECT_FALSE(nth_index_matches(-2147483647 - 1, 2147483647, 1));
 }
 
 TEST_F(MatcherTest, AttributeOperatorsAndCaseFlags) {
-  struct Case {
-    std::string_view selector;
-    int element;
-    bool expected;
-  } cases[] = {
+  const Case cases[] = {
       {"[LANG]", li1, true},
       {"[lang|=en]", li1, true},
       {"[lang|=EN]", li1, true},  // lang is compared without regard to case in HTML
@@ -243,7 +239,7 @@ TEST_F(MatcherTest, AttributeOperatorsAndCaseFlags) {
       {"[data-x=abc i]", li2, true},
       {"[data-x=ABC]", li2, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(matches(t, c.element, c.selector), c.expected) << c.selector;
+  expect_all(t, cases);
 }
 
 TEST_F(MatcherTest, PseudoElementModeNeedsTheWantedPseudoElementLast) {
