@@ -7,6 +7,7 @@
 #include "morva-base/error.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-web/model/view_document/parsed_tree_walk.h"
 #include "morva-web/model/view_document/view_document.h"
 
 namespace morva::web {
@@ -73,10 +74,10 @@ const ViewNode& present_node(const ViewDocument& doc, NodeId id) {
 
 }  // namespace
 
-const ViewNode& ViewDocElement::node() const { return present_node(*doc, node_id); }
+const ViewNode& ViewDocElement::node() const { return present_node(doc.get(), node_id); }
 
 std::optional<ViewDocElement> ViewDocElement::with_node(NodeId id) const {
-  if (!present_node(*doc, id).kind.is_element()) return std::nullopt;
+  if (!present_node(doc.get(), id).kind.is_element()) return std::nullopt;
   ViewDocElement moved = *this;
   moved.node_id = id;
   return moved;
@@ -91,7 +92,7 @@ std::optional<ViewDocElement> ViewDocElement::parent_element() const {
 std::optional<ViewDocElement> ViewDocElement::sibling_element(bool forward) const {
   const std::optional<NodeId> parent = node().parent;
   if (!parent) return std::nullopt;
-  const std::vector<NodeId>& siblings = present_node(*doc, *parent).children;
+  const std::vector<NodeId>& siblings = present_node(doc.get(), *parent).children;
   const auto at = std::ranges::find(siblings, node_id);
   if (at == siblings.end()) return std::nullopt;
   if (forward) {
@@ -147,7 +148,7 @@ bool ViewDocElement::attribute_matches(const css::AttributeSelector& selector) c
 
 bool ViewDocElement::is_empty() const { return node().children.empty(); }
 
-bool ViewDocElement::is_root() const { return node_id == doc->root; }
+bool ViewDocElement::is_root() const { return node_id == doc.get().root; }
 
 bool ViewDocElement::matches_hover_anchor() const {
   if (!state.hover_anchor) return false;
@@ -155,7 +156,7 @@ bool ViewDocElement::matches_hover_anchor() const {
   std::optional<NodeId> at = *state.hover_anchor;
   while (at) {
     if (*at == node_id) return true;
-    const ViewNode* n = doc->node(*at);
+    const ViewNode* n = doc.get().node(*at);
     if (n == nullptr) return false;
     at = n->parent;
   }
@@ -197,29 +198,38 @@ bool ViewDocElement::matches_pseudo_class(PseudoClass pseudo) const {
 
 // ---- DomElement ----
 
-DomElement DomElement::with_node(ParsedNode node) const {
+NumberedParsedTree::NumberedParsedTree(const ParsedHtml& html)
+    : html_(&html), ids_(number_parsed_document(html.document())) {}
+
+std::optional<NodeId> NumberedParsedTree::id_of(ParsedNode node) const {
+  auto it = ids_.find(node.identity());
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<DomElement> DomElement::with_node(ParsedNode node) const {
+  const std::optional<NodeId> id = inner.tree->id_of(node);
+  if (!id) return std::nullopt;
   InteractionState found;
   if (ancestor_states) {
-    if (const auto entry = ancestor_states->find(node.identity()); entry != ancestor_states->end()) {
-      found = entry->second;
-    }
+    if (const auto entry = ancestor_states->find(*id); entry != ancestor_states->end()) found = entry->second;
   }
-  return DomElement{node, found, ancestor_states};
+  return DomElement{{inner.tree, node, *id}, found, ancestor_states};
 }
 
 std::optional<DomElement> DomElement::parent_element() const {
   // Documents, fragments and every other non-element node are passed over on the way up.
-  for (std::optional<ParsedNode> at = inner.parent(); at; at = at->parent()) {
+  for (std::optional<ParsedNode> at = inner.node.parent(); at; at = at->parent()) {
     if (at->kind() == ParsedNodeKind::Element) return with_node(*at);
   }
   return std::nullopt;
 }
 
 std::optional<DomElement> DomElement::sibling_element(bool forward) const {
-  const std::optional<ParsedNode> parent = inner.parent();
+  const std::optional<ParsedNode> parent = inner.node.parent();
   if (!parent) return std::nullopt;
   const std::size_t count = parent->child_count();
-  std::size_t at = inner.index_in_parent();
+  std::size_t at = inner.node.index_in_parent();
   while (forward ? at + 1 < count : at > 0) {
     at = forward ? at + 1 : at - 1;
     const ParsedNode sibling = parent->child(at);
@@ -232,35 +242,35 @@ std::optional<DomElement> DomElement::previous_sibling_element() const { return 
 std::optional<DomElement> DomElement::next_sibling_element() const { return sibling_element(true); }
 
 std::optional<DomElement> DomElement::first_child_element() const {
-  for (std::size_t i = 0; i < inner.child_count(); ++i) {
-    const ParsedNode child = inner.child(i);
+  for (std::size_t i = 0; i < inner.node.child_count(); ++i) {
+    const ParsedNode child = inner.node.child(i);
     if (child.kind() == ParsedNodeKind::Element) return with_node(child);
   }
   return std::nullopt;
 }
 
 bool DomElement::same_type(const DomElement& other) const {
-  return base::equals_ignoring_ascii_case(inner.local_name(), other.inner.local_name());
+  return base::equals_ignoring_ascii_case(inner.node.local_name(), other.inner.node.local_name());
 }
 
-bool DomElement::is_link() const { return is_link_name(inner.local_name()) && inner.find_attribute("href"); }
+bool DomElement::is_link() const { return is_link_name(inner.node.local_name()) && inner.node.find_attribute("href"); }
 
 bool DomElement::local_name_is(std::string_view name) const {
-  return base::equals_ignoring_ascii_case(inner.local_name(), name);
+  return base::equals_ignoring_ascii_case(inner.node.local_name(), name);
 }
 
 bool DomElement::has_id(std::string_view id) const {
-  const std::optional<std::string_view> value = inner.find_attribute("id");
+  const std::optional<std::string_view> value = inner.node.find_attribute("id");
   return value && *value == id;
 }
 
 bool DomElement::has_class(std::string_view name) const {
-  const std::optional<std::string_view> value = inner.find_attribute("class");
+  const std::optional<std::string_view> value = inner.node.find_attribute("class");
   return value && class_list_contains(*value, name);
 }
 
 bool DomElement::attribute_matches(const css::AttributeSelector& selector) const {
-  return attribute_selector_matches(selector, [&](std::string_view name) { return inner.find_attribute(name); });
+  return attribute_selector_matches(selector, [&](std::string_view name) { return inner.node.find_attribute(name); });
 }
 
 bool DomElement::matches_pseudo_class(PseudoClass pseudo) const {
@@ -282,11 +292,11 @@ bool DomElement::matches_pseudo_class(PseudoClass pseudo) const {
     case PseudoClass::Link:
       return is_link();
     case PseudoClass::Checked:
-      return inner.find_attribute("checked") || inner.find_attribute("selected");
+      return inner.node.find_attribute("checked") || inner.node.find_attribute("selected");
     case PseudoClass::Disabled:
     case PseudoClass::Enabled:
-      if (!is_form_element(base::ascii_lowercase(inner.local_name()))) return false;
-      return inner.find_attribute("disabled").has_value() == (pseudo == PseudoClass::Disabled);
+      if (!is_form_element(base::ascii_lowercase(inner.node.local_name()))) return false;
+      return inner.node.find_attribute("disabled").has_value() == (pseudo == PseudoClass::Disabled);
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,14 +25,15 @@ class ViewDocument;
 // elements. The document must not change while a match runs; every node a handle or a link names must be
 // in its node map, else the program stops.
 struct ViewDocElement {
-  const ViewDocument* doc = nullptr;
+  std::reference_wrapper<const ViewDocument> doc;
   NodeId node_id = 0;
+  // The element whose interaction state the handle carries.
   std::optional<NodeId> state_node_id;
   InteractionState state;
 
   // A handle at rest: no state node, all flags clear.
   [[nodiscard]] static ViewDocElement at_rest(const ViewDocument& doc, NodeId node_id) {
-    return ViewDocElement{&doc, node_id, std::nullopt, {}};
+    return ViewDocElement{doc, node_id, std::nullopt, {}};
   }
 
   [[nodiscard]] std::optional<ViewDocElement> parent_element() const;
@@ -58,13 +60,35 @@ struct ViewDocElement {
   [[nodiscard]] bool matches_hover_anchor() const;
 };
 
-// Recorded interaction states of parse-tree elements, keyed by `ParsedNode::identity`.
-using AncestorStates = std::unordered_map<const void*, InteractionState>;
+// A parsed document with the node ids that building its live document gives each node, so that the tree's
+// ids are the live ids. Borrows the parse.
+class NumberedParsedTree {
+ public:
+  explicit NumberedParsedTree(const ParsedHtml& html);
+
+  [[nodiscard]] ParsedNode document() const { return html_->document(); }
+  // The id of a represented node (text, comment or element); nothing for the others.
+  [[nodiscard]] std::optional<NodeId> id_of(ParsedNode node) const;
+
+ private:
+  const ParsedHtml* html_;
+  std::unordered_map<const void*, NodeId> ids_;
+};
+
+// One element of a numbered parsed tree. The handle does not own the tree.
+struct ParsedElementRef {
+  const NumberedParsedTree* tree = nullptr;
+  ParsedNode node{nullptr};
+  NodeId id = 0;
+};
+
+// Recorded interaction states of parse-tree elements, by node id.
+using AncestorStates = std::unordered_map<NodeId, InteractionState>;
 
 // An element of a page's parse tree. Each element reached through navigation takes its state from
 // `ancestor_states` (all clear without an entry) and shares the map.
 struct DomElement {
-  ParsedNode inner;
+  ParsedElementRef inner;
   InteractionState state;
   std::shared_ptr<const AncestorStates> ancestor_states;
 
@@ -78,14 +102,15 @@ struct DomElement {
   [[nodiscard]] bool has_id(std::string_view id) const;
   [[nodiscard]] bool has_class(std::string_view name) const;
   [[nodiscard]] bool attribute_matches(const css::AttributeSelector& selector) const;
-  [[nodiscard]] bool is_empty() const { return inner.child_count() == 0; }
+  [[nodiscard]] bool is_empty() const { return inner.node.child_count() == 0; }
   [[nodiscard]] bool is_root() const { return !parent_element(); }
   [[nodiscard]] bool matches_pseudo_class(css::PseudoClass pseudo) const;
   [[nodiscard]] bool matches_pseudo_element(css::PseudoElement) const { return false; }
-  [[nodiscard]] std::uint64_t identity() const { return reinterpret_cast<std::uintptr_t>(inner.identity()); }
+  [[nodiscard]] std::uint64_t identity() const { return inner.id; }
 
  private:
-  [[nodiscard]] DomElement with_node(ParsedNode node) const;
+  // The handle of another element of the same tree; nothing for a node the numbering did not reach.
+  [[nodiscard]] std::optional<DomElement> with_node(ParsedNode node) const;
   [[nodiscard]] std::optional<DomElement> sibling_element(bool forward) const;
 };
 

@@ -28,15 +28,19 @@ css::SelectorList parse(std::string_view text) {
 class Page {
  public:
   explicit Page(std::string_view html)
-      : built_(build_view_document(html, FetchedTexts{})), parsed_(ParsedHtml::parse(html)) {
-    ids_ = number_parsed_document(parsed_.document());
+      : built_(build_view_document(html, FetchedTexts{})), parsed_(ParsedHtml::parse(html)), tree_(parsed_) {
     collect(parsed_.document());
   }
 
   [[nodiscard]] const ViewDocument& document() const { return built_.document; }
   [[nodiscard]] ViewDocument& mutable_document() { return built_.document; }
   [[nodiscard]] const std::vector<ParsedNode>& elements() const { return elements_; }
-  [[nodiscard]] NodeId live_id(ParsedNode node) const { return ids_.at(node.identity()); }
+  [[nodiscard]] NodeId live_id(ParsedNode node) const { return *tree_.id_of(node); }
+  // The parse-tree handle of an element.
+  [[nodiscard]] DomElement handle(ParsedNode node, InteractionState state = {},
+                                  std::shared_ptr<const AncestorStates> states = nullptr) const {
+    return DomElement{{&tree_, node, live_id(node)}, state, std::move(states)};
+  }
 
   [[nodiscard]] ParsedNode element(std::string_view id) const {
     for (const ParsedNode node : elements_) {
@@ -59,7 +63,7 @@ class Page {
     std::vector<std::string> through_tree;
     std::vector<std::string> through_live;
     for (const ParsedNode node : elements_) {
-      if (selector_list_matches(list, DomElement{node, {}, nullptr})) through_tree.push_back(label(node));
+      if (selector_list_matches(list, handle(node))) through_tree.push_back(label(node));
       if (selector_list_matches(list, ViewDocElement::at_rest(document(), live_id(node)))) {
         through_live.push_back(label(node));
       }
@@ -75,7 +79,7 @@ class Page {
 
   BuiltDocument built_;
   ParsedHtml parsed_;
-  std::unordered_map<const void*, NodeId> ids_;
+  NumberedParsedTree tree_;
   std::vector<ParsedNode> elements_;
 };
 
@@ -145,7 +149,7 @@ TEST(SelectorAdapters, LiveHandlesDecideInteractionFromTheStateNodeAndTheHoverAn
   anchored.hover_anchor = page.live("s");
   auto matches = [&](std::string_view selector, std::string_view id, std::optional<NodeId> state_node,
                      InteractionState state) {
-    return selector_list_matches(parse(selector), ViewDocElement{&doc, page.live(id), state_node, state});
+    return selector_list_matches(parse(selector), ViewDocElement{doc, page.live(id), state_node, state});
   };
   for (const std::optional<NodeId> state_node : {std::optional<NodeId>(), std::optional(page.live("x"))}) {
     EXPECT_TRUE(matches("div:hover", "d", state_node, anchored));
@@ -171,7 +175,7 @@ TEST(SelectorAdapters, ParseTreeHandlesReadAncestorStatesFromTheSharedMap) {
   const Page page(R"(<div id="d"><p id="p"><span id="s"></span></p></div>)");
   InteractionState hovered;
   hovered.hovered = true;
-  const DomElement alone{page.element("s"), hovered, nullptr};
+  const DomElement alone = page.handle(page.element("s"), hovered);
   EXPECT_TRUE(selector_list_matches(parse("span:hover"), alone));
   EXPECT_TRUE(selector_list_matches(parse("p > span:hover"), alone));
   EXPECT_FALSE(selector_list_matches(parse("p:hover > span"), alone));
@@ -179,8 +183,8 @@ TEST(SelectorAdapters, ParseTreeHandlesReadAncestorStatesFromTheSharedMap) {
   EXPECT_EQ(alone.parent_element()->state, InteractionState{});
 
   auto states = std::make_shared<AncestorStates>();
-  (*states)[page.element("d").identity()] = hovered;
-  const DomElement recorded{page.element("s"), {}, states};
+  (*states)[page.live("d")] = hovered;
+  const DomElement recorded = page.handle(page.element("s"), {}, states);
   EXPECT_FALSE(selector_list_matches(parse("p:hover span"), recorded));
   EXPECT_TRUE(selector_list_matches(parse("div:hover span"), recorded));
   const std::optional<DomElement> parent = recorded.parent_element();
@@ -190,7 +194,7 @@ TEST(SelectorAdapters, ParseTreeHandlesReadAncestorStatesFromTheSharedMap) {
   EXPECT_EQ(parent->parent_element()->state, hovered);
 
   // The html element's parent is the document node: no parent element.
-  const DomElement div{page.element("d"), {}, nullptr};
+  const DomElement div = page.handle(page.element("d"));
   EXPECT_FALSE(div.parent_element()->parent_element()->parent_element().has_value());
 }
 

@@ -7,8 +7,7 @@
 #include "morva-base/debug_form.h"
 #include "morva-css/debug_forms.h"
 #include "morva-ir/debug_forms.h"
-#include "morva-web/css/dom_element.h"
-#include "morva-web/css/view_doc_element.h"
+#include "morva-web/css/element_adapters.h"
 #include "morva-web/model/view_document/view_document.h"
 
 namespace morva::web {

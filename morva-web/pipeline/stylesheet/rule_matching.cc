@@ -15,17 +15,17 @@ namespace {
 
 // What rule matching reads of an element besides the selector match itself.
 std::optional<std::string_view> attribute(const ViewDocElement& element, std::string_view name) {
-  const ViewNode* node = element.doc->node(element.node_id);
+  const ViewNode* node = element.doc.get().node(element.node_id);
   if (node == nullptr) base::invariant_failed("ViewDocElement node must remain present during selector matching");
   return node->attributes.get(name);
 }
 std::optional<std::string_view> attribute(const DomElement& element, std::string_view name) {
-  return element.inner.find_attribute(name);
+  return element.inner.node.find_attribute(name);
 }
 std::string tag_key(const ViewDocElement& element) {
-  return std::string(element.doc->node(element.node_id)->tag.as_str());
+  return std::string(element.doc.get().node(element.node_id)->tag.as_str());
 }
-std::string tag_key(const DomElement& element) { return element.inner.local_name(); }
+std::string tag_key(const DomElement& element) { return element.inner.node.local_name(); }
 
 // The handle the selector match sees: the element itself carries the state.
 ViewDocElement with_state(const ViewDocElement& element, const InteractionState& state) {
