@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morva-web/elements/intrinsic_size.h"
+#include "morva-web/elements/table_layout.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
@@ -163,8 +164,15 @@ float floats_bottom(const std::vector<PlacedFloat>& floats, std::optional<FloatS
   return bottom;
 }
 
-// A specified height in px, less the vertical frame under border-box sizing; percentages only with a basis.
-std::optional<float> specified_height(const css::ComputedStyle& style, std::optional<float> basis, float v_frame) {
+bool is_html_or_body(const LayoutHost& host, NodeId id) {
+  const std::string_view name = host.element_type_name(id);
+  return name == "html" || name == "body";
+}
+
+}  // namespace
+
+std::optional<float> specified_content_height(const css::ComputedStyle& style, const BoxMetrics& metrics,
+                                              std::optional<float> basis) {
   if (!style.height) return std::nullopt;
   using Kind = css::LengthPercentageAuto::Kind;
   std::optional<float> height;
@@ -182,22 +190,17 @@ std::optional<float> specified_height(const css::ComputedStyle& style, std::opti
       break;
     default: break;
   }
-  if (height && style.box_sizing == css::BoxSizing::BorderBox) height = max_length(*height - v_frame, 0.0f);
+  if (height && style.box_sizing == css::BoxSizing::BorderBox) {
+    height = max_length(*height - metrics.vertical_frame(), 0.0f);
+  }
   return height;
 }
 
-bool is_html_or_body(const LayoutHost& host, NodeId id) {
-  const std::string_view name = host.element_type_name(id);
-  return name == "html" || name == "body";
-}
-
-// The border-box height of a box: its specified height, else its aspect height, else its content height,
-// clamped by min- and max-height, plus its vertical frame.
-float used_border_height(const css::ComputedStyle& style, const BoxMetrics& metrics, float content_height,
-                         std::optional<float> basis) {
+float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& metrics, float content_height,
+                          std::optional<float> basis) {
   const float v_frame = metrics.vertical_frame();
   float height = content_height;
-  if (auto specified = specified_height(style, basis, v_frame)) {
+  if (auto specified = specified_content_height(style, metrics, basis)) {
     height = *specified;
   } else if (metrics.aspect_height) {
     height = *metrics.aspect_height;
@@ -205,7 +208,36 @@ float used_border_height(const css::ComputedStyle& style, const BoxMetrics& metr
   return clamp_height(style, basis.value_or(std::numeric_limits<float>::quiet_NaN()), v_frame, height) + v_frame;
 }
 
-}  // namespace
+float flex_content_height(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer,
+                          LayoutMaps& maps, std::optional<float> definite_height) {
+  const css::ComputedStyle& style = host.computed_style(frame.id);
+  const std::optional<float> definite = flex_definite_height(style, frame.available_width, definite_height);
+  const float content = layout_flex_container(host, frame, measurer, maps, definite ? definite : definite_height);
+  if (definite || flex_in_flow_items(host, frame.id).empty()) return content;
+  // The container's own height, once known, is definite for its items.
+  const BoxMetrics m = resolve_box_metrics(style, frame.available_width);
+  const float used = max_length(resolve_used_height(style, m, content, definite_height) - m.vertical_frame(), 0.0f);
+  if (std::fabs(used - content) <= 0.01f) return content;
+  return layout_flex_container(host, frame, measurer, maps, used);
+}
+
+float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                          float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
+                          std::optional<float> definite_height) {
+  switch (host.computed_style(id).display) {
+    case Display::Flex:
+    case Display::InlineFlex:
+    case Display::Grid:
+    case Display::InlineGrid:
+    case Display::Table:
+      return layout_table_rows(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                               definite_height)
+          .height;
+    default:
+      return compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                               definite_height);
+  }
+}
 
 bool is_ignorable_layout_node(const LayoutHost& host, NodeId id) {
   const css::ComputedStyle& style = host.computed_style(id);
@@ -331,7 +363,7 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
           content_height = compute_node_size(host, entry.node_id, content_x, content_y, width, 0.0f, 0.0f, measurer,
                                              maps, std::nullopt);
         }
-        const float border_height = used_border_height(style, metrics, content_height, std::nullopt);
+        const float border_height = resolve_used_height(style, metrics, content_height, std::nullopt);
         const Rect box{origin_x + line_x + metrics.margin.left, origin_y + y + metrics.margin.top,
                        width + metrics.horizontal_frame(), border_height};
         record_box(maps, entry.node_id, origin_x, origin_y, box, metrics, style);
@@ -413,7 +445,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         width = clamp_width(child, available_width, m.horizontal_frame(), width);
         const float content = compute_node_size(host, item.node_id, 0.0f, 0.0f, width, viewport_width,
                                                 viewport_height, measurer, maps, std::nullopt);
-        const float border_height = used_border_height(child, m, content, std::nullopt);
+        const float border_height = resolve_used_height(child, m, content, std::nullopt);
         const float border_width = width + m.horizontal_frame();
         const PlacedFloat placed =
             place_float(floats, cursor, available_width, border_width + m.margin.horizontal(),
@@ -452,15 +484,28 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
             width = min_length(width, max_length(space - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
           }
         }
-        const float v_frame = m.vertical_frame();
-        const std::optional<float> basis = specified_height(child, definite_height, v_frame);
+        const std::optional<float> basis = specified_content_height(child, m, definite_height);
         float content = 0.0f;
         if (!intrinsic) {
-          content = compute_node_size(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
-                                      y + top + m.border.top + m.padding.top, width, viewport_width,
-                                      viewport_height, measurer, maps, basis);
+          content = lay_out_box_content(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
+                                        y + top + m.border.top + m.padding.top, width, viewport_width,
+                                        viewport_height, measurer, maps, basis);
         }
-        const float border_height = used_border_height(child, m, content, definite_height);
+        BoxMetrics height_metrics = m;
+        if (!intrinsic && is_auto_size(child.height) && child.aspect_ratio && *child.aspect_ratio > 0.0f) {
+          // The height follows the width; content taller than that wins unless min-height or clipping says no.
+          const Gutters gutters = scrollbar_gutters(child);
+          const float ratio = *child.aspect_ratio;
+          const float derived = child.box_sizing == css::BoxSizing::BorderBox
+                                    ? max_length((width + m.horizontal_frame()) / ratio - m.vertical_frame(), 0.0f)
+                                    : (width + gutters.left + gutters.right) / ratio;
+          const bool content_may_win =
+              is_auto_size(child.min_height) &&
+              (child.overflow.y == css::OverflowKind::Visible || child.overflow.y == css::OverflowKind::Clip);
+          content = content_may_win ? max_length(derived, content) : derived;
+          height_metrics.aspect_height.reset();
+        }
+        const float border_height = resolve_used_height(child, height_metrics, content, definite_height);
         Rect border_box{x + offset_x, y + top, width + m.horizontal_frame(), border_height};
         if (child.position == css::PositionKind::Relative) {
           // The box moves by its insets; the flow goes on from where it stood.

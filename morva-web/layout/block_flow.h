@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/flex_grid_seams.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
 
@@ -78,5 +79,27 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
 [[nodiscard]] float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                                       float viewport_width, float viewport_height, const TextMeasurer& measurer,
                                       LayoutMaps& maps, std::optional<float> definite_height);
+
+// A box's specified content height: a length, a percentage of a known basis or calc (its length alone when its
+// percentage is 0), less the vertical frame under border-box sizing; none when it is auto or has no basis.
+[[nodiscard]] std::optional<float> specified_content_height(const css::ComputedStyle& style,
+                                                            const BoxMetrics& metrics, std::optional<float> basis);
+
+// The border-box height of a box: its specified height, else its aspect height, else its content height,
+// clamped by min- and max-height, plus its vertical frame.
+[[nodiscard]] float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& metrics,
+                                        float content_height, std::optional<float> basis);
+
+// The content height of a flex container. When its height was not definite and it has items, its used height
+// (from its style) becomes definite and the items are laid out again if that differs by more than 0.01.
+[[nodiscard]] float flex_content_height(const LayoutHost& host, const ContainerFrame& frame,
+                                        const TextMeasurer& measurer, LayoutMaps& maps,
+                                        std::optional<float> definite_height);
+
+// Lays out a box's content: flex, grid and table containers through their own layouts, every other box in
+// normal flow. Returns the content height.
+[[nodiscard]] float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                        float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                        LayoutMaps& maps, std::optional<float> definite_height);
 
 }  // namespace morva::web

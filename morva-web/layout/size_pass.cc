@@ -76,8 +76,7 @@ class SizePass {
     const float origin_y = m.margin.top + m.border.top + m.padding.top;
     const float available =
         max_length(viewport_width_ - origin_x - (m.margin.right + m.border.right + m.padding.right), 0.0f);
-    // Flex, grid and table roots go through the same block layout until their own layouts exist.
-    const float content = compute_node_size(host, root, origin_x, origin_y, available, viewport_width_,
+    const float content = lay_out_box_content(host, root, origin_x, origin_y, available, viewport_width_,
                                             viewport_height_.value_or(0.0f), measurer_, maps, viewport_height_);
     SizePassOutput out;
     out.root_outer_height = origin_y + content + m.padding.bottom + m.border.bottom + m.margin.bottom;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -116,18 +117,30 @@ struct FlexLayout {
   friend bool operator==(const FlexLayout&, const FlexLayout&) = default;
 };
 
-// One placed child of a grid container: its area, margins and self-alignment.
+// One placed child of a grid container: its area (0-based first track and track count per axis), margins,
+// baseline, the bounds of a stretched height and its self-alignment (flex_start and flex_end stand for start and
+// end).
 struct GridItem {
+  std::uint64_t column_start = 0;
+  std::uint64_t row_start = 0;
+  std::uint64_t column_span = 1;
+  std::uint64_t row_span = 1;
   NodeId node_id = 0;
-  std::uint32_t column_start = 0;
-  std::uint32_t column_end = 1;
-  std::uint32_t row_start = 0;
-  std::uint32_t row_end = 1;
-  float width = 0.0f;  // border box
-  float height = 0.0f;
-  EdgeSizes margin;
+  float margin_left = 0.0f;  // ignored where the matching auto flag is set
+  float margin_right = 0.0f;
+  float margin_top = 0.0f;
+  float margin_bottom = 0.0f;
+  float baseline = 0.0f;
+  float min_height = 0.0f;
+  float max_height = std::numeric_limits<float>::infinity();
   css::AlignItems justify_self = css::AlignItems::Stretch;
   css::AlignItems align_self = css::AlignItems::Stretch;
+  bool stretch_width = false;  // the size along that axis is auto and may stretch
+  bool stretch_height = false;
+  bool auto_margin_left = false;
+  bool auto_margin_right = false;
+  bool auto_margin_top = false;
+  bool auto_margin_bottom = false;
 
   friend bool operator==(const GridItem&, const GridItem&) = default;
 };

@@ -1,0 +1,19 @@
+// Grid item placement: the free space of a grid container distributed between its tracks, and each item
+// sized and aligned in its cell.
+#pragma once
+
+#include <vector>
+
+#include "morva-web/layout/size_pass_output.h"
+
+namespace morva::web {
+
+// One placement per item whose node has a box record, in item order, relative to the container's content box.
+[[nodiscard]] std::vector<ItemPlacement> place_grid_items(const GridLayout& layout, const LayoutBoxes& boxes);
+
+// Gives `free_height` to the auto rows among the first rows, in equal shares; false when there is none to give
+// or no auto row to take it.
+bool stretch_auto_rows(const std::vector<css::GridTrackSize>& row_tracks, std::vector<float>& row_sizes,
+                       float free_height);
+
+}  // namespace morva::web

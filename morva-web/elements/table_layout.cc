@@ -1,0 +1,53 @@
+#include "morva-web/elements/table_layout.h"
+
+#include "morva-web/elements/replaced.h"
+#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/flex_grid_seams.h"
+
+namespace morva::web {
+namespace {
+
+using css::Display;
+
+// A button laid out as a flex container only while its children are all inline-level or flex and grid boxes.
+bool button_holds_block_content(const LayoutHost& host, NodeId id) {
+  for (NodeId child : host.layout_children(id)) {
+    if (host.element_type_name(child) == "#text") continue;
+    switch (host.computed_style(child).display) {
+      case Display::Inline:
+      case Display::InlineBlock:
+      case Display::Flex:
+      case Display::InlineFlex:
+      case Display::Grid:
+      case Display::InlineGrid:
+      case Display::None:
+      case Display::Contents:
+        continue;
+      default:
+        if (replaced_kind(host.element_type_name(child))) continue;
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                LayoutMaps& maps, std::optional<float> definite_height) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  const ContainerFrame frame{id, x, y, available_width, viewport_width, viewport_height};
+  const bool flex = style.display == Display::Flex || style.display == Display::InlineFlex;
+  if (flex && !(host.element_type_name(id) == "button" && button_holds_block_content(host, id))) {
+    return {available_width, flex_content_height(host, frame, measurer, maps, definite_height)};
+  }
+  if (style.display == Display::Grid || style.display == Display::InlineGrid) {
+    return {available_width, layout_grid_container(host, frame, measurer, maps, definite_height)};
+  }
+  // Tables lay their rows out as blocks until the table layout's row model takes them.
+  return {available_width, compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height,
+                                             measurer, maps, definite_height)};
+}
+
+}  // namespace morva::web

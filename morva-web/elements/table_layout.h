@@ -1,0 +1,25 @@
+// The size-pass entry for containers whose layout depends on their display: flex and grid containers go to
+// their layouts, tables lay out their rows, everything else goes to block flow.
+#pragma once
+
+#include <optional>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/layout/text_measurer.h"
+
+namespace morva::web {
+
+struct TableRowsSize {
+  float width = 0.0f;   // a table's used width; the available width for the others
+  float height = 0.0f;  // the content height
+};
+
+// Lays out the container whose content box starts at (x, y), `available_width` wide; `definite_height` is the
+// basis of its children's percentage heights when known.
+[[nodiscard]] TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y,
+                                              float available_width, float viewport_width, float viewport_height,
+                                              const TextMeasurer& measurer, LayoutMaps& maps,
+                                              std::optional<float> definite_height);
+
+}  // namespace morva::web

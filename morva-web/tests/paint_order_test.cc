@@ -1,0 +1,102 @@
+#include "morva-web/layout/step4_compute_position/paint_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace morva::web {
+namespace {
+
+// A live tree built by hand: each added node goes under `parent`.
+struct Tree {
+  NodeId add(std::optional<NodeId> parent, css::PositionKind position = css::PositionKind::Static,
+             std::optional<std::int32_t> z = std::nullopt) {
+    const NodeId id = next++;
+    // Copied from one template: building a node's default style afresh costs more than the ordering.
+    static const ViewNode kTemplate(0, NodeKind::element(), ElementTag(TagKind::Unknown));
+    ViewNode node = kTemplate;
+    node.node_id = id;
+    node.computed_style.position = position;
+    node.computed_style.z_index = z;
+    node.parent = parent;
+    nodes.emplace(id, std::move(node));
+    if (parent) nodes.at(*parent).children.push_back(id);
+    return id;
+  }
+  // Ids in paint order.
+  std::vector<NodeId> painted() const {
+    const auto ranks = compute_paint_order(nodes, 0);
+    std::vector<NodeId> ids;
+    for (const auto& [id, rank] : ranks) ids.push_back(id);
+    std::ranges::sort(ids, {}, [&](NodeId id) { return ranks.at(id); });
+    return ids;
+  }
+
+  NodeMap nodes;
+  NodeId next = 0;
+};
+
+TEST(PaintOrderTest, PositionedBoxesFollowTheirSiblingsSubtrees) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId positioned = t.add(root, css::PositionKind::Relative);
+  const NodeId inner = t.add(positioned);
+  const NodeId plain = t.add(root);
+  const NodeId plain_child = t.add(plain);
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, plain, plain_child, positioned, inner}));
+}
+
+TEST(PaintOrderTest, NegativeZPaintsInsideItsContextBeforeTheFlow) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId context = t.add(root, css::PositionKind::Relative, 0);
+  const NodeId flow = t.add(context);
+  const NodeId below = t.add(context, css::PositionKind::Relative, -1);
+  const NodeId above = t.add(root, css::PositionKind::Relative, 2);
+  const NodeId after = t.add(root);
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, after, context, below, flow, above}));
+}
+
+TEST(PaintOrderTest, SyntheticPseudoNodesPaintRightAfterTheirParent) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId context = t.add(root, css::PositionKind::Relative, 0);
+  const NodeId parent = t.add(context);
+  const NodeId first = t.add(parent);
+  const NodeId pseudo = t.add(parent, css::PositionKind::Absolute, -1);
+  t.nodes.at(pseudo).attributes.insert_or_assign("data-morva-synthetic-pseudo", "");
+  EXPECT_TRUE(is_synthetic_pseudo(t.nodes.at(pseudo)));
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, context, parent, pseudo, first}));
+
+  // Unmarked, the same node is a stacking context at z -1, painted before the context's flow.
+  t.nodes.at(pseudo).attributes = {};
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, context, pseudo, parent, first}));
+}
+
+TEST(PaintOrderTest, StickyFormsAContextAndUnreachedNodesAreRanked) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId sticky = t.add(root, css::PositionKind::Sticky);
+  const NodeId inside = t.add(sticky, css::PositionKind::Relative, -5);
+  const NodeId plain = t.add(root);
+  const NodeId orphan = t.add(std::nullopt);
+  // The -5 child stays inside the sticky context rather than going behind the root's flow.
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, plain, sticky, inside, orphan}));
+}
+
+TEST(PaintOrderTest, A100000DeepTreeIsOrderedWithoutRecursion) {
+  Tree t;
+  t.nodes.reserve(100001);
+  NodeId parent = t.add(std::nullopt);
+  for (int i = 0; i < 100000; ++i) {
+    parent = t.add(parent, i % 3 == 0 ? css::PositionKind::Relative : css::PositionKind::Static,
+                   i % 7 == 0 ? std::optional<std::int32_t>(1) : std::nullopt);
+  }
+  const auto ranks = compute_paint_order(t.nodes, 0);
+  ASSERT_EQ(ranks.size(), t.nodes.size());
+  // Nothing sits beside anything here, so paint order is tree order.
+  for (NodeId id = 1; id < t.next; ++id) ASSERT_EQ(ranks.at(id), ranks.at(id - 1) + 1);
+}
+
+}  // namespace
+}  // namespace morva::web
