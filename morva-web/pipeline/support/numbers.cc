@@ -108,4 +108,46 @@ std::uint32_t float_to_count(float value) {
   return static_cast<std::uint32_t>(value);
 }
 
+std::int32_t float_to_i32(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+// ASCII digits only, at least one, as a magnitude; nothing once it passes `limit`.
+std::optional<std::uint64_t> decimal_magnitude(std::string_view digits, std::uint64_t limit) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  const auto magnitude = decimal_magnitude(text, negative ? 2147483648ULL : 2147483647ULL);
+  if (!magnitude) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  const auto magnitude = decimal_magnitude(text, 4294967295ULL);
+  if (!magnitude) return std::nullopt;
+  return static_cast<std::uint32_t>(*magnitude);
+}
+
 }  // namespace morva::web

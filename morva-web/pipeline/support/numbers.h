@@ -17,4 +17,15 @@ namespace morva::web {
 // the range 4294967295.
 [[nodiscard]] std::uint32_t float_to_count(float value);
 
+// A float truncated toward zero into a signed 32-bit integer, saturated at the ends of the range; NaN gives 0.
+[[nodiscard]] std::int32_t float_to_i32(float value);
+
+// A signed 32-bit decimal integer: an optional "+" or "-", then ASCII digits only. Overflow, an empty text or
+// any other character gives nothing.
+[[nodiscard]] std::optional<std::int32_t> parse_i32(std::string_view text);
+
+// An unsigned 32-bit decimal integer: an optional "+", then ASCII digits only. Overflow, a "-", an empty text
+// or any other character gives nothing.
+[[nodiscard]] std::optional<std::uint32_t> parse_u32(std::string_view text);
+
 }  // namespace morva::web

@@ -61,51 +61,23 @@ std::optional<Built> combine(CalcNode node, int child_depth) {
   return Built{std::move(node), child_depth + 1};
 }
 
-// The three evaluations of a tree. `leaf` says which leaves count and gives their value; operations combine
-// the values of their children, and a division by 0 gives nothing.
-template <typename Leaf>
-std::optional<float> evaluate(const CalcNode& node, Leaf leaf) {
-  switch (node.kind()) {
-    case Kind::Add:
-    case Kind::Sub: {
-      const auto left = evaluate(node.left(), leaf);
-      if (!left) return std::nullopt;
-      const auto right = evaluate(node.right(), leaf);
-      if (!right) return std::nullopt;
-      return node.kind() == Kind::Add ? *left + *right : *left - *right;
-    }
-    case Kind::Mul: {
-      const auto child = evaluate(node.left(), leaf);
-      if (!child) return std::nullopt;
-      return *child * node.amount();
-    }
-    case Kind::Div: {
-      if (node.amount() == 0.0f) return std::nullopt;
-      const auto child = evaluate(node.left(), leaf);
-      if (!child) return std::nullopt;
-      return *child / node.amount();
-    }
-    default: return leaf(node);
-  }
-}
-
 std::optional<float> only(const CalcNode& node, Kind kind) {
   return node.kind() == kind ? std::optional<float>(node.amount()) : std::nullopt;
 }
 
 std::optional<float> as_number(const CalcNode& node) {
-  return evaluate(node, [](const CalcNode& n) { return only(n, Kind::Number); });
+  return evaluate_calc<float>(node, [](const CalcNode& n) { return only(n, Kind::Number); });
 }
 
 // Unitless numbers count as pixels: 'calc(5)' is 5px.
 std::optional<float> as_pixels(const CalcNode& node) {
-  return evaluate(node, [](const CalcNode& n) {
+  return evaluate_calc<float>(node, [](const CalcNode& n) {
     return n.kind() == Kind::Number || n.kind() == Kind::Px ? std::optional<float>(n.amount()) : std::nullopt;
   });
 }
 
 std::optional<float> as_percentage(const CalcNode& node) {
-  return evaluate(node, [](const CalcNode& n) { return only(n, Kind::Percent); });
+  return evaluate_calc<float>(node, [](const CalcNode& n) { return only(n, Kind::Percent); });
 }
 
 // CSS Values 4: a top-level calculation that is NaN becomes 0.

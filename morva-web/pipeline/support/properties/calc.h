@@ -19,6 +19,36 @@ class TokenStream;
 
 namespace morva::web {
 
+// Evaluates a tree bottom-up: `leaf` gives the value of a leaf, or nothing when that leaf cannot count;
+// Add and Sub combine their two children, Mul multiplies its child by the factor, Div divides it by the
+// divisor. Any leaf that gives nothing, or a divisor of exactly 0 (either sign), makes the whole tree give
+// nothing; a NaN divisor divides. `T` needs +, - and multiplication and division by a float.
+template <typename T, typename Leaf>
+[[nodiscard]] std::optional<T> evaluate_calc(const CalcNode& node, const Leaf& leaf) {
+  switch (node.kind()) {
+    case CalcNode::Kind::Add:
+    case CalcNode::Kind::Sub: {
+      const std::optional<T> left = evaluate_calc<T>(node.left(), leaf);
+      if (!left) return std::nullopt;
+      const std::optional<T> right = evaluate_calc<T>(node.right(), leaf);
+      if (!right) return std::nullopt;
+      return node.kind() == CalcNode::Kind::Add ? *left + *right : *left - *right;
+    }
+    case CalcNode::Kind::Mul: {
+      const std::optional<T> child = evaluate_calc<T>(node.left(), leaf);
+      if (!child) return std::nullopt;
+      return *child * node.amount();
+    }
+    case CalcNode::Kind::Div: {
+      if (node.amount() == 0.0f) return std::nullopt;
+      const std::optional<T> child = evaluate_calc<T>(node.left(), leaf);
+      if (!child) return std::nullopt;
+      return *child / node.amount();
+    }
+    default: return leaf(node);
+  }
+}
+
 // The unit table: "px", "pt", "pc", "cm", "mm" and "in" give px (converted in 32-bit floats, multiplying
 // before dividing), "em", "rem", and the viewport units with their d/s/l-prefixed forms give their own
 // units. Byte-for-byte comparison; any other name is no match.
