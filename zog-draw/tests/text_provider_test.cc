@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -111,6 +112,27 @@ TEST_F(TextProviderTest, MeasureRunIsTheHmtxSum) {
   float advances = 0;
   for (const auto& [cluster, advance] : provider_->glyph_advances("Hello, world", 16)) advances += advance;
   EXPECT_FLOAT_EQ(advances, expected);
+}
+
+// Ink comes from the glyphs' hinted boxes at the device size: whole pixels from the baseline, y downward.
+TEST_F(TextProviderTest, RunInkBounds) {
+  const std::optional<RunInkBounds> x = provider_->run_ink_bounds(request("x", "Liberation Sans"));
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->bottom, 0);
+  EXPECT_GE(x->top, -10);
+  EXPECT_LE(x->top, -8);
+  EXPECT_EQ(x->top, std::round(x->top));
+  const std::optional<RunInkBounds> xg = provider_->run_ink_bounds(request("xg", "Liberation Sans"));
+  ASSERT_TRUE(xg);
+  EXPECT_EQ(xg->top, x->top);
+  EXPECT_GT(xg->bottom, 2);
+  // Twice the device size, about twice the ink.
+  TextRunRequest big = request("x", "Liberation Sans");
+  big.size = 32;
+  EXPECT_NEAR(provider_->run_ink_bounds(big)->top, 2 * x->top, 1.0f);
+  EXPECT_EQ(provider_->run_ink_bounds(request("   ")), std::nullopt);
+  EXPECT_EQ(provider_->run_ink_bounds(request("")), std::nullopt);
+  EXPECT_EQ(run_ink_bounds(static_cast<const TextProvider&>(*provider_), request("x", "Liberation Sans")), x);
 }
 
 TEST_F(TextProviderTest, FallbackPiecesByScript) {

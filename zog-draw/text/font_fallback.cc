@@ -189,21 +189,29 @@ std::vector<FontRun> SystemTextProvider::split_font_runs(const TextRunRequest& r
   return pieces;
 }
 
-float SystemTextProvider::measure_run(const TextRunRequest& request) const {
+template <typename Visit>
+void SystemTextProvider::shape_pieces(const TextRunRequest& request, Visit&& visit) const {
   const FontFace primary = resolve_family(request);
   const std::vector<FontRun> pieces = split_font_runs(request, primary);
   const float weight = std::isnan(request.weight) ? 400.0f : std::clamp(request.weight, 100.0f, 900.0f);
   const std::vector<zog::text::VariationSetting> settings = font_variation_settings(weight, request, request.italic);
   const float size = std::max(request.size, 1.0f);
-  float width = 0;
   for (const FontRun& piece : pieces) {
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
     if (slice.empty()) continue;
-    float piece_width = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings).width;
+    visit(piece, slice, zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings));
+  }
+}
+
+float SystemTextProvider::measure_run(const TextRunRequest& request) const {
+  const float size = std::max(request.size, 1.0f);
+  float width = 0;
+  shape_pieces(request, [&](const FontRun&, std::string_view slice, const zog::text::LayoutRun& run) {
+    float piece_width = run.width;
     // A lone arrow or symbol is at least one em wide.
     if (single_symbol_char(slice, request.size).first) piece_width = std::max(piece_width, size);
     width += piece_width;
-  }
+  });
   if (text_debug_enabled()) {
     for (const char* marker : {"Z-Ordering", "Hit Testing", "Depth Buffer", " System Fonts", " Opacity",
                                " Text Runs", " Inline Block"}) {
@@ -214,6 +222,32 @@ float SystemTextProvider::measure_run(const TextRunRequest& request) const {
     }
   }
   return width;
+}
+
+std::optional<RunInkBounds> SystemTextProvider::run_ink_bounds(const TextRunRequest& request) const {
+  std::optional<RunInkBounds> bounds;
+  shape_pieces(request, [&](const FontRun& piece, std::string_view, const zog::text::LayoutRun& run) {
+    const std::vector<std::optional<zog::text::GlyphInkBox>> boxes = piece.face.glyph_ink_boxes(run.glyphs, run.size);
+    for (std::size_t g = 0; g < boxes.size(); ++g) {
+      if (!boxes[g]) continue;
+      const float y = g < run.positions.size() ? run.positions[g].second : 0.0f;
+      const float top = boxes[g]->top + y;
+      const float bottom = boxes[g]->bottom + y;
+      if (!bounds) {
+        bounds = RunInkBounds{top, bottom};
+      } else {
+        bounds->top = std::min(bounds->top, top);
+        bounds->bottom = std::max(bounds->bottom, bottom);
+      }
+    }
+  });
+  return bounds;
+}
+
+std::optional<RunInkBounds> run_ink_bounds(const TextProvider& provider, const TextRunRequest& request) {
+  // Glyph boxes need the faces a run is shaped with, which only the system provider exposes.
+  if (const auto* system = dynamic_cast<const SystemTextProvider*>(&provider)) return system->run_ink_bounds(request);
+  return std::nullopt;
 }
 
 }  // namespace zog::draw

@@ -61,6 +61,15 @@ struct FontRun {
 [[nodiscard]] std::vector<zog::text::VariationSetting> font_variation_settings(float weight,
                                                                               const TextRunRequest& request,
                                                                               bool italic);
+// The vertical ink of a shaped run in device pixels from the baseline, y downward: the highest glyph top and
+// the lowest glyph bottom over the glyphs' grid-fitted boxes.
+struct RunInkBounds {
+  float top = 0;
+  float bottom = 0;
+
+  friend bool operator==(const RunInkBounds&, const RunInkBounds&) = default;
+};
+
 // A lone arrow or symbol measures at least one em: (true, max(size, 1)) for such a text.
 [[nodiscard]] std::pair<bool, float> single_symbol_char(std::string_view text, float size);
 
@@ -81,6 +90,9 @@ class SystemTextProvider final : public TextProvider {
   [[nodiscard]] morva::base::Result<bool> register_font_bytes(const std::string& name, std::vector<std::uint8_t> data,
                                                               std::uint16_t weight, bool italic) override;
 
+  // The run shaped as `measure_run` shapes it, at its device size; none when no glyph has ink.
+  [[nodiscard]] std::optional<RunInkBounds> run_ink_bounds(const TextRunRequest& request) const;
+
   // The run's primary face.
   [[nodiscard]] zog::text::FontFace resolve_family(const TextRunRequest& request) const;
   [[nodiscard]] std::vector<FontRun> split_font_runs(const TextRunRequest& request,
@@ -97,6 +109,9 @@ class SystemTextProvider final : public TextProvider {
  private:
   SystemTextProvider(std::shared_ptr<const zog::text::FontDatabase> database, zog::text::FontFace regular)
       : database_(std::move(database)), regular_(std::move(regular)) {}
+  // Shapes each font piece of the run at its device size, in order, with the settings `measure_run` uses.
+  template <typename Visit>
+  void shape_pieces(const TextRunRequest& request, Visit&& visit) const;
   [[nodiscard]] std::optional<zog::text::FontFace> query_face(std::span<const zog::text::QueryFamily> families,
                                                               std::uint16_t weight, zog::text::FontStyle style,
                                                               std::optional<std::string>* first_family) const;
@@ -113,6 +128,9 @@ class SystemTextProvider final : public TextProvider {
   mutable std::unordered_map<char32_t, std::optional<zog::text::FontFace>> fallback_cache_;
   std::atomic<std::uint64_t> generation_{0};
 };
+
+// The ink of a run when the provider can shape to glyph boxes (the system provider); none otherwise.
+[[nodiscard]] std::optional<RunInkBounds> run_ink_bounds(const TextProvider& provider, const TextRunRequest& request);
 
 // The process's provider over the system font database.
 [[nodiscard]] morva::base::Result<std::shared_ptr<SystemTextProvider>> resolve_canvas_font_family();

@@ -2,6 +2,7 @@
 // advances, and registers font data under family names at run time (web fonts).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,7 +44,14 @@ struct LineMetrics {
 // The provider's operations; every one may be called from any thread.
 class TextProvider {
  public:
+  TextProvider() : serial_(next_serial()) {}
+  TextProvider(const TextProvider&) = delete;
+  TextProvider& operator=(const TextProvider&) = delete;
   virtual ~TextProvider() = default;
+
+  // Unique among the providers of the process, never reused: caches of measurements key by it, where an
+  // address could be taken over by a later provider.
+  [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
   // (cluster, advance) of every glyph of the text laid out in the default face.
   [[nodiscard]] virtual std::vector<std::pair<std::uint32_t, float>> glyph_advances(std::string_view text,
@@ -60,6 +68,14 @@ class TextProvider {
   [[nodiscard]] virtual morva::base::Result<bool> register_font_bytes(const std::string& name,
                                                                       std::vector<std::uint8_t> data,
                                                                       std::uint16_t weight, bool italic) = 0;
+
+ private:
+  static std::uint64_t next_serial() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+  const std::uint64_t serial_;
 };
 
 }  // namespace zog::draw

@@ -2,10 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <cmath>
 #include <mutex>
 
 #include "zog-text/fontdb/font_database.h"
@@ -150,6 +152,34 @@ std::uint32_t FontFace::glyph_for_char(char32_t c) const {
   hb_codepoint_t glyph = 0;
   if (!hb_font_get_nominal_glyph(core_->font, c, &glyph)) return 0;
   return glyph;
+}
+
+std::vector<std::optional<GlyphInkBox>> FontFace::glyph_ink_boxes(std::span<const std::uint16_t> glyphs,
+                                                                  float size) const {
+  std::vector<std::optional<GlyphInkBox>> boxes(glyphs.size());
+  if (glyphs.empty() || !(size > 0) || !std::isfinite(size)) return boxes;
+  FreeTypeLibrary& lib = freetype();
+  std::lock_guard lock(lib.mutex);
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(lib.library, core_->data->data(), static_cast<FT_Long>(core_->data->size()),
+                         static_cast<FT_Long>(core_->face_index), &face) != 0) {
+    return boxes;
+  }
+  // At 72 dots per inch a size in points is a size in pixels.
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) == 0) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (FT_Load_Glyph(face, glyphs[i], FT_LOAD_NO_BITMAP) != 0) continue;
+      const FT_GlyphSlot slot = face->glyph;
+      if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) continue;
+      FT_BBox box{};
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      // 26.6 fixed point, rounded outward to whole pixels; FreeType's y grows upward.
+      boxes[i] = GlyphInkBox{static_cast<float>(std::floor(box.xMin / 64.0)), static_cast<float>(-std::ceil(box.yMax / 64.0)),
+                             static_cast<float>(std::ceil(box.xMax / 64.0)), static_cast<float>(-std::floor(box.yMin / 64.0))};
+    }
+  }
+  FT_Done_Face(face);
+  return boxes;
 }
 
 bool FontFace::same_face(const FontFace& other) const {

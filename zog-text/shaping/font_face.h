@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,17 @@ struct VariationSetting {
   friend bool operator==(const VariationSetting&, const VariationSetting&) = default;
 };
 
+// A glyph's inked box at a pixel size, grid-fitted outward to whole pixels as the rasteriser covers it: pixels
+// from the pen position, y downward (a top above the baseline is negative).
+struct GlyphInkBox {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+
+  friend bool operator==(const GlyphInkBox&, const GlyphInkBox&) = default;
+};
+
 class FontFace {
  public:
   // Fails with "invalid font data" when the bytes hold no face at `face_index`.
@@ -60,6 +72,10 @@ class FontFace {
 
   // The nominal glyph of a character (0 when the face has none).
   [[nodiscard]] std::uint32_t glyph_for_char(char32_t c) const;
+  // The hinted box of each glyph at `size` pixels; none for a glyph with no outline (a space, a bitmap-only
+  // glyph) or one the face cannot load.
+  [[nodiscard]] std::vector<std::optional<GlyphInkBox>> glyph_ink_boxes(std::span<const std::uint16_t> glyphs,
+                                                                        float size) const;
   // Whether the face has variation axes.
   [[nodiscard]] bool has_variations() const;
   // Faces made from the same shared bytes and index are the same face.
