@@ -1,0 +1,106 @@
+// Text measurement for layout through the real text provider: a cache miss (shaping) against a hit, and the
+// size pass over 5,000 elements of text with the real measurer beside the fixed-advance one. The fonts are the
+// tests' own fontconfig set (Liberation Sans), so the figures do not depend on the machine's fonts.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/testing/fake_layout_host.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+using morva::scene::ProviderTextMeasurer;
+
+struct Fonts {
+  zog::text::testing::TestFonts fonts;
+  std::shared_ptr<zog::draw::SystemTextProvider> provider;
+  Fonts() {
+    auto created = zog::draw::SystemTextProvider::create(fonts.database());
+    if (!created) std::abort();
+    provider = *created;
+  }
+};
+
+Fonts& fonts() {
+  static Fonts* f = new Fonts();
+  return *f;
+}
+
+morva::css::ComputedStyle text_style() {
+  morva::css::ComputedStyle style;
+  style.font.family = std::string("Liberation Sans");
+  style.font.size = 16.0f;
+  return style;
+}
+
+void BM_MeasureTextForLayoutMiss(benchmark::State& state) {
+  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const morva::css::ComputedStyle style = text_style();
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    // A word never measured before: one shaping per iteration.
+    benchmark::DoNotOptimize(measurer.measure_text_for_layout("Measure" + std::to_string(n++), style));
+  }
+}
+BENCHMARK(BM_MeasureTextForLayoutMiss);
+
+void BM_MeasureTextForLayoutHit(benchmark::State& state) {
+  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const morva::css::ComputedStyle style = text_style();
+  (void)measurer.measure_text_for_layout("Measured", style);
+  for (auto _ : state) benchmark::DoNotOptimize(measurer.measure_text_for_layout("Measured", style));
+}
+BENCHMARK(BM_MeasureTextForLayoutHit);
+
+// 1,000 sections of a heading and three paragraphs of text, each in a block: 5,001 elements, 4,000 texts.
+morva::web::testing::FakeLayoutHost& page() {
+  static auto* host = [] {
+    auto* h = new morva::web::testing::FakeLayoutHost();
+    morva::css::ComputedStyle block = morva::web::testing::block_style();
+    block.font = text_style().font;
+    h->add(std::nullopt, block, "html");
+    static const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
+                                   "sed", "eiusmod", "tempor", "incididunt", "labore", "magna", "aliqua"};
+    std::uint32_t seed = 7;
+    auto sentence = [&](int words) {
+      std::string text;
+      for (int w = 0; w < words; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        if (w > 0) text += ' ';
+        text += kWords[(seed >> 16) % 15];
+      }
+      return text;
+    };
+    for (int s = 0; s < 1000; ++s) {
+      const morva::web::NodeId section = h->add(0, block, "section");
+      const morva::web::NodeId heading = h->add(section, block, "h2");
+      h->node(h->add_text(heading, sentence(4))).style = text_style();
+      for (int p = 0; p < 3; ++p) {
+        const morva::web::NodeId paragraph = h->add(section, block, "p");
+        h->node(h->add_text(paragraph, sentence(40))).style = text_style();
+      }
+    }
+    return h;
+  }();
+  return *host;
+}
+
+void BM_SizePassFixedAdvance(benchmark::State& state) {
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) benchmark::DoNotOptimize(morva::web::compute_sizes(page(), 1024.0f, 768.0f, measurer));
+}
+BENCHMARK(BM_SizePassFixedAdvance)->Unit(benchmark::kMillisecond);
+
+void BM_SizePassRealMeasurer(benchmark::State& state) {
+  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  for (auto _ : state) benchmark::DoNotOptimize(morva::web::compute_sizes(page(), 1024.0f, 768.0f, measurer));
+}
+BENCHMARK(BM_SizePassRealMeasurer)->Unit(benchmark::kMillisecond);
+
+}  // namespace

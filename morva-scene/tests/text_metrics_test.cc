@@ -1,0 +1,279 @@
+#include "morva-scene/ir_renderer/text_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/testing/fake_layout_host.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/shaping/font_face.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace morva::scene {
+namespace {
+
+using zog::text::testing::TestFonts;
+
+float c64(float v) { return v <= 0.0f ? 0.0f : std::ceil(v * 64.0f) / 64.0f; }
+
+// Liberation Sans at 16 px: its hmtx advances of `text` in px.
+float liberation_px(std::u32string_view text) {
+  return static_cast<float>(zog::text::testing::hmtx_advance_sum(zog::text::testing::kLiberationSansRegular, text)) *
+         16.0f / 2048.0f;
+}
+
+css::ComputedStyle text_style(const char* family = "Liberation Sans", float size = 16.0f) {
+  css::ComputedStyle style;
+  style.font.family = std::string(family);
+  style.font.size = size;
+  return style;
+}
+
+// A provider with fixed answers that counts its measurements.
+class FakeProvider final : public zog::draw::TextProvider {
+ public:
+  explicit FakeProvider(float advance, bool has_metrics = true) : advance_(advance), has_metrics_(has_metrics) {}
+
+  mutable int runs_measured = 0;
+  mutable std::uint16_t last_weight = 0;
+
+  std::vector<std::pair<std::uint32_t, float>> glyph_advances(std::string_view, float) const override { return {}; }
+  std::uint64_t font_generation() const override { return 0; }
+  std::optional<zog::draw::LineMetrics> line_metrics(float size) const override {
+    if (!has_metrics_) return std::nullopt;
+    return zog::draw::LineMetrics{size * 0.75f, size * 0.25f, 0.0f};
+  }
+  std::optional<zog::draw::LineMetrics> family_line_metrics(float size, const std::optional<std::string>&,
+                                                            std::uint16_t weight, bool) const override {
+    last_weight = weight;
+    return line_metrics(size);
+  }
+  float measure_run(const zog::draw::TextRunRequest& request) const override {
+    ++runs_measured;
+    return advance_ * static_cast<float>(request.text.size()) * request.size / 16.0f;
+  }
+  morva::base::Result<bool> register_font_bytes(const std::string&, std::vector<std::uint8_t>, std::uint16_t,
+                                                bool) override {
+    return false;
+  }
+
+ private:
+  float advance_;
+  bool has_metrics_;
+};
+
+class TextMetricsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = zog::draw::SystemTextProvider::create(fonts_.database());
+    ASSERT_TRUE(created) << created.error().message();
+    provider_ = *created;
+  }
+
+  TestFonts fonts_;
+  std::shared_ptr<zog::draw::SystemTextProvider> provider_;
+};
+
+TEST(TextRunStyleTest, FromComputedStyle) {
+  css::ComputedStyle style = text_style("  Liberation Sans, serif \t");
+  style.font.size = 0.5f;
+  style.font.weight.value = 950.0f;
+  style.font.style = css::FontStyle::Oblique;
+  style.text.letter_spacing = 1.5f;
+  style.text.word_spacing = -2.0f;
+  const TextRunStyle run = text_style_from_computed(style);
+  EXPECT_EQ(run, (TextRunStyle{"Liberation Sans, serif", 1.0f, 950.0f, 1.5f, -2.0f, 1.0f, 2}));
+  style.font.family = std::string("   ");
+  EXPECT_EQ(text_style_from_computed(style).family, std::nullopt);
+}
+
+TEST(TextRunStyleTest, LineHeightPx) {
+  css::ComputedStyle style = text_style("x", 20.0f);
+  EXPECT_FLOAT_EQ(line_height_px(style), 24.0f);
+  style.line_height = css::LineHeight::number(1.5f);
+  EXPECT_FLOAT_EQ(line_height_px(style), 30.0f);
+  style.line_height = css::LineHeight::length(13.0f);
+  EXPECT_FLOAT_EQ(line_height_px(style), 13.0f);
+}
+
+TEST_F(TextMetricsTest, AdapterAt16Px) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle style = text_style();
+  // The space is 569 units: 4.4453125 px, rounded up to 1/64.
+  EXPECT_EQ(measurer.space_width(style), 4.453125f);
+  EXPECT_EQ(measurer.line_metrics(style), (web::LineMetrics{14.484375f, 3.390625f, 0.125f}));
+  const float expected = c64(liberation_px(U"hello")) + c64(liberation_px(U"world")) + 4.453125f;
+  EXPECT_EQ(measurer.measure_text_for_layout("hello world", style), expected);
+  // Widths are CSS pixels whatever the device scale.
+  const ProviderTextMeasurer doubled(*provider_, 2.0f);
+  EXPECT_EQ(doubled.measure_text_for_layout("hello world", style), expected);
+  EXPECT_EQ(doubled.space_width(style), 4.453125f);
+  // A scale that is not a positive finite number counts as 1.
+  for (const float scale : {0.0f, -1.0f, NAN, INFINITY}) {
+    EXPECT_EQ(ProviderTextMeasurer(*provider_, scale).measure_text_for_layout("hello world", style), expected);
+  }
+}
+
+TEST_F(TextMetricsTest, LayoutWidthFollowsWhiteSpace) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  css::ComputedStyle style = text_style();
+  const float hello = measurer.measure_text_for_layout("hello", style);
+  const float space = measurer.space_width(style);
+  // One word with spaces around it is measured whole, spaces included.
+  EXPECT_EQ(measurer.measure_text_for_layout("  hello  ", style), c64(liberation_px(U"  hello  ")));
+  // Collapsing modes: the words plus one space width each gap, however wide the gap.
+  EXPECT_EQ(measurer.measure_text_for_layout("hello   \thello", style), 2 * hello + space);
+  style.text.white_space = css::WhiteSpace::Pre;
+  EXPECT_EQ(measurer.measure_text_for_layout("hello   hello", style), c64(liberation_px(U"hello   hello")));
+}
+
+TEST_F(TextMetricsTest, FitTextPrefixKeepsGraphemeClusters) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle style = text_style();
+  const std::string text = "e\u0301xe";  // é as e + combining acute, then "xe"
+  const float e = measurer.measure_text_for_layout("e", style);
+  // The combining mark has no advance, so a width that fits "e" fits the whole cluster "é".
+  EXPECT_EQ(measurer.fit_text_prefix(text, style, e), (web::TextPrefixFit{3, e}));
+  EXPECT_EQ(measurer.fit_text_prefix(text, style, e / 2), (web::TextPrefixFit{0, 0.0f}));
+  const float whole = measurer.measure_text_for_layout(text, style);
+  EXPECT_EQ(measurer.fit_text_prefix(text, style, whole), (web::TextPrefixFit{text.size(), whole}));
+  EXPECT_EQ(measurer.fit_text_prefix("", style, 100.0f), (web::TextPrefixFit{0, 0.0f}));
+  EXPECT_EQ(measurer.fit_text_prefix(text, style, 0.0f), (web::TextPrefixFit{0, 0.0f}));
+}
+
+TEST_F(TextMetricsTest, LineHeightsAndXHeight) {
+  css::ComputedStyle style = text_style();
+  // A numeric line height below the font's own height is raised to ascent + descent + line gap.
+  style.line_height = css::LineHeight::number(0.5f);
+  FontLineMetrics metrics = measure_styled_text(*provider_, style, 1.0f);
+  EXPECT_EQ(metrics.leading, c64(67.0f * 16.0f / 2048.0f));
+  style.line_height = css::LineHeight::length(30.0f);
+  metrics = measure_styled_text(*provider_, style, 1.0f);
+  EXPECT_EQ(metrics.leading, 30.0f - 14.484375f - 3.390625f);
+  // The x-height is the ink of "x", whole device pixels at scale 1, halves at scale 2.
+  EXPECT_GT(metrics.x_height, 7.0f);
+  EXPECT_LT(metrics.x_height, 10.0f);
+  EXPECT_EQ(metrics.x_height, std::round(metrics.x_height));
+  const float doubled = measure_styled_text(*provider_, style, 2.0f).x_height;
+  EXPECT_EQ(doubled * 2.0f, std::round(doubled * 2.0f));
+  EXPECT_EQ(ProviderTextMeasurer(*provider_, 1.0f).x_height(style), metrics.x_height);
+}
+
+// Metrics of a family nothing has drawn yet are that family's own, not the default face's.
+TEST_F(TextMetricsTest, FirstMetricsOfAFamilyAreItsOwn) {
+  auto dejavu = zog::text::FontFace::from_bytes(zog::text::testing::read_font_file(zog::text::testing::kDejaVuSans), 0);
+  ASSERT_TRUE(dejavu);
+  const zog::text::ScaledMetrics expected = dejavu->scaled_metrics(16.0f);
+  const FontLineMetrics metrics = measure_styled_text(*provider_, text_style("DejaVu Sans"), 1.0f);
+  EXPECT_EQ(metrics.ascent, c64(expected.ascent));
+  EXPECT_EQ(metrics.descent, c64(expected.descent));
+}
+
+TEST(MeasureTextTest, SpacingAndRounding) {
+  FakeProvider provider(10.003f / 3.0f);
+  TextRunStyle style;
+  EXPECT_EQ(measure_text(provider, "", style), 0.0f);
+  EXPECT_EQ(provider.runs_measured, 0);
+  // 10.003 px is kept as 10.015625.
+  EXPECT_EQ(measure_text(provider, "abc", style), 10.015625f);
+  style.letter_spacing = 2.0f;  // three clusters: two gaps
+  EXPECT_EQ(measure_text(provider, "abc", style), c64(10.003f + 4.0f));
+  style.letter_spacing = 0.0f;
+  style.word_spacing = 5.0f;  // one space, one no-break space
+  EXPECT_EQ(measure_text(provider, "a\u00A0c", style), c64(4.0f * 10.003f / 3.0f + 5.0f));
+  EXPECT_EQ(measure_text(provider, "a c", style), c64(10.003f + 5.0f));
+  // Device pixels are divided back to CSS pixels.
+  style.word_spacing = 0.0f;
+  style.scale = 2.0f;
+  EXPECT_EQ(measure_text(provider, "abc", style), 10.015625f);
+}
+
+// A provider made at the address of a destroyed one, or fonts registered since, never reuse cached widths.
+TEST(MeasureTextTest, CachesDoNotOutliveTheirProviderOrFonts) {
+  alignas(FakeProvider) unsigned char storage[sizeof(FakeProvider)];
+  TextRunStyle style;
+  auto* first = new (storage) FakeProvider(10.0f);
+  EXPECT_EQ(measure_text(*first, "abc", style), 30.0f);
+  first->~FakeProvider();
+  auto* second = new (storage) FakeProvider(20.0f);
+  EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+  EXPECT_EQ(measure_text(*second, "abc", style), 60.0f);
+  second->~FakeProvider();
+}
+
+TEST_F(TextMetricsTest, RegisteredFontReplacesCachedWidthsAndMetrics) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle style = text_style("Webby");
+  const float before = measurer.measure_text_for_layout("iiii", style);
+  const web::LineMetrics metrics_before = measurer.line_metrics(style);
+  EXPECT_EQ(before, c64(liberation_px(U"iiii")));  // an unknown family draws with the default face
+  auto added = provider_->register_font_bytes(
+      "Webby", zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono), 400, false);
+  ASSERT_TRUE(added && *added);
+  const float mono = measurer.measure_text_for_layout("iiii", text_style("DejaVu Sans Mono"));
+  EXPECT_EQ(measurer.measure_text_for_layout("iiii", style), mono);
+  EXPECT_NE(mono, before);
+  EXPECT_NE(measurer.line_metrics(style), metrics_before);
+}
+
+TEST(MeasureTextTest, CacheEmptiesWhenFullExceptForKnownKeys) {
+  FakeProvider provider(8.0f);
+  TextRunStyle style;
+  std::size_t n = 0;
+  while (measure_text_cache_size() < 8192) (void)measure_text(provider, "text " + std::to_string(n++), style);
+  const int measured = provider.runs_measured;
+  (void)measure_text(provider, "text " + std::to_string(n - 1), style);
+  EXPECT_EQ(provider.runs_measured, measured);
+  EXPECT_EQ(measure_text_cache_size(), 8192u);
+  (void)measure_text(provider, "one more", style);
+  EXPECT_EQ(measure_text_cache_size(), 1u);
+}
+
+TEST(StyledTextTest, MetricsCacheEmptiesWhenFullAndClampsTheWeightAsked) {
+  FakeProvider provider(8.0f);
+  css::ComputedStyle style = text_style("Any", 10.0f);
+  float size = 10.0f;
+  while (font_metrics_cache_size() < 1024) {
+    style.font.size = (size += 0.25f);
+    (void)measure_styled_text(provider, style, 1.0f);
+  }
+  (void)measure_styled_text(provider, style, 1.0f);
+  EXPECT_EQ(font_metrics_cache_size(), 1024u);
+  style.font.size = 9.0f;
+  style.font.weight.value = 50.0f;
+  (void)measure_styled_text(provider, style, 1.0f);
+  EXPECT_EQ(font_metrics_cache_size(), 1u);
+  EXPECT_EQ(provider.last_weight, 100);
+  style.font.weight.value = 950.0f;
+  (void)measure_styled_text(provider, style, 1.0f);
+  EXPECT_EQ(provider.last_weight, 900);
+}
+
+TEST(StyledTextTest, NoMetricsAndNoInkGiveZeros) {
+  FakeProvider provider(8.0f, false);
+  const FontLineMetrics metrics = measure_styled_text(provider, text_style("Any"), 1.0f);
+  EXPECT_EQ(metrics, (FontLineMetrics{}));
+}
+
+// The size pass handed the real measurer lays text out at its font's advances, not the fixed 8 px ones.
+TEST_F(TextMetricsTest, SizePassUsesTheFontsAdvances) {
+  web::testing::FakeLayoutHost host;
+  host.add(std::nullopt, web::testing::block_style(), "html");
+  css::ComputedStyle block = web::testing::block_style();
+  block.font.family = std::string("Liberation Sans");
+  const web::NodeId div = host.add(0, block);
+  const web::NodeId text = host.add_text(div, "Hello");
+  host.node(text).style = text_style();
+  const web::SizePassOutput out = web::compute_sizes(host, 800.0f, 600.0f, ProviderTextMeasurer(*provider_, 1.0f));
+  ASSERT_TRUE(out.text_fragments.contains(text));
+  ASSERT_EQ(out.text_fragments.at(text).size(), 1u);
+  EXPECT_EQ(out.text_fragments.at(text)[0].width, c64(liberation_px(U"Hello")));
+  EXPECT_NE(out.text_fragments.at(text)[0].width, 5 * web::testing::FixedAdvanceTextMeasurer::kAdvance);
+}
+
+}  // namespace
+}  // namespace morva::scene
