@@ -48,10 +48,22 @@ struct FontMetricsKey {
   }
 };
 
+// Layout asks for one family many times in a row: the last family's hash is kept per thread.
+std::uint64_t family_hash(const std::optional<std::string>& family) {
+  thread_local std::string last_family;
+  thread_local std::uint64_t last_hash = base::siphash13("");
+  const std::string_view text = family ? std::string_view(*family) : std::string_view();
+  if (text != last_family) {
+    last_family.assign(text);
+    last_hash = base::siphash13(text);
+  }
+  return last_hash;
+}
+
 FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const TextRunStyle& style) {
   return {provider.serial(),
           provider.font_generation(),
-          base::siphash13(style.family ? std::string_view(*style.family) : std::string_view()),
+          family_hash(style.family),
           std::bit_cast<std::uint32_t>(style.size),
           std::bit_cast<std::uint32_t>(style.weight),
           std::bit_cast<std::uint32_t>(style.scale),
