@@ -1,0 +1,105 @@
+// One text node broken into lines for a width: the lines grid and flex items measure, and the positioned text
+// fragments they record once the width is final. Line flow shares the line records and the line-building
+// steps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/layout/text_measurer.h"
+
+namespace morva::web {
+
+// A piece fits when the line with it is at most this much wider than the room.
+inline constexpr float kFitTolerance = 0.5f;
+// A line is never narrower than this.
+inline constexpr float kMinLineWidth = 1.0f;
+
+// One piece on a line: a text run, or an atomic inline box with its laid-out content.
+struct LineRun {
+  std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
+  std::string text;
+  std::unique_ptr<LayoutMaps> atomic_results;  // the box's content, laid out with its border box at the origin
+  bool atomic = false;
+  float gap = 0.0f;  // space before the piece on its line
+  NodeId node_id = 0;
+  float width = 0.0f;
+  float height = 0.0f;  // ascent + descent + line gap
+  float left_offset = 0.0f;  // atomic boxes: the advance before and after the box, and the shift down
+  float right_offset = 0.0f;
+  float vertical_offset = 0.0f;
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  float line_gap = 0.0f;
+};
+
+struct TextLine {
+  std::vector<LineRun> runs;
+  std::optional<float> baseline;
+  float width = 0.0f;  // the gaps, offsets and widths of its runs
+  float height = 0.0f;
+};
+
+// The line-building state: finished lines, the current line and the gap waiting for the next run.
+class LineBuilder {
+ public:
+  enum class GapState : std::uint8_t { LineStart, EdgePending, SpacePending };
+
+  // With a strut, each finished line gets a baseline and its height grows to the strut's.
+  explicit LineBuilder(std::optional<LineMetrics> strut = std::nullopt) : strut_(strut) {}
+
+  // Closes the current runs into a line; does nothing without runs, so no line is ever empty.
+  void finish_line();
+  // Appends a whole text as one run with the gap of a new run, however wide.
+  void append_unwrapped_text(std::string text, float width, NodeId node_id, const std::vector<NodeId>& inline_ids,
+                             const LineMetrics& metrics);
+  // Cuts an over-wide word into lines of the effective width, at least one character on each; the current line
+  // is empty when this is called and the gap state is line start afterwards.
+  void break_word_to_fit(std::string_view word, const css::ComputedStyle& style, const TextMeasurer& measurer,
+                         float effective_width, NodeId node_id, const std::vector<NodeId>& inline_ids,
+                         const LineMetrics& metrics);
+  // Appends a run and grows the line by its gap, offsets and width.
+  void append_run(LineRun run);
+
+  // The gap a new run takes: none at line start, else the pending gap.
+  [[nodiscard]] float new_run_gap() const { return gap_state == GapState::LineStart ? 0.0f : pending_gap; }
+  [[nodiscard]] bool line_has_runs() const { return !current_.empty(); }
+  [[nodiscard]] float line_width() const { return line_width_; }
+  // The current line's height so far (0 when empty).
+  [[nodiscard]] float current_height() const;
+  [[nodiscard]] float finished_height() const { return finished_height_; }
+  [[nodiscard]] std::vector<TextLine> take_lines() { return std::move(lines_); }
+
+  GapState gap_state = GapState::LineStart;
+  float pending_gap = 0.0f;
+
+ private:
+  std::optional<LineMetrics> strut_;
+  std::vector<TextLine> lines_;
+  std::vector<LineRun> current_;
+  float line_width_ = 0.0f;
+  float finished_height_ = 0.0f;
+};
+
+// A text run record with the metrics of its text.
+[[nodiscard]] LineRun text_run(std::string text, float gap, float width, NodeId node_id,
+                               const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
+
+// The lines of one text node for `max_width`; none for an empty or collapsible-blank text.
+[[nodiscard]] std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text,
+                                                     const css::ComputedStyle& style, float max_width,
+                                                     const TextMeasurer& measurer);
+
+// The same lines as fragments relative to the text's box, aligned by text-align (start, left and justify at 0,
+// end and right at the slack, center at half of it).
+[[nodiscard]] std::vector<PositionedTextFragment> position_text_lines(NodeId node_id, std::string_view text,
+                                                                      const css::ComputedStyle& style,
+                                                                      float max_width, const TextMeasurer& measurer);
+
+}  // namespace morva::web
