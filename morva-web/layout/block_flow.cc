@@ -4,10 +4,12 @@
 #include <limits>
 #include <string>
 
+#include "morva-web/elements/collapsible_margins.h"
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/table_layout.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
@@ -265,14 +267,6 @@ std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
   return items;
 }
 
-CollapsedMargins collapsible_margins(const LayoutHost& host, NodeId id, float cb_width) {
-  const css::ComputedStyle& style = host.computed_style(id);
-  const ResolvedSides margin = resolved_margin(style);
-  const float top = margin[0].resolve(cb_width);
-  const float bottom = margin[2].resolve(cb_width);
-  return {max_length(top, 0.0f), min_length(top, 0.0f), max_length(bottom, 0.0f), min_length(bottom, 0.0f), false};
-}
-
 void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
                 const BoxMetrics& metrics, const css::ComputedStyle& style) {
   maps.box_rects.insert_or_assign(id, border_box);
@@ -311,75 +305,6 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
   if (style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible) {
     maps.overflow.insert_or_assign(id, OverflowPair{style.overflow.x, style.overflow.y});
   }
-}
-
-void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
-                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& y,
-                     std::vector<PlacedFloat>& /*floats*/) {
-  float line_x = 0.0f;
-  float line_height = 0.0f;
-  bool line_has_items = false;
-  const auto end_line = [&] {
-    y += line_height;
-    line_x = 0.0f;
-    line_height = 0.0f;
-    line_has_items = false;
-  };
-  for (const InlineEntry& entry : entries) {
-    const css::ComputedStyle& style = host.computed_style(entry.node_id);
-    switch (entry.kind) {
-      case InlineKind::ForcedBreak: {
-        const LineMetrics metrics = used_line_metrics(style, measurer);
-        line_height = max_length(line_height, metrics.ascent + metrics.descent + metrics.line_gap);
-        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, 0.0f, line_height},
-                   BoxMetrics{}, style);
-        end_line();
-        break;
-      }
-      case InlineKind::Text: {
-        const PreparedText text =
-            prepare_text_run({}, entry.node_id, host.node_text(entry.node_id).value_or(""), style, measurer);
-        const std::string& shown = text.preserve_spaces ? text.transformed_text : text.collapsed_text;
-        if (shown.empty() || (!text.preserve_spaces && shown == " " && !line_has_items)) break;
-        const float width = measurer.measure_text_for_layout(shown, style);
-        const float height = text.ascent + text.descent + text.line_gap;
-        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, width, height},
-                   BoxMetrics{}, style);
-        maps.text_fragments[entry.node_id].push_back({0.0f, 0.0f, width, 0.0f, shown});
-        line_x += width;
-        line_height = max_length(line_height, height);
-        line_has_items = true;
-        break;
-      }
-      case InlineKind::Atomic: {
-        BoxMetrics metrics = resolve_box_metrics(style, available_width);
-        float width = metrics.width.value_or(0.0f);
-        float content_height = 0.0f;
-        if (apply_intrinsic_box(host, entry.node_id, available_width, style, metrics, &measurer)) {
-          width = *metrics.width;
-        } else {
-          const float content_x = origin_x + line_x + metrics.margin.left + metrics.border.left + metrics.padding.left;
-          const float content_y = origin_y + y + metrics.margin.top + metrics.border.top + metrics.padding.top;
-          content_height = compute_node_size(host, entry.node_id, content_x, content_y, width, 0.0f, 0.0f, measurer,
-                                             maps, std::nullopt);
-        }
-        const float border_height = resolve_used_height(style, metrics, content_height, std::nullopt);
-        const Rect box{origin_x + line_x + metrics.margin.left, origin_y + y + metrics.margin.top,
-                       width + metrics.horizontal_frame(), border_height};
-        record_box(maps, entry.node_id, origin_x, origin_y, box, metrics, style);
-        line_x += box.width + metrics.margin.horizontal();
-        line_height = max_length(line_height, box.height + metrics.margin.vertical());
-        line_has_items = true;
-        break;
-      }
-      case InlineKind::InlineBox:
-        // Its children follow it in the run; the box itself starts where they do.
-        record_box(maps, entry.node_id, origin_x, origin_y, {origin_x + line_x, origin_y + y, 0.0f, 0.0f},
-                   BoxMetrics{}, style);
-        break;
-    }
-  }
-  if (line_has_items) end_line();
 }
 
 namespace {
@@ -461,7 +386,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         const css::ComputedStyle& child = host.computed_style(item.node_id);
         BoxMetrics m = resolve_box_metrics(child, available_width);
         const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
-        const CollapsedMargins margins = collapsible_margins(host, item.node_id, available_width);
+        const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width);
         positive = max_length(positive, margins.top_positive);
         negative = min_length(negative, margins.top_negative);
         float top = (first && top_collapses) ? cursor : cursor + collapsed();

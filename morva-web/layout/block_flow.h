@@ -43,31 +43,12 @@ struct PlacedFloat {
   FloatSide side = FloatSide::Left;
 };
 
-// The positive and negative parts of a box's top and bottom margins, and whether they collapse through it.
-struct CollapsedMargins {
-  float top_positive = 0.0f;
-  float top_negative = 0.0f;
-  float bottom_positive = 0.0f;
-  float bottom_negative = 0.0f;
-  bool collapses_through = false;
-};
-
 // Whether a node takes no part in block flow: display none, a non-element, or collapsible white space.
 [[nodiscard]] bool is_ignorable_layout_node(const LayoutHost& host, NodeId id);
 
 // The container's layout children as flow items: blocks, runs and floats in document order, out-of-flow boxes
 // after them. Display contents children are replaced by their own children.
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
-
-// A box's own margins split into their positive and negative parts. (Merging with the margins of first and
-// last descendants that collapse with it comes with the full margin-collapsing routine.)
-[[nodiscard]] CollapsedMargins collapsible_margins(const LayoutHost& host, NodeId id, float cb_width);
-
-// Lays out one inline run at `y` (advanced past it): each forced break starts a line, items sit side by side
-// on a line. Records the boxes and text fragments of the run's nodes.
-void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
-                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& y,
-                     std::vector<PlacedFloat>& floats);
 
 // Writes a finished box: its border box, its `LayoutBox`, its `Fragment` and, when either axis clips, its
 // overflow. `parent_origin` is the parent's content-box origin.

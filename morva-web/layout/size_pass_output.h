@@ -3,8 +3,10 @@
 // scroll extents and sticky entries. All lengths are CSS px in layout coordinates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -210,6 +212,23 @@ struct ScrollExtent {
   friend bool operator==(const ScrollExtent&, const ScrollExtent&) = default;
 };
 
+// Which intrinsic width of a node, for which available width (its bits), one pass has already answered.
+struct IntrinsicWidthKey {
+  NodeId node_id = 0;
+  std::uint32_t available_bits = 0;
+  bool max_content = false;
+
+  friend bool operator==(const IntrinsicWidthKey&, const IntrinsicWidthKey&) = default;
+};
+struct IntrinsicWidthKeyHash {
+  [[nodiscard]] std::size_t operator()(const IntrinsicWidthKey& key) const {
+    const std::uint64_t packed = (static_cast<std::uint64_t>(key.node_id) << 33) ^
+                                 (static_cast<std::uint64_t>(key.available_bits) << 1) ^
+                                 static_cast<std::uint64_t>(key.max_content);
+    return std::hash<std::uint64_t>{}(packed);
+  }
+};
+
 // The maps one size pass fills.
 struct LayoutMaps {
   std::unordered_map<NodeId, Rect> box_rects;
@@ -218,6 +237,8 @@ struct LayoutMaps {
   std::unordered_map<NodeId, std::vector<PositionedTextFragment>> text_fragments;
   LayoutBoxes boxes;
   std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
+  // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
+  std::unordered_map<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
 
   // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
   void reserve(std::size_t nodes) {

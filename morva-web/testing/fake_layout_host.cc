@@ -6,7 +6,11 @@ namespace morva::web::testing {
 
 NodeId FakeLayoutHost::add(std::optional<NodeId> parent, css::ComputedStyle style, std::string type_name) {
   const auto id = static_cast<NodeId>(nodes_.size());
-  nodes_.emplace(id, Node{std::move(style), std::move(type_name), {}, parent, std::nullopt});
+  Node node;
+  node.style = std::move(style);
+  node.type_name = std::move(type_name);
+  node.parent = parent;
+  nodes_.emplace(id, std::move(node));
   if (parent) nodes_.at(*parent).children.push_back(id);
   return id;
 }
@@ -41,6 +45,16 @@ std::optional<std::string_view> FakeLayoutHost::node_text(NodeId id) const {
 std::optional<NodeId> FakeLayoutHost::parent_of(NodeId id) const {
   const auto it = nodes_.find(id);
   return it != nodes_.end() ? it->second.parent : std::nullopt;
+}
+
+std::vector<std::string> FakeLayoutHost::option_labels(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.option_labels : std::vector<std::string>{};
+}
+
+std::optional<IntrinsicSize> FakeLayoutHost::intrinsic_size(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.intrinsic : std::nullopt;
 }
 
 css::ComputedStyle block_style(css::Display display) {

@@ -18,6 +18,8 @@ class FakeLayoutHost final : public LayoutHost {
     std::vector<NodeId> children;
     std::optional<NodeId> parent;
     std::optional<std::string> text;
+    std::optional<IntrinsicSize> intrinsic;
+    std::vector<std::string> option_labels;
   };
 
   // Adds a node under `parent` (the first node added is the root) and returns its id.
@@ -38,8 +40,8 @@ class FakeLayoutHost final : public LayoutHost {
   [[nodiscard]] std::optional<std::uint32_t> size(NodeId) const override { return std::nullopt; }
   [[nodiscard]] std::optional<std::uint32_t> rows(NodeId) const override { return std::nullopt; }
   [[nodiscard]] std::optional<std::uint32_t> cols(NodeId) const override { return std::nullopt; }
-  [[nodiscard]] std::vector<std::string> option_labels(NodeId) const override { return {}; }
-  [[nodiscard]] std::optional<IntrinsicSize> intrinsic_size(NodeId) const override { return std::nullopt; }
+  [[nodiscard]] std::vector<std::string> option_labels(NodeId id) const override;
+  [[nodiscard]] std::optional<IntrinsicSize> intrinsic_size(NodeId id) const override;
 
  private:
   std::unordered_map<NodeId, Node> nodes_;

@@ -135,7 +135,9 @@ TEST(BlockFlowTest, TextRunsMakeLinesAtForcedBreaks) {
   const Laid laid = lay_out(host);
   EXPECT_EQ(laid.maps.box_rects.at(first), (Rect{0, 0, 40, 16}));
   EXPECT_EQ(laid.maps.box_rects.at(second), (Rect{0, 16, 24, 16}));
-  EXPECT_EQ(laid.maps.text_fragments.at(first).at(0).text, "ab cd");
+  const std::vector<PositionedTextFragment>& words = laid.maps.text_fragments.at(first);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[1], (PositionedTextFragment{24, 0, 16, 8, "cd"}));
   EXPECT_FLOAT_EQ(laid.height, 32.0f);
 }
 

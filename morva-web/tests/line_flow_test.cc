@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-web/elements/atomic_inline.h"
+#include "morva-web/elements/inline_text/inline_items.h"
+#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/step4_compute_position/paragraph/bidi_reorder.h"
+#include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
+#include "morva-web/testing/fake_layout_host.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+using css::LengthPercentageAuto;
+using testing::block_style;
+using testing::FakeLayoutHost;
+using testing::FixedAdvanceTextMeasurer;
+
+css::ComputedStyle inline_style() { return block_style(css::Display::Inline); }
+
+css::ComputedStyle inline_block(float width, float height) {
+  css::ComputedStyle style = block_style(css::Display::InlineBlock);
+  style.width = LengthPercentageAuto::px(width);
+  style.height = LengthPercentageAuto::px(height);
+  return style;
+}
+
+// A paragraph: the root block with the given style holding the children the test adds.
+struct Paragraph {
+  FakeLayoutHost host;
+  explicit Paragraph(css::ComputedStyle style = block_style()) { host.add(std::nullopt, std::move(style), "p"); }
+
+  // Lays the paragraph out `width` wide; returns its content height.
+  float lay_out(LayoutMaps& maps, float width = 400.0f) const {
+    const FixedAdvanceTextMeasurer measurer;
+    return compute_node_size(host, 0, 0.0f, 0.0f, width, 800.0f, 600.0f, measurer, maps, std::nullopt);
+  }
+};
+
+// Flows the root's one inline run directly, with the given floats.
+float flow(const FakeLayoutHost& host, LayoutMaps& maps, float width, const std::vector<PlacedFloat>& floats = {}) {
+  const FixedAdvanceTextMeasurer measurer;
+  const std::vector<FlowItem> items = collect_flow_items(host, 0);
+  float cursor = 0.0f;
+  for (const FlowItem& item : items) {
+    if (item.kind == FlowItem::Kind::InlineRun) {
+      flow_inline_run(host, item.entries, 0.0f, 0.0f, width, measurer, maps, cursor, floats);
+    }
+  }
+  return cursor;
+}
+
+std::string repeat_words(std::string_view word, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += word;
+  }
+  return text;
+}
+
+TEST(LineFlowTest, LinesNarrowBesideAFloat) {
+  Paragraph p;
+  const NodeId text = p.host.add_text(0, repeat_words("aaaa", 40));
+  LayoutMaps maps;
+  flow(p.host, maps, 400.0f, {PlacedFloat{0, 0, 100, 50, FloatSide::Left}});
+  const std::vector<PositionedTextFragment>& fragments = maps.text_fragments.at(text);
+  ASSERT_FALSE(fragments.empty());
+  // Lines are 16 px tall: those starting at 0, 16, 32 and 48 overlap the float; later ones do not.
+  float line_y = -1.0f;
+  int words_on_line = 0;
+  for (const PositionedTextFragment& f : fragments) {
+    if (f.y != line_y) {
+      if (line_y >= 0.0f) {
+        EXPECT_EQ(words_on_line, line_y < 50.0f ? 7 : 10) << line_y;
+      }
+      EXPECT_EQ(f.x, f.y < 50.0f ? 100.0f : 0.0f) << f.y;
+      line_y = f.y;
+      words_on_line = 0;
+    }
+    ++words_on_line;
+  }
+  // With no room left between the floats a line is 1 px wide and its runs start at 0.
+  LayoutMaps squeezed;
+  flow(p.host, squeezed, 400.0f,
+       {PlacedFloat{0, 0, 250, 1000, FloatSide::Left}, PlacedFloat{200, 0, 200, 1000, FloatSide::Right}});
+  const std::vector<PositionedTextFragment>& narrow = squeezed.text_fragments.at(text);
+  ASSERT_EQ(narrow.size(), 40u);
+  EXPECT_EQ(narrow[1].x, 0.0f);
+  EXPECT_EQ(narrow[1].y, 16.0f);
+}
+
+TEST(LineFlowTest, StrutLineClampAndCursor) {
+  css::ComputedStyle style = block_style();
+  style.line_height = css::LineHeight::length(30.0f);
+  Paragraph tall(style);
+  const NodeId a = tall.host.add_text(0, "a");
+  LayoutMaps maps;
+  EXPECT_EQ(flow(tall.host, maps, 400.0f), 30.0f);
+  // Ascent 12 + (30 − 16) / 2 rounded down is 19: the text sits 19 − 12 below the line's top.
+  EXPECT_EQ(maps.box_rects.at(a).y, 7.0f);
+
+  css::ComputedStyle clamped = block_style();
+  clamped.line_clamp = 2;
+  Paragraph five(clamped);
+  const NodeId text = five.host.add_text(0, repeat_words("aaaa", 5));
+  LayoutMaps clamped_maps;
+  EXPECT_EQ(flow(five.host, clamped_maps, 40.0f), 32.0f);
+  EXPECT_EQ(clamped_maps.text_fragments.at(text).size(), 2u);
+}
+
+TEST(LineFlowTest, AlignmentFollowsDirection) {
+  struct Case {
+    css::TextAlign align;
+    css::Direction direction;
+    float x;
+  };
+  using css::Direction;
+  using css::TextAlign;
+  for (const Case& c : {Case{TextAlign::End, Direction::Rtl, 0}, Case{TextAlign::Justify, Direction::Rtl, 84},
+                        Case{TextAlign::Start, Direction::Rtl, 84}, Case{TextAlign::Right, Direction::Ltr, 84},
+                        Case{TextAlign::Center, Direction::Ltr, 42}, Case{TextAlign::Justify, Direction::Ltr, 0}}) {
+    css::ComputedStyle style = block_style();
+    style.text.align = c.align;
+    style.direction = c.direction;
+    Paragraph p(style);
+    const NodeId text = p.host.add_text(0, "ab");
+    LayoutMaps maps;
+    flow(p.host, maps, 100.0f);
+    EXPECT_EQ(maps.box_rects.at(text).x, c.x) << static_cast<int>(c.align) << " " << static_cast<int>(c.direction);
+  }
+}
+
+TEST(LineFlowTest, InlineEdgesJoinTheGapOfTheNextRun) {
+  Paragraph p;
+  p.host.add_text(0, "a ");
+  css::ComputedStyle padded = inline_style();
+  padded.padding.left = css::LengthPercentage::px(10.0f);
+  const NodeId span = p.host.add(0, padded, "span");
+  const NodeId b = p.host.add_text(span, "b");
+  LayoutMaps maps;
+  flow(p.host, maps, 400.0f);
+  ASSERT_EQ(maps.text_fragments.at(b).size(), 1u);
+  EXPECT_EQ(maps.text_fragments.at(b)[0].space_before, 18.0f);
+  EXPECT_EQ(maps.box_rects.at(b).x, 26.0f);
+  EXPECT_EQ(maps.box_rects.at(span).x, 26.0f);  // the box starts at b, not at its padding
+  EXPECT_EQ(maps.boxes.boxes.at(b).x, 0.0f);    // relative to the span's box
+}
+
+TEST(LineFlowTest, ForcedBreaksNeverMakeEmptyLines) {
+  Paragraph p;
+  p.host.add(0, inline_style(), "br");
+  p.host.add_text(0, "a");
+  p.host.add(0, inline_style(), "br");
+  p.host.add(0, inline_style(), "br");
+  const NodeId b = p.host.add_text(0, "b");
+  LayoutMaps maps;
+  EXPECT_EQ(flow(p.host, maps, 400.0f), 32.0f);
+  EXPECT_EQ(maps.box_rects.at(b).y, 16.0f);
+}
+
+TEST(LineFlowTest, TallAtomicBoxSetsTheBaseline) {
+  Paragraph p;
+  const NodeId text = p.host.add_text(0, "a ");
+  const NodeId box = p.host.add(0, inline_block(10, 40), "span");
+  LayoutMaps maps;
+  EXPECT_EQ(flow(p.host, maps, 400.0f), 44.0f);  // baseline 40, strut descent 4
+  EXPECT_EQ(maps.box_rects.at(text).y, 28.0f);
+  EXPECT_EQ(maps.box_rects.at(box), (Rect{16, 0, 10, 40}));
+}
+
+TEST(LineFlowTest, ARepeatedLayoutIntoTheSameMapsRecordsTextOnce) {
+  Paragraph p;
+  const NodeId text = p.host.add_text(0, "ab cd ef");
+  LayoutMaps maps;
+  flow(p.host, maps, 40.0f);
+  const std::vector<PositionedTextFragment> once = maps.text_fragments.at(text);
+  flow(p.host, maps, 40.0f);
+  EXPECT_EQ(maps.text_fragments.at(text), once);
+  EXPECT_EQ(once.size(), 3u);
+}
+
+TEST(LineFlowTest, InlineBoxContentIsLaidOutInsideTheParagraph) {
+  Paragraph p;
+  css::ComputedStyle box_style = block_style(css::Display::InlineBlock);
+  box_style.padding.left = css::LengthPercentage::px(5.0f);
+  const NodeId box = p.host.add(0, box_style, "span");
+  const NodeId inner = p.host.add_text(box, "xy");
+  LayoutMaps maps;
+  p.lay_out(maps);
+  EXPECT_EQ(maps.box_rects.at(box).width, 21.0f);
+  EXPECT_EQ(maps.box_rects.at(inner), (Rect{5, 0, 16, 16}));
+}
+
+// Bidi reordering seen through line flow: Hebrew word runs swap in an ltr paragraph.
+TEST(BidiReorderTest, RightToLeftRunsSwapAndKeepTheirGap) {
+  Paragraph p;
+  const NodeId hebrew = p.host.add_text(0, "אב גד");
+  LayoutMaps maps;
+  flow(p.host, maps, 400.0f);
+  const std::vector<PositionedTextFragment>& swapped = maps.text_fragments.at(hebrew);
+  ASSERT_EQ(swapped.size(), 2u);
+  EXPECT_EQ(swapped[0].text, "גד");
+  EXPECT_EQ(swapped[0].x, 0.0f);
+  EXPECT_EQ(swapped[0].space_before, 0.0f);
+  EXPECT_EQ(swapped[1].text, "אב");
+  EXPECT_EQ(swapped[1].x, 24.0f);
+  // Hebrew then Latin keep their order.
+  Paragraph q;
+  const NodeId mixed = q.host.add_text(0, "אב cd");
+  flow(q.host, maps, 400.0f);
+  const std::vector<PositionedTextFragment>& kept = maps.text_fragments.at(mixed);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].text, "אב");
+  EXPECT_EQ(kept[1].text, "cd");
+}
+
+PositionedRun run_at(std::string text, float x, float width, bool atomic = false) {
+  PositionedRun placed;
+  placed.run.text = std::move(text);
+  placed.run.atomic = atomic;
+  placed.run.width = width;
+  placed.x = x;
+  return placed;
+}
+
+std::vector<std::string> texts(const PositionedLine& line) {
+  std::vector<std::string> out;
+  for (const PositionedRun& r : line.runs) out.push_back(r.run.atomic ? "[box]" : r.run.text);
+  return out;
+}
+
+TEST(BidiReorderTest, RunLevelsDecideTheVisualOrder) {
+  // A run of spaces alone takes the paragraph level: between two left-to-right runs of an rtl paragraph it
+  // makes them change places.
+  PositionedLine spaced;
+  spaced.runs.push_back(run_at("ab", 0, 16));
+  spaced.runs.push_back(run_at("  ", 16, 16));
+  spaced.runs.push_back(run_at("cd", 32, 16));
+  resolve_bidi_runs(spaced, 1);
+  EXPECT_EQ(texts(spaced), (std::vector<std::string>{"cd", "  ", "ab"}));
+  EXPECT_EQ(spaced.width, 48.0f);
+
+  // Two left-to-right words in an rtl paragraph stay in order.
+  PositionedLine latin;
+  latin.runs.push_back(run_at("ab", 0, 16));
+  latin.runs.push_back(run_at("cd", 24, 16));
+  resolve_bidi_runs(latin, 1);
+  EXPECT_EQ(texts(latin), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_EQ(latin.runs[1].x, 24.0f);
+
+  // An image between Hebrew words stands for a neutral and turns with them.
+  PositionedLine image;
+  image.runs.push_back(run_at("אב", 0, 16));
+  image.runs.push_back(run_at("", 24, 10, true));
+  image.runs.push_back(run_at("גד", 42, 16));
+  resolve_bidi_runs(image, 1);
+  EXPECT_EQ(texts(image), (std::vector<std::string>{"גד", "[box]", "אב"}));
+  EXPECT_EQ(image.runs[1].x, 24.0f);
+  EXPECT_EQ(image.runs[2].x, 42.0f);
+}
+
+TEST(InlineItemsTest, EdgesCountMarginsVisibleBordersAndPaddings) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "p");
+  css::ComputedStyle style = inline_style();
+  style.padding.left = css::LengthPercentage::px(10.0f);
+  style.border.right = css::Border{3.0f, css::BorderStyle::None, {}};
+  const NodeId padded = host.add(0, style, "span");
+  host.add_text(padded, "x");
+  style.border.right.style = css::BorderStyle::Solid;
+  const NodeId bordered = host.add(0, style, "span");
+  const FixedAdvanceTextMeasurer measurer;
+
+  std::vector<InlineItem> items;
+  collect_inline_items(host, InlineKind::InlineBox, padded, {}, 400.0f, measurer, items);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(std::get<InlineEdge>(items[0]), (InlineEdge{10.0f, true}));
+  EXPECT_EQ(std::get<PreparedText>(items[1]).context_ids, std::vector<NodeId>{padded});
+
+  items.clear();
+  collect_inline_items(host, InlineKind::InlineBox, bordered, {}, 400.0f, measurer, items);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(std::get<InlineEdge>(items[1]), (InlineEdge{3.0f, false}));
+}
+
+TEST(InlineItemsTest, ChildKinds) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "p");
+  const NodeId span = host.add(0, inline_style(), "span");
+  host.add(span, inline_style(), "#comment");
+  host.add(span, inline_style(), "br");
+  host.add(span, inline_style(), "img");
+  host.add(span, inline_block(5, 5), "span");
+  host.add_text(span, "");
+  host.add_text(span, "   ");
+  const FixedAdvanceTextMeasurer measurer;
+  std::vector<InlineItem> items;
+  collect_inline_items(host, InlineKind::InlineBox, span, {}, 400.0f, measurer, items);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<InlineLineBreak>(items[0]));
+  EXPECT_TRUE(std::holds_alternative<AtomicInlineItem>(items[1]));
+  EXPECT_TRUE(std::holds_alternative<AtomicInlineItem>(items[2]));
+  EXPECT_EQ(std::get<PreparedText>(items[3]).collapsed_text, "");
+}
+
+AtomicInlineItem measure(const FakeLayoutHost& host, NodeId id, float width = 300.0f) {
+  const FixedAdvanceTextMeasurer measurer;
+  std::optional<AtomicInlineItem> item = measure_atomic_inline(host, id, {}, width, measurer);
+  EXPECT_TRUE(item.has_value());
+  return item ? std::move(*item) : AtomicInlineItem{};
+}
+
+TEST(AtomicInlineTest, ContentBoxesSizeAndShrinkToFit) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "p");
+  css::ComputedStyle sized = block_style(css::Display::InlineBlock);
+  sized.width = LengthPercentageAuto::px(100.0f);
+  sized.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(10.0f));
+  sized.box_sizing = css::BoxSizing::BorderBox;
+  const NodeId box = host.add(0, sized, "span");
+  const NodeId child = host.add(box, block_style(), "div");
+  const AtomicInlineItem item = measure(host, box);
+  EXPECT_EQ(item.width, 100.0f);
+  ASSERT_TRUE(item.results);
+  EXPECT_EQ(item.results->box_rects.at(child).width, 80.0f);
+
+  css::ComputedStyle shrink = block_style(css::Display::InlineBlock);
+  shrink.padding.left = css::LengthPercentage::px(10.0f);
+  const NodeId wrapping = host.add(0, shrink, "span");
+  css::ComputedStyle wide = block_style();
+  wide.width = LengthPercentageAuto::px(500.0f);
+  host.add(wrapping, wide, "div");
+  EXPECT_EQ(measure(host, wrapping).width, 300.0f);
+  shrink.text.white_space = css::WhiteSpace::Nowrap;
+  const NodeId unwrapped = host.add(0, shrink, "span");
+  host.add(unwrapped, wide, "div");
+  EXPECT_EQ(measure(host, unwrapped).width, 510.0f);
+
+  css::ComputedStyle margined = inline_block(10, 40);
+  margined.margin.top = LengthPercentageAuto::px(8.0f);
+  const AtomicInlineItem baseline = measure(host, host.add(0, margined, "span"));
+  EXPECT_EQ(baseline.ascent, 48.0f);
+  EXPECT_EQ(baseline.descent, 0.0f);
+  EXPECT_EQ(baseline.vertical_offset, 8.0f);
+}
+
+TEST(AtomicInlineTest, IntrinsicBoxesFollowVerticalAlign) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "p");
+  struct Case {
+    css::VerticalAlign align;
+    float ascent;
+    float descent;
+  };
+  for (const Case& c : {Case{{css::VerticalAlign::Kind::Sub, 0}, 80, 20},
+                        Case{css::VerticalAlign::length_px(-5.0f), 95, 5},
+                        Case{css::VerticalAlign{}, 100, 0},
+                        Case{{css::VerticalAlign::Kind::Middle, 0}, 54, 46}}) {
+    css::ComputedStyle image = inline_block(50, 100);
+    image.display = css::Display::Inline;
+    image.vertical_align = c.align;
+    const AtomicInlineItem item = measure(host, host.add(0, image, "img"));
+    EXPECT_EQ(item.height, 100.0f);
+    EXPECT_EQ(item.ascent, c.ascent);
+    EXPECT_EQ(item.descent, c.descent);
+  }
+
+  const NodeId empty_select = host.add(0, inline_style(), "select");
+  EXPECT_EQ(measure(host, empty_select).width, 120.0f);
+  const NodeId select = host.add(0, inline_style(), "select");
+  host.node(select).option_labels = {std::string(25, 'o')};
+  EXPECT_EQ(measure(host, select).width, 240.0f);
+}
+
+}  // namespace
+}  // namespace morva::web
