@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "morva-web/elements/atomic_inline.h"
+#include "morva-web/elements/collapsible_margins.h"
 #include "morva-web/elements/inline_text/inline_items.h"
+#include "morva-web/elements/intrinsic_widths.h"
 #include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/paragraph/bidi_reorder.h"
 #include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
+#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -374,6 +378,32 @@ TEST(AtomicInlineTest, IntrinsicBoxesFollowVerticalAlign) {
   const NodeId select = host.add(0, inline_style(), "select");
   host.node(select).option_labels = {std::string(25, 'o')};
   EXPECT_EQ(measure(host, select).width, 240.0f);
+}
+
+// Scripts can nest inline elements far deeper than the call stack allows recursion: the host's depth cap
+// bounds item collection, margins and intrinsic widths.
+TEST(LineFlowTest, AHundredThousandNestedSpansLayOutWithoutACrash) {
+  constexpr NodeId kDepth = 100'000;
+  ViewDocument document;
+  document.root = document.allocate_node_id();
+  document.emplace_node(document.root, NodeKind::element(), ElementTag::from_name("div")).computed_style =
+      block_style();
+  const NodeId top = document.next_node_id;
+  document.next_node_id += kDepth + 1;
+  document.insert_detached(DetachedViewNode{.node_id = top + kDepth, .kind = NodeKind::text_node("deep")});
+  for (NodeId level = kDepth; level-- > 0;) {
+    document.insert_detached(DetachedViewNode{.node_id = top + level,
+                                              .kind = NodeKind::element(),
+                                              .tag = ElementTag::from_name("span"),
+                                              .children = {top + level + 1}});
+  }
+  document.attach_child(document.root, top);
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  const FixedAdvanceTextMeasurer measurer;
+  const SizePassOutput out = compute_sizes(host, 800.0f, 600.0f, measurer);
+  EXPECT_TRUE(out.box_rects.contains(document.root));
+  EXPECT_EQ(max_content_width(host, document.root, 800.0f, measurer), 0.0f);  // the text lies below the cap
+  EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, false);
 }
 
 }  // namespace
