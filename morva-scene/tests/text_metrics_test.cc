@@ -6,7 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "morva-css/ua_defaults.h"
+#include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -273,6 +277,28 @@ TEST_F(TextMetricsTest, SizePassUsesTheFontsAdvances) {
   ASSERT_EQ(out.text_fragments.at(text).size(), 1u);
   EXPECT_EQ(out.text_fragments.at(text)[0].width, c64(liberation_px(U"Hello")));
   EXPECT_NE(out.text_fragments.at(text)[0].width, 5 * web::testing::FixedAdvanceTextMeasurer::kAdvance);
+}
+
+// From markup to positioned text: a parsed page, styled in Liberation Sans 16 px, laid out by both passes.
+TEST_F(TextMetricsTest, PipelineLaysTextOutAtTheFontsAdvances) {
+  const std::string html = "<!doctype html><body><p>Hello</p></body>";
+  web::ViewDocument document = web::build_view_document(html, web::FetchedTexts{}).document;
+  std::optional<web::NodeId> text;
+  for (auto& [id, node] : document.nodes) {
+    if (node.kind.is_element()) css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f, false);
+    node.computed_style.font.family = std::string("Liberation Sans");
+    node.computed_style.font.size = 16.0f;
+    if (!node.kind.is_element() && node.parent && document.nodes.at(*node.parent).tag.as_str() == "p") text = id;
+  }
+  ASSERT_TRUE(text);
+  const web::ViewDocumentLayoutHost host = web::build_whole_document_host(document.nodes, document.root);
+  const web::SizePassOutput sizes = web::compute_sizes(host, 800.0f, 600.0f, ProviderTextMeasurer(*provider_, 1.0f));
+  web::compute_positions(document, sizes);
+  const std::vector<web::PositionedTextFragment>& fragments = document.nodes.at(*text).text_fragments;
+  ASSERT_EQ(fragments.size(), 1u);
+  EXPECT_EQ(fragments[0].text, "Hello");
+  EXPECT_EQ(fragments[0].width, c64(liberation_px(U"Hello")));
+  EXPECT_NE(fragments[0].width, 5 * web::testing::FixedAdvanceTextMeasurer::kAdvance);
 }
 
 }  // namespace
