@@ -1,13 +1,19 @@
-// Text measurement for layout through the real text provider: a cache miss (shaping) against a hit, and the
-// size pass over 5,000 elements of text with the real measurer beside the fixed-advance one. The fonts are the
-// tests' own fontconfig set (Liberation Sans), so the figures do not depend on the machine's fonts.
+// Text measurement for layout through the real text provider: a cache miss (shaping) against a hit; the size
+// pass over 5,000 elements of text, and both layout passes over the generated large page (when the build made
+// it), each with the real measurer beside the fixed-advance one. The fonts are the tests' own fontconfig set
+// (Liberation Sans), so the figures do not depend on the machine's fonts.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "morva-base/text.h"
+#include "morva-css/ua_defaults.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -102,5 +108,55 @@ void BM_SizePassRealMeasurer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(morva::web::compute_sizes(page(), 1024.0f, 768.0f, measurer));
 }
 BENCHMARK(BM_SizePassRealMeasurer)->Unit(benchmark::kMillisecond);
+
+#ifdef MORVA_LARGE_PAGE
+// The generated page, styled by the user-agent defaults of each element, every text in Liberation Sans.
+const morva::web::ViewDocument& large_page() {
+  static const morva::web::ViewDocument document = [] {
+    const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
+    morva::web::ViewDocument built = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
+    for (auto& [id, node] : built.nodes) {
+      if (node.kind.is_element()) {
+        morva::css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f,
+                                              node.attributes.contains("href"));
+      }
+      node.computed_style.font.family = std::string("Liberation Sans");
+    }
+    return built;
+  }();
+  return document;
+}
+
+void lay_out_large_page(benchmark::State& state, const morva::web::TextMeasurer& measurer) {
+  const morva::web::ViewDocument& page = large_page();
+  std::size_t elements = 0;
+  for (const auto& [id, node] : page.nodes) elements += node.kind.is_element() ? 1 : 0;
+  const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(page.nodes, page.root);
+  for (auto _ : state) {
+    state.PauseTiming();
+    morva::web::ViewDocument document = page;
+    state.ResumeTiming();
+    const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, 800.0f, 600.0f, measurer);
+    morva::web::compute_positions(document, sizes);
+    benchmark::DoNotOptimize(document);
+    state.PauseTiming();
+    {
+      morva::web::ViewDocument discarded = std::move(document);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+}
+
+void BM_LargePageLayoutFixedAdvance(benchmark::State& state) {
+  lay_out_large_page(state, morva::web::testing::FixedAdvanceTextMeasurer{});
+}
+BENCHMARK(BM_LargePageLayoutFixedAdvance)->Unit(benchmark::kMillisecond);
+
+void BM_LargePageLayoutRealMeasurer(benchmark::State& state) {
+  lay_out_large_page(state, ProviderTextMeasurer(*fonts().provider, 1.0f));
+}
+BENCHMARK(BM_LargePageLayoutRealMeasurer)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
