@@ -17,12 +17,6 @@ namespace {
 using css::LengthUnit;
 using Kind = CalcNode::Kind;
 
-// A number followed by `suffix`, the number read whole as a 32-bit float.
-std::optional<float> number_before(std::string_view text, std::string_view suffix) {
-  if (!text.ends_with(suffix)) return std::nullopt;
-  return parse_f32(text.substr(0, text.size() - suffix.size()));
-}
-
 // The transform-length suffixes that a text outside the value grammar may still carry; the longer suffix
 // first where one ends another ("rem" before "em").
 struct SuffixRow {
@@ -100,9 +94,9 @@ css::LengthPercentage resolve_length_text(std::string_view text, float font_size
     }
     return LP::zero();
   }
-  if (const auto percent = number_before(text, "%")) return LP::percent(*percent);
+  if (const auto percent = number_before_suffix(text, "%")) return LP::percent(*percent);
   for (const SuffixRow& row : kLengthSuffixes) {
-    if (const auto number = number_before(text, row.suffix)) return LP::px(row.to_px(*number, font_size, viewport));
+    if (const auto number = number_before_suffix(text, row.suffix)) return LP::px(row.to_px(*number, font_size, viewport));
   }
   return LP::zero();
 }
@@ -110,15 +104,15 @@ css::LengthPercentage resolve_length_text(std::string_view text, float font_size
 std::optional<css::AngleUnit> parse_angle_text(std::string_view text) {
   text = trim_white_space(text);
   if (text.ends_with("deg")) {
-    if (const auto n = number_before(text, "deg")) return css::AngleUnit::deg(*n);
+    if (const auto n = number_before_suffix(text, "deg")) return css::AngleUnit::deg(*n);
     return std::nullopt;
   }
   if (text.ends_with("rad")) {
-    if (const auto n = number_before(text, "rad")) return css::AngleUnit::rad(*n);
+    if (const auto n = number_before_suffix(text, "rad")) return css::AngleUnit::rad(*n);
     return std::nullopt;
   }
   if (text.ends_with("turn")) {
-    if (const auto n = number_before(text, "turn")) return css::AngleUnit::turn(*n);
+    if (const auto n = number_before_suffix(text, "turn")) return css::AngleUnit::turn(*n);
     return std::nullopt;
   }
   if (const auto n = parse_f32(text)) return css::AngleUnit::deg(*n);
@@ -168,7 +162,12 @@ std::optional<PositionComponent> next_position_component(PositionCursor& cursor,
   return PositionComponent{K::Value, to_length_percentage(*value, font_size, viewport)};
 }
 
-bool is_px_number(std::string_view text) { return number_before(text, "px").has_value(); }
+std::optional<float> number_before_suffix(std::string_view text, std::string_view suffix) {
+  if (!text.ends_with(suffix)) return std::nullopt;
+  return parse_f32(text.substr(0, text.size() - suffix.size()));
+}
+
+bool is_px_number(std::string_view text) { return number_before_suffix(text, "px").has_value(); }
 
 void apply_font_settings(std::optional<std::string>& field, const PropertyValue& value,
                          const std::optional<std::string>* parent) {

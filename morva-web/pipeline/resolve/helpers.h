@@ -72,6 +72,10 @@ struct PositionCursor {
 [[nodiscard]] std::optional<PositionComponent> next_position_component(PositionCursor& cursor, float font_size,
                                                                        Viewport viewport, bool& error);
 
+// The number before `suffix` when `text` ends with it, read whole as a 32-bit float ("12.5px" with "px" is
+// 12.5; "12 px" is nothing).
+[[nodiscard]] std::optional<float> number_before_suffix(std::string_view text, std::string_view suffix);
+
 // Whether `text` ends with "px" and the rest reads as a 32-bit float.
 [[nodiscard]] bool is_px_number(std::string_view text);
 

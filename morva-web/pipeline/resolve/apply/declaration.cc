@@ -3,13 +3,15 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "morva-css/values/resolve_px.h"
+#include "morva-web/pipeline/resolve/apply/application.h"
 #include "morva-web/pipeline/resolve/apply/background_image.h"
 #include "morva-web/pipeline/resolve/apply/dispatch_passthrough_ext.h"
 #include "morva-web/pipeline/resolve/helpers.h"
-#include "morva-web/pipeline/resolve/keyword_match.h"
 #include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/properties/value_parse.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
@@ -19,40 +21,6 @@ using css::ComputedStyle;
 using css::LengthPercentage;
 using css::LengthPercentageAuto;
 using Kind = PropertyValue::Kind;
-
-// One declaration being applied.
-struct Application {
-  ComputedStyle& style;
-  std::string_view name;
-  const PropertyValue& value;
-  const ComputedStyle* parent;
-  float font_size;
-  Viewport viewport;
-
-  // The keyword text, or null for any other kind of value.
-  [[nodiscard]] const std::string* keyword() const {
-    const auto* keyword = value.get_if<PropertyValue::Keyword>();
-    return keyword ? &keyword->text : nullptr;
-  }
-  [[nodiscard]] bool is(Kind kind) const { return value.kind() == kind; }
-  // Inherit with a parent: the parent to copy from; null otherwise (at the root Inherit does nothing).
-  [[nodiscard]] const ComputedStyle* inherit_from() const { return is(Kind::Inherit) ? parent : nullptr; }
-  [[nodiscard]] std::optional<LengthPercentageAuto> length_percentage_auto() const {
-    return to_length_percentage_auto(value, font_size, viewport);
-  }
-  [[nodiscard]] LengthPercentage length_percentage() const {
-    return to_length_percentage(value, font_size, viewport);
-  }
-};
-
-using Handler = void (*)(Application&);
-
-// A keyword that spells a variant of the field's enumeration sets it; any other keyword sets `fallback`; other
-// values leave the field.
-template <css::Keyword E>
-void keyword_or(const Application& a, E& field, E fallback) {
-  if (const std::string* text = a.keyword()) field = css_keyword_or<E>(*text, fallback);
-}
 
 // As keyword_or, and Inherit copies the parent's field.
 template <css::Keyword E>
@@ -68,17 +36,17 @@ void keyword_or_inherit(const Application& a, E& field, E fallback, E ComputedSt
 
 template <std::optional<LengthPercentageAuto> ComputedStyle::*Field>
 void optional_size(Application& a) {
-  a.style.*Field = a.length_percentage_auto();
+  a.style.*Field = to_length_percentage_auto(a.value, a.font_size, a.viewport);
 }
 
 template <LengthPercentageAuto css::Sides<LengthPercentageAuto>::*Side>
 void margin_side(Application& a) {
-  a.style.margin.*Side = a.length_percentage_auto().value_or(LengthPercentageAuto::automatic());
+  a.style.margin.*Side = to_length_percentage_auto(a.value, a.font_size, a.viewport).value_or(LengthPercentageAuto::automatic());
 }
 
 template <LengthPercentage css::Sides<LengthPercentage>::*Side>
 void padding_side(Application& a) {
-  a.style.padding.*Side = a.length_percentage();
+  a.style.padding.*Side = to_length_percentage(a.value, a.font_size, a.viewport);
 }
 
 void aspect_ratio(Application& a) {
@@ -198,7 +166,7 @@ void border_width(Application& a) {
   if (const ComputedStyle* parent = a.inherit_from()) {
     border.width = (parent->border.*Side).width;
   } else if (const auto* length = a.value.get_if<css::Length>()) {
-    border.width = std::fmax(0.0f, length_px(length->unit, length->value, a.font_size, a.viewport));
+    border.width = std::fmax(0.0f, a.length_in_px(*length));
   } else if (const auto* calc = a.value.get_if<PropertyValue::Calc>()) {
     if (const auto px = eval_calc_px(calc->tree, a.font_size, a.viewport)) border.width = std::fmax(0.0f, *px);
   }
@@ -232,7 +200,7 @@ void border_radius(Application& a) {
     if (a.parent) a.style.border_radius.*Corner = a.parent->border_radius.*Corner;
     return;
   }
-  a.style.border_radius.*Corner = a.length_percentage();
+  a.style.border_radius.*Corner = to_length_percentage(a.value, a.font_size, a.viewport);
 }
 
 void border_collapse(Application& a) {
@@ -241,33 +209,20 @@ void border_collapse(Application& a) {
 
 // One border-spacing item: a number ending in "px", read after trimming.
 std::optional<float> spacing_px(std::string_view item) {
-  item = trim_white_space(item);
-  if (!item.ends_with("px")) return std::nullopt;
-  return parse_f32(item.substr(0, item.size() - 2));
+  return number_before_suffix(trim_white_space(item), "px");
 }
 
 void border_spacing(Application& a) {
   if (const auto* length = a.value.get_if<css::Length>()) {
-    const float px = length_px(length->unit, length->value, a.font_size, a.viewport);
+    const float px = a.length_in_px(*length);
     a.style.border_spacing = {px, px};
     return;
   }
   const std::string* text = a.keyword();
   if (!text) return;
-  std::string_view items[3];
-  std::size_t count = 0;
-  std::string_view rest = *text;
-  while (count < 3) {
-    std::size_t start = 0;
-    while (start < rest.size() && white_space_length_at(rest, start) > 0) start += white_space_length_at(rest, start);
-    rest.remove_prefix(start);
-    if (rest.empty()) break;
-    std::size_t end = 0;
-    while (end < rest.size() && white_space_length_at(rest, end) == 0) ++end;
-    items[count++] = rest.substr(0, end);
-    rest.remove_prefix(end);
-  }
-  if (count == 0 || count == 3) return;
+  const std::vector<std::string_view> items = split_top_level_whitespace(*text);
+  const std::size_t count = items.size();
+  if (count == 0 || count > 2) return;
   const auto horizontal = spacing_px(items[0]);
   const auto vertical = count == 2 ? spacing_px(items[1]) : horizontal;
   if (horizontal && vertical) a.style.border_spacing = {*horizontal, *vertical};
@@ -283,7 +238,7 @@ void number_field(Application& a) {
   if (const auto* number = a.value.get_if<PropertyValue::Number>()) a.style.*Field = number->value;
 }
 
-void flex_basis(Application& a) { a.style.flex_basis = a.length_percentage_auto(); }
+void flex_basis(Application& a) { a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport); }
 
 template <float ComputedStyle::*Field>
 void px_field(Application& a) {
@@ -395,7 +350,7 @@ void line_height(Application& a) {
   switch (a.value.kind()) {
     case Kind::Length: {
       const auto& length = *a.value.get_if<css::Length>();
-      a.style.line_height = LH::length(length_px(length.unit, length.value, a.font_size, a.viewport));
+      a.style.line_height = LH::length(a.length_in_px(length));
       return;
     }
     case Kind::Percentage:
@@ -431,7 +386,7 @@ void text_px(Application& a) {
 
 void tab_size(Application& a) {
   if (const auto* length = a.value.get_if<css::Length>()) {
-    a.style.text.tab_size = length_px(length->unit, length->value, a.font_size, a.viewport);
+    a.style.text.tab_size = a.length_in_px(*length);
   } else if (const auto* number = a.value.get_if<PropertyValue::Number>()) {
     a.style.text.tab_size = number->value * a.font_size * 0.5f;
   }
@@ -462,9 +417,8 @@ void text_decoration_style(Application& a) {
 void text_underline_offset(Application& a) {
   std::optional<float>& field = a.style.text.text_underline_offset;
   if (const auto* length = a.value.get_if<css::Length>()) {
-    field = convert_length_unit(*length, a.font_size, a.viewport).unit == css::LengthUnit::Zero
-                ? 0.0f
-                : convert_length_unit(*length, a.font_size, a.viewport).value;
+    const css::Length px = convert_length_unit(*length, a.font_size, a.viewport);
+    field = px.unit == css::LengthUnit::Zero ? 0.0f : px.value;
   } else if (const auto* percentage = a.value.get_if<PropertyValue::Percentage>()) {
     field = a.font_size * percentage->value / 100.0f;
   } else if (a.is(Kind::Initial) || a.is(Kind::Unset) || (a.keyword() && *a.keyword() == "auto")) {
@@ -498,8 +452,8 @@ using css::Sides;
 using css::Corners;
 using css::Border;
 
-const std::unordered_map<std::string_view, Handler>& handlers() {
-  static const std::unordered_map<std::string_view, Handler> table{
+const ApplyTable& handlers() {
+  static const ApplyTable table{
       // Box model and positioning.
       {"width", optional_size<&ComputedStyle::width>},
       {"height", optional_size<&ComputedStyle::height>},
@@ -648,12 +602,7 @@ void apply_font_size(css::ComputedStyle& style, const PropertyValue& value, floa
 
 void apply_declaration(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,
                        const css::ComputedStyle* parent, float font_size, Viewport viewport) {
-  const auto& table = handlers();
-  if (const auto found = table.find(name); found != table.end()) {
-    Application application{style, name, value, parent, font_size, viewport};
-    found->second(application);
-    return;
-  }
+  if (apply_from(handlers(), name, Application{style, value, parent, font_size, viewport})) return;
   // The border shorthands, logical sides and corners and border-image go on to the pass-through applier.
   if (name.starts_with("border-")) {
     apply_value(style, name, value, font_size, viewport);

@@ -11,9 +11,9 @@
 #include "morva-base/text.h"
 #include "morva-css/content/content.h"
 #include "morva-css/values/resolve_px.h"
+#include "morva-web/pipeline/resolve/apply/application.h"
 #include "morva-web/pipeline/resolve/apply/font_shorthand.h"
 #include "morva-web/pipeline/resolve/apply_new/new_properties.h"
-#include "morva-web/pipeline/resolve/keyword_match.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
 #include "morva-web/pipeline/support/text.h"
@@ -105,47 +105,19 @@ namespace {
 using css::ComputedStyle;
 using Kind = PropertyValue::Kind;
 
-struct Passthrough {
-  ComputedStyle& style;
-  const PropertyValue& value;
-  float font_size;
-  Viewport viewport;
-
-  [[nodiscard]] const std::string* keyword() const {
-    const auto* keyword = value.get_if<PropertyValue::Keyword>();
-    return keyword ? &keyword->text : nullptr;
-  }
-};
-
-using Handler = void (*)(Passthrough&);
-
-// A keyword that spells a variant sets it, any other keyword `fallback`; other values leave the field.
-template <css::Keyword E>
-void keyword_or(const Passthrough& p, E& field, E fallback) {
-  if (const std::string* text = p.keyword()) field = css_keyword_or<E>(*text, fallback);
-}
-
-// A keyword that spells a variant sets it; any other value leaves the field.
-template <css::Keyword E>
-void keyword_only(const Passthrough& p, E& field) {
-  if (const std::string* text = p.keyword()) {
-    if (const auto variant = css_keyword<E>(*text)) field = *variant;
-  }
-}
-
 // A Length in px (a zero length is 0), or nothing for any other value.
-std::optional<float> converted_px(const Passthrough& p) {
+std::optional<float> converted_px(const Application& p) {
   const auto* length = p.value.get_if<css::Length>();
   if (!length) return std::nullopt;
   const css::Length px = convert_length_unit(*length, p.font_size, p.viewport);
   return px.unit == css::LengthUnit::Zero ? 0.0f : px.value;
 }
 
-void font(Passthrough& p) {
+void font(Application& p) {
   if (const std::string* text = p.keyword()) apply_font_shorthand(p.style, *text, p.viewport.width, p.viewport.height);
 }
 
-void order(Passthrough& p) {
+void order(Application& p) {
   if (const std::string* text = p.keyword()) {
     if (const auto order = parse_i32(*text)) p.style.order = *order;
   } else if (const auto* number = p.value.get_if<PropertyValue::Number>()) {
@@ -155,7 +127,7 @@ void order(Passthrough& p) {
 
 // widows and orphans: at least one line.
 template <std::uint32_t ComputedStyle::*Field>
-void line_count(Passthrough& p) {
+void line_count(Application& p) {
   std::optional<std::uint32_t> count;
   if (const std::string* text = p.keyword()) {
     count = parse_u32(*text);
@@ -165,34 +137,34 @@ void line_count(Passthrough& p) {
   if (count) p.style.*Field = std::max<std::uint32_t>(*count, 1);
 }
 
-void cursor(Passthrough& p) {
+void cursor(Application& p) {
   if (const std::string* text = p.keyword()) {
     // "none" has a variant of its own but is not a cursor this engine shows.
     p.style.cursor = *text == "none" ? css::CursorKind::Auto : css_keyword_or(*text, css::CursorKind::Auto);
   }
 }
 
-void resize(Passthrough& p) { keyword_or(p, p.style.resize, css::Resize::None); }
+void resize(Application& p) { keyword_or(p, p.style.resize, css::Resize::None); }
 
-void content(Passthrough& p) {
+void content(Application& p) {
   if (const std::string* text = p.keyword()) p.style.content = css::parse_content_value(*text);
 }
 
-void hyphens(Passthrough& p) { keyword_or(p, p.style.text.hyphens, css::Hyphens::Auto); }
+void hyphens(Application& p) { keyword_or(p, p.style.text.hyphens, css::Hyphens::Auto); }
 
-void contain(Passthrough& p) {
+void contain(Application& p) {
   if (const std::string* text = p.keyword()) {
     // Style containment is not supported: "style" counts as no containment.
     p.style.contain = *text == "style" ? css::Contain::None : css_keyword_or(*text, css::Contain::None);
   }
 }
 
-void overflow_wrap(Passthrough& p) { keyword_only(p, p.style.text.overflow_wrap); }
-void word_break(Passthrough& p) { keyword_only(p, p.style.text.word_break); }
-void direction(Passthrough& p) { keyword_or(p, p.style.direction, css::Direction::Ltr); }
-void isolation(Passthrough& p) { keyword_or(p, p.style.isolation, css::Isolation::Auto); }
+void overflow_wrap(Application& p) { keyword_only(p, p.style.text.overflow_wrap); }
+void word_break(Application& p) { keyword_only(p, p.style.text.word_break); }
+void direction(Application& p) { keyword_or(p, p.style.direction, css::Direction::Ltr); }
+void isolation(Application& p) { keyword_or(p, p.style.isolation, css::Isolation::Auto); }
 
-void clip_path(Passthrough& p) {
+void clip_path(Application& p) {
   const std::string* text = p.keyword();
   if (!text) return;
   const std::string_view trimmed = trim_white_space(*text);
@@ -217,16 +189,16 @@ void clip_path(Passthrough& p) {
   p.style.clip_path = std::move(clip);
 }
 
-void appearance(Passthrough& p) {
+void appearance(Application& p) {
   if (const std::string* text = p.keyword()) {
     const bool automatic = *text == "auto" || *text == "button" || *text == "textfield";
     p.style.appearance = automatic ? css::Appearance::Auto : css::Appearance::None;
   }
 }
 
-void user_select(Passthrough& p) { keyword_or(p, p.style.user_select, css::UserSelect::Auto); }
+void user_select(Application& p) { keyword_or(p, p.style.user_select, css::UserSelect::Auto); }
 
-void perspective(Passthrough& p) {
+void perspective(Application& p) {
   if (const auto px = converted_px(p)) {
     p.style.perspective = *px;
   } else if (const std::string* text = p.keyword(); text && *text == "none") {
@@ -235,7 +207,7 @@ void perspective(Passthrough& p) {
 }
 
 template <css::CaretColor ComputedStyle::*Field>
-void auto_or_color(Passthrough& p) {
+void auto_or_color(Application& p) {
   if (const auto* color = p.value.get_if<css::Color>()) {
     p.style.*Field = css::CaretColor::of(*color);
   } else if (const std::string* text = p.keyword(); text && *text == "auto") {
@@ -243,7 +215,7 @@ void auto_or_color(Passthrough& p) {
   }
 }
 
-void tap_highlight_color(Passthrough& p) {
+void tap_highlight_color(Application& p) {
   if (const auto* color = p.value.get_if<css::Color>()) {
     p.style.webkit_tap_highlight_color = *color;
   } else if (const std::string* text = p.keyword(); text && *text == "auto") {
@@ -251,7 +223,7 @@ void tap_highlight_color(Passthrough& p) {
   }
 }
 
-void will_change(Passthrough& p) {
+void will_change(Application& p) {
   const std::string* text = p.keyword();
   if (!text) return;
   css::WillChange will_change;
@@ -268,19 +240,19 @@ void will_change(Passthrough& p) {
   p.style.will_change = std::move(will_change);
 }
 
-void column_span(Passthrough& p) { keyword_or(p, p.style.column_span, css::ColumnSpan::None); }
+void column_span(Application& p) { keyword_or(p, p.style.column_span, css::ColumnSpan::None); }
 
 template <css::BreakBetween ComputedStyle::*Field>
-void break_between(Passthrough& p) {
+void break_between(Application& p) {
   keyword_or(p, p.style.*Field, css::BreakBetween::Auto);
 }
 
-void caption_side(Passthrough& p) { keyword_or(p, p.style.caption_side, css::CaptionSide::Top); }
-void table_layout(Passthrough& p) { keyword_or(p, p.style.table_layout, css::TableLayout::Auto); }
-void writing_mode(Passthrough& p) { keyword_or(p, p.style.writing_mode, css::WritingMode::HorizontalTb); }
-void unicode_bidi(Passthrough& p) { keyword_or(p, p.style.unicode_bidi, css::UnicodeBidi::Normal); }
+void caption_side(Application& p) { keyword_or(p, p.style.caption_side, css::CaptionSide::Top); }
+void table_layout(Application& p) { keyword_or(p, p.style.table_layout, css::TableLayout::Auto); }
+void writing_mode(Application& p) { keyword_or(p, p.style.writing_mode, css::WritingMode::HorizontalTb); }
+void unicode_bidi(Application& p) { keyword_or(p, p.style.unicode_bidi, css::UnicodeBidi::Normal); }
 
-void touch_action(Passthrough& p) {
+void touch_action(Application& p) {
   using T = css::TouchAction;
   const std::string* text = p.keyword();
   if (!text) return;
@@ -303,7 +275,7 @@ void touch_action(Passthrough& p) {
   p.style.touch_action = single ? *word : T::Auto;
 }
 
-void column_count(Passthrough& p) {
+void column_count(Application& p) {
   if (const std::string* text = p.keyword()) {
     if (*text == "auto") {
       p.style.column_count.reset();
@@ -315,7 +287,7 @@ void column_count(Passthrough& p) {
   }
 }
 
-void column_width(Passthrough& p) {
+void column_width(Application& p) {
   if (const auto px = converted_px(p)) {
     p.style.column_width = *px;
   } else if (const std::string* text = p.keyword(); text && *text == "auto") {
@@ -323,7 +295,7 @@ void column_width(Passthrough& p) {
   }
 }
 
-void color_scheme(Passthrough& p) {
+void color_scheme(Application& p) {
   if (const std::string* text = p.keyword()) {
     p.style.color_scheme = *text == "light dark" ? css::ColorScheme::LightDark
                                                  : *text == "light-dark" ? css::ColorScheme::Normal
@@ -332,30 +304,30 @@ void color_scheme(Passthrough& p) {
 }
 
 template <float ComputedStyle::*Field>
-void converted_length(Passthrough& p) {
+void converted_length(Application& p) {
   if (const auto px = converted_px(p)) p.style.*Field = *px;
 }
 
 // outline-style and column-rule-style: "hidden" is no line.
 template <css::BorderStyle ComputedStyle::*Field>
-void line_style(Passthrough& p) {
+void line_style(Application& p) {
   if (const std::string* text = p.keyword()) {
     p.style.*Field = *text == "hidden" ? css::BorderStyle::None : css_keyword_or(*text, css::BorderStyle::None);
   }
 }
 
 template <css::Color ComputedStyle::*Field>
-void color_only(Passthrough& p) {
+void color_only(Application& p) {
   if (const auto* color = p.value.get_if<css::Color>()) p.style.*Field = *color;
 }
 
-void column_rule_width(Passthrough& p) {
+void column_rule_width(Application& p) {
   if (const auto* length = p.value.get_if<css::Length>()) {
-    p.style.column_rule_width = length_px(length->unit, length->value, p.font_size, p.viewport);
+    p.style.column_rule_width = p.length_in_px(*length);
   }
 }
 
-void vertical_align(Passthrough& p) {
+void vertical_align(Application& p) {
   using V = css::VerticalAlign;
   if (const auto* length = p.value.get_if<css::Length>()) {
     p.style.vertical_align = V::length_px(css::resolve_px(*length, p.font_size));
@@ -365,13 +337,13 @@ void vertical_align(Passthrough& p) {
   }
 }
 
-void pointer_events(Passthrough& p) {
+void pointer_events(Application& p) {
   if (const std::string* text = p.keyword()) {
     p.style.pointer_events = *text == "none" ? css::PointerEvents::None : css::PointerEvents::Auto;
   }
 }
 
-void mix_blend_mode(Passthrough& p) {
+void mix_blend_mode(Application& p) {
   using B = css::BlendMode;
   if (const std::string* text = p.keyword()) {
     if (*text == "color") {
@@ -383,9 +355,9 @@ void mix_blend_mode(Passthrough& p) {
   }
 }
 
-void container_type(Passthrough& p) { keyword_or(p, p.style.container_type, css::ContainerType::Normal); }
+void container_type(Application& p) { keyword_or(p, p.style.container_type, css::ContainerType::Normal); }
 
-void container_name(Passthrough& p) {
+void container_name(Application& p) {
   if (const std::string* text = p.keyword()) {
     if (*text == "none") {
       p.style.container_name.reset();
@@ -395,7 +367,7 @@ void container_name(Passthrough& p) {
   }
 }
 
-void image_rendering(Passthrough& p) {
+void image_rendering(Application& p) {
   using I = css::ImageRendering;
   if (const std::string* text = p.keyword()) {
     p.style.image_rendering = *text == "pixelated"                                           ? I::Pixelated
@@ -404,33 +376,33 @@ void image_rendering(Passthrough& p) {
   }
 }
 
-void scroll_behavior(Passthrough& p) { keyword_or(p, p.style.scroll_behavior, css::ScrollBehavior::Auto); }
-void scrollbar_width(Passthrough& p) { keyword_or(p, p.style.scrollbar_width, css::ScrollbarWidth::Auto); }
-void backface_visibility(Passthrough& p) {
+void scroll_behavior(Application& p) { keyword_or(p, p.style.scroll_behavior, css::ScrollBehavior::Auto); }
+void scrollbar_width(Application& p) { keyword_or(p, p.style.scrollbar_width, css::ScrollbarWidth::Auto); }
+void backface_visibility(Application& p) {
   keyword_or(p, p.style.backface_visibility, css::BackfaceVisibility::Visible);
 }
 
 // overscroll-behavior reuses the overflow keywords: none and contain stop scroll chaining (hidden).
-std::optional<css::OverflowKind> overscroll_kind(const Passthrough& p) {
+std::optional<css::OverflowKind> overscroll_kind(const Application& p) {
   const std::string* text = p.keyword();
   if (!text) return std::nullopt;
   return *text == "none" || *text == "contain" ? css::OverflowKind::Hidden : css::OverflowKind::Auto;
 }
-void overscroll_behavior(Passthrough& p) {
+void overscroll_behavior(Application& p) {
   if (const auto kind = overscroll_kind(p)) p.style.overscroll_behavior = {*kind, *kind};
 }
 template <css::OverflowKind css::Overflow2D::*Axis>
-void overscroll_axis(Passthrough& p) {
+void overscroll_axis(Application& p) {
   if (const auto kind = overscroll_kind(p)) p.style.overscroll_behavior.*Axis = *kind;
 }
 
-void forced_color_adjust(Passthrough& p) {
+void forced_color_adjust(Application& p) {
   if (const std::string* text = p.keyword()) {
     p.style.forced_color_adjust = *text == "none" ? css::ForcedColorAdjust::None : css::ForcedColorAdjust::Auto;
   }
 }
 
-void text_emphasis_style(Passthrough& p) {
+void text_emphasis_style(Application& p) {
   using F = css::TextEmphasisFill;
   const std::string* text = p.keyword();
   if (!text) return;
@@ -449,11 +421,11 @@ void text_emphasis_style(Passthrough& p) {
   p.style.text_emphasis_style = style;
 }
 
-void text_emphasis_position(Passthrough& p) {
+void text_emphasis_position(Application& p) {
   keyword_or(p, p.style.text_emphasis_position, css::TextEmphasisPosition::Over);
 }
 
-void webkit_font_smoothing(Passthrough& p) {
+void webkit_font_smoothing(Application& p) {
   using S = css::FontSmoothing;
   if (const std::string* text = p.keyword()) {
     p.style.webkit_font_smoothing = *text == "none"                   ? S::None
@@ -463,17 +435,17 @@ void webkit_font_smoothing(Passthrough& p) {
   }
 }
 
-void moz_osx_font_smoothing(Passthrough& p) {
+void moz_osx_font_smoothing(Application& p) {
   if (const std::string* text = p.keyword()) {
     p.style.moz_osx_font_smoothing = *text == "grayscale" ? css::FontSmoothing::Grayscale : css::FontSmoothing::Auto;
   }
 }
 
 // Accepted and left without effect: the engine keeps no field for them.
-void no_effect(Passthrough&) {}
+void no_effect(Application&) {}
 
-const std::unordered_map<std::string_view, Handler>& handlers() {
-  static const std::unordered_map<std::string_view, Handler> table{
+const ApplyTable& handlers() {
+  static const ApplyTable table{
       {"font", font},
       {"order", order},
       {"widows", line_count<&ComputedStyle::widows>},
@@ -560,12 +532,7 @@ bool is_handled_property(std::string_view name) {
 
 void apply_value(css::ComputedStyle& style, std::string_view name, const PropertyValue& value, float font_size,
                  Viewport viewport) {
-  const auto& table = handlers();
-  if (const auto found = table.find(name); found != table.end()) {
-    Passthrough passthrough{style, value, font_size, viewport};
-    found->second(passthrough);
-    return;
-  }
+  if (apply_from(handlers(), name, Application{style, value, nullptr, font_size, viewport})) return;
   if (apply_new_property(style, name, value, font_size, viewport)) return;
   if (is_handled_property(name)) return;
   spdlog::logger& log = base::logger(kPassthroughLogger);
@@ -597,15 +564,7 @@ void apply_list_style_position(css::ComputedStyle& style, const PropertyValue& v
 void apply_list_style(css::ComputedStyle& style, const PropertyValue& value) {
   const auto* keyword = value.get_if<PropertyValue::Keyword>();
   if (!keyword) return;
-  std::string_view rest = keyword->text;
-  while (!rest.empty()) {
-    std::size_t start = 0;
-    while (start < rest.size() && white_space_length_at(rest, start) > 0) start += white_space_length_at(rest, start);
-    std::size_t end = start;
-    while (end < rest.size() && white_space_length_at(rest, end) == 0) ++end;
-    const std::string_view word = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    if (word.empty()) break;
+  for (const std::string_view word : split_top_level_whitespace(keyword->text)) {
     const PropertyValue token{PropertyValue::Keyword{std::string(word)}};
     if (word == "inside" || word == "outside") {
       apply_list_style_position(style, token);

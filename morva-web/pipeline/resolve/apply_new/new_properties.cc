@@ -4,7 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "morva-web/pipeline/resolve/keyword_match.h"
+#include "morva-web/pipeline/resolve/apply/application.h"
+#include "morva-web/pipeline/resolve/helpers.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
 #include "morva-web/pipeline/support/text.h"
@@ -16,31 +17,6 @@ using css::ComputedStyle;
 using css::LengthPercentage;
 using css::LengthPercentageAuto;
 using Kind = PropertyValue::Kind;
-
-struct NewApplication {
-  ComputedStyle& style;
-  const PropertyValue& value;
-  float font_size;
-  Viewport viewport;
-
-  [[nodiscard]] const std::string* keyword() const {
-    const auto* keyword = value.get_if<PropertyValue::Keyword>();
-    return keyword ? &keyword->text : nullptr;
-  }
-  [[nodiscard]] const css::Length* length() const { return value.get_if<css::Length>(); }
-  // A Length in px by the unit rule; a zero length is 0.
-  [[nodiscard]] float length_in_px(const css::Length& length) const {
-    return length_px(length.unit, length.value, font_size, viewport);
-  }
-};
-
-using Handler = void (*)(NewApplication&);
-
-// A number followed by `suffix`, the number read whole.
-std::optional<float> number_before(std::string_view text, std::string_view suffix) {
-  if (!text.ends_with(suffix)) return std::nullopt;
-  return parse_f32(text.substr(0, text.size() - suffix.size()));
-}
 
 // The absolute units in px per unit; shared by parse_size_keyword and parse_absolute_length.
 struct AbsoluteUnit {
@@ -55,7 +31,7 @@ constexpr std::array kAbsoluteUnits{
 
 std::optional<float> absolute_px(std::string_view text) {
   for (const AbsoluteUnit& unit : kAbsoluteUnits) {
-    if (const auto n = number_before(text, unit.suffix)) return *n * unit.multiply / unit.divide;
+    if (const auto n = number_before_suffix(text, unit.suffix)) return *n * unit.multiply / unit.divide;
   }
   return std::nullopt;
 }
@@ -64,7 +40,7 @@ std::optional<float> absolute_px(std::string_view text) {
 
 // K: a keyword spelling a variant selects it; any other keyword the first variant.
 template <auto Field>
-void keyword_field(NewApplication& a) {
+void keyword_field(Application& a) {
   using E = std::remove_reference_t<decltype(a.style.*Field)>;
   if (const std::string* text = a.keyword()) a.style.*Field = css_keyword_or<E>(*text, static_cast<E>(0));
 }
@@ -75,7 +51,7 @@ constexpr std::string_view sentinel_word(Sentinel s) {
   return s == Sentinel::None ? "none" : s == Sentinel::Normal ? "normal" : "auto";
 }
 template <std::optional<std::string> ComputedStyle::*Field, Sentinel S>
-void text_field(NewApplication& a) {
+void text_field(Application& a) {
   if (const std::string* text = a.keyword()) {
     if (*text == sentinel_word(S)) {
       (a.style.*Field).reset();
@@ -87,7 +63,7 @@ void text_field(NewApplication& a) {
 
 // N: text read whole as a float, or a Number.
 template <float ComputedStyle::*Field>
-void number_field(NewApplication& a) {
+void number_field(Application& a) {
   if (const std::string* text = a.keyword()) {
     if (const auto n = parse_f32(*text)) a.style.*Field = *n;
   } else if (const auto* number = a.value.get_if<PropertyValue::Number>()) {
@@ -97,7 +73,7 @@ void number_field(NewApplication& a) {
 
 // I: text read as a signed 32-bit integer, or a Number saturated.
 template <std::int32_t ComputedStyle::*Field>
-void integer_field(NewApplication& a) {
+void integer_field(Application& a) {
   if (const std::string* text = a.keyword()) {
     if (const auto n = parse_i32(*text)) a.style.*Field = *n;
   } else if (const auto* number = a.value.get_if<PropertyValue::Number>()) {
@@ -106,20 +82,20 @@ void integer_field(NewApplication& a) {
 }
 
 // PX: a Length in px, text read whole as a float, or a Number.
-std::optional<float> px_value(const NewApplication& a) {
-  if (const css::Length* length = a.length()) return a.length_in_px(*length);
+std::optional<float> px_value(const Application& a) {
+  if (const css::Length* length = a.value.get_if<css::Length>()) return a.length_in_px(*length);
   if (const std::string* text = a.keyword()) return parse_f32(*text);
   if (const auto* number = a.value.get_if<PropertyValue::Number>()) return number->value;
   return std::nullopt;
 }
 template <float ComputedStyle::*Field>
-void px_field(NewApplication& a) {
+void px_field(Application& a) {
   if (const auto px = px_value(a)) a.style.*Field = *px;
 }
 
 // PX, and a calc() that resolves to px.
 template <float ComputedStyle::*Field>
-void scroll_margin(NewApplication& a) {
+void scroll_margin(Application& a) {
   if (const auto* calc = a.value.get_if<PropertyValue::Calc>()) {
     if (const auto px = eval_calc_px(calc->tree, a.font_size, a.viewport)) a.style.*Field = *px;
     return;
@@ -129,8 +105,8 @@ void scroll_margin(NewApplication& a) {
 
 // LP: a Length (converted), a Percentage, or text by parse_absolute_length.
 template <LengthPercentage ComputedStyle::*Field>
-void length_percentage_field(NewApplication& a) {
-  if (const css::Length* length = a.length()) {
+void length_percentage_field(Application& a) {
+  if (const css::Length* length = a.value.get_if<css::Length>()) {
     a.style.*Field = LengthPercentage::from_length(convert_length_unit(*length, a.font_size, a.viewport));
   } else if (const auto* percentage = a.value.get_if<PropertyValue::Percentage>()) {
     a.style.*Field = LengthPercentage::percent(percentage->value);
@@ -140,8 +116,8 @@ void length_percentage_field(NewApplication& a) {
 }
 
 // LPA: a Length (converted), a Percentage, or text by parse_size_keyword.
-std::optional<LengthPercentageAuto> size_value(const NewApplication& a) {
-  if (const css::Length* length = a.length()) {
+std::optional<LengthPercentageAuto> size_value(const Application& a) {
+  if (const css::Length* length = a.value.get_if<css::Length>()) {
     return LengthPercentageAuto::from_length(convert_length_unit(*length, a.font_size, a.viewport));
   }
   if (const auto* percentage = a.value.get_if<PropertyValue::Percentage>()) {
@@ -151,12 +127,12 @@ std::optional<LengthPercentageAuto> size_value(const NewApplication& a) {
   return std::nullopt;
 }
 template <LengthPercentageAuto ComputedStyle::*Field>
-void size_field(NewApplication& a) {
+void size_field(Application& a) {
   if (const auto size = size_value(a)) a.style.*Field = *size;
 }
 // OLPA: as LPA, and the text "auto" makes the field absent.
 template <std::optional<LengthPercentageAuto> ComputedStyle::*Field>
-void optional_size_field(NewApplication& a) {
+void optional_size_field(Application& a) {
   if (const std::string* text = a.keyword(); text && *text == "auto") {
     (a.style.*Field).reset();
   } else if (const auto size = size_value(a)) {
@@ -166,18 +142,18 @@ void optional_size_field(NewApplication& a) {
 
 // Logical border widths: a Length only (width keywords are not read).
 template <float ComputedStyle::*Field>
-void border_width(NewApplication& a) {
-  if (const css::Length* length = a.length()) a.style.*Field = a.length_in_px(*length);
+void border_width(Application& a) {
+  if (const css::Length* length = a.value.get_if<css::Length>()) a.style.*Field = a.length_in_px(*length);
 }
 
 template <css::Color ComputedStyle::*Field>
-void color_field(NewApplication& a) {
+void color_field(Application& a) {
   if (const auto* color = a.value.get_if<css::Color>()) a.style.*Field = *color;
 }
 
 template <std::optional<float> ComputedStyle::*Field>
-void intrinsic_size(NewApplication& a) {
-  if (const css::Length* length = a.length()) {
+void intrinsic_size(Application& a) {
+  if (const css::Length* length = a.value.get_if<css::Length>()) {
     a.style.*Field = a.length_in_px(*length);
   } else if (const std::string* text = a.keyword()) {
     if (*text == "none" || *text == "auto") {
@@ -190,18 +166,18 @@ void intrinsic_size(NewApplication& a) {
   }
 }
 
-void border_spacing(NewApplication& a) {
+void border_spacing(Application& a) {
   if (const auto pair = parse_spacing_pair(a.value, a.font_size, a.viewport)) {
     a.style.border_spacing = {pair->first, pair->second};
   }
 }
 
-void text_size_adjust(NewApplication& a) {
+void text_size_adjust(Application& a) {
   float& field = a.style.text.text_size_adjust;
   if (const std::string* text = a.keyword()) {
     if (*text == "auto" || *text == "none") {
       field = 100.0f;
-    } else if (const auto percent = number_before(*text, "%")) {
+    } else if (const auto percent = number_before_suffix(*text, "%")) {
       field = *percent;
     }
   } else if (const auto* percentage = a.value.get_if<PropertyValue::Percentage>()) {
@@ -211,13 +187,13 @@ void text_size_adjust(NewApplication& a) {
   }
 }
 
-void font_variant_numeric(NewApplication& a) {
+void font_variant_numeric(Application& a) {
   if (const std::string* text = a.keyword()) {
     a.style.font_variant_numeric = first_numeric_variant(*text).value_or(css::FontVariantNumeric::Normal);
   }
 }
 
-void scrollbar_gutter(NewApplication& a) {
+void scrollbar_gutter(Application& a) {
   using G = css::ScrollbarGutter;
   const std::string* text = a.keyword();
   if (!text) return;
@@ -232,13 +208,13 @@ void scrollbar_gutter(NewApplication& a) {
   }
 }
 
-void text_autospace(NewApplication& a) {
+void text_autospace(Application& a) {
   if (const std::string* text = a.keyword()) {
     a.style.text_autospace = *text == "normal" ? css::TextAutospace::Normal : css::TextAutospace::NoAutospace;
   }
 }
 
-void text_rendering(NewApplication& a) {
+void text_rendering(Application& a) {
   using R = css::TextRendering;
   const std::string* text = a.keyword();
   if (!text) return;
@@ -254,12 +230,12 @@ void text_rendering(NewApplication& a) {
 }
 
 // Accepted and left without effect.
-void no_effect(NewApplication&) {}
+void no_effect(Application&) {}
 
 using S = ComputedStyle;
 
-const std::unordered_map<std::string_view, Handler>& handlers() {
-  static const std::unordered_map<std::string_view, Handler> table{
+const ApplyTable& handlers() {
+  static const ApplyTable table{
       // Logical box properties.
       {"block-size", optional_size_field<&S::block_size>},
       {"inline-size", optional_size_field<&S::inline_size>},
@@ -432,17 +408,17 @@ std::optional<css::LengthPercentageAuto> parse_size_keyword(std::string_view tex
   if (text == "min-content") return LPA{.kind = LPA::Kind::MinContent};
   if (text == "auto") return LPA::automatic();
   if (text.empty()) return std::nullopt;
-  if (const auto n = number_before(text, "%")) return LPA::percent(*n);
-  if (const auto n = number_before(text, "rem")) return LPA::px(*n * 16.0f);
-  if (const auto n = number_before(text, "em")) return LPA::px(*n * font_size);
-  if (const auto n = number_before(text, "vw")) return LPA::px(*n * viewport.width / 100.0f);
-  if (const auto n = number_before(text, "vh")) return LPA::px(*n * viewport.height / 100.0f);
+  if (const auto n = number_before_suffix(text, "%")) return LPA::percent(*n);
+  if (const auto n = number_before_suffix(text, "rem")) return LPA::px(*n * 16.0f);
+  if (const auto n = number_before_suffix(text, "em")) return LPA::px(*n * font_size);
+  if (const auto n = number_before_suffix(text, "vw")) return LPA::px(*n * viewport.width / 100.0f);
+  if (const auto n = number_before_suffix(text, "vh")) return LPA::px(*n * viewport.height / 100.0f);
   if (const auto px = absolute_px(text)) return LPA::px(*px);
   return std::nullopt;
 }
 
 std::optional<css::LengthPercentage> parse_absolute_length(std::string_view text) {
-  if (const auto n = number_before(text, "%")) return LengthPercentage::percent(*n);
+  if (const auto n = number_before_suffix(text, "%")) return LengthPercentage::percent(*n);
   if (const auto px = absolute_px(text)) return LengthPercentage::px(*px);
   return std::nullopt;
 }
@@ -476,12 +452,7 @@ std::optional<css::FontVariantNumeric> first_numeric_variant(std::string_view te
 
 bool apply_new_property(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,
                         float font_size, Viewport viewport) {
-  const auto& table = handlers();
-  const auto found = table.find(name);
-  if (found == table.end()) return false;
-  NewApplication application{style, value, font_size, viewport};
-  found->second(application);
-  return true;
+  return apply_from(handlers(), name, Application{style, value, nullptr, font_size, viewport});
 }
 
 }  // namespace morva::web
