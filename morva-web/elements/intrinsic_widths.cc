@@ -110,7 +110,20 @@ class IntrinsicWidths {
     return width;
   }
 
-  std::vector<NodeId> flex_items(NodeId id) const { return collect_grid_items(host_, id); }
+  // A flex container's items side by side (their contributions and the gaps between them), or the widest.
+  template <typename Contribution>
+  float flex_items_width(NodeId id, const css::ComputedStyle& style, bool side_by_side, Contribution&& contribution) {
+    const std::vector<NodeId> items = collect_grid_items(host_, id);
+    if (items.empty()) return 0.0f;
+    float sum = 0.0f;
+    float widest = 0.0f;
+    for (NodeId item : items) {
+      const float width = contribution(item);
+      sum += width;
+      widest = max_length(widest, width);
+    }
+    return side_by_side ? sum + static_cast<float>(items.size() - 1) * style.column_gap : widest;
+  }
 
   // A child in an inline run with a fixed width counts as its outer width.
   std::optional<float> fixed_outer_width(NodeId id, float available) const {
@@ -124,21 +137,10 @@ class IntrinsicWidths {
   float compute_min_content(NodeId id, float available) {
     const css::ComputedStyle& style = host_.computed_style(id);
     if (is_flex(style.display)) {
-      const std::vector<NodeId> items = flex_items(id);
       const bool row = style.flex_direction == css::FlexDirection::Row ||
                        style.flex_direction == css::FlexDirection::RowReverse;
-      float sum = 0.0f;
-      float widest = 0.0f;
-      for (NodeId item : items) {
-        const float width = min_contribution(item, available);
-        sum += width;
-        widest = max_length(widest, width);
-      }
-      if (items.empty()) return 0.0f;
-      if (row && style.flex_wrap == css::FlexWrap::Nowrap) {
-        return sum + static_cast<float>(items.size() - 1) * style.column_gap;
-      }
-      return widest;
+      return flex_items_width(id, style, row && style.flex_wrap == css::FlexWrap::Nowrap,
+                              [&](NodeId item) { return min_contribution(item, available); });
     }
     const std::vector<FlowItem> groups = collect_flow_items(host_, id);
     if (groups.empty()) return text_min_content_width(host_, id, available, measurer_);
@@ -182,20 +184,9 @@ class IntrinsicWidths {
                                                style);
     }
     if (is_flex(style.display)) {
-      const std::vector<NodeId> items = flex_items(id);
-      if (items.empty()) return 0.0f;
-      float sum = 0.0f;
-      float widest = 0.0f;
-      for (NodeId item : items) {
-        const float width = max_contribution(item, available);
-        sum += width;
-        widest = max_length(widest, width);
-      }
-      if (style.flex_direction == css::FlexDirection::Column ||
-          style.flex_direction == css::FlexDirection::ColumnReverse) {
-        return widest;
-      }
-      return sum + static_cast<float>(items.size() - 1) * style.column_gap;
+      const bool column = style.flex_direction == css::FlexDirection::Column ||
+                          style.flex_direction == css::FlexDirection::ColumnReverse;
+      return flex_items_width(id, style, !column, [&](NodeId item) { return max_contribution(item, available); });
     }
     float widest = 0.0f;
     for (const FlowItem& group : collect_flow_items(host_, id)) {

@@ -224,16 +224,16 @@ TEST(BidiReorderTest, RightToLeftRunsSwapAndKeepTheirGap) {
 
 PositionedRun run_at(std::string text, float x, float width, bool atomic = false) {
   PositionedRun placed;
-  placed.run.text = std::move(text);
-  placed.run.atomic = atomic;
-  placed.run.width = width;
+  placed.text = std::move(text);
+  placed.atomic = atomic;
+  placed.width = width;
   placed.x = x;
   return placed;
 }
 
 std::vector<std::string> texts(const PositionedLine& line) {
   std::vector<std::string> out;
-  for (const PositionedRun& r : line.runs) out.push_back(r.run.atomic ? "[box]" : r.run.text);
+  for (const PositionedRun& r : line.runs) out.push_back(r.atomic ? "[box]" : r.text);
   return out;
 }
 

@@ -9,33 +9,27 @@
 #include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {
-namespace {
 
-struct RunExtents {
-  float ascent = 0.0f;
-  float descent = 0.0f;
-  float line_gap = 0.0f;
-  float tallest_single = 0.0f;  // the largest ascent + descent of one run
-  bool has_text = false;
-};
-
-RunExtents run_extents(const std::vector<LineRun>& runs) {
-  RunExtents e;
-  for (const LineRun& run : runs) {
-    e.ascent = max_length(e.ascent, run.ascent);
-    e.descent = max_length(e.descent, run.descent);
-    e.line_gap = max_length(e.line_gap, run.line_gap);
-    e.tallest_single = max_length(e.tallest_single, run.ascent + run.descent);
-    e.has_text = e.has_text || !run.atomic;
-  }
-  return e;
+void RunExtents::add(const LineRun& run) {
+  ascent = max_length(ascent, run.ascent);
+  descent = max_length(descent, run.descent);
+  line_gap = max_length(line_gap, run.line_gap);
+  tallest_single = max_length(tallest_single, run.ascent + run.descent);
+  has_text = has_text || !run.atomic;
 }
+
+namespace {
 
 float unstrutted_height(const RunExtents& e) {
   return e.has_text ? e.ascent + e.descent + e.line_gap : e.tallest_single;
 }
 
 }  // namespace
+
+bool may_break_within_words(const css::ComputedStyle& style) {
+  return style.text.overflow_wrap != css::OverflowWrap::Normal || style.text.word_break == css::WordBreak::BreakAll ||
+         style.text.word_break == css::WordBreak::BreakWord;
+}
 
 LineRun text_run(std::string text, float gap, float width, NodeId node_id, const std::vector<NodeId>& inline_ids,
                  const LineMetrics& metrics) {
@@ -54,12 +48,13 @@ LineRun text_run(std::string text, float gap, float width, NodeId node_id, const
 
 float LineBuilder::current_height() const {
   if (current_.empty()) return 0.0f;
-  return unstrutted_height(run_extents(current_));
+  return unstrutted_height(extents_);
 }
 
 void LineBuilder::finish_line() {
   if (current_.empty()) return;
-  const RunExtents e = run_extents(current_);
+  const RunExtents e = extents_;
+  extents_ = {};
   TextLine line;
   line.width = line_width_;
   if (strut_) {
@@ -78,6 +73,7 @@ void LineBuilder::finish_line() {
 
 void LineBuilder::append_run(LineRun run) {
   line_width_ += (run.atomic ? 0.0f : run.gap) + run.left_offset + run.width + run.right_offset;
+  extents_.add(run);
   current_.push_back(std::move(run));
 }
 
@@ -139,9 +135,7 @@ std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, co
   }
 
   const float effective = max_length(max_width, kMinLineWidth);
-  const bool may_break_words =
-      style.text.overflow_wrap != css::OverflowWrap::Normal || style.text.word_break == css::WordBreak::BreakAll ||
-      style.text.word_break == css::WordBreak::BreakWord;
+  const bool may_break_words = may_break_within_words(style);
   WordSegmentIterator segments(item.collapsed_text, style.text.word_break);
   while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
     const float width = measurer.measure_text_for_layout(segment->text, style);

@@ -37,6 +37,9 @@ struct LineRun {
   float ascent = 0.0f;
   float descent = 0.0f;
   float line_gap = 0.0f;
+  // Once the line is placed: x from the container's content box, y from the line's top.
+  float x = 0.0f;
+  float y_offset = 0.0f;
 };
 
 struct TextLine {
@@ -44,6 +47,17 @@ struct TextLine {
   std::optional<float> baseline;
   float width = 0.0f;  // the gaps, offsets and widths of its runs
   float height = 0.0f;
+};
+
+// The largest metrics of a line's runs.
+struct RunExtents {
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  float line_gap = 0.0f;
+  float tallest_single = 0.0f;  // the largest ascent + descent of one run
+  bool has_text = false;
+
+  void add(const LineRun& run);
 };
 
 // The line-building state: finished lines, the current line and the gap waiting for the next run.
@@ -83,9 +97,14 @@ class LineBuilder {
   std::optional<LineMetrics> strut_;
   std::vector<TextLine> lines_;
   std::vector<LineRun> current_;
+  RunExtents extents_;  // of the current line
   float line_width_ = 0.0f;
   float finished_height_ = 0.0f;
 };
+
+// Whether an over-wide word may be cut anywhere: overflow-wrap other than normal, or word-break break-all or
+// break-word.
+[[nodiscard]] bool may_break_within_words(const css::ComputedStyle& style);
 
 // A text run record with the metrics of its text.
 [[nodiscard]] LineRun text_run(std::string text, float gap, float width, NodeId node_id,

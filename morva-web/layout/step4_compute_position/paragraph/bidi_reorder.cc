@@ -56,7 +56,7 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
   for (const PositionedRun& r : runs) min_x = min_length(min_x, r.x);
   if (!std::isfinite(min_x)) return;
   if (paragraph_level == 0 &&
-      std::ranges::none_of(runs, [](const PositionedRun& r) { return may_need_reordering(r.run.text); })) {
+      std::ranges::none_of(runs, [](const PositionedRun& r) { return may_need_reordering(r.text); })) {
     return;  // every character resolves to level 0
   }
 
@@ -68,11 +68,11 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
   for (const PositionedRun& r : runs) {
     RunRange range;
     range.gap = max_length(r.x - prev_end, 0.0f);
-    prev_end = r.x + r.run.width;
+    prev_end = r.x + r.width;
     if (range.gap > kLayoutEpsilon) text.push_back(u' ');
     range.start = static_cast<std::int32_t>(text.size());
-    if (!r.run.atomic && !r.run.text.empty()) {
-      append_utf16(text, r.run.text);
+    if (!r.atomic && !r.text.empty()) {
+      append_utf16(text, r.text);
     } else {
       text.push_back(kObjectReplacement);
     }
@@ -131,8 +131,8 @@ void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
     const float gap = v == 0 ? 0.0f : max_length(ranges[order[v]].gap, previous_gap);
     previous_gap = ranges[order[v]].gap;
     run.x = min_x + advance + gap;
-    if (!run.run.atomic) run.run.gap = gap;
-    advance += gap + run.run.width;
+    if (!run.atomic) run.gap = gap;
+    advance += gap + run.width;
     visual.push_back(std::move(run));
   }
   runs = std::move(visual);

@@ -59,18 +59,15 @@ class LineFlow {
       out.y = y;
       out.height = line.height;
       out.width = line.width;
-      out.runs.reserve(line.runs.size());
       float advance = 0.0f;
       for (LineRun& run : line.runs) {
         if (!run.atomic) advance += run.gap;
         advance += run.left_offset;
-        PositionedRun placed;
-        placed.x = x0 + advance;
-        placed.y_offset = run.vertical_offset + baseline - run.ascent;
+        run.x = x0 + advance;
+        run.y_offset = run.vertical_offset + baseline - run.ascent;
         advance += run.width + run.right_offset;
-        placed.run = std::move(run);
-        out.runs.push_back(std::move(placed));
       }
+      out.runs = std::move(line.runs);
       positioned.push_back(std::move(out));
       y += line.height;
     }
@@ -194,9 +191,7 @@ class LineFlow {
       return;
     }
     if (text.starts_with_whitespace) take_space(text.space_width);
-    const bool may_break_words =
-        style.text.overflow_wrap != css::OverflowWrap::Normal || style.text.word_break == css::WordBreak::BreakAll ||
-        style.text.word_break == css::WordBreak::BreakWord;
+    const bool may_break_words = may_break_within_words(style);
     WordSegmentIterator segments(text.collapsed_text, style.text.word_break);
     while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
       const float width = measurer_.measure_text_for_layout(segment->text, style);
@@ -280,9 +275,9 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   for (const PositionedLine& line : lines) {
     for (const PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
-      const NodeBoxes::Box box{placed.x, top, placed.x + placed.run.width, top + placed.run.height};
-      union_node_rect(boxes, placed.run.node_id, box);
-      for (NodeId id : placed.run.inline_ids) union_node_rect(boxes, id, box);
+      const NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
+      union_node_rect(boxes, placed.node_id, box);
+      for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
     }
   }
 
@@ -290,7 +285,7 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
-      LineRun& run = placed.run;
+      LineRun& run = placed;
       if (run.atomic) {
         if (run.atomic_results) {
           translate_layout_maps(*run.atomic_results, origin_x + placed.x, origin_y + top);

@@ -12,12 +12,9 @@
 
 namespace morva::web {
 
-// A run placed on its line: x from the container's content box, y from the line's top.
-struct PositionedRun {
-  LineRun run;
-  float x = 0.0f;
-  float y_offset = 0.0f;
-};
+// A run placed on its line: the run record with its x and its y within the line set. Lines keep their runs in
+// place when they are positioned, so no run is moved or copied for it.
+using PositionedRun = LineRun;
 
 struct PositionedLine {
   std::vector<PositionedRun> runs;
