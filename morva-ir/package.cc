@@ -51,7 +51,7 @@ Result<fs::path> package_file(const fs::path& root, const std::string& relative)
 }
 
 // A parsed document: one entry per key, nesting bounded.
-Result<Json> parse_document(const std::string& text, std::string outer) {
+Result<Json> parse_document(std::string_view text, std::string outer) {
   return with_context(parse_json_text(text, RepeatedKeys::LaterWins), std::move(outer));
 }
 
@@ -77,6 +77,35 @@ void warn_on_toc_mismatch(const TableOfContents& declared, const TableOfContents
 
 }  // namespace
 
+Result<DataDocument> read_data_document(std::string_view text) {
+  auto value = parse_document(text, "failed to parse data document as JSON");
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (auto checked = validate_data_document(*value); !checked) {
+    return std::unexpected(std::move(checked.error()).context("data document failed schema validation"));
+  }
+  return with_context(DataDocument::deserialize(*value), "failed to deserialize data document");
+}
+
+Result<IrViewDocument> read_view_document(std::string_view text) {
+  auto value = parse_document(text, "failed to parse view document as JSON");
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (auto checked = validate_view_document(*value); !checked) {
+    return std::unexpected(std::move(checked.error()).context("view document failed schema validation"));
+  }
+  return with_context(IrViewDocument::deserialize(*value), "failed to deserialize view document");
+}
+
+Result<void> bind_entry_documents(DataDocument& data, IrViewDocument& view) {
+  if (auto bound = validate_bindings(data, view.nodes); !bound) return bound;
+  if (auto checked = validate_normalized_data_document(data); !checked) {
+    return std::unexpected(std::move(checked.error()).context("normalized data document failed schema validation"));
+  }
+  if (auto checked = validate_normalized_view_document(view); !checked) {
+    return std::unexpected(std::move(checked.error()).context("normalized view document failed schema validation"));
+  }
+  return {};
+}
+
 Result<IrPackage> load_package(const fs::path& root) {
   const fs::path manifest_path = root / kManifestFileName;
   const fs::path toc_path = root / kTocFileName;
@@ -95,31 +124,13 @@ Result<IrPackage> load_package(const fs::path& root) {
   // Each document is read once: the bytes that are checked are the bytes that are hashed.
   auto data_text = read_text_file(*data_path);
   if (!data_text) return std::unexpected(std::move(data_text.error()));
-  auto data_value = parse_document(*data_text, "failed to parse data document as JSON");
-  if (!data_value) return std::unexpected(std::move(data_value.error()));
-  if (auto checked = validate_data_document(*data_value); !checked) {
-    return std::unexpected(std::move(checked.error()).context("data document failed schema validation"));
-  }
-  auto data = with_context(DataDocument::deserialize(*data_value), "failed to deserialize data document");
+  auto data = read_data_document(*data_text);
   if (!data) return std::unexpected(std::move(data.error()));
-
   auto view_text = read_text_file(*view_path);
   if (!view_text) return std::unexpected(std::move(view_text.error()));
-  auto view_value = parse_document(*view_text, "failed to parse view document as JSON");
-  if (!view_value) return std::unexpected(std::move(view_value.error()));
-  if (auto checked = validate_view_document(*view_value); !checked) {
-    return std::unexpected(std::move(checked.error()).context("view document failed schema validation"));
-  }
-  auto view = with_context(IrViewDocument::deserialize(*view_value), "failed to deserialize view document");
+  auto view = read_view_document(*view_text);
   if (!view) return std::unexpected(std::move(view.error()));
-
-  if (auto bound = validate_bindings(*data, view->nodes); !bound) return std::unexpected(std::move(bound.error()));
-  if (auto checked = validate_normalized_data_document(*data); !checked) {
-    return std::unexpected(std::move(checked.error()).context("normalized data document failed schema validation"));
-  }
-  if (auto checked = validate_normalized_view_document(*view); !checked) {
-    return std::unexpected(std::move(checked.error()).context("normalized view document failed schema validation"));
-  }
+  if (auto bound = bind_entry_documents(*data, *view); !bound) return std::unexpected(std::move(bound.error()));
 
   IrPackage package;
   package.root = root;

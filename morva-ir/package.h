@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,13 @@ struct IrPackage {
 // writes nothing; the manifest's document paths must be relative, without "..", and resolve inside
 // the folder. A failure names its step, keeps its cause, and leaves nothing behind.
 [[nodiscard]] base::Result<IrPackage> load_package(const std::filesystem::path& root);
+
+// The steps load_package takes for each entry document, on its bytes: the data document and the view document
+// each parsed, checked against its schema and read; then both normalised together (ids and bindings) and
+// checked again. Each failure names its step and keeps its cause.
+[[nodiscard]] base::Result<DataDocument> read_data_document(std::string_view text);
+[[nodiscard]] base::Result<IrViewDocument> read_view_document(std::string_view text);
+[[nodiscard]] base::Result<void> bind_entry_documents(DataDocument& data, IrViewDocument& view);
 
 // A package with an entry point "empty" naming "data.json" and "view.json", which the caller puts
 // into the maps.
