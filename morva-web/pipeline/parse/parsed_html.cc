@@ -295,6 +295,9 @@ std::string ParsedNode::serialize_html() const {
 
 ParsedHtml ParsedHtml::parse(std::string_view html) {
   GumboOptions options = kGumboDefaultOptions;
+  // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
+  // records: a page that leaves n elements open at its end would cost n² time and memory.
+  options.max_errors = 0;
   return ParsedHtml(gumbo_parse_with_options(&options, html.data(), html.size()));
 }
 
