@@ -145,11 +145,16 @@ TEST(SerializePropertyValue, WritesTextThatReadsBack) {
       {PropertyValue::Calc{sum_then_product}, "calc((1px + 2px) * 3)"},
       {PropertyValue::Clamp(CalcNode::leaf(Kind::Rem, 1), CalcNode::leaf(Kind::Vw, 2), CalcNode::leaf(Kind::Rem, 3)),
        "clamp(1rem, 2vw, 3rem)"},
+      // An operation inside clamp() is written in calc(), which is how clamp() reads it.
+      {PropertyValue::Clamp(CalcNode::leaf(Kind::Rem, 1), mixed, CalcNode::px(3)),
+       "clamp(1rem, calc(1px + 2em * 3), 3px)"},
       {PropertyValue::Inherit{}, "inherit"},
       {PropertyValue::Initial{}, "initial"},
       {PropertyValue::Unset{}, "unset"},
   };
   for (const Case& c : cases) EXPECT_EQ(serialize_property_value(c.value), c.text);
+  const PropertyValue clamp(PropertyValue::Clamp(CalcNode::leaf(Kind::Rem, 1), mixed, CalcNode::px(3)));
+  EXPECT_EQ(parse_clamp(serialize_property_value(clamp)), clamp);
 }
 
 // Parentheses appear where the tree needs them, so each text reads back as the same tree, or, for a

@@ -185,11 +185,22 @@ struct ValueWriter {
   }
   void operator()(const PropertyValue::Clamp& clamp) const {
     out += "clamp(";
-    append_calc(out, clamp.minimum());
+    append_clamp_argument(clamp.minimum());
     out += ", ";
-    append_calc(out, clamp.preferred());
+    append_clamp_argument(clamp.preferred());
     out += ", ";
-    append_calc(out, clamp.maximum());
+    append_clamp_argument(clamp.maximum());
+    out.push_back(')');
+  }
+  // An argument of clamp() reads as one numeric token or a calc() expression, so an operation goes inside
+  // calc(): "clamp(1rem, calc(2vw + 1px), 3rem)", not "clamp(1rem, 2vw + 1px, 3rem)", which does not read back.
+  void append_clamp_argument(const CalcNode& node) const {
+    if (node.is_leaf()) {
+      append_calc(out, node);
+      return;
+    }
+    out += "calc(";
+    append_calc(out, node);
     out.push_back(')');
   }
   void operator()(const PropertyValue::Inherit&) const { out += "inherit"; }
