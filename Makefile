@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build test run clean
+.PHONY: all bootstrap configure build test run clean fuzz test-sanitize
 
 all: build
 
@@ -27,6 +27,20 @@ test: build
 # Runs the shell; pass arguments with ARGS="path/to/app".
 run: build
 	BUILD_DIR=$(BUILD_DIR) scripts/run $(ARGS)
+
+# Builds the fuzz harnesses with clang and libFuzzer and runs each one; FUZZ_TARGET and FUZZ_SECONDS narrow it.
+fuzz: | bootstrap
+	scripts/fuzz $(FUZZ_TARGET) $(FUZZ_SECONDS)
+
+# The unit tests built with GCC's address and undefined-behaviour sanitizers, in a folder of their own; not in CI.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+test-sanitize: | bootstrap
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L unit
 
 clean:
 	rm -rf $(BUILD_DIR)
