@@ -92,6 +92,17 @@ std::string_view debug_escape(std::string_view text, std::size_t i, char quote, 
 
 }  // namespace detail
 
+std::vector<std::string_view> split_at(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
 std::string debug_quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-base/error.h"
 
@@ -47,6 +48,10 @@ namespace morva::base {
 [[nodiscard]] constexpr bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
+
+// The parts of `text` between every occurrence of `separator`, as they stand (nothing trimmed, empty parts
+// kept): 'a,,b' gives a, "", b, and the empty text one empty part. The parts borrow `text`.
+[[nodiscard]] std::vector<std::string_view> split_at(std::string_view text, char separator);
 
 // The whole file's bytes. The failure's message is the operating system's description of the error
 // (a folder fails with "Is a directory"); callers put their own context around it.

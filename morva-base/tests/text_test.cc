@@ -54,5 +54,13 @@ TEST(TextTest, AsciiCaseFoldingLeavesOtherBytesAlone) {
   EXPECT_EQ(hex_digit_value('G'), std::nullopt);
 }
 
+TEST(TextTest, SplitAtKeepsEveryPartAsItStands) {
+  using Parts = std::vector<std::string_view>;
+  EXPECT_EQ(split_at("a, b,,c", ','), (Parts{"a", " b", "", "c"}));
+  EXPECT_EQ(split_at("f(a,b)", ','), (Parts{"f(a", "b)"}));
+  EXPECT_EQ(split_at(",", ','), (Parts{"", ""}));
+  EXPECT_EQ(split_at("", ','), (Parts{""}));
+}
+
 }  // namespace
 }  // namespace morva::base

@@ -22,17 +22,6 @@ std::string_view unquote(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> split_at_commas(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t comma = text.find(','); comma != std::string_view::npos; comma = text.find(',', start)) {
-    parts.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 class ContentReader {
  public:
   explicit ContentReader(std::string_view text) : text_(text) {}
@@ -123,7 +112,7 @@ class ContentReader {
     if (name == "url") {
       return ContentItem{.kind = Kind::Url, .text = std::string(unquote(base::trim_white_space(*argument)))};
     }
-    const std::vector<std::string_view> parts = split_at_commas(*argument);
+    const std::vector<std::string_view> parts = base::split_at(*argument, ',');
     const std::string_view counter = base::trim_white_space(parts[0]);
     if (counter.empty()) return std::nullopt;
     const bool nested = name == "counters";

@@ -24,6 +24,18 @@ TEST(SplitTopLevelCommas, KeepsFunctionArgumentsAndEmptyParts) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(split_top_level_commas(text), expected) << text;
 }
 
+TEST(SplitListItems, KeepsSpacesAndBlankItemsBeforeACommaOnly) {
+  const std::pair<std::string_view, Parts> cases[] = {
+      {"1s, 250ms", {"1s", " 250ms"}},
+      {"1s, ", {"1s"}},
+      {" , b", {" ", " b"}},
+      {"steps(4, end), linear", {"steps(4, end)", " linear"}},
+      {"a)),b", {"a))", "b"}},
+      {"  ", {}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(split_list_items(text), expected) << text;
+}
+
 TEST(SplitTopLevelWhitespace, SeparatesOnUnicodeWhiteSpaceOutsideParentheses) {
   const std::pair<std::string_view, Parts> cases[] = {
       {"calc(1px + 2px) 3px", {"calc(1px + 2px)", "3px"}},

@@ -16,6 +16,11 @@ namespace morva::web {
 // `text`.
 [[nodiscard]] std::vector<std::string_view> split_top_level_commas(std::string_view text);
 
+// The items of a comma-separated list (animation and transition longhands, shadow lists): the parts between
+// commas outside parentheses, untrimmed. Every part before a top-level comma counts, blank or not; the last
+// counts only when it is not blank, so 'a,' is one item and ' , b' two. The parts borrow `text`.
+[[nodiscard]] std::vector<std::string_view> split_list_items(std::string_view text);
+
 // The non-empty parts between runs of Unicode white space outside parentheses. The parts borrow `text`.
 [[nodiscard]] std::vector<std::string_view> split_top_level_whitespace(std::string_view text);
 
