@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "morva-css/values/resolve_px.h"
+#include "morva-web/pipeline/resolve/apply/animation_lists.h"
 #include "morva-web/pipeline/resolve/apply/application.h"
 #include "morva-web/pipeline/resolve/apply/background_image.h"
+#include "morva-web/pipeline/resolve/apply/background_layers.h"
 #include "morva-web/pipeline/resolve/apply/dispatch_passthrough_ext.h"
+#include "morva-web/pipeline/resolve/apply/shadows.h"
+#include "morva-web/pipeline/resolve/apply_ext/transform.h"
 #include "morva-web/pipeline/resolve/helpers.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
@@ -435,6 +439,23 @@ void list_style_position(Application& a) { apply_list_style_position(a.style, a.
 void list_style(Application& a) { apply_list_style(a.style, a.value); }
 void object_fit(Application& a) { apply_object_fit(a.style, a.value); }
 void background_image(Application& a) { apply_background_image(a.style, a.value); }
+void background_size(Application& a) { apply_background_size(a.style, a.value, a.font_size, a.viewport); }
+void background_repeat(Application& a) { apply_background_repeat(a.style, a.value); }
+void background_position(Application& a) { apply_background_position(a.style, a.value, a.font_size, a.viewport); }
+
+// ---- Shadows and transforms ----
+
+void box_shadow(Application& a) { apply_box_shadow(a.style, a.value); }
+void text_shadow(Application& a) { apply_text_shadow(a.style, a.value); }
+template <const std::string_view& Name>
+void transform_property(Application& a) {
+  apply_transform_property(a.style, Name, a.value, a.font_size, a.viewport);
+}
+constexpr std::string_view kTransform = "transform";
+constexpr std::string_view kTransformOrigin = "transform-origin";
+constexpr std::string_view kTranslate = "translate";
+constexpr std::string_view kRotate = "rotate";
+constexpr std::string_view kScale = "scale";
 
 // background-clip and background-origin: only their own keywords change the field.
 void background_clip(Application& a) {
@@ -567,9 +588,20 @@ const ApplyTable& handlers() {
       {"list-style", list_style},
       {"object-fit", object_fit},
       {"background-image", background_image},
+      {"background-size", background_size},
+      {"background-repeat", background_repeat},
+      {"background-position", background_position},
       {"background-clip", background_clip},
       {"-webkit-background-clip", background_clip},
       {"background-origin", background_origin},
+      // Shadows and transforms.
+      {"box-shadow", box_shadow},
+      {"text-shadow", text_shadow},
+      {kTransform, transform_property<kTransform>},
+      {kTransformOrigin, transform_property<kTransformOrigin>},
+      {kTranslate, transform_property<kTranslate>},
+      {kRotate, transform_property<kRotate>},
+      {kScale, transform_property<kScale>},
   };
   return table;
 }
@@ -610,6 +642,10 @@ void apply_declaration(css::ComputedStyle& style, std::string_view name, const P
   }
   // "flex" and "flex-flow" reach here only unexpanded; their longhands are applied above.
   if (name.starts_with("flex")) return;
+  if (name.starts_with("animation") || name.starts_with("transition")) {
+    apply_animation_longhand(style, name, value);
+    return;
+  }
   apply_value(style, name, value, font_size, viewport);
 }
 

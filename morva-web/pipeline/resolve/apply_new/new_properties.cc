@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "morva-web/pipeline/resolve/apply/application.h"
+#include "morva-web/pipeline/resolve/apply_new/visual.h"
 #include "morva-web/pipeline/resolve/helpers.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
@@ -452,6 +453,7 @@ std::optional<css::FontVariantNumeric> first_numeric_variant(std::string_view te
 
 bool apply_new_property(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,
                         float font_size, Viewport viewport) {
+  if (apply_filter_mask_property(style, name, value, font_size, viewport)) return true;
   return apply_from(handlers(), name, Application{style, value, nullptr, font_size, viewport});
 }
 
