@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "morva-css/values/resolve_px.h"
+#include "morva-web/pipeline/resolve/helpers.h"
 #include "morva-web/pipeline/resolve/lengths.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/calc.h"
@@ -56,8 +57,7 @@ std::optional<float> suffixed_length(std::string_view token) {
   } kSuffixes[] = {{"px", 1.0f},          {"rem", 16.0f},         {"em", 16.0f},         {"pc", 16.0f},
                    {"pt", 96.0f / 72.0f}, {"cm", 96.0f / 2.54f}, {"mm", 96.0f / 25.4f}, {"in", 96.0f}};
   for (const auto& unit : kSuffixes) {
-    if (!token.ends_with(unit.suffix)) continue;
-    if (const auto number = parse_f32(token.substr(0, token.size() - unit.suffix.size()))) return *number * unit.px;
+    if (const auto number = number_before_suffix(token, unit.suffix)) return *number * unit.px;
   }
   return std::nullopt;
 }
