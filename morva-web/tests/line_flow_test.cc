@@ -151,7 +151,9 @@ TEST(LineFlowTest, InlineEdgesJoinTheGapOfTheNextRun) {
   EXPECT_EQ(maps.text_fragments.at(b)[0].space_before, 18.0f);
   EXPECT_EQ(maps.box_rects.at(b).x, 26.0f);
   EXPECT_EQ(maps.box_rects.at(span).x, 26.0f);  // the box starts at b, not at its padding
-  EXPECT_EQ(maps.boxes.boxes.at(b).x, 0.0f);    // relative to the span's box
+  // The position pass places b at the span's content origin (its box plus its padding) plus b's offset.
+  const LayoutBox& span_box = maps.boxes.boxes.at(span);
+  EXPECT_EQ(span_box.x + span_box.padding.left + maps.boxes.boxes.at(b).x, 26.0f);
 }
 
 TEST(LineFlowTest, ForcedBreaksNeverMakeEmptyLines) {

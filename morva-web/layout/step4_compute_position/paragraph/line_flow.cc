@@ -305,10 +305,13 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     const NodeBoxes::Box& box = boxes.boxes.at(id);
     float parent_x = origin_x;
     float parent_y = origin_y;
+    // Relative to the content origin of its parent's box when the parent has one in this run (the position
+    // pass adds the parent's border and padding back), else to the container's content box.
     if (const std::optional<NodeId> parent = host.parent_of(id)) {
       if (const auto found = boxes.boxes.find(*parent); found != boxes.boxes.end()) {
-        parent_x += found->second.left;
-        parent_y += found->second.top;
+        const BoxMetrics edges = resolve_box_metrics(host.computed_style(*parent), available_width);
+        parent_x += found->second.left + edges.border.left + edges.padding.left;
+        parent_y += found->second.top + edges.border.top + edges.padding.top;
       }
     }
     const css::ComputedStyle& style = host.computed_style(id);
