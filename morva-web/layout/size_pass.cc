@@ -210,6 +210,22 @@ class SizePass {
 
 }  // namespace
 
+void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer) {
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  for (auto& [id, node] : document.nodes) {
+    if (!node.kind.is_element() || node.tag != TagKind::Select) continue;
+    std::optional<float> widest;
+    for (const std::string& label : host.option_labels(id)) {
+      const float width = measurer.measure_text_for_layout(label, node.computed_style);
+      widest = widest ? max_length(*widest, width) : width;
+    }
+    if (!node.form_control_paint) continue;
+    if (auto* select = std::get_if<FormControlPaintKind::Select>(&node.form_control_paint->kind.value)) {
+      select->paint.widest_option_label_width = widest;
+    }
+  }
+}
+
 SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
                              const TextMeasurer& measurer) {
   return SizePass(host, viewport_width, viewport_height, measurer).run();

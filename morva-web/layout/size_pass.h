@@ -13,4 +13,8 @@ namespace morva::web {
 [[nodiscard]] SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width,
                                            std::optional<float> viewport_height, const TextMeasurer& measurer);
 
+// After the position pass: every select's widest option label, measured in the select's own style, written into
+// its select paint record (absent for a select without options). Other nodes are left alone.
+void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer);
+
 }  // namespace morva::web

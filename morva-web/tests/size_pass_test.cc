@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -105,6 +106,26 @@ TEST(SizePassTest, StickyInsetsResolveAgainstTheViewport) {
   EXPECT_EQ(out.sticky_entries[0].scroll_container, clip);
   EXPECT_EQ(out.sticky_entries[1].node_id, outer);
   EXPECT_EQ(out.sticky_entries[1].scroll_container, 0u);
+}
+
+TEST(SizePassTest, SelectsRecordTheirWidestOptionLabel) {
+  ViewDocument document =
+      build_view_document(R"(<select id="a"><option>abc</option><option label="abcdef">x</option></select>)"
+                          R"(<select id="b"></select><select id="c"><option>z</option></select>)",
+                          FetchedTexts{})
+          .document;
+  for (const char* id : {"a", "b"}) {
+    document.nodes.at(document.id_index.at(id)).form_control_paint =
+        FormControlPaint{FormControlPaintKind{FormControlPaintKind::Select{SelectControlPaint{.widest_option_label_width = 1.0f}}}, {}};
+  }
+  measure_select_option_widths(document, testing::FixedAdvanceTextMeasurer{});
+  const auto widest = [&](const char* id) {
+    const Boxed<FormControlPaint>& paint = document.nodes.at(document.id_index.at(id)).form_control_paint;
+    return std::get<FormControlPaintKind::Select>(paint->kind.value).paint.widest_option_label_width;
+  };
+  EXPECT_EQ(widest("a"), 48.0f);
+  EXPECT_EQ(widest("b"), std::nullopt);
+  EXPECT_FALSE(document.nodes.at(document.id_index.at("c")).form_control_paint);  // no record, nothing written
 }
 
 }  // namespace
