@@ -46,6 +46,7 @@ class SizePass {
       pending.pop_back();
       const css::ComputedStyle& style = host_.computed_style(id);
       if (style.display == css::Display::None) continue;
+      ++displayed_nodes_;
       for (NodeId child : host_.layout_children(id)) pending.push_back(child);
       if (!host_.uses_native_scrollbars(id)) {
         if (style.scrollbar_width != css::ScrollbarWidth::None) {
@@ -72,6 +73,7 @@ class SizePass {
     const css::ComputedStyle& style = host.computed_style(root);
     const BoxMetrics m = resolve_box_metrics(style, viewport_width_);
     LayoutMaps maps;
+    maps.reserve(displayed_nodes_);
     const float origin_x = m.margin.left + m.border.left + m.padding.left;
     const float origin_y = m.margin.top + m.border.top + m.padding.top;
     const float available =
@@ -206,6 +208,7 @@ class SizePass {
   std::optional<float> viewport_height_;
   const TextMeasurer& measurer_;
   std::vector<NodeId> pending_auto_;
+  std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
 };
 
 }  // namespace
