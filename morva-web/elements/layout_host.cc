@@ -90,6 +90,7 @@ ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId ro
   }
   host.links_.resize(static_cast<std::size_t>(largest) + 1);
   for (const auto& [id, node] : nodes) {
+    host.links_[id].node = &node;
     for (NodeId child : node.children) host.links_[child].parent = id;
   }
   host.assign_depths(root, 0);
@@ -121,7 +122,11 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     }
   }
   host.links_.resize(static_cast<std::size_t>(largest) + 1);
-  for (const auto& [child, parent] : reached) host.links_[child].parent = parent;
+  for (const auto& [child, parent] : reached) {
+    host.links_[child].parent = parent;
+    if (const auto it = nodes.find(child); it != nodes.end()) host.links_[child].node = &it->second;
+  }
+  if (const auto it = nodes.find(subtree_root); it != nodes.end()) host.links_[subtree_root].node = &it->second;
   host.assign_depths(subtree_root, root_depth);
   return host;
 }
@@ -148,6 +153,7 @@ void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_dep
 }
 
 const ViewNode* ViewDocumentLayoutHost::find(NodeId id) const {
+  if (id < links_.size() && links_[id].node != nullptr) return links_[id].node;
   const auto it = nodes_->find(id);
   return it != nodes_->end() ? &it->second : nullptr;
 }

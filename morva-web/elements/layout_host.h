@@ -113,6 +113,7 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   struct NodeLink {
     NodeId parent = kNoNode;
     std::uint32_t depth = 0;
+    const ViewNode* node = nullptr;  // found once, so queries do not hash the id again
   };
   static constexpr NodeId kNoNode = 0xFFFF'FFFFu;  // never handed out as a node id
 
