@@ -6,8 +6,9 @@
 
 #include "morva-web/elements/collapsible_margins.h"
 #include "morva-web/elements/intrinsic_size.h"
-#include "morva-web/elements/table_layout.h"
+#include "morva-web/elements/intrinsic_widths.h"
 #include "morva-web/elements/replaced.h"
+#include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
@@ -398,6 +399,15 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         }
         float width = m.width.value_or(
             max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
+        if (!intrinsic && child.width && child.width->kind == css::LengthPercentageAuto::Kind::FitContent) {
+          // As wide as its content wants, no narrower than its longest unbreakable piece, within the room left.
+          const float room = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
+          const float fit =
+              min_length(max_content_width(host, item.node_id, available_width, measurer, &maps),
+                         max_length(min_content_width(host, item.node_id, available_width, measurer, &maps), room));
+          width = clamp_width(child, available_width, m.horizontal_frame(), fit);
+          spread_auto_margins(child, available_width, width, m);
+        }
         float offset_x = m.margin.left;
         const bool visible = child.overflow.x == css::OverflowKind::Visible &&
                              child.overflow.y == css::OverflowKind::Visible;

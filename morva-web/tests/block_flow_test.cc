@@ -159,5 +159,67 @@ TEST(BlockFlowTest, WhiteSpaceBesideBlocksIsDroppedAndDisplayContentsFlattened) 
   EXPECT_EQ(items[1], (FlowItem{FlowItem::Kind::OutOfFlow, out, {}}));
 }
 
+TEST(BlockFlowTest, AspectRatioDerivesTheHeightUnlessTallerContentWins) {
+  struct Case {
+    css::OverflowKind overflow;
+    std::uint32_t lines;
+    float height;
+  };
+  // Each text line is 16 px; the ratio gives 100 / 2 = 50.
+  for (const Case& c : {Case{css::OverflowKind::Visible, 1, 50}, Case{css::OverflowKind::Visible, 5, 80},
+                        Case{css::OverflowKind::Hidden, 5, 50}}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    css::ComputedStyle style = block_style();
+    style.width = LengthPercentageAuto::px(100.0f);
+    style.aspect_ratio = 2.0f;
+    style.overflow.y = c.overflow;
+    style.scrollbar_width = css::ScrollbarWidth::None;
+    const NodeId box = host.add(0, style);
+    for (std::uint32_t i = 0; i < c.lines; ++i) {
+      host.add_text(box, "x");
+      host.add(box, css::ComputedStyle{}, "br");
+    }
+    EXPECT_FLOAT_EQ(lay_out(host).maps.box_rects.at(box).height, c.height) << c.lines;
+  }
+}
+
+TEST(BlockFlowTest, FlexGridAndTableContainersAreDispatchedAndTakeTheirHeight) {
+  for (css::Display display : {css::Display::Flex, css::Display::Grid, css::Display::Table}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    css::ComputedStyle style = block_style(display);
+    style.height = LengthPercentageAuto::px(40.0f);
+    const NodeId container = host.add(0, style);
+    css::ComputedStyle half = block_style();
+    half.height = LengthPercentageAuto::percent(50.0f);
+    const NodeId child = host.add(container, half);
+    const Laid laid = lay_out(host);
+    EXPECT_EQ(laid.maps.box_rects.at(container).height, 40.0f);
+    EXPECT_EQ(laid.maps.box_rects.at(child).height, 20.0f);  // the container's height is definite for it
+  }
+}
+
+TEST(BlockFlowTest, FitContentShrinksToTheContentWithinTheRoom) {
+  struct Case {
+    float available;
+    float width;
+    float x;
+  };
+  // "ab cd": max-content 40, min-content 16 (the wider word); auto margins centre the box.
+  for (const Case& c : {Case{400, 40, 180}, Case{24, 24, 0}, Case{8, 16, 0}}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    css::ComputedStyle style = block_style();
+    style.width = LengthPercentageAuto{.kind = LengthPercentageAuto::Kind::FitContent};
+    style.margin.left = style.margin.right = LengthPercentageAuto::automatic();
+    const NodeId box = host.add(0, style);
+    host.add_text(box, "ab cd");
+    const Rect rect = lay_out(host, c.available).maps.box_rects.at(box);
+    EXPECT_FLOAT_EQ(rect.width, c.width) << c.available;
+    EXPECT_FLOAT_EQ(rect.x, c.x) << c.available;
+  }
+}
+
 }  // namespace
 }  // namespace morva::web
