@@ -5,6 +5,7 @@
 
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/step4_compute_position/out_of_flow.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 
 namespace morva::web {
@@ -88,6 +89,9 @@ class SizePass {
     const Rect root_box{m.margin.left, m.margin.top, max_length(viewport_width_ - m.margin.horizontal(), 0.0f),
                         max_length(out.root_outer_height - m.margin.vertical(), 0.0f)};
     record_box(maps, root, 0.0f, 0.0f, root_box, m, style);
+    // Absolutely and fixed positioned boxes, now that their containing blocks are laid out.
+    resolve_out_of_flow_boxes(host, root, origin_x, origin_y, {0.0f, 0.0f, viewport_width_, out.viewport_height},
+                              viewport_width_, out.viewport_height, measurer_, maps);
     out.content_bottom = content_bottom(host, maps, out.root_outer_height);
     for (const auto& [id, rect] : maps.box_rects) {
       if (clips(host.computed_style(id))) out.scroll_extents.emplace(id, scroll_extent(host, maps, id, rect));

@@ -1,0 +1,134 @@
+#include "morva-web/layout/step4_compute_position/out_of_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/testing/fake_layout_host.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+using css::LengthPercentageAuto;
+using testing::block_style;
+using testing::FakeLayoutHost;
+
+css::ComputedStyle positioned(css::PositionKind position) {
+  css::ComputedStyle style = block_style();
+  style.position = position;
+  return style;
+}
+
+SizePassOutput lay_out(const FakeLayoutHost& host, float width = 800.0f, float height = 600.0f) {
+  const testing::FixedAdvanceTextMeasurer measurer;
+  return compute_sizes(host, width, height, measurer);
+}
+
+// A 200 px wide relatively positioned container 50 px down the page, holding `child`.
+struct Container {
+  FakeLayoutHost host;
+  NodeId container = 0;
+  NodeId child = 0;
+
+  explicit Container(css::ComputedStyle child_style) {
+    host.add(std::nullopt, block_style(), "body");
+    host.add(0, [] {
+      css::ComputedStyle spacer = block_style();
+      spacer.height = LengthPercentageAuto::px(50.0f);
+      return spacer;
+    }());
+    css::ComputedStyle box = positioned(css::PositionKind::Relative);
+    box.width = LengthPercentageAuto::px(200.0f);
+    box.height = LengthPercentageAuto::px(100.0f);
+    box.border.left = css::Border{4.0f, css::BorderStyle::Solid};
+    container = host.add(0, box);
+    child = host.add(container, std::move(child_style));
+  }
+};
+
+TEST(OutOfFlowTest, AbsoluteBoxesStretchBetweenTheirInsetsInThePaddingBox) {
+  css::ComputedStyle style = positioned(css::PositionKind::Absolute);
+  style.left = LengthPercentageAuto::px(10.0f);
+  style.right = LengthPercentageAuto::px(10.0f);
+  Container page(style);
+  const SizePassOutput out = lay_out(page.host);
+  // The containing block is the container's padding box: x 4, y 50, 200 wide.
+  EXPECT_EQ(out.box_rects.at(page.child), (Rect{14, 50, 180, 0}));
+  EXPECT_EQ(out.relative_offsets.at(page.child), (RelativeOffsets{0, 10, 100, 10}));
+  EXPECT_EQ(out.boxes.boxes.at(page.child).x, 14);  // positioned boxes keep document coordinates
+}
+
+TEST(OutOfFlowTest, UsedInsetsAreTheDistancesToTheContainingBlockEdges) {
+  css::ComputedStyle style = positioned(css::PositionKind::Absolute);
+  style.left = LengthPercentageAuto::px(10.0f);
+  style.top = LengthPercentageAuto::px(20.0f);
+  style.width = LengthPercentageAuto::px(30.0f);
+  style.height = LengthPercentageAuto::px(40.0f);
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  const NodeId child = host.add(0, style);
+  const SizePassOutput out = lay_out(host, 100.0f, 100.0f);
+  EXPECT_EQ(out.box_rects.at(child), (Rect{10, 20, 30, 40}));
+  EXPECT_EQ(out.relative_offsets.at(child), (RelativeOffsets{20, 60, 40, 10}));
+}
+
+TEST(OutOfFlowTest, FixedBoxesTakeTheViewportAndInsetsGiveTheHeight) {
+  css::ComputedStyle style = positioned(css::PositionKind::Fixed);
+  style.top = LengthPercentageAuto::px(10.0f);
+  style.bottom = LengthPercentageAuto::px(30.0f);
+  style.left = LengthPercentageAuto::px(0.0f);
+  style.width = LengthPercentageAuto::px(20.0f);
+  Container page(style);
+  page.host.add_text(page.child, "content that is not measured for the height");
+  const SizePassOutput out = lay_out(page.host);
+  EXPECT_EQ(out.box_rects.at(page.child), (Rect{0, 10, 20, 560}));
+}
+
+TEST(OutOfFlowTest, AutoWidthsShrinkToTheirContent) {
+  css::ComputedStyle style = positioned(css::PositionKind::Absolute);
+  style.top = LengthPercentageAuto::px(0.0f);
+  Container page(style);
+  page.host.add_text(page.child, "abc");
+  const SizePassOutput out = lay_out(page.host);
+  EXPECT_EQ(out.box_rects.at(page.child).width, 24);
+  EXPECT_EQ(out.box_rects.at(page.child).height, 16);  // laid out for its content height
+}
+
+TEST(OutOfFlowTest, TheDebugSwitchLogsEachResolutionWhileItExists) {
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  const NodeId child = host.add(0, positioned(css::PositionKind::Absolute));
+  ::unsetenv("MORVA_DEBUG_BUTTON_RELAYOUT");
+  ::testing::internal::CaptureStderr();
+  (void)lay_out(host);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::setenv("MORVA_DEBUG_BUTTON_RELAYOUT", "", 1);
+  ::testing::internal::CaptureStderr();
+  (void)lay_out(host);
+  ::unsetenv("MORVA_DEBUG_BUTTON_RELAYOUT");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[abs-resolve] node=" + std::to_string(child) + " parent_content=(0.0,0.0) cb=(0.0,0.0 800.0x600.0)\n");
+}
+
+TEST(OutOfFlowTest, StaticPositionFollowsTheFlexCrossAxisAlignment) {
+  FakeLayoutHost host;
+  css::ComputedStyle flex = block_style(css::Display::Flex);
+  flex.flex_direction = css::FlexDirection::Column;
+  const NodeId parent = host.add(std::nullopt, flex);
+  css::ComputedStyle style = positioned(css::PositionKind::Absolute);
+  style.align_self = css::AlignItems::Center;
+  const NodeId child = host.add(parent, style);
+  LayoutMaps maps;
+  FlexLayout layout;
+  layout.direction = css::FlexDirection::Column;
+  layout.cross_size = 100.0f;
+  maps.boxes.flex[parent] = layout;
+  EXPECT_EQ(static_position_in_flex(host, parent, child, 10, 0, Rect{0, 0, 500, 500}, 40, 20, maps),
+            (std::pair{40.0f, 0.0f}));
+}
+
+}  // namespace
+}  // namespace morva::web
