@@ -2,9 +2,14 @@
 // those tables share.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "morva-css/computed_style.h"
 #include "morva-web/pipeline/resolve/keyword_match.h"
@@ -38,14 +43,42 @@ struct Application {
 
 using ApplyHandler = void (*)(Application&);
 
-// An applier's properties by name. Keys are literals, so lookups never allocate.
-using ApplyTable = std::unordered_map<std::string_view, ApplyHandler>;
+// An applier's properties by name, looked up by length first and then byte for byte, so a lookup neither hashes
+// nor allocates: names of one length are few, and they mostly differ in their first bytes. Keys are literals.
+class ApplyTable {
+ public:
+  ApplyTable(std::initializer_list<std::pair<std::string_view, ApplyHandler>> entries)
+      : entries_(entries.begin(), entries.end()) {
+    std::ranges::sort(entries_, [](const auto& a, const auto& b) {
+      return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+    });
+    for (std::size_t length = 0, i = 0; length <= kMaxLength; ++length) {
+      first_of_length_[length] = i;
+      while (i < entries_.size() && entries_[i].first.size() == length) ++i;
+    }
+    first_of_length_[kMaxLength + 1] = entries_.size();
+  }
+
+  // The handler of `name`, or null.
+  [[nodiscard]] ApplyHandler find(std::string_view name) const {
+    if (name.size() > kMaxLength) return nullptr;
+    for (std::size_t i = first_of_length_[name.size()]; i < first_of_length_[name.size() + 1]; ++i) {
+      if (entries_[i].first == name) return entries_[i].second;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLength = 63;  // no property name is longer
+  std::vector<std::pair<std::string_view, ApplyHandler>> entries_;
+  std::array<std::size_t, kMaxLength + 2> first_of_length_{};
+};
 
 // Applies `application` by the handler `table` holds for `name`; whether it held one.
 inline bool apply_from(const ApplyTable& table, std::string_view name, Application application) {
-  const auto found = table.find(name);
-  if (found == table.end()) return false;
-  found->second(application);
+  const ApplyHandler handler = table.find(name);
+  if (handler == nullptr) return false;
+  handler(application);
   return true;
 }
 

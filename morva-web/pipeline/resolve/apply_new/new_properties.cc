@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <unordered_map>
 
 #include "morva-web/pipeline/resolve/apply/application.h"
 #include "morva-web/pipeline/resolve/apply_new/visual.h"
