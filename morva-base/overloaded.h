@@ -8,5 +8,8 @@ template <typename... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// C++20 deduces this for an aggregate by itself; clang 16 (the fuzz build's compiler) still needs the guide.
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace morva::base
