@@ -1,0 +1,376 @@
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
+
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <functional>
+#include <string_view>
+
+#include "morva-base/log.h"
+#include "morva-web/elements/list_marker.h"
+#include "morva-web/elements/replaced.h"
+#include "morva-web/layout/step4_compute_position/form_control_geometry.h"
+
+namespace morva::web {
+namespace {
+
+// Every id under the document root, each before its children, children in their stored order; ids without a
+// live node are listed too and contribute no children.
+std::vector<NodeId> node_order(const ViewDocument& document, NodeId root) {
+  std::vector<NodeId> order;
+  order.reserve(document.nodes.size());
+  std::vector<NodeId> stack{root};
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    order.push_back(id);
+    if (const ViewNode* node = document.node(id)) stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+  }
+  return order;
+}
+
+bool is_form_control_tag(TagKind tag) {
+  return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button ||
+         tag == TagKind::Meter || tag == TagKind::Progress;
+}
+
+bool is_table_part(TagKind tag) {
+  return tag == TagKind::Table || tag == TagKind::Thead || tag == TagKind::Tbody || tag == TagKind::Tfoot ||
+         tag == TagKind::Caption || tag == TagKind::Colgroup || tag == TagKind::Col;
+}
+
+// The first ancestor that clips its background gradient to text, and the area the gradient is painted in.
+std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> text_gradient(
+    const ViewDocument& document, const ViewNode& text) {
+  std::optional<NodeId> at = text.parent;
+  while (at) {
+    const ViewNode* ancestor = document.node(*at);
+    if (ancestor == nullptr) return std::nullopt;
+    const css::ComputedStyle& style = ancestor->computed_style;
+    if (style.background_clip == css::BackgroundClip::Text && !style.background_image.empty()) {
+      Rect rect{ancestor->x, ancestor->y, ancestor->width, ancestor->height};
+      if (const Fragment* fragment = ancestor->layout_fragment ? &*ancestor->layout_fragment : nullptr) {
+        switch (style.background_origin) {
+          case css::BackgroundOrigin::BorderBox: rect = fragment->border_rect; break;
+          case css::BackgroundOrigin::PaddingBox: rect = fragment->padding_rect; break;
+          case css::BackgroundOrigin::ContentBox: rect = fragment->content_rect; break;
+        }
+      }
+      return std::pair{TextGradientArea{ancestor->node_id, rect}, style.background_image};
+    }
+    at = ancestor->parent;
+  }
+  return std::nullopt;
+}
+
+// The payload of a node without its paragraph flow.
+RenderPayload base_payload(const ViewDocument& document, const ViewNode& node) {
+  RenderPayload payload;
+  payload.node_id = node.node_id;
+  if (node.kind.is_text()) {
+    payload.render_kind = RenderKind::TextRun;
+    payload.text_gradient = text_gradient(document, node);
+    return payload;
+  }
+  if (node.kind.is_comment()) return payload;
+  const TagKind tag = node.tag.kind();
+  if (tag == TagKind::P) {
+    payload.render_kind = RenderKind::Paragraph;
+  } else if (tag == TagKind::A) {
+    payload.render_kind = node.attributes.contains("href") ? RenderKind::LinkRegion : RenderKind::Box;
+  } else if (tag == TagKind::Ul || tag == TagKind::Ol) {
+    payload.render_kind = RenderKind::List;
+  } else if (tag == TagKind::Li) {
+    payload.list_item_marker_paint = list_item_marker(document, node.node_id, nullptr);
+    payload.render_kind = payload.list_item_marker_paint ? RenderKind::ListItem : default_render_kind(node);
+  } else if (is_table_part(tag)) {
+    payload.render_kind = RenderKind::Table;
+  } else if (tag == TagKind::Tr) {
+    payload.render_kind = RenderKind::TableRow;
+  } else if (tag == TagKind::Th || tag == TagKind::Td) {
+    payload.render_kind = RenderKind::TableCell;
+  } else if (is_form_control_tag(tag)) {
+    form_control_geometry(document, node, payload);
+  } else if (tag == TagKind::Img || tag == TagKind::Svg || tag == TagKind::Video) {
+    replaced_payload(node, payload);
+  } else if (tag == TagKind::Canvas) {
+    payload.render_kind = default_render_kind(node);
+    replaced_payload(node, payload);
+  } else {
+    payload.render_kind = default_render_kind(node);
+  }
+  return payload;
+}
+
+// What a paragraph needs to know of an image among its descendants: its render kind and drawn rectangle.
+struct AtomicView {
+  RenderKind render_kind = RenderKind::None;
+  const ReplacedPaintGeometry* replaced_paint = nullptr;
+};
+using AtomicLookup = std::function<AtomicView(const ViewNode&)>;
+
+ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const ViewNode& paragraph,
+                                  const AtomicLookup& atomic_of) {
+  ParagraphFlowPaint flow;
+  flow.content_rect = paragraph.layout_fragment
+                          ? paragraph.layout_fragment->content_rect
+                          : Rect{paragraph.x, paragraph.y, paragraph.width, paragraph.height};
+  const float origin_x = flow.content_rect.x;
+  const float origin_y = flow.content_rect.y;
+
+  std::vector<NodeId> stack(paragraph.children.rbegin(), paragraph.children.rend());
+  while (!stack.empty()) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    const ViewNode* node = document.node(id);
+    if (node == nullptr) continue;
+    stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+    if (node->kind.is_text()) {
+      const std::vector<PositionedTextFragment>& items =
+          node->text_paint_runs.empty() ? node->text_fragments : node->text_paint_runs;
+      const float node_x = node->layout_fragment ? node->layout_fragment->border_rect.x : node->x;
+      const float node_y = node->layout_fragment ? node->layout_fragment->border_rect.y : node->y;
+      for (const PositionedTextFragment& item : items) {
+        PositionedTextFragment fragment = item;
+        fragment.x = node_x + item.x - origin_x;
+        fragment.y = node_y + item.y - origin_y;
+        flow.text_runs.push_back({id, 0, std::move(fragment)});
+      }
+      continue;
+    }
+    const AtomicView atomic = atomic_of(*node);
+    if (atomic.render_kind != RenderKind::Image) continue;
+    Rect rect;
+    if (atomic.replaced_paint != nullptr) {
+      rect = atomic.replaced_paint->rect;
+    } else if (node->layout_fragment) {
+      rect = node->layout_fragment->content_rect;
+    } else {
+      continue;
+    }
+    rect.x -= origin_x;
+    rect.y -= origin_y;
+    flow.atomic_items.push_back({id, 0, rect, ParagraphAtomicKind::Image});
+  }
+
+  // Lines are told apart by their tops: tops within half a pixel of each other share a line.
+  std::vector<float> tops;
+  tops.reserve(flow.text_runs.size() + flow.atomic_items.size());
+  for (const ParagraphTextRunPaint& run : flow.text_runs) tops.push_back(run.fragment.y);
+  for (const ParagraphAtomicPaint& item : flow.atomic_items) tops.push_back(item.rect.y);
+  std::ranges::sort(tops, [](float a, float b) { return std::strong_order(a, b) < 0; });
+  std::vector<float> kept;
+  for (float top : tops) {
+    if (kept.empty() || std::fabs(top - kept.back()) > 0.5f) kept.push_back(top);
+  }
+  const auto line_of = [&](float y) -> std::size_t {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (std::fabs(kept[i] - y) <= 0.5f) return i;
+    }
+    return 0;
+  };
+  std::optional<std::size_t> last_line;
+  const auto note = [&](std::size_t line) { last_line = std::max(last_line.value_or(0), line); };
+  for (ParagraphTextRunPaint& run : flow.text_runs) note(run.line_index = line_of(run.fragment.y));
+  for (ParagraphAtomicPaint& item : flow.atomic_items) note(item.line_index = line_of(item.rect.y));
+  flow.line_count = last_line ? *last_line + 1 : 0;
+  return flow;
+}
+
+struct Violation {
+  NodeId node_id = 0;
+  std::string_view message;
+};
+
+void collect_violations(const ViewNode& node, const RenderPayload& payload, std::vector<Violation>& out) {
+  if (payload.render_kind == RenderKind::Image) {
+    if (!payload.replaced_paint_source) {
+      out.push_back({node.node_id, "image payload did not populate replaced_paint_source"});
+    }
+    if (!payload.replaced_paint) out.push_back({node.node_id, "image payload did not populate replaced_paint"});
+  }
+  if (node.tag == TagKind::P && payload.render_kind == RenderKind::Paragraph && !payload.paragraph_flow_paint) {
+    out.push_back({node.node_id, "paragraph payload did not populate paragraph_flow_paint"});
+  }
+  if (node.tag == TagKind::Li && payload.render_kind == RenderKind::ListItem && !payload.list_item_marker_paint) {
+    out.push_back({node.node_id, "list item payload did not populate list_item_marker_paint"});
+  }
+}
+
+// The text a control's current record shows that the user is editing: a caret or selection, or real text.
+bool holds_edited_text(const ElementTextPaint& paint) {
+  return paint.caret || paint.selection || (!paint.is_placeholder && !paint.text.empty());
+}
+
+// The shown text carries over what layout does not know: edited text, the caret, the selection, focus.
+Boxed<ElementTextPaint> merge_element_text(const ViewNode& node, std::optional<ElementTextPaint> fresh) {
+  const TagKind tag = node.tag.kind();
+  const ElementTextPaint* current = node.element_text_paint.get();
+  if (tag != TagKind::Input && tag != TagKind::Textarea && tag != TagKind::Button) {
+    return fresh ? Boxed<ElementTextPaint>(std::move(*fresh)) : Boxed<ElementTextPaint>();
+  }
+  if (!fresh) {
+    if (current != nullptr && holds_edited_text(*current)) return *current;
+    return {};
+  }
+  if (current == nullptr) return std::move(*fresh);
+  ElementTextPaint merged = std::move(*fresh);
+  if (tag != TagKind::Button && holds_edited_text(*current)) {
+    merged.text = current->text;
+    merged.is_placeholder = current->is_placeholder;
+    merged.is_password_mask = current->is_password_mask;
+    merged.single_line = current->single_line;
+  }
+  if (!merged.selection_focus) merged.selection_focus = current->selection_focus;
+  if (!merged.caret) merged.caret = current->caret;
+  if (!merged.selection) merged.selection = current->selection;
+  if (!merged.focus_ring) merged.focus_ring = current->focus_ring;
+  return merged;
+}
+
+// A widget record carries over the chosen file name, an open date picker and the focus ring.
+Boxed<FormControlPaint> merge_form_control(const ViewNode& node, std::optional<FormControlPaint> fresh) {
+  const TagKind tag = node.tag.kind();
+  const FormControlPaint* current = node.form_control_paint.get();
+  if ((tag != TagKind::Input && tag != TagKind::Select) || current == nullptr || !fresh) {
+    return fresh ? Boxed<FormControlPaint>(std::move(*fresh)) : Boxed<FormControlPaint>();
+  }
+  FormControlPaint merged = std::move(*fresh);
+  using Kind = FormControlPaintKind;
+  if (auto* file = std::get_if<Kind::File>(&merged.kind.value)) {
+    if (const auto* old = std::get_if<Kind::File>(&current->kind.value)) {
+      file->paint.filename_label = old->paint.filename_label;
+    }
+  }
+  if (auto* date = std::get_if<Kind::DateTime>(&merged.kind.value)) {
+    if (const auto* old = std::get_if<Kind::DateTime>(&current->kind.value)) {
+      date->paint.value_label = old->paint.value_label;
+      date->paint.popup = old->paint.popup;
+    }
+  }
+  if (!merged.focus_ring) merged.focus_ring = current->focus_ring;
+  return merged;
+}
+
+void write_back(ViewNode& node, RenderPayload& payload) {
+  node.render_kind = payload.render_kind;
+  node.replaced_paint = payload.replaced_paint ? Boxed<ReplacedPaintGeometry>(*payload.replaced_paint)
+                                               : Boxed<ReplacedPaintGeometry>();
+  node.replaced_paint_source = std::move(payload.replaced_paint_source);
+  if (payload.text_gradient) {
+    node.text_gradient_paint_area = payload.text_gradient->first;
+    node.computed_style.background_clip = css::BackgroundClip::Text;
+    node.computed_style.background_image = std::move(payload.text_gradient->second);
+  } else {
+    node.text_gradient_paint_area = std::nullopt;
+    if (node.kind.is_text() && node.computed_style.background_clip == css::BackgroundClip::Text) {
+      node.computed_style.background_clip = css::BackgroundClip::BorderBox;
+      node.computed_style.background_image.clear();
+    }
+  }
+  node.element_text_paint = merge_element_text(node, std::move(payload.element_text_paint));
+  node.form_control_paint = merge_form_control(node, std::move(payload.form_control_paint));
+  node.list_item_marker_paint = payload.list_item_marker_paint
+                                    ? Boxed<ListItemMarkerPaint>(std::move(*payload.list_item_marker_paint))
+                                    : Boxed<ListItemMarkerPaint>();
+  node.paragraph_flow_paint = payload.paragraph_flow_paint
+                                  ? Boxed<ParagraphFlowPaint>(std::move(*payload.paragraph_flow_paint))
+                                  : Boxed<ParagraphFlowPaint>();
+}
+
+}  // namespace
+
+RenderKind default_render_kind(const ViewNode& node) {
+  if (node.kind.is_comment()) return RenderKind::None;
+  if (node.kind.is_element() && node.tag == TagKind::P) return RenderKind::Paragraph;
+  const css::Display display = node.computed_style.display;
+  return display == css::Display::Flex || display == css::Display::InlineFlex ? RenderKind::FlexBox
+                                                                               : RenderKind::Box;
+}
+
+std::string text_content(const ViewDocument& document, NodeId id) {
+  std::string text;
+  std::vector<NodeId> stack{id};
+  while (!stack.empty()) {
+    const ViewNode* node = document.node(stack.back());
+    stack.pop_back();
+    if (node == nullptr || node->kind.is_comment()) continue;
+    if (node->kind.is_text()) {
+      text += node->kind.text;
+      continue;
+    }
+    stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+  }
+  return text;
+}
+
+void log_payload_contract_violations(const ViewDocument& document, std::span<const RenderPayload> payloads) {
+  std::vector<Violation> violations;
+  for (const RenderPayload& payload : payloads) {
+    if (const ViewNode* node = document.node(payload.node_id)) collect_violations(*node, payload, violations);
+  }
+  if (violations.empty()) return;
+  spdlog::logger& log = base::logger(kRenderPayloadsLogger);
+  if (!log.should_log(spdlog::level::err)) return;
+  for (const Violation& violation : violations) {
+    log.error("view render payload contract violation for node NodeId({}): {}", violation.node_id,
+              violation.message);
+  }
+}
+
+std::optional<RenderPayload> build_render_payload(const ViewDocument& document, NodeId id) {
+  const ViewNode* node = document.node(id);
+  if (node == nullptr) return std::nullopt;
+  RenderPayload payload = base_payload(document, *node);
+  if (node->tag == TagKind::P && node->kind.is_element() && payload.render_kind == RenderKind::Paragraph) {
+    payload.paragraph_flow_paint = paragraph_flow(document, *node, [](const ViewNode& descendant) {
+      return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
+    });
+  }
+  return payload;
+}
+
+void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured) {
+  // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
+  // atomic item of its paragraph on the layout that first makes it an image.
+  std::vector<RenderPayload> payloads;
+  std::unordered_map<NodeId, std::size_t> index;
+  for (NodeId id : node_order(document, document.root)) {
+    const ViewNode* node = document.node(id);
+    if (node == nullptr) continue;
+    index.emplace(id, payloads.size());
+    payloads.push_back(base_payload(document, *node));
+  }
+  const AtomicLookup fresh_atomic = [&](const ViewNode& descendant) {
+    const auto found = index.find(descendant.node_id);
+    if (found == index.end()) return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
+    const RenderPayload& payload = payloads[found->second];
+    return AtomicView{payload.render_kind, payload.replaced_paint ? &*payload.replaced_paint : nullptr};
+  };
+  for (RenderPayload& payload : payloads) {
+    const ViewNode* node = document.node(payload.node_id);
+    if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
+      payload.paragraph_flow_paint = paragraph_flow(document, *node, fresh_atomic);
+    }
+  }
+
+  log_payload_contract_violations(document, payloads);
+
+  for (RenderPayload& payload : payloads) {
+    const auto found = document.nodes.find(payload.node_id);
+    if (found == document.nodes.end()) continue;
+    write_back(found->second, payload);
+  }
+
+  // Markers again, now with the widths the size pass measured.
+  for (auto& [id, node] : document.nodes) {
+    if (!node.kind.is_element() || node.tag != TagKind::Li) continue;
+    std::optional<ListItemMarkerPaint> marker = list_item_marker(document, id, measured);
+    node.list_item_marker_paint =
+        marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
+  }
+}
+
+}  // namespace morva::web

@@ -1,0 +1,55 @@
+// The last step of layout: every node of the document gets its render kind and the paint records frame painting
+// reads (a paragraph's flow, a list item's marker, a replaced element's geometry and source, a form control's
+// record, the gradient area of text painted with `background-clip: text`). Payloads whose records fall short of
+// what their render kind promises are logged; they are written all the same.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morva-css/computed_style.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_records.h"
+
+namespace morva::web {
+
+// The logger the payload contract violations are written to.
+inline constexpr std::string_view kRenderPayloadsLogger = "morva_web::layout::step4_compute_position::render_payloads";
+
+// What one node is given; each optional member stays empty unless its step fills it.
+struct RenderPayload {
+  NodeId node_id = 0;
+  RenderKind render_kind = RenderKind::None;
+  std::optional<ElementTextPaint> element_text_paint;
+  std::optional<ReplacedPaintGeometry> replaced_paint;
+  std::optional<std::string> replaced_paint_source;
+  std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> text_gradient;
+  std::optional<FormControlPaint> form_control_paint;
+  std::optional<ListItemMarkerPaint> list_item_marker_paint;
+  std::optional<ParagraphFlowPaint> paragraph_flow_paint;
+};
+
+// Builds, checks and writes the payload of every node under the document root, then rebuilds every list
+// item's marker with the size pass's measured records (`measured`; none after a subtree relayout).
+void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured);
+
+// The payload of one live node, with its paragraph flow built from the render kinds its descendants hold;
+// none for an id without a live node.
+[[nodiscard]] std::optional<RenderPayload> build_render_payload(const ViewDocument& document, NodeId id);
+
+// Logs, in order, every payload whose records fall short of what its render kind promises: an image without
+// its source or geometry, a paragraph without its flow, a list item without its marker. Never stops anything.
+void log_payload_contract_violations(const ViewDocument& document, std::span<const RenderPayload> payloads);
+
+// `Paragraph` for a `p`, `None` for a comment, otherwise `FlexBox` for display flex and inline-flex and `Box`.
+[[nodiscard]] RenderKind default_render_kind(const ViewNode& node);
+
+// The text of a text node, nothing for a comment, the concatenated text of an element's descendants.
+[[nodiscard]] std::string text_content(const ViewDocument& document, NodeId id);
+
+}  // namespace morva::web

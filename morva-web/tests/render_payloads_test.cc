@@ -1,0 +1,227 @@
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morva-base/testing/log_capture.h"
+#include "morva-web/elements/replaced.h"
+#include "morva-web/model/view_document/build.h"
+
+namespace morva::web {
+namespace {
+
+BuiltDocument build(std::string_view html) { return build_view_document(html, FetchedTexts{}); }
+
+NodeId first(const ViewDocument& document, TagKind kind, std::size_t skip = 0) {
+  for (NodeId id = 0; id < document.next_node_id; ++id) {
+    const ViewNode* node = document.node(id);
+    if (node != nullptr && node->kind.is_element() && node->tag == kind && skip-- == 0) return id;
+  }
+  ADD_FAILURE() << "no such element";
+  return 0;
+}
+
+ViewNode& node(ViewDocument& document, NodeId id) { return document.nodes.at(id); }
+
+void place(ViewNode& node, float x, float y, float width, float height) {
+  node.x = x;
+  node.y = y;
+  node.width = width;
+  node.height = height;
+}
+
+TEST(RenderPayloadsTest, ImagePayloadWithoutRecordsLogsBothViolationsSourceFirst) {
+  BuiltDocument built = build("<div></div>");
+  ViewDocument& document = built.document;
+  const NodeId id = first(document, TagKind::Div);
+  RenderPayload image;
+  image.node_id = id;
+  image.render_kind = RenderKind::Image;
+  base::testing::LogCapture log(kRenderPayloadsLogger);
+  log_payload_contract_violations(document, std::span(&image, 1));
+  const std::string text = log.text();
+  const std::string prefix = "view render payload contract violation for node NodeId(" + std::to_string(id) + "): ";
+  const std::size_t source = text.find(prefix + "image payload did not populate replaced_paint_source");
+  const std::size_t geometry = text.find(prefix + "image payload did not populate replaced_paint\n");
+  ASSERT_NE(source, std::string::npos) << text;
+  ASSERT_NE(geometry, std::string::npos) << text;
+  EXPECT_LT(source, geometry);
+}
+
+TEST(RenderPayloadsTest, ImageInParagraphIsAnAtomicItemOnTheFirstLayout) {
+  BuiltDocument built = build(R"(<p>ab<img src="a.png" width="20" height="10"></p>)");
+  ViewDocument& document = built.document;
+  const NodeId p = first(document, TagKind::P);
+  const NodeId img = first(document, TagKind::Img);
+  ASSERT_EQ(node(document, img).render_kind, RenderKind::None);
+  place(node(document, p), 10, 10, 200, 20);
+  place(node(document, img), 26, 12, 20, 10);
+  base::testing::LogCapture log(kRenderPayloadsLogger);
+  check_render_payloads(document, nullptr);
+  EXPECT_EQ(log.text(), "");
+  const ViewNode& image = node(document, img);
+  EXPECT_EQ(image.render_kind, RenderKind::Image);
+  EXPECT_EQ(image.replaced_paint_source, "a.png");
+  const ParagraphFlowPaint* flow = node(document, p).paragraph_flow_paint.get();
+  ASSERT_NE(flow, nullptr);
+  ASSERT_EQ(flow->atomic_items.size(), 1u);
+  EXPECT_EQ(flow->atomic_items[0].node_id, img);
+  EXPECT_EQ(flow->atomic_items[0].rect, (Rect{16, 2, 20, 10}));
+  EXPECT_EQ(flow->line_count, 1u);
+}
+
+TEST(RenderPayloadsTest, TextRunsShareALineWithinHalfAPixel) {
+  for (const float gap : {0.5f, 0.6f}) {
+    BuiltDocument built = build("<p>a<span>b</span></p>");
+    ViewDocument& document = built.document;
+    const NodeId p = first(document, TagKind::P);
+    place(node(document, p), 0, 0, 100, 40);
+    const NodeId a = node(document, p).children[0];
+    const NodeId b = node(document, first(document, TagKind::Span)).children[0];
+    place(node(document, a), 0, 10, 8, 16);
+    place(node(document, b), 8, 10 + gap, 8, 16);
+    node(document, a).text_fragments = {{0, 0, 8, 0, "a"}};
+    node(document, b).text_fragments = {{0, 0, 8, 0, "b"}};
+    const std::optional<RenderPayload> payload = build_render_payload(document, p);
+    ASSERT_TRUE(payload && payload->paragraph_flow_paint);
+    const ParagraphFlowPaint& flow = *payload->paragraph_flow_paint;
+    ASSERT_EQ(flow.text_runs.size(), 2u);
+    EXPECT_EQ(flow.text_runs[1].line_index, gap <= 0.5f ? 0u : 1u) << gap;
+    EXPECT_EQ(flow.line_count, gap <= 0.5f ? 1u : 2u) << gap;
+    EXPECT_FLOAT_EQ(flow.text_runs[0].fragment.y, 10.0f);
+  }
+}
+
+TEST(RenderPayloadsTest, RenderKindsByTag) {
+  BuiltDocument built = build(
+      R"(<a>x</a><a href="/">y</a><ul><li>i</li></ul><table><tr><td>c</td></tr></table><div></div><!--c-->)");
+  ViewDocument& document = built.document;
+  node(document, first(document, TagKind::A)).computed_style.display = css::Display::Flex;
+  node(document, first(document, TagKind::Div)).computed_style.display = css::Display::InlineFlex;
+  check_render_payloads(document, nullptr);
+  EXPECT_EQ(node(document, first(document, TagKind::A)).render_kind, RenderKind::Box);
+  EXPECT_EQ(node(document, first(document, TagKind::A, 1)).render_kind, RenderKind::LinkRegion);
+  EXPECT_EQ(node(document, first(document, TagKind::Ul)).render_kind, RenderKind::List);
+  EXPECT_EQ(node(document, first(document, TagKind::Tr)).render_kind, RenderKind::TableRow);
+  EXPECT_EQ(node(document, first(document, TagKind::Td)).render_kind, RenderKind::TableCell);
+  EXPECT_EQ(node(document, first(document, TagKind::Tbody)).render_kind, RenderKind::Table);
+  EXPECT_EQ(node(document, first(document, TagKind::Div)).render_kind, RenderKind::FlexBox);
+  // A list item without a box shows no marker.
+  EXPECT_EQ(node(document, first(document, TagKind::Li)).render_kind, RenderKind::Box);
+}
+
+TEST(RenderPayloadsTest, TextTakesTheGradientOfTheNearestTextClippedAncestor) {
+  BuiltDocument built = build("<div><span>t</span></div>");
+  ViewDocument& document = built.document;
+  const NodeId div = first(document, TagKind::Div);
+  const NodeId span = first(document, TagKind::Span);
+  const NodeId text = node(document, span).children[0];
+  css::ComputedStyle& owner = node(document, div).computed_style;
+  owner.background_clip = css::BackgroundClip::Text;
+  owner.background_image.resize(1);
+  node(document, span).computed_style.background_clip = css::BackgroundClip::Text;  // no image: skipped
+  place(node(document, div), 1, 2, 30, 40);
+  check_render_payloads(document, nullptr);
+  const ViewNode& run = node(document, text);
+  ASSERT_TRUE(run.text_gradient_paint_area);
+  EXPECT_EQ(*run.text_gradient_paint_area, (TextGradientArea{div, Rect{1, 2, 30, 40}}));
+  EXPECT_EQ(run.computed_style.background_clip, css::BackgroundClip::Text);
+  EXPECT_EQ(run.computed_style.background_image.size(), 1u);
+
+  // Once the owner stops clipping, the text goes back to painting its own colour.
+  node(document, div).computed_style.background_clip = css::BackgroundClip::BorderBox;
+  check_render_payloads(document, nullptr);
+  EXPECT_FALSE(node(document, text).text_gradient_paint_area);
+  EXPECT_EQ(node(document, text).computed_style.background_clip, css::BackgroundClip::BorderBox);
+  EXPECT_TRUE(node(document, text).computed_style.background_image.empty());
+}
+
+TEST(RenderPayloadsTest, EditedTextAndCaretSurviveRelayout) {
+  BuiltDocument built = build(R"(<input value="v"><button>Go</button>)");
+  ViewDocument& document = built.document;
+  ElementTextPaint edited;
+  edited.text = "typed";
+  edited.caret = FormControlCaretPaint{5};
+  const NodeId input = first(document, TagKind::Input);
+  node(document, input).element_text_paint = edited;
+  check_render_payloads(document, nullptr);
+  EXPECT_EQ(*node(document, input).element_text_paint, edited);
+  EXPECT_EQ(node(document, input).render_kind, RenderKind::TextInput);
+}
+
+TEST(ReplacedPayloadTest, ObjectFitPlacesTheImageInItsContentBox) {
+  struct Case {
+    css::ObjectFit fit;
+    Rect rect;
+    bool clipped;
+    ReplacedFitMode mode;
+  };
+  const Case cases[] = {
+      {css::ObjectFit::Contain, {0, 25, 100, 50}, false, ReplacedFitMode::Contain},
+      {css::ObjectFit::Cover, {-50, 0, 200, 100}, true, ReplacedFitMode::Cover},
+      {css::ObjectFit::Fill, {0, 0, 100, 100}, false, ReplacedFitMode::Fill},
+      {css::ObjectFit::None, {-50, 0, 200, 100}, true, ReplacedFitMode::Contain},
+      {css::ObjectFit::ScaleDown, {0, 25, 100, 50}, false, ReplacedFitMode::Contain},
+  };
+  for (const Case& c : cases) {
+    BuiltDocument built = build(R"(<img src="a.png" width="200" height="100">)");
+    ViewNode& img = node(built.document, first(built.document, TagKind::Img));
+    place(img, 0, 0, 100, 100);
+    img.computed_style.object_fit = c.fit;
+    RenderPayload payload;
+    replaced_payload(img, payload);
+    ASSERT_TRUE(payload.replaced_paint);
+    EXPECT_EQ(payload.replaced_paint->rect, c.rect) << static_cast<int>(c.fit);
+    EXPECT_EQ(payload.replaced_paint->clip_rect.has_value(), c.clipped);
+    EXPECT_EQ(payload.replaced_paint->fit_mode, c.mode);
+    EXPECT_EQ(payload.render_kind, RenderKind::Image);
+  }
+}
+
+TEST(ReplacedPayloadTest, SourcesAndDefaultSizes) {
+  BuiltDocument built = build(
+      R"(<img src="x.png"><video></video><canvas width="abc"></canvas><img>)"
+      R"(<svg viewBox="0 0 24 24"/>)");
+  ViewDocument& document = built.document;
+  for (const TagKind kind : {TagKind::Img, TagKind::Video, TagKind::Canvas, TagKind::Svg}) {
+    place(node(document, first(document, kind)), 0, 0, 600, 300);
+  }
+  RenderPayload image;
+  replaced_payload(node(document, first(document, TagKind::Img)), image);
+  EXPECT_EQ(image.replaced_paint->rect, (Rect{0, 0, 600, 300}));  // 300 × 150 contained
+  EXPECT_EQ(image.replaced_paint->fit_mode, ReplacedFitMode::Fill);
+
+  const NodeId video_id = first(document, TagKind::Video);
+  RenderPayload video;
+  replaced_payload(node(document, video_id), video);
+  EXPECT_EQ(video.replaced_paint_source, "morva-live-video:" + std::to_string(video_id));
+
+  ViewNode& canvas_node = node(document, first(document, TagKind::Canvas));
+  canvas_node.computed_style.object_fit = css::ObjectFit::None;
+  RenderPayload canvas;
+  canvas.render_kind = RenderKind::Box;
+  replaced_payload(canvas_node, canvas);
+  EXPECT_EQ(canvas.replaced_paint->rect, (Rect{150, 75, 300, 150}));
+  EXPECT_EQ(canvas.render_kind, RenderKind::Box);
+  EXPECT_FALSE(canvas.replaced_paint_source);
+
+  RenderPayload without_url;
+  replaced_payload(node(document, first(document, TagKind::Img, 1)), without_url);
+  EXPECT_FALSE(without_url.replaced_paint);
+  EXPECT_EQ(without_url.render_kind, RenderKind::None);
+}
+
+TEST(ReplacedPayloadTest, InlineSvgGainsTheSizeItIsDrawnAt) {
+  EXPECT_EQ(sized_inline_svg_markup(R"(<svg viewBox="0 0 24 24"/>)", 24.0f, 24.5f),
+            R"(<svg viewBox="0 0 24 24" width="24" height="24.5"/>)");
+  EXPECT_EQ(sized_inline_svg_markup(R"(<svg width="5" viewBox="0 0 1 1"><g/></svg>)", 10.0004f, 7.25f),
+            R"(<svg width="5" viewBox="0 0 1 1" height="7.25"><g/></svg>)");
+  const std::string both = R"(<svg width='1' height='2'></svg>)";
+  EXPECT_EQ(sized_inline_svg_markup(both, 3.0f, 4.0f), both);
+  EXPECT_EQ(sized_inline_svg_markup("<svg viewBox='0 0 1 1'>", 0.0f, 4.0f), "<svg viewBox='0 0 1 1'>");
+  EXPECT_EQ(sized_inline_svg_markup("<svg", 3.0f, 4.0f), "<svg");
+}
+
+}  // namespace
+}  // namespace morva::web
