@@ -42,6 +42,16 @@ std::optional<std::string_view> FakeLayoutHost::node_text(NodeId id) const {
   return std::string_view(*it->second.text);
 }
 
+std::uint32_t FakeLayoutHost::colspan(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.colspan : 1;
+}
+
+std::uint32_t FakeLayoutHost::rowspan(NodeId id) const {
+  const auto it = nodes_.find(id);
+  return it != nodes_.end() ? it->second.rowspan : 1;
+}
+
 std::optional<NodeId> FakeLayoutHost::parent_of(NodeId id) const {
   const auto it = nodes_.find(id);
   return it != nodes_.end() ? it->second.parent : std::nullopt;

@@ -20,6 +20,8 @@ class FakeLayoutHost final : public LayoutHost {
     std::optional<std::string> text;
     std::optional<IntrinsicSize> intrinsic;
     std::vector<std::string> option_labels;
+    std::uint32_t colspan = 1;
+    std::uint32_t rowspan = 1;
   };
 
   // Adds a node under `parent` (the first node added is the root) and returns its id.
@@ -34,8 +36,8 @@ class FakeLayoutHost final : public LayoutHost {
   [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override;
   [[nodiscard]] bool uses_native_scrollbars(NodeId) const override { return true; }
   [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override { return node_text(id); }
-  [[nodiscard]] std::uint32_t colspan(NodeId) const override { return 1; }
-  [[nodiscard]] std::uint32_t rowspan(NodeId) const override { return 1; }
+  [[nodiscard]] std::uint32_t colspan(NodeId id) const override;
+  [[nodiscard]] std::uint32_t rowspan(NodeId id) const override;
   [[nodiscard]] std::optional<NodeId> parent_of(NodeId id) const override;
   [[nodiscard]] std::optional<std::uint32_t> size(NodeId) const override { return std::nullopt; }
   [[nodiscard]] std::optional<std::uint32_t> rows(NodeId) const override { return std::nullopt; }
