@@ -6,10 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "morva-web/elements/table_parts.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
-#include "morva-web/layout/step4_compute_position/resolved_length.h"
 
 namespace morva::web {
 namespace {
@@ -128,7 +126,7 @@ struct CellState {
 
 class TableLayout {
  public:
-  TableLayout(const TablePartContext& context, NodeId table, float x, float y, float available_width,
+  TableLayout(const TablePartContext& context, NodeId table, float x, float y, float content_width,
               std::optional<float> definite_height)
       : context_(context),
         host_(context.host),
@@ -136,12 +134,11 @@ class TableLayout {
         style_(context.host.computed_style(table)),
         x_(x),
         y_(y),
-        available_width_(available_width),
+        content_width_(max_length(content_width, 0.0f)),
         definite_height_(definite_height) {}
 
-  ContentSize run() {
+  TableRowsSize run() {
     build_row_structure();
-    resolve_available_content_width();
     if (rows_.empty()) return {content_width_, 0.0f};
     count_columns();
     obtain_column_widths();
@@ -165,13 +162,6 @@ class TableLayout {
       for (TableRow& row : group.rows) rows_.push_back(std::move(row));
       groups_.push_back({group.node, first, rows_.size()});
     }
-  }
-
-  void resolve_available_content_width() {
-    const ResolvedSides padding = resolved_padding(style_);
-    const float frame = padding[1].resolve(available_width_) + padding[3].resolve(available_width_) +
-                        visible_border_width(style_.border.right) + visible_border_width(style_.border.left);
-    content_width_ = max_length(available_width_ - frame, 0.0f);
   }
 
   void count_columns() {
@@ -419,12 +409,11 @@ class TableLayout {
   const css::ComputedStyle& style_;
   float x_;
   float y_;
-  float available_width_;
+  float content_width_;
   std::optional<float> definite_height_;
 
   std::vector<TableRow> rows_;
   std::vector<Group> groups_;
-  float content_width_ = 0.0f;
   float spacing_ = 0.0f;
   std::uint32_t columns_ = 0;
   float width_left_ = 0.0f;
@@ -444,28 +433,9 @@ class TableLayout {
 
 }  // namespace
 
-ContentSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
-                              std::optional<float> definite_height, float viewport_width, float viewport_height,
-                              const TextMeasurer& measurer, LayoutMaps& maps) {
-  const css::ComputedStyle& style = host.computed_style(id);
-  const auto hand_on = [&] {
-    const float height = compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height,
-                                           measurer, maps, definite_height);
-    return ContentSize{available_width, height};
-  };
-  switch (style.display) {
-    case Display::Flex:
-    case Display::InlineFlex:
-    case Display::Grid:
-    case Display::InlineGrid:
-      // Flex and grid containers lay out as blocks until their own layouts arrive.
-      return hand_on();
-    case Display::Table: {
-      const TablePartContext context{host, measurer, maps, viewport_width, viewport_height};
-      return TableLayout(context, id, x, y, available_width, definite_height).run();
-    }
-    default: return hand_on();
-  }
+TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
+                           std::optional<float> definite_height) {
+  return TableLayout(context, table, x, y, content_width, definite_height).run();
 }
 
 }  // namespace morva::web

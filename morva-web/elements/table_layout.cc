@@ -1,6 +1,7 @@
 #include "morva-web/elements/table_layout.h"
 
 #include "morva-web/elements/replaced.h"
+#include "morva-web/elements/table.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/flex_grid_seams.h"
 
@@ -45,7 +46,10 @@ TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, floa
   if (style.display == Display::Grid || style.display == Display::InlineGrid) {
     return {available_width, layout_grid_container(host, frame, measurer, maps, definite_height)};
   }
-  // Tables lay their rows out as blocks until the table layout's row model takes them.
+  if (style.display == Display::Table) {
+    const TablePartContext context{host, measurer, maps, viewport_width, viewport_height};
+    return layout_table(context, id, x, y, available_width, definite_height);
+  }
   return {available_width, compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height,
                                              measurer, maps, definite_height)};
 }

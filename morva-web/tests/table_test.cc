@@ -1,4 +1,4 @@
-#include "morva-web/elements/table.h"
+#include "morva-web/elements/table_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,13 @@ css::ComputedStyle with_height(css::ComputedStyle style, float height) {
 
 struct Laid {
   LayoutMaps maps;
-  ContentSize size;
+  TableRowsSize size;
 };
 
 Laid lay_out(const FakeLayoutHost& host, NodeId table, float width = 300.0f) {
   Laid laid;
   const testing::FixedAdvanceTextMeasurer measurer;
-  laid.size = layout_table_rows(host, table, 0.0f, 0.0f, width, std::nullopt, 800.0f, 600.0f, measurer, laid.maps);
+  laid.size = layout_table_rows(host, table, 0.0f, 0.0f, width, 800.0f, 600.0f, measurer, laid.maps, std::nullopt);
   return laid;
 }
 
@@ -128,12 +128,10 @@ TEST(TableLayoutTest, HugeSpansCostOnlyTheRowsThatExist) {
 
 TEST(TableLayoutTest, TableWithoutRowsTakesTheContentWidthAndNoHeight) {
   FakeLayoutHost host;
-  css::ComputedStyle style = table_style();
-  style.padding.left = css::LengthPercentage::px(10.0f);
-  const NodeId table = host.add(std::nullopt, style, "table");
+  const NodeId table = host.add(std::nullopt, table_style(), "table");
   host.add(table, with_height(block_style(Display::TableCaption), 30.0f), "caption");
   const Laid laid = lay_out(host, table);
-  EXPECT_FLOAT_EQ(laid.size.width, 290.0f);
+  EXPECT_FLOAT_EQ(laid.size.width, 300.0f);
   EXPECT_FLOAT_EQ(laid.size.height, 0.0f);
   EXPECT_TRUE(laid.maps.box_rects.empty());
 }

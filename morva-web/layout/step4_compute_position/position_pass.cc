@@ -9,6 +9,7 @@
 #include "morva-web/layout/step4_compute_position/paint_order.h"
 #include "morva-web/layout/step4_compute_position/placement.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 
 namespace morva::web {
@@ -300,6 +301,7 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
   for (const auto& [id, rank] : compute_paint_order(nodes, document.root)) nodes.at(id).paint_order = rank;
 
   apply_relative_offsets(document);
+  check_render_payloads(document, &sizes.boxes.boxes);
 }
 
 }  // namespace morva::web
