@@ -184,8 +184,9 @@ TEST(BlockFlowTest, AspectRatioDerivesTheHeightUnlessTallerContentWins) {
   }
 }
 
+// A table lays out only its rows, groups, cells and captions (see the table tests).
 TEST(BlockFlowTest, FlexGridAndTableContainersAreDispatchedAndTakeTheirHeight) {
-  for (css::Display display : {css::Display::Flex, css::Display::Grid, css::Display::Table}) {
+  for (css::Display display : {css::Display::Flex, css::Display::Grid}) {
     FakeLayoutHost host;
     host.add(std::nullopt, block_style(), "body");
     css::ComputedStyle style = block_style(display);
