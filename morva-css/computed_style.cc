@@ -46,6 +46,32 @@ bool operator==(const ComputedStyle& a, const ComputedStyle& b) {
 #undef MORVA_CSS_FIELD_EQUAL
 }
 
+namespace {
+
+// The text record passes on everything but its decorations and text-overflow.
+void inherit_text(TextProperties& own, const TextProperties& parent) {
+  const TextProperties kept = own;
+  own = parent;
+  own.decoration = kept.decoration;
+  own.decoration_color = kept.decoration_color;
+  own.decoration_style = kept.decoration_style;
+  own.text_overflow = kept.text_overflow;
+}
+
+}  // namespace
+
+void ComputedStyle::inherit_from(const ComputedStyle& parent) {
+#define MORVA_CSS_INHERIT_Reset(member)
+#define MORVA_CSS_INHERIT_Inherited(member) member = parent.member;
+#define MORVA_CSS_INHERIT_Text(member) inherit_text(member, parent.member);
+#define MORVA_CSS_INHERIT_FIELD(member, Type, init, inheritance) MORVA_CSS_INHERIT_##inheritance(member)
+  MORVA_COMPUTED_STYLE_FIELDS_WITH_INHERITANCE(MORVA_CSS_INHERIT_FIELD)
+#undef MORVA_CSS_INHERIT_FIELD
+#undef MORVA_CSS_INHERIT_Text
+#undef MORVA_CSS_INHERIT_Inherited
+#undef MORVA_CSS_INHERIT_Reset
+}
+
 bool ComputedStyle::is_default() const {
   // Built once: the view-node writer asks this of every node, and building a record of 306 fields
   // costs more than comparing with one.

@@ -54,6 +54,10 @@ struct ComputedStyle {
   // when no field has that key (other case, hyphens, padding and the empty key included).
   [[nodiscard]] static std::size_t field_from_name(std::string_view key);
 
+  // Overwrites the inherited fields (see the inheritance column of the field table) with copies of the
+  // parent's; every other field keeps its value.
+  void inherit_from(const ComputedStyle& parent);
+
   // Whether the record equals the default record, by the record's equality.
   [[nodiscard]] bool is_default() const;
 

@@ -208,3 +208,46 @@ TEST(ComputedStyleVisit, VisitsEachFieldOnceInOrder) {
 
 }  // namespace
 }  // namespace morva::css
+
+namespace morva::css {
+namespace {
+
+// A child takes the inherited fields of its parent, the text record but its decorations and text-overflow,
+// and nothing else.
+TEST(ComputedStyleInheritance, InheritedFieldsAndTheTextRecordReachTheChild) {
+  ComputedStyle parent;
+  parent.font.family = "Georgia";
+  parent.font.size = 20.0f;
+  parent.visibility = Visibility::Hidden;
+  parent.list_style_type = ListStyleType::Square;
+  parent.border_spacing = {4.0f, 6.0f};
+  parent.text.align = TextAlign::Center;
+  parent.text.decoration = TextDecorationLine::Underline;
+  parent.text.text_overflow = TextOverflow::Ellipsis;
+  parent.opacity = 0.5f;
+  parent.display = Display::Flex;
+  parent.color = Color{10, 20, 30, 255};
+
+  ComputedStyle child;
+  child.text.decoration_style = TextDecorationStyle::Wavy;
+  child.inherit_from(parent);
+  EXPECT_EQ(child.font, parent.font);
+  EXPECT_EQ(child.visibility, Visibility::Hidden);
+  EXPECT_EQ(child.list_style_type, ListStyleType::Square);
+  EXPECT_EQ(child.border_spacing, parent.border_spacing);
+  EXPECT_EQ(child.color, parent.color);
+  EXPECT_EQ(child.text.align, TextAlign::Center);
+  EXPECT_EQ(child.text.decoration, TextDecorationLine::None);
+  EXPECT_EQ(child.text.decoration_style, TextDecorationStyle::Wavy);
+  EXPECT_EQ(child.text.text_overflow, TextOverflow::Clip);
+  EXPECT_EQ(child.opacity, 1.0f);
+  EXPECT_EQ(child.display, Display::Inline);
+
+  // Inheriting from a default parent gives back the default record.
+  ComputedStyle fresh;
+  fresh.inherit_from(ComputedStyle{});
+  EXPECT_TRUE(fresh.is_default());
+}
+
+}  // namespace
+}  // namespace morva::css
