@@ -26,6 +26,7 @@ struct IrViewNode;
 namespace morva::web {
 
 class FormControlStates;
+struct CascadeStats;
 struct DynamicExportContext;
 class FetchedTexts;
 class ParsedNode;
@@ -313,6 +314,15 @@ class ViewDocument {
   void write_svg_markup(NodeId id, std::string& out) const;
   // Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
   void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties);
+
+  // ---- The style stage (pipeline/cascade/style_stage.cc) ----
+
+  // Compiles the document's sheets (element sheets in node order, then adopted ones) for the viewport given in
+  // CSS px, replaces `animations` with their keyframes, and styles every node of the live tree: computed
+  // styles, custom properties, interaction rules, responsive overrides, list markers and generated content.
+  // Prints the cascade detail line on standard error when more than 999 elements were styled. Returns the
+  // run's figures.
+  CascadeStats run_style_stage(float viewport_width, float viewport_height);
 
   // ---- Dynamic subtree export (dynamic_export.h) ----
 

@@ -1,0 +1,301 @@
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/cascade/cascade.h"
+#include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/pipeline/cascade/presentational_hints.h"
+#include "morva-web/pipeline/cascade/resolve.h"
+#include "morva-web/pipeline/cascade/ua_defaults.h"
+#include "morva-web/runtime/commit/restyle.h"
+
+namespace morva::web {
+
+std::string cascade_detail_line(const CascadeStats& stats) {
+  const auto seconds = [](std::chrono::nanoseconds d) { return std::chrono::duration<double>(d).count(); };
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "[morva-web] cascade detail: elements=%" PRIu64 " base=%.2fs interaction=%.2fs responsive=%.2fs "
+                "interaction_nodes=%" PRIu64 " responsive_nodes=%" PRIu64 " interaction_attempt_nodes=%" PRIu64
+                " hover_attempts=%" PRIu64 " focus_attempts=%" PRIu64 " active_attempts=%" PRIu64,
+                stats.elements, seconds(stats.base), seconds(stats.interaction), seconds(stats.responsive),
+                stats.interaction_nodes, stats.responsive_nodes, stats.interaction_attempt_nodes,
+                stats.hover_attempts, stats.focus_attempts, stats.active_attempts);
+  return line;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ViewDocElement at_rest(const ViewDocElement& element) { return ViewDocElement::at_rest(element.doc, element.node_id); }
+DomElement at_rest(const DomElement& element) { return DomElement{element.inner, {}, nullptr}; }
+
+DecorationCarry pack_carry(const css::TextProperties& text) {
+  const css::Color c = text.decoration_color;
+  return static_cast<DecorationCarry>(text.decoration) | (static_cast<DecorationCarry>(text.decoration_style) << 8) |
+         (static_cast<DecorationCarry>(c.r) << 16) | (static_cast<DecorationCarry>(c.g) << 24) |
+         (static_cast<DecorationCarry>(c.b) << 32) | (static_cast<DecorationCarry>(c.a) << 40);
+}
+
+void apply_carry(DecorationCarry carry, css::TextProperties& text) {
+  if ((carry & 0xFF) == kNoDecorationCarry) return;
+  text.decoration = static_cast<css::TextDecorationLine>(carry & 0xFF);
+  text.decoration_style = static_cast<css::TextDecorationStyle>((carry >> 8) & 0xFF);
+  text.decoration_color = css::Color{static_cast<std::uint8_t>(carry >> 16), static_cast<std::uint8_t>(carry >> 24),
+                                     static_cast<std::uint8_t>(carry >> 32), static_cast<std::uint8_t>(carry >> 40)};
+}
+
+// What an element hands its children: its own decoration, nothing across an atomic inline box, else what it
+// received.
+DecorationCarry carry_for_children(const css::ComputedStyle& style, DecorationCarry received) {
+  if (style.text.decoration != css::TextDecorationLine::None) return pack_carry(style.text);
+  if (style.display == css::Display::InlineBlock || style.display == css::Display::InlineFlex ||
+      style.display == css::Display::InlineGrid) {
+    return kNoDecorationCarry;
+  }
+  return received;
+}
+
+css::ComputedStyle text_style(const css::ComputedStyle& parent, DecorationCarry carry) {
+  css::ComputedStyle style;
+  style.inherit_from(parent);
+  apply_ua_element_defaults(style, ElementTag(TagKind::Span), parent.font.size, nullptr);
+  apply_carry(carry, style.text);
+  return style;
+}
+
+// The interaction flags of the candidate rules whose media hold.
+std::uint8_t candidate_interaction_flags(const StyleSheet& sheet, const std::vector<std::uint32_t>& candidates) {
+  std::uint8_t flags = 0;
+  for (const std::uint32_t index : candidates) {
+    const CssRule& rule = sheet.rules[index];
+    if (rule.interaction_flags == 0) continue;
+    if (sheet.media_environment && !rule.media.evaluate(*sheet.media_environment)) continue;
+    flags |= rule.interaction_flags;
+    if (flags == (kInteractionHover | kInteractionFocus | kInteractionActive)) break;
+  }
+  return flags;
+}
+
+// The per-element work of both walks.
+class ElementStyler {
+ public:
+  ElementStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats)
+      : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats) {}
+
+  // Styles one element and stores its products on the live node `id` (when the document holds it); returns
+  // the final style and custom properties its children inherit.
+  template <class Element>
+  ResolvedStyle style(const Element& element, NodeId id, const ElementTag& tag, const ElementTag* parent_tag,
+                      const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom) {
+    const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
+    ++stats_.elements;
+    const Clock::time_point base_start = Clock::now();
+    const std::vector<MatchedDeclaration> matched =
+        collect_matched_declarations(sheet_, element, InteractionState{}, candidates);
+    const CascadedDeclarations cascaded = cascade(matched);
+    const AttributeMap attributes = element_attribute_map(element);
+    ResolvedStyle resolved =
+        resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
+    stats_.base += Clock::now() - base_start;
+
+    ViewNode* node = document_.node(id);
+    static const ElementData kNoData;
+    const ElementData& data = node != nullptr && node->element_data ? *node->element_data : kNoData;
+    apply_presentational_hints(tag, data, parent_tag, resolved.style);
+    if (node == nullptr) return resolved;
+    node->computed_style = resolved.style;
+    node->custom_properties = resolved.custom_properties;
+    if (tag == TagKind::Svg) document_.serialize_inline_svg(id, resolved.style.color, resolved.custom_properties);
+
+    const ViewDocElement live = ViewDocElement::at_rest(document_, id);
+    if (sheet_.has_interaction_rules) {
+      const std::uint8_t flags = candidate_interaction_flags(sheet_, candidates);
+      if (flags != 0) {
+        ++stats_.interaction_attempt_nodes;
+        if (flags & kInteractionHover) ++stats_.hover_attempts;
+        if (flags & kInteractionFocus) ++stats_.focus_attempts;
+        if (flags & kInteractionActive) ++stats_.active_attempts;
+        const Clock::time_point start = Clock::now();
+        InteractionRules rules = compute_interaction_rules(live, candidates, flags, resolved.style, parent_style,
+                                                           parent_custom, sheet_, viewport_, tag);
+        stats_.interaction += Clock::now() - start;
+        if (!(rules == InteractionRules{})) {
+          ++stats_.interaction_nodes;
+          document_.node(id)->interaction_rules = std::move(rules);
+        }
+      }
+    }
+
+    const std::vector<MediaCondition> conditions = candidate_media_conditions(sheet_.rules, candidates);
+    if (!conditions.empty()) {
+      const Clock::time_point start = Clock::now();
+      auto overrides = compute_responsive_overrides(element, candidates, matched, resolved.style, parent_style,
+                                                    parent_custom, sheet_, conditions, viewport_, tag);
+      stats_.responsive += Clock::now() - start;
+      if (!overrides.empty()) {
+        ++stats_.responsive_nodes;
+        document_.node(id)->responsive_overrides = std::move(overrides);
+      }
+    }
+
+    if (tag == TagKind::Li) {
+      if (auto marker = resolve_marker_style(element, resolved.style, resolved.custom_properties, sheet_, viewport_)) {
+        ViewNode* li = document_.node(id);
+        li->list_item_marker_style = std::move(marker->style);
+        li->list_item_marker_text = std::move(marker->text);
+      }
+    }
+    generate(element, id, css::PseudoElement::Before, resolved);
+    generate(element, id, css::PseudoElement::After, resolved);
+    return resolved;
+  }
+
+  ViewDocument& document() { return document_; }
+
+ private:
+  void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
+    (void)generate_pseudo_elements(element, pseudo, resolved.style, resolved.custom_properties, sheet_, viewport_,
+                                   document_);
+  }
+  void generate(const DomElement& element, NodeId id, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
+    (void)generate_pseudo_elements(element, id, pseudo, resolved.style, resolved.custom_properties, sheet_,
+                                   viewport_, document_);
+  }
+
+  ViewDocument& document_;
+  const StyleSheet& sheet_;
+  Viewport viewport_;
+  CascadeStats& stats_;
+};
+
+void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
+                    const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                    DecorationCarry carry, NodeId& next_id, ElementStyler& styler) {
+  switch (node.kind()) {
+    case ParsedNodeKind::Comment:
+      ++next_id;
+      return;
+    case ParsedNodeKind::Text: {
+      const NodeId id = next_id++;
+      if (parent_style == nullptr) return;
+      if (ViewNode* live = styler.document().node(id)) live->computed_style = text_style(*parent_style, carry);
+      return;
+    }
+    case ParsedNodeKind::Element:
+      break;
+    default:
+      return;  // documents, doctypes and the like take no id, nor does anything below them
+  }
+  const NodeId id = next_id++;
+  const ElementTag tag = ElementTag::from_name(node.local_name());
+  const DomElement element{{&tree, node, id}, {}, nullptr};
+  const ResolvedStyle resolved = styler.style(element, id, tag, parent_tag, parent_style, parent_custom);
+  const DecorationCarry children_carry = carry_for_children(resolved.style, carry);
+  for (std::size_t i = 0; i < node.child_count(); ++i) {
+    cascade_parsed(node.child(i), tree, &tag, &resolved.style, &resolved.custom_properties, children_carry, next_id,
+                   styler);
+  }
+}
+
+}  // namespace
+
+void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css::ComputedStyle* parent_style,
+                      const CustomPropertyMap* parent_custom_properties, DecorationCarry carry, NodeId& next_id,
+                      CascadeStats& stats, ViewDocument& document, const StyleSheet& sheet, Viewport viewport) {
+  ElementStyler styler(document, sheet, viewport, stats);
+  cascade_parsed(node, tree, nullptr, parent_style, parent_custom_properties, carry, next_id, styler);
+}
+
+void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats) {
+  ElementStyler styler(document, sheet, viewport, stats);
+  struct Visit {
+    NodeId id;
+    DecorationCarry carry;
+  };
+  // An explicit stack: documents can nest deeper than the call stack.
+  std::vector<Visit> work{{document.root, kNoDecorationCarry}};
+  while (!work.empty()) {
+    const Visit visit = work.back();
+    work.pop_back();
+    ViewNode* node = document.node(visit.id);
+    if (node == nullptr || node->kind.is_comment()) continue;
+    const ViewNode* parent = node->parent ? document.node(*node->parent) : nullptr;
+    const bool parent_is_element = parent != nullptr && parent->kind.is_element();
+    if (node->kind.is_text()) {
+      if (parent_is_element && !is_generated_node(*node)) {
+        node->computed_style = text_style(parent->computed_style, visit.carry);
+      }
+      continue;
+    }
+    const ElementTag tag = node->tag;
+    const ResolvedStyle resolved =
+        styler.style(ViewDocElement::at_rest(document, visit.id), visit.id, tag,
+                     parent_is_element ? &parent->tag : nullptr, parent_is_element ? &parent->computed_style : nullptr,
+                     parent_is_element && parent->custom_properties ? &*parent->custom_properties : nullptr);
+    const DecorationCarry children_carry = carry_for_children(resolved.style, visit.carry);
+    const std::vector<NodeId>& children = document.node(visit.id)->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({*it, children_carry});
+  }
+}
+
+InteractionRules compute_interaction_rules(const ViewDocElement& element, const std::vector<std::uint32_t>& candidates,
+                                           std::uint8_t flags, const css::ComputedStyle& base_style,
+                                           const css::ComputedStyle* parent_style,
+                                           const CustomPropertyMap* parent_custom_properties, const StyleSheet& sheet,
+                                           Viewport viewport, const ElementTag& tag) {
+  const RestyleContext context{element,      candidates,           base_style, parent_style,
+                               parent_custom_properties, sheet, viewport,   tag};
+  InteractionRules rules;
+  if (flags & kInteractionHover) rules.hover = restyle_element(context, InteractionState{.hovered = true});
+  if (flags & kInteractionFocus) {
+    rules.focus = restyle_element(context, InteractionState{.focused = true});
+    rules.focus_within = restyle_element(context, InteractionState{.focus_within = true});
+    rules.focus_visible = restyle_element(context, InteractionState{.focused = true, .focus_visible = true});
+  }
+  if (flags & kInteractionActive) rules.active = restyle_element(context, InteractionState{.active = true});
+  return rules;
+}
+
+template <class Element>
+std::vector<std::pair<MediaCondition, css::ComputedStyle>> compute_responsive_overrides(
+    const Element& element, const std::vector<std::uint32_t>& candidates,
+    const std::vector<MatchedDeclaration>& matched, const css::ComputedStyle& base_style,
+    const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom_properties,
+    const StyleSheet& sheet, const std::vector<MediaCondition>& conditions, Viewport viewport,
+    const ElementTag& tag) {
+  std::vector<std::pair<MediaCondition, css::ComputedStyle>> out;
+  const Element resting = at_rest(element);
+  for (const MediaCondition& condition : conditions) {
+    std::vector<MatchedDeclaration> gathered;
+    for (const std::uint32_t index : candidates) {
+      const CssRule& rule = sheet.rules[index];
+      if (rule.media == condition && selector_list_matches(rule.parsed_selectors, resting)) {
+        push_rule_declarations(sheet, rule, gathered);
+      }
+    }
+    if (gathered.empty()) continue;
+    std::vector<MatchedDeclaration> all = matched;
+    all.insert(all.end(), std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    const AttributeMap attributes = element_attribute_map(element);
+    ResolvedStyle resolved = resolve(cascade(all), parent_style, parent_custom_properties, viewport, tag,
+                                     &attributes, *sheet.registry);
+    if (compare_computed_styles(resolved.style, base_style)) continue;
+    out.emplace_back(condition, std::move(resolved.style));
+  }
+  return out;
+}
+
+template std::vector<std::pair<MediaCondition, css::ComputedStyle>> compute_responsive_overrides(
+    const ViewDocElement&, const std::vector<std::uint32_t>&, const std::vector<MatchedDeclaration>&,
+    const css::ComputedStyle&, const css::ComputedStyle*, const CustomPropertyMap*, const StyleSheet&,
+    const std::vector<MediaCondition>&, Viewport, const ElementTag&);
+template std::vector<std::pair<MediaCondition, css::ComputedStyle>> compute_responsive_overrides(
+    const DomElement&, const std::vector<std::uint32_t>&, const std::vector<MatchedDeclaration>&,
+    const css::ComputedStyle&, const css::ComputedStyle*, const CustomPropertyMap*, const StyleSheet&,
+    const std::vector<MediaCondition>&, Viewport, const ElementTag&);
+
+}  // namespace morva::web

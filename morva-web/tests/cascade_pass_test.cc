@@ -1,0 +1,235 @@
+// The style stage over built documents: the cascade, resolution, user-agent defaults and hints, generated
+// content, interaction and responsive records, and the agreement of the live walk with the parse walk.
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/pipeline/parse/parsed_html.h"
+
+namespace morva::web {
+namespace {
+
+using css::Color;
+using css::Display;
+
+constexpr Color kRed{255, 0, 0, 255};
+constexpr Color kBlue{0, 0, 255, 255};
+
+class StyledPage {
+ public:
+  explicit StyledPage(std::string_view html, float width = 800, float height = 600)
+      : built_(build_view_document(html, FetchedTexts{})) {
+    stats_ = document().run_style_stage(width, height);
+  }
+
+  ViewDocument& document() { return built_.document; }
+  const CascadeStats& stats() const { return stats_; }
+  void restyle() { stats_ = document().run_style_stage(800, 600); }
+
+  // The element whose id attribute is `id`.
+  NodeId id(std::string_view element_id) {
+    for (const auto& [node_id, node] : document().nodes) {
+      if (node.attributes.get("id") == element_id) return node_id;
+    }
+    ADD_FAILURE() << "no element #" << element_id;
+    return 0;
+  }
+  ViewNode& node(std::string_view element_id) { return *document().node(id(element_id)); }
+  const css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style; }
+
+ private:
+  BuiltDocument built_;
+  CascadeStats stats_;
+};
+
+TEST(CascadePass, TheStyleAttributeBeatsEveryRuleOfItsImportance) {
+  StyledPage page(R"html(<style>#a{color:blue} #b.b{color:blue} #c{color:blue !important}</style>
+    <p id="a" style="color:red">x</p><p id="b" class="b" style="color:red">x</p>
+    <p id="c" style="color:red">x</p>)html");
+  EXPECT_EQ(page.style("a").color, kRed);
+  EXPECT_EQ(page.style("b").color, kRed);
+  EXPECT_EQ(page.style("c").color, kBlue);
+}
+
+TEST(CascadePass, NegatedInteractionAppliesAtRestAndHoverRulesGiveDiffs) {
+  StyledPage page(R"html(<style>a:not(:hover){color:red} a:hover{color:blue}</style>
+    <a id="one" href="#">1</a><a id="two" href="#">2</a><span id="s">s</span>)html");
+  EXPECT_EQ(page.style("one").color, kRed);
+  for (const char* link : {"one", "two"}) {
+    const ViewNode& node = page.node(link);
+    ASSERT_TRUE(node.interaction_rules.has_value()) << link;
+    ASSERT_TRUE(node.interaction_rules->hover.has_value()) << link;
+    EXPECT_EQ(node.interaction_rules->hover->color, kBlue) << link;
+    EXPECT_FALSE(node.interaction_rules->focus.has_value()) << link;
+  }
+  EXPECT_FALSE(page.node("s").interaction_rules.has_value());
+  EXPECT_EQ(page.stats().interaction_nodes, 2U);
+  EXPECT_EQ(page.stats().hover_attempts, 2U);
+  EXPECT_EQ(page.stats().focus_attempts, 0U);
+}
+
+TEST(CascadePass, ResolutionCases) {
+  StyledPage page(R"html(<style>
+      .g{display:grid} .ig{display:inline-grid} .w{width:var(--missing)}
+      .bord{border:1px solid black;color:blue}
+    </style>
+    <ul id="l1"><li><ul id="l2"><li><ul id="l3"><li><ul id="l4"><li>x</li></ul></li></ul></li></ul></li></ul>
+    <div class="g"><span id="ig" class="ig">x</span><span id="plain">y</span></div>
+    <div id="w" class="w">z</div>
+    <div id="bord" class="bord">b</div><div id="cur" style="border:1px solid;color:blue">c</div>
+    <table><tr><td id="td" width="50%">t</td></tr></table>
+    <img id="img" width="200" height="100">)html");
+  EXPECT_EQ(page.style("l1").list_style_type, css::ListStyleType::Disc);
+  EXPECT_EQ(page.style("l2").list_style_type, css::ListStyleType::Circle);
+  EXPECT_EQ(page.style("l3").list_style_type, css::ListStyleType::Square);
+  EXPECT_EQ(page.style("l4").list_style_type, css::ListStyleType::Disc);
+  EXPECT_EQ(page.style("ig").display, Display::Grid);
+  EXPECT_EQ(page.style("plain").display, Display::Block);
+  EXPECT_FALSE(page.style("w").width.has_value());
+  // An authored black border keeps black; a border without a colour takes the text colour.
+  EXPECT_EQ(page.style("bord").border.top.color, Color::black());
+  EXPECT_EQ(page.style("bord").border.left.color, Color::black());
+  EXPECT_EQ(page.style("cur").border.top.color, kBlue);
+  ASSERT_TRUE(page.style("td").width.has_value());
+  EXPECT_EQ(*page.style("td").width, css::LengthPercentageAuto::percent(50.0f));
+  ASSERT_TRUE(page.style("img").width.has_value());
+  EXPECT_EQ(*page.style("img").width, css::LengthPercentageAuto::px(200.0f));
+  EXPECT_EQ(page.style("img").aspect_ratio, 2.0f);
+  EXPECT_FALSE(page.style("img").height.has_value());
+}
+
+TEST(CascadePass, TextTakesTheDecorationCarryNotInheritance) {
+  StyledPage page(R"html(<div id="u" style="text-decoration:underline">a<span id="ib" style="display:inline-block">b
+    <em id="inner" style="text-decoration:underline">c</em></span></div>)html");
+  const ViewDocument& doc = page.document();
+  auto text_of = [&](std::string_view parent) -> const css::ComputedStyle& {
+    return doc.node(page.node(parent).children.front())->computed_style;
+  };
+  EXPECT_EQ(text_of("u").text.decoration, css::TextDecorationLine::Underline);
+  EXPECT_EQ(page.style("ib").text.decoration, css::TextDecorationLine::None);
+  EXPECT_EQ(text_of("ib").text.decoration, css::TextDecorationLine::None);
+  EXPECT_EQ(text_of("inner").text.decoration, css::TextDecorationLine::Underline);
+}
+
+std::vector<std::string> generated_texts(ViewDocument& doc, NodeId element, std::string_view pseudo) {
+  std::vector<std::string> out;
+  for (const NodeId id : generated_children(doc, element, pseudo)) out.push_back(doc.node(id)->kind.text);
+  return out;
+}
+
+TEST(CascadePass, GeneratedContentIsReusedAcrossRuns) {
+  StyledPage page(R"html(<style>#p::before{content:"";display:block} #q::after{content:"(" attr(title) ")"}
+    #r::before{content:none} #m::marker{content:"-"}</style>
+    <p id="p"><b>child</b></p><p id="q">q</p><p id="r">r</p><ul><li id="m">m</li></ul>)html");
+  ViewDocument& doc = page.document();
+  const NodeId p = page.id("p");
+  const std::vector<NodeId> first = generated_children(doc, p, "before");
+  ASSERT_EQ(first.size(), 1U);
+  EXPECT_EQ(page.node("p").children.front(), first.front());
+  EXPECT_EQ(doc.node(first.front())->kind.text, "");
+  EXPECT_EQ(doc.node(first.front())->computed_style.display, Display::Block);
+  EXPECT_EQ(generated_texts(doc, page.id("q"), "after"), std::vector<std::string>{"()"});
+  EXPECT_EQ(page.node("q").children.back(), generated_children(doc, page.id("q"), "after").front());
+  EXPECT_TRUE(generated_children(doc, page.id("r"), "before").empty());
+  EXPECT_EQ(page.node("m").list_item_marker_text, "-");
+
+  const std::size_t nodes = doc.nodes.size();
+  const NodeId next = doc.next_node_id;
+  page.restyle();
+  EXPECT_EQ(generated_children(doc, p, "before"), first);
+  EXPECT_EQ(page.node("p").children.size(), 2U);
+  EXPECT_EQ(doc.nodes.size(), nodes);
+  EXPECT_EQ(doc.next_node_id, next);
+}
+
+TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
+  BuiltDocument built = build_view_document(
+      R"html(<style id="s">#p::before{content:"a" url(x.png) "b"}</style><p id="p">x</p>)html", FetchedTexts{});
+  ViewDocument& doc = built.document;
+  (void)doc.run_style_stage(800, 600);
+  NodeId p = 0;
+  for (const auto& [id, node] : doc.nodes) {
+    if (node.attributes.get("id") == "p") p = id;
+  }
+  EXPECT_EQ(generated_texts(doc, p, "before"), (std::vector<std::string>{"a", "", "b"}));
+  const std::vector<NodeId> before = generated_children(doc, p, "before");
+  // The sheet now generates one node: the first is kept, the other two go.
+  for (auto& [id, node] : doc.nodes) {
+    if (node.style) node.style->body = "#p::before{content:\"z\"}";
+  }
+  (void)doc.run_style_stage(800, 600);
+  EXPECT_EQ(generated_children(doc, p, "before"), std::vector<NodeId>{before.front()});
+  EXPECT_EQ(generated_texts(doc, p, "before"), std::vector<std::string>{"z"});
+  EXPECT_FALSE(doc.contains(before[1]));
+  EXPECT_FALSE(doc.contains(before[2]));
+}
+
+TEST(CascadePass, ResponsiveOverridesForConditionsThatChangeTheStyle) {
+  StyledPage page(R"html(<style>@media (min-width: 1000px){#a{color:red} #b{color:black}}</style>
+    <p id="a">a</p><p id="b">b</p>)html", 800, 600);
+  const auto& overrides = page.node("a").responsive_overrides;
+  ASSERT_EQ(overrides.size(), 1U);
+  EXPECT_EQ(overrides.front().second.color, kRed);
+  EXPECT_TRUE(page.node("b").responsive_overrides.empty());
+  EXPECT_EQ(page.stats().responsive_nodes, 1U);
+}
+
+std::string many_elements(int count) {
+  std::string html = "<body>";
+  for (int i = 0; i < count - 3; ++i) html += "<i></i>";  // html, head and body are elements too
+  return html;
+}
+
+TEST(CascadePass, TheDetailLineIsPrintedFromAThousandElements) {
+  for (const auto& [count, printed] : {std::pair{1000, true}, std::pair{999, false}}) {
+    testing::internal::CaptureStderr();
+    StyledPage page(many_elements(count));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(page.stats().elements, static_cast<std::uint64_t>(count));
+    EXPECT_EQ(err.find("[morva-web] cascade detail: elements=1000 base=") != std::string::npos, printed) << err;
+  }
+}
+
+// The parse walk numbers nodes as the document builder did: a comment takes an id, a doctype does not, and
+// both walks give every node the same style.
+TEST(CascadePass, TheLiveWalkAgreesWithTheParseWalk) {
+  const std::string html = R"html(<!DOCTYPE html><!-- c --><html><body><style>#x{color:red} p+p{width:10px}
+    li::marker{content:"*"} p::after{content:"!"}</style><p>a</p><!-- shift --><p id="x">b<em>c</em></p>
+    <ul><li>i</li></ul></body></html>)html";
+  BuiltDocument live = build_view_document(html, FetchedTexts{});
+  BuiltDocument parsed = build_view_document(html, FetchedTexts{});
+  (void)live.document.run_style_stage(800, 600);
+
+  const StyleSheet sheet = StyleSheet::from_sources(document_sheet_sources(parsed.document), 800, 600);
+  const ParsedHtml parse = ParsedHtml::parse(html);
+  const NumberedParsedTree tree(parse);
+  CascadeStats stats;
+  NodeId next = 0;
+  for (std::size_t i = 0; i < parse.document().child_count(); ++i) {
+    cascade_document(parse.document().child(i), tree, nullptr, nullptr, kNoDecorationCarry, next, stats,
+                     parsed.document, sheet, Viewport{800, 600});
+  }
+  ASSERT_EQ(live.document.nodes.size(), parsed.document.nodes.size());
+  for (const auto& [id, node] : live.document.nodes) {
+    const ViewNode* other = parsed.document.node(id);
+    ASSERT_NE(other, nullptr) << id;
+    EXPECT_EQ(node.computed_style, other->computed_style) << "node " << id << " " << node.tag.as_str();
+    EXPECT_EQ(node.children, other->children) << id;
+    EXPECT_EQ(node.list_item_marker_text, other->list_item_marker_text) << id;
+  }
+  // The element after the comment carries the id-rule's colour.
+  for (const auto& [id, node] : live.document.nodes) {
+    if (node.attributes.get("id") == "x") {
+      EXPECT_EQ(node.computed_style.color, kRed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morva::web
