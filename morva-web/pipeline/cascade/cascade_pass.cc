@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/cascade/cascade.h"
@@ -80,11 +82,40 @@ std::uint8_t candidate_interaction_flags(const StyleSheet& sheet, const std::vec
   return flags;
 }
 
+// Resolution depends only on the cascaded pairs, the parent's style and custom properties, the tag and
+// whether the element is a link; within one run, elements that agree on all of these (siblings of one
+// parent styled by the same rules, above all) share one resolution.
+struct ResolveKey {
+  const css::ComputedStyle* parent = nullptr;
+  const CustomPropertyMap* parent_custom = nullptr;
+  std::string tag;
+  bool has_href = false;
+  std::vector<std::pair<std::string, std::string>> declarations;
+
+  friend bool operator==(const ResolveKey&, const ResolveKey&) = default;
+};
+
+struct ResolveKeyHash {
+  std::size_t operator()(const ResolveKey& key) const {
+    std::size_t h = std::hash<const void*>{}(key.parent) ^ (std::hash<const void*>{}(key.parent_custom) << 1);
+    const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(key.tag));
+    mix(key.has_href ? 1 : 0);
+    for (const auto& [name, value] : key.declarations) {
+      mix(std::hash<std::string>{}(name));
+      mix(std::hash<std::string>{}(value));
+    }
+    return h;
+  }
+};
+
 // The per-element work of both walks.
 class ElementStyler {
  public:
-  ElementStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats)
-      : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats) {}
+  // `memoise` only where parent styles stay at one address for the whole run (the live tree's nodes).
+  ElementStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats,
+                bool memoise)
+      : document_(document), sheet_(sheet), viewport_(viewport), stats_(stats), memoise_(memoise) {}
 
   // Styles one element and stores its products on the live node `id` (when the document holds it); returns
   // the final style and custom properties its children inherit.
@@ -96,10 +127,9 @@ class ElementStyler {
     const Clock::time_point base_start = Clock::now();
     const std::vector<MatchedDeclaration> matched =
         collect_matched_declarations(sheet_, element, InteractionState{}, candidates);
-    const CascadedDeclarations cascaded = cascade(matched);
+    CascadedDeclarations cascaded = cascade(matched);
     const AttributeMap attributes = element_attribute_map(element);
-    ResolvedStyle resolved =
-        resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
+    ResolvedStyle resolved = memo_resolve(std::move(cascaded), parent_style, parent_custom, tag, attributes);
     stats_.base += Clock::now() - base_start;
 
     ViewNode* node = document_.node(id);
@@ -157,6 +187,18 @@ class ElementStyler {
   ViewDocument& document() { return document_; }
 
  private:
+  ResolvedStyle memo_resolve(CascadedDeclarations cascaded, const css::ComputedStyle* parent_style,
+                             const CustomPropertyMap* parent_custom, const ElementTag& tag,
+                             const AttributeMap& attributes) {
+    ResolveKey key{parent_style, parent_custom, std::string(tag.as_str()), attributes.contains("href"), {}};
+    key.declarations = cascaded.declarations;
+    if (const auto found = memo_.find(key); found != memo_.end()) return found->second;
+    ResolvedStyle resolved =
+        resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
+    if (memoise_) memo_.emplace(std::move(key), resolved);
+    return resolved;
+  }
+
   void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
     (void)generate_pseudo_elements(element, pseudo, resolved.style, resolved.custom_properties, sheet_, viewport_,
                                    document_);
@@ -170,6 +212,8 @@ class ElementStyler {
   const StyleSheet& sheet_;
   Viewport viewport_;
   CascadeStats& stats_;
+  bool memoise_;
+  std::unordered_map<ResolveKey, ResolvedStyle, ResolveKeyHash> memo_;
 };
 
 void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
@@ -206,18 +250,21 @@ void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const Eleme
 void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css::ComputedStyle* parent_style,
                       const CustomPropertyMap* parent_custom_properties, DecorationCarry carry, NodeId& next_id,
                       CascadeStats& stats, ViewDocument& document, const StyleSheet& sheet, Viewport viewport) {
-  ElementStyler styler(document, sheet, viewport, stats);
+  ElementStyler styler(document, sheet, viewport, stats, false);
   cascade_parsed(node, tree, nullptr, parent_style, parent_custom_properties, carry, next_id, styler);
 }
 
 void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats) {
-  ElementStyler styler(document, sheet, viewport, stats);
+  ElementStyler styler(document, sheet, viewport, stats, true);
   struct Visit {
     NodeId id;
     DecorationCarry carry;
   };
   // An explicit stack: documents can nest deeper than the call stack.
   std::vector<Visit> work{{document.root, kNoDecorationCarry}};
+  const css::ComputedStyle* text_parent = nullptr;
+  DecorationCarry text_carry = kNoDecorationCarry;
+  css::ComputedStyle last_text_style;
   while (!work.empty()) {
     const Visit visit = work.back();
     work.pop_back();
@@ -227,7 +274,13 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
     const bool parent_is_element = parent != nullptr && parent->kind.is_element();
     if (node->kind.is_text()) {
       if (parent_is_element && !is_generated_node(*node)) {
-        node->computed_style = text_style(parent->computed_style, visit.carry);
+        // The text nodes of one parent with one carry share one style.
+        if (text_parent != &parent->computed_style || text_carry != visit.carry) {
+          text_parent = &parent->computed_style;
+          text_carry = visit.carry;
+          last_text_style = text_style(parent->computed_style, visit.carry);
+        }
+        node->computed_style = last_text_style;
       }
       continue;
     }
