@@ -101,3 +101,23 @@ TEST(CssDumpCssom, NumbersVisibleRulesAndMarksHiddenOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CssDumpPage, PrintsTheChosenFieldsOfEveryNode) {
+  TempDir dir;
+  const std::string page = dir.write("page.html", R"(<style>@media (min-width: 900px){p{display:flex}}</style>
+      <p id="a" style="opacity:0.5">x</p>)").string();
+  const ChildResult narrow = cssdump({page, "--viewport", "800x600", "--fields", "display,opacity"});
+  EXPECT_EQ(narrow.exit_code, 0) << narrow.err;
+  EXPECT_NE(narrow.out.find(" p  display=\"block\"  opacity=0.5\n"), std::string::npos) << narrow.out;
+  EXPECT_NE(narrow.out.find("#text \"x\"  display=\"inline\"  opacity=1"), std::string::npos) << narrow.out;
+  const ChildResult wide = cssdump({page, "--viewport", "1000x600", "--fields", "display"});
+  EXPECT_NE(wide.out.find(" p  display=\"flex\"\n"), std::string::npos) << wide.out;
+
+  const ChildResult unknown = cssdump({page, "--fields", "colour"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_NE(unknown.err.find("no computed-style field \"colour\""), std::string::npos) << unknown.err;
+}
+
+}  // namespace

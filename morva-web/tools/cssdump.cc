@@ -3,6 +3,9 @@
 //                                layer and its rank, media condition and declarations
 //   --cssom SHEET.css            the rule list scripts see, with rule paths (hidden at-rules marked)
 //   --media TEXT --viewport WxH  the parsed media condition and whether it holds for that viewport
+//   PAGE.html [--viewport WxH] [--fields a,b]
+//                                the page built and styled: one line a node in tree order with the chosen
+//                                computed-style fields (default: display, color, font), as JSON values
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -11,6 +14,13 @@
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include <nlohmann/json.hpp>
+
+#include "morva-css/computed_style_json.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/model/view_document/stylesheet_rules.h"
 #include "morva-web/pipeline/stylesheet/media_query.h"
 #include "morva-web/pipeline/stylesheet/style_sheet.h"
@@ -85,6 +95,47 @@ void print_cssom(const std::vector<web::StyleSheetRule>& rules, const std::strin
   }
 }
 
+// Each live node of the styled page in tree order, indented by depth, with the chosen fields.
+int print_page_styles(const std::string& html, const Viewport& viewport, const std::string& fields_text,
+                      std::ostream& out) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0; start <= fields_text.size();) {
+    const std::size_t comma = std::min(fields_text.find(',', start), fields_text.size());
+    const std::string field(morva::base::trim_white_space(std::string_view(fields_text).substr(start, comma - start)));
+    if (!field.empty()) {
+      if (morva::css::ComputedStyle::field_from_name(field) == morva::css::ComputedStyle::kFieldCount) {
+        morva::base::write_stderr_line("morva-cssdump: no computed-style field " + debug_quoted(field));
+        return 2;
+      }
+      fields.push_back(field);
+    }
+    start = comma + 1;
+  }
+  web::BuiltDocument built = web::build_view_document(html, web::FetchedTexts{});
+  web::ViewDocument& document = built.document;
+  (void)document.run_style_stage(viewport.width, viewport.height);
+  std::vector<std::pair<web::NodeId, std::size_t>> work{{document.root, 0}};
+  while (!work.empty()) {
+    const auto [id, depth] = work.back();
+    work.pop_back();
+    const web::ViewNode* node = document.node(id);
+    if (node == nullptr) continue;
+    out << std::string(depth * 2, ' ') << id << ' ';
+    if (node->kind.is_element()) {
+      out << node->tag.as_str();
+    } else {
+      out << (node->kind.is_text() ? "#text " : "#comment ") << debug_quoted(node->kind.text);
+    }
+    if (!node->kind.is_comment()) {
+      const morva::css::Json json = morva::css::write_json(node->computed_style);
+      for (const std::string& field : fields) out << "  " << field << '=' << json.at(field).dump();
+    }
+    out << '\n';
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) work.emplace_back(*it, depth + 1);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,13 +143,17 @@ int main(int argc, char** argv) {
   std::string rules_file;
   std::string cssom_file;
   std::string media;
+  std::string page_file;
+  std::string fields = "display,color,font";
   std::string viewport_text = "1024x768";
   auto* mode = app.add_option_group("mode", "what to show");
+  auto* page_option = mode->add_option("page", page_file, "an HTML page to style, one line a node");
   auto* rules_option = mode->add_option("--rules", rules_file, "list the style rules of the compiled sheet");
   mode->add_option("--cssom", cssom_file, "list the rules scripts see, with their paths");
   auto* media_option = mode->add_option("--media", media, "evaluate a media query list");
   mode->require_option(1);
   app.add_option("--viewport", viewport_text, "viewport WIDTHxHEIGHT in CSS pixels (default 1024x768)");
+  app.add_option("--fields", fields, "with a page: the computed-style fields to print, comma-separated");
   CLI11_PARSE(app, argc, argv);
 
   const std::optional<Viewport> viewport = parse_viewport(viewport_text);
@@ -114,12 +169,13 @@ int main(int argc, char** argv) {
               << "matches: " << (holds ? "yes" : "no") << '\n';
     return 0;
   }
-  const std::string& file = *rules_option ? rules_file : cssom_file;
+  const std::string& file = *page_option ? page_file : *rules_option ? rules_file : cssom_file;
   const morva::base::Result<std::string> text = morva::base::read_file_bytes(file);
   if (!text) {
     morva::base::write_stderr_line("morva-cssdump: cannot read " + file);
     return 1;
   }
+  if (*page_option) return print_page_styles(*text, *viewport, fields, std::cout);
   if (*rules_option) {
     const std::vector<web::SheetSource> sources{{*text, std::nullopt}};
     print_rules(web::StyleSheet::from_sources(sources, viewport->width, viewport->height), std::cout);
