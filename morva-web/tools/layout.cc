@@ -1,0 +1,141 @@
+// morva-layout PAGE.html [--width W] [--height H] [--boxes] [--time]: builds the live document of a page, styles
+// it and lays it out at the given viewport (CSS px, 800 × 600 by default). With --boxes it prints the border box
+// of every element as one JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a
+// reference browser's getBoundingClientRect dump takes, so the two compare box by box; elements that are not
+// rendered give zeros. With --time it prints how long parse, style and layout took.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "morva-base/json/json.h"
+#include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace {
+
+using morva::web::NodeId;
+using morva::web::ViewDocument;
+using morva::web::ViewNode;
+
+// The one place the tool chooses how text is measured.
+std::unique_ptr<morva::web::TextMeasurer> make_text_measurer() {
+  return std::make_unique<morva::web::testing::FixedAdvanceTextMeasurer>();
+}
+
+// Sheets linked by a relative href, read from beside the page; a sheet that cannot be read is left out.
+morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::filesystem::path& page) {
+  morva::web::FetchedTexts fetched;
+  for (const auto& [id, node] : document.nodes) {
+    if (!node.style || !node.style->href) continue;
+    const std::string& href = *node.style->href;
+    if (href.find("://") != std::string::npos || href.starts_with("//") || href.starts_with("data:")) continue;
+    const std::filesystem::path file = page.parent_path() / href.substr(0, href.find_first_of("?#"));
+    if (morva::base::Result<std::string> text = morva::base::read_file_bytes(file.string())) {
+      fetched.sheets.emplace(href, std::move(*text));
+    }
+  }
+  return fetched;
+}
+
+ViewDocument build_and_lay_out(const std::string& html, const std::filesystem::path& page, float width,
+                               float height) {
+  const morva::web::BuiltDocument first = morva::web::build_view_document(html, morva::web::FetchedTexts{});
+  ViewDocument document = morva::web::build_view_document(html, linked_sheets(first.document, page)).document;
+  document.run_style_stage(width, height);
+  const std::unique_ptr<morva::web::TextMeasurer> measurer = make_text_measurer();
+  const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(document.nodes, document.root);
+  const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, width, height, *measurer);
+  morva::web::compute_positions(document, sizes);
+  return document;
+}
+
+// Every element in document order with its path: tag names from the root joined by ">", each with ":k" (its
+// index among its parent's element children of that tag) unless it is the only one.
+void print_boxes(const ViewDocument& document, std::ostream& out) {
+  struct Item {
+    NodeId id;
+    std::string path;
+  };
+  std::vector<Item> work{{document.root, std::string(document.nodes.at(document.root).tag.as_str())}};
+  std::size_t index = 0;
+  while (!work.empty()) {
+    Item item = std::move(work.back());
+    work.pop_back();
+    const ViewNode& node = document.nodes.at(item.id);
+    morva::base::json::Json line = morva::base::json::Json::object();
+    line["i"] = index++;
+    line["tag"] = std::string(node.tag.as_str());
+    line["path"] = item.path;
+    line["x"] = node.x;
+    line["y"] = node.y;
+    line["w"] = node.width;
+    line["h"] = node.height;
+    out << line.dump() << '\n';
+
+    std::unordered_map<std::string_view, std::size_t> totals;
+    std::vector<NodeId> elements;
+    for (NodeId child : node.children) {
+      const auto found = document.nodes.find(child);
+      if (found == document.nodes.end() || !found->second.kind.is_element()) continue;
+      elements.push_back(child);
+      ++totals[found->second.tag.as_str()];
+    }
+    std::unordered_map<std::string_view, std::size_t> seen;
+    std::vector<Item> children;
+    for (NodeId child : elements) {
+      const std::string_view tag = document.nodes.at(child).tag.as_str();
+      std::string path = item.path + ">" + std::string(tag);
+      const std::size_t k = seen[tag]++;
+      if (totals[tag] > 1) path += ":" + std::to_string(k);
+      children.push_back({child, std::move(path)});
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Lays out an HTML page and prints its element boxes."};
+  std::string page;
+  float width = 800.0f;
+  float height = 600.0f;
+  bool boxes = false;
+  bool time = false;
+  app.add_option("PAGE", page, "the HTML file")->required();
+  app.add_option("--width", width, "viewport width in CSS px")->check(CLI::PositiveNumber);
+  app.add_option("--height", height, "viewport height in CSS px")->check(CLI::PositiveNumber);
+  app.add_flag("--boxes", boxes, "print every element's border box as a JSON line");
+  app.add_flag("--time", time, "print how long parse, style and layout took");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, std::cout, std::cerr);
+    return code == 0 ? 0 : 2;
+  }
+
+  const morva::base::Result<std::string> html = morva::base::read_file_bytes(page);
+  if (!html) {
+    morva::base::write_stderr_line("morva-layout: cannot read " + page);
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const ViewDocument document = build_and_lay_out(*html, std::filesystem::absolute(page), width, height);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  if (boxes) print_boxes(document, std::cout);
+  if (time) std::printf("%.2f ms\n", took.count());
+  return 0;
+}
