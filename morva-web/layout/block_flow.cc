@@ -10,6 +10,7 @@
 #include "morva-web/elements/replaced.h"
 #include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
@@ -364,9 +365,12 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         const css::ComputedStyle& child = host.computed_style(item.node_id);
         BoxMetrics m = resolve_box_metrics(child, available_width);
         const float fill = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
-        float width = fill;
+        float width = 0.0f;
         if (apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer) || m.width) {
           width = *m.width;
+        } else {
+          // A float without a width shrinks to its content, within the room the line leaves.
+          width = min_length(preferred_width(host, item.node_id, available_width, measurer, maps), fill);
         }
         width = clamp_width(child, available_width, m.horizontal_frame(), width);
         const float content = compute_node_size(host, item.node_id, 0.0f, 0.0f, width, viewport_width,

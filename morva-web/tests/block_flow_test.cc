@@ -71,6 +71,25 @@ TEST(BlockFlowTest, FloatsStackWhenTheyDoNotFitAndClearMovesBelow) {
   EXPECT_EQ(laid.maps.box_rects.at(after).y, 70.0f);
 }
 
+TEST(BlockFlowTest, AFloatWithoutAWidthShrinksToItsContent) {
+  struct Case {
+    float available;
+    float width;
+  };
+  // "ab cd" is 40 wide on one line; a narrower room caps the float at the room.
+  for (const Case& c : {Case{400, 40}, Case{24, 24}}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    css::ComputedStyle floating = block_style();
+    floating.float_ = css::Float::Right;
+    const NodeId f = host.add(0, floating);
+    host.add_text(f, "ab cd");
+    const Rect rect = lay_out(host, c.available).maps.box_rects.at(f);
+    EXPECT_FLOAT_EQ(rect.width, c.width) << c.available;
+    EXPECT_FLOAT_EQ(rect.x, c.available - c.width) << c.available;
+  }
+}
+
 TEST(BlockFlowTest, ClearBothStartsBelowAFloat) {
   FakeLayoutHost host;
   host.add(std::nullopt, block_style(), "body");
