@@ -1,43 +1,27 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
+
+#include "morva-base/testing/child_process.h"
+#include "morva-base/testing/temp_dir.h"
 
 namespace {
 
-struct ToolRun {
-  std::string out;
-  int status = -1;
-};
+using morva::base::testing::ChildResult;
+using morva::base::testing::run_child;
+using morva::base::testing::TempDir;
 
-ToolRun run_layout(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = std::string(MORVA_LAYOUT) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-  run.status = pclose(pipe);
-  return run;
-}
-
-std::string write_page(const std::string& name, const std::string& html) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / name;
-  std::ofstream(path) << html;
-  return path.string();
-}
+ChildResult run_layout(const std::vector<std::string>& args) { return run_child(MORVA_LAYOUT, args); }
 
 TEST(LayoutToolTest, BoxesPrintEveryElementsBorderBoxWithItsPath) {
-  const std::string page = write_page(
+  TempDir dir;
+  const std::string page = dir.write(
       "blocks.html",
       R"(<!doctype html><body style="margin:8px"><div style="height:50px"></div><div style="margin-top:20px;)"
-      R"(height:30px"><p style="margin:0;width:100px;height:10px"></p></div></body>)");
-  const ToolRun run = run_layout("--boxes " + page);
-  ASSERT_EQ(run.status, 0);
+      R"(height:30px"><p style="margin:0;width:100px;height:10px"></p></div></body>)").string();
+  const ChildResult run = run_layout({"--boxes", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out,
             R"({"i":0,"tag":"html","path":"html","x":0.0,"y":0.0,"w":800.0,"h":116.0})" "\n"
             R"({"i":1,"tag":"head","path":"html>head","x":0.0,"y":0.0,"w":0.0,"h":0.0})" "\n"
@@ -48,13 +32,14 @@ TEST(LayoutToolTest, BoxesPrintEveryElementsBorderBoxWithItsPath) {
 }
 
 TEST(LayoutToolTest, TheViewportWidthIsHeldAndBadArgumentsExitTwo) {
-  const std::string page = write_page("narrow.html", "<body style=\"margin:0\"><div></div></body>");
-  const ToolRun run = run_layout("--boxes --width 300 --height 200 " + page);
-  ASSERT_EQ(run.status, 0);
+  TempDir dir;
+  const std::string page = dir.write("narrow.html", "<body style=\"margin:0\"><div></div></body>").string();
+  const ChildResult run = run_layout({"--boxes", "--width", "300", "--height", "200", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find(R"("path":"html>body>div","x":0.0,"y":0.0,"w":300.0)"), std::string::npos) << run.out;
-  EXPECT_EQ(WEXITSTATUS(run_layout("--width wide " + page).status), 2);
-  EXPECT_EQ(WEXITSTATUS(run_layout("--width -5 " + page).status), 2);
-  EXPECT_NE(run_layout("/nonexistent/page.html").status, 0);
+  EXPECT_EQ(run_layout({"--width", "wide", page}).exit_code, 2);
+  EXPECT_EQ(run_layout({"--width", "-5", page}).exit_code, 2);
+  EXPECT_NE(run_layout({"/nonexistent/page.html"}).exit_code, 0);
 }
 
 }  // namespace
