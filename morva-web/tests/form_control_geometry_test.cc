@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "morva-web/model/view_document/build.h"
+#include "first_element.h"
 
 namespace morva::web {
 namespace {
 
-NodeId first(const ViewDocument& document, TagKind kind, std::size_t skip = 0) {
-  for (NodeId id = 0; id < document.next_node_id; ++id) {
-    const ViewNode* node = document.node(id);
-    if (node != nullptr && node->kind.is_element() && node->tag == kind && skip-- == 0) return id;
-  }
-  ADD_FAILURE() << "no such element";
-  return 0;
-}
+using testing::first;
 
 // The payload of the first element of `kind` laid out at `box`.
 RenderPayload payload_of(std::string_view html, TagKind kind, Rect box, std::size_t skip = 0) {

@@ -7,20 +7,14 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/model/view_document/build.h"
+#include "first_element.h"
 
 namespace morva::web {
 namespace {
 
 BuiltDocument build(std::string_view html) { return build_view_document(html, FetchedTexts{}); }
 
-NodeId first(const ViewDocument& document, TagKind kind, std::size_t skip = 0) {
-  for (NodeId id = 0; id < document.next_node_id; ++id) {
-    const ViewNode* node = document.node(id);
-    if (node != nullptr && node->kind.is_element() && node->tag == kind && skip-- == 0) return id;
-  }
-  ADD_FAILURE() << "no such element";
-  return 0;
-}
+using testing::first;
 
 ViewNode& node(ViewDocument& document, NodeId id) { return document.nodes.at(id); }
 
