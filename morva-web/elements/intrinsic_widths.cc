@@ -286,6 +286,10 @@ float text_min_content_width(const LayoutHost& host, NodeId id, float available_
   const PreparedText item = prepare_text_run({}, id, *text, style, measurer);
   const std::string_view shown = item.preserve_spaces ? item.transformed_text : item.collapsed_text;
   if (item.no_wrap) return measurer.measure_text_for_layout(shown, style);
+  return widest_word_segment(shown, style, measurer);
+}
+
+float widest_word_segment(std::string_view shown, const css::ComputedStyle& style, const TextMeasurer& measurer) {
   float widest = 0.0f;
   std::size_t word_start = 0;
   const auto measure_word = [&](std::size_t end) {

@@ -28,6 +28,11 @@ namespace morva::web {
 [[nodiscard]] float text_min_content_width(const LayoutHost& host, NodeId id, float available_width,
                                            const TextMeasurer& measurer);
 
+// The widest piece of `text` that cannot be cut: its words (split at Unicode White_Space) cut at line-break
+// opportunities.
+[[nodiscard]] float widest_word_segment(std::string_view text, const css::ComputedStyle& style,
+                                        const TextMeasurer& measurer);
+
 // The widths of a replaced element or form control; none for any other node.
 [[nodiscard]] std::optional<float> control_max_content_width(const LayoutHost& host, NodeId id,
                                                              float available_width, const TextMeasurer& measurer);

@@ -1,7 +1,7 @@
 #include "morva-web/elements/table_layout.h"
 
 #include "morva-web/elements/replaced.h"
-#include "morva-web/elements/table.h"
+#include "morva-web/elements/table/table.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/flex_grid_seams.h"
 

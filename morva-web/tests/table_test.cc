@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "morva-web/elements/table/column_widths.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/first_element.h"
 
 namespace morva::web {
 namespace {
@@ -134,6 +138,205 @@ TEST(TableLayoutTest, TableWithoutRowsTakesTheContentWidthAndNoHeight) {
   EXPECT_FLOAT_EQ(laid.size.width, 300.0f);
   EXPECT_FLOAT_EQ(laid.size.height, 0.0f);
   EXPECT_TRUE(laid.maps.box_rects.empty());
+}
+
+
+// Column widths are read straight from cells built by hand; the fixed-advance measurer makes each letter 8 px.
+class ColumnWidthsTest : public ::testing::Test {
+ protected:
+  NodeId cell(NodeId row, std::string text = {}, std::optional<LengthPercentageAuto> width = std::nullopt,
+              std::uint32_t colspan = 1) {
+    css::ComputedStyle style = block_style(Display::TableCell);
+    style.width = width;
+    const NodeId id = host.add(row, style, "td");
+    if (!text.empty()) host.node(id).text = std::move(text);
+    host.node(id).colspan = colspan;
+    return id;
+  }
+  NodeId row() { return host.add(table, block_style(Display::TableRow), "tr"); }
+
+  std::vector<float> widths(bool fixed, std::uint32_t columns, float available) {
+    std::vector<std::vector<NodeId>> rows;
+    for (NodeId r : host.layout_children(table)) rows.push_back(row_cell_children(host, r));
+    const TableColumnInput input{host, rows, columns, available, &measurer, nullptr};
+    return fixed ? fixed_column_widths(input) : auto_column_widths(input);
+  }
+
+  FakeLayoutHost host;
+  NodeId table = host.add(std::nullopt, table_style(), "table");
+  testing::FixedAdvanceTextMeasurer measurer;
+};
+
+TEST_F(ColumnWidthsTest, FixedLayoutSharesTheFirstRowsWidths) {
+  const NodeId first = row();
+  cell(first, {}, LengthPercentageAuto::px(100.0f));
+  cell(first);
+  // The second row's wide cell has no say in fixed layout.
+  cell(row(), std::string(100, 'x'), LengthPercentageAuto::px(250.0f));
+  EXPECT_EQ(widths(true, 2, 300.0f), (std::vector<float>{100.0f, 200.0f}));
+
+  // A width spanning two columns is halved; no auto column takes the 200 px left over.
+  FakeLayoutHost& h = host;
+  h.node(h.layout_children(first)[0]).colspan = 2;
+  h.node(first).children.pop_back();
+  EXPECT_EQ(widths(true, 2, 300.0f), (std::vector<float>{50.0f, 50.0f}));
+  // Percentages and calc sums share the available width; columns no first-row cell reaches stay 0.
+  h.node(h.layout_children(first)[0]).style.width = LengthPercentageAuto::calc(10.0f, 20.0f);
+  EXPECT_EQ(widths(true, 3, 300.0f), (std::vector<float>{25.0f, 25.0f, 0.0f}));
+}
+
+TEST_F(ColumnWidthsTest, FixedLayoutWithoutRowsGivesZeroColumns) {
+  host.node(table).children.clear();
+  EXPECT_EQ(widths(true, 1, 300.0f), (std::vector<float>{0.0f}));
+  // Automatic layout gives the one column all the room.
+  EXPECT_EQ(widths(false, 1, 300.0f), (std::vector<float>{300.0f}));
+}
+
+TEST_F(ColumnWidthsTest, AutomaticLayoutSharesRoomBetweenMinimumsAndMaximums) {
+  const NodeId r = row();
+  cell(r, "aa aaaa");  // min 32, max 56
+  cell(r, "bb");       // 16 both
+  struct Case {
+    float available;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {30.0f, {32.0f, 16.0f}},   // narrower than the minimums: the minimums, overflowing
+      {60.0f, {44.0f, 16.0f}},   // the 12 px above the minimums go where maximum exceeds minimum
+      {144.0f, {112.0f, 32.0f}}, // above the maximums: in proportion to them
+      {0.0f, {56.0f, 16.0f}},    // no room at all: the maximums
+  };
+  for (const Case& c : cases) EXPECT_EQ(widths(false, 2, c.available), c.expected) << c.available;
+}
+
+TEST_F(ColumnWidthsTest, AutomaticLayoutHonoursSpecifiedWidths) {
+  const NodeId r = row();
+  cell(r, "aa", LengthPercentageAuto::px(10.0f));  // the text's 16 px win over a smaller specified width
+  cell(r, "a");
+  // Spare room goes to the column without a specified width only.
+  EXPECT_EQ(widths(false, 2, 100.0f), (std::vector<float>{16.0f, 84.0f}));
+  // With every column specified, all of them grow in proportion.
+  host.node(host.layout_children(r)[0]).style.width = LengthPercentageAuto::px(20.0f);
+  host.node(host.layout_children(r)[1]).style.width = LengthPercentageAuto::percent(30.0f);
+  EXPECT_EQ(widths(false, 2, 100.0f), (std::vector<float>{40.0f, 60.0f}));
+}
+
+TEST_F(ColumnWidthsTest, SpanningCellRaisesEachSpannedColumnEqually) {
+  const NodeId top = row();
+  for (int i = 0; i < 3; ++i) cell(top, "aaaa");
+  const NodeId bottom = row();
+  cell(bottom, std::string(18, 'x'), std::nullopt, 3);  // 144 px over 96: a third of 48 each
+  cell(bottom, "zzzzzzzz");  // past the column count: ignored
+  EXPECT_EQ(widths(false, 3, 0.0f), (std::vector<float>{48.0f, 48.0f, 48.0f}));
+  // A colspan of 0 spans one column.
+  host.node(host.layout_children(bottom)[0]).colspan = 0;
+  EXPECT_EQ(widths(false, 3, 0.0f), (std::vector<float>{144.0f, 64.0f, 32.0f}));
+}
+
+TEST_F(ColumnWidthsTest, PreservedTextIsAsWideAsItsWidestLine) {
+  const NodeId r = row();
+  const NodeId pre = cell(r, "ab  cd\nefghijkl");
+  host.node(pre).style.text.white_space = css::WhiteSpace::Pre;
+  const NodeId nowrap = cell(r, "ab cd");
+  host.node(nowrap).style.text.white_space = css::WhiteSpace::Nowrap;
+  // pre: min is the widest line (64), max the whole text; nowrap: min is the whole line (40).
+  EXPECT_EQ(widths(false, 2, 104.0f), (std::vector<float>{64.0f, 40.0f}));
+}
+
+TEST(TableCellTest, SpecifiedHeightPlacesContentByVerticalAlign) {
+  struct Case {
+    css::VerticalAlign::Kind align;
+    float offset;
+  };
+  const Case cases[] = {{css::VerticalAlign::Kind::Middle, 30.0f},
+                        {css::VerticalAlign::Kind::Bottom, 60.0f},
+                        {css::VerticalAlign::Kind::Top, 0.0f}};
+  for (const Case& c : cases) {
+    FakeLayoutHost host;
+    const NodeId table = host.add(std::nullopt, table_style(), "table");
+    const NodeId row = host.add(table, block_style(Display::TableRow), "tr");
+    css::ComputedStyle style = with_height(block_style(Display::TableCell), 100.0f);
+    style.vertical_align.kind = c.align;
+    const NodeId cell = host.add(row, style, "td");
+    const NodeId content = host.add(cell, with_height(block_style(), 40.0f));
+    const Laid laid = lay_out(host, table);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cell).height, 100.0f);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(content).y, c.offset);
+    EXPECT_FLOAT_EQ(laid.maps.boxes.boxes.at(content).y, c.offset);
+  }
+}
+
+TEST(TableCellTest, CellHeightsFromOwnTextAndSpecifiedHeights) {
+  FakeLayoutHost host;
+  const NodeId table = host.add(std::nullopt, table_style(), "table");
+  const NodeId row = host.add(table, block_style(Display::TableRow), "tr");
+  css::ComputedStyle fixed = block_style(Display::TableCell);
+  fixed.width = LengthPercentageAuto::px(100.0f);
+  // A text of its own 304 px wide in 100 px takes four lines of 16 px.
+  const NodeId worded = host.add(row, fixed, "td");
+  host.node(worded).text = std::string(38, 'x');
+  // A specified height below the content's wins; the content overflows.
+  const NodeId small = host.add(row, with_height(block_style(Display::TableCell), 10.0f), "td");
+  host.add(small, with_height(block_style(), 50.0f));
+  host.node(table).style.table_layout = css::TableLayout::Fixed;
+  const Laid laid = lay_out(host, table);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(row).height, 64.0f);
+  // In its 64 px row the short cell is stretched; its own height stayed 10 (no slack inside it).
+  const NodeId content = host.layout_children(small)[0];
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(content).height, 50.0f);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(content).y, 0.0f);
+}
+
+TEST(TableDocumentTest, HugeColspanLaysOutAThousandColumns) {
+  ViewDocument document =
+      build_view_document("<table><tr><td colspan=10000000000>a</td></tr><tr><td>b</td><td>c</td></tr></table>",
+                          FetchedTexts{})
+          .document;
+  const auto set_display = [&](TagKind kind, Display display) {
+    for (auto& [id, node] : document.nodes) {
+      if (node.kind.is_element() && node.tag == kind) node.computed_style.display = display;
+    }
+  };
+  set_display(TagKind::Table, Display::Table);
+  set_display(TagKind::Tbody, Display::TableRowGroup);
+  set_display(TagKind::Tr, Display::TableRow);
+  set_display(TagKind::Td, Display::TableCell);
+  set_display(TagKind::Body, Display::Block);
+  set_display(TagKind::Html, Display::Block);
+  document.node(testing::first(document, TagKind::Table))->computed_style.table_layout = css::TableLayout::Fixed;
+  const testing::FixedAdvanceTextMeasurer measurer;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  const SizePassOutput sizes = compute_sizes(host, 1000.0f, 600.0f, measurer);
+  const NodeId wide = testing::first(document, TagKind::Td, 0);
+  const NodeId c = testing::first(document, TagKind::Td, 2);
+  // 1,000 auto columns share the 1,000 px; the second row's cells take the first two.
+  EXPECT_FLOAT_EQ(sizes.box_rects.at(wide).width, 1000.0f);
+  EXPECT_NEAR(sizes.box_rects.at(c).width, 1.0f, 1e-3f);
+}
+
+TEST(TableDocumentTest, DeeplyNestedTablesStopAtTheDepthCap) {
+  // table > tr > td > table > ... 1,200 levels, far below where layout stops descending.
+  ViewDocument document;
+  std::vector<NodeId> chain;
+  const Display levels[] = {Display::Table, Display::TableRow, Display::TableCell};
+  const TagKind tags[] = {TagKind::Table, TagKind::Tr, TagKind::Td};
+  for (std::size_t depth = 0; depth < 1200; ++depth) {
+    const NodeId id = document.allocate_node_id();
+    ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(tags[depth % 3]));
+    node.computed_style.display = levels[depth % 3];
+    if (chain.empty()) {
+      document.root = id;
+    } else {
+      node.parent = chain.back();
+      document.node(chain.back())->children.push_back(id);
+    }
+    chain.push_back(id);
+  }
+  const testing::FixedAdvanceTextMeasurer measurer;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  const SizePassOutput sizes = compute_sizes(host, 800.0f, 600.0f, measurer);
+  EXPECT_TRUE(sizes.box_rects.contains(chain[kMaxLayoutDepth]));
+  EXPECT_FALSE(sizes.box_rects.contains(chain[kMaxLayoutDepth + 1]));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include <optional>
 
+#include "morva-web/elements/table/cell_geometry.h"
+#include "morva-web/elements/table/column_widths.h"
 #include "morva-web/elements/table_layout.h"
-#include "morva-web/elements/table_parts.h"
 
 namespace morva::web {
 

@@ -1,4 +1,4 @@
-#include "morva-web/elements/table.h"
+#include "morva-web/elements/table/table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,18 +172,17 @@ class TableLayout {
       for (NodeId cell : row.cells) sum += std::max<std::uint32_t>(host_.colspan(cell), 1);
       widest = std::max(widest, sum);
     }
-    columns_ = static_cast<std::uint32_t>(widest);
-    width_left_ = max_length(content_width_ - static_cast<float>(columns_ > 0 ? columns_ - 1 : 0) * spacing_, 0.0f);
+    // At least one column, so a table whose rows hold no cells still has one to give its width to.
+    columns_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(widest, 1));
+    width_left_ = max_length(content_width_ - static_cast<float>(columns_ - 1) * spacing_, 0.0f);
   }
 
   void obtain_column_widths() {
     std::vector<std::vector<NodeId>> cells;
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
-    const bool auto_width = is_auto_size(style_.width);
-    widths_ = style_.table_layout == css::TableLayout::Fixed
-                  ? fixed_column_widths(host_, cells, columns_, width_left_)
-                  : auto_column_widths(host_, cells, columns_, width_left_, auto_width ? 0.0f : width_left_);
+    const TableColumnInput input{host_, cells, columns_, width_left_, &context_.measurer, &context_.maps};
+    widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
     prefix_.assign(widths_.size() + 1, 0.0f);
     for (std::size_t i = 0; i < widths_.size(); ++i) prefix_[i + 1] = prefix_[i] + widths_[i];

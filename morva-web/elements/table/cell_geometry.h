@@ -1,12 +1,9 @@
-// The table routines the row and cell geometry of table layout builds on: a row's cells, the column widths,
-// the layout inside one cell or caption and the shifting of laid-out content. Column widths share the width
-// out equally and cells and captions are laid out as blocks until the full column and cell algorithms arrive.
+// The geometry of a table's parts once its columns have widths: a cell's and a caption's height with their
+// content laid out, the alignment of a cell's content, the shifting of laid-out content and the recording of
+// a part's finished box.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <span>
-#include <vector>
 
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
@@ -23,20 +20,9 @@ struct TablePartContext {
   float viewport_height = 0.0f;
 };
 
-// A row's children whose display is table-cell, in order.
-[[nodiscard]] std::vector<NodeId> row_cell_children(const LayoutHost& host, NodeId row);
-
-// One width per column for `table-layout: fixed`, and for automatic layout (`specified_width` is the table's
-// width, 0 for auto).
-[[nodiscard]] std::vector<float> fixed_column_widths(const LayoutHost& host,
-                                                     std::span<const std::vector<NodeId>> rows,
-                                                     std::uint32_t column_count, float width_left);
-[[nodiscard]] std::vector<float> auto_column_widths(const LayoutHost& host, std::span<const std::vector<NodeId>> rows,
-                                                    std::uint32_t column_count, float width_left,
-                                                    float specified_width);
-
-// Lays out a cell's content with the cell's border box at (x, y) and `width` wide; returns the cell's
+// Lays out a cell's content with the cell's border box at (x, y) and `width` wide, and returns the cell's
 // border-box height: its specified height (percentages of `percent_basis`) or its content's, plus its frame.
+// A specified height taller than the content places the content by the cell's vertical-align (middle, bottom).
 [[nodiscard]] float layout_table_cell(const TablePartContext& context, NodeId cell, float x, float y, float width,
                                       std::optional<float> percent_basis);
 

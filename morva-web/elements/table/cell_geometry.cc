@@ -1,4 +1,4 @@
-#include "morva-web/elements/table_parts.h"
+#include "morva-web/elements/table/cell_geometry.h"
 
 #include <cmath>
 
@@ -7,11 +7,6 @@
 
 namespace morva::web {
 namespace {
-
-std::vector<float> equal_columns(std::uint32_t column_count, float width_left) {
-  if (column_count == 0) return {};
-  return std::vector<float>(column_count, std::fmax(width_left, 0.0f) / static_cast<float>(column_count));
-}
 
 // A specified height in px: a length, a percentage of `basis` or a calc sum; none for auto and without a basis.
 std::optional<float> specified_height(const css::ComputedStyle& style, std::optional<float> basis) {
@@ -68,36 +63,42 @@ void shift_descendants(const LayoutHost& host, NodeId node, float offset, Layout
   }
 }
 
-}  // namespace
-
-std::vector<NodeId> row_cell_children(const LayoutHost& host, NodeId row) {
-  std::vector<NodeId> cells;
-  for (NodeId child : host.layout_children(row)) {
-    if (host.computed_style(child).display == css::Display::TableCell) cells.push_back(child);
+// The content height of a cell or caption whose content box starts at (x, y): its children laid out at the
+// content width; without children, the lines its own text takes at that width; else 0.
+float part_content_height(const TablePartContext& context, NodeId part, float x, float y, float content_width) {
+  const LayoutHost& host = context.host;
+  if (!host.layout_children(part).empty()) {
+    return compute_node_size(host, part, x, y, content_width, context.viewport_width, context.viewport_height,
+                             context.measurer, context.maps, std::nullopt);
   }
-  return cells;
+  const std::optional<std::string_view> text = host.node_text(part);
+  if (!text) return 0.0f;
+  const css::ComputedStyle& style = host.computed_style(part);
+  const LineMetrics metrics = context.measurer.line_metrics(style);
+  const float line_height = metrics.ascent + metrics.descent + metrics.line_gap;
+  const float text_width = context.measurer.measure_text_for_layout(*text, style);
+  if (!(content_width > 0.0f) || !(text_width > 0.0f)) return line_height;
+  return line_height * std::fmax(std::ceil(text_width / content_width), 1.0f);
 }
 
-std::vector<float> fixed_column_widths(const LayoutHost& /*host*/, std::span<const std::vector<NodeId>> /*rows*/,
-                                       std::uint32_t column_count, float width_left) {
-  return equal_columns(column_count, width_left);
-}
-
-std::vector<float> auto_column_widths(const LayoutHost& /*host*/, std::span<const std::vector<NodeId>> /*rows*/,
-                                      std::uint32_t column_count, float width_left, float /*specified_width*/) {
-  return equal_columns(column_count, width_left);
-}
+}  // namespace
 
 float layout_table_cell(const TablePartContext& context, NodeId cell, float x, float y, float width,
                         std::optional<float> percent_basis) {
   const css::ComputedStyle& style = context.host.computed_style(cell);
   const BoxMetrics metrics = resolve_box_metrics(style, width);
   const float content_width = std::fmax(width - metrics.horizontal_frame(), 0.0f);
-  const float content = compute_node_size(context.host, cell, x + metrics.border.left + metrics.padding.left,
-                                          y + metrics.border.top + metrics.padding.top, content_width,
-                                          context.viewport_width, context.viewport_height, context.measurer,
-                                          context.maps, std::nullopt);
-  return specified_height(style, percent_basis).value_or(content) + metrics.vertical_frame();
+  const float content = part_content_height(context, cell, x + metrics.border.left + metrics.padding.left,
+                                            y + metrics.border.top + metrics.padding.top, content_width);
+  // A specified height counts as the content height whatever the box-sizing, even below the content's.
+  const float used = specified_height(style, percent_basis).value_or(content);
+  const float slack = std::fmax(used - content, 0.0f);
+  switch (style.vertical_align.kind) {
+    case css::VerticalAlign::Kind::Bottom: shift_subtree_y(context.host, cell, slack, context.maps); break;
+    case css::VerticalAlign::Kind::Middle: shift_subtree_y(context.host, cell, slack * 0.5f, context.maps); break;
+    default: break;
+  }
+  return used + metrics.vertical_frame();
 }
 
 CaptionBox layout_table_caption(const TablePartContext& context, NodeId caption, float origin_x, float origin_y,
@@ -107,11 +108,9 @@ CaptionBox layout_table_caption(const TablePartContext& context, NodeId caption,
   const float border_width = std::fmax(table_width - metrics.margin.horizontal(), 0.0f);
   const float content_width = std::fmax(border_width - metrics.horizontal_frame(), 0.0f);
   const float top = y + metrics.margin.top;
-  float content = compute_node_size(context.host, caption,
-                                    origin_x + metrics.margin.left + metrics.border.left + metrics.padding.left,
-                                    origin_y + top + metrics.border.top + metrics.padding.top, content_width,
-                                    context.viewport_width, context.viewport_height, context.measurer, context.maps,
-                                    std::nullopt);
+  float content = part_content_height(context, caption,
+                                      origin_x + metrics.margin.left + metrics.border.left + metrics.padding.left,
+                                      origin_y + top + metrics.border.top + metrics.padding.top, content_width);
   if (const std::optional<float> specified = specified_height(style, 0.0f)) {
     content = style.box_sizing == css::BoxSizing::BorderBox ? std::fmax(*specified - metrics.vertical_frame(), 0.0f)
                                                             : *specified;
