@@ -29,15 +29,6 @@ void note_declared_border_color(std::string_view name, const PropertyValue& valu
   }
 }
 
-css::GridAutoFlow grid_auto_flow(std::string_view text) {
-  text = trim_white_space(text);
-  if (text == "dense") return css::GridAutoFlow::Dense;
-  if (text == "column") return css::GridAutoFlow::Column;
-  if (text == "row dense") return css::GridAutoFlow::RowDense;
-  if (text == "column dense") return css::GridAutoFlow::ColumnDense;
-  return css::GridAutoFlow::Row;
-}
-
 bool is_grid_line_name(std::string_view name) {
   return (name.starts_with("grid-row") || name.starts_with("grid-column")) && !name.starts_with("grid-template");
 }
@@ -73,7 +64,7 @@ bool apply_text_declaration(css::ComputedStyle& style, std::string_view name, st
     style.auto_fill_min_px = columns.auto_fill_min_px;
     style.auto_fit_min_px = columns.auto_fit_min_px;
   } else if (name == "grid-auto-flow") {
-    style.grid_auto_flow = grid_auto_flow(text);
+    style.grid_auto_flow = parse_grid_auto_flow_value(text);
   } else if (name == "grid-auto-rows") {
     style.grid_auto_rows = parse_grid_track_size(text, font_size, viewport);
   } else if (name == "grid-auto-columns") {
