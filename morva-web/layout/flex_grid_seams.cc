@@ -29,10 +29,4 @@ float layout_flex_container(const LayoutHost& host, const ContainerFrame& frame,
                            frame.viewport_height, measurer, maps, definite_height);
 }
 
-float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer,
-                            LayoutMaps& maps, std::optional<float> definite_height) {
-  return compute_node_size(host, frame.id, frame.x, frame.y, frame.available_width, frame.viewport_width,
-                           frame.viewport_height, measurer, maps, definite_height);
-}
-
 }  // namespace morva::web

@@ -34,9 +34,4 @@ struct ContainerFrame {
                                           const TextMeasurer& measurer, LayoutMaps& maps,
                                           std::optional<float> definite_height);
 
-// Lays out a grid container's items; returns its content height.
-[[nodiscard]] float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame,
-                                          const TextMeasurer& measurer, LayoutMaps& maps,
-                                          std::optional<float> definite_height);
-
 }  // namespace morva::web

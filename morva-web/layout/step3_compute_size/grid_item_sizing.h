@@ -1,0 +1,42 @@
+// The last stage of grid layout: items whose height depends on their rows (percentage heights, stretched auto
+// heights) sized again against them, the container's `GridLayout` stored for the position pass, and every
+// item's recorded boxes moved to where that plan places it.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/flex_grid_seams.h"
+#include "morva-web/layout/size_pass_output.h"
+#include "morva-web/layout/text_measurer.h"
+
+namespace morva::web {
+
+// What laying out one grid container's items needs. Items are laid out with their border box at the
+// container's content origin until the plan places them.
+struct GridItemContext {
+  const LayoutHost& host;
+  const TextMeasurer& measurer;
+  LayoutMaps& maps;
+  const ContainerFrame& frame;
+  std::optional<float> definite_height;  // the container's definite content height, the items' percentage basis
+};
+
+// Lays out an item's content for `content_width`: a text item's lines (their fragments recorded), any other
+// item through its own layout with `definite_content_height`. Returns the content height.
+[[nodiscard]] float lay_out_grid_item_content(const GridItemContext& context, NodeId item, const BoxMetrics& metrics,
+                                              float content_width, std::optional<float> definite_content_height);
+
+// Records an item's border box (width by height) with its metrics, replacing earlier records of the node.
+void record_grid_item_box(const GridItemContext& context, NodeId item, float width, float height,
+                          const BoxMetrics& metrics);
+
+// Sizes again, against `item_rows` (the rows with the align-content stretch applied), the items whose height
+// is a percentage or calc of their area or that stretch with an auto height.
+void stretch_grid_items(const GridItemContext& context, const GridLayout& plan, const std::vector<float>& item_rows);
+
+// Stores the plan under the container and moves each item's boxes (and its subtree's) to its placement.
+void store_grid_plan(const GridItemContext& context, GridLayout plan);
+
+}  // namespace morva::web
