@@ -42,4 +42,19 @@ TEST(LayoutToolTest, TheViewportWidthIsHeldAndBadArgumentsExitTwo) {
   EXPECT_NE(run_layout({"/nonexistent/page.html"}).exit_code, 0);
 }
 
+TEST(LayoutToolTest, WithoutBoxesItPrintsTheLayoutSnapshotOfTheViewport) {
+  TempDir dir;
+  const std::string page = dir.write("snap.html", "<body style=\"margin:0\"><p id=\"x\">Hi</p></body>").string();
+  const ChildResult run = run_layout({"--width", "320", "--height", "240", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\"schema_version\": 1,\n  \"metadata\": {\n    \"viewport_width\": 320.0,\n"
+                         "    \"viewport_height\": 240.0,\n    \"measurement_scale\": 1.0\n  },"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"tag\": \"p\",\n          \"attributes\": {\n            \"id\": \"x\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"text\": \"Hi\""), std::string::npos);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // morva-layout PAGE.html [--width W] [--height H] [--boxes] [--time]: builds the live document of a page, styles
-// it and lays it out at the given viewport (CSS px, 800 × 600 by default). With --boxes it prints the border box
+// it and lays it out at the given viewport (CSS px, 800 × 600 by default), then prints its layout snapshot (every
+// node with its box and a digest of its computed style, pretty-printed JSON). With --boxes it prints the border box
 // of every element as one JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a
 // reference browser's getBoundingClientRect dump takes, so the two compare box by box; elements that are not
 // rendered give zeros. With --time it prints how long parse, style and layout took.
@@ -22,6 +23,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/output/layout_snapshot.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -136,7 +138,13 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const ViewDocument document = build_and_lay_out(*html, std::filesystem::absolute(page), width, height);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  if (boxes) print_boxes(document, std::cout);
+  if (boxes) {
+    print_boxes(document, std::cout);
+  } else {
+    morva::web::ExportDocument snapshot = morva::web::build_export_document(document);
+    snapshot.metadata = {.viewport_width = width, .viewport_height = height, .measurement_scale = 1.0f};
+    std::cout << morva::web::export_document_json(snapshot) << '\n';
+  }
   if (time) std::printf("%.2f ms\n", took.count());
   return 0;
 }

@@ -1,0 +1,65 @@
+// A live document built node by node, for tests that need exact geometry and styles without running the
+// style stage and layout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "morva-web/model/view_document/view_document.h"
+
+namespace morva::web::testing {
+
+class HandBuiltDocument {
+ public:
+  // An element under `parent` (none makes it the root) with the border box (x, y, width, height).
+  NodeId element(std::optional<NodeId> parent, std::string_view tag, float x = 0.0f, float y = 0.0f,
+                 float width = 0.0f, float height = 0.0f) {
+    const NodeId id = add(parent, NodeKind::element(), ElementTag::from_name(tag));
+    ViewNode& n = node(id);
+    n.x = x;
+    n.y = y;
+    n.width = width;
+    n.height = height;
+    n.render_kind = RenderKind::Box;
+    return id;
+  }
+  NodeId text(NodeId parent, std::string text) {
+    return add(parent, NodeKind::text_node(std::move(text)), ElementTag(TagKind::Unknown));
+  }
+  NodeId comment(NodeId parent, std::string text) {
+    return add(parent, NodeKind::comment(std::move(text)), ElementTag(TagKind::Unknown));
+  }
+
+  ViewNode& node(NodeId id) { return document.nodes.at(id); }
+  // The node's computed style, for writing, whether the node holds its record shared or by value.
+  css::ComputedStyle& style(NodeId id) { return writable(node(id)); }
+
+  ViewDocument document;
+
+ private:
+  template <class Node>
+  static css::ComputedStyle& writable(Node& n) {
+    if constexpr (requires { n.computed_style.make_mut(); }) {
+      return n.computed_style.make_mut();
+    } else {
+      return n.computed_style;
+    }
+  }
+
+  NodeId add(std::optional<NodeId> parent, NodeKind kind, ElementTag tag) {
+    const NodeId id = document.allocate_node_id();
+    ViewNode& n = document.emplace_node(id, std::move(kind), std::move(tag));
+    n.paint_order = static_cast<std::int32_t>(id);
+    if (parent) {
+      n.parent = *parent;
+      node(*parent).children.push_back(id);
+    } else {
+      document.root = id;
+    }
+    return id;
+  }
+};
+
+}  // namespace morva::web::testing
