@@ -111,6 +111,22 @@ std::string normalized_area_row(std::string_view row) {
   return out;
 }
 
+// Calls `visit` with each complete double-quoted string of `text`, in order, and the text that follows it up
+// to the next quote or the end. An opening quote without a closing one ends the walk.
+template <typename Visit>
+void for_each_quoted_row(std::string_view text, Visit visit) {
+  for (std::size_t at = 0;;) {
+    const std::size_t open = text.find('"', at);
+    if (open == std::string_view::npos) return;
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string_view::npos) return;
+    const std::size_t next = text.find('"', close + 1);
+    visit(text.substr(open + 1, close - open - 1),
+          text.substr(close + 1, next == std::string_view::npos ? std::string_view::npos : next - close - 1));
+    at = close + 1;
+  }
+}
+
 // "span N": the count N, or none for a text that is no span or a count that is not an unsigned 16-bit number.
 struct SpanPart {
   bool is_span = false;
@@ -273,16 +289,10 @@ std::optional<std::vector<std::string>> parse_grid_template_areas(std::string_vi
   text = trim_white_space(text);
   if (text.empty() || text == "none") return std::nullopt;
   std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t open = text.find('"', at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('"', open + 1);
-    if (close == std::string_view::npos) break;
-    std::string row = normalized_area_row(text.substr(open + 1, close - open - 1));
+  for_each_quoted_row(text, [&](std::string_view quoted, std::string_view) {
+    std::string row = normalized_area_row(quoted);
     if (!row.empty()) rows.push_back(std::move(row));
-    at = close + 1;
-  }
+  });
   if (rows.empty()) return std::nullopt;
   return rows;
 }
@@ -313,23 +323,15 @@ GridTemplate parse_grid_template(std::string_view text, float font_size, Viewpor
     return out;
   }
   std::vector<std::string> areas;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t open = rows.find('"', at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = rows.find('"', open + 1);
-    if (close == std::string_view::npos) break;
-    std::string row = normalized_area_row(rows.substr(open + 1, close - open - 1));
+  // Every quoted row adds a row size, also one whose area row holds no name.
+  for_each_quoted_row(rows, [&](std::string_view quoted, std::string_view after) {
+    std::string row = normalized_area_row(quoted);
     if (!row.empty()) areas.push_back(std::move(row));
-    const std::size_t next = rows.find('"', close + 1);
-    const std::string_view size = trim_white_space(rows.substr(close + 1, next == std::string_view::npos
-                                                                              ? std::string_view::npos
-                                                                              : next - close - 1));
+    const std::string_view size = trim_white_space(after);
     if (out.rows.size() < kMaxGridTracks) {
       out.rows.push_back(size.empty() ? GridTrackSize{} : parse_grid_track_size(size, font_size, viewport));
     }
-    at = close + 1;
-  }
+  });
   if (!areas.empty()) out.areas = std::move(areas);
   return out;
 }
