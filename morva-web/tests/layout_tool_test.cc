@@ -31,6 +31,30 @@ TEST(LayoutToolTest, BoxesPrintEveryElementsBorderBoxWithItsPath) {
             R"({"i":5,"tag":"p","path":"html>body>div:1>p","x":8.0,"y":78.0,"w":100.0,"h":10.0})" "\n");
 }
 
+// From the style sheet text to the document: template areas, gaps, and an auto-fill grid nested in an area.
+TEST(LayoutToolTest, GridItemsAreLaidOutInTheirAreas) {
+  TempDir dir;
+  const std::string page = dir.write(
+      "grid.html",
+      R"(<!doctype html><body style="margin:0"><div style='display:grid;grid-template:"h h" 30px "s m" / 100px 1fr;)"
+      R"(gap:10px;width:400px'><div style="grid-area:h"></div><div style="grid-area:s"></div><div style="grid-area:m;)"
+      R"x(display:grid;grid-template-columns:repeat(auto-fill, 50px)"><p style="margin:0;height:20px"></p>)x"
+      R"(<p style="margin:0;height:20px"></p></div></div></body>)").string();
+  const ChildResult run = run_layout({"--boxes", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const std::string_view line : {
+           R"("path":"html>body>div","x":0.0,"y":0.0,"w":400.0,"h":60.0)",
+           R"("path":"html>body>div>div:0","x":0.0,"y":0.0,"w":400.0,"h":30.0)",
+           R"("path":"html>body>div>div:1","x":0.0,"y":40.0,"w":100.0,"h":20.0)",
+           R"("path":"html>body>div>div:2","x":110.0,"y":40.0,"w":290.0,"h":20.0)",
+           // Five 50 px repetitions fit in 290 and share the rest.
+           R"("path":"html>body>div>div:2>p:0","x":110.0,"y":40.0,"w":58.0,"h":20.0)",
+           R"("path":"html>body>div>div:2>p:1","x":168.0,"y":40.0,"w":58.0,"h":20.0)",
+       }) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+}
+
 TEST(LayoutToolTest, TheViewportWidthIsHeldAndBadArgumentsExitTwo) {
   TempDir dir;
   const std::string page = dir.write("narrow.html", "<body style=\"margin:0\"><div></div></body>").string();

@@ -240,7 +240,7 @@ class GridSizing {
     const bool replaced = apply_intrinsic_box(host, id, area, item, m, &context_.measurer);
     if (replaced) m.margin = grid_item_metrics(item, area).margin;
     const float h_frame = m.horizontal_frame();
-    const float width = border_box_width(placed, item, m, area, justify, replaced);
+    const float width = border_box_width(placed, item, m, area, justify);
     const float content_width = max_length(width - h_frame, 0.0f);
 
     m.width = content_width;
@@ -341,12 +341,10 @@ class GridSizing {
 
  private:
   [[nodiscard]] float border_box_width(const PlacedGridItem& placed, const css::ComputedStyle& item,
-                                       const BoxMetrics& m, float area, css::AlignItems justify, bool replaced) const {
+                                       const BoxMetrics& m, float area, css::AlignItems justify) const {
     const float frame = m.horizontal_frame();
     float width = 0.0f;
-    if (replaced && is_auto_size(item.width) && m.width) {
-      width = *m.width + frame;
-    } else if (justify == css::AlignItems::Stretch && is_auto_size(item.width)) {
+    if (justify == css::AlignItems::Stretch && is_auto_size(item.width)) {
       // The position pass stretches the item to its area less its margins: lay it out for that width.
       width = max_length(area - m.margin.horizontal(), 0.0f);
     } else if (const auto specified = border_box_limit(item, item.width, area, frame)) {

@@ -52,8 +52,9 @@ float track_flex_factor(const css::GridTrackSize& track) {
 
 float spanned_size(const std::vector<float>& sizes, std::uint64_t first, std::uint64_t count, float gap) {
   float total = 0.0f;
-  for (std::uint64_t i = first; i < sizes.size() && i - first < count; ++i) total += sizes[i];
-  if (count > 1) total += static_cast<float>(count - 1) * gap;
+  std::uint64_t tracks = 0;
+  for (std::uint64_t i = first; i < sizes.size() && i - first < count; ++i, ++tracks) total += sizes[i];
+  if (tracks > 1) total += static_cast<float>(tracks - 1) * gap;
   return total;
 }
 

@@ -19,7 +19,7 @@ namespace morva::web {
 // The flexible factor of a track (fr, a minmax's fr maximum); 0 for any other track and a negative factor.
 [[nodiscard]] float track_flex_factor(const css::GridTrackSize& track);
 
-// The sum of `count` tracks from `first` (cut at the last one) and the gaps between them.
+// The sum of `count` tracks from `first` and the gaps between them; a span past the last track is cut there.
 [[nodiscard]] float spanned_size(const std::vector<float>& sizes, std::uint64_t first, std::uint64_t count, float gap);
 
 // The border-box minimum and maximum heights of a box: a limit that resolves (a length, a percentage or calc of
