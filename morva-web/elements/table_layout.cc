@@ -1,5 +1,6 @@
 #include "morva-web/elements/table_layout.h"
 
+#include "morva-web/elements/container/flex/flex_container.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/elements/table/table.h"
 #include "morva-web/layout/block_flow.h"
@@ -33,11 +34,9 @@ bool button_holds_block_content(const LayoutHost& host, NodeId id) {
   return false;
 }
 
-}  // namespace
-
-TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
-                                float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                LayoutMaps& maps, std::optional<float> definite_height) {
+TableRowsSize lay_out_by_display(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                 float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                 LayoutMaps& maps, std::optional<float> definite_height) {
   const css::ComputedStyle& style = host.computed_style(id);
   const ContainerFrame frame{id, x, y, available_width, viewport_width, viewport_height};
   const bool flex = style.display == Display::Flex || style.display == Display::InlineFlex;
@@ -53,6 +52,32 @@ TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, floa
   }
   return {available_width, compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height,
                                              measurer, maps, definite_height)};
+}
+
+}  // namespace
+
+TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                LayoutMaps& maps, std::optional<float> definite_height) {
+  const SubtreeLayoutKey key{id, x, y, available_width, definite_height, viewport_width, viewport_height};
+  if (const std::optional<SubtreeLayoutSize> stored = maps.subtree_layouts.current(key)) {
+    return {stored->width, stored->height};
+  }
+  const TableRowsSize size = lay_out_by_display(host, id, x, y, available_width, viewport_width, viewport_height,
+                                                measurer, maps, definite_height);
+  maps.subtree_layouts.store(key, {size.width, size.height});
+  return size;
+}
+
+TableRowsSize measure_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                 float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                 LayoutMaps& maps, std::optional<float> definite_height) {
+  const SubtreeLayoutKey key{id, x, y, available_width, definite_height, viewport_width, viewport_height};
+  if (const std::optional<SubtreeLayoutSize> stored = maps.subtree_layouts.find(key)) {
+    return {stored->width, stored->height};
+  }
+  return layout_table_rows(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                           definite_height);
 }
 
 }  // namespace morva::web

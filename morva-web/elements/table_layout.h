@@ -16,10 +16,18 @@ struct TableRowsSize {
 };
 
 // Lays out the container whose content box starts at (x, y), `available_width` wide; `definite_height` is the
-// basis of its children's percentage heights when known.
+// basis of its children's percentage heights when known. A call identical to the node's latest layout in this
+// pass takes that layout's size: its records are already in the maps.
 [[nodiscard]] TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y,
                                               float available_width, float viewport_width, float viewport_height,
                                               const TextMeasurer& measurer, LayoutMaps& maps,
                                               std::optional<float> definite_height);
+
+// The same layout's size for a caller that only measures and lays the node out again before the pass ends: an
+// identical earlier layout answers even when the node's records have been rewritten since.
+[[nodiscard]] TableRowsSize measure_table_rows(const LayoutHost& host, NodeId id, float x, float y,
+                                               float available_width, float viewport_width, float viewport_height,
+                                               const TextMeasurer& measurer, LayoutMaps& maps,
+                                               std::optional<float> definite_height);
 
 }  // namespace morva::web

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
+#include "morva-web/layout/subtree_layout_cache.h"
 #include "morva-web/model/view_document/view_node.h"
 #include "morva-web/output/paint_records.h"
 
@@ -91,6 +92,9 @@ struct FlexItem {
   bool auto_cross_start = false;
   bool auto_cross_end = false;
   bool stretch = false;
+  // The limits of the border box along the cross axis, which a stretched item keeps to when its line grows.
+  float min_cross_size = 0.0f;
+  float max_cross_size = std::numeric_limits<float>::infinity();
 
   friend bool operator==(const FlexItem&, const FlexItem&) = default;
 };
@@ -239,6 +243,7 @@ struct LayoutMaps {
   std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
   std::unordered_map<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
+  SubtreeLayoutCache subtree_layouts;
 
   // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
   void reserve(std::size_t nodes) {
