@@ -4,7 +4,6 @@
 #include "morva-web/elements/replaced.h"
 #include "morva-web/elements/table/table.h"
 #include "morva-web/layout/block_flow.h"
-#include "morva-web/layout/flex_grid_seams.h"
 #include "morva-web/layout/step3_compute_size/grid_flow.h"
 
 namespace morva::web {

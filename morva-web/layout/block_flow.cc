@@ -212,19 +212,6 @@ float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& met
   return clamp_height(style, basis.value_or(std::numeric_limits<float>::quiet_NaN()), v_frame, height) + v_frame;
 }
 
-float flex_content_height(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer,
-                          LayoutMaps& maps, std::optional<float> definite_height) {
-  const css::ComputedStyle& style = host.computed_style(frame.id);
-  const std::optional<float> definite = flex_definite_height(style, frame.available_width, definite_height);
-  const float content = layout_flex_container(host, frame, measurer, maps, definite ? definite : definite_height);
-  if (definite || flex_in_flow_items(host, frame.id).empty()) return content;
-  // The container's own height, once known, is definite for its items.
-  const BoxMetrics m = resolve_box_metrics(style, frame.available_width);
-  const float used = max_length(resolve_used_height(style, m, content, definite_height) - m.vertical_frame(), 0.0f);
-  if (std::fabs(used - content) <= 0.01f) return content;
-  return layout_flex_container(host, frame, measurer, maps, used);
-}
-
 float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                           float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
                           std::optional<float> definite_height) {

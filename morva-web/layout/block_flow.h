@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morva-web/elements/layout_host.h"
-#include "morva-web/layout/flex_grid_seams.h"
+#include "morva-web/layout/container_frame.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
 
@@ -70,12 +70,6 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
 // clamped by min- and max-height, plus its vertical frame.
 [[nodiscard]] float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& metrics,
                                         float content_height, std::optional<float> basis);
-
-// The content height of a flex container. When its height was not definite and it has items, its used height
-// (from its style) becomes definite and the items are laid out again if that differs by more than 0.01.
-[[nodiscard]] float flex_content_height(const LayoutHost& host, const ContainerFrame& frame,
-                                        const TextMeasurer& measurer, LayoutMaps& maps,
-                                        std::optional<float> definite_height);
 
 // Lays out a box's content: flex, grid and table containers through their own layouts, every other box in
 // normal flow. Returns the content height.

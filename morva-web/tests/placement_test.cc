@@ -39,7 +39,10 @@ TEST(FlexLinesTest, JustifyContentDistributesTheFreeSpace) {
   EXPECT_EQ(xs(place_flex_lines(layout)), (std::vector<float>{0}));  // one item: as flex_start
   layout = row_of({item(1, 10, 5), item(2, 20, 5)}, 100, 5);
   layout.direction = css::FlexDirection::RowReverse;
-  EXPECT_EQ(xs(place_flex_lines(layout)), (std::vector<float>{20, 0}));  // the last item at the main start
+  // Packed at the right, where a reversed row starts: the first item rightmost.
+  EXPECT_EQ(xs(place_flex_lines(layout)), (std::vector<float>{90, 70}));
+  layout.justify_content = css::JustifyContent::FlexEnd;
+  EXPECT_EQ(xs(place_flex_lines(layout)), (std::vector<float>{20, 0}));
 }
 
 TEST(FlexLinesTest, AutoMarginsTakeTheSpaceBeforeJustifyContent) {
@@ -59,6 +62,8 @@ TEST(FlexLinesTest, CrossAxisStretchesAlignsAndPacksLines) {
   EXPECT_EQ(placed[0].height, 40);  // the 20 px line grows by the 30 free and the item follows it
   EXPECT_EQ(placed[0].y, 5);
   EXPECT_EQ(placed[1].y, 15);
+  layout.lines[0].items[0].max_cross_size = 30;  // a stretched item keeps to its max-height as its line grows
+  EXPECT_EQ(place_flex_lines(layout)[0].height, 30);
 
   FlexLayout wrapped;
   wrapped.lines = {{{item(1, 10, 10)}, 10}, {{item(2, 10, 10)}, 10}};

@@ -142,22 +142,25 @@ std::vector<ItemPlacement> place_flex_lines(const FlexLayout& layout) {
     const float auto_share = auto_margins > 0 ? max0(layout.main_size - (base + gaps)) / static_cast<float>(auto_margins)
                                               : 0.0f;
     std::vector<float> starts(k);
+    std::vector<float> ends(k);
     float outer_total = 0.0f;
     std::vector<float> outers(k);
     for (std::size_t i = 0; i < k; ++i) {
       const FlexItem& item = line.items[i];
       starts[i] = item.auto_main_start ? auto_share : item.margin_main_start;
-      const float end = item.auto_main_end ? auto_share : item.margin_main_end;
-      outers[i] = starts[i] + item.main_size + end;
+      ends[i] = item.auto_main_end ? auto_share : item.margin_main_end;
+      outers[i] = starts[i] + item.main_size + ends[i];
       outer_total += outers[i];
     }
     const float main_free = max0(layout.main_size - (outer_total + gaps));
     const ContentDistribution items = distribute_content(layout.justify_content, main_free, layout.main_gap, k);
+    // A reversed direction starts at the right (or bottom) edge: the first item there, its end margin first.
     std::vector<float> main_positions(k);
     float offset = items.start;
-    for (std::size_t visit = 0; visit < k; ++visit) {
-      const std::size_t i = is_reversed(layout.direction) ? k - 1 - visit : visit;
-      main_positions[i] = offset + starts[i];
+    for (std::size_t i = 0; i < k; ++i) {
+      main_positions[i] = is_reversed(layout.direction)
+                              ? layout.main_size - offset - ends[i] - line.items[i].main_size
+                              : offset + starts[i];
       offset += outers[i] + items.step;
     }
 
@@ -169,7 +172,10 @@ std::vector<ItemPlacement> place_flex_lines(const FlexLayout& layout) {
       const FlexItem& item = line.items[i];
       const float cross_start = item.auto_cross_start ? 0.0f : item.margin_cross_start;
       const float cross_end = item.auto_cross_end ? 0.0f : item.margin_cross_end;
-      const float size = item.stretch ? max0(line_size - cross_start - cross_end) : item.cross_size;
+      const float size =
+          item.stretch
+              ? max_length(min_length(max0(line_size - cross_start - cross_end), item.max_cross_size), item.min_cross_size)
+              : item.cross_size;
       const float outer = cross_start + size + cross_end;
       float start_margin = cross_start;
       if (item.auto_cross_start) {
