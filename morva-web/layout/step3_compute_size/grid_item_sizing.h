@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morva-web/elements/layout_host.h"
-#include "morva-web/layout/flex_grid_seams.h"
+#include "morva-web/layout/container_frame.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
 
