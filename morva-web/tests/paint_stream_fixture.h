@@ -1,0 +1,94 @@
+// Test support for the paint stream and hit testing: documents laid out from markup, documents built by hand,
+// and readers of a stream's items.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/output/paint_stream.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web::testing {
+
+// The page built, styled and laid out at the viewport, as the layout tool does it.
+inline ViewDocument lay_out(std::string_view html, float width = 800.0f, float height = 600.0f) {
+  ViewDocument document = build_view_document(html, FetchedTexts{}).document;
+  document.run_style_stage(width, height);
+  const FixedAdvanceTextMeasurer measurer;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  compute_positions(document, compute_sizes(host, width, height, measurer));
+  return document;
+}
+
+// A node's computed style for writing, whether the node holds its record shared or by value.
+template <class Node>
+css::ComputedStyle& style_of(Node& node) {
+  if constexpr (requires { node.computed_style.make_mut(); }) {
+    return node.computed_style.make_mut();
+  } else {
+    return node.computed_style;
+  }
+}
+
+// A live tree built by hand: each node goes under its parent, with a box and a paint order.
+struct HandTree {
+  ViewNode& add(std::optional<NodeId> parent, Rect box = {}, TagKind tag = TagKind::Div) {
+    const NodeId id = document.allocate_node_id();
+    ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(tag));
+    style_of(node).display = css::Display::Block;
+    node.x = box.x;
+    node.y = box.y;
+    node.width = box.width;
+    node.height = box.height;
+    node.paint_order = static_cast<std::int32_t>(id);
+    if (parent) {
+      node.parent = parent;
+      document.node(*parent)->children.push_back(id);
+    } else {
+      document.root = id;
+    }
+    return *document.node(id);
+  }
+
+  ViewDocument document;
+};
+
+// The ids of the stream's items of one kind, in stream order.
+template <class Item>
+std::vector<NodeId> ids_of(const PaintStream& stream) {
+  std::vector<NodeId> ids;
+  for (const PaintStreamItem& item : stream.items) {
+    if (item_as<Item>(item) != nullptr) ids.push_back(item.node_id);
+  }
+  return ids;
+}
+
+// The kinds of the items of one node, in stream order.
+inline std::vector<std::size_t> kinds_of(const PaintStream& stream, NodeId id) {
+  std::vector<std::size_t> kinds;
+  for (const PaintStreamItem& item : stream.items) {
+    if (item.node_id == id) kinds.push_back(item.kind.index());
+  }
+  return kinds;
+}
+
+// The first item of a kind for a node, or null.
+template <class Item>
+const Item* find_item(const PaintStream& stream, NodeId id) {
+  for (const PaintStreamItem& item : stream.items) {
+    if (item.node_id == id) {
+      if (const Item* found = item_as<Item>(item)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace morva::web::testing
