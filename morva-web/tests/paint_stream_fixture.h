@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,16 @@ struct HandTree {
     } else {
       document.root = id;
     }
+    return *document.node(id);
+  }
+
+  // A text node under `parent`.
+  ViewNode& add_text(NodeId parent, std::string text) {
+    const NodeId id = document.allocate_node_id();
+    ViewNode& node = document.emplace_node(id, NodeKind::text_node(std::move(text)), ElementTag());
+    node.parent = parent;
+    node.paint_order = static_cast<std::int32_t>(id);
+    document.node(parent)->children.push_back(id);
     return *document.node(id);
   }
 

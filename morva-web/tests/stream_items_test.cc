@@ -1,0 +1,204 @@
+#include "morva-web/output/stream_items.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "first_element.h"
+#include "morva-web/output/paint_stream.h"
+#include "paint_stream_fixture.h"
+
+namespace morva::web {
+namespace {
+
+using testing::find_item;
+using testing::first;
+using testing::HandTree;
+using testing::ids_of;
+using testing::lay_out;
+using testing::style_of;
+
+// In a collapsing table only the first row paints top edges and only the first column left edges.
+TEST(StreamItemsTest, CollapsedTableCellsGiveUpTheEdgesTheirNeighboursPaint) {
+  const ViewDocument document = lay_out(
+      R"html(<table style="border-collapse:collapse"><tr><td style="border:2px solid red">a</td>)html"
+      R"html(<td style="border:2px solid red">b</td></tr><tr><td style="border:2px solid red">c</td>)html"
+      R"html(<td style="border:2px solid red">d</td></tr></table>)html");
+  const PaintStream stream = build_paint_stream(document, {});
+  const struct {
+    std::size_t cell;
+    bool top, left;
+  } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}, {3, false, false}};
+  for (const auto& c : cases) {
+    const NodeId cell = first(document, TagKind::Td, c.cell);
+    const CollapsedCellBorderItem* border = find_item<CollapsedCellBorderItem>(stream, cell);
+    ASSERT_NE(border, nullptr) << c.cell;
+    EXPECT_EQ(border->top.style != css::BorderStyle::None, c.top) << c.cell;
+    EXPECT_EQ(border->left.style != css::BorderStyle::None, c.left) << c.cell;
+    EXPECT_EQ(border->top.width, c.top ? 2.0f : 0.0f) << c.cell;
+    EXPECT_EQ(border->right.width, 2.0f);
+    EXPECT_EQ(border->bottom.width, 2.0f);
+    EXPECT_NE(find_item<BoxBorderItem>(stream, cell), nullptr);  // the command builder chooses between them
+  }
+}
+
+TEST(StreamItemsTest, CellJustBelowAnotherStillOwnsItsTopEdge) {
+  HandTree t;
+  const NodeId root = t.add(std::nullopt, {0, 0, 200, 200}).node_id;
+  ViewNode& table = t.add(root, {0, 0, 200, 40}, TagKind::Table);
+  style_of(table).border_collapse = css::BorderCollapse::Collapse;
+  ViewNode& row = t.add(table.node_id, {0, 0, 200, 20}, TagKind::Tr);
+  ViewNode& left = t.add(row.node_id, {0, 0, 100, 20}, TagKind::Td);
+  ViewNode& right = t.add(row.node_id, {100, 0.4f, 100, 20}, TagKind::Td);
+  left.render_kind = right.render_kind = RenderKind::TableCell;
+  EXPECT_TRUE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Top));
+  right.y = 0.6f;
+  EXPECT_FALSE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Top));
+  EXPECT_FALSE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Left));
+}
+
+TEST(StreamItemsTest, BackgroundLayersPaintBottomFirstWithUncycledLists) {
+  HandTree t;
+  ViewNode& node = t.add(std::nullopt, {0, 0, 100, 50});
+  css::ComputedStyle& style = style_of(node);
+  style.background_image = {css::BackgroundImage::of_url("a.png"), css::BackgroundImage{},
+                            css::BackgroundImage::of_url("c.png"), css::BackgroundImage::of_url("d.png")};
+  style.background_size = {css::BackgroundSize{css::BackgroundSize::Kind::Cover, {}, {}}};
+  style.border_radius = css::Corners<css::LengthPercentage>::all(css::LengthPercentage::px(10));
+  PaintStream stream = build_paint_stream(t.document, {});
+  std::vector<std::size_t> indices;
+  std::vector<css::BackgroundSize::Kind> sizes;
+  for (const PaintStreamItem& item : stream.items) {
+    if (const auto* layer = item_as<BackgroundImageLayerItem>(item)) {
+      indices.push_back(layer->layer_index);
+      sizes.push_back(layer->size.kind);
+      EXPECT_EQ(layer->clip_rect, layer->painting_rect);
+      EXPECT_EQ(layer->radii, (CornerRadii{10, 10, 10, 10}));
+    }
+  }
+  EXPECT_EQ(indices, (std::vector<std::size_t>{3, 2, 0}));  // the `none` layer paints nothing
+  EXPECT_EQ(sizes, (std::vector<css::BackgroundSize::Kind>{css::BackgroundSize::Kind::Auto,
+                                                           css::BackgroundSize::Kind::Auto,
+                                                           css::BackgroundSize::Kind::Cover}));
+
+  style_of(node).background_clip = css::BackgroundClip::Text;
+  stream = build_paint_stream(t.document, {});
+  EXPECT_TRUE(ids_of<BackgroundImageLayerItem>(stream).empty());
+}
+
+TEST(StreamItemsTest, BackgroundClippedToThePaddingBoxRoundsItsInnerCorners) {
+  HandTree t;
+  ViewNode& node = t.add(std::nullopt, {0, 0, 100, 100});
+  node.layout_fragment = Fragment{{0, 0, 100, 100}, {10, 10, 80, 80}, {4, 6, 92, 88}, {}, {}, 0};
+  css::ComputedStyle& style = style_of(node);
+  style.border_radius = css::Corners<css::LengthPercentage>::all(css::LengthPercentage::px(20));
+  style.background_clip = css::BackgroundClip::PaddingBox;
+  const BackgroundPaintArea area = background_paint_area({node, {1, 2}});
+  EXPECT_EQ(area.rect, (Rect{5, 8, 92, 88}));
+  EXPECT_EQ(area.radii, (CornerRadii{14, 14, 14, 14}));  // 20 less the larger of the two insets at each corner
+}
+
+TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) {
+  HandTree t;
+  ViewNode& box = t.add(std::nullopt, {10, 0, 100, 20});
+  css::ComputedStyle& style = style_of(box);
+  style.overflow.x = css::OverflowKind::Hidden;
+  style.text.text_overflow = css::TextOverflow::Ellipsis;
+  style.text.white_space = css::WhiteSpace::Nowrap;
+  ViewNode& span = t.add(box.node_id, {30, 0, 200, 20}, TagKind::Span);
+  ViewNode& text = t.add_text(span.node_id, "long text");
+  text.x = 30;
+  text.width = 200;
+  text.height = 20;
+  text.text_paint_runs = {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}};
+  const PaintStream stream = build_paint_stream(t.document, {});
+  const std::vector<NodeId> runs = ids_of<TextRunItem>(stream);
+  ASSERT_EQ(runs.size(), 1u);  // an empty run paints nothing
+  const TextRunItem* run = find_item<TextRunItem>(stream, text.node_id);
+  ASSERT_TRUE(run->ellipsis_limit.has_value());
+  EXPECT_EQ(*run->ellipsis_limit, 80.0f);
+  EXPECT_EQ(run->x, 30.0f);
+  ASSERT_NE(run->style, nullptr);
+  const css::ComputedStyle& text_style = text.computed_style;
+  EXPECT_EQ(run->style->color, text_style.color);
+
+  style_of(box).text.white_space = css::WhiteSpace::Normal;
+  EXPECT_FALSE(find_item<TextRunItem>(build_paint_stream(t.document, {}), text.node_id)->ellipsis_limit);
+}
+
+TEST(StreamItemsTest, SvgWithoutViewBoxIsDrawnAsItsVisiblePaths) {
+  HandTree t;
+  const NodeId root = t.add(std::nullopt, {0, 0, 400, 400}).node_id;
+  ViewNode& svg = t.add(root, {10, 20, 100, 100}, TagKind::Svg);
+  svg.replaced_paint = ReplacedPaintGeometry{{10, 20, 100, 100}, std::nullopt, ReplacedFitMode::Fill};
+  svg.replaced_paint_source = "icon.svg";
+  const auto add_path = [&](const char* d, css::Color fill, css::Color stroke, float width) {
+    ViewNode& path = t.add(svg.node_id);
+    path.tag = ElementTag::from_name("path");
+    path.attributes.insert_or_assign("d", d);
+    css::ComputedStyle& style = style_of(path);
+    style.fill = fill;
+    style.stroke = stroke;
+    style.stroke_width = width;
+    return path.node_id;
+  };
+  const css::Color none{0, 0, 0, 0};
+  const css::Color red{255, 0, 0, 255};
+  const NodeId filled = add_path("M0 0 L5 5", red, none, 1);
+  const NodeId stroked = add_path("M0 0 L5 5", none, red, 1);
+  add_path("M0 0 L5 5", none, red, 0);  // a stroke of no width shows nothing
+  add_path(" ", red, red, 1);
+
+  PaintStream stream = build_paint_stream(t.document, {});
+  EXPECT_EQ(ids_of<SvgPathItem>(stream), (std::vector<NodeId>{filled, stroked}));
+  EXPECT_TRUE(ids_of<ReplacedImageItem>(stream).empty());
+  for (const PaintStreamItem& item : stream.items) {
+    if (const auto* path = item_as<SvgPathItem>(item)) {
+      EXPECT_EQ(item.paint_order, svg.paint_order);
+      EXPECT_EQ(path->svg_box, (Rect{10, 20, 100, 100}));
+    }
+  }
+
+  svg.attributes.insert_or_assign("VIEWBOX", "0 0 10 10");
+  stream = build_paint_stream(t.document, {});
+  EXPECT_TRUE(ids_of<SvgPathItem>(stream).empty());
+  EXPECT_EQ(ids_of<ReplacedImageItem>(stream), (std::vector<NodeId>{svg.node_id}));
+}
+
+TEST(StreamItemsTest, ControlsPaintOnlyWhatTheyShow) {
+  HandTree t;
+  const NodeId root = t.add(std::nullopt, {0, 0, 400, 400}).node_id;
+  ViewNode& select = t.add(root, {0, 0, 1, 1}, TagKind::Select);
+  select.render_kind = RenderKind::Select;
+  select.form_control_paint = FormControlPaint{{FormControlPaintKind::Select{}}, std::nullopt};
+  select.attributes.insert_or_assign("aria-hidden", "true");
+  select.attributes.insert_or_assign("tabindex", "-1");
+  select.overflow_x = css::OverflowKind::Hidden;
+  select.overflow_y = css::OverflowKind::Clip;
+  ViewNode& radio = t.add(root, {0, 0, 20, 20}, TagKind::Input);
+  radio.render_kind = RenderKind::Radio;
+  radio.form_control_paint = FormControlPaint{{FormControlPaintKind::Checkbox{}}, std::nullopt};
+  ViewNode& button = t.add(root, {0, 0, 80, 20}, TagKind::Button);
+  button.render_kind = RenderKind::Button;
+  button.element_text_paint = ElementTextPaint{.text = "  \n "};
+  ViewNode& input = t.add(root, {0, 0, 80, 20}, TagKind::Input);
+  input.render_kind = RenderKind::TextInput;
+  input.element_text_paint = ElementTextPaint{};
+  ViewNode& audio = t.add(root, {0, 0, 80, 20}, TagKind::Audio);
+
+  EXPECT_TRUE(is_hidden_native_select(select));
+  PaintStream stream = build_paint_stream(t.document, {});
+  EXPECT_TRUE(ids_of<FormControlItem>(stream).empty());  // hidden select; radio with a checkbox record
+  EXPECT_EQ(ids_of<ElementTextItem>(stream), (std::vector<NodeId>{input.node_id}));  // an empty value still paints
+  EXPECT_TRUE(ids_of<MediaControlsItem>(stream).empty());
+
+  select.attributes.insert_or_assign("tabindex", "0");
+  audio.attributes.insert_or_assign("controls", "");
+  stream = build_paint_stream(t.document, {});
+  EXPECT_EQ(ids_of<FormControlItem>(stream), (std::vector<NodeId>{select.node_id}));
+  EXPECT_EQ(ids_of<MediaControlsItem>(stream), (std::vector<NodeId>{audio.node_id}));
+  EXPECT_FALSE(find_item<MediaControlsItem>(stream, audio.node_id)->is_video);
+}
+
+}  // namespace
+}  // namespace morva::web
