@@ -135,9 +135,8 @@ TEST(GridPlacementOnGridTest, OrderSortsStablyAndFixedCellsAreSkipped) {
     wide.grid_column_span = 2;
     g.add(wide);
     g.add();
-    const std::vector<Cell> expected = flow == css::GridAutoFlow::Row
-                                           ? std::vector<Cell>{{0, 1}, {1, 0}, {1, 2}}
-                                           : std::vector<Cell>{{0, 1}, {1, 0}, {0, 0}};
+    const std::vector<Cell> expected = flow == css::GridAutoFlow::Row ? std::vector<Cell>{{0, 1}, {1, 0}, {1, 2}}
+                                                                      : std::vector<Cell>{{0, 1}, {1, 0}, {0, 0}};
     EXPECT_EQ(cells(g.place(3)), expected);
   }
 }
@@ -213,8 +212,8 @@ TEST(GridPlacementOnGridTest, NamedAreasAreBoundingBoxes) {
 }
 
 TEST(GridPlacementOnGridTest, OverWideAutomaticItemsAreClampedInBothFlows) {
-  for (const css::GridAutoFlow flow : {css::GridAutoFlow::Row, css::GridAutoFlow::Column,
-                                       css::GridAutoFlow::Dense, css::GridAutoFlow::ColumnDense}) {
+  for (const css::GridAutoFlow flow :
+       {css::GridAutoFlow::Row, css::GridAutoFlow::Column, css::GridAutoFlow::Dense, css::GridAutoFlow::ColumnDense}) {
     css::ComputedStyle style = grid_style();
     style.grid_auto_flow = flow;
     GridFixture grid(style);
@@ -260,8 +259,11 @@ TEST(GridTracksTest, AutoRepetitionsAreCountedAndBounded) {
     std::size_t columns;
   };
   const Case cases[] = {
-      {100.0f, 10.0f, 350.0f, 3}, {100.0f, 10.0f, 50.0f, 1}, {0.0f, 0.0f, 300.0f, 1},
-      {1.0f, 0.0f, 1e9f, kMaxGridTracks}, {1.0f, 0.0f, std::numeric_limits<float>::infinity(), 1},
+      {100.0f, 10.0f, 350.0f, 3},
+      {100.0f, 10.0f, 50.0f, 1},
+      {0.0f, 0.0f, 300.0f, 1},
+      {1.0f, 0.0f, 1e9f, kMaxGridTracks},
+      {1.0f, 0.0f, std::numeric_limits<float>::infinity(), 1},
       {-5.0f, 0.0f, 300.0f, 1},
   };
   for (const Case& c : cases) {
@@ -275,9 +277,8 @@ TEST(GridTracksTest, AutoRepetitionsAreCountedAndBounded) {
   css::ComputedStyle areas = grid_style("10px 20px");
   areas.grid_template_areas = std::vector<std::string>{"a b c d"};
   areas.grid_auto_columns = GridTrackSize::px(5.0f);
-  EXPECT_EQ(grid_column_tracks(areas, 300.0f),
-            (std::vector{GridTrackSize::px(10.0f), GridTrackSize::px(20.0f), GridTrackSize::px(5.0f),
-                         GridTrackSize::px(5.0f)}));
+  EXPECT_EQ(grid_column_tracks(areas, 300.0f), (std::vector{GridTrackSize::px(10.0f), GridTrackSize::px(20.0f),
+                                                            GridTrackSize::px(5.0f), GridTrackSize::px(5.0f)}));
 }
 
 TEST(GridColumnsTest, WidthsFromTracksAndItems) {

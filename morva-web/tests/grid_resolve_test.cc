@@ -20,10 +20,12 @@ TEST(GridResolveTest, LengthsConvertToPixels) {
     std::optional<float> px;
   };
   const Case cases[] = {
-      {"0", 0.0f},          {"2em", 40.0f},      {"1rem", 16.0f},  {"10vmin", 60.0f}, {"10dvmax", 80.0f},
-      {"10vw", 80.0f},      {"10svh", 60.0f},    {"12pt", 16.0f},  {"1in", 96.0f},    {"5", 5.0f},
-      {"-10px", -10.0f},    {" 1.5e1px ", 15.0f}, {"vw", std::nullopt}, {"px", std::nullopt},
-      {"infpx", std::nullopt}, {"nan", std::nullopt}, {"1,5px", std::nullopt}, {"auto", std::nullopt},
+      {"0", 0.0f},           {"2em", 40.0f},          {"1rem", 16.0f},
+      {"10vmin", 60.0f},     {"10dvmax", 80.0f},      {"10vw", 80.0f},
+      {"10svh", 60.0f},      {"12pt", 16.0f},         {"1in", 96.0f},
+      {"5", 5.0f},           {"-10px", -10.0f},       {" 1.5e1px ", 15.0f},
+      {"vw", std::nullopt},  {"px", std::nullopt},    {"infpx", std::nullopt},
+      {"nan", std::nullopt}, {"1,5px", std::nullopt}, {"auto", std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<float> px = resolve_grid_length(c.text, kFontSize, kViewport);
@@ -66,10 +68,17 @@ TEST(GridResolveTest, TrackListsDropNamesAndExpandRepeats) {
     std::size_t count;
   };
   const Case cases[] = {
-      {"100px [a b] 1fr", 2},        {"repeat(3, 100px 1fr)", 6}, {"50px repeat(2, 1fr 2fr)", 5},
-      {"repeat(2, 10px) repeat(3, 20px)", 5}, {"repeat(2, [x] repeat(2, 1px))", 4}, {"repeat(0, 1px)", 0},
-      {"repeat(-1, 1px)", 0},        {"repeat(1px)", 0},          {"none", 0},
-      {"", 0},                       {"1px repeat(x, 2px)", 2},
+      {"100px [a b] 1fr", 2},
+      {"repeat(3, 100px 1fr)", 6},
+      {"50px repeat(2, 1fr 2fr)", 5},
+      {"repeat(2, 10px) repeat(3, 20px)", 5},
+      {"repeat(2, [x] repeat(2, 1px))", 4},
+      {"repeat(0, 1px)", 0},
+      {"repeat(-1, 1px)", 0},
+      {"repeat(1px)", 0},
+      {"none", 0},
+      {"", 0},
+      {"1px repeat(x, 2px)", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(list(c.text).tracks.size(), c.count) << c.text;
 

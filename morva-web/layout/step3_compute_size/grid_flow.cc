@@ -71,7 +71,7 @@ class GridPlacer {
     if (item.grid_area) {
       if (const auto area = areas.find(*item.grid_area); area != areas.end()) {
         const GridAreaRect& a = area->second;
-        placed_.push_back({a.column, a.row, a.column_span, a.row_span, id});
+        add({a.column, a.row, a.column_span, a.row_span, id});
         return;
       }
     }
@@ -81,12 +81,14 @@ class GridPlacer {
     if (item.grid_column_start) {
       column = static_cast<std::uint64_t>(resolve_line(*item.grid_column_start, columns_) - 1);
     } else if (item.grid_column_end) {
-      const std::int64_t start = resolve_line(*item.grid_column_end, columns_) - static_cast<std::int64_t>(column_span) - 1;
+      const std::int64_t start =
+          resolve_line(*item.grid_column_end, columns_) - static_cast<std::int64_t>(column_span) - 1;
       column = static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0));
     }
     if (item.grid_column_start && item.grid_column_end) {
       // "start / end" spans the columns between its lines, as CSS places it.
-      const std::int64_t lines = resolve_line(*item.grid_column_end, columns_) - resolve_line(*item.grid_column_start, columns_);
+      const std::int64_t lines =
+          resolve_line(*item.grid_column_end, columns_) - resolve_line(*item.grid_column_start, columns_);
       if (lines > 0) column_span = static_cast<std::uint64_t>(lines);
     }
     std::optional<std::uint64_t> row;
@@ -112,17 +114,39 @@ class GridPlacer {
     } else {
       place_automatically(p);
     }
-    placed_.push_back(p);
+    add(p);
   }
 
   [[nodiscard]] std::vector<PlacedGridItem> take() { return std::move(placed_); }
 
  private:
+  [[nodiscard]] static bool overlaps(const PlacedGridItem& p, const PlacedGridItem& c) {
+    return p.row < c.row + c.row_span && p.column < c.column + c.column_span && c.column < p.column + p.column_span &&
+           c.row < p.row + p.row_span;
+  }
+
+  // Placed items are indexed by the rows they cover, so a search that tries many cells (dense flow starts
+  // over at the first row for every item) looks only at the items in the candidate's rows.
   [[nodiscard]] bool collides(const PlacedGridItem& c) const {
-    return std::ranges::any_of(placed_, [&](const PlacedGridItem& p) {
-      return p.row < c.row + c.row_span && p.column < c.column + c.column_span && c.column < p.column + p.column_span &&
-             c.row < p.row + p.row_span;
-    });
+    const auto hit = [&](std::size_t index) { return overlaps(placed_[index], c); };
+    if (c.row_span > kIndexedRowSpan)
+      return std::ranges::any_of(placed_, [&](const PlacedGridItem& p) { return overlaps(p, c); });
+    if (std::ranges::any_of(tall_, hit)) return true;
+    for (std::uint64_t r = c.row; r < c.row + c.row_span && r < by_row_.size(); ++r) {
+      if (std::ranges::any_of(by_row_[r], hit)) return true;
+    }
+    return false;
+  }
+
+  void add(const PlacedGridItem& p) {
+    const std::size_t index = placed_.size();
+    placed_.push_back(p);
+    if (p.row_span > kIndexedRowSpan || p.row + p.row_span > kIndexedRows) {
+      tall_.push_back(index);
+      return;
+    }
+    if (by_row_.size() < p.row + p.row_span) by_row_.resize(static_cast<std::size_t>(p.row + p.row_span));
+    for (std::uint64_t r = p.row; r < p.row + p.row_span; ++r) by_row_[r].push_back(index);
   }
 
   [[nodiscard]] std::uint64_t free_column_in_row(PlacedGridItem p) const {
@@ -186,9 +210,15 @@ class GridPlacer {
     p.row = rows_used();
   }
 
+  // Items spanning more rows than this, or reaching past the indexed rows, are checked one by one.
+  static constexpr std::uint64_t kIndexedRowSpan = 64;
+  static constexpr std::uint64_t kIndexedRows = 1u << 20;
+
   const css::ComputedStyle& style_;
   std::size_t columns_;
   std::vector<PlacedGridItem> placed_;
+  std::vector<std::vector<std::size_t>> by_row_;
+  std::vector<std::size_t> tall_;
   std::uint64_t cursor_row_ = 0;
   std::uint64_t cursor_column_ = 0;
 };
@@ -205,8 +235,8 @@ BoxMetrics grid_item_metrics(const css::ComputedStyle& style, float area_width) 
 }
 
 // A width limit as a border-box width in an area `area` wide; none for an unset or keyword limit.
-std::optional<float> border_box_limit(const css::ComputedStyle& style, const std::optional<css::LengthPercentageAuto>& limit,
-                                      float area, float frame) {
+std::optional<float> border_box_limit(const css::ComputedStyle& style,
+                                      const std::optional<css::LengthPercentageAuto>& limit, float area, float frame) {
   const std::optional<float> value = definite_size(limit, area, style.font.size);
   if (!value) return std::nullopt;
   return style.box_sizing == css::BoxSizing::BorderBox ? *value : *value + frame;
@@ -353,7 +383,8 @@ class GridSizing {
       width = min_length(
           preferred_item_width(context_.host, placed.node_id, area, context_.measurer, context_.maps) + frame, area);
     }
-    const float max = border_box_limit(item, item.max_width, area, frame).value_or(std::numeric_limits<float>::infinity());
+    const float max =
+        border_box_limit(item, item.max_width, area, frame).value_or(std::numeric_limits<float>::infinity());
     float min = border_box_limit(item, item.min_width, area, frame).value_or(0.0f);
     if (!item.min_width && item.box_sizing != css::BoxSizing::BorderBox) min = frame;
     return max_length(max_length(min_length(width, max), min), 0.0f);
@@ -504,8 +535,8 @@ float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame,
   const GridItemContext context{host, measurer, maps, frame, definite_height};
   const std::vector<NodeId> items = collect_grid_items(host, frame.id);
   if (items.empty()) {
-    const float height = max_length(
-        clamp_height(style, kNaN, container.vertical_frame(), definite_height.value_or(0.0f)), 0.0f);
+    const float height =
+        max_length(clamp_height(style, kNaN, container.vertical_frame(), definite_height.value_or(0.0f)), 0.0f);
     store_grid_plan(context, GridSizing::empty_plan(context, style, height));
     return height;
   }
@@ -514,10 +545,9 @@ float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame,
   const std::vector<PlacedGridItem> placed =
       place_items_on_grid(host, style, items, columns.size(), grid_areas(style.grid_template_areas));
   add_implicit_columns(style, placed, columns);
-  std::vector<float> widths =
-      size_grid_columns({columns, placed, frame.available_width, style.column_gap, style.justify_content,
-                         style.auto_fit_min_px.has_value()},
-                        host, measurer, maps);
+  std::vector<float> widths = size_grid_columns({columns, placed, frame.available_width, style.column_gap,
+                                                 style.justify_content, style.auto_fit_min_px.has_value()},
+                                                host, measurer, maps);
 
   GridSizing sizing(context, style, grid_row_tracks(style, placed), std::move(widths));
   for (const PlacedGridItem& p : placed) sizing.size_item(p);

@@ -74,9 +74,8 @@ float lay_out_grid_item_content(const GridItemContext& context, NodeId item, con
   }
   const ContainerFrame& frame = context.frame;
   return lay_out_box_content(context.host, item, frame.x + metrics.border.left + metrics.padding.left,
-                             frame.y + metrics.border.top + metrics.padding.top, content_width,
-                             frame.viewport_width, frame.viewport_height, context.measurer, context.maps,
-                             definite_content_height);
+                             frame.y + metrics.border.top + metrics.padding.top, content_width, frame.viewport_width,
+                             frame.viewport_height, context.measurer, context.maps, definite_content_height);
 }
 
 void record_grid_item_box(const GridItemContext& context, NodeId item, float width, float height,
@@ -108,8 +107,8 @@ void stretch_grid_items(const GridItemContext& context, const GridLayout& plan, 
     const bool replaced = apply_intrinsic_box(context.host, item.node_id, width, style, intrinsic, &context.measurer);
     const bool text_item = context.host.node_text(item.node_id).has_value();
     if (follows_area && replaced && item.stretch_width && item.justify_self != css::AlignItems::Stretch) {
-      width = intrinsic.width.value_or(max_length(width - metrics.horizontal_frame(), 0.0f)) +
-              metrics.horizontal_frame();
+      width =
+          intrinsic.width.value_or(max_length(width - metrics.horizontal_frame(), 0.0f)) + metrics.horizontal_frame();
     }
     if (stretched && !follows_area && std::fabs(new_height - height) <= 0.01f) continue;
     if (!replaced && !text_item) {

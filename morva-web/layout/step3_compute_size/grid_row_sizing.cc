@@ -12,7 +12,8 @@ using Kind = css::GridTrackSize::Kind;
 
 // A height limit as a content height: a length, a percentage or calc of a known basis, or a calc whose
 // percentage is 0 also without one; under border-box sizing less the vertical frame.
-std::optional<float> limit_content_height(const css::ComputedStyle& style, const std::optional<css::LengthPercentageAuto>& limit,
+std::optional<float> limit_content_height(const css::ComputedStyle& style,
+                                          const std::optional<css::LengthPercentageAuto>& limit,
                                           const BoxMetrics& metrics, std::optional<float> basis) {
   if (!limit) return std::nullopt;
   float base = basis.value_or(std::numeric_limits<float>::quiet_NaN());
@@ -30,10 +31,13 @@ std::optional<float> limit_content_height(const css::ComputedStyle& style, const
 
 float base_track_size(const css::GridTrackSize& track) {
   switch (track.kind) {
-    case Kind::Px: return track.value;
+    case Kind::Px:
+      return track.value;
     case Kind::MinmaxPxFr:
-    case Kind::MinmaxPxPx: return track.min;
-    default: return 0.0f;
+    case Kind::MinmaxPxPx:
+      return track.min;
+    default:
+      return 0.0f;
   }
 }
 

@@ -68,10 +68,11 @@ class ColumnSizing {
     for (const PlacedGridItem& item : in_.items) {
       if (item.column_span <= 1 || item.column >= widths_.size()) continue;
       const BoxMetrics metrics = resolve_box_metrics(host_.computed_style(item.node_id), in_.available_width);
-      const float missing = outer_preferred_width(item.node_id, metrics) -
-                            spanned_size(widths_, item.column, item.column_span, in_.gap);
+      const float missing =
+          outer_preferred_width(item.node_id, metrics) - spanned_size(widths_, item.column, item.column_span, in_.gap);
       if (!(missing > 0.0f)) continue;
-      const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(item.column + item.column_span, widths_.size()));
+      const std::size_t end =
+          static_cast<std::size_t>(std::min<std::uint64_t>(item.column + item.column_span, widths_.size()));
       std::size_t content_sized = 0;
       for (std::size_t i = item.column; i < end; ++i) content_sized += is_content_sized_track(in_.tracks[i]) ? 1 : 0;
       if (content_sized == 0) continue;
@@ -104,8 +105,8 @@ class ColumnSizing {
     const float room = max_length(in_.available_width - (fixed + gaps(widths_.size())), 0.0f);
     if (content > room) {
       for (std::size_t i : listed) {
-        widths_[i] = content <= kLayoutEpsilon ? room / static_cast<float>(listed.size())
-                                               : widths_[i] * (room / content);
+        widths_[i] =
+            content <= kLayoutEpsilon ? room / static_cast<float>(listed.size()) : widths_[i] * (room / content);
       }
     }
     const float free = max_length(in_.available_width - (gaps(widths_.size()) + sum_widths()), 0.0f);
@@ -162,8 +163,8 @@ float preferred_item_width(const LayoutHost& host, NodeId item, float available_
   return clamp_width(style, available_width, frame, width);
 }
 
-std::vector<float> size_grid_columns(const GridColumnInput& input, const LayoutHost& host,
-                                     const TextMeasurer& measurer, LayoutMaps& maps) {
+std::vector<float> size_grid_columns(const GridColumnInput& input, const LayoutHost& host, const TextMeasurer& measurer,
+                                     LayoutMaps& maps) {
   return ColumnSizing(input, host, measurer, maps).run();
 }
 
