@@ -1,0 +1,44 @@
+// A document nested far deeper than the call stack allows recursion, built through the document API, goes
+// through styling, layout and painting. Layout stops descending at its depth limit; painting walks every node.
+#include <gtest/gtest.h>
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/output/paint_stream.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "paint_stream_fixture.h"
+
+namespace morva::web {
+namespace {
+
+TEST(DeepPaintTest, AHundredThousandLevelDocumentLaysOutAndPaints) {
+  constexpr NodeId kDepth = 100'000;
+  ViewDocument document;
+  document.root = document.allocate_node_id();
+  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Div));
+  const NodeId top = document.next_node_id;
+  document.next_node_id += kDepth;
+  // A chain of divs ending in a text, inserted from the bottom up so that no record is listed before it exists.
+  for (NodeId level = kDepth; level-- > 0;) {
+    DetachedViewNode node{.node_id = top + level, .kind = NodeKind::element(), .tag = ElementTag(TagKind::Div)};
+    if (level + 1 < kDepth) node.children = {top + level + 1};
+    document.insert_detached(std::move(node));
+  }
+  document.attach_child(document.root, top);
+
+  document.run_style_stage(800, 600);
+  const testing::FixedAdvanceTextMeasurer measurer;
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  compute_positions(document, compute_sizes(host, 800, 600, measurer));
+  const PaintStream stream = build_paint_stream(document, {});
+
+  EXPECT_EQ(testing::ids_of<NodeItem>(stream).size(), kDepth + 1);
+  const std::vector<NodeId> regions = testing::ids_of<HitTestRegionItem>(stream);
+  EXPECT_FALSE(regions.empty());
+  EXPECT_LE(regions.size(), kMaxLayoutDepth + 1);  // boxes below the layout limit have no size to hit
+}
+
+}  // namespace
+}  // namespace morva::web
