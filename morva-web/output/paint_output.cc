@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_stream.h"
 
 namespace morva::web {
 
@@ -18,18 +19,6 @@ std::uint32_t pack(css::Color color) {
 }
 
 constexpr std::uint32_t kOpaqueWhite = 0xFFFF'FFFFu;
-
-// A length-percentage against `reference`: a length in px (other units count 0), a percentage of the
-// reference, a calc sum of both.
-float resolve_against(const css::LengthPercentage& value, float reference) {
-  switch (value.kind) {
-    case css::LengthPercentage::Kind::Length:
-      return value.length.unit == css::LengthUnit::Px ? value.length.value : 0.0f;
-    case css::LengthPercentage::Kind::Percentage: return value.percentage * reference / 100.0f;
-    case css::LengthPercentage::Kind::Calc: return value.percentage * reference / 100.0f + value.length_px;
-  }
-  return 0.0f;
-}
 
 // A tile start `at` past `edge`, moved back by the fewest whole steps that bring it to `edge` or before it;
 // counted by arithmetic, so a far-off position costs no more than a near one.
@@ -95,9 +84,9 @@ Rect background_tile_rect(const Rect& area, const css::BackgroundSize& size, con
       break;
     case Kind::Explicit: {
       const std::optional<float> w =
-          size.width ? std::optional(resolve_against(*size.width, area.width)) : std::nullopt;
+          size.width ? std::optional(resolve_paint_length(*size.width, area.width)) : std::nullopt;
       const std::optional<float> h =
-          size.height ? std::optional(resolve_against(*size.height, area.height)) : std::nullopt;
+          size.height ? std::optional(resolve_paint_length(*size.height, area.height)) : std::nullopt;
       if (w && h) {
         tw = *w;
         th = *h;
@@ -114,8 +103,8 @@ Rect background_tile_rect(const Rect& area, const css::BackgroundSize& size, con
       break;
     }
   }
-  float x = area.x + resolve_against(position.x, area.width - tw);
-  float y = area.y + resolve_against(position.y, area.height - th);
+  float x = area.x + resolve_paint_length(position.x, area.width - tw);
+  float y = area.y + resolve_paint_length(position.y, area.height - th);
   if (repeat == css::BackgroundRepeat::Repeat || repeat == css::BackgroundRepeat::RepeatX) x = step_back(x, area.x, tw);
   if (repeat == css::BackgroundRepeat::Repeat || repeat == css::BackgroundRepeat::RepeatY) y = step_back(y, area.y, th);
   return Rect{x, y, tw, th};

@@ -20,17 +20,6 @@ constexpr std::string_view kUnresolvedId = "paint stream node id should resolve"
 
 [[nodiscard]] bool has_area(const Rect& rect) { return rect.width > 0.0f && rect.height > 0.0f; }
 
-// A length-percentage against a reference length; a length in a unit other than px counts as 0.
-[[nodiscard]] float resolve(const css::LengthPercentage& value, float reference) {
-  switch (value.kind) {
-    case css::LengthPercentage::Kind::Length:
-      return value.length.unit == css::LengthUnit::Px ? value.length.value : 0.0f;
-    case css::LengthPercentage::Kind::Percentage: return value.percentage * reference / 100.0f;
-    case css::LengthPercentage::Kind::Calc: return value.percentage * reference / 100.0f + value.length_px;
-  }
-  return 0.0f;
-}
-
 [[nodiscard]] float radians(const css::AngleUnit& angle) {
   switch (angle.kind) {
     case css::AngleUnit::Kind::Deg: return angle.value * 0.017453292f;
@@ -148,10 +137,10 @@ class StreamBuilder {
     if (!style.clip_path || style.clip_path->kind != css::ClipPath::Kind::Inset) return std::nullopt;
     if (!has_area(box)) return std::nullopt;
     const css::Sides<css::LengthPercentage>& inset = style.clip_path->inset;
-    const float top = std::max(resolve(inset.top, box.height), 0.0f);
-    const float bottom = std::max(resolve(inset.bottom, box.height), 0.0f);
-    const float right = std::max(resolve(inset.right, box.width), 0.0f);
-    const float left = std::max(resolve(inset.left, box.width), 0.0f);
+    const float top = std::max(resolve_paint_length(inset.top, box.height), 0.0f);
+    const float bottom = std::max(resolve_paint_length(inset.bottom, box.height), 0.0f);
+    const float right = std::max(resolve_paint_length(inset.right, box.width), 0.0f);
+    const float left = std::max(resolve_paint_length(inset.left, box.width), 0.0f);
     const Rect rect{box.x + left, box.y + top, std::max(0.0f, box.width - left - right),
                     std::max(0.0f, box.height - top - bottom)};
     return ClipPathInsetItem{rect, resolve_corner_radii(style.border_radius, rect.width, rect.height)};
@@ -217,6 +206,16 @@ class StreamBuilder {
 
 }  // namespace
 
+float resolve_paint_length(const css::LengthPercentage& value, float reference) {
+  switch (value.kind) {
+    case css::LengthPercentage::Kind::Length:
+      return value.length.unit == css::LengthUnit::Px ? value.length.value : 0.0f;
+    case css::LengthPercentage::Kind::Percentage: return value.percentage * reference / 100.0f;
+    case css::LengthPercentage::Kind::Calc: return value.percentage * reference / 100.0f + value.length_px;
+  }
+  return 0.0f;
+}
+
 PaintStream build_paint_stream(const ViewDocument& document, const FrameDocuments& frame_documents) {
   return StreamBuilder(document, frame_documents).build();
 }
@@ -264,7 +263,7 @@ std::int32_t redirected_order_key(NodeId id, const NodeMap& nodes, const std::un
 CornerRadii resolve_corner_radii(const css::Corners<css::LengthPercentage>& corners, float width, float height) {
   const float reference = std::min(width, height);
   const auto corner = [reference](const css::LengthPercentage& value) {
-    const float r = resolve(value, reference);
+    const float r = resolve_paint_length(value, reference);
     if (!std::isfinite(r)) return r < 0.0f ? 0.0f : std::numeric_limits<float>::max();
     return std::max(r, 0.0f);
   };
@@ -297,7 +296,7 @@ std::optional<TransformItem> build_transform_ops(const ViewNode& node, const Rec
   };
   if (style.translate) {
     add(TransformOpKind::Translate,
-        {resolve((*style.translate)[0], reference_box.width), resolve((*style.translate)[1], reference_box.height)});
+        {resolve_paint_length((*style.translate)[0], reference_box.width), resolve_paint_length((*style.translate)[1], reference_box.height)});
   }
   if (style.rotate) add(TransformOpKind::Rotate, {radians(*style.rotate)});
   if (style.scale) add(TransformOpKind::Scale, {(*style.scale)[0], (*style.scale)[1]});
@@ -305,8 +304,8 @@ std::optional<TransformItem> build_transform_ops(const ViewNode& node, const Rec
     using Kind = css::TransformFunction::Kind;
     switch (function.kind) {
       case Kind::Translate:
-        add(TransformOpKind::Translate, {resolve(function.translate_x, reference_box.width),
-                                         resolve(function.translate_y, reference_box.height)});
+        add(TransformOpKind::Translate, {resolve_paint_length(function.translate_x, reference_box.width),
+                                         resolve_paint_length(function.translate_y, reference_box.height)});
         break;
       case Kind::Scale: add(TransformOpKind::Scale, {function.scale_x, function.scale_y}); break;
       case Kind::Rotate: add(TransformOpKind::Rotate, {radians(function.angle)}); break;
@@ -317,8 +316,8 @@ std::optional<TransformItem> build_transform_ops(const ViewNode& node, const Rec
   }
   if (item.operations.empty()) return std::nullopt;
   item.reference_box = reference_box;
-  item.origin_x = reference_box.x + resolve(style.transform_origin.x, reference_box.width);
-  item.origin_y = reference_box.y + resolve(style.transform_origin.y, reference_box.height);
+  item.origin_x = reference_box.x + resolve_paint_length(style.transform_origin.x, reference_box.width);
+  item.origin_y = reference_box.y + resolve_paint_length(style.transform_origin.y, reference_box.height);
   return item;
 }
 

@@ -41,6 +41,10 @@ struct PaintStream {
 [[nodiscard]] std::int32_t redirected_order_key(NodeId id, const NodeMap& nodes,
                                                 const std::unordered_map<NodeId, NodeId>& redirect);
 
+// A length-percentage of painting against a reference length: a px length as it is (a length still in another
+// unit counts 0), a percentage of the reference, a calc value both added.
+[[nodiscard]] float resolve_paint_length(const css::LengthPercentage& value, float reference);
+
 // The four corner radii of a computed `border-radius` on a box, reduced uniformly where adjacent curves would
 // overlap (CSS Backgrounds and Borders 3, "Corner overlap"); all 0 on an empty box.
 [[nodiscard]] CornerRadii resolve_corner_radii(const css::Corners<css::LengthPercentage>& corners, float width,

@@ -15,18 +15,7 @@ namespace {
 
 TEST(DeepPaintTest, AHundredThousandLevelDocumentLaysOutAndPaints) {
   constexpr NodeId kDepth = 100'000;
-  ViewDocument document;
-  document.root = document.allocate_node_id();
-  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Div));
-  const NodeId top = document.next_node_id;
-  document.next_node_id += kDepth;
-  // A chain of divs ending in a text, inserted from the bottom up so that no record is listed before it exists.
-  for (NodeId level = kDepth; level-- > 0;) {
-    DetachedViewNode node{.node_id = top + level, .kind = NodeKind::element(), .tag = ElementTag(TagKind::Div)};
-    if (level + 1 < kDepth) node.children = {top + level + 1};
-    document.insert_detached(std::move(node));
-  }
-  document.attach_child(document.root, top);
+  ViewDocument document = testing::deep_chain_document(kDepth);
 
   document.run_style_stage(800, 600);
   const testing::FixedAdvanceTextMeasurer measurer;

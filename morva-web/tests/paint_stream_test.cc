@@ -187,17 +187,8 @@ TEST(PaintStreamTest, ScrollContainerWithoutFragmentMeasuresItsContent) {
 // Scripts can nest elements far deeper than the call stack allows recursion.
 TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   constexpr NodeId kDepth = 100'000;
-  ViewDocument document;
-  document.root = document.allocate_node_id();
-  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Div));
-  const NodeId top = document.next_node_id;
-  document.next_node_id += kDepth;
-  for (NodeId level = kDepth; level-- > 0;) {
-    DetachedViewNode node{.node_id = top + level, .kind = NodeKind::element(), .tag = ElementTag(TagKind::Div)};
-    if (level + 1 < kDepth) node.children = {top + level + 1};
-    document.insert_detached(std::move(node));
-  }
-  document.attach_child(document.root, top);
+  ViewDocument document = testing::deep_chain_document(kDepth);
+  const NodeId top = document.node(document.root)->children.at(0);
   ASSERT_EQ(document.nodes.size(), kDepth + 1);
   for (auto& [id, node] : document.nodes) {
     node.width = 10;
