@@ -44,6 +44,31 @@ void lay_out_grid(benchmark::State& state, css::GridAutoFlow flow) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Grids nested `depth` deep, each holding the next grid beside a taller item, with a text leaf at the bottom:
+// every level sizes its items and stretches the inner grid again, so the cost must not double per level.
+void BM_NestedGrids(benchmark::State& state) {
+  FakeLayoutHost host;
+  css::ComputedStyle grid = block_style(css::Display::Grid);
+  grid.grid_template_columns = parse_grid_track_list("auto 1fr", 16.0f, {800.0f, 600.0f}).tracks;
+  NodeId parent = host.add(std::nullopt, grid);
+  for (int level = 1; level < state.range(0); ++level) {
+    // Each side item is taller than the grid beside it, so that grid is stretched and laid out again.
+    css::ComputedStyle side = block_style();
+    side.height = css::LengthPercentageAuto::px(static_cast<float>(500 - 10 * level));
+    host.add_text(host.add(parent, side), "side " + std::to_string(level));
+    parent = host.add(parent, grid);
+  }
+  host.add_text(host.add(parent, block_style()), "leaf text");
+  const testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    LayoutMaps maps;
+    const float height =
+        layout_grid_container(host, ContainerFrame{0, 0.0f, 0.0f, 800.0f, 800.0f, 600.0f}, measurer, maps, std::nullopt);
+    benchmark::DoNotOptimize(height);
+  }
+}
+BENCHMARK(BM_NestedGrids)->DenseRange(1, 12, 1)->Unit(benchmark::kMicrosecond);
+
 void BM_GridRowFlow(benchmark::State& state) { lay_out_grid(state, css::GridAutoFlow::Row); }
 void BM_GridDenseFlow(benchmark::State& state) { lay_out_grid(state, css::GridAutoFlow::Dense); }
 void BM_GridColumnFlow(benchmark::State& state) { lay_out_grid(state, css::GridAutoFlow::Column); }

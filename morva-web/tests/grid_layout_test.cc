@@ -461,9 +461,9 @@ TEST(GridStretchTest, ItemsFollowTheirRows) {
   EXPECT_FLOAT_EQ(grid.box(stretched).height, 100.0f);
   EXPECT_FLOAT_EQ(grid.box(capped).height, 60.0f);
   EXPECT_FLOAT_EQ(grid.box(kept).height, 16.0f);  // one line of text, not its row
-  // Every item moved to its row: the boxes are relative to the container's content box.
+  // Every item's box record holds its place in the grid, relative to the container's content box.
   EXPECT_FLOAT_EQ(grid.box(stretched).y, 210.0f);
-  EXPECT_FLOAT_EQ(grid.maps.box_rects.at(stretched).y, 230.0f);
+  EXPECT_FLOAT_EQ(grid.box(capped).y, 330.0f);
 }
 
 TEST(GridStretchTest, EmptyGridsAndItemWidths) {

@@ -278,7 +278,8 @@ class GridSizing {
     float content = replaced ? m.aspect_height.value_or(0.0f) : 0.0f;
     if (!replaced) {
       content = lay_out_grid_item_content(context_, id, m, content_width,
-                                          specified_content_height(item, m, context_.definite_height));
+                                          specified_content_height(item, m, context_.definite_height),
+                                          may_size_again(item, align) ? GridItemPass::Measure : GridItemPass::Final);
       if (is_auto_size(item.height) && item.aspect_ratio && *item.aspect_ratio > 0.0f) {
         content = content_width / *item.aspect_ratio;
       }

@@ -5,6 +5,7 @@
 
 #include "morva-web/elements/grid_placement.h"
 #include "morva-web/elements/intrinsic_size.h"
+#include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step3_compute_size/grid_row_sizing.h"
@@ -31,37 +32,15 @@ BoxMetrics metrics_of(const LayoutBox& box) {
   return metrics;
 }
 
-void move_rect(Rect& rect, float dx, float dy) {
-  rect.x += dx;
-  rect.y += dy;
-}
-
-// Moves the recorded rects and fragments of a node and its subtree, no deeper than the layout depth cap.
-void move_subtree(const GridItemContext& context, NodeId root, float dx, float dy) {
-  if (std::fabs(dx) <= kLayoutEpsilon && std::fabs(dy) <= kLayoutEpsilon) return;
-  std::vector<std::pair<NodeId, std::uint32_t>> pending{{root, 0}};
-  while (!pending.empty()) {
-    const auto [id, depth] = pending.back();
-    pending.pop_back();
-    if (const auto rect = context.maps.box_rects.find(id); rect != context.maps.box_rects.end()) {
-      move_rect(rect->second, dx, dy);
-    }
-    if (const auto f = context.maps.fragments.find(id); f != context.maps.fragments.end()) {
-      move_rect(f->second.border_rect, dx, dy);
-      move_rect(f->second.padding_rect, dx, dy);
-      move_rect(f->second.content_rect, dx, dy);
-      move_rect(f->second.margin_rect, dx, dy);
-      move_rect(f->second.scrollable_overflow, dx, dy);
-    }
-    if (depth >= kMaxLayoutDepth) continue;
-    for (NodeId child : context.host.layout_children(id)) pending.emplace_back(child, depth + 1);
-  }
-}
-
 }  // namespace
 
+bool may_size_again(const css::ComputedStyle& style, css::AlignItems align_self) {
+  return height_follows_area(style) || (align_self == css::AlignItems::Stretch && is_auto_size(style.height));
+}
+
 float lay_out_grid_item_content(const GridItemContext& context, NodeId item, const BoxMetrics& metrics,
-                                float content_width, std::optional<float> definite_content_height) {
+                                float content_width, std::optional<float> definite_content_height,
+                                GridItemPass pass) {
   const css::ComputedStyle& style = context.host.computed_style(item);
   if (const std::optional<std::string_view> text = context.host.node_text(item)) {
     float height = 0.0f;
@@ -73,9 +52,11 @@ float lay_out_grid_item_content(const GridItemContext& context, NodeId item, con
     return height;
   }
   const ContainerFrame& frame = context.frame;
-  return lay_out_box_content(context.host, item, frame.x + metrics.border.left + metrics.padding.left,
-                             frame.y + metrics.border.top + metrics.padding.top, content_width, frame.viewport_width,
-                             frame.viewport_height, context.measurer, context.maps, definite_content_height);
+  const auto lay_out = pass == GridItemPass::Measure ? measure_table_rows : layout_table_rows;
+  return lay_out(context.host, item, frame.x + metrics.border.left + metrics.padding.left,
+                 frame.y + metrics.border.top + metrics.padding.top, content_width, frame.viewport_width,
+                 frame.viewport_height, context.measurer, context.maps, definite_content_height)
+      .height;
 }
 
 void record_grid_item_box(const GridItemContext& context, NodeId item, float width, float height,
@@ -88,8 +69,7 @@ void stretch_grid_items(const GridItemContext& context, const GridLayout& plan, 
   for (const GridItem& item : plan.items) {
     const css::ComputedStyle& style = context.host.computed_style(item.node_id);
     const bool follows_area = height_follows_area(style);
-    const bool stretched = item.align_self == css::AlignItems::Stretch && is_auto_size(style.height);
-    if (!follows_area && !stretched) continue;
+    if (!may_size_again(style, item.align_self)) continue;
     const auto box = context.maps.boxes.boxes.find(item.node_id);
     if (box == context.maps.boxes.boxes.end()) continue;
     BoxMetrics metrics = metrics_of(box->second);
@@ -110,10 +90,19 @@ void stretch_grid_items(const GridItemContext& context, const GridLayout& plan, 
       width =
           intrinsic.width.value_or(max_length(width - metrics.horizontal_frame(), 0.0f)) + metrics.horizontal_frame();
     }
-    if (stretched && !follows_area && std::fabs(new_height - height) <= 0.01f) continue;
+    const float content_width = max_length(width - metrics.horizontal_frame(), 0.0f);
+    if (!follows_area && std::fabs(new_height - height) <= 0.01f) {
+      // Its height stands; the first pass only measured it, so its content is laid out for real unless that
+      // measurement's layout is still the one in the records.
+      if (!replaced && !text_item) {
+        (void)lay_out_grid_item_content(context, item.node_id, metrics, content_width, std::nullopt,
+                                        GridItemPass::Final);
+      }
+      continue;
+    }
     if (!replaced && !text_item) {
-      const float content_width = max_length(width - metrics.horizontal_frame(), 0.0f);
-      (void)lay_out_grid_item_content(context, item.node_id, metrics, content_width, content_height);
+      (void)lay_out_grid_item_content(context, item.node_id, metrics, content_width, content_height,
+                                      GridItemPass::Final);
     }
     record_grid_item_box(context, item.node_id, width, new_height, metrics);
   }
@@ -124,12 +113,9 @@ void store_grid_plan(const GridItemContext& context, GridLayout plan) {
   for (const ItemPlacement& p : placements) {
     const auto box = context.maps.boxes.boxes.find(p.node_id);
     if (box == context.maps.boxes.boxes.end()) continue;
-    // Items were laid out with their border box at the content origin; the placement is relative to it.
-    const float dx = p.x - box->second.x;
-    const float dy = p.y - box->second.y;
+    // The rects and fragments stay where the item was laid out; the position pass moves them from there.
     box->second.x = p.x;
     box->second.y = p.y;
-    move_subtree(context, p.node_id, dx, dy);
   }
   context.maps.boxes.grid.insert_or_assign(context.frame.id, std::move(plan));
 }
