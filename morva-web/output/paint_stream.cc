@@ -129,7 +129,7 @@ class StreamBuilder {
       push(node, BackdropFilterItem{style.backdrop_filter, box});
     }
     if (!(style.opacity > 0.0f)) return;
-    if (visible) append_drawing_items(document_, {node, shift}, frame_documents_, stream_.items);
+    if (visible) append_drawing_items(document_, {node, shift}, frame_documents_, table_edges_, stream_.items);
     append_overflow_scopes(node, shift);
   }
 
@@ -201,6 +201,7 @@ class StreamBuilder {
   const FrameDocuments& frame_documents_;
   AncestorMemo<StickyShift> sticky_;
   AncestorMemo<bool> fixed_chain_;  // the node or an ancestor is fixed
+  CollapsedTableEdges table_edges_;
   PaintStream stream_;
 };
 

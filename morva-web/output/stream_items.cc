@@ -1,6 +1,7 @@
 #include "morva-web/output/stream_items.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "morva-base/text.h"
@@ -309,7 +310,8 @@ BackgroundPaintArea background_paint_area(const PaintedNode& painted) {
            inner_radius(outer_radii[2], right, bottom), inner_radius(outer_radii[3], left, bottom)}};
 }
 
-std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document, const PaintedNode& painted) {
+std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document, const PaintedNode& painted,
+                                                             CollapsedTableEdges* edges) {
   const ViewNode& cell = painted.node;
   if (cell.render_kind != RenderKind::TableCell || !cell.parent) return std::nullopt;
   const ViewNode* table = enclosing_table(document, cell);
@@ -320,8 +322,12 @@ std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument&
   CollapsedCellBorderItem item{shifted(node_box(cell), painted.shift), style.opacity, style.border.top,
                                style.border.right, style.border.bottom, style.border.left};
   const css::Border none{0.0f, css::BorderStyle::None, css::Color::black()};
-  if (!collapsed_border_owns_edge(document, table->node_id, cell.node_id, CellEdge::Top)) item.top = none;
-  if (!collapsed_border_owns_edge(document, table->node_id, cell.node_id, CellEdge::Left)) item.left = none;
+  const auto owns = [&](CellEdge edge) {
+    return edges != nullptr ? edges->owns_edge(document, table->node_id, cell.node_id, edge)
+                            : collapsed_border_owns_edge(document, table->node_id, cell.node_id, edge);
+  };
+  if (!owns(CellEdge::Top)) item.top = none;
+  if (!owns(CellEdge::Left)) item.left = none;
   if (!is_drawn(item.top) && !is_drawn(item.right) && !is_drawn(item.bottom) && !is_drawn(item.left)) {
     return std::nullopt;
   }
@@ -329,22 +335,33 @@ std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument&
 }
 
 bool collapsed_border_owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge) {
+  CollapsedTableEdges edges;
+  return edges.owns_edge(document, table, cell, edge);
+}
+
+bool CollapsedTableEdges::owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge) {
+  auto [entry, fresh] = tables_.try_emplace(table);
+  Extremes& extremes = entry->second;
+  if (fresh) {
+    extremes = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    std::vector<NodeId> work{table};
+    while (!work.empty()) {
+      const NodeId id = work.back();
+      work.pop_back();
+      const ViewNode* node = document.node(id);
+      if (node == nullptr) break;  // the visit ends here, as for a single cell
+      if (node->render_kind == RenderKind::TableCell) {
+        const Rect box = node_box(*node);
+        if (box.y < extremes.top) extremes.top = box.y;
+        if (box.x < extremes.left) extremes.left = box.x;
+      }
+      work.insert(work.end(), node->children.rbegin(), node->children.rend());
+    }
+  }
   const ViewNode* own = document.node(cell);
   if (own == nullptr) return true;
   const Rect own_box = node_box(*own);
-  std::vector<NodeId> work{table};
-  while (!work.empty()) {
-    const NodeId id = work.back();
-    work.pop_back();
-    const ViewNode* node = document.node(id);
-    if (node == nullptr) return true;
-    if (id != cell && node->render_kind == RenderKind::TableCell) {
-      const Rect box = node_box(*node);
-      if (edge == CellEdge::Top ? box.y < own_box.y - 0.5f : box.x < own_box.x - 0.5f) return false;
-    }
-    work.insert(work.end(), node->children.rbegin(), node->children.rend());
-  }
-  return true;
+  return edge == CellEdge::Top ? !(extremes.top < own_box.y - 0.5f) : !(extremes.left < own_box.x - 0.5f);
 }
 
 std::vector<NodeId> collect_svg_paths(const ViewDocument& document, NodeId svg) {
@@ -373,13 +390,14 @@ bool is_hidden_native_select(const ViewNode& node) {
 }
 
 void append_drawing_items(const ViewDocument& document, const PaintedNode& painted,
-                          const FrameDocuments& frame_documents, std::vector<PaintStreamItem>& out) {
+                          const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
+                          std::vector<PaintStreamItem>& out) {
   const Rect box = node_box(painted.node);
   append_box_shadows(painted, box, out);
   append_background_color(painted, out);
   append_background_layers(painted, out);
   append_box_border(painted, box, out);
-  if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, painted)) {
+  if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, painted, &table_edges)) {
     push(out, painted.node, *cell);
   }
   append_text_runs(document, painted, box, out);

@@ -26,6 +26,7 @@
 namespace morva::web {
 
 struct PaintStream;
+class CollapsedTableEdges;
 
 // Radii of the four corners, top-left, top-right, bottom-right, bottom-left (circular corners).
 using CornerRadii = std::array<float, 4>;
@@ -325,7 +326,8 @@ using FrameDocuments = std::unordered_map<NodeId, const ViewDocument*>;
 
 // Appends, in painting order, every drawing item of a node whose opacity is above 0.
 void append_drawing_items(const ViewDocument& document, const PaintedNode& painted,
-                          const FrameDocuments& frame_documents, std::vector<PaintStreamItem>& out);
+                          const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
+                          std::vector<PaintStreamItem>& out);
 
 // The background painting area by `background-clip` and its inner radii.
 struct BackgroundPaintArea {
@@ -334,15 +336,34 @@ struct BackgroundPaintArea {
 };
 [[nodiscard]] BackgroundPaintArea background_paint_area(const PaintedNode& painted);
 
-// The borders a cell of a collapsing table paints, or nothing when it is no such cell or paints none.
-[[nodiscard]] std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document,
-                                                                           const PaintedNode& painted);
-
 enum class CellEdge : std::uint8_t { Top, Left };
 
 // Whether the cell paints that edge: false as soon as another cell of the table starts more than 0.5 px above
-// it (top) or left of it (left); interior edges come from the neighbours' right and bottom borders.
+// it (top) or left of it (left); interior edges come from the neighbours' right and bottom borders. The cells
+// are visited depth first from the table; an id in its subtree that does not resolve ends the visit.
 [[nodiscard]] bool collapsed_border_owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge);
+
+// The same answers for every cell of a table from one visit of it: a stream build asks for each cell of every
+// collapsing table, which would otherwise visit the table once per cell and edge.
+class CollapsedTableEdges {
+ public:
+  [[nodiscard]] bool owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge);
+
+ private:
+  // The smallest top and left edges of the visited cells. A cell never lies 0.5 px above or left of itself, so
+  // the cell asking needs no leaving out.
+  struct Extremes {
+    float top = 0.0f;
+    float left = 0.0f;
+  };
+  std::unordered_map<NodeId, Extremes> tables_;
+};
+
+// The borders a cell of a collapsing table paints, or nothing when it is no such cell or paints none. With
+// `edges`, the tables' cells are visited once for all their cells.
+[[nodiscard]] std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document,
+                                                                           const PaintedNode& painted,
+                                                                           CollapsedTableEdges* edges = nullptr);
 
 // The path elements under an svg element, depth first, each before its descendants.
 [[nodiscard]] std::vector<NodeId> collect_svg_paths(const ViewDocument& document, NodeId svg);

@@ -46,15 +46,28 @@ TEST(StreamItemsTest, CellJustBelowAnotherStillOwnsItsTopEdge) {
   HandTree t;
   const NodeId root = t.add(std::nullopt, {0, 0, 200, 200}).node_id;
   ViewNode& table = t.add(root, {0, 0, 200, 40}, TagKind::Table);
-  style_of(table).border_collapse = css::BorderCollapse::Collapse;
   ViewNode& row = t.add(table.node_id, {0, 0, 200, 20}, TagKind::Tr);
   ViewNode& left = t.add(row.node_id, {0, 0, 100, 20}, TagKind::Td);
   ViewNode& right = t.add(row.node_id, {100, 0.4f, 100, 20}, TagKind::Td);
   left.render_kind = right.render_kind = RenderKind::TableCell;
-  EXPECT_TRUE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Top));
+  const auto owns = [&](NodeId cell, CellEdge edge) {
+    return collapsed_border_owns_edge(t.document, table.node_id, cell, edge);
+  };
+  EXPECT_TRUE(owns(right.node_id, CellEdge::Top));
+  EXPECT_TRUE(owns(left.node_id, CellEdge::Top));
+  EXPECT_FALSE(owns(right.node_id, CellEdge::Left));
+  EXPECT_TRUE(owns(left.node_id, CellEdge::Left));
   right.y = 0.6f;
-  EXPECT_FALSE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Top));
-  EXPECT_FALSE(collapsed_border_owns_edge(t.document, table.node_id, right.node_id, CellEdge::Left));
+  EXPECT_FALSE(owns(right.node_id, CellEdge::Top));
+  left.y = 0.6f;  // level again
+  EXPECT_TRUE(owns(right.node_id, CellEdge::Top));
+  EXPECT_TRUE(owns(left.node_id, CellEdge::Top));
+  // A child id that does not resolve ends the visit before the right cell: nothing left of the left cell.
+  left.x = 150;
+  row.children.insert(row.children.begin() + 1, 999);
+  EXPECT_TRUE(owns(left.node_id, CellEdge::Left));
+  row.children.erase(row.children.begin() + 1);
+  EXPECT_FALSE(owns(left.node_id, CellEdge::Left));
 }
 
 TEST(StreamItemsTest, BackgroundLayersPaintBottomFirstWithUncycledLists) {
