@@ -130,7 +130,7 @@ float layout_atomic_content(const LayoutHost& host, NodeId id, float content_x, 
                             LayoutMaps& results) {
   // Inline-flex and inline-grid boxes go to their container layouts, every other box to block layout.
   return lay_out_box_content(host, id, content_x, content_y, content_width, 0.0f, 0.0f, measurer, results,
-                             definite_height);
+                             definite_height, ChildMargins::Contained);
 }
 
 std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, NodeId id,

@@ -214,7 +214,7 @@ float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& met
 
 float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                           float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-                          std::optional<float> definite_height) {
+                          std::optional<float> definite_height, ChildMargins child_margins) {
   switch (host.computed_style(id).display) {
     case Display::Flex:
     case Display::InlineFlex:
@@ -226,7 +226,7 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
           .height;
     default:
       return compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
-                               definite_height);
+                               definite_height, child_margins);
   }
 }
 
@@ -324,10 +324,10 @@ PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y,
 
 float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                         float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-                        std::optional<float> definite_height) {
+                        std::optional<float> definite_height, ChildMargins child_margins) {
   const css::ComputedStyle& style = host.computed_style(id);
   const BoxMetrics own = resolve_box_metrics(style, available_width);
-  const bool sealed = is_html_or_body(host, id);
+  const bool sealed = child_margins == ChildMargins::Contained || is_html_or_body(host, id);
   const bool top_collapses = !sealed && own.border.top <= kLayoutEpsilon && own.padding.top <= kLayoutEpsilon;
   const std::vector<FlowItem> items = collect_flow_items(host, id);
   std::vector<PlacedFloat> floats;
@@ -361,7 +361,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         }
         width = clamp_width(child, available_width, m.horizontal_frame(), width);
         const float content = compute_node_size(host, item.node_id, 0.0f, 0.0f, width, viewport_width,
-                                                viewport_height, measurer, maps, std::nullopt);
+                                                viewport_height, measurer, maps, std::nullopt, ChildMargins::Contained);
         const float border_height = resolve_used_height(child, m, content, std::nullopt);
         const float border_width = width + m.horizontal_frame();
         const PlacedFloat placed =

@@ -55,11 +55,18 @@ struct PlacedFloat {
 void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
                 const BoxMetrics& metrics, const css::ComputedStyle& style);
 
+// Whether the vertical margins of a box's first and last children may collapse with the box's own. A box in
+// normal flow lets them through its edges (unless a border, padding or height stands between), and its parent
+// places it by the merged margins; a box laid out on its own (a table cell or caption, a float, an inline-block,
+// an absolutely positioned box) keeps its children's margins inside its content height.
+enum class ChildMargins : std::uint8_t { CollapseThrough, Contained };
+
 // Sizes the node's subtree in normal flow with its content box at (x, y) and `available_width` wide; records
 // every child box it places and returns the node's content height.
 [[nodiscard]] float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                                       float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                      LayoutMaps& maps, std::optional<float> definite_height);
+                                      LayoutMaps& maps, std::optional<float> definite_height,
+                                      ChildMargins child_margins = ChildMargins::CollapseThrough);
 
 // A box's specified content height: a length, a percentage of a known basis or calc (its length alone when its
 // percentage is 0), less the vertical frame under border-box sizing; none when it is auto or has no basis.
@@ -75,6 +82,7 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
 // normal flow. Returns the content height.
 [[nodiscard]] float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                                         float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                        LayoutMaps& maps, std::optional<float> definite_height);
+                                        LayoutMaps& maps, std::optional<float> definite_height,
+                                        ChildMargins child_margins = ChildMargins::CollapseThrough);
 
 }  // namespace morva::web

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -238,6 +239,39 @@ TEST(BlockFlowTest, FitContentShrinksToTheContentWithinTheRoom) {
     const Rect rect = lay_out(host, c.available).maps.box_rects.at(box);
     EXPECT_FLOAT_EQ(rect.width, c.width) << c.available;
     EXPECT_FLOAT_EQ(rect.x, c.x) << c.available;
+  }
+}
+
+TEST(BlockFlowTest, BoxesLaidOutOnTheirOwnKeepTheirChildrensMargins) {
+  // The child's 10 px margins pass through a block's edges, but stay inside a float, an absolutely positioned
+  // box, an inline-block and a table cell.
+  struct Case {
+    const char* name;
+    void (*style)(css::ComputedStyle&);
+    float height;
+  };
+  const Case cases[] = {
+      {"block", [](css::ComputedStyle&) {}, 20.0f},
+      {"float", [](css::ComputedStyle& s) { s.float_ = css::Float::Left; }, 40.0f},
+      {"absolute", [](css::ComputedStyle& s) { s.position = css::PositionKind::Absolute; }, 40.0f},
+      {"inline-block", [](css::ComputedStyle& s) { s.display = css::Display::InlineBlock; }, 40.0f},
+      {"table cell", [](css::ComputedStyle& s) { s.display = css::Display::TableCell; }, 40.0f},
+  };
+  for (const Case& c : cases) {
+    FakeLayoutHost host;
+    const NodeId root = host.add(std::nullopt, block_style(), "body");
+    NodeId parent = root;
+    if (std::string_view(c.name) == "table cell") {
+      parent = host.add(host.add(root, block_style(css::Display::Table), "table"),
+                        block_style(css::Display::TableRow), "tr");
+    }
+    css::ComputedStyle style = block_style();
+    c.style(style);
+    const NodeId box = host.add(parent, style);
+    host.add(box, sized(20.0f, 10.0f, 10.0f));
+    const testing::FixedAdvanceTextMeasurer measurer;
+    const SizePassOutput out = compute_sizes(host, 400.0f, 600.0f, measurer);
+    EXPECT_EQ(out.box_rects.at(box).height, c.height) << c.name;
   }
 }
 

@@ -97,6 +97,17 @@ TEST(OutOfFlowTest, AutoWidthsShrinkToTheirContent) {
   EXPECT_EQ(out.box_rects.at(page.child).height, 16);  // laid out for its content height
 }
 
+TEST(OutOfFlowTest, AutoWidthsTakeThePreferredWidthOfTheirContent) {
+  css::ComputedStyle style = positioned(css::PositionKind::Absolute);
+  Container page(style);
+  // A child whose min-width is a share of the containing block wants only its text's width.
+  css::ComputedStyle share = block_style();
+  share.min_width = LengthPercentageAuto::percent(50.0f);
+  page.host.add_text(page.host.add(page.child, share), "ab");
+  const SizePassOutput out = lay_out(page.host);
+  EXPECT_EQ(out.box_rects.at(page.child).width, 16);
+}
+
 TEST(OutOfFlowTest, TheDebugSwitchLogsEachResolutionWhileItExists) {
   FakeLayoutHost host;
   host.add(std::nullopt, block_style(), "body");

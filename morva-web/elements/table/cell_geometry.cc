@@ -69,7 +69,7 @@ float part_content_height(const TablePartContext& context, NodeId part, float x,
   const LayoutHost& host = context.host;
   if (!host.layout_children(part).empty()) {
     return compute_node_size(host, part, x, y, content_width, context.viewport_width, context.viewport_height,
-                             context.measurer, context.maps, std::nullopt);
+                             context.measurer, context.maps, std::nullopt, ChildMargins::Contained);
   }
   const std::optional<std::string_view> text = host.node_text(part);
   if (!text) return 0.0f;

@@ -127,7 +127,8 @@ class AutoColumns {
       if (specified) column.specify(*specified);
       return;
     }
-    const std::span<Column> spanned = std::span(columns_).subspan(index, span_end(index, span, columns_.size()) - index);
+    const std::span<Column> spanned =
+        std::span(columns_).subspan(index, span_end(index, span, columns_.size()) - index);
     const auto count = static_cast<float>(spanned.size());
     float min_sum = 0.0f;
     float max_sum = 0.0f;

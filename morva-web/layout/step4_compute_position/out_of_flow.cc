@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "morva-web/elements/grid_placement.h"
-#include "morva-web/elements/intrinsic_widths.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/step4_compute_position/absolute_box.h"
 #include "morva-web/layout/step4_compute_position/placement.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
@@ -84,9 +84,9 @@ class OutOfFlowWalk {
     }
   }
 
-  // The width of a box's content with nothing to constrain it.
+  // The width of a box's content with nothing to constrain it: the shrink-to-fit width floats take too.
   float preferred_content(NodeId id, float cb_width) const {
-    return max_content_width(host_, id, cb_width, measurer_, &maps_);
+    return preferred_width(host_, id, cb_width, measurer_, maps_);
   }
 
   void resolve_positioned(NodeId parent, NodeId id, const css::ComputedStyle& style, float x, float y,
@@ -134,13 +134,14 @@ class OutOfFlowWalk {
                              definite_size(style.bottom, cb.height, style.font.size);
     if (auto_height && !both_insets) {
       const float content = lay_out_box_content(host_, id, content_x, content_y, content_width, viewport_width_,
-                                                viewport_height_, measurer_, maps_, std::nullopt);
+                                                viewport_height_, measurer_, maps_, std::nullopt,
+                                                ChildMargins::Contained);
       const float h1 = content + m.vertical_frame();
       std::tie(sx, sy) = static_position_in_flex(host_, parent, id, x, y, cb, box.width, h1, maps_);
       box = resolve_absolute_box(style, sx, sy, w0, h1, cb, intrinsic);
     } else {
       (void)lay_out_box_content(host_, id, content_x, content_y, content_width, viewport_width_, viewport_height_,
-                                measurer_, maps_, max0(box.height - m.vertical_frame()));
+                                measurer_, maps_, max0(box.height - m.vertical_frame()), ChildMargins::Contained);
     }
 
     record_box(maps_, id, x, y, box, m, style);
