@@ -49,8 +49,9 @@ TableRowsSize lay_out_by_display(const LayoutHost& host, NodeId id, float x, flo
     const TablePartContext context{host, measurer, maps, viewport_width, viewport_height};
     return layout_table(context, id, x, y, available_width, definite_height);
   }
+  // Flex and grid items and buttons holding blocks reach block flow from here, each laid out on its own.
   return {available_width, compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height,
-                                             measurer, maps, definite_height)};
+                                             measurer, maps, definite_height, ChildMargins::Contained)};
 }
 
 }  // namespace

@@ -244,27 +244,28 @@ TEST(BlockFlowTest, FitContentShrinksToTheContentWithinTheRoom) {
 
 TEST(BlockFlowTest, BoxesLaidOutOnTheirOwnKeepTheirChildrensMargins) {
   // The child's 10 px margins pass through a block's edges, but stay inside a float, an absolutely positioned
-  // box, an inline-block and a table cell.
+  // box, an inline-block, a table cell and flex and grid items.
   struct Case {
     const char* name;
     void (*style)(css::ComputedStyle&);
+    std::optional<css::Display> parent;  // the box's parent container, when not the body
     float height;
   };
   const Case cases[] = {
-      {"block", [](css::ComputedStyle&) {}, 20.0f},
-      {"float", [](css::ComputedStyle& s) { s.float_ = css::Float::Left; }, 40.0f},
-      {"absolute", [](css::ComputedStyle& s) { s.position = css::PositionKind::Absolute; }, 40.0f},
-      {"inline-block", [](css::ComputedStyle& s) { s.display = css::Display::InlineBlock; }, 40.0f},
-      {"table cell", [](css::ComputedStyle& s) { s.display = css::Display::TableCell; }, 40.0f},
+      {"block", [](css::ComputedStyle&) {}, std::nullopt, 20.0f},
+      {"float", [](css::ComputedStyle& s) { s.float_ = css::Float::Left; }, std::nullopt, 40.0f},
+      {"absolute", [](css::ComputedStyle& s) { s.position = css::PositionKind::Absolute; }, std::nullopt, 40.0f},
+      {"inline-block", [](css::ComputedStyle& s) { s.display = css::Display::InlineBlock; }, std::nullopt, 40.0f},
+      {"table cell", [](css::ComputedStyle& s) { s.display = css::Display::TableCell; }, css::Display::TableRow,
+       40.0f},
+      {"flex item", [](css::ComputedStyle&) {}, css::Display::Flex, 40.0f},
+      {"grid item", [](css::ComputedStyle&) {}, css::Display::Grid, 40.0f},
   };
   for (const Case& c : cases) {
     FakeLayoutHost host;
-    const NodeId root = host.add(std::nullopt, block_style(), "body");
-    NodeId parent = root;
-    if (std::string_view(c.name) == "table cell") {
-      parent = host.add(host.add(root, block_style(css::Display::Table), "table"),
-                        block_style(css::Display::TableRow), "tr");
-    }
+    NodeId parent = host.add(std::nullopt, block_style(), "body");
+    if (c.parent == css::Display::TableRow) parent = host.add(parent, block_style(css::Display::Table), "table");
+    if (c.parent) parent = host.add(parent, block_style(*c.parent));
     css::ComputedStyle style = block_style();
     c.style(style);
     const NodeId box = host.add(parent, style);
