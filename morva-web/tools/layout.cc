@@ -25,18 +25,16 @@
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/output/layout_snapshot.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+// How the tool measures text. The real measurer is defined beside the drawing library's text system and compiled
+// into the tool from there, so the engine library does not depend on it; an error says why none could be made.
+morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
 
 namespace {
 
 using morva::web::NodeId;
 using morva::web::ViewDocument;
 using morva::web::ViewNode;
-
-// The one place the tool chooses how text is measured.
-std::unique_ptr<morva::web::TextMeasurer> make_text_measurer() {
-  return std::make_unique<morva::web::testing::FixedAdvanceTextMeasurer>();
-}
 
 // Sheets linked by a relative href, read from beside the page; a sheet that cannot be read is left out.
 morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::filesystem::path& page) {
@@ -54,13 +52,12 @@ morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::
 }
 
 ViewDocument build_and_lay_out(const std::string& html, const std::filesystem::path& page, float width,
-                               float height) {
+                               float height, const morva::web::TextMeasurer& measurer) {
   const morva::web::BuiltDocument first = morva::web::build_view_document(html, morva::web::FetchedTexts{});
   ViewDocument document = morva::web::build_view_document(html, linked_sheets(first.document, page)).document;
   document.run_style_stage(width, height);
-  const std::unique_ptr<morva::web::TextMeasurer> measurer = make_text_measurer();
   const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(document.nodes, document.root);
-  const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, width, height, *measurer);
+  const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, width, height, measurer);
   morva::web::compute_positions(document, sizes);
   return document;
 }
@@ -135,8 +132,13 @@ int main(int argc, char** argv) {
     morva::base::write_stderr_line("morva-layout: cannot read " + page);
     return 1;
   }
+  const morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> measurer = make_text_measurer();
+  if (!measurer) {
+    morva::base::write_stderr_line("morva-layout: " + measurer.error().one_line());
+    return 1;
+  }
   const auto start = std::chrono::steady_clock::now();
-  const ViewDocument document = build_and_lay_out(*html, std::filesystem::absolute(page), width, height);
+  const ViewDocument document = build_and_lay_out(*html, std::filesystem::absolute(page), width, height, **measurer);
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   if (boxes) {
     print_boxes(document, std::cout);

@@ -28,6 +28,7 @@ TestFonts::TestFonts(bool with_fonts) {
       "  <alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n"
       "</fontconfig>\n";
   const std::filesystem::path conf_path = dir_.write("fonts.conf", conf);
+  config_file_ = conf_path;
   FcConfig* config = FcConfigCreate();
   FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf_path.c_str()), FcTrue);
   FcConfigBuildFonts(config);

@@ -4,6 +4,7 @@
 // metric-compatible ("same") alias of Liberation Sans.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,10 +32,13 @@ class TestFonts {
   TestFonts& operator=(const TestFonts&) = delete;
 
   [[nodiscard]] std::shared_ptr<const FontDatabase> database() const { return database_; }
+  // The configuration file, for a child process to read through FONTCONFIG_FILE.
+  [[nodiscard]] const std::filesystem::path& config_file() const { return config_file_; }
 
  private:
   morva::base::testing::TempDir dir_;
   std::shared_ptr<const FontDatabase> database_;
+  std::filesystem::path config_file_;
 };
 
 // The sum of the characters' hmtx advances in font units, read with FreeType (FT_Get_Advance, unscaled).
