@@ -25,12 +25,6 @@ ViewNode* live(NodeMap& nodes, NodeId id) {
   return it == nodes.end() ? nullptr : &it->second;
 }
 
-// Tags whose scrollable overflow is their border box, whatever the size pass measured inside them.
-bool is_replaced_tag(const ViewNode& node) {
-  const std::optional<std::uint8_t> kind = replaced_kind(node.tag.as_str());
-  return kind && *kind <= 5;  // img, svg, canvas, video, audio, iframe
-}
-
 Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
 
 // Places each child at its final placement, its displacement measured from its reference placement.
@@ -67,6 +61,11 @@ void place_positioned_child(const PlacementContext& context, NodeId child, Vec2 
 }
 
 }  // namespace
+
+bool is_replaced_tag(const ViewNode& node) {
+  const std::optional<std::uint8_t> kind = replaced_kind(node.tag.as_str());
+  return kind && *kind <= 5;  // img, svg, canvas, video, audio, iframe
+}
 
 ContentDistribution distribute_content(css::JustifyContent justify, float free_space, float gap, std::size_t count) {
   const float n = static_cast<float>(count);

@@ -67,6 +67,10 @@ struct ContentDistribution {
 // Moves a node and all its descendants; a move of at most 1.1920929e-7 on both axes changes nothing.
 void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy);
 
+// Tags whose scrollable overflow is their border box, whatever the size pass measured inside them: img, svg,
+// canvas, video, audio and iframe.
+[[nodiscard]] bool is_replaced_tag(const ViewNode& node);
+
 // A fragment for a box placed at `border_box`; `current` is the size pass's fragment of the node, if any.
 [[nodiscard]] Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
                                          const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,

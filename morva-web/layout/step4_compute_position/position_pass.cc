@@ -232,28 +232,46 @@ Rect scroll_container_extent(const NodeMap& nodes, NodeId id) {
   return {p.x, p.y, ex, ey};
 }
 
+namespace {
+
+// The offsets of one relatively positioned node against its nearest ancestor's content box (its own when no
+// ancestor has a fragment); none for any other node.
+std::optional<RelativeOffsets> relative_offsets_of(const ViewDocument& document, const ViewNode& node) {
+  if (node.computed_style.position != css::PositionKind::Relative) return std::nullopt;
+  const Fragment* basis = nullptr;
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = live(document.nodes, *up);
+    if (!ancestor) break;
+    if (ancestor->layout_fragment) {
+      basis = &*ancestor->layout_fragment;
+      break;
+    }
+    up = ancestor->parent;
+  }
+  if (!basis && node.layout_fragment) basis = &*node.layout_fragment;
+  if (!basis) return std::nullopt;
+  const Rect& content = basis->content_rect;
+  return resolve_relative_insets(node.computed_style, content.width, true, content.height);
+}
+
+}  // namespace
+
 void apply_relative_offsets(ViewDocument& document) {
   std::vector<std::pair<NodeId, RelativeOffsets>> records;
   for (const auto& [id, node] : document.nodes) {
-    if (node.computed_style.position != css::PositionKind::Relative) continue;
-    const Fragment* basis = nullptr;
-    for (std::optional<NodeId> up = node.parent; up;) {
-      const ViewNode* ancestor = live(document.nodes, *up);
-      if (!ancestor) break;
-      if (ancestor->layout_fragment) {
-        basis = &*ancestor->layout_fragment;
-        break;
-      }
-      up = ancestor->parent;
-    }
-    if (!basis && node.layout_fragment) basis = &*node.layout_fragment;
-    if (!basis) continue;
-    const Rect& content = basis->content_rect;
-    if (auto offsets = resolve_relative_insets(node.computed_style, content.width, true, content.height)) {
-      records.emplace_back(id, *offsets);
-    }
+    if (auto offsets = relative_offsets_of(document, node)) records.emplace_back(id, *offsets);
   }
   for (const auto& [id, offsets] : records) document.resolved_offsets.insert_or_assign(id, as_array(offsets));
+}
+
+void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids) {
+  for (NodeId id : ids) {
+    const ViewNode* node = live(document.nodes, id);
+    if (!node) continue;
+    if (auto offsets = relative_offsets_of(document, *node)) {
+      document.resolved_offsets.insert_or_assign(id, as_array(*offsets));
+    }
+  }
 }
 
 void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {

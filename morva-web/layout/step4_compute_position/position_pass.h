@@ -33,5 +33,7 @@ void set_text_paint_runs(ViewDocument& document, NodeId id, std::vector<Position
 // Records the offsets of every relatively positioned node against its nearest ancestor's content box (its own
 // when no ancestor has a fragment) into the document's resolved offsets.
 void apply_relative_offsets(ViewDocument& document);
+// The same for the nodes of `ids` alone.
+void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids);
 
 }  // namespace morva::web

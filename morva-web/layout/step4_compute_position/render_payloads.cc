@@ -332,15 +332,18 @@ std::optional<RenderPayload> build_render_payload(const ViewDocument& document, 
   return payload;
 }
 
-void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured) {
+namespace {
+
+// Builds, checks and writes the payloads of the nodes of `ids` (each once, ids without a live node skipped).
+void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
   // atomic item of its paragraph on the layout that first makes it an image.
   std::vector<RenderPayload> payloads;
   std::unordered_map<NodeId, std::size_t> index;
-  for (NodeId id : node_order(document, document.root)) {
+  index.reserve(ids.size());
+  for (NodeId id : ids) {
     const ViewNode* node = document.node(id);
-    if (node == nullptr) continue;
-    index.emplace(id, payloads.size());
+    if (node == nullptr || !index.emplace(id, payloads.size()).second) continue;
     payloads.push_back(base_payload(document, *node));
   }
   const AtomicLookup fresh_atomic = [&](const ViewNode& descendant) {
@@ -363,13 +366,26 @@ void check_render_payloads(ViewDocument& document, const std::unordered_map<Node
     if (found == document.nodes.end()) continue;
     write_back(found->second, payload);
   }
+}
 
+void refresh_marker(ViewDocument& document, ViewNode& node, const std::unordered_map<NodeId, LayoutBox>* measured) {
+  if (!node.kind.is_element() || node.tag != TagKind::Li) return;
+  std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured);
+  node.list_item_marker_paint = marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
+}
+
+}  // namespace
+
+void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured) {
+  refresh_payloads(document, node_order(document, document.root));
   // Markers again, now with the widths the size pass measured.
-  for (auto& [id, node] : document.nodes) {
-    if (!node.kind.is_element() || node.tag != TagKind::Li) continue;
-    std::optional<ListItemMarkerPaint> marker = list_item_marker(document, id, measured);
-    node.list_item_marker_paint =
-        marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
+  for (auto& [id, node] : document.nodes) refresh_marker(document, node, measured);
+}
+
+void check_render_payloads(ViewDocument& document, std::span<const NodeId> ids) {
+  refresh_payloads(document, ids);
+  for (NodeId id : ids) {
+    if (ViewNode* node = document.node(id)) refresh_marker(document, *node, nullptr);
   }
 }
 

@@ -37,6 +37,10 @@ struct RenderPayload {
 // Builds, checks and writes the payload of every node under the document root, then rebuilds every list
 // item's marker with the size pass's measured records (`measured`; none after a subtree relayout).
 void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured);
+// The same for the nodes of `ids` alone, markers without measured records. A payload reads only its node, the
+// node's ancestors and its descendants, so after a change inside a subtree the subtree and its ancestors are
+// all that can change.
+void check_render_payloads(ViewDocument& document, std::span<const NodeId> ids);
 
 // The payload of one live node, with its paragraph flow built from the render kinds its descendants hold;
 // none for an id without a live node.
