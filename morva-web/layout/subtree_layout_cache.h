@@ -84,8 +84,8 @@ class SubtreeLayoutCache {
     latest_.insert_or_assign(key.node_id, key);
   }
 
-  // Forgets which layout each node's records come from (their records were replaced from elsewhere).
-  void forget_latest() { latest_.clear(); }
+  // Forgets which layout the node's records come from: something other than its layout has moved them.
+  void forget_latest(NodeId id) { latest_.erase(id); }
 
   [[nodiscard]] std::size_t size() const { return sizes_.size(); }
 

@@ -359,5 +359,28 @@ TEST(SubtreeLayoutCacheTest, AnIdenticalCallReusesOnlyTheLatestLayout) {
   EXPECT_EQ(maps.box_rects.at(item).x, 0);
 }
 
+TEST(SubtreeLayoutCacheTest, RecordsMovedAfterTheirLayoutAreLaidOutAgain) {
+  // A cell's vertical alignment moves its content after laying it out: a second layout of the table must not take
+  // the flex container's stored layout, whose records have been moved since, and move them again.
+  FakeLayoutHost host;
+  css::ComputedStyle table = block_style(Display::Table);
+  table.border_spacing = {0.0f, 0.0f};
+  const NodeId root = host.add(std::nullopt, table, "table");
+  css::ComputedStyle row = block_style(Display::TableRow);
+  row.height = LengthPercentageAuto::px(100);
+  const NodeId tr = host.add(root, row, "tr");
+  css::ComputedStyle cell = block_style(Display::TableCell);
+  cell.vertical_align.kind = css::VerticalAlign::Kind::Middle;
+  const NodeId td = host.add(tr, cell, "td");
+  const NodeId flex = host.add(td, flex_style());
+  const NodeId item = content_item(host, flex, 20);
+  const testing::FixedAdvanceTextMeasurer measurer;
+  LayoutMaps maps;
+  for (const std::optional<float> height : {std::optional<float>{}, std::optional<float>{500.0f}}) {
+    static_cast<void>(layout_table_rows(host, root, 0, 0, 300, 800, 600, measurer, maps, height));
+    EXPECT_EQ(maps.box_rects.at(item).y, 40);
+  }
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -40,6 +40,8 @@ void shift_fragment(Fragment& fragment, float offset) {
 // own children also move within its content box.
 void shift_descendants(const LayoutHost& host, NodeId node, float offset, LayoutMaps& maps, bool relative_to_node) {
   if (offset == 0.0f) return;
+  // A stored layout of a moved node no longer matches where its records are.
+  maps.subtree_layouts.forget_latest(node);
   struct Entry {
     NodeId id;
     bool direct_child;
@@ -49,6 +51,7 @@ void shift_descendants(const LayoutHost& host, NodeId node, float offset, Layout
   while (!stack.empty()) {
     const Entry entry = stack.back();
     stack.pop_back();
+    maps.subtree_layouts.forget_latest(entry.id);
     if (auto rect = maps.box_rects.find(entry.id); rect != maps.box_rects.end()) shift_rect(rect->second, offset);
     if (auto fragment = maps.fragments.find(entry.id); fragment != maps.fragments.end()) {
       shift_fragment(fragment->second, offset);
