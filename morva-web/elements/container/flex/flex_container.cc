@@ -1,5 +1,6 @@
 #include "morva-web/elements/container/flex/flex_container.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -377,30 +378,21 @@ class FlexLayoutPass {
     FlexItemSizing& s = item.sizing;
     // Left and right percentages against the container's width; top and bottom ones count only a calc sum's px.
     const ResolvedSides margin = resolved_margin(style);
-    const float top = margin[0].resolve(0.0f);
-    const float right = margin[1].resolve(width_);
-    const float bottom = margin[2].resolve(0.0f);
-    const float left = margin[3].resolve(width_);
-    s.metrics.margin = {top, right, bottom, left};
-    if (column) {
-      s.main_start_margin = top;
-      s.main_end_margin = bottom;
-      s.cross_start_margin = left;
-      s.cross_end_margin = right;
-      s.main_start_auto = margin[0].is_auto();
-      s.main_end_auto = margin[2].is_auto();
-      s.cross_start_auto = margin[3].is_auto();
-      s.cross_end_auto = margin[1].is_auto();
-    } else {
-      s.main_start_margin = left;
-      s.main_end_margin = right;
-      s.cross_start_margin = top;
-      s.cross_end_margin = bottom;
-      s.main_start_auto = margin[3].is_auto();
-      s.main_end_auto = margin[1].is_auto();
-      s.cross_start_auto = margin[0].is_auto();
-      s.cross_end_auto = margin[2].is_auto();
-    }
+    const std::array<float, 4> px{margin[0].resolve(0.0f), margin[1].resolve(width_), margin[2].resolve(0.0f),
+                                  margin[3].resolve(width_)};
+    s.metrics.margin = {px[0], px[1], px[2], px[3]};
+    // The sides (top 0, right 1, bottom 2, left 3) at the main start, main end, cross start and cross end.
+    constexpr std::array<std::size_t, 4> kColumnSides{0, 2, 3, 1};
+    constexpr std::array<std::size_t, 4> kRowSides{3, 1, 0, 2};
+    const std::array<std::size_t, 4>& side = column ? kColumnSides : kRowSides;
+    s.main_start_margin = px[side[0]];
+    s.main_end_margin = px[side[1]];
+    s.cross_start_margin = px[side[2]];
+    s.cross_end_margin = px[side[3]];
+    s.main_start_auto = margin[side[0]].is_auto();
+    s.main_end_auto = margin[side[1]].is_auto();
+    s.cross_start_auto = margin[side[2]].is_auto();
+    s.cross_end_auto = margin[side[3]].is_auto();
     s.grow = max_length(style.flex_grow, 0.0f);
     s.shrink = max_length(style.flex_shrink, 0.0f);
     s.align = style.align_self.value_or(style_.align_items);
