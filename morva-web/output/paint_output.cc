@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/interaction_styles.h"
 #include "morva-web/output/paint_stream.h"
 
 namespace morva::web {
@@ -57,6 +59,21 @@ std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId nod
   rect.x += node->sticky_translate_x;
   rect.y += node->sticky_translate_y;
   return rect;
+}
+
+PaintOutput build_paint_output(const ViewDocument& document, const FrameDocuments& frame_documents) {
+  PaintOutput out;
+  out.canvas_background = canvas_background_color(document);
+  out.stream = build_paint_stream(document, frame_documents);
+  out.node_offsets = collect_node_offsets(document.nodes);
+  return out;
+}
+
+PaintOutput build_paint_output(ViewDocument& document, PaintStyleOverlay& overlay,
+                               const FrameDocuments& frame_documents) {
+  if (overlay.empty()) return build_paint_output(std::as_const(document), frame_documents);
+  const StyleOverlayInPlace in_place(document, overlay);
+  return build_paint_output(std::as_const(document), frame_documents);
 }
 
 Rect background_tile_rect(const Rect& area, const css::BackgroundSize& size, const css::BackgroundPosition& position,

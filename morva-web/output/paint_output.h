@@ -9,10 +9,28 @@
 
 #include "morva-css/values/background.h"
 #include "morva-web/output/paint_records.h"
+#include "morva-web/output/paint_commands.h"
+#include "morva-web/output/paint_stream.h"
 
 namespace morva::web {
 
 class ViewDocument;
+class PaintStyleOverlay;
+
+// What a frame is painted and hit-tested from; shared read-only by whoever paints or hit-tests it.
+struct PaintOutput {
+  PaintStream stream;           // the items, hit-test regions and web paint commands of the document
+  NodeOffsetMap node_offsets;   // the sticky translations of the nodes that stick
+  std::uint32_t canvas_background = 0xFFFF'FFFFu;  // r, g, b, a bytes in memory order; opaque white by default
+};
+
+// The paint output of a laid-out document as it stands.
+[[nodiscard]] PaintOutput build_paint_output(const ViewDocument& document, const FrameDocuments& frame_documents);
+
+// The same with the interaction styles of the frame put in place of the affected nodes' own for the build and
+// taken out after it; an empty overlay paints the document as it stands.
+[[nodiscard]] PaintOutput build_paint_output(ViewDocument& document, PaintStyleOverlay& overlay,
+                                             const FrameDocuments& frame_documents);
 
 // The node whose background colours the canvas: the root when its background is not transparent, else the
 // first `body` child of the root whose background is not; none otherwise.

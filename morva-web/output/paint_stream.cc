@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "morva-base/error.h"
+#include "morva-web/output/command_builder.h"
 #include "morva-web/output/hit_test.h"
 #include "morva-web/output/intersect_clip.h"
 #include "morva-web/output/paint_stream_memo.h"
@@ -70,6 +71,8 @@ class StreamBuilder {
       emit_node(*node);
     }
     append_hit_regions();
+    stream_.commands =
+        std::make_shared<const std::vector<WebPaintCommand>>(build_web_paint_commands(document_, stream_.items));
     return std::move(stream_);
   }
 

@@ -33,6 +33,8 @@ class HandBuiltDocument {
   }
 
   ViewNode& node(NodeId id) { return document.nodes.at(id); }
+  // Room for `count` nodes, so that a large tree is not moved while it grows.
+  void reserve(std::size_t count) { document.nodes.reserve(count); }
   // The node's computed style, for writing, whether the node holds its record shared or by value.
   css::ComputedStyle& style(NodeId id) { return writable(node(id)); }
 
