@@ -9,4 +9,7 @@ namespace morva::web::bench {
 // How many times operator new has run in this process so far.
 [[nodiscard]] std::size_t heap_allocations();
 
+// The bytes operator new has handed out and not yet taken back (as the allocator sized the blocks).
+[[nodiscard]] std::size_t heap_live_bytes();
+
 }  // namespace morva::web::bench
