@@ -66,6 +66,27 @@ TEST(LayoutToolTest, TheViewportWidthIsHeldAndBadArgumentsExitTwo) {
   EXPECT_NE(run_layout({"/nonexistent/page.html"}).exit_code, 0);
 }
 
+TEST(LayoutToolTest, BoxesOfBlocksAndAFlexRowMatchTheReferenceBrowser) {
+  TempDir dir;
+  const std::string page = dir.write(
+      "flex.html",
+      R"(<!doctype html><body style="margin:8px"><div style="height:50px"></div><div style="margin-top:20px;)"
+      R"(height:30px"><p style="margin:0;width:100px;height:10px"></p></div><div style="display:flex;width:300px;)"
+      R"(height:40px"><span style="flex-grow:1"></span><span style="width:100px"></span></div></body>)").string();
+  const ChildResult run = run_layout({"--boxes", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            R"({"i":0,"tag":"html","path":"html","x":0.0,"y":0.0,"w":800.0,"h":156.0})" "\n"
+            R"({"i":1,"tag":"head","path":"html>head","x":0.0,"y":0.0,"w":0.0,"h":0.0})" "\n"
+            R"({"i":2,"tag":"body","path":"html>body","x":8.0,"y":8.0,"w":784.0,"h":140.0})" "\n"
+            R"({"i":3,"tag":"div","path":"html>body>div:0","x":8.0,"y":8.0,"w":784.0,"h":50.0})" "\n"
+            R"({"i":4,"tag":"div","path":"html>body>div:1","x":8.0,"y":78.0,"w":784.0,"h":30.0})" "\n"
+            R"({"i":5,"tag":"p","path":"html>body>div:1>p","x":8.0,"y":78.0,"w":100.0,"h":10.0})" "\n"
+            R"({"i":6,"tag":"div","path":"html>body>div:2","x":8.0,"y":108.0,"w":300.0,"h":40.0})" "\n"
+            R"({"i":7,"tag":"span","path":"html>body>div:2>span:0","x":8.0,"y":108.0,"w":200.0,"h":40.0})" "\n"
+            R"({"i":8,"tag":"span","path":"html>body>div:2>span:1","x":208.0,"y":108.0,"w":100.0,"h":40.0})" "\n");
+}
+
 TEST(LayoutToolTest, WithoutBoxesItPrintsTheLayoutSnapshotOfTheViewport) {
   TempDir dir;
   const std::string page = dir.write("snap.html", "<body style=\"margin:0\"><p id=\"x\">Hi</p></body>").string();
