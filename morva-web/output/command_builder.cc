@@ -377,7 +377,7 @@ bool is_collapsed_table_cell(const ViewDocument& document, const ViewNode& node)
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = document.node(*up);
     if (ancestor == nullptr) return false;
-    if (ancestor->tag == TagKind::Table) return ancestor->computed_style.border_collapse == css::BorderCollapse::Collapse;
+    if (ancestor->tag == TagKind::Table) return style_of(*ancestor).border_collapse == css::BorderCollapse::Collapse;
     up = ancestor->parent;
   }
   return false;

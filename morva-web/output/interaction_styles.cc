@@ -12,13 +12,16 @@ const css::ComputedStyle& PaintStyleOverlay::style_of(const ViewNode& node) cons
 const css::ComputedStyle* PaintStyleOverlay::find(NodeId id) const {
   if (styles_.empty()) return nullptr;
   const auto found = styles_.find(id);
-  return found == styles_.end() ? nullptr : &found->second;
+  if (found == styles_.end()) return nullptr;
+  const css::ComputedStyle& style = found->second;
+  return &style;
 }
 
 void PaintStyleOverlay::apply(const ViewNode& node, const StyleDiff& diff) {
   const auto found = styles_.find(node.node_id);
   if (found != styles_.end()) {
-    found->second = style_with_animation_overrides(found->second, diff);
+    const css::ComputedStyle& laid = found->second;
+    found->second = style_with_animation_overrides(laid, diff);
   } else {
     styles_.emplace(node.node_id, style_with_animation_overrides(node.computed_style, diff));
   }

@@ -34,7 +34,9 @@ class PaintStyleOverlay {
 
  private:
   friend class StyleOverlayInPlace;
-  std::unordered_map<NodeId, css::ComputedStyle> styles_;
+  // Held as the nodes hold their own, so that putting the overlay in place is a plain exchange.
+  using HeldStyle = decltype(ViewNode::computed_style);
+  std::unordered_map<NodeId, HeldStyle> styles_;
 };
 
 // Puts an overlay's styles in place of the nodes' own for as long as it lives, and the nodes' own back when it

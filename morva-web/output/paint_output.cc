@@ -32,15 +32,20 @@ float step_back(float at, float edge, float step) {
   return moved;
 }
 
+const css::Color& background_of(const ViewNode& node) {
+  const css::ComputedStyle& style = node.computed_style;
+  return style.background_color;
+}
+
 }  // namespace
 
 std::optional<NodeId> canvas_background_node(const ViewDocument& document) {
   const ViewNode* root = document.node(document.root);
   if (root == nullptr) return std::nullopt;
-  if (root->computed_style.background_color.a != 0) return root->node_id;
+  if (background_of(*root).a != 0) return root->node_id;
   for (NodeId child : root->children) {
     const ViewNode* node = document.node(child);
-    if (node != nullptr && node->tag == TagKind::Body && node->computed_style.background_color.a != 0) return child;
+    if (node != nullptr && node->tag == TagKind::Body && background_of(*node).a != 0) return child;
   }
   return std::nullopt;
 }
@@ -48,7 +53,7 @@ std::optional<NodeId> canvas_background_node(const ViewDocument& document) {
 std::uint32_t canvas_background_color(const ViewDocument& document) {
   const std::optional<NodeId> id = canvas_background_node(document);
   const ViewNode* node = id ? document.node(*id) : nullptr;
-  return node != nullptr ? pack(node->computed_style.background_color) : kOpaqueWhite;
+  return node != nullptr ? pack(background_of(*node)) : kOpaqueWhite;
 }
 
 std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId node_id) {

@@ -365,7 +365,11 @@ TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKe
     }
     return css::Color::transparent();
   };
-  const css::Color red = page.node(card)->computed_style.background_color;
+  const auto own_background = [&] {
+    const css::ComputedStyle& style = page.node(card)->computed_style;
+    return style.background_color;
+  };
+  const css::Color red = own_background();
 
   // Nothing hovered: the overlay is empty and the live document is painted as it stands.
   PaintStyleOverlay none = refresh_paint_for_nodes(page, NodeIdSet{}, std::nullopt, std::nullopt);
@@ -381,7 +385,7 @@ TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKe
   EXPECT_EQ(hover.size(), 1u);
   const PaintOutput frame = build_paint_output(page, hover, {});
   EXPECT_EQ(background_of(frame), css::Color::rgba(0, 0, 255));
-  EXPECT_EQ(page.node(card)->computed_style.background_color, red);
+  EXPECT_EQ(own_background(), red);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ class HandBuiltDocument {
   }
 
   ViewNode& node(NodeId id) { return document.nodes.at(id); }
+  // The node's computed style, for reading.
+  const css::ComputedStyle& own_style(NodeId id) {
+    const css::ComputedStyle& style = node(id).computed_style;
+    return style;
+  }
   // Room for `count` nodes, so that a large tree is not moved while it grows.
   void reserve(std::size_t count) { document.nodes.reserve(count); }
   // The node's computed style, for writing, whether the node holds its record shared or by value.

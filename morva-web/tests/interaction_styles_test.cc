@@ -53,13 +53,13 @@ TEST(InteractionStylesTest, AHoveredNodeIsRestyledInTheOverlayOnlyAndTheOverlayI
   PaintStyleOverlay frame = refresh_paint_for_nodes(p.page.document, set_of({p.button}), std::nullopt, std::nullopt);
   EXPECT_EQ(frame.size(), 1u);
   EXPECT_EQ(frame.style_of(p.page.node(p.button)).background_color, kRed);
-  EXPECT_EQ(p.page.node(p.button).computed_style.background_color, css::Color::transparent());
-  EXPECT_EQ(&frame.style_of(p.page.node(p.card)), &p.page.node(p.card).computed_style);
+  EXPECT_EQ(p.page.own_style(p.button).background_color, css::Color::transparent());
+  EXPECT_EQ(&frame.style_of(p.page.node(p.card)), &p.page.own_style(p.card));
   {
     const StyleOverlayInPlace in_place(p.page.document, frame);
-    EXPECT_EQ(p.page.node(p.button).computed_style.background_color, kRed);
+    EXPECT_EQ(p.page.own_style(p.button).background_color, kRed);
   }
-  EXPECT_EQ(p.page.node(p.button).computed_style.background_color, css::Color::transparent());
+  EXPECT_EQ(p.page.own_style(p.button).background_color, css::Color::transparent());
   EXPECT_EQ(frame.style_of(p.page.node(p.button)).background_color, kRed);
 }
 
