@@ -47,19 +47,6 @@ constexpr std::size_t kind_of = [] {
 
 const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
 
-bool is_head_only_tag(const ElementTag& tag) {
-  switch (tag.kind()) {
-    case TagKind::Head:
-    case TagKind::Title:
-    case TagKind::Meta:
-    case TagKind::Link:
-    case TagKind::Style:
-    case TagKind::Script:
-    case TagKind::Noscript: return true;
-    default: return false;
-  }
-}
-
 bool is_text_control_or_select(RenderKind kind) {
   return kind == RenderKind::TextInput || kind == RenderKind::TextArea || kind == RenderKind::Select;
 }

@@ -35,17 +35,7 @@ constexpr std::string_view kUnresolvedId = "paint stream node id should resolve"
 }
 
 [[nodiscard]] bool is_skipped_for_extent(const ViewNode& node) {
-  if (node.kind.is_comment()) return true;
-  switch (node.tag.kind()) {
-    case TagKind::Head:
-    case TagKind::Title:
-    case TagKind::Meta:
-    case TagKind::Link:
-    case TagKind::Style:
-    case TagKind::Script:
-    case TagKind::Noscript: return true;
-    default: break;
-  }
+  if (node.kind.is_comment() || is_head_only_tag(node.tag)) return true;
   const css::ComputedStyle& style = node.computed_style;
   return !is_visible(style) || style.position == css::PositionKind::Fixed;
 }
@@ -218,6 +208,19 @@ float resolve_paint_length(const css::LengthPercentage& value, float reference) 
     case css::LengthPercentage::Kind::Calc: return value.percentage * reference / 100.0f + value.length_px;
   }
   return 0.0f;
+}
+
+bool is_head_only_tag(const ElementTag& tag) {
+  switch (tag.kind()) {
+    case TagKind::Head:
+    case TagKind::Title:
+    case TagKind::Meta:
+    case TagKind::Link:
+    case TagKind::Style:
+    case TagKind::Script:
+    case TagKind::Noscript: return true;
+    default: return false;
+  }
 }
 
 PaintStream build_paint_stream(const ViewDocument& document, const FrameDocuments& frame_documents) {

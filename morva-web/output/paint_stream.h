@@ -23,6 +23,10 @@ struct PaintStream {
   std::shared_ptr<const std::vector<WebPaintCommand>> commands;
 };
 
+// The elements that only the document head holds (head, title, meta, link, style, script, noscript): never
+// painted, never measured.
+[[nodiscard]] bool is_head_only_tag(const ElementTag& tag);
+
 // Builds the stream of a laid-out document; the document is only read.
 [[nodiscard]] PaintStream build_paint_stream(const ViewDocument& document, const FrameDocuments& frame_documents);
 
