@@ -1,5 +1,7 @@
 #include "morva-web/output/interaction_styles.h"
 
+#include <algorithm>
+
 #include "morva-web/model/view_document/view_document.h"
 
 namespace morva::web {
@@ -52,7 +54,7 @@ css::ComputedStyle style_with_animation_overrides(const css::ComputedStyle& styl
 }
 
 std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const ViewDocument& document,
-                                                                      const NodeIdSet& hover) {
+                                                                      std::span<const NodeId> hover) {
   std::vector<std::pair<NodeId, StyleDiff>> out;
   if (hover.empty()) return out;
   for (const auto& [id, node] : document.nodes) {
@@ -62,7 +64,7 @@ std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const Vie
     std::optional<std::size_t> distance;
     std::size_t level = 1;
     for (std::optional<NodeId> up = node.parent; up; ++level) {
-      if (hover.contains(*up)) {
+      if (std::ranges::find(hover, *up) != hover.end()) {
         distance = level;
         break;
       }
@@ -97,18 +99,18 @@ bool focus_needs_restyle(const ViewDocument& document, NodeId focused, std::opti
   return false;
 }
 
-PaintStyleOverlay refresh_paint_for_nodes(const ViewDocument& document, const NodeIdSet& hover,
+PaintStyleOverlay refresh_paint_for_nodes(const ViewDocument& document, std::span<const NodeId> hover,
                                           std::optional<NodeId> focused, std::optional<NodeId> focus_visible) {
   PaintStyleOverlay out;
   for (const auto& [id, diff] : collect_ancestor_hover_diffs(document, hover)) {
     out.apply(document.nodes.at(id), diff);
   }
-  hover.for_each([&](NodeId id) {
+  for (NodeId id : hover) {
     const ViewNode* node = document.node(id);
     if (node != nullptr && node->interaction_rules && node->interaction_rules->hover) {
       out.apply(*node, *node->interaction_rules->hover);
     }
-  });
+  }
   if (focused && focus_needs_restyle(document, *focused, focus_visible)) {
     // The focused node and its ancestors up to the root take their focus-within differences.
     for (std::optional<NodeId> at = focused; at;) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "morva-css/computed_style.h"
 #include "morva-web/model/view_document/view_node.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
-#include "morva-web/runtime/commit/node_id_set.h"
 
 namespace morva::web {
 
@@ -64,14 +64,15 @@ class StyleOverlayInPlace {
 // hovered nodes, then the focus-within differences of the focused node and its ancestors, then the focused
 // node's focus-visible difference when focus is visible on it, else its focus difference. When none applies the
 // overlay is empty and the live document is painted as it stands.
-[[nodiscard]] PaintStyleOverlay refresh_paint_for_nodes(const ViewDocument& document, const NodeIdSet& hover,
+// `hover` lists the nodes in the hover state (the hovered element and its ancestors: a handful of ids).
+[[nodiscard]] PaintStyleOverlay refresh_paint_for_nodes(const ViewDocument& document, std::span<const NodeId> hover,
                                                     std::optional<NodeId> focused,
                                                     std::optional<NodeId> focus_visible);
 
 // The (node, difference) pairs that hovered ancestors make active: for a node with ancestor-hover entries, the
 // first entry whose level reaches the nearest hovered ancestor (the parent is level 1), when not empty.
 [[nodiscard]] std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const ViewDocument& document,
-                                                                                    const NodeIdSet& hover);
+                                                                                    std::span<const NodeId> hover);
 
 // Whether the focused node or one of its ancestors has a difference that focus makes active.
 [[nodiscard]] bool focus_needs_restyle(const ViewDocument& document, NodeId focused,

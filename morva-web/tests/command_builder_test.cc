@@ -372,15 +372,14 @@ TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKe
   const css::Color red = own_background();
 
   // Nothing hovered: the overlay is empty and the live document is painted as it stands.
-  PaintStyleOverlay none = refresh_paint_for_nodes(page, NodeIdSet{}, std::nullopt, std::nullopt);
+  PaintStyleOverlay none = refresh_paint_for_nodes(page, {}, std::nullopt, std::nullopt);
   EXPECT_TRUE(none.empty());
   const PaintOutput plain = build_paint_output(page, none, {});
   EXPECT_EQ(background_of(plain), red);
   EXPECT_EQ(plain.stream.items.size(), build_paint_output(std::as_const(page), {}).stream.items.size());
 
   page.node(card)->interaction_rules = InteractionRules{.hover = StyleDiff{.background_color = css::Color::rgba(0, 0, 255)}};
-  NodeIdSet hovered;
-  hovered.insert(card);
+  const std::vector<NodeId> hovered{card};
   PaintStyleOverlay hover = refresh_paint_for_nodes(page, hovered, std::nullopt, std::nullopt);
   EXPECT_EQ(hover.size(), 1u);
   const PaintOutput frame = build_paint_output(page, hover, {});

@@ -19,11 +19,7 @@ InteractionRules& rules(testing::HandBuiltDocument& page, NodeId id) {
   return *node.interaction_rules;
 }
 
-NodeIdSet set_of(std::initializer_list<NodeId> ids) {
-  NodeIdSet set;
-  for (NodeId id : ids) set.insert(id);
-  return set;
-}
+std::vector<NodeId> set_of(std::initializer_list<NodeId> ids) { return ids; }
 
 // html > body > card > row > label, and a button beside the card.
 struct Page {
@@ -42,7 +38,7 @@ struct Page {
 TEST(InteractionStylesTest, WithoutActiveRulesTheLiveDocumentIsPaintedAsItIs) {
   Page p;
   rules(p.page, p.button).hover = background(kRed);
-  EXPECT_TRUE(refresh_paint_for_nodes(p.page.document, NodeIdSet{}, std::nullopt, std::nullopt).empty());
+  EXPECT_TRUE(refresh_paint_for_nodes(p.page.document, std::vector<NodeId>{}, std::nullopt, std::nullopt).empty());
   // Hovering a node without a hover rule, or focusing one without focus rules, lays nothing over either.
   EXPECT_TRUE(refresh_paint_for_nodes(p.page.document, set_of({p.card}), p.label, p.label).empty());
 }
@@ -93,13 +89,13 @@ TEST(InteractionStylesTest, FocusVisibleReplacesFocusAndFocusWithinReachesEveryA
   rules(p.page, p.card).focus_within = background(kBlue);
   rules(p.page, p.html).focus_within = background(kGreen);
 
-  const PaintStyleOverlay keyboard = refresh_paint_for_nodes(p.page.document, NodeIdSet{}, p.label, p.label);
+  const PaintStyleOverlay keyboard = refresh_paint_for_nodes(p.page.document, std::vector<NodeId>{}, p.label, p.label);
   EXPECT_EQ(keyboard.style_of(p.page.node(p.label)).outline_width, 3.0f);
   EXPECT_EQ(keyboard.style_of(p.page.node(p.label)).background_color, css::Color::transparent());
   EXPECT_EQ(keyboard.style_of(p.page.node(p.card)).background_color, kBlue);
   EXPECT_EQ(keyboard.style_of(p.page.node(p.html)).background_color, kGreen);
 
-  const PaintStyleOverlay pointer = refresh_paint_for_nodes(p.page.document, NodeIdSet{}, p.label, std::nullopt);
+  const PaintStyleOverlay pointer = refresh_paint_for_nodes(p.page.document, std::vector<NodeId>{}, p.label, std::nullopt);
   EXPECT_EQ(pointer.style_of(p.page.node(p.label)).outline_width, 0.0f);
   EXPECT_EQ(pointer.style_of(p.page.node(p.label)).background_color, kRed);
 
