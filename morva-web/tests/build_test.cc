@@ -298,22 +298,24 @@ TEST(BuildViewDocumentTest, FormControlsAreSeeded) {
   EXPECT_EQ(text->value, "ab");
   EXPECT_EQ(text->default_value, "ab");
   EXPECT_EQ(text->selection_start, 2u);
-  EXPECT_TRUE(text->text_editable);
+  EXPECT_TRUE(text->text_control);
   EXPECT_TRUE(text->single_line);
   EXPECT_TRUE(text->value_set);
-  const auto& text_record = std::get<InputControlRecord>(controls.records.at(inputs[0]->node_id));
-  EXPECT_EQ(text_record.label_text, "Your name");  // the first label in document order, trimmed
+  const auto& text_descriptor = std::get<ElementDescriptor::Input>(controls.descriptors.at(inputs[0]->node_id).value);
+  EXPECT_EQ(text_descriptor.value, "a\nb");  // the descriptor keeps the markup's line feed
+  EXPECT_EQ(text_descriptor.label, "Your name");  // the first label in document order, trimmed
 
   const FormControlState* checkbox = controls.get(inputs[1]->node_id);
-  EXPECT_FALSE(checkbox->text_editable);
+  EXPECT_FALSE(checkbox->text_control);
   EXPECT_TRUE(checkbox->checked);
   EXPECT_TRUE(checkbox->default_checked);
   EXPECT_TRUE(checkbox->disabled);
   EXPECT_FALSE(checkbox->value_set);
 
+  // A date input is a widget: neither typed into nor single-line text.
   const FormControlState* date = controls.get(inputs[2]->node_id);
-  EXPECT_TRUE(date->single_line);
-  EXPECT_FALSE(date->text_editable);
+  EXPECT_FALSE(date->single_line);
+  EXPECT_FALSE(date->text_control);
   EXPECT_EQ(date->value, "2024-01-01");
 
   const FormControlState* textarea = controls.get(first(document, TagKind::Textarea)->node_id);
@@ -322,17 +324,18 @@ TEST(BuildViewDocumentTest, FormControlsAreSeeded) {
   EXPECT_TRUE(textarea->readonly);
 
   const auto selects = all(document, TagKind::Select);
-  EXPECT_EQ(controls.get(selects[0]->node_id)->value, "3");  // the last selected option
-  EXPECT_FALSE(controls.get(selects[0]->node_id)->text_editable);
-  EXPECT_EQ(controls.get(selects[1]->node_id)->value, "y");  // the first option not disabled, text collapsed
+  // The first selected option, its direct text trimmed (inner white space kept).
+  EXPECT_EQ(controls.get(selects[0]->node_id)->value, "Two\n Items");
+  EXPECT_FALSE(controls.get(selects[0]->node_id)->text_control);
+  EXPECT_EQ(controls.get(selects[1]->node_id)->value, "x");  // no selected option: the first, inside an optgroup
 
   EXPECT_TRUE(controls.get(first(document, TagKind::Button)->node_id)->disabled);
-  // Labels and headings are recorded without a live state.
+  // Labels and headings are described without a live state.
   const NodeId label = first(document, TagKind::Label)->node_id;
-  EXPECT_TRUE(std::holds_alternative<LabelControlRecord>(controls.records.at(label)));
+  EXPECT_TRUE(std::holds_alternative<ElementDescriptor::Label>(controls.descriptors.at(label).value));
   EXPECT_EQ(controls.get(label), nullptr);
   const NodeId heading = first(document, TagKind::H2)->node_id;
-  EXPECT_EQ(std::get<HeadingControlRecord>(controls.records.at(heading)).level, 2);
+  EXPECT_EQ(std::get<ElementDescriptor::Heading>(controls.descriptors.at(heading).value).level, 2);
 }
 
 TEST(BuildViewDocumentTest, LabelsOnlyFillEmptyInputLabels) {
@@ -340,7 +343,7 @@ TEST(BuildViewDocumentTest, LabelsOnlyFillEmptyInputLabels) {
       build("<label for=t>   </label><label for=t>Real</label><label for=s>Select</label><label for=gone>x</label>"
             "<input id=t><select id=s></select>");
   const NodeId input = first(built.document, TagKind::Input)->node_id;
-  EXPECT_EQ(std::get<InputControlRecord>(built.form_controls.records.at(input)).label_text, "Real");
+  EXPECT_EQ(std::get<ElementDescriptor::Input>(built.form_controls.descriptors.at(input).value).label, "Real");
 }
 
 TEST(InsertParsedNodeTest, FragmentNodesAreLiveAndParentless) {

@@ -278,7 +278,10 @@ struct Layer {
         controls(FormControlStates{}),
         dirty(DirtySet{}),
         layer(document, controls, dirty, std::make_shared<std::uint64_t>(1)) {
-    controls.borrow_mut()->paint_builder = [this](FormControlStates&, NodeId id) { painted.push_back(id); };
+    controls.borrow_mut()->paint_builder = [this](ViewDocument&, FormControlStates&, NodeId id) {
+      painted.push_back(id);
+      return true;
+    };
   }
   [[nodiscard]] NodeId by_id(const std::string& id) const { return document.borrow()->id_index.at(id); }
 

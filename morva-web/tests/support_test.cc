@@ -8,7 +8,6 @@
 #include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 #include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/form_controls/descriptors.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
 namespace {
@@ -84,40 +83,10 @@ TEST(FormControlAttributeTest, NonNegativeIntegersFollowTheHtmlRules) {
   }
 }
 
-TEST(FormControlAttributeTest, InputTypeClassesAndSrcsetPicks) {
-  EXPECT_EQ(classify_input_type(std::nullopt), InputTypeClass::Text);
-  EXPECT_EQ(classify_input_type("  "), InputTypeClass::Text);
-  EXPECT_EQ(classify_input_type("unknown-type"), InputTypeClass::Text);
-  EXPECT_NE(classify_input_type(" EMAIL "), InputTypeClass::NotTextEntry);
-  for (std::string_view other : {"checkbox", "Radio", "file", "submit", "reset", "button", "image", "color",
-                                 "range", "hidden"}) {
-    EXPECT_EQ(classify_input_type(other), InputTypeClass::NotTextEntry) << other;
-  }
+TEST(FormControlAttributeTest, SrcsetPicks) {
   EXPECT_EQ(pick_srcset_url("a.png 2x, b.png 1x"), "b.png");
   EXPECT_EQ(pick_srcset_url("a.png 480w, b.png 800w"), "a.png");
   EXPECT_EQ(pick_srcset_url(" ,, "), std::nullopt);
-}
-
-TEST(FormControlStateTest, DefaultValueFollowsUntilEdited) {
-  FormControlStates states;
-  FormControlState& state = states.get_mut(3);
-  EXPECT_TRUE(state.text_editable);
-  EXPECT_FALSE(state.single_line);
-  state.single_line = true;
-  state.composition = "ime";
-  state.set_default_value("a\r\nb");
-  EXPECT_EQ(state.value, "ab");
-  EXPECT_EQ(state.default_value, "ab");
-  EXPECT_EQ(state.selection_start, 2u);
-  EXPECT_EQ(state.composition, std::nullopt);
-  EXPECT_TRUE(state.value_set);
-  state.value_edited = true;
-  state.value = "typed";
-  state.set_default_value("new");
-  EXPECT_EQ(state.value, "typed");
-  EXPECT_EQ(state.default_value, "new");
-  EXPECT_EQ(&states.get_mut(3), &state);
-  EXPECT_EQ(states.get(4), nullptr);
 }
 
 }  // namespace

@@ -156,17 +156,17 @@ TEST(FormControlSelectionTest, ResetTakesTheDefaultValue) {
   FormControlState state;
   state.default_value = "abc";
   state.value = "typed";
-  state.value_edited = true;
-  state.composition = "x";
+  state.value_dirty = true;
+  state.composition = Composition{"x", 0, 1};
   state.selection_direction = SelectionDirection::Forward;
-  EXPECT_TRUE(state.reset_to_default());
+  EXPECT_TRUE(state.reset_value());
   EXPECT_EQ(state.value, "abc");
-  EXPECT_FALSE(state.value_edited);
+  EXPECT_FALSE(state.value_dirty);
   EXPECT_EQ(state.selection_start, 3u);
   EXPECT_EQ(state.selection_end, 3u);
   EXPECT_EQ(state.selection_direction, SelectionDirection::None);
   EXPECT_FALSE(state.composition.has_value());
-  EXPECT_FALSE(state.reset_to_default());
+  EXPECT_FALSE(state.reset_value());
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ BarControlPaint bar(const ViewNode& node, bool meter) {
       min = numeric_attribute(node, "min").value_or(0.0f);
     }
   }
+  // A min that is not a number counts as absent, so the bounds stay ordered.
+  if (std::isnan(min)) min = 0.0f;
   float max = 1.0f;
   if (data != nullptr && data->max) {
     max = *data->max;

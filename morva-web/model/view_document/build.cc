@@ -7,7 +7,7 @@
 #include "morva-web/pipeline/parse/element.h"
 #include "morva-web/pipeline/parse/parsed_html.h"
 #include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/form_controls/descriptors.h"
+#include "morva-web/runtime/form_controls/initial_state.h"
 
 namespace morva::web {
 namespace {
@@ -55,9 +55,9 @@ class DocumentBuilder final : public ParsedTreeVisitor {
     }
     if (const std::string* id_value = element.attributes.find("id")) document_.index_element_id(*id_value, id);
     make_bodies(node, element);
-    if (auto record = init_form_control_state(element.tag, element.attributes, node)) {
-      seed_form_control_state(form_controls_, id, *record);
-      form_controls_.records.insert_or_assign(id, std::move(*record));
+    if (auto descriptor = describe_element(element.tag, element.attributes, node)) {
+      seed_form_control_state(form_controls_, id, *descriptor);
+      form_controls_.descriptors.insert_or_assign(id, std::move(*descriptor));
     }
     element.element_data = element_data_from_attributes(element.tag, element.attributes);
   }
@@ -216,55 +216,17 @@ BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fet
   return built;
 }
 
-void seed_form_control_state(FormControlStates& form_controls, NodeId id, const FormControlRecord& record) {
-  if (const auto* input = std::get_if<InputControlRecord>(&record)) {
-    FormControlState& state = form_controls.get_mut(id);
-    const InputTypeClass input_class = classify_input_type(input->type);
-    const bool text_entry = input_class != InputTypeClass::NotTextEntry;
-    // A date input keeps a single-line value but is not edited as text.
-    state.text_editable = text_entry && input_class != InputTypeClass::Date;
-    state.single_line = text_entry;
-    if (text_entry) {
-      strip_line_breaks(state.value);
-      strip_line_breaks(state.default_value);
-      state.selection_start = base::floor_char_boundary(state.value, state.selection_start);
-      state.selection_end = base::floor_char_boundary(state.value, state.selection_end);
-    }
-    state.disabled = input->disabled;
-    state.readonly = input->readonly;
-    if (!state.checked_changed) state.checked = input->checked;
-    state.default_checked = input->checked;
-    if (input->value) state.set_default_value(*input->value);
-  } else if (const auto* textarea = std::get_if<TextareaControlRecord>(&record)) {
-    FormControlState& state = form_controls.get_mut(id);
-    if (textarea->text) state.set_default_value(*textarea->text);
-    state.text_editable = true;
-    state.single_line = false;
-    state.disabled = textarea->disabled;
-    state.readonly = textarea->readonly;
-  } else if (const auto* select = std::get_if<SelectControlRecord>(&record)) {
-    FormControlState& state = form_controls.get_mut(id);
-    if (select->value) state.set_default_value(*select->value);
-    state.text_editable = false;
-    state.disabled = select->disabled;
-  } else if (const auto* button = std::get_if<ButtonControlRecord>(&record)) {
-    FormControlState& state = form_controls.get_mut(id);
-    state.text_editable = false;
-    state.disabled = button->disabled;
-  }
-}
-
 void link_labels_to_controls(const ViewDocument& document, FormControlStates& form_controls) {
   // Labels in document order (ids are handed out in document order), so the first label for a "for" value
   // is the one that counts.
   std::vector<NodeId> label_ids;
-  for (const auto& [id, record] : form_controls.records) {
-    if (std::holds_alternative<LabelControlRecord>(record)) label_ids.push_back(id);
+  for (const auto& [id, descriptor] : form_controls.descriptors) {
+    if (std::holds_alternative<ElementDescriptor::Label>(descriptor.value)) label_ids.push_back(id);
   }
   std::sort(label_ids.begin(), label_ids.end());
   std::unordered_map<std::string, std::string> label_for;
   for (NodeId id : label_ids) {
-    const auto& label = std::get<LabelControlRecord>(form_controls.records.at(id));
+    const auto& label = std::get<ElementDescriptor::Label>(form_controls.descriptors.at(id).value);
     const std::string_view text = trim_white_space(label.text);
     if (!label.for_ || text.empty()) continue;
     label_for.try_emplace(*label.for_, text);
@@ -272,10 +234,10 @@ void link_labels_to_controls(const ViewDocument& document, FormControlStates& fo
   for (const auto& [target, text] : label_for) {
     auto indexed = document.id_index.find(target);
     if (indexed == document.id_index.end()) continue;
-    auto record = form_controls.records.find(indexed->second);
-    if (record == form_controls.records.end()) continue;
-    auto* input = std::get_if<InputControlRecord>(&record->second);
-    if (input != nullptr && input->label_text.empty()) input->label_text = text;
+    auto descriptor = form_controls.descriptors.find(indexed->second);
+    if (descriptor == form_controls.descriptors.end()) continue;
+    auto* input = std::get_if<ElementDescriptor::Input>(&descriptor->second.value);
+    if (input != nullptr && !input->label) input->label = text;
   }
 }
 

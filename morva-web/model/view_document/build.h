@@ -40,11 +40,8 @@ struct BuiltDocument {
 [[nodiscard]] BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fetched,
                                                 const base::Url* document_url = nullptr);
 
-// Seeds the live state of a control from its record, as the document build does for each control.
-void seed_form_control_state(FormControlStates& form_controls, NodeId id, const FormControlRecord& record);
-
 // Labels to controls: each label's trimmed text (the first label met for a "for" value, in document order)
-// becomes the label text of the input that the "for" value names, unless that input already has one.
+// becomes the label of the input that the "for" value names, unless that input already has one.
 void link_labels_to_controls(const ViewDocument& document, FormControlStates& form_controls);
 
 // SVG markup with the SVG namespace declared on every "<svg" when the markup declares none ("xmlns=").

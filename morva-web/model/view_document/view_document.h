@@ -290,7 +290,7 @@ class ViewDocument {
   // move; false (and no records) when the move is refused.
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
-  void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) const;
+  void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
 
   // ---- Script writes to inline styles (runtime/dom_api/write_style.cc) ----
 

@@ -1,10 +1,9 @@
 #include "morva-web/runtime/form_controls/descriptors.h"
 
-#include <array>
-
 #include "morva-web/model/view_document/element_data.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/classification.h"
 
 namespace morva::web {
 namespace {
@@ -32,26 +31,6 @@ std::optional<float> float_of(std::optional<std::string_view> text) {
 }
 
 }  // namespace
-
-InputTypeClass classify_input_type(std::optional<std::string_view> type) {
-  const std::optional<std::string> normalized = normalized_type(type);
-  if (!normalized) return InputTypeClass::Text;
-  // Indexed by the text-entry classes, in their order.
-  static constexpr std::array<std::string_view, 12> kTextEntry = {
-      "text", "search", "email", "url", "tel", "password", "number", "date", "time", "datetime-local", "month",
-      "week"};
-  static_assert(kTextEntry[static_cast<std::size_t>(InputTypeClass::Date)] == "date");
-  static_assert(kTextEntry.size() == static_cast<std::size_t>(InputTypeClass::Week) + 1);
-  for (std::size_t i = 0; i < kTextEntry.size(); ++i) {
-    if (*normalized == kTextEntry[i]) return static_cast<InputTypeClass>(i);
-  }
-  static constexpr std::array<std::string_view, 10> kOthers = {"hidden", "checkbox", "radio", "file",  "submit",
-                                                               "reset",  "button",   "image", "color", "range"};
-  for (std::string_view other : kOthers) {
-    if (*normalized == other) return InputTypeClass::NotTextEntry;
-  }
-  return InputTypeClass::Text;
-}
 
 std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, std::uint32_t fallback) {
   if (!text) return fallback;
@@ -121,9 +100,14 @@ InputDescriptor radio_descriptor(std::optional<std::string_view> value, std::opt
   return checkable("radio", value, name, disabled, readonly, checked);
 }
 
+InputDescriptor simple_input_descriptor(std::string_view kind, std::optional<std::string_view> value,
+                                        std::optional<std::string_view> name, bool disabled, bool readonly) {
+  return checkable(std::string(kind), value, name, disabled, readonly, false);
+}
+
 InputDescriptor file_input_descriptor(std::optional<std::string_view> value, std::optional<std::string_view> name,
                                       bool disabled, bool readonly) {
-  return checkable("file", value, name, disabled, readonly, false);
+  return simple_input_descriptor("file", value, name, disabled, readonly);
 }
 
 TextareaDescriptor textarea_descriptor(std::optional<std::string_view> value,
@@ -140,17 +124,9 @@ TextareaDescriptor textarea_descriptor(std::optional<std::string_view> value,
           .readonly = readonly};
 }
 
-std::uint8_t button_type_index(std::optional<std::string_view> type) {
-  const std::optional<std::string> normalized = normalized_type(type);
-  if (normalized == "reset") return 1;
-  if (normalized == "button") return 2;
-  return 0;
-}
-
 ButtonDescriptor button_descriptor(std::optional<std::string_view> type, std::optional<std::string_view> value,
                                    bool disabled) {
-  static constexpr std::array<std::string_view, 3> kNames = {"submit", "reset", "button"};
-  return {.type_name = std::string(kNames[button_type_index(type)]),
+  return {.type_name = std::string(button_type_name(button_type(type))),
           .value = (value && !is_blank(*value)) ? owned(value) : std::nullopt,
           .disabled = disabled};
 }

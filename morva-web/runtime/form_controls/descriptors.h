@@ -13,29 +13,6 @@ namespace morva::web {
 
 struct ElementData;
 
-// The class of an input type. The text-entry classes keep the codes 0 to 11 in this order; every type that
-// is not typed into is one class, code 255.
-enum class InputTypeClass : std::uint8_t {
-  Text,
-  Search,
-  Email,
-  Url,
-  Tel,
-  Password,
-  Number,
-  Date,
-  Time,
-  DatetimeLocal,
-  Month,
-  Week,
-  NotTextEntry = 255,
-};
-
-// The class of an input type, trimmed and ASCII lower-cased: an absent, blank or unknown type is Text (as for
-// HTML's invalid value default); hidden, checkbox, radio, file, submit, reset, button, image, color and range
-// are NotTextEntry.
-[[nodiscard]] InputTypeClass classify_input_type(std::optional<std::string_view> type);
-
 // The HTML rules for parsing non-negative integers: leading ASCII white space skipped, one optional "+" or
 // "-", then decimal digits up to the first non-digit. No digit, a "-" before a non-zero value, or a value
 // above 2147483647 gives `fallback`; "-0" gives 0.
@@ -72,6 +49,10 @@ struct InputDescriptor {
 [[nodiscard]] InputDescriptor radio_descriptor(std::optional<std::string_view> value,
                                                std::optional<std::string_view> name, bool disabled, bool readonly,
                                                bool checked);
+// A widget input that is neither checked nor typed into ("file", "range", "color", "date"): `kind` is its type.
+[[nodiscard]] InputDescriptor simple_input_descriptor(std::string_view kind, std::optional<std::string_view> value,
+                                                      std::optional<std::string_view> name, bool disabled,
+                                                      bool readonly);
 [[nodiscard]] InputDescriptor file_input_descriptor(std::optional<std::string_view> value,
                                                     std::optional<std::string_view> name, bool disabled,
                                                     bool readonly);
@@ -94,9 +75,6 @@ struct TextareaDescriptor {
                                                      std::optional<std::uint32_t> rows,
                                                      std::optional<std::uint32_t> cols, bool disabled,
                                                      bool readonly);
-
-// 1 for "reset", 2 for "button", 0 for anything else (trimmed, ASCII case ignored).
-[[nodiscard]] std::uint8_t button_type_index(std::optional<std::string_view> type);
 
 struct ButtonDescriptor {
   std::string type_name;             // "submit", "reset" or "button"

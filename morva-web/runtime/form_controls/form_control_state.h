@@ -1,50 +1,75 @@
-// The per-document record of form controls, kept beside the live document: each seeded control's live state,
-// and the control record that was made for each element that has one.
+// The per-document store of what markup alone does not say about form controls: live values, selection and
+// caret, input-method composition, checkedness, the flags copied from markup, the control being edited and
+// the open state of select lists and date pickers. Keyed by the node id of the control's element.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
-#include "morva-web/runtime/form_controls/form_control_record.h"
+#include "morva-web/output/paint_records.h"
+#include "morva-web/runtime/form_controls/initial_state.h"
 
 namespace morva::web {
 
 using NodeId = std::uint32_t;
 
-// The HTML standard's selection direction; "none" after a reset.
-enum class SelectionDirection : std::uint8_t { None, Forward, Backward };
+class ViewDocument;
 
-// The live state of one control. Selection offsets are byte offsets into `value`.
+// The HTML standard's selection direction; "none" after a reset.
+enum class SelectionDirection : std::uint8_t { None = 0, Forward = 1, Backward = 2 };
+
+// An input method's pre-edit text and its cursor (byte offsets into that text), shown in place of the
+// selection while it exists.
+struct Composition {
+  std::string text;
+  std::size_t cursor_start = 0;
+  std::size_t cursor_end = 0;
+
+  friend bool operator==(const Composition&, const Composition&) = default;
+};
+
+// The live state of one control. Selection offsets are byte offsets into `value`, on character boundaries;
+// the anchor (`selection_start`) may lie after the focus (`selection_end`, where the caret is drawn).
 struct FormControlState {
+  std::optional<std::size_t> active_option;  // the option highlighted in the open select list
   std::string value;
   std::string default_value;
+  std::optional<Composition> composition;
+  std::optional<std::int32_t> picker_year;
+  std::optional<std::uint32_t> picker_month;  // 1 to 12
   std::size_t selection_start = 0;
   std::size_t selection_end = 0;
   SelectionDirection selection_direction = SelectionDirection::None;
-  bool value_set = false;
-  bool value_edited = false;
-  std::optional<std::string> composition;
-  bool text_editable = true;
-  bool single_line = false;
-  bool disabled = false;
-  bool readonly = false;
+  bool value_set = false;  // markup gave a default value
+  bool text_control = true;
+  bool single_line = false;  // every value written loses its line breaks
+  bool editing = false;
+  bool focus_visible = false;
+  bool value_dirty = false;  // a user or a script changed the value since load or the last reset
   bool checked = false;
   bool default_checked = false;
-  bool checked_changed = false;
+  bool checked_dirty = false;  // markup no longer re-seeds `checked`
+  bool disabled = false;
+  bool readonly = false;
+  bool popup_open = false;
+  DateTimePickerMode picker_mode = DateTimePickerMode::Days;
 
-  // The markup's default value arrived (the value attribute, a textarea's content, a select's selected
-  // option). A single-line control drops line breaks from it. Until the user edits the control its value
-  // follows the default, with the caret at the end.
+  // A user's or a script's write: the value changes and becomes dirty, the composition ends, and each
+  // selection offset is clamped into the new value (the direction stays).
+  void set_value(std::string_view text);
+  // Markup's default value arrived (the value attribute, a textarea's text, the selected option). Until the
+  // value is dirty it follows the default, with the caret collapsed at its end.
   void set_default_value(std::string_view text);
-  // A form reset: the value becomes the default value, unedited, with the caret at its end and no direction
-  // or composition. True when the value text changed.
-  bool reset_to_default();
+  // A form reset: the value becomes the default value, clean, with the caret at its end and no direction or
+  // composition. True when the value text changed.
+  bool reset_value();
 
   friend bool operator==(const FormControlState&, const FormControlState&) = default;
 };
@@ -54,29 +79,38 @@ void strip_line_breaks(std::string& text);
 
 class FormControlStates;
 
-// Rebuilds and stores one control's form-control paint record from its kind, attributes and state.
-using FormControlPaintBuilder = std::function<void(FormControlStates&, NodeId)>;
+// Rebuilds one control's paint records (its form-control paint, element text paint and render kind) from its
+// element, state and box; true when the node is an input, textarea, select or button element.
+using FormControlPaintBuilder = std::function<bool(ViewDocument&, FormControlStates&, NodeId)>;
 
 class FormControlStates {
  public:
+  std::optional<NodeId> editing;  // the text control being edited
   std::unordered_map<NodeId, FormControlState> states;
-  std::unordered_map<NodeId, FormControlRecord> records;
-  // The paint rebuild that `build_form_control_paint` runs. The document commit installs it; without one
-  // nothing is rebuilt.
+  std::unordered_map<NodeId, ElementDescriptor> descriptors;
+  // The rebuild that `build_form_control_paint` runs; without one nothing is rebuilt. Replaceable so that a
+  // caller (or a test) can see which controls are rebuilt.
   FormControlPaintBuilder paint_builder;
 
-  // The control's live state, created with the defaults (empty texts, selection at 0, text-editable and no
-  // other flag) when the control has none yet.
+  // The control's state for writing, created with the defaults when the control has none yet: empty texts,
+  // selection at 0, a text control and no other flag.
   FormControlState& get_mut(NodeId id);
   [[nodiscard]] const FormControlState* get(NodeId id) const;
+  // The control's value when markup or a write gave it one; nothing tells the caller to take the value from
+  // the element instead. An empty text is a real value.
+  [[nodiscard]] std::optional<std::string_view> value(NodeId id) const;
+  // The control's checkedness; false without a state.
+  [[nodiscard]] bool is_checked(NodeId id) const;
   // Stores a selection, each offset clamped to the value and moved back to a character boundary (start may
   // exceed end); returns what was stored, or nothing when the control has no state.
   std::optional<std::tuple<std::size_t, std::size_t, SelectionDirection>> set_selection(
       NodeId id, std::size_t start, std::size_t end, SelectionDirection direction);
+  // Drops the states and descriptors of nodes that left the document, and the editing mark when it names one.
+  void forget(std::span<const NodeId> ids);
 };
 
-// Rebuilds the form-control paint record of control `id` through the states' paint builder, when one is
-// installed.
-void build_form_control_paint(FormControlStates& form_controls, NodeId id);
+// Rebuilds the paint records of control `id` through the store's paint builder; false when none is installed
+// or the node is not a control.
+bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
 
 }  // namespace morva::web
