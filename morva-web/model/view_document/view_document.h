@@ -26,6 +26,8 @@ struct IrViewNode;
 namespace morva::web {
 
 class FormControlStates;
+struct ControlActivation;
+struct FormPopupUpdate;
 struct CascadeStats;
 struct DynamicExportContext;
 class FetchedTexts;
@@ -291,6 +293,56 @@ class ViewDocument {
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
   void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
+
+  // ---- Form-control queries and activation (runtime/form_controls/activation.cc) ----
+  //
+  // Attribute names match exactly; a boolean attribute counts when present, whatever its value. Unknown ids
+  // give false, none, the empty text or the empty activation.
+
+  // The control's state is disabled, or the node has a "disabled" attribute (an ancestor never disables it).
+  [[nodiscard]] bool is_control_disabled(const FormControlStates& states, NodeId id) const;
+  // An input, textarea, select or button element that is not disabled.
+  [[nodiscard]] bool is_control_interactive(const FormControlStates& states, NodeId id) const;
+  // An interactive textarea, or input of a text-entry type; a control's state has the last word. Read-only
+  // controls count: typing into them is refused by editing.
+  [[nodiscard]] bool is_text_editable(const FormControlStates& states, NodeId id) const;
+  // Inputs whose type is not "hidden", textareas, selects and buttons.
+  [[nodiscard]] bool is_labelable(NodeId id) const;
+  // The control a click on the node activates: itself or its nearest labelable ancestor, else the target of
+  // the label it is or lies in.
+  [[nodiscard]] std::optional<NodeId> labeled_control(NodeId id) const;
+  // The labelable element a label's "for" names, else its first labelable descendant.
+  [[nodiscard]] std::optional<NodeId> label_target(NodeId label) const;
+  // The nearest form ancestor (the "form" attribute is not consulted).
+  [[nodiscard]] std::optional<NodeId> form_owner(NodeId id) const;
+  // The "type" attribute with ASCII letters lower-cased, not trimmed.
+  [[nodiscard]] std::optional<std::string> input_type(NodeId id) const;
+  // Appends the option elements at or below the node in tree order; an option's own subtree is not searched.
+  void collect_options(NodeId id, std::vector<NodeId>& out) const;
+  // The option's element-data value, else its "value" attribute, else its text.
+  [[nodiscard]] std::string option_value(NodeId option) const;
+  // A text node's text; an element's children's texts joined and trimmed of Unicode white space, at every
+  // element level.
+  [[nodiscard]] std::string option_text(NodeId id) const;
+
+  // The default action of a click on the node.
+  ControlActivation activate_control(FormControlStates& states, NodeId id);
+  ControlActivation toggle_checkbox(FormControlStates& states, NodeId id);
+  // Checks the radio and unchecks the other members of its group (same name, same form owner).
+  ControlActivation check_radio(FormControlStates& states, NodeId id);
+  // Resets every control of the node's form owner and asks for its "reset" event.
+  ControlActivation reset_form_controls(FormControlStates& states, NodeId control);
+  // Opens a select's list with its selected option highlighted; none for a non-select or a disabled one.
+  std::optional<FormPopupUpdate> open_select_popup(FormControlStates& states, NodeId select);
+  // Sets checkedness as a user does (markup no longer re-seeds it); true when it changed.
+  bool set_checkedness(FormControlStates& states, NodeId id, bool checked);
+  // Back to the default checkedness; true when it changed.
+  bool reset_checkedness(FormControlStates& states, NodeId id);
+  // Writes checkedness into the "checked" attribute and the element data, with no mutation record. True when
+  // either changed.
+  bool reflect_checked(NodeId id, bool checked);
+  // The same for an option's selectedness and its "selected" attribute.
+  bool set_option_selected(NodeId option, bool selected);
 
   // ---- Script writes to inline styles (runtime/dom_api/write_style.cc) ----
 

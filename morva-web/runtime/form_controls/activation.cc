@@ -1,0 +1,442 @@
+#include "morva-web/runtime/form_controls/activation.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/form_control_state.h"
+
+namespace morva::web {
+namespace {
+
+bool is_element(const ViewNode* node, TagKind kind) {
+  return node != nullptr && node->kind.is_element() && node->tag == kind;
+}
+
+bool is_control_tag(const ElementTag& tag) {
+  return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button;
+}
+
+std::optional<std::string> lowercase_type(const ViewNode& node) {
+  const std::optional<std::string_view> type = node.attributes.get("type");
+  if (!type) return std::nullopt;
+  return ascii_lowercase(*type);
+}
+
+// The year and month a date value opens the picker on: a value of exactly three "-"-separated parts, a year
+// that fits a signed 32-bit number, a month 1 to 12 and a day 1 to 31 (not checked against the month), each
+// decimal digits with an optional leading "+". Anything else opens January 1970.
+std::pair<std::int32_t, std::uint32_t> picker_month_of(std::optional<std::string_view> value) {
+  constexpr std::pair<std::int32_t, std::uint32_t> kFallback{1970, 1};
+  if (!value) return kFallback;
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dash = value->find('-', start);
+    parts.push_back(value->substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+    if (dash == std::string_view::npos) break;
+    start = dash + 1;
+  }
+  if (parts.size() != 3) return kFallback;
+  const std::optional<std::int32_t> year = parse_i32(parts[0]);
+  const std::optional<std::uint32_t> month = parse_u32(parts[1]);
+  const std::optional<std::uint32_t> day = parse_u32(parts[2]);
+  if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return kFallback;
+  return {*year, *month};
+}
+
+// What a checkedness write changed: the control's state, and the "checked" attribute or element data.
+struct CheckednessChange {
+  bool state = false;
+  bool attribute = false;
+};
+
+CheckednessChange write_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked) {
+  const FormControlState* before = states.get(id);
+  const bool changed = before == nullptr || before->checked != checked;
+  FormControlState& state = states.get_mut(id);
+  state.checked = checked;
+  state.checked_dirty = true;
+  return {changed, document.reflect_checked(id, checked)};
+}
+
+CheckednessChange reset_checkedness_of(ViewDocument& document, FormControlStates& states, NodeId id) {
+  FormControlState& state = states.get_mut(id);
+  const bool changed = state.checked != state.default_checked;
+  state.checked = state.default_checked;
+  state.checked_dirty = false;
+  return {changed, document.reflect_checked(id, state.checked)};
+}
+
+void append_unique(std::vector<NodeId>& list, NodeId id) {
+  if (std::ranges::find(list, id) == list.end()) list.push_back(id);
+}
+
+}  // namespace
+
+FormPopupUpdate FormPopupUpdate::changed(NodeId control) {
+  return {.input_targets = {control}, .change_targets = {control}, .repaint_targets = {control}, .control = control};
+}
+
+FormPopupUpdate FormPopupUpdate::repaint(NodeId control) {
+  return {.repaint_targets = {control}, .control = control};
+}
+
+ButtonBehavior button_behavior(const AttributeMap& attributes, bool disabled) {
+  const ButtonType type = button_type(attributes.get("type"));
+  ButtonActivation activation = ButtonActivation::None;
+  if (!disabled && type == ButtonType::Submit) activation = ButtonActivation::Submit;
+  if (!disabled && type == ButtonType::Reset) activation = ButtonActivation::Reset;
+  return {.enabled = !disabled,
+          .labelable = true,
+          .activatable = !disabled,
+          .button_type = type,
+          .activation = activation};
+}
+
+// ---- Queries ----
+
+bool ViewDocument::is_control_disabled(const FormControlStates& states, NodeId id) const {
+  const ViewNode* live = node(id);
+  if (live == nullptr) return false;
+  const FormControlState* state = states.get(id);
+  return (state != nullptr && state->disabled) || live->attributes.contains("disabled");
+}
+
+bool ViewDocument::is_control_interactive(const FormControlStates& states, NodeId id) const {
+  const ViewNode* live = node(id);
+  return live != nullptr && live->kind.is_element() && is_control_tag(live->tag) && !is_control_disabled(states, id);
+}
+
+bool ViewDocument::is_text_editable(const FormControlStates& states, NodeId id) const {
+  if (!is_control_interactive(states, id)) return false;
+  const ViewNode& live = *node(id);
+  bool editable = false;
+  if (live.tag == TagKind::Textarea) {
+    editable = true;
+  } else if (live.tag == TagKind::Input) {
+    editable = text_entry_kind(live.attributes.get("type")).has_value();
+  } else {
+    return false;
+  }
+  if (const FormControlState* state = states.get(id)) return state->text_control;
+  return editable;
+}
+
+bool ViewDocument::is_labelable(NodeId id) const {
+  const ViewNode* live = node(id);
+  if (live == nullptr || !live->kind.is_element()) return false;
+  if (live->tag == TagKind::Input) return lowercase_type(*live) != "hidden";
+  return live->tag == TagKind::Textarea || live->tag == TagKind::Select || live->tag == TagKind::Button;
+}
+
+std::optional<NodeId> ViewDocument::labeled_control(NodeId id) const {
+  const ViewNode* live = node(id);
+  if (live == nullptr) return std::nullopt;
+  if (is_labelable(id)) return id;
+  for (NodeId ancestor : ancestors(id)) {
+    if (is_labelable(ancestor)) return ancestor;
+  }
+  if (is_element(live, TagKind::Label)) return label_target(id);
+  for (NodeId ancestor : ancestors(id)) {
+    if (is_element(node(ancestor), TagKind::Label)) return label_target(ancestor);
+  }
+  return std::nullopt;
+}
+
+std::optional<NodeId> ViewDocument::label_target(NodeId label) const {
+  const ViewNode* live = node(label);
+  if (!is_element(live, TagKind::Label)) return std::nullopt;
+  const std::optional<std::string_view> for_id = live->attributes.get("for");
+  if (for_id && !for_id->empty() && !id_index.empty()) {
+    auto named = id_index.find(std::string(*for_id));
+    if (named != id_index.end() && is_labelable(named->second)) return named->second;
+  }
+  std::optional<NodeId> found;
+  visit_live_subtree(label, true, [&](NodeId current, const ViewNode&) {
+    if (!found && current != label && is_labelable(current)) found = current;
+  });
+  return found;
+}
+
+std::optional<NodeId> ViewDocument::form_owner(NodeId id) const {
+  for (NodeId ancestor : ancestors(id)) {
+    if (is_element(node(ancestor), TagKind::Form)) return ancestor;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ViewDocument::input_type(NodeId id) const {
+  const ViewNode* live = node(id);
+  return live == nullptr ? std::nullopt : lowercase_type(*live);
+}
+
+void ViewDocument::collect_options(NodeId id, std::vector<NodeId>& out) const {
+  std::vector<NodeId> work{id};
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const ViewNode* live = node(current);
+    if (live == nullptr) continue;
+    if (is_element(live, TagKind::Option)) {
+      out.push_back(current);
+      continue;
+    }
+    work.insert(work.end(), live->children.rbegin(), live->children.rend());
+  }
+}
+
+std::string ViewDocument::option_value(NodeId option) const {
+  const ViewNode* live = node(option);
+  if (live == nullptr) return {};
+  if (live->element_data && live->element_data->value) return *live->element_data->value;
+  if (auto value = live->attributes.get("value")) return std::string(*value);
+  return option_text(option);
+}
+
+std::string ViewDocument::option_text(NodeId id) const {
+  const ViewNode* start = node(id);
+  if (start == nullptr) return {};
+  if (start->kind.is_text()) return start->kind.text;
+  if (!start->kind.is_element()) return {};
+  // Each element's children are joined and then trimmed, at every level; an explicit stack, since a page's
+  // tree may be deeper than the call stack.
+  struct Frame {
+    const ViewNode* node;
+    std::size_t next_child = 0;
+    std::string text;
+  };
+  std::vector<Frame> stack{{start}};
+  while (true) {
+    Frame& top = stack.back();
+    if (top.next_child < top.node->children.size()) {
+      const ViewNode* child = node(top.node->children[top.next_child++]);
+      if (child == nullptr) continue;
+      if (child->kind.is_text()) {
+        top.text += child->kind.text;
+      } else if (child->kind.is_element()) {
+        stack.push_back({child});
+      }
+      continue;
+    }
+    std::string trimmed(trim_white_space(top.text));
+    stack.pop_back();
+    if (stack.empty()) return trimmed;
+    stack.back().text += trimmed;
+  }
+}
+
+// ---- Checkedness and selectedness ----
+
+bool ViewDocument::reflect_checked(NodeId id, bool checked) {
+  ViewNode* live = node(id);
+  if (live == nullptr) return false;
+  bool changed = false;
+  if (checked) {
+    const std::string* was = live->attributes.find("checked");
+    changed = was == nullptr || *was != "checked";
+    live->attributes.insert_or_assign("checked", "checked");
+  } else {
+    changed = live->attributes.erase("checked");
+  }
+  if (live->element_data) {
+    changed = changed || live->element_data->checked != checked;
+    live->element_data->checked = checked;
+  }
+  return changed;
+}
+
+bool ViewDocument::set_option_selected(NodeId option, bool selected) {
+  ViewNode* live = node(option);
+  if (live == nullptr) return false;
+  bool changed = false;
+  if (selected) {
+    const std::string* was = live->attributes.find("selected");
+    changed = was == nullptr || *was != "selected";
+    live->attributes.insert_or_assign("selected", "selected");
+  } else {
+    changed = live->attributes.erase("selected");
+  }
+  if (live->element_data) {
+    changed = changed || live->element_data->checked != selected;
+    live->element_data->checked = selected;
+  }
+  return changed;
+}
+
+bool ViewDocument::set_checkedness(FormControlStates& states, NodeId id, bool checked) {
+  return write_checkedness(*this, states, id, checked).state;
+}
+
+bool ViewDocument::reset_checkedness(FormControlStates& states, NodeId id) {
+  return reset_checkedness_of(*this, states, id).state;
+}
+
+// ---- Activation ----
+
+ControlActivation ViewDocument::toggle_checkbox(FormControlStates& states, NodeId id) {
+  const CheckednessChange change = write_checkedness(*this, states, id, !states.is_checked(id));
+  ControlActivation result{.input_targets = {id}, .change_targets = {id}, .repaint_targets = {id}};
+  if (change.attribute) result.restyle_targets.push_back(id);
+  return result;
+}
+
+ControlActivation ViewDocument::check_radio(FormControlStates& states, NodeId id) {
+  if (states.is_checked(id)) return {};
+  const ViewNode* radio = node(id);
+  if (radio == nullptr) return {};
+  const std::optional<std::string_view> group = radio->attributes.get("name");
+  std::vector<NodeId> changed{id};
+  std::vector<NodeId> restyle;
+  const auto check = [&](NodeId member, bool checked) {
+    const CheckednessChange change = write_checkedness(*this, states, member, checked);
+    if (change.state) changed.push_back(member);
+    if (change.attribute) restyle.push_back(member);
+  };
+  if (!group || group->empty()) {
+    check(id, true);
+  } else {
+    // The group's members: live radios with the same name and the same form owner (or none alike).
+    const std::string name(*group);
+    const std::optional<NodeId> form = form_owner(id);
+    std::vector<NodeId> members;
+    for (const auto& [member, live] : nodes) {
+      if (is_element(&live, TagKind::Input) && lowercase_type(live) == "radio" && live.attributes.get("name") == name &&
+          form_owner(member) == form) {
+        members.push_back(member);
+      }
+    }
+    for (NodeId member : members) check(member, member == id);
+  }
+  // Ascending, so the result does not depend on the order the members were found in.
+  std::ranges::sort(changed);
+  changed.erase(std::ranges::unique(changed).begin(), changed.end());
+  std::ranges::sort(restyle);
+  return {.input_targets = {id},
+          .change_targets = {id},
+          .repaint_targets = std::move(changed),
+          .restyle_targets = std::move(restyle)};
+}
+
+ControlActivation open_date_picker(FormControlStates& states, NodeId node) {
+  const auto [year, month] = picker_month_of(states.value(node));
+  FormControlState& state = states.get_mut(node);
+  if (state.popup_open) return {};
+  state.popup_open = true;
+  state.picker_mode = DateTimePickerMode::Days;
+  state.picker_year = year;
+  state.picker_month = month;
+  return {.repaint_targets = {node}};
+}
+
+ControlActivation ViewDocument::reset_form_controls(FormControlStates& states, NodeId control) {
+  const std::optional<NodeId> form = form_owner(control);
+  if (!form) return {};
+  ControlActivation result{.reset_form = form};
+  std::vector<NodeId> work(node(*form)->children);
+  std::vector<NodeId> options;
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const ViewNode* live = node(current);
+    if (live == nullptr) continue;
+    work.insert(work.end(), live->children.begin(), live->children.end());
+    if (!live->kind.is_element()) continue;
+    bool changed = false;
+    if (live->tag == TagKind::Select) {
+      if (live->attributes.contains("disabled")) continue;
+      changed = states.get_mut(current).reset_value();
+      const std::optional<std::string> value = owned(states.value(current));
+      options.clear();
+      collect_options(current, options);
+      for (NodeId option : options) {
+        if (set_option_selected(option, value && option_value(option) == *value)) {
+          append_unique(result.restyle_targets, option);
+        }
+      }
+    } else if (live->tag == TagKind::Textarea) {
+      changed = states.get_mut(current).reset_value();
+    } else if (live->tag == TagKind::Input) {
+      const std::optional<std::string> type = lowercase_type(*live);
+      if (type == "checkbox" || type == "radio") {
+        const CheckednessChange change = reset_checkedness_of(*this, states, current);
+        changed = change.state;
+        if (change.attribute) append_unique(result.restyle_targets, current);
+      } else {
+        changed = states.get_mut(current).reset_value();
+      }
+    }
+    if (changed) result.repaint_targets.push_back(current);
+  }
+  return result;
+}
+
+ControlActivation ViewDocument::activate_control(FormControlStates& states, NodeId id) {
+  if (!is_control_interactive(states, id)) return {};
+  const ViewNode& live = *node(id);
+  const bool disabled = is_control_disabled(states, id);
+  if (live.tag == TagKind::Button) {
+    switch (button_behavior(live.attributes, disabled).activation) {
+      case ButtonActivation::Submit:
+        return {.submit_form = form_owner(id)};
+      case ButtonActivation::Reset:
+        return reset_form_controls(states, id);
+      case ButtonActivation::None:
+        return {};
+    }
+  }
+  if (live.tag != TagKind::Input) return {};
+  const std::optional<ButtonType> button = disabled ? std::nullopt : input_button_kind(live.attributes.get("type"));
+  if (button == ButtonType::Submit) return {.submit_form = form_owner(id)};
+  if (button == ButtonType::Reset) return reset_form_controls(states, id);
+  const std::optional<std::string> type = input_type(id);
+  if (type == "checkbox") return disabled ? ControlActivation{} : toggle_checkbox(states, id);
+  if (type == "radio") return disabled || states.is_checked(id) ? ControlActivation{} : check_radio(states, id);
+  if (type == "date") return disabled ? ControlActivation{} : open_date_picker(states, id);
+  if (type == "image") return {.submit_form = form_owner(id)};
+  return {};
+}
+
+// ---- Popups ----
+
+std::optional<FormPopupUpdate> ViewDocument::open_select_popup(FormControlStates& states, NodeId select) {
+  const ViewNode* live = node(select);
+  if (!is_element(live, TagKind::Select) || live->attributes.contains("disabled")) return std::nullopt;
+  std::vector<NodeId> options;
+  collect_options(select, options);
+  std::size_t highlighted = 0;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const ViewNode& option = *node(options[i]);
+    if (option.attributes.contains("selected") || (option.element_data && option.element_data->checked)) {
+      highlighted = i;
+      break;
+    }
+  }
+  FormControlState& state = states.get_mut(select);
+  state.popup_open = true;
+  state.active_option = highlighted;
+  return FormPopupUpdate::repaint(select);
+}
+
+std::optional<FormPopupUpdate> set_select_value(ViewDocument& document, FormControlStates& states, NodeId select,
+                                                std::size_t index) {
+  std::vector<NodeId> options;
+  document.collect_options(select, options);
+  if (index >= options.size()) return std::nullopt;
+  const std::string value = document.option_value(options[index]);
+  FormPopupUpdate update = FormPopupUpdate::changed(select);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (document.set_option_selected(options[i], i == index)) update.restyle_targets.push_back(options[i]);
+  }
+  FormControlState& state = states.get_mut(select);
+  state.set_value(value);
+  state.popup_open = false;
+  state.picker_mode = DateTimePickerMode::Days;
+  state.active_option = index;
+  return update;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,81 @@
+// What activating a form control (a click or an activation key) or acting in its popup asks the caller to do,
+// and the default actions themselves: toggling a checkbox, checking a radio within its group, opening a date
+// picker or a select list, choosing an option, submitting and resetting a form. The queries and actions that
+// read the tree are `ViewDocument` members (view_document.h); they are defined in activation.cc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "morva-web/model/view_document/attribute_map.h"
+#include "morva-web/runtime/form_controls/classification.h"
+
+namespace morva::web {
+
+using NodeId = std::uint32_t;
+
+class ViewDocument;
+class FormControlStates;
+
+// Nothing here dispatches an event or submits a form: the caller queues one "input" event per
+// `input_targets` entry and one "change" event per `change_targets` entry, rebuilds the paint of every
+// `repaint_targets` entry, and acts on `submit_form` and `reset_form` (whose controls are already reset).
+// The "checked" and "selected" attributes are written without a mutation record, so the caller records an
+// attribute mutation (flags 8) for each `restyle_targets` entry; rules on :checked, [checked] and [selected]
+// then restyle.
+struct ControlActivation {
+  std::vector<NodeId> input_targets;
+  std::vector<NodeId> change_targets;
+  std::vector<NodeId> repaint_targets;
+  std::optional<NodeId> submit_form;
+  std::optional<NodeId> reset_form;
+  std::vector<NodeId> restyle_targets;  // nodes whose "checked" or "selected" attribute changed
+
+  [[nodiscard]] bool empty() const { return *this == ControlActivation{}; }
+
+  friend bool operator==(const ControlActivation&, const ControlActivation&) = default;
+};
+
+// A change made through the popup of a select or date input (`control`).
+struct FormPopupUpdate {
+  std::vector<NodeId> input_targets;
+  std::vector<NodeId> change_targets;
+  std::vector<NodeId> repaint_targets;
+  NodeId control = 0;
+  std::vector<NodeId> restyle_targets;  // as in `ControlActivation`
+
+  // The control's value changed: every list holds it.
+  [[nodiscard]] static FormPopupUpdate changed(NodeId control);
+  // Only the popup's look changed.
+  [[nodiscard]] static FormPopupUpdate repaint(NodeId control);
+
+  friend bool operator==(const FormPopupUpdate&, const FormPopupUpdate&) = default;
+};
+
+enum class ButtonActivation : std::uint8_t { None, Submit, Reset };
+
+struct ButtonBehavior {
+  bool enabled = true;
+  bool labelable = true;
+  bool activatable = true;
+  ButtonType button_type = ButtonType::Submit;
+  ButtonActivation activation = ButtonActivation::Submit;
+
+  friend bool operator==(const ButtonBehavior&, const ButtonBehavior&) = default;
+};
+
+// A button by its "type" attribute: a disabled button and a plain "button" activate nothing.
+[[nodiscard]] ButtonBehavior button_behavior(const AttributeMap& attributes, bool disabled);
+
+// Opens the date picker of a date input on the month of its value (January 1970 when the value is missing or
+// not a year-month-day date); repaints it. A picker already open stays as it is and nothing is asked.
+[[nodiscard]] ControlActivation open_date_picker(FormControlStates& states, NodeId node);
+
+// Chooses option `index` (among the select's options in tree order): it alone becomes selected, the select's
+// value becomes the option's value and its list closes. None, with nothing changed, for an index past the end.
+[[nodiscard]] std::optional<FormPopupUpdate> set_select_value(ViewDocument& document, FormControlStates& states,
+                                                              NodeId select, std::size_t index);
+
+}  // namespace morva::web
