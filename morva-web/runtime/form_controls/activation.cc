@@ -71,6 +71,25 @@ CheckednessChange reset_checkedness_of(ViewDocument& document, FormControlStates
   return {changed, document.reflect_checked(id, state.checked)};
 }
 
+// Writes a boolean attribute as its own name ("checked" = "checked") or removes it, and the element data's
+// `checked` flag (an option's selectedness) alike; true when either changed.
+bool reflect_flag(ViewNode* live, const std::string& name, bool on) {
+  if (live == nullptr) return false;
+  bool changed = false;
+  if (on) {
+    const std::string* was = live->attributes.find(name);
+    changed = was == nullptr || *was != name;
+    live->attributes.insert_or_assign(name, name);
+  } else {
+    changed = live->attributes.erase(name);
+  }
+  if (live->element_data) {
+    changed = changed || live->element_data->checked != on;
+    live->element_data->checked = on;
+  }
+  return changed;
+}
+
 void append_unique(std::vector<NodeId>& list, NodeId id) {
   if (std::ranges::find(list, id) == list.end()) list.push_back(id);
 }
@@ -231,40 +250,10 @@ std::string ViewDocument::option_text(NodeId id) const {
 
 // ---- Checkedness and selectedness ----
 
-bool ViewDocument::reflect_checked(NodeId id, bool checked) {
-  ViewNode* live = node(id);
-  if (live == nullptr) return false;
-  bool changed = false;
-  if (checked) {
-    const std::string* was = live->attributes.find("checked");
-    changed = was == nullptr || *was != "checked";
-    live->attributes.insert_or_assign("checked", "checked");
-  } else {
-    changed = live->attributes.erase("checked");
-  }
-  if (live->element_data) {
-    changed = changed || live->element_data->checked != checked;
-    live->element_data->checked = checked;
-  }
-  return changed;
-}
+bool ViewDocument::reflect_checked(NodeId id, bool checked) { return reflect_flag(node(id), "checked", checked); }
 
 bool ViewDocument::set_option_selected(NodeId option, bool selected) {
-  ViewNode* live = node(option);
-  if (live == nullptr) return false;
-  bool changed = false;
-  if (selected) {
-    const std::string* was = live->attributes.find("selected");
-    changed = was == nullptr || *was != "selected";
-    live->attributes.insert_or_assign("selected", "selected");
-  } else {
-    changed = live->attributes.erase("selected");
-  }
-  if (live->element_data) {
-    changed = changed || live->element_data->checked != selected;
-    live->element_data->checked = selected;
-  }
-  return changed;
+  return reflect_flag(node(option), "selected", selected);
 }
 
 bool ViewDocument::set_checkedness(FormControlStates& states, NodeId id, bool checked) {
