@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<std::size_t> g_allocations{0};
 std::atomic<std::size_t> g_live_bytes{0};
+std::atomic<std::size_t> g_allocated_bytes{0};
 
 void release(void* p) noexcept {
   if (p == nullptr) return;
@@ -22,6 +23,7 @@ void release(void* p) noexcept {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) {
     g_live_bytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
     return p;
@@ -35,5 +37,6 @@ namespace morva::web::bench {
 
 std::size_t heap_allocations() { return g_allocations.load(std::memory_order_relaxed); }
 std::size_t heap_live_bytes() { return g_live_bytes.load(std::memory_order_relaxed); }
+std::size_t heap_allocated_bytes() { return g_allocated_bytes.load(std::memory_order_relaxed); }
 
 }  // namespace morva::web::bench

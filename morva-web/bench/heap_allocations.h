@@ -8,6 +8,8 @@ namespace morva::web::bench {
 
 // How many times operator new has run in this process so far.
 [[nodiscard]] std::size_t heap_allocations();
+// How many bytes operator new has been asked for in this process so far (nothing freed is taken off).
+[[nodiscard]] std::size_t heap_allocated_bytes();
 
 // The bytes operator new has handed out and not yet taken back (as the allocator sized the blocks).
 [[nodiscard]] std::size_t heap_live_bytes();
