@@ -218,9 +218,11 @@ class SizePass {
 }  // namespace
 
 void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer) {
+  const std::span<const NodeId> selects = document.live_elements(TagKind::Select);
+  if (selects.empty()) return;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
-  for (auto& [id, node] : document.nodes) {
-    if (!node.kind.is_element() || node.tag != TagKind::Select) continue;
+  for (const NodeId id : selects) {
+    ViewNode& node = *document.node(id);
     std::optional<float> widest;
     for (const std::string& label : host.option_labels(id)) {
       const float width = measurer.measure_text_for_layout(label, node.computed_style);

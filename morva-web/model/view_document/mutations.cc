@@ -89,6 +89,7 @@ void ViewDocument::detach_child(NodeId child) {
     auto it = nodes.find(id);
     if (it == nodes.end()) continue;
     ViewNode live = std::move(it->second);
+    note_not_live(id, live.kind, live.tag);
     nodes.erase(it);
     work.insert(work.end(), live.children.begin(), live.children.end());
     // Unindexed as the index does for any element that loses its id: another live element carrying the same

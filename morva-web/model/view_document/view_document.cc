@@ -1,5 +1,6 @@
 #include "morva-web/model/view_document/view_document.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "morva-base/error.h"
@@ -82,12 +83,63 @@ SubtreeView ViewDocument::subtree_view(NodeId root_id) const {
 
 void ViewDocument::insert_node(ViewNode node) {
   const NodeId id = node.node_id;
+  erase_live_node(id);
+  note_live(id, node.kind, node.tag);
   nodes.insert_or_assign(id, std::move(node));
 }
 
 ViewNode& ViewDocument::emplace_node(NodeId id, NodeKind kind, ElementTag tag) {
-  nodes.erase(id);
+  erase_live_node(id);
+  note_live(id, kind, tag);
   return nodes.try_emplace(id, id, std::move(kind), std::move(tag)).first->second;
+}
+
+bool ViewDocument::erase_live_node(NodeId id) {
+  const auto found = nodes.find(id);
+  if (found == nodes.end()) return false;
+  note_not_live(id, found->second.kind, found->second.tag);
+  nodes.erase(found);
+  return true;
+}
+
+namespace {
+
+// The slot of a tracked kind in the lists behind `live_elements`.
+std::optional<std::size_t> tracked_slot(TagKind kind) {
+  switch (kind) {
+    case TagKind::Picture:
+      return 0;
+    case TagKind::Select:
+      return 1;
+    case TagKind::Iframe:
+      return 2;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::span<const NodeId> ViewDocument::live_elements(TagKind kind) const {
+  const std::optional<std::size_t> slot = tracked_slot(kind);
+  if (!slot) return {};
+  return tracked_elements_[*slot];
+}
+
+void ViewDocument::note_live(NodeId id, const NodeKind& kind, const ElementTag& tag) {
+  const std::optional<std::size_t> slot = tracked_slot(tag.kind());
+  if (!slot || !kind.is_element()) return;
+  std::vector<NodeId>& ids = tracked_elements_[*slot];
+  // Documents are built in id order, so the new id almost always goes last.
+  ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
+}
+
+void ViewDocument::note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag) {
+  const std::optional<std::size_t> slot = tracked_slot(tag.kind());
+  if (!slot || !kind.is_element()) return;
+  std::vector<NodeId>& ids = tracked_elements_[*slot];
+  const auto found = std::lower_bound(ids.begin(), ids.end(), id);
+  if (found != ids.end() && *found == id) ids.erase(found);
 }
 
 void ViewDocument::index_element_id(const std::string& value, NodeId node) {

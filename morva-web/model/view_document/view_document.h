@@ -177,6 +177,14 @@ class ViewDocument {
   void insert_node(ViewNode node);
   // The same for a new node (`ViewNode(id, kind, tag)`), made in place; returns it for filling in.
   ViewNode& emplace_node(NodeId id, NodeKind kind, ElementTag tag);
+  // Drops a live node from the node map (its children and its parent's list are left alone); false when it was
+  // not live.
+  bool erase_live_node(NodeId id);
+
+  // The live `picture`, `select` and `iframe` elements, in ascending id order: the elements that the layout
+  // sequence visits after the passes, found without walking the node map. Kept by every operation above that
+  // adds a node to the node map or takes one out of it. Empty for any other kind.
+  [[nodiscard]] std::span<const NodeId> live_elements(TagKind kind) const;
 
   // Records that element `node` now carries the id `value`: lookups of the value find it.
   void index_element_id(const std::string& value, NodeId node);
@@ -404,6 +412,12 @@ class ViewDocument {
   // The index entries of a record's children, dropped when the record leaves the arena.
   void forget_detached_children(const DetachedViewNode& record);
   void check_detached_link(std::string_view operation, NodeId parent, NodeId child) const;
+
+  // A node entered or left the live node map.
+  void note_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
+  void note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
+  // The lists behind `live_elements`: pictures, selects, iframes.
+  std::array<std::vector<NodeId>, 3> tracked_elements_;
 
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;

@@ -46,7 +46,7 @@ std::string_view pseudo_name(css::PseudoElement pseudo) {
 
 void remove_child(ViewDocument& document, NodeId parent, NodeId child) {
   if (ViewNode* node = document.node(parent)) std::erase(node->children, child);
-  document.nodes.erase(child);
+  document.erase_live_node(child);
 }
 
 template <class Element>
