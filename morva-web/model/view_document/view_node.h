@@ -59,6 +59,18 @@ struct IframeDocument {
   friend bool operator==(const IframeDocument&, const IframeDocument&) = default;
 };
 
+// What the window runner fetched for an iframe's `src`: the document's HTML, its style sheets as a JSON object
+// (a link's href to CSS text) and the documents of iframes nested in it as a JSON object (a nested iframe's
+// src to {"html", "stylesheets"}). Kept beside the attributes, never in them, so that the page cannot read
+// another origin's content through getAttribute, innerHTML or selectors.
+struct FetchedFrameSource {
+  std::optional<std::string> html;
+  std::optional<std::string> stylesheets;
+  std::optional<std::string> frames;
+
+  friend bool operator==(const FetchedFrameSource&, const FetchedFrameSource&) = default;
+};
+
 // A node of the live node map. Geometry is in CSS pixels.
 struct ViewNode {
   // A node with no parent, no children, no attributes, no bodies and no element data, the default computed
@@ -94,6 +106,7 @@ struct ViewNode {
   Boxed<ReplacedPaintGeometry> replaced_paint;
   std::optional<std::string> replaced_paint_source;
   Boxed<IframeDocument> iframe_document;
+  Boxed<FetchedFrameSource> fetched_frame;
   Boxed<TextGradientArea> text_gradient_paint_area;
   std::vector<PositionedTextFragment> text_fragments;
   std::vector<PositionedTextFragment> text_paint_runs;

@@ -1,0 +1,67 @@
+#include "morva-web/runtime/commit/document_pipeline.h"
+
+#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/runtime/commit/divergence_trace.h"
+#include "morva-web/runtime/commit/iframe_documents.h"
+#include "morva-web/runtime/commit/responsive_images.h"
+
+namespace morva::web {
+
+namespace {
+
+// The tables only the two passes read: box records with their flex and grid plans and child placements, and
+// the text fragments, which the position pass has copied onto their nodes.
+void discard_working_tables(SizePassOutput& output) {
+  output.boxes = LayoutBoxes{};
+  output.text_fragments = {};
+}
+
+}  // namespace
+
+LayoutOutput run_layout_sequence(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer,
+                                 std::uint32_t depth) {
+  pick_responsive_images(document, viewport.width, viewport.height);
+  SizePassOutput sizes = [&] {
+    // The host and its parent links live for the size pass only.
+    const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+    return compute_sizes(host, viewport.width, viewport.height, measurer);
+  }();
+  compute_positions(document, sizes);
+  const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
+  document.viewport_window = ViewportWindow{
+      .scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width, .height = viewport.height};
+  measure_select_option_widths(document, measurer);
+  resolve_iframe_documents(document, measurer, depth);
+  discard_working_tables(sizes);
+  return sizes;
+}
+
+DocumentPipelineOutput run_document_pipeline(std::string_view html, const FetchedTexts& fetched,
+                                             ViewportSize viewport, const TextMeasurer& measurer,
+                                             std::uint32_t depth) {
+  BuiltDocument built = build_view_document(html, fetched);
+  built.document.run_style_stage(viewport.width, viewport.height);
+  LayoutOutput layout = run_layout_sequence(built.document, viewport, measurer, depth);
+  return {std::move(built.document), std::move(layout), std::move(built.form_controls)};
+}
+
+DocumentPipelineOutput process_top_level_document(std::string_view html, const FetchedTexts& fetched,
+                                                  ViewportSize viewport, const TextMeasurer& measurer) {
+  return run_document_pipeline(html, fetched, viewport, measurer, 0);
+}
+
+LayoutOutput restyle_and_layout(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer) {
+  document.run_style_stage(viewport.width, viewport.height);
+  return run_layout_sequence(document, viewport, measurer, 0);
+}
+
+LayoutOutput relayout_document(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer) {
+  LayoutOutput layout = run_layout_sequence(document, viewport, measurer, 0);
+  check_layout_divergence(document.nodes, "layout-post");
+  return layout;
+}
+
+}  // namespace morva::web

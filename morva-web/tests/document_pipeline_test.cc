@@ -1,0 +1,293 @@
+#include "morva-web/runtime/commit/document_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "first_element.h"
+#include "morva-web/runtime/commit/iframe_documents.h"
+#include "morva-web/runtime/commit/responsive_images.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+using web::testing::first;
+
+const web::testing::FixedAdvanceTextMeasurer kMeasurer;
+
+DocumentPipelineOutput build(std::string_view html, ViewportSize viewport = {800.0f, 600.0f}) {
+  return process_top_level_document(html, FetchedTexts{}, viewport, kMeasurer);
+}
+
+const ViewNode& element(const ViewDocument& document, const std::string& id) {
+  return *document.node(document.id_index.at(id));
+}
+
+// ---- The pipeline and the layout sequence ----
+
+TEST(DocumentPipeline, ABuiltDocumentStartsUnscrolledAtItsViewport) {
+  const DocumentPipelineOutput built = build("<div id=d>text</div>");
+  EXPECT_EQ(built.document.viewport_window, (ViewportWindow{0.0f, 0.0f, 800.0f, 600.0f}));
+  EXPECT_EQ(element(built.document, "d").width, 800.0f - 16.0f);
+  EXPECT_GT(element(built.document, "d").height, 0.0f);
+  EXPECT_TRUE(built.layout.boxes.boxes.empty()) << "the passes' working tables are not handed back";
+  EXPECT_FALSE(built.layout.box_rects.empty());
+}
+
+TEST(DocumentPipeline, RestyleKeepsScrollAndRecascadesWhileRelayoutOnlyLaysOut) {
+  const std::string html =
+      "<style>div { height: 10px } @media (min-width: 1000px) { div { height: 40px } }</style><div id=d></div>";
+  DocumentPipelineOutput built = build(html);
+  built.document.viewport_window->scroll_y = 500.0f;
+
+  const LayoutOutput relaid = relayout_document(built.document, {1024.0f, 768.0f}, kMeasurer);
+  EXPECT_EQ(built.document.viewport_window, (ViewportWindow{0.0f, 500.0f, 1024.0f, 768.0f}));
+  EXPECT_EQ(element(built.document, "d").width, 1024.0f - 16.0f);
+  EXPECT_EQ(element(built.document, "d").height, 10.0f) << "relayout does not run the cascade";
+  EXPECT_EQ(relaid.viewport_width, 1024.0f);
+
+  const LayoutOutput restyled = restyle_and_layout(built.document, {1024.0f, 768.0f}, kMeasurer);
+  EXPECT_EQ(built.document.viewport_window, (ViewportWindow{0.0f, 500.0f, 1024.0f, 768.0f}));
+  EXPECT_EQ(element(built.document, "d").height, 40.0f);
+  EXPECT_EQ(restyled.viewport_width, 1024.0f);
+}
+
+TEST(DocumentPipeline, KeepsItsListsOfPicturesSelectsAndIframesAsNodesComeAndGo) {
+  DocumentPipelineOutput built =
+      build("<div id=box><iframe id=f></iframe><select id=s></select></div><picture id=p></picture>");
+  ViewDocument& document = built.document;
+  const NodeId frame = document.id_index.at("f");
+  const NodeId select = document.id_index.at("s");
+  EXPECT_EQ(std::vector<NodeId>(document.live_elements(TagKind::Iframe).begin(),
+                                document.live_elements(TagKind::Iframe).end()),
+            std::vector<NodeId>{frame});
+  EXPECT_EQ(document.live_elements(TagKind::Picture).size(), 1u);
+  EXPECT_TRUE(document.live_elements(TagKind::Div).empty());
+
+  const NodeId box = document.id_index.at("box");
+  document.detach_child(box);
+  EXPECT_TRUE(document.live_elements(TagKind::Iframe).empty());
+  EXPECT_TRUE(document.live_elements(TagKind::Select).empty());
+  document.attach_child(document.root, box);
+  ASSERT_EQ(document.live_elements(TagKind::Select).size(), 1u);
+  EXPECT_EQ(document.live_elements(TagKind::Select)[0], select);
+  EXPECT_TRUE(document.erase_live_node(frame));
+  EXPECT_TRUE(document.live_elements(TagKind::Iframe).empty());
+}
+
+// ---- Responsive images ----
+
+TEST(ResponsiveImages, SrcsetDefaultCandidate) {
+  const struct {
+    std::string_view srcset;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"a.png 2x, b.png 1x", "b.png"},
+      {"a.png 2x, c.png 3x", "a.png"},
+      {"a.png 1.0x", "a.png"},
+      {"a.png 480w", "a.png"},
+      {" a.png ", "a.png"},
+      {"a.png 2x,", "a.png"},
+      {"a.png 2x,, b.png", "b.png"},
+      {"", std::nullopt},
+      {" , ,", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(srcset_default_url(c.srcset), c.url) << c.srcset;
+}
+
+TEST(ResponsiveImages, TheFirstFittingSourceGivesThePictureItsImage) {
+  const struct {
+    std::string_view body;
+    float width;
+    std::string url;
+  } cases[] = {
+      {R"h(<source media="(min-width: 800px)" srcset="big.png"><img src="small.png">)h", 1000.0f, "big.png"},
+      {R"h(<source media="(min-width: 800px)" srcset="big.png"><img src="small.png">)h", 600.0f, "small.png"},
+      {R"(<source data-empty srcset="x.png"><source srcset="DATA:image/gif;base64,R0lGODlhAQABAIAAAP"><source>)"
+       R"(<source media="print"><source srcset="ok.png"><source srcset="late.png"><img src="small.png">)",
+       600.0f, "ok.png"},
+      {R"(<img src="small.png"><source srcset="big.png">)", 600.0f, "small.png"},
+      {R"(<source srcset="big.png"><span><img src="small.png"></span>)", 600.0f, "small.png"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<picture>" + std::string(c.body) + "</picture>";
+    const DocumentPipelineOutput built = build(html, {c.width, 600.0f});
+    const ViewNode& image = *built.document.node(first(built.document, TagKind::Img));
+    ASSERT_TRUE(image.element_data);
+    EXPECT_EQ(image.element_data->url, c.url) << c.body << " at " << c.width;
+  }
+}
+
+TEST(ResponsiveImages, APickOutlivesALaterViewportThatNoSourceFits) {
+  DocumentPipelineOutput built =
+      build(R"h(<picture><source media="(min-width: 800px)" srcset="big.png"><img src="small.png"></picture>)h",
+            {1000.0f, 600.0f});
+  (void)relayout_document(built.document, {600.0f, 600.0f}, kMeasurer);
+  EXPECT_EQ(built.document.node(first(built.document, TagKind::Img))->element_data->url, "big.png");
+}
+
+// ---- Iframe documents ----
+
+// Markup text as an attribute value between double quotes.
+std::string attribute_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kFrameStyle = R"(style="width: 200px; height: 100px")";
+
+std::string iframe_with_srcdoc(std::string_view html) {
+  return "<iframe " + std::string(kFrameStyle) + " srcdoc=\"" + attribute_text(html) + "\"></iframe>";
+}
+
+// The static document of the first iframe of `document`; null when it has none.
+const ViewDocument* frame_document(const ViewDocument& document) {
+  const std::span<const NodeId> frames = document.live_elements(TagKind::Iframe);
+  if (frames.empty()) return nullptr;
+  const ViewNode& frame = *document.node(frames[0]);
+  if (!frame.iframe_document) return nullptr;
+  const auto* content = std::get_if<IframeDocument::Static>(&frame.iframe_document->value);
+  return content != nullptr ? content->document.get() : nullptr;
+}
+
+TEST(IframeDocuments, StaticDocumentsNestThreeLevelsDeep) {
+  std::string html = "<p id=leaf>leaf</p>";
+  for (int level = 0; level < 4; ++level) html = iframe_with_srcdoc(html);
+  const DocumentPipelineOutput built = build(html);
+
+  const ViewDocument* level = &built.document;
+  for (int depth = 1; depth <= 3; ++depth) {
+    level = frame_document(*level);
+    ASSERT_NE(level, nullptr) << "level " << depth;
+    EXPECT_EQ(level->viewport_window, (ViewportWindow{0.0f, 0.0f, 200.0f, 100.0f}));
+  }
+  EXPECT_FALSE(level->live_elements(TagKind::Iframe).empty());
+  EXPECT_EQ(frame_document(*level), nullptr) << "the fourth level gets no document";
+}
+
+// A page whose one iframe shows fetched content: `srcdoc` when given, the fetched texts, the frame's style.
+struct FetchedFrame {
+  ViewDocument document;
+  NodeId frame = 0;
+};
+
+FetchedFrame page_with_fetched_frame(std::string_view attributes, FetchedFrameSource source) {
+  FetchedFrame page{build("<iframe " + std::string(attributes) + "></iframe>").document};
+  page.frame = first(page.document, TagKind::Iframe);
+  page.document.node(page.frame)->fetched_frame = std::move(source);
+  return page;
+}
+
+TEST(IframeDocuments, ABlankSrcdocFallsBackToTheFetchedDocument) {
+  FetchedFrame page =
+      page_with_fetched_frame(std::string(kFrameStyle) + R"( srcdoc="  " src="a.html")",
+                              {.html = "<p id=fetched></p>", .stylesheets = R"({"s.css": "p { height: 7px }"})"});
+  (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+  const ViewDocument* content = frame_document(page.document);
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->id_index.contains("fetched"));
+}
+
+TEST(IframeDocuments, FetchedSheetsApplyInsideTheFrame) {
+  FetchedFrame page = page_with_fetched_frame(
+      kFrameStyle, {.html = R"(<link rel=stylesheet href="s.css"><p id=p></p>)",
+                    .stylesheets = R"( {"s.css": "p { height: 7px }"} )"});
+  (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+  const ViewDocument* content = frame_document(page.document);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(element(*content, "p").height, 7.0f);
+}
+
+TEST(IframeDocuments, AnEmptyContentBoxGetsNoDocument) {
+  for (const std::string_view style : {R"(style="width: 0; height: 100px")", R"(style="width: 100px; height: 0")"}) {
+    const DocumentPipelineOutput built =
+        build("<iframe " + std::string(style) + " srcdoc=\"<p>x</p>\"></iframe>");
+    EXPECT_EQ(frame_document(built.document), nullptr) << style;
+  }
+}
+
+TEST(IframeDocuments, EveryLayoutRebuildsTheDocumentAndReportsMalformedSheetsAgain) {
+  FetchedFrame page = page_with_fetched_frame(kFrameStyle, {.html = "<p id=p></p>", .stylesheets = "[1]"});
+  std::vector<std::shared_ptr<ViewDocument>> documents;
+  for (int run = 0; run < 2; ++run) {
+    ::testing::internal::CaptureStderr();
+    (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string prefix =
+        "[morva-web] ignoring malformed __morva_resolved_src_stylesheets on an iframe: ";
+    EXPECT_TRUE(log.starts_with(prefix)) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    ASSERT_NE(frame_document(page.document), nullptr) << "the frame is built without the sheets";
+    const ViewNode& frame = *page.document.node(page.frame);
+    documents.push_back(std::get<IframeDocument::Static>(frame.iframe_document->value).document);
+  }
+  EXPECT_NE(documents[0], documents[1]);
+}
+
+TEST(IframeDocuments, NestedFramesAreFilledFromTheFrameMapOnly) {
+  const std::string inner = R"(<iframe src="inner.html" style="width: 50px; height: 20px"></iframe>)";
+  const struct {
+    std::string_view frames;
+    bool filled;
+    bool logged;
+  } cases[] = {
+      {R"({"inner.html": {"html": "<p id=deep></p>", "stylesheets": {"d.css": "p {}"}}})", true, false},
+      {R"({"inner.html": ["<p id=deep></p>", {}]})", true, false},
+      {R"({"inner.html": {"stylesheets": {}}})", false, true},
+      {R"({"inner.html": {"html": "<p id=deep></p>", "html": "<p id=deep></p>"}})", false, true},
+      {R"({"inner.html": {"html": "<p id=deep></p>"}} x)", false, true},
+      {R"({"INNER.html": {"html": "<p id=deep></p>"}})", false, false},
+  };
+  for (const auto& c : cases) {
+    FetchedFrame page = page_with_fetched_frame(kFrameStyle, {.html = inner, .frames = std::string(c.frames)});
+    ::testing::internal::CaptureStderr();
+    (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.starts_with("[morva-web] ignoring malformed __morva_resolved_src_frames on an iframe: "),
+              c.logged)
+        << c.frames << log;
+    const ViewDocument* content = frame_document(page.document);
+    ASSERT_NE(content, nullptr) << c.frames;
+    const ViewDocument* nested = frame_document(*content);
+    EXPECT_EQ(nested != nullptr && nested->id_index.contains("deep"), c.filled) << c.frames;
+    if (!c.filled) continue;
+    const ViewNode& nested_frame = *content->node(content->live_elements(TagKind::Iframe)[0]);
+    for (const auto& [name, value] : nested_frame.attributes) {
+      EXPECT_FALSE(name.starts_with("__morva")) << name;
+      EXPECT_EQ(value.find("deep"), std::string::npos) << name;
+    }
+    ASSERT_TRUE(nested_frame.fetched_frame);
+    EXPECT_EQ(read_frame_map(*nested_frame.fetched_frame->frames), read_frame_map(c.frames));
+  }
+}
+
+TEST(IframeDocuments, FrameJsonIsWrittenCompactAndReadsBack) {
+  const FrameMap frames = {{"a\"b.html", FrameRecord{.html = "<p>\n</p>", .stylesheets = {{"s.css", "p{}"}}}}};
+  const std::string json = write_frame_map(frames);
+  EXPECT_EQ(json, R"({"a\"b.html":{"html":"<p>\n</p>","stylesheets":{"s.css":"p{}"}}})");
+  EXPECT_EQ(read_frame_map(json), frames);
+  EXPECT_FALSE(read_stylesheet_texts(R"({"a": 1})"));
+  EXPECT_FALSE(read_stylesheet_texts(R"(["a"])"));
+}
+
+TEST(IframeDocuments, PageAttributesCannotStandInForFetchedContent) {
+  const DocumentPipelineOutput built =
+      build(std::string("<iframe ") + std::string(kFrameStyle) + R"( __morva_resolved_src_html="<p id=x></p>"></iframe>)");
+  EXPECT_EQ(frame_document(built.document), nullptr);
+}
+
+}  // namespace
+}  // namespace morva::web
