@@ -19,12 +19,9 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-web/elements/layout_host.h"
-#include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/output/layout_snapshot.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
 
 // How the tool measures text. The real measurer is defined beside the drawing library's text system and compiled
 // into the tool from there, so the engine library does not depend on it; an error says why none could be made.
@@ -54,12 +51,9 @@ morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::
 ViewDocument build_and_lay_out(const std::string& html, const std::filesystem::path& page, float width,
                                float height, const morva::web::TextMeasurer& measurer) {
   const morva::web::BuiltDocument first = morva::web::build_view_document(html, morva::web::FetchedTexts{});
-  ViewDocument document = morva::web::build_view_document(html, linked_sheets(first.document, page)).document;
-  document.run_style_stage(width, height);
-  const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(document.nodes, document.root);
-  const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, width, height, measurer);
-  morva::web::compute_positions(document, sizes);
-  return document;
+  return morva::web::process_top_level_document(html, linked_sheets(first.document, page), {width, height},
+                                                measurer)
+      .document;
 }
 
 // Every element in document order with its path: tag names from the root joined by ">", each with ":k" (its
