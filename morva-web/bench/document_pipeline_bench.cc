@@ -1,0 +1,83 @@
+// The whole-document pipeline on the large generated page at 800 × 600 with the fixed-advance measurer: its
+// three stages timed apart (build, style stage, layout sequence) and whole, with the heap the finished
+// document holds per node.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+
+#include "morva-base/text.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace {
+
+constexpr morva::web::ViewportSize kViewport{800.0f, 600.0f};
+
+const std::string& page() {
+  static const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
+  return html;
+}
+
+std::size_t count_elements(const morva::web::ViewDocument& document) {
+  std::size_t elements = 0;
+  for (const auto& [id, node] : document.nodes) elements += node.kind.is_element() ? 1 : 0;
+  return elements;
+}
+
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+void BM_PipelineBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    morva::web::BuiltDocument built = morva::web::build_view_document(page(), morva::web::FetchedTexts{});
+    benchmark::DoNotOptimize(built);
+  }
+}
+BENCHMARK(BM_PipelineBuild)->Unit(benchmark::kMillisecond);
+
+void BM_PipelineStyleStage(benchmark::State& state) {
+  morva::web::ViewDocument document = morva::web::build_view_document(page(), morva::web::FetchedTexts{}).document;
+  for (auto _ : state) {
+    document.run_style_stage(kViewport.width, kViewport.height);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PipelineStyleStage)->Unit(benchmark::kMillisecond);
+
+void BM_PipelineLayoutSequence(benchmark::State& state) {
+  morva::web::ViewDocument document = morva::web::build_view_document(page(), morva::web::FetchedTexts{}).document;
+  document.run_style_stage(kViewport.width, kViewport.height);
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, kViewport, measurer, 0);
+    benchmark::DoNotOptimize(layout);
+  }
+  state.counters["elements"] = static_cast<double>(count_elements(document));
+  state.counters["nodes"] = static_cast<double>(document.nodes.size());
+}
+BENCHMARK(BM_PipelineLayoutSequence)->Unit(benchmark::kMillisecond);
+
+// The whole pipeline; the counters give the heap held by one finished output (document, layout output and
+// form-control states) per live node.
+void BM_DocumentPipeline(benchmark::State& state) {
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    morva::web::DocumentPipelineOutput output =
+        morva::web::process_top_level_document(page(), morva::web::FetchedTexts{}, kViewport, measurer);
+    benchmark::DoNotOptimize(output);
+  }
+  const std::size_t before = heap_in_use();
+  auto output = std::make_unique<morva::web::DocumentPipelineOutput>(
+      morva::web::process_top_level_document(page(), morva::web::FetchedTexts{}, kViewport, measurer));
+  const std::size_t held = heap_in_use() - before;
+  const double nodes = static_cast<double>(output->document.nodes.size());
+  state.counters["elements"] = static_cast<double>(count_elements(output->document));
+  state.counters["nodes"] = nodes;
+  state.counters["heap_bytes_per_node"] = static_cast<double>(held) / nodes;
+}
+BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
