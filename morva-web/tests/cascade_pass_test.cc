@@ -196,12 +196,10 @@ TEST(CascadePass, TheDetailLineIsPrintedFromAThousandElements) {
   }
 }
 
-// The parse walk numbers nodes as the document builder did: a comment takes an id, a doctype does not, and
-// both walks give every node the same style.
-TEST(CascadePass, TheLiveWalkAgreesWithTheParseWalk) {
-  const std::string html = R"html(<!DOCTYPE html><!-- c --><html><body><style>#x{color:red} p+p{width:10px}
-    li::marker{content:"*"} p::after{content:"!"}</style><p>a</p><!-- shift --><p id="x">b<em>c</em></p>
-    <ul><li>i</li></ul></body></html>)html";
+// Styles `html` through the live walk (which skips rules by its ancestor filter) and through the parse walk
+// (which matches every candidate rule), expects both to give every node the same style and returns the live
+// document.
+BuiltDocument expect_walks_agree(const std::string& html) {
   BuiltDocument live = build_view_document(html, FetchedTexts{});
   BuiltDocument parsed = build_view_document(html, FetchedTexts{});
   (void)live.document.run_style_stage(800, 600);
@@ -215,20 +213,57 @@ TEST(CascadePass, TheLiveWalkAgreesWithTheParseWalk) {
     cascade_document(parse.document().child(i), tree, nullptr, nullptr, kNoDecorationCarry, next, stats,
                      parsed.document, sheet, Viewport{800, 600});
   }
-  ASSERT_EQ(live.document.nodes.size(), parsed.document.nodes.size());
+  EXPECT_EQ(live.document.nodes.size(), parsed.document.nodes.size());
   for (const auto& [id, node] : live.document.nodes) {
     const ViewNode* other = parsed.document.node(id);
-    ASSERT_NE(other, nullptr) << id;
+    if (other == nullptr) {
+      ADD_FAILURE() << "node " << id << " missing from the parse walk";
+      continue;
+    }
     EXPECT_EQ(node.computed_style, other->computed_style) << "node " << id << " " << node.tag.as_str();
     EXPECT_EQ(node.children, other->children) << id;
     EXPECT_EQ(node.list_item_marker_text, other->list_item_marker_text) << id;
   }
-  // The element after the comment carries the id-rule's colour.
-  for (const auto& [id, node] : live.document.nodes) {
-    if (node.attributes.get("id") == "x") {
-      EXPECT_EQ(node.computed_style.color, kRed);
-    }
+  return live;
+}
+
+Color color_of(const BuiltDocument& built, std::string_view element_id) {
+  for (const auto& [node_id, node] : built.document.nodes) {
+    if (node.attributes.get("id") == element_id) return node.computed_style.color;
   }
+  ADD_FAILURE() << "no element #" << element_id;
+  return {};
+}
+
+// The parse walk numbers nodes as the document builder did: a comment takes an id, a doctype does not, and
+// both walks give every node the same style.
+TEST(CascadePass, TheLiveWalkAgreesWithTheParseWalk) {
+  const BuiltDocument live = expect_walks_agree(R"html(<!DOCTYPE html><!-- c --><html><body><style>#x{color:red}
+    p+p{width:10px} li::marker{content:"*"} p::after{content:"!"}</style><p>a</p><!-- shift --><p id="x">b<em>c</em></p>
+    <ul><li>i</li></ul></body></html>)html");
+  // The element after the comment carries the id-rule's colour.
+  EXPECT_EQ(color_of(live, "x"), kRed);
+}
+
+// Rules over ancestors: the filter must skip only rules whose ancestor keys are missing. A compound before a
+// sibling combinator names a sibling, not an ancestor; keys inside :is() or :not() are not required; ids and
+// classes are case-sensitive, tag names are not.
+TEST(CascadePass, TheAncestorFilterSkipsOnlyRulesThatCannotMatch) {
+  const BuiltDocument live = expect_walks_agree(R"html(<html><body><style>
+    .outer .inner p{color:red} #main > DIV > .b + .c > span{color:red} .a .b + .c > em{color:red}
+    section p{color:red} .Outer p b{color:blue} :is(.nowhere) i{color:red} :not(.nowhere) u{color:red}
+    .outer .none{color:red} .outer .inner{color:blue}
+    </style>
+    <div id="main" class="outer"><div class="inner"><p id="p1">x<b id="b1">y</b></p></div>
+      <div class="a"><p class="b">s</p><p class="c"><span id="s1">t</span><em id="e1">u</em></p></div>
+      <p id="p2"><i id="i1">v</i><u id="u1">w</u></p></div></body></html>)html");
+  EXPECT_EQ(color_of(live, "p1"), kRed);   // .outer .inner p
+  EXPECT_EQ(color_of(live, "s1"), kRed);   // #main > DIV > .b + .c > span
+  EXPECT_EQ(color_of(live, "e1"), kRed);   // .a .b + .c > em: .b is the sibling of .c
+  EXPECT_EQ(color_of(live, "b1"), kRed);   // inherited: .Outer is not .outer
+  EXPECT_NE(color_of(live, "p2"), kRed);   // no section anywhere
+  EXPECT_NE(color_of(live, "i1"), kRed);   // :is(.nowhere) never holds
+  EXPECT_EQ(color_of(live, "u1"), kRed);   // :not(.nowhere) requires no key
 }
 
 }  // namespace

@@ -121,12 +121,13 @@ class ElementStyler {
   // the final style and custom properties its children inherit.
   template <class Element>
   ResolvedStyle style(const Element& element, NodeId id, const ElementTag& tag, const ElementTag* parent_tag,
-                      const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom) {
+                      const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                      const css::AncestorFilter* ancestors = nullptr) {
     const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
     const std::vector<MatchedDeclaration> matched =
-        collect_matched_declarations(sheet_, element, InteractionState{}, candidates);
+        collect_matched_declarations(sheet_, element, InteractionState{}, candidates, ancestors);
     CascadedDeclarations cascaded = cascade(matched);
     const AttributeMap attributes = element_attribute_map(element);
     ResolvedStyle resolved = memo_resolve(std::move(cascaded), parent_style, parent_custom, tag, attributes);
@@ -150,8 +151,8 @@ class ElementStyler {
         if (flags & kInteractionFocus) ++stats_.focus_attempts;
         if (flags & kInteractionActive) ++stats_.active_attempts;
         const Clock::time_point start = Clock::now();
-        InteractionRules rules = compute_interaction_rules(live, candidates, flags, resolved.style, parent_style,
-                                                           parent_custom, sheet_, viewport_, tag);
+        InteractionRules rules = interaction_rules(live, candidates, flags, resolved.style, parent_style,
+                                                   parent_custom, tag, attributes, ancestors);
         stats_.interaction += Clock::now() - start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
@@ -197,6 +198,32 @@ class ElementStyler {
         resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
     if (memoise_) memo_.emplace(std::move(key), resolved);
     return resolved;
+  }
+
+  // What compute_interaction_rules gives, with each state's resolution drawn from the run's memo: elements
+  // that share a parent style and whose rules match alike in a state resolve that state once.
+  InteractionRules interaction_rules(const ViewDocElement& element, const std::vector<std::uint32_t>& candidates,
+                                     std::uint8_t flags, const css::ComputedStyle& base,
+                                     const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                                     const ElementTag& tag, const AttributeMap& attributes,
+                                     const css::AncestorFilter* ancestors) {
+    const auto restyle = [&](const InteractionState& state) -> std::optional<StyleDiff> {
+      const std::vector<MatchedDeclaration> matched =
+          collect_matched_declarations(sheet_, element, state, candidates, ancestors);
+      const ResolvedStyle resolved = memo_resolve(cascade(matched), parent_style, parent_custom, tag, attributes);
+      StyleDiff diff = diff_styles(base, resolved.style);
+      if (diff.empty()) return std::nullopt;
+      return diff;
+    };
+    InteractionRules rules;
+    if (flags & kInteractionHover) rules.hover = restyle(InteractionState{.hovered = true});
+    if (flags & kInteractionFocus) {
+      rules.focus = restyle(InteractionState{.focused = true});
+      rules.focus_within = restyle(InteractionState{.focus_within = true});
+      rules.focus_visible = restyle(InteractionState{.focused = true, .focus_visible = true});
+    }
+    if (flags & kInteractionActive) rules.active = restyle(InteractionState{.active = true});
+    return rules;
   }
 
   void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
@@ -254,8 +281,46 @@ void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css
   cascade_parsed(node, tree, nullptr, parent_style, parent_custom_properties, carry, next_id, styler);
 }
 
+// The ancestor filter of a depth-first walk: the elements on the path from the root, each with the keys it
+// put in the filter.
+class AncestorPath {
+ public:
+  // Leaves exactly the ancestors of a node whose parent is `parent` on the path.
+  void unwind_to(const std::optional<NodeId>& parent) {
+    while (!path_.empty() && (!parent || path_.back().id != *parent)) {
+      for (const std::uint32_t h : path_.back().keys) filter_.remove(h);
+      path_.pop_back();
+    }
+  }
+  void push(NodeId id, const ViewNode& node) {
+    Entry entry{id, {}};
+    entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Tag, node.tag.as_str()));
+    if (const std::string* value = node.attributes.find("id")) {
+      entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Id, *value));
+    }
+    if (const std::string* value = node.attributes.find("class")) {
+      std::string_view rest = *value;
+      for (std::string_view token = next_class_token(rest); !token.empty(); token = next_class_token(rest)) {
+        entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Class, token));
+      }
+    }
+    for (const std::uint32_t h : entry.keys) filter_.insert(h);
+    path_.push_back(std::move(entry));
+  }
+  [[nodiscard]] const css::AncestorFilter& filter() const { return filter_; }
+
+ private:
+  struct Entry {
+    NodeId id;
+    std::vector<std::uint32_t> keys;
+  };
+  std::vector<Entry> path_;
+  css::AncestorFilter filter_;
+};
+
 void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats) {
   ElementStyler styler(document, sheet, viewport, stats, true);
+  AncestorPath ancestors;
   struct Visit {
     NodeId id;
     DecorationCarry carry;
@@ -285,10 +350,13 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
       continue;
     }
     const ElementTag tag = node->tag;
+    ancestors.unwind_to(parent_is_element ? node->parent : std::nullopt);
     const ResolvedStyle resolved =
         styler.style(ViewDocElement::at_rest(document, visit.id), visit.id, tag,
                      parent_is_element ? &parent->tag : nullptr, parent_is_element ? &parent->computed_style : nullptr,
-                     parent_is_element && parent->custom_properties ? &*parent->custom_properties : nullptr);
+                     parent_is_element && parent->custom_properties ? &*parent->custom_properties : nullptr,
+                     &ancestors.filter());
+    ancestors.push(visit.id, *document.node(visit.id));
     const DecorationCarry children_carry = carry_for_children(resolved.style, visit.carry);
     const std::vector<NodeId>& children = document.node(visit.id)->children;
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({*it, children_carry});

@@ -110,7 +110,8 @@ const CssRule& rule_at(const StyleSheet& sheet, std::uint32_t index) {
 
 template <class Element>
 std::vector<MatchedDeclaration> collect(const StyleSheet& sheet, const Element& element,
-                                        const InteractionState& state, const std::vector<std::uint32_t>& candidates) {
+                                        const InteractionState& state, const std::vector<std::uint32_t>& candidates,
+                                        const css::AncestorFilter* ancestors) {
   std::vector<MatchedDeclaration> list;
   for (const PropertyRule& property : sheet.property_rules) {
     if (property.inherits || !property.initial_value) continue;
@@ -120,6 +121,7 @@ std::vector<MatchedDeclaration> collect(const StyleSheet& sheet, const Element& 
   for (const std::uint32_t index : candidates) {
     const CssRule& rule = rule_at(sheet, index);
     if (!applies_in_environment(sheet, rule) || needs_absent_state(rule, state)) continue;
+    if (ancestors != nullptr && ancestors_rule_out(rule, *ancestors)) continue;
     if (selector_list_matches(rule.parsed_selectors, subject)) push_rule_declarations(sheet, rule, list);
   }
   if (const auto style = attribute(element, "style")) {
@@ -164,13 +166,23 @@ std::vector<std::uint32_t> candidate_rule_indices(const StyleSheet& sheet, const
 
 std::vector<MatchedDeclaration> collect_matched_declarations(const StyleSheet& sheet, const ViewDocElement& element,
                                                              const InteractionState& state,
-                                                             const std::vector<std::uint32_t>& candidates) {
-  return collect(sheet, element, state, candidates);
+                                                             const std::vector<std::uint32_t>& candidates,
+                                                             const css::AncestorFilter* ancestors) {
+  return collect(sheet, element, state, candidates, ancestors);
 }
 std::vector<MatchedDeclaration> collect_matched_declarations(const StyleSheet& sheet, const DomElement& element,
                                                              const InteractionState& state,
-                                                             const std::vector<std::uint32_t>& candidates) {
-  return collect(sheet, element, state, candidates);
+                                                             const std::vector<std::uint32_t>& candidates,
+                                                             const css::AncestorFilter* ancestors) {
+  return collect(sheet, element, state, candidates, ancestors);
+}
+
+bool ancestors_rule_out(const CssRule& rule, const css::AncestorFilter& ancestors) {
+  const auto& hashes = rule.ancestor_hashes;
+  if (hashes.empty() || hashes.size() != rule.parsed_selectors.selectors.size()) return false;
+  return std::ranges::none_of(hashes, [&](const std::vector<std::uint32_t>& keys) {
+    return ancestors.may_contain_all(keys);
+  });
 }
 
 void push_rule_declarations(const StyleSheet& sheet, const CssRule& rule, std::vector<MatchedDeclaration>& list) {

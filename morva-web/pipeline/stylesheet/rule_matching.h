@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-css/selectors/ancestor_filter.h"
 #include "morva-css/selectors/pseudo.h"
 #include "morva-web/css/element_adapters.h"
 #include "morva-web/pipeline/stylesheet/style_sheet.h"
@@ -39,13 +40,17 @@ inline constexpr std::uint32_t kStyleAttributeSpecificity = 1U << 20;
 // The declarations that apply to the element in `state`, in cascade input order: initial values of the
 // non-inheriting registered properties, then each matching candidate rule's longhands, then the style
 // attribute's. A rule whose subject compound needs a state the element lacks (outside any negation) is not
-// matched at all.
+// matched at all. With `ancestors` (the filter of the element's ancestors, kept by the caller's walk), a rule
+// whose every selector requires an ancestor key the filter lacks is not matched either.
 [[nodiscard]] std::vector<MatchedDeclaration> collect_matched_declarations(
     const StyleSheet& sheet, const ViewDocElement& element, const InteractionState& state,
-    const std::vector<std::uint32_t>& candidates);
+    const std::vector<std::uint32_t>& candidates, const css::AncestorFilter* ancestors = nullptr);
 [[nodiscard]] std::vector<MatchedDeclaration> collect_matched_declarations(
     const StyleSheet& sheet, const DomElement& element, const InteractionState& state,
-    const std::vector<std::uint32_t>& candidates);
+    const std::vector<std::uint32_t>& candidates, const css::AncestorFilter* ancestors = nullptr);
+
+// Whether the filter proves that no selector of the rule can match (each requires a missing ancestor key).
+[[nodiscard]] bool ancestors_rule_out(const CssRule& rule, const css::AncestorFilter& ancestors);
 
 // Appends one matching rule's longhand declarations with its specificity and layer rank.
 void push_rule_declarations(const StyleSheet& sheet, const CssRule& rule, std::vector<MatchedDeclaration>& list);

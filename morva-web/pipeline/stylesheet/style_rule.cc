@@ -1,5 +1,7 @@
 #include "morva-web/pipeline/stylesheet/style_rule.h"
 
+#include "morva-css/selectors/ancestor_filter.h"
+
 #include <spdlog/logger.h>
 
 #include "morva-base/log.h"
@@ -52,6 +54,9 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
     rule.media = media;
     rule.specificity = css::max_specificity(*parsed).packed();
     rule.parsed_selectors = std::move(*parsed);
+    for (const css::ComplexSelector& selector : rule.parsed_selectors.selectors) {
+      rule.ancestor_hashes.push_back(css::selector_ancestor_hashes(selector));
+    }
     rule.interaction_flags = selector_interaction_flags(part);
     rules.push_back(std::move(rule));
     added = true;

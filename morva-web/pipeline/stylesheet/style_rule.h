@@ -42,6 +42,8 @@ struct CssRule {
   std::uint32_t layer = 0;        // index in the sheet's layer tree; stamped by the rule-list parser
   std::uint32_t specificity = 0;  // the largest among parsed_selectors, packed (ids << 20 | classes << 10 | types)
   std::uint8_t interaction_flags = 0;
+  // Per parsed selector, the keys its ancestor compounds require (see css::selector_ancestor_hashes).
+  std::vector<std::vector<std::uint32_t>> ancestor_hashes;
 };
 
 // Appends one CssRule per selector of `selector` that parses. Nothing for a blank selector or a block
