@@ -5,6 +5,7 @@
 
 #include "morva-base/debug_form.h"
 #include "morva-css/computed_style.h"
+#include "morva-css/shared_style.h"
 
 namespace morva::css {
 
@@ -71,6 +72,14 @@ void write_debug(base::DebugWriter& out, const Corners<T>& value) {
       .field("bottom_right", value.bottom_right)
       .field("bottom_left", value.bottom_left)
       .finish();
+}
+
+// Shared records print as the value they hold.
+inline void write_debug(base::DebugWriter& out, const SharedStyle& value) { write_debug(out, *value); }
+
+template <typename T>
+void write_debug(base::DebugWriter& out, const SharedBox<T>& value) {
+  base::write_debug_optional(out, value.has_value(), [&](base::DebugWriter& o) { write_debug(o, *value); });
 }
 
 }  // namespace morva::css

@@ -117,10 +117,10 @@ const morva::web::ViewDocument& large_page() {
     morva::web::ViewDocument built = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
     for (auto& [id, node] : built.nodes) {
       if (node.kind.is_element()) {
-        morva::css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f,
+        morva::css::apply_ua_element_defaults(node.computed_style.make_mut(), node.tag.as_str(), 16.0f,
                                               node.attributes.contains("href"));
       }
-      node.computed_style.font.family = std::string("Liberation Sans");
+      node.computed_style.make_mut().font.family = std::string("Liberation Sans");
     }
     return built;
   }();

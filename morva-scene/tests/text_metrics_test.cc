@@ -285,9 +285,9 @@ TEST_F(TextMetricsTest, PipelineLaysTextOutAtTheFontsAdvances) {
   web::ViewDocument document = web::build_view_document(html, web::FetchedTexts{}).document;
   std::optional<web::NodeId> text;
   for (auto& [id, node] : document.nodes) {
-    if (node.kind.is_element()) css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f, false);
-    node.computed_style.font.family = std::string("Liberation Sans");
-    node.computed_style.font.size = 16.0f;
+    if (node.kind.is_element()) css::apply_ua_element_defaults(node.computed_style.make_mut(), node.tag.as_str(), 16.0f, false);
+    node.computed_style.make_mut().font.family = std::string("Liberation Sans");
+    node.computed_style.make_mut().font.size = 16.0f;
     if (!node.kind.is_element() && node.parent && document.nodes.at(*node.parent).tag.as_str() == "p") text = id;
   }
   ASSERT_TRUE(text);

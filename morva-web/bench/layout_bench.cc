@@ -27,7 +27,7 @@ const morva::web::ViewDocument& styled_page() {
     morva::web::ViewDocument built = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
     for (auto& [id, node] : built.nodes) {
       if (!node.kind.is_element()) continue;
-      morva::css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f,
+      morva::css::apply_ua_element_defaults(node.computed_style.make_mut(), node.tag.as_str(), 16.0f,
                                             node.attributes.contains("href"));
     }
     return built;

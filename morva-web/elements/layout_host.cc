@@ -164,7 +164,7 @@ const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) 
 
 const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) const {
   const ViewNode* node = find(id);
-  return node != nullptr ? node->computed_style : default_computed_style();
+  return node != nullptr ? *node->computed_style : default_computed_style();
 }
 
 std::span<const NodeId> ViewDocumentLayoutHost::layout_children(NodeId id) const {
@@ -208,7 +208,7 @@ std::optional<std::string_view> ViewDocumentLayoutHost::node_text(NodeId id) con
 bool ViewDocumentLayoutHost::uses_native_scrollbars(NodeId id) const {
   const ViewNode* node = find(id);
   if (node == nullptr) return true;
-  if (node->computed_style.scrollbar_width == css::ScrollbarWidth::None) return false;
+  if (node->computed_style->scrollbar_width == css::ScrollbarWidth::None) return false;
   return !(node->kind.is_element() && node->attributes.contains("data-radix-scroll-area-viewport"));
 }
 

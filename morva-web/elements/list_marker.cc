@@ -43,7 +43,7 @@ std::string leading_zero_marker(std::int32_t ordinal) {
 
 // Whether the item is counted as a list item: any display but inline, or a laid-out item.
 bool list_item_mode(const ViewNode& item) {
-  return item.computed_style.display != css::Display::Inline || item.layout_fragment.has_value();
+  return item.computed_style->display != css::Display::Inline || item.layout_fragment.has_value();
 }
 
 std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item) {
@@ -66,7 +66,7 @@ std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item) {
     if (child_id == item.node_id) break;
     const ViewNode* child = document.node(child_id);
     if (child == nullptr || child->tag != TagKind::Li) continue;
-    if (!item_mode || child->computed_style.display == css::Display::ListItem) ++count;
+    if (!item_mode || child->computed_style->display == css::Display::ListItem) ++count;
   }
   // An item counts itself only through the children before it: the first item shows the start.
   return static_cast<std::int32_t>(count);

@@ -194,7 +194,7 @@ ReplacedPaintGeometry fit_into_content_box(const ViewNode& node) {
   const float bw = content.width;
   const float bh = content.height;
   if (!(bw > 0.0f) || !(bh > 0.0f)) return {content, std::nullopt, ReplacedFitMode::Fill};
-  const css::ObjectFit fit = node.computed_style.object_fit;
+  const css::ObjectFit fit = node.computed_style->object_fit;
   const std::optional<Size> natural = natural_size(node);
   if (!natural || !(natural->width > 0.0f) || !(natural->height > 0.0f)) {
     const ReplacedFitMode mode = fit == css::ObjectFit::Fill    ? ReplacedFitMode::Fill

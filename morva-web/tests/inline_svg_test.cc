@@ -85,7 +85,7 @@ TEST(SvgStyleTest, CurrentColorBecomesTheComputedColor) {
     ViewDocument& document = page.document();
     const NodeId svg = page.by_id("s");
     document.node(svg)->custom_properties.emplace();
-    document.node(svg)->computed_style.color = c.color;
+    document.node(svg)->computed_style.make_mut().color = c.color;
     ASSERT_TRUE(document.refresh_inline_svg(svg));
     const std::string& markup = document.node(svg)->svg->markup;
     EXPECT_NE(markup.find(std::string("fill=\"") + c.expected + "\""), std::string::npos) << markup;
@@ -124,8 +124,8 @@ TEST(SvgStyleTest, TheInheritedFontGoesOnTheRootTag) {
     ViewDocument& document = page.document();
     const NodeId svg = page.by_id("s");
     document.node(svg)->custom_properties.emplace();
-    document.node(svg)->computed_style.font.family = c.family;
-    document.node(svg)->computed_style.font.size = c.size;
+    document.node(svg)->computed_style.make_mut().font.family = c.family;
+    document.node(svg)->computed_style.make_mut().font.size = c.size;
     ASSERT_TRUE(document.refresh_inline_svg(svg));
     EXPECT_TRUE(document.node(svg)->svg->markup.starts_with(c.expected_root)) << document.node(svg)->svg->markup;
   }
@@ -136,7 +136,7 @@ TEST(SvgStyleTest, ASelfClosedRootKeepsItsSlashLast) {
   ViewDocument& document = page.document();
   const NodeId svg = page.by_id("s");
   document.node(svg)->svg = InlineSvgBody{R"(<svg width="1" />)"};
-  document.node(svg)->computed_style.font.family = "Inter";
+  document.node(svg)->computed_style.make_mut().font.family = "Inter";
   document.serialize_inline_svg(svg, css::Color::black(), {});
   EXPECT_EQ(document.node(svg)->svg->markup, R"(<svg width="1"  font-family="Inter"/>)");
 }

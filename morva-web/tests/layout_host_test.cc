@@ -184,7 +184,7 @@ TEST(LayoutHostTest, ScrollbarsAreNativeUnlessHiddenOrRadixViewport) {
   const BuiltDocument built = build(
       "<div>a</div><div style='scrollbar-width:none'>b</div><div data-radix-scroll-area-viewport>c</div>");
   ViewDocument document = built.document;
-  document.node(first(document, TagKind::Div, 1))->computed_style.scrollbar_width = css::ScrollbarWidth::None;
+  document.node(first(document, TagKind::Div, 1))->computed_style.make_mut().scrollbar_width = css::ScrollbarWidth::None;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   EXPECT_TRUE(host.uses_native_scrollbars(first(document, TagKind::Div, 0)));
   EXPECT_FALSE(host.uses_native_scrollbars(first(document, TagKind::Div, 1)));

@@ -53,9 +53,9 @@ class ListItemMarkerTest : public ::testing::Test {
     for (NodeId id = 0; id < document().next_node_id; ++id) {
       ViewNode* node = document().nodes.contains(id) ? &document().nodes.at(id) : nullptr;
       if (node == nullptr || node->tag != TagKind::Li) continue;
-      node->computed_style.display = css::Display::ListItem;
-      node->computed_style.list_style_type = ListStyleType::Decimal;
-      node->computed_style.font.size = 16.0f;
+      node->computed_style.make_mut().display = css::Display::ListItem;
+      node->computed_style.make_mut().list_style_type = ListStyleType::Decimal;
+      node->computed_style.make_mut().font.size = 16.0f;
       node->x = 100.0f;
       node->y = 10.0f;
       node->width = 200.0f;
@@ -71,10 +71,10 @@ class ListItemMarkerTest : public ::testing::Test {
 };
 
 TEST_F(ListItemMarkerTest, OrdinalsCountListItemSiblingsFromTheStart) {
-  item(1).computed_style.display = css::Display::Block;  // not counted
+  item(1).computed_style.make_mut().display = css::Display::Block;  // not counted
   EXPECT_EQ(list_item_marker(document(), items_[0], nullptr)->text, "5.");
   EXPECT_EQ(list_item_marker(document(), items_[2], nullptr)->text, "6.");
-  item(1).computed_style.display = css::Display::ListItem;
+  item(1).computed_style.make_mut().display = css::Display::ListItem;
   EXPECT_EQ(list_item_marker(document(), items_[2], nullptr)->text, "7.");
 }
 
@@ -98,7 +98,7 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
   measured[items_[0]].marker_width = 30.0f;
   EXPECT_EQ(list_item_marker(document(), items_[0], &measured)->rect, (Rect{70, 10, 26, 20}));
 
-  item(0).computed_style.list_style_position = css::ListStylePosition::Inside;
+  item(0).computed_style.make_mut().list_style_position = css::ListStylePosition::Inside;
   EXPECT_EQ(list_item_marker(document(), items_[0], nullptr)->rect, (Rect{100, 10, 24, 20}));
 
   item(0).height = 0.0f;
@@ -106,7 +106,7 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
 }
 
 TEST_F(ListItemMarkerTest, InlineItemWithoutBoxFollowsTheParentListType) {
-  item(2).computed_style.display = css::Display::Inline;
+  item(2).computed_style.make_mut().display = css::Display::Inline;
   // Every preceding li counts, whatever its display.
   EXPECT_EQ(list_item_marker(document(), items_[2], nullptr)->text, "7.");
 }

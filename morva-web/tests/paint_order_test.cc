@@ -16,8 +16,8 @@ struct Tree {
     static const ViewNode kTemplate(0, NodeKind::element(), ElementTag(TagKind::Unknown));
     ViewNode node = kTemplate;
     node.node_id = id;
-    node.computed_style.position = position;
-    node.computed_style.z_index = z;
+    node.computed_style.make_mut().position = position;
+    node.computed_style.make_mut().z_index = z;
     node.parent = parent;
     nodes.emplace(id, std::move(node));
     if (parent) nodes.at(*parent).children.push_back(id);

@@ -165,8 +165,8 @@ TEST(PlacementTest, DisplacementsFollowAGrownFlexContainer) {
   NodeMap& nodes = document.nodes;
   const auto add = [&](NodeId id, std::optional<NodeId> parent, css::PositionKind position) {
     ViewNode node(id, NodeKind::element(), ElementTag(TagKind::Unknown));
-    node.computed_style.display = css::Display::Block;
-    node.computed_style.position = position;
+    node.computed_style.make_mut().display = css::Display::Block;
+    node.computed_style.make_mut().position = position;
     node.parent = parent;
     nodes.emplace(id, std::move(node));
     if (parent) nodes.at(*parent).children.push_back(id);

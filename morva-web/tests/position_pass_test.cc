@@ -19,11 +19,11 @@ using css::LengthPercentageAuto;
 struct Page {
   explicit Page(std::string_view html) : document(build_view_document(html, FetchedTexts{}).document) {
     for (auto& [id, node] : document.nodes) {
-      if (node.kind.is_element()) node.computed_style.display = css::Display::Block;
+      if (node.kind.is_element()) node.computed_style.make_mut().display = css::Display::Block;
     }
   }
 
-  css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style; }
+  css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style.make_mut(); }
   ViewNode& node(std::string_view element_id) { return document.nodes.at(document.id_index.at(std::string(element_id))); }
 
   void lay_out(float width = 800.0f, float height = 600.0f) {

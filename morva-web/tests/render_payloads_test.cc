@@ -91,8 +91,8 @@ TEST(RenderPayloadsTest, RenderKindsByTag) {
   BuiltDocument built = build(
       R"(<a>x</a><a href="/">y</a><ul><li>i</li></ul><table><tr><td>c</td></tr></table><div></div><!--c-->)");
   ViewDocument& document = built.document;
-  node(document, first(document, TagKind::A)).computed_style.display = css::Display::Flex;
-  node(document, first(document, TagKind::Div)).computed_style.display = css::Display::InlineFlex;
+  node(document, first(document, TagKind::A)).computed_style.make_mut().display = css::Display::Flex;
+  node(document, first(document, TagKind::Div)).computed_style.make_mut().display = css::Display::InlineFlex;
   check_render_payloads(document, nullptr);
   EXPECT_EQ(node(document, first(document, TagKind::A)).render_kind, RenderKind::Box);
   EXPECT_EQ(node(document, first(document, TagKind::A, 1)).render_kind, RenderKind::LinkRegion);
@@ -111,24 +111,24 @@ TEST(RenderPayloadsTest, TextTakesTheGradientOfTheNearestTextClippedAncestor) {
   const NodeId div = first(document, TagKind::Div);
   const NodeId span = first(document, TagKind::Span);
   const NodeId text = node(document, span).children[0];
-  css::ComputedStyle& owner = node(document, div).computed_style;
+  css::ComputedStyle& owner = node(document, div).computed_style.make_mut();
   owner.background_clip = css::BackgroundClip::Text;
   owner.background_image.resize(1);
-  node(document, span).computed_style.background_clip = css::BackgroundClip::Text;  // no image: skipped
+  node(document, span).computed_style.make_mut().background_clip = css::BackgroundClip::Text;  // no image: skipped
   place(node(document, div), 1, 2, 30, 40);
   check_render_payloads(document, nullptr);
   const ViewNode& run = node(document, text);
   ASSERT_TRUE(run.text_gradient_paint_area);
   EXPECT_EQ(*run.text_gradient_paint_area, (TextGradientArea{div, Rect{1, 2, 30, 40}}));
-  EXPECT_EQ(run.computed_style.background_clip, css::BackgroundClip::Text);
-  EXPECT_EQ(run.computed_style.background_image.size(), 1u);
+  EXPECT_EQ(run.computed_style->background_clip, css::BackgroundClip::Text);
+  EXPECT_EQ(run.computed_style->background_image.size(), 1u);
 
   // Once the owner stops clipping, the text goes back to painting its own colour.
-  node(document, div).computed_style.background_clip = css::BackgroundClip::BorderBox;
+  node(document, div).computed_style.make_mut().background_clip = css::BackgroundClip::BorderBox;
   check_render_payloads(document, nullptr);
   EXPECT_FALSE(node(document, text).text_gradient_paint_area);
-  EXPECT_EQ(node(document, text).computed_style.background_clip, css::BackgroundClip::BorderBox);
-  EXPECT_TRUE(node(document, text).computed_style.background_image.empty());
+  EXPECT_EQ(node(document, text).computed_style->background_clip, css::BackgroundClip::BorderBox);
+  EXPECT_TRUE(node(document, text).computed_style->background_image.empty());
 }
 
 TEST(RenderPayloadsTest, EditedTextAndCaretSurviveRelayout) {
@@ -162,7 +162,7 @@ TEST(ReplacedPayloadTest, ObjectFitPlacesTheImageInItsContentBox) {
     BuiltDocument built = build(R"(<img src="a.png" width="200" height="100">)");
     ViewNode& img = node(built.document, first(built.document, TagKind::Img));
     place(img, 0, 0, 100, 100);
-    img.computed_style.object_fit = c.fit;
+    img.computed_style.make_mut().object_fit = c.fit;
     RenderPayload payload;
     replaced_payload(img, payload);
     ASSERT_TRUE(payload.replaced_paint);
@@ -192,7 +192,7 @@ TEST(ReplacedPayloadTest, SourcesAndDefaultSizes) {
   EXPECT_EQ(video.replaced_paint_source, "morva-live-video:" + std::to_string(video_id));
 
   ViewNode& canvas_node = node(document, first(document, TagKind::Canvas));
-  canvas_node.computed_style.object_fit = css::ObjectFit::None;
+  canvas_node.computed_style.make_mut().object_fit = css::ObjectFit::None;
   RenderPayload canvas;
   canvas.render_kind = RenderKind::Box;
   replaced_payload(canvas_node, canvas);

@@ -124,7 +124,7 @@ TEST(TreeMutationsTest, DetachMovesTheWholeSubtreeAndKeepsItsShape) {
   document.insert_detached(DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("x"),
                                             .tag = ElementTag::unknown("#text")});
   document.attach_child(item, text);
-  document.node(list)->computed_style.opacity = 0.5f;
+  document.node(list)->computed_style.make_mut().opacity = 0.5f;
   document.node(list)->attributes.insert_or_assign("class", "menu");
   document.node(list)->data_node_id = "n1";
 
@@ -148,7 +148,7 @@ TEST(TreeMutationsTest, DetachMovesTheWholeSubtreeAndKeepsItsShape) {
   const ViewNode& back = *document.node(list);
   EXPECT_EQ(back.parent, tree.body);
   EXPECT_EQ(back.children, Ids{item});
-  EXPECT_EQ(back.computed_style.opacity, 1.0f);
+  EXPECT_EQ(back.computed_style->opacity, 1.0f);
   EXPECT_EQ(back.data_node_id, "n1");
   EXPECT_EQ(document.node(text)->kind, NodeKind::text_node("x"));
   EXPECT_EQ(document.detached_parent(item), std::nullopt);
@@ -317,7 +317,7 @@ TEST(TreeMutationsTest, GeneratedContentIsSplicedIntoLiveParentsOnly) {
   EXPECT_EQ(made.kind, NodeKind::text_node("»"));
   EXPECT_EQ(made.tag.as_str(), "#text");
   EXPECT_EQ(made.attributes, (AttributeMap{{"data-morva-synthetic-pseudo", "before"}}));
-  EXPECT_EQ(made.computed_style.opacity, 0.25f);
+  EXPECT_EQ(made.computed_style->opacity, 0.25f);
   EXPECT_FALSE(made.parent.has_value());
 
   const Ids front{before, 777};

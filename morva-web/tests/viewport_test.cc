@@ -125,20 +125,20 @@ TEST(NaturalSizeTest, ImagesVideosAndPostersShowingTheUrl) {
   EXPECT_EQ(document.set_image_natural_size("a.png", 200, 100), 2u);
   for (NodeId id : {img, img2}) {
     EXPECT_EQ(document.node(id)->element_data->intrinsic, (IntrinsicSize{200.0f, 100.0f, 2.0f}));
-    EXPECT_EQ(document.node(id)->computed_style.aspect_ratio, 2.0f);
+    EXPECT_EQ(document.node(id)->computed_style->aspect_ratio, 2.0f);
   }
   EXPECT_FALSE(document.node(other)->element_data->intrinsic.has_value());
   EXPECT_FALSE(document.node(video)->element_data->intrinsic.has_value());
 
   // A video frame of zero height updates nothing (no infinite aspect ratio).
   EXPECT_EQ(document.set_natural_size_for_tag("a.png", 200, 0, TagKind::Video), 0u);
-  EXPECT_FALSE(document.node(video)->computed_style.aspect_ratio.has_value());
+  EXPECT_FALSE(document.node(video)->computed_style->aspect_ratio.has_value());
   EXPECT_EQ(document.set_natural_size_for_tag("a.png", 320, 240, TagKind::Video), 1u);
 
   EXPECT_EQ(document.set_poster_natural_size("p.png", 0, 10), 0u);
   EXPECT_EQ(document.set_poster_natural_size("p.png", 100, 50), 1u);
   EXPECT_EQ(document.node(video)->element_data->poster_intrinsic, (IntrinsicSize{100.0f, 50.0f, 2.0f}));
-  EXPECT_NE(document.node(video)->computed_style.aspect_ratio, 2.0f);
+  EXPECT_NE(document.node(video)->computed_style->aspect_ratio, 2.0f);
 }
 
 TEST(FormControlSelectionTest, OffsetsAreClampedToCharacterBoundaries) {

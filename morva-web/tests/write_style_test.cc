@@ -70,13 +70,13 @@ TEST(InlineStyleTest, RemovingAPropertyRewritesTheAttributeAndResetsTheComputedV
   ViewDocument& document = built.document;
   const NodeId div = document.id_index.at("d");
   ViewNode& node = *document.node(div);
-  node.computed_style.width = css::LengthPercentageAuto::px(20);
-  node.computed_style.border.top.width = 3;
-  node.computed_style.margin.left = css::LengthPercentageAuto::px(4);
+  node.computed_style.make_mut().width = css::LengthPercentageAuto::px(20);
+  node.computed_style.make_mut().border.top.width = 3;
+  node.computed_style.make_mut().margin.left = css::LengthPercentageAuto::px(4);
 
   EXPECT_TRUE(document.write_style_property(div, "width"));
   EXPECT_EQ(document.style_attribute(div), "color: red; grid-area: a;");
-  EXPECT_EQ(node.computed_style.width, css::ComputedStyle::default_value().width);
+  EXPECT_EQ(node.computed_style->width, css::ComputedStyle::default_value().width);
   EXPECT_EQ(node.element_data->inline_style, "color: red; grid-area: a;");
 
   // Not a reset name: only the attribute changes, and the answer is whether it did.
@@ -86,9 +86,9 @@ TEST(InlineStyleTest, RemovingAPropertyRewritesTheAttributeAndResetsTheComputedV
 
   // Any border- name resets the border record; margin-left one side.
   EXPECT_TRUE(document.write_style_property(div, "border-radius"));
-  EXPECT_EQ(node.computed_style.border.top.width, 0.0f);
+  EXPECT_EQ(node.computed_style->border.top.width, 0.0f);
   EXPECT_TRUE(document.write_style_property(div, "margin-left"));
-  EXPECT_EQ(node.computed_style.margin.left, css::LengthPercentageAuto::zero());
+  EXPECT_EQ(node.computed_style->margin.left, css::LengthPercentageAuto::zero());
 
   // The last declaration goes: the attribute goes with it.
   EXPECT_TRUE(document.write_style_property(div, "color"));

@@ -177,7 +177,7 @@ bool ViewDocument::refresh_inline_svg(NodeId id) {
   live->svg = InlineSvgBody{std::move(markup)};
   if (live->custom_properties) {
     const CustomPropertyMap custom_properties = *live->custom_properties;
-    serialize_inline_svg(id, live->computed_style.color, custom_properties);
+    serialize_inline_svg(id, live->computed_style->color, custom_properties);
   }
   return true;
 }
@@ -259,8 +259,8 @@ void ViewDocument::serialize_inline_svg(NodeId id, css::Color color, const Custo
   const bool color_work = markup.find("currentColor") != std::string::npos ||
                           markup.find("currentcolor") != std::string::npos ||
                           markup.find("var(") != std::string::npos;
-  const std::optional<std::string>& family = live->computed_style.font.family;
-  const float size = live->computed_style.font.size;
+  const std::optional<std::string>& family = live->computed_style->font.family;
+  const float size = live->computed_style->font.size;
   const bool family_work = family.has_value() && !equals_ignoring_ascii_case(trim_white_space(*family), "serif") &&
                            !svg_root_declares(markup, "font-family");
   const bool size_differs = std::abs(size - 16.0f) > 0.01f;

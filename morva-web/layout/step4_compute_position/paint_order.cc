@@ -43,9 +43,9 @@ class PaintOrder {
       Entry entry;
       entry.id = id;
       const bool pseudo = is_synthetic_pseudo(node);
-      entry.layer = pseudo ? -1 : (node.computed_style.position != css::PositionKind::Static ? 1 : 0);
+      entry.layer = pseudo ? -1 : (node.computed_style->position != css::PositionKind::Static ? 1 : 0);
       entry.context = forms_stacking_context(node);
-      if (entry.context) entry.z = node.computed_style.z_index.value_or(0);
+      if (entry.context) entry.z = node.computed_style->z_index.value_or(0);
       entry.parent = node.parent;
       entry.tree_children = node.children;
       max_id = std::max(max_id, id);
@@ -198,7 +198,7 @@ class PaintOrder {
 }  // namespace
 
 bool is_synthetic_pseudo(const ViewNode& node) {
-  const std::optional<std::int32_t>& z = node.computed_style.z_index;
+  const std::optional<std::int32_t>& z = node.computed_style->z_index;
   return z && *z < 0 && node.attributes.contains("data-morva-synthetic-pseudo");
 }
 

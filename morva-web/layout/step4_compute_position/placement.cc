@@ -327,7 +327,7 @@ void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, 
     if (!child) continue;
     if (is_out_of_flow(child->computed_style)) {
       place_positioned_child(context, child_id, origin, displacement, cb_displacement);
-    } else if (child->computed_style.display == css::Display::Contents) {
+    } else if (child->computed_style->display == css::Display::Contents) {
       place_out_of_flow(context, child_id, origin, displacement, cb_displacement);
     }
   }
@@ -345,7 +345,7 @@ void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin
       place_positioned_child(context, child_id, origin, displacement, cb_displacement);
     } else if (context.boxes.boxes.contains(child_id)) {
       place_node(context, child_id, origin, displacement, cb_displacement);
-    } else if (child->computed_style.display == css::Display::Contents) {
+    } else if (child->computed_style->display == css::Display::Contents) {
       place_flow_children(context, child_id, origin, displacement, cb_displacement);
     }
   }

@@ -261,13 +261,13 @@ void write_back(ViewNode& node, RenderPayload& payload) {
   node.replaced_paint_source = std::move(payload.replaced_paint_source);
   if (payload.text_gradient) {
     node.text_gradient_paint_area = payload.text_gradient->first;
-    node.computed_style.background_clip = css::BackgroundClip::Text;
-    node.computed_style.background_image = std::move(payload.text_gradient->second);
+    node.computed_style.make_mut().background_clip = css::BackgroundClip::Text;
+    node.computed_style.make_mut().background_image = std::move(payload.text_gradient->second);
   } else {
     node.text_gradient_paint_area = std::nullopt;
-    if (node.kind.is_text() && node.computed_style.background_clip == css::BackgroundClip::Text) {
-      node.computed_style.background_clip = css::BackgroundClip::BorderBox;
-      node.computed_style.background_image.clear();
+    if (node.kind.is_text() && node.computed_style->background_clip == css::BackgroundClip::Text) {
+      node.computed_style.make_mut().background_clip = css::BackgroundClip::BorderBox;
+      node.computed_style.make_mut().background_image.clear();
     }
   }
   node.element_text_paint = merge_element_text(node, std::move(payload.element_text_paint));
@@ -285,7 +285,7 @@ void write_back(ViewNode& node, RenderPayload& payload) {
 RenderKind default_render_kind(const ViewNode& node) {
   if (node.kind.is_comment()) return RenderKind::None;
   if (node.kind.is_element() && node.tag == TagKind::P) return RenderKind::Paragraph;
-  const css::Display display = node.computed_style.display;
+  const css::Display display = node.computed_style->display;
   return display == css::Display::Flex || display == css::Display::InlineFlex ? RenderKind::FlexBox
                                                                                : RenderKind::Box;
 }

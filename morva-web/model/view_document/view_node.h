@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
+#include "morva-css/shared_style.h"
 #include "morva-web/model/view_document/attribute_map.h"
 #include "morva-web/model/view_document/boxed.h"
 #include "morva-web/model/view_document/element_data.h"
@@ -86,8 +87,9 @@ struct ViewNode {
   std::vector<NodeId> children;
   std::optional<NodeId> parent;
   std::optional<std::string> data_node_id;
-  css::ComputedStyle computed_style = css::ComputedStyle::default_value();
-  Boxed<CustomPropertyMap> custom_properties;
+  // Shared with every node whose record is equal where the cascade could tell (copy on write).
+  css::SharedStyle computed_style;
+  css::SharedBox<CustomPropertyMap> custom_properties;
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;
@@ -113,7 +115,7 @@ struct ViewNode {
   Boxed<ElementTextPaint> element_text_paint;
   Boxed<FormControlPaint> form_control_paint;
   Boxed<ListItemMarkerPaint> list_item_marker_paint;
-  Boxed<css::ComputedStyle> list_item_marker_style;
+  css::SharedBox<css::ComputedStyle> list_item_marker_style;
   std::optional<std::string> list_item_marker_text;
   Boxed<ParagraphFlowPaint> paragraph_flow_paint;
   Boxed<ScriptBody> script;
@@ -121,7 +123,7 @@ struct ViewNode {
   Boxed<InlineSvgBody> svg;
   Boxed<ElementData> element_data;
   Boxed<InteractionRules> interaction_rules;
-  std::vector<std::pair<MediaCondition, css::ComputedStyle>> responsive_overrides;
+  std::vector<std::pair<MediaCondition, css::SharedStyle>> responsive_overrides;
 };
 
 // A node of the detached arena: no style, geometry or paint data, and no parent link (its detached parent is

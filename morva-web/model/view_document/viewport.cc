@@ -88,7 +88,7 @@ std::size_t ViewDocument::set_natural_size_for_tag(std::string_view url, float w
   for (auto& [id, live] : nodes) {
     if (live.tag != tag || !live.element_data || live.element_data->url != url) continue;
     live.element_data->intrinsic = IntrinsicSize{width, height, aspect_ratio};
-    live.computed_style.aspect_ratio = aspect_ratio;
+    live.computed_style.make_mut().aspect_ratio = aspect_ratio;
     ++updated;
   }
   return updated;

@@ -109,6 +109,12 @@ struct ResolveKeyHash {
   }
 };
 
+// An element's final records, shared with every node the run found equal.
+struct SharedResolved {
+  css::SharedStyle style;
+  css::SharedBox<CustomPropertyMap> custom_properties;
+};
+
 // The per-element work of both walks.
 class ElementStyler {
  public:
@@ -120,9 +126,12 @@ class ElementStyler {
   // Styles one element and stores its products on the live node `id` (when the document holds it); returns
   // the final style and custom properties its children inherit.
   template <class Element>
-  ResolvedStyle style(const Element& element, NodeId id, const ElementTag& tag, const ElementTag* parent_tag,
-                      const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
-                      const css::AncestorFilter* ancestors = nullptr) {
+  SharedResolved style(const Element& element, NodeId id, const ElementTag& tag, const ElementTag* parent_tag,
+                       const css::ComputedStyle* parent_style,
+                       const css::SharedBox<CustomPropertyMap>* parent_custom_box,
+                       const css::AncestorFilter* ancestors = nullptr) {
+    const CustomPropertyMap* parent_custom =
+        parent_custom_box != nullptr && *parent_custom_box ? parent_custom_box->get() : nullptr;
     const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
@@ -130,16 +139,22 @@ class ElementStyler {
         collect_matched_declarations(sheet_, element, InteractionState{}, candidates, ancestors);
     CascadedDeclarations cascaded = cascade(matched);
     const AttributeMap attributes = element_attribute_map(element);
-    ResolvedStyle resolved = memo_resolve(std::move(cascaded), parent_style, parent_custom, tag, attributes);
+    SharedResolved shared =
+        memo_resolve(std::move(cascaded), parent_style, parent_custom, parent_custom_box, tag, attributes);
     stats_.base += Clock::now() - base_start;
 
     ViewNode* node = document_.node(id);
     static const ElementData kNoData;
     const ElementData& data = node != nullptr && node->element_data ? *node->element_data : kNoData;
-    apply_presentational_hints(tag, data, parent_tag, resolved.style);
-    if (node == nullptr) return resolved;
-    node->computed_style = resolved.style;
-    node->custom_properties = resolved.custom_properties;
+    if (may_have_presentational_hints(tag, data, parent_tag)) {
+      css::ComputedStyle hinted = *shared.style;
+      apply_presentational_hints(tag, data, parent_tag, hinted);
+      if (!(hinted == *shared.style)) shared.style = std::move(hinted);
+    }
+    if (node == nullptr) return shared;
+    node->computed_style = shared.style;
+    node->custom_properties = shared.custom_properties;
+    const ResolvedView resolved{*shared.style, *shared.custom_properties};
     if (tag == TagKind::Svg) document_.serialize_inline_svg(id, resolved.style.color, resolved.custom_properties);
 
     const ViewDocElement live = ViewDocElement::at_rest(document_, id);
@@ -152,7 +167,7 @@ class ElementStyler {
         if (flags & kInteractionActive) ++stats_.active_attempts;
         const Clock::time_point start = Clock::now();
         InteractionRules rules = interaction_rules(live, candidates, flags, resolved.style, parent_style,
-                                                   parent_custom, tag, attributes, ancestors);
+                                                   parent_custom, parent_custom_box, tag, attributes, ancestors);
         stats_.interaction += Clock::now() - start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
@@ -169,7 +184,10 @@ class ElementStyler {
       stats_.responsive += Clock::now() - start;
       if (!overrides.empty()) {
         ++stats_.responsive_nodes;
-        document_.node(id)->responsive_overrides = std::move(overrides);
+        auto& stored = document_.node(id)->responsive_overrides;
+        stored.clear();
+        stored.reserve(overrides.size());
+        for (auto& [condition, style] : overrides) stored.emplace_back(std::move(condition), std::move(style));
       }
     }
 
@@ -182,22 +200,36 @@ class ElementStyler {
     }
     generate(element, id, css::PseudoElement::Before, resolved);
     generate(element, id, css::PseudoElement::After, resolved);
-    return resolved;
+    return shared;
   }
 
   ViewDocument& document() { return document_; }
 
  private:
-  ResolvedStyle memo_resolve(CascadedDeclarations cascaded, const css::ComputedStyle* parent_style,
-                             const CustomPropertyMap* parent_custom, const ElementTag& tag,
-                             const AttributeMap& attributes) {
+  // What the pseudo-element generators read, without copying the shared records.
+  struct ResolvedView {
+    const css::ComputedStyle& style;
+    const CustomPropertyMap& custom_properties;
+  };
+
+  SharedResolved memo_resolve(CascadedDeclarations cascaded, const css::ComputedStyle* parent_style,
+                              const CustomPropertyMap* parent_custom,
+                              const css::SharedBox<CustomPropertyMap>* parent_custom_box, const ElementTag& tag,
+                              const AttributeMap& attributes) {
     ResolveKey key{parent_style, parent_custom, std::string(tag.as_str()), attributes.contains("href"), {}};
     key.declarations = cascaded.declarations;
     if (const auto found = memo_.find(key); found != memo_.end()) return found->second;
     ResolvedStyle resolved =
         resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
-    if (memoise_) memo_.emplace(std::move(key), resolved);
-    return resolved;
+    SharedResolved shared{css::SharedStyle(std::move(resolved.style)), {}};
+    // Most elements declare no custom property: they keep the very map their parent holds.
+    if (parent_custom != nullptr && resolved.custom_properties == *parent_custom) {
+      shared.custom_properties = *parent_custom_box;
+    } else {
+      shared.custom_properties = std::move(resolved.custom_properties);
+    }
+    if (memoise_) memo_.emplace(std::move(key), shared);
+    return shared;
   }
 
   // What compute_interaction_rules gives, with each state's resolution drawn from the run's memo: elements
@@ -205,13 +237,15 @@ class ElementStyler {
   InteractionRules interaction_rules(const ViewDocElement& element, const std::vector<std::uint32_t>& candidates,
                                      std::uint8_t flags, const css::ComputedStyle& base,
                                      const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                                     const css::SharedBox<CustomPropertyMap>* parent_custom_box,
                                      const ElementTag& tag, const AttributeMap& attributes,
                                      const css::AncestorFilter* ancestors) {
     const auto restyle = [&](const InteractionState& state) -> std::optional<StyleDiff> {
       const std::vector<MatchedDeclaration> matched =
           collect_matched_declarations(sheet_, element, state, candidates, ancestors);
-      const ResolvedStyle resolved = memo_resolve(cascade(matched), parent_style, parent_custom, tag, attributes);
-      StyleDiff diff = diff_styles(base, resolved.style);
+      const SharedResolved resolved =
+          memo_resolve(cascade(matched), parent_style, parent_custom, parent_custom_box, tag, attributes);
+      StyleDiff diff = diff_styles(base, *resolved.style);
       if (diff.empty()) return std::nullopt;
       return diff;
     };
@@ -226,11 +260,11 @@ class ElementStyler {
     return rules;
   }
 
-  void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
+  void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedView& resolved) {
     (void)generate_pseudo_elements(element, pseudo, resolved.style, resolved.custom_properties, sheet_, viewport_,
                                    document_);
   }
-  void generate(const DomElement& element, NodeId id, css::PseudoElement pseudo, const ResolvedStyle& resolved) {
+  void generate(const DomElement& element, NodeId id, css::PseudoElement pseudo, const ResolvedView& resolved) {
     (void)generate_pseudo_elements(element, id, pseudo, resolved.style, resolved.custom_properties, sheet_,
                                    viewport_, document_);
   }
@@ -240,11 +274,11 @@ class ElementStyler {
   Viewport viewport_;
   CascadeStats& stats_;
   bool memoise_;
-  std::unordered_map<ResolveKey, ResolvedStyle, ResolveKeyHash> memo_;
+  std::unordered_map<ResolveKey, SharedResolved, ResolveKeyHash> memo_;
 };
 
 void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
-                    const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                    const css::ComputedStyle* parent_style, const css::SharedBox<CustomPropertyMap>* parent_custom,
                     DecorationCarry carry, NodeId& next_id, ElementStyler& styler) {
   switch (node.kind()) {
     case ParsedNodeKind::Comment:
@@ -264,10 +298,10 @@ void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const Eleme
   const NodeId id = next_id++;
   const ElementTag tag = ElementTag::from_name(node.local_name());
   const DomElement element{{&tree, node, id}, {}, nullptr};
-  const ResolvedStyle resolved = styler.style(element, id, tag, parent_tag, parent_style, parent_custom);
-  const DecorationCarry children_carry = carry_for_children(resolved.style, carry);
+  const SharedResolved resolved = styler.style(element, id, tag, parent_tag, parent_style, parent_custom);
+  const DecorationCarry children_carry = carry_for_children(*resolved.style, carry);
   for (std::size_t i = 0; i < node.child_count(); ++i) {
-    cascade_parsed(node.child(i), tree, &tag, &resolved.style, &resolved.custom_properties, children_carry, next_id,
+    cascade_parsed(node.child(i), tree, &tag, &*resolved.style, &resolved.custom_properties, children_carry, next_id,
                    styler);
   }
 }
@@ -278,7 +312,10 @@ void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css
                       const CustomPropertyMap* parent_custom_properties, DecorationCarry carry, NodeId& next_id,
                       CascadeStats& stats, ViewDocument& document, const StyleSheet& sheet, Viewport viewport) {
   ElementStyler styler(document, sheet, viewport, stats, false);
-  cascade_parsed(node, tree, nullptr, parent_style, parent_custom_properties, carry, next_id, styler);
+  const css::SharedBox<CustomPropertyMap> top_custom =
+      parent_custom_properties != nullptr ? css::SharedBox<CustomPropertyMap>(*parent_custom_properties)
+                                          : css::SharedBox<CustomPropertyMap>();
+  cascade_parsed(node, tree, nullptr, parent_style, &top_custom, carry, next_id, styler);
 }
 
 // The ancestor filter of a depth-first walk: the elements on the path from the root, each with the keys it
@@ -329,7 +366,7 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
   std::vector<Visit> work{{document.root, kNoDecorationCarry}};
   const css::ComputedStyle* text_parent = nullptr;
   DecorationCarry text_carry = kNoDecorationCarry;
-  css::ComputedStyle last_text_style;
+  css::SharedStyle last_text_style;
   while (!work.empty()) {
     const Visit visit = work.back();
     work.pop_back();
@@ -340,10 +377,10 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
     if (node->kind.is_text()) {
       if (parent_is_element && !is_generated_node(*node)) {
         // The text nodes of one parent with one carry share one style.
-        if (text_parent != &parent->computed_style || text_carry != visit.carry) {
-          text_parent = &parent->computed_style;
+        if (text_parent != &*parent->computed_style || text_carry != visit.carry) {
+          text_parent = &*parent->computed_style;
           text_carry = visit.carry;
-          last_text_style = text_style(parent->computed_style, visit.carry);
+          last_text_style = text_style(*parent->computed_style, visit.carry);
         }
         node->computed_style = last_text_style;
       }
@@ -351,13 +388,12 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
     }
     const ElementTag tag = node->tag;
     ancestors.unwind_to(parent_is_element ? node->parent : std::nullopt);
-    const ResolvedStyle resolved =
-        styler.style(ViewDocElement::at_rest(document, visit.id), visit.id, tag,
-                     parent_is_element ? &parent->tag : nullptr, parent_is_element ? &parent->computed_style : nullptr,
-                     parent_is_element && parent->custom_properties ? &*parent->custom_properties : nullptr,
-                     &ancestors.filter());
+    const SharedResolved resolved = styler.style(
+        ViewDocElement::at_rest(document, visit.id), visit.id, tag, parent_is_element ? &parent->tag : nullptr,
+        parent_is_element ? &*parent->computed_style : nullptr,
+        parent_is_element ? &parent->custom_properties : nullptr, &ancestors.filter());
     ancestors.push(visit.id, *document.node(visit.id));
-    const DecorationCarry children_carry = carry_for_children(resolved.style, visit.carry);
+    const DecorationCarry children_carry = carry_for_children(*resolved.style, visit.carry);
     const std::vector<NodeId>& children = document.node(visit.id)->children;
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({*it, children_carry});
   }

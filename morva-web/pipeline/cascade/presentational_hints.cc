@@ -157,6 +157,14 @@ void apply_input_hints(const ElementData& data, ComputedStyle& style) {
 
 }  // namespace
 
+bool may_have_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag) {
+  if (is_center(tag) || data.align || data.bgcolor || data.valign) return true;
+  if (tag == TagKind::Table || tag == TagKind::Th || tag == TagKind::Td || tag == TagKind::Input) return true;
+  if (const std::optional<std::uint8_t> kind = replaced_kind(tag.as_str()); kind && *kind <= 3) return true;
+  if (is_svg_shape(tag.as_str())) return true;
+  return parent_tag != nullptr && is_center(*parent_tag);
+}
+
 void apply_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag,
                                 ComputedStyle& style) {
   if (is_center(tag)) {

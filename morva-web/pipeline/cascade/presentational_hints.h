@@ -16,6 +16,11 @@ namespace morva::web {
 
 // Changes `style` in place. `parent_tag` is the parent element's tag, or null when the parent is not an
 // element. An attribute that does not parse leaves the style as it was; nothing fails.
+// False when `apply_presentational_hints` certainly leaves the style as it is (no hint attribute, no tag or
+// parent that adjusts), so callers can keep a shared record without copying it.
+[[nodiscard]] bool may_have_presentational_hints(const ElementTag& tag, const ElementData& data,
+                                                 const ElementTag* parent_tag);
+
 void apply_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag,
                                 css::ComputedStyle& style);
 

@@ -307,7 +307,10 @@ bool ViewDocument::write_style_property(NodeId id, std::string_view name) {
   ViewNode* live = node(id);
   if (live == nullptr) return written;
   // The removed value stops applying at once, before the next restyle.
-  return reset_property(name, live->computed_style) || written;
+  css::ComputedStyle style = *live->computed_style;
+  if (!reset_property(name, style)) return written;
+  live->computed_style = std::move(style);
+  return true;
 }
 
 }  // namespace morva::web
