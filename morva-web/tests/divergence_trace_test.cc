@@ -73,9 +73,9 @@ TEST(DivergenceTrace, WritesGeometryAndStyleInTheirNotations) {
   section.y = 2.3f;
   section.width = 300.0f;
   section.height = 0.0f;
-  section.computed_style.position = css::PositionKind::Relative;
-  section.computed_style.display = css::Display::InlineBlock;
-  section.computed_style.top = css::LengthPercentageAuto::percent(50.0f);
+  section.computed_style.make_mut().position = css::PositionKind::Relative;
+  section.computed_style.make_mut().display = css::Display::InlineBlock;
+  section.computed_style.make_mut().top = css::LengthPercentageAuto::percent(50.0f);
   const std::vector<std::string> lines = trace(document, "s");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" tag=Section x=10.0 y=2.3 w=300.0 h=0.0 position=Relative display=InlineBlock "

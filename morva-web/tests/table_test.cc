@@ -294,7 +294,7 @@ TEST(TableDocumentTest, HugeColspanLaysOutAThousandColumns) {
           .document;
   const auto set_display = [&](TagKind kind, Display display) {
     for (auto& [id, node] : document.nodes) {
-      if (node.kind.is_element() && node.tag == kind) node.computed_style.display = display;
+      if (node.kind.is_element() && node.tag == kind) node.computed_style.make_mut().display = display;
     }
   };
   set_display(TagKind::Table, Display::Table);
@@ -303,7 +303,7 @@ TEST(TableDocumentTest, HugeColspanLaysOutAThousandColumns) {
   set_display(TagKind::Td, Display::TableCell);
   set_display(TagKind::Body, Display::Block);
   set_display(TagKind::Html, Display::Block);
-  document.node(testing::first(document, TagKind::Table))->computed_style.table_layout = css::TableLayout::Fixed;
+  document.node(testing::first(document, TagKind::Table))->computed_style.make_mut().table_layout = css::TableLayout::Fixed;
   const testing::FixedAdvanceTextMeasurer measurer;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   const SizePassOutput sizes = compute_sizes(host, 1000.0f, 600.0f, measurer);
@@ -323,7 +323,7 @@ TEST(TableDocumentTest, DeeplyNestedTablesStopAtTheDepthCap) {
   for (std::size_t depth = 0; depth < 1200; ++depth) {
     const NodeId id = document.allocate_node_id();
     ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(tags[depth % 3]));
-    node.computed_style.display = levels[depth % 3];
+    node.computed_style.make_mut().display = levels[depth % 3];
     if (chain.empty()) {
       document.root = id;
     } else {
