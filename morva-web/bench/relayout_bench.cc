@@ -37,7 +37,7 @@ const LaidOutPage& laid_out_page() {
     LaidOutPage built{morva::web::build_view_document(html, morva::web::FetchedTexts{}).document};
     for (auto& [id, node] : built.document.nodes) {
       if (!node.kind.is_element()) continue;
-      morva::css::apply_ua_element_defaults(node.computed_style, node.tag.as_str(), 16.0f,
+      morva::css::apply_ua_element_defaults(node.computed_style.make_mut(), node.tag.as_str(), 16.0f,
                                             node.attributes.contains("href"));
     }
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;

@@ -133,7 +133,7 @@ TEST(CascadePass, GeneratedContentIsReusedAcrossRuns) {
   ASSERT_EQ(first.size(), 1U);
   EXPECT_EQ(page.node("p").children.front(), first.front());
   EXPECT_EQ(doc.node(first.front())->kind.text, "");
-  EXPECT_EQ(doc.node(first.front())->computed_style.display, Display::Block);
+  EXPECT_EQ(doc.node(first.front())->computed_style->display, Display::Block);
   EXPECT_EQ(generated_texts(doc, page.id("q"), "after"), std::vector<std::string>{"()"});
   EXPECT_EQ(page.node("q").children.back(), generated_children(doc, page.id("q"), "after").front());
   EXPECT_TRUE(generated_children(doc, page.id("r"), "before").empty());
@@ -175,7 +175,7 @@ TEST(CascadePass, ResponsiveOverridesForConditionsThatChangeTheStyle) {
     <p id="a">a</p><p id="b">b</p>)html", 800, 600);
   const auto& overrides = page.node("a").responsive_overrides;
   ASSERT_EQ(overrides.size(), 1U);
-  EXPECT_EQ(overrides.front().second.color, kRed);
+  EXPECT_EQ(overrides.front().second->color, kRed);
   EXPECT_TRUE(page.node("b").responsive_overrides.empty());
   EXPECT_EQ(page.stats().responsive_nodes, 1U);
 }
@@ -229,7 +229,7 @@ BuiltDocument expect_walks_agree(const std::string& html) {
 
 Color color_of(const BuiltDocument& built, std::string_view element_id) {
   for (const auto& [node_id, node] : built.document.nodes) {
-    if (node.attributes.get("id") == element_id) return node.computed_style.color;
+    if (node.attributes.get("id") == element_id) return node.computed_style->color;
   }
   ADD_FAILURE() << "no element #" << element_id;
   return {};

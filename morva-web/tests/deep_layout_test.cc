@@ -30,7 +30,7 @@ TEST(DeepLayoutTest, AHundredThousandLevelDocumentLaysOutWithoutACrash) {
   }
   document.attach_child(document.root, top);
   for (auto& [id, node] : document.nodes) {
-    if (node.kind.is_element()) node.computed_style.display = css::Display::Block;
+    if (node.kind.is_element()) node.computed_style.make_mut().display = css::Display::Block;
   }
 
   const testing::FixedAdvanceTextMeasurer measurer;

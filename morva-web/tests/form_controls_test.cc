@@ -163,7 +163,7 @@ TEST(FormControlClassificationTest, FocusRulesThatDrawTheirOwnIndicationSuppress
   EXPECT_EQ(control_focus_ring(node, &state, false), std::nullopt);
 
   node.interaction_rules.reset();
-  node.computed_style.outline_style_specified = true;
+  node.computed_style.make_mut().outline_style_specified = true;
   EXPECT_FALSE(default_focus_ring_allowed(node));
 }
 

@@ -43,7 +43,7 @@ struct Page {
 
   NodeId id(std::string_view element_id) const { return document.id_index.at(std::string(element_id)); }
   ViewNode& node(std::string_view element_id) { return document.nodes.at(id(element_id)); }
-  css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style; }
+  css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style.make_mut(); }
 
   SubtreeRelayoutOutcome relayout(std::string_view element_id) { return relayout(id(element_id)); }
   SubtreeRelayoutOutcome relayout(NodeId root) {
@@ -383,7 +383,7 @@ TEST(NodeTextFragmentsTest, ATextNodeWithoutMeasuredFragmentsIsOnePieceOfItsColl
       {css::WhiteSpace::Normal, 0.00005f, {}},
   };
   for (const Case& c : cases) {
-    text.computed_style.text.white_space = c.white_space;
+    text.computed_style.make_mut().text.white_space = c.white_space;
     text.layout_fragment->border_rect.width = c.width;
     EXPECT_EQ(node_text_fragments(page.document, none, text.node_id), c.expected);
   }

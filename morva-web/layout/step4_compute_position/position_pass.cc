@@ -89,7 +89,7 @@ class Depths {
 // The containing block of an absolutely or fixed positioned node, from the geometry already final above it.
 Rect containing_block(const NodeMap& nodes, const ViewNode& node, const SizePassOutput& sizes) {
   const Rect viewport{0.0f, 0.0f, sizes.viewport_width, sizes.viewport_height};
-  if (node.computed_style.position == css::PositionKind::Fixed) return viewport;
+  if (node.computed_style->position == css::PositionKind::Fixed) return viewport;
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = live(nodes, *up);
     if (!ancestor) break;
@@ -237,7 +237,7 @@ namespace {
 // The offsets of one relatively positioned node against its nearest ancestor's content box (its own when no
 // ancestor has a fragment); none for any other node.
 std::optional<RelativeOffsets> relative_offsets_of(const ViewDocument& document, const ViewNode& node) {
-  if (node.computed_style.position != css::PositionKind::Relative) return std::nullopt;
+  if (node.computed_style->position != css::PositionKind::Relative) return std::nullopt;
   const Fragment* basis = nullptr;
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = live(document.nodes, *up);

@@ -98,7 +98,7 @@ std::optional<std::string_view> attribute_text(const ViewNode& node, std::string
 }
 
 bool default_focus_ring_allowed(const ViewNode& node) {
-  if (node.computed_style.outline_style_specified) return false;
+  if (node.computed_style->outline_style_specified) return false;
   if (!node.interaction_rules) return true;
   return !sets_focus_indication(node.interaction_rules->focus) &&
          !sets_focus_indication(node.interaction_rules->focus_visible);
