@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,34 @@ TEST(CascadePass, TheStyleAttributeBeatsEveryRuleOfItsImportance) {
   EXPECT_EQ(page.style("a").color, kRed);
   EXPECT_EQ(page.style("b").color, kRed);
   EXPECT_EQ(page.style("c").color, kBlue);
+}
+
+TEST(CascadePass, EqualElementsShareOneRecordAndAWriteReachesNoOtherNode) {
+  StyledPage page(R"html(<style>li{color:blue} .x{color:red}</style>
+    <ul id="list"><li id="a">one</li><li id="b">two</li><li id="c" class="x">three</li></ul>)html");
+  ViewNode& a = page.node("a");
+  ViewNode& b = page.node("b");
+  EXPECT_TRUE(a.computed_style.shares_record_with(b.computed_style));
+  EXPECT_FALSE(a.computed_style.shares_record_with(page.node("c").computed_style));
+  // Siblings declaring no custom property keep their parent's very map.
+  EXPECT_EQ(a.custom_properties.pointer(), page.node("list").custom_properties.pointer());
+  // Text under parents holding one record shares one record too.
+  const ViewNode& text_a = *page.document().node(a.children.at(0));
+  const ViewNode& text_b = *page.document().node(b.children.at(0));
+  EXPECT_TRUE(text_a.computed_style.shares_record_with(text_b.computed_style));
+
+  a.computed_style.make_mut().color = kRed;
+  EXPECT_EQ(a.computed_style->color, kRed);
+  EXPECT_EQ(b.computed_style->color, kBlue);
+  EXPECT_FALSE(a.computed_style.shares_record_with(b.computed_style));
+
+  // Counting distinct records: the five list items of a longer list hold one.
+  StyledPage list(R"html(<style>li{margin:2px}</style><ul><li>1</li><li>2</li><li>3</li><li>4</li><li>5</li></ul>)html");
+  std::set<const css::ComputedStyle*> records;
+  for (const auto& [id, node] : list.document().nodes) {
+    if (node.tag == TagKind::Li) records.insert(&*node.computed_style);
+  }
+  EXPECT_EQ(records.size(), 1U);
 }
 
 TEST(CascadePass, NegatedInteractionAppliesAtRestAndHoverRulesGiveDiffs) {
