@@ -256,15 +256,6 @@ void append_outline(const PaintedNode& painted, const Rect& box, std::vector<Pai
                    style.outline_offset, style.opacity, style.outline_style});
 }
 
-// A node that holds its style shared hands out its own record; otherwise the record is copied once.
-template <class Node>
-SharedComputedStyle shared_record(const Node& node) {
-  if constexpr (requires { node.computed_style.pointer(); }) {
-    return node.computed_style.pointer();
-  } else {
-    return std::make_shared<const css::ComputedStyle>(node.computed_style);
-  }
-}
 
 // The nearest ancestor table of a cell, following `parent`; nothing when the chain breaks first.
 const ViewNode* enclosing_table(const ViewDocument& document, const ViewNode& cell) {
@@ -280,7 +271,8 @@ const ViewNode* enclosing_table(const ViewDocument& document, const ViewNode& ce
 
 }  // namespace
 
-SharedComputedStyle shared_style_of(const ViewNode& node) { return shared_record(node); }
+// Items hold the node's own shared record, never a copy of it.
+SharedComputedStyle shared_style_of(const ViewNode& node) { return node.computed_style.pointer(); }
 
 Rect node_box(const ViewNode& node) {
   if (node.layout_fragment) return node.layout_fragment->border_rect;
