@@ -6,6 +6,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/tests/deep_chain.h"
 #include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -15,20 +16,9 @@ namespace {
 constexpr NodeId kDepth = 100'000;
 
 TEST(DeepLayoutTest, AHundredThousandLevelDocumentLaysOutWithoutACrash) {
-  ViewDocument document;
-  document.root = document.allocate_node_id();
-  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Div));
-  // A chain div > div > ... > text, inserted from the bottom up so that no record is listed before it exists.
-  const NodeId top = document.next_node_id;
-  document.next_node_id += kDepth + 1;
-  document.insert_detached(DetachedViewNode{.node_id = top + kDepth, .kind = NodeKind::text_node("end")});
-  for (NodeId level = kDepth; level-- > 0;) {
-    document.insert_detached(DetachedViewNode{.node_id = top + level,
-                                              .kind = NodeKind::element(),
-                                              .tag = ElementTag(TagKind::Div),
-                                              .children = {top + level + 1}});
-  }
-  document.attach_child(document.root, top);
+  // A chain of div elements ending in a text node.
+  ViewDocument document = testing::deep_chain_document(kDepth, ElementTag(TagKind::Div), ElementTag(TagKind::Div), "end");
+  const NodeId top = document.nodes.at(document.root).children.front();
   for (auto& [id, node] : document.nodes) {
     if (node.kind.is_element()) node.computed_style.make_mut().display = css::Display::Block;
   }

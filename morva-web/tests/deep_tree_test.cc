@@ -7,6 +7,7 @@
 
 #include "morva-web/model/view_document/dynamic_export.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/tests/deep_chain.h"
 
 namespace morva::web {
 namespace {
@@ -14,20 +15,10 @@ namespace {
 constexpr NodeId kDepth = 100'000;
 
 TEST(DeepTreeTest, AHundredThousandLevelChainIsWalkedWithoutRecursion) {
-  ViewDocument document;
-  document.root = document.allocate_node_id();
-  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Svg));
-  // A chain g > g > ... > text, inserted from the bottom up so that no record is listed before it exists.
-  const NodeId top = document.next_node_id;
-  document.next_node_id += kDepth + 1;
-  document.insert_detached(DetachedViewNode{.node_id = top + kDepth, .kind = NodeKind::text_node("end")});
-  for (NodeId level = kDepth; level-- > 0;) {
-    document.insert_detached(DetachedViewNode{.node_id = top + level,
-                                              .kind = NodeKind::element(),
-                                              .tag = ElementTag::from_name("g"),
-                                              .children = {top + level + 1}});
-  }
-  document.attach_child(document.root, top);
+  // A chain of g elements ending in a text node.
+  ViewDocument document =
+      testing::deep_chain_document(kDepth, ElementTag(TagKind::Svg), ElementTag::from_name("g"), "end");
+  const NodeId top = document.nodes.at(document.root).children.front();
   ASSERT_EQ(document.nodes.size(), kDepth + 2);
 
   const std::optional<NodeId> copy = document.clone_node(top, true);

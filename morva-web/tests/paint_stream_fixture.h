@@ -16,6 +16,7 @@
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/output/paint_stream.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/deep_chain.h"
 
 namespace morva::web::testing {
 
@@ -71,23 +72,6 @@ struct HandTree {
 
   ViewDocument document;
 };
-
-// A root div over a chain of `depth` divs, each the only child of the one above, built through the document
-// API from the bottom up so that no record is listed before it exists. The chain's top is the root's child.
-inline ViewDocument deep_chain_document(NodeId depth) {
-  ViewDocument document;
-  document.root = document.allocate_node_id();
-  document.emplace_node(document.root, NodeKind::element(), ElementTag(TagKind::Div));
-  const NodeId top = document.next_node_id;
-  document.next_node_id += depth;
-  for (NodeId level = depth; level-- > 0;) {
-    DetachedViewNode node{.node_id = top + level, .kind = NodeKind::element(), .tag = ElementTag(TagKind::Div)};
-    if (level + 1 < depth) node.children = {top + level + 1};
-    document.insert_detached(std::move(node));
-  }
-  document.attach_child(document.root, top);
-  return document;
-}
 
 // The ids of the stream's items of one kind, in stream order.
 template <class Item>
