@@ -26,20 +26,6 @@ css::ComputedStyle applied(std::string_view name, std::string_view text, float f
   return style;
 }
 
-TransformFunction angled(TransformFunction::Kind kind, AngleUnit angle) {
-  TransformFunction f;
-  f.kind = kind;
-  f.angle = angle;
-  return f;
-}
-
-TransformFunction matrix(float a, float b, float c, float d, float e, float f) {
-  TransformFunction m;
-  m.kind = TransformFunction::Kind::Matrix;
-  m.matrix = {a, b, c, d, e, f};
-  return m;
-}
-
 TEST(TransformPropertyTest, FunctionLists) {
   using K = TransformFunction::Kind;
   const LengthPercentage zero = LengthPercentage::zero();
@@ -51,13 +37,13 @@ TEST(TransformPropertyTest, FunctionLists) {
        {TransformFunction::rotate(AngleUnit::deg(45)), TransformFunction::translate(LengthPercentage::px(10), zero)}},
       {"rotateZ(10deg) scale(2)", {TransformFunction::scale(2, 2)}},
       {"matrix(1, 0, 0, 1, 5)", {}},
-      {"matrix(1, 2, 3, 4, 5, 6)", {matrix(1, 2, 3, 4, 5, 6)}},
+      {"matrix(1, 2, 3, 4, 5, 6)", {transform_matrix(1, 2, 3, 4, 5, 6)}},
       {"matrix(1 2 3 4 5 6)", {}},
       {"SCALE(2)", {TransformFunction::scale(2, 2)}},
       {"scale(2, 3) scaleY(4) scaleX(x)", {TransformFunction::scale(2, 3), TransformFunction::scale(1, 4)}},
       {"scale(2 x)", {TransformFunction::scale(2, 2)}},
-      {"skew(30deg)", {angled(K::SkewX, AngleUnit::deg(30))}},
-      {"skewY(1rad)", {angled(K::SkewY, AngleUnit::rad(1))}},
+      {"skew(30deg)", {transform_with_angle(K::SkewX, AngleUnit::deg(30))}},
+      {"skewY(1rad)", {transform_with_angle(K::SkewY, AngleUnit::rad(1))}},
       {"rotate(0.5turn)", {TransformFunction::rotate(AngleUnit::turn(0.5f))}},
       {"rotate(100grad)", {}},
       {"rotate(45)", {TransformFunction::rotate(AngleUnit::deg(45))}},
@@ -100,7 +86,7 @@ TEST(TransformPropertyTest, SkewWithTwoAnglesIsAMatrix) {
   // Units convert to degrees first; an unreadable second angle leaves a plain skew_x.
   EXPECT_NEAR(applied("transform", "skew(0.125turn, 0)").transform[0].matrix[2], 1.0, 1e-6);
   EXPECT_EQ(applied("transform", "skew(30deg, x)").transform,
-            std::vector<TransformFunction>{angled(TransformFunction::Kind::SkewX, AngleUnit::deg(30))});
+            std::vector<TransformFunction>{transform_with_angle(TransformFunction::Kind::SkewX, AngleUnit::deg(30))});
 }
 
 TEST(TransformPropertyTest, OriginAndIndividualTransforms) {

@@ -46,19 +46,6 @@ std::vector<std::string_view> split_arguments(std::string_view arguments) {
 
 std::optional<float> read_number(std::string_view text) { return parse_f32(trim_white_space(text)); }
 
-TransformFunction with_angle(TransformFunction::Kind kind, AngleUnit angle) {
-  TransformFunction function;
-  function.kind = kind;
-  function.angle = angle;
-  return function;
-}
-
-TransformFunction matrix(float a, float b, float c, float d, float e, float f) {
-  TransformFunction function;
-  function.kind = TransformFunction::Kind::Matrix;
-  function.matrix = {a, b, c, d, e, f};
-  return function;
-}
 
 class TransformListReader {
  public:
@@ -130,7 +117,7 @@ class TransformListReader {
       const std::optional<AngleUnit> angle = parse_angle_text(arguments);
       if (!angle) return std::nullopt;
       const Kind kind = name == "rotate" ? Kind::Rotate : name == "skewx" ? Kind::SkewX : Kind::SkewY;
-      return with_angle(kind, *angle);
+      return transform_with_angle(kind, *angle);
     }
     if (name == "skew") return skew(split_arguments(arguments));
     if (name == "matrix") {
@@ -139,7 +126,7 @@ class TransformListReader {
         if (const auto number = read_number(piece)) numbers.push_back(*number);
       }
       if (numbers.size() != 6) return std::nullopt;
-      return matrix(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
+      return transform_matrix(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
     }
     return std::nullopt;
   }
@@ -150,8 +137,8 @@ class TransformListReader {
     const std::optional<AngleUnit> ax = parse_angle_text(pieces[0]);
     if (!ax) return std::nullopt;
     const std::optional<AngleUnit> ay = pieces.size() > 1 ? parse_angle_text(pieces[1]) : std::nullopt;
-    if (!ay) return with_angle(TransformFunction::Kind::SkewX, *ax);
-    return matrix(1.0f, std::tan(angle_degrees(*ay) * kRadiansPerDegree),
+    if (!ay) return transform_with_angle(TransformFunction::Kind::SkewX, *ax);
+    return transform_matrix(1.0f, std::tan(angle_degrees(*ay) * kRadiansPerDegree),
                   std::tan(angle_degrees(*ax) * kRadiansPerDegree), 1.0f, 0.0f, 0.0f);
   }
 
@@ -258,6 +245,20 @@ void apply_transform_property(css::ComputedStyle& style, std::string_view name, 
     const std::optional<float> y = pieces.size() > 1 ? read_number(pieces[1]) : std::nullopt;
     style.scale = css::TwoFloats{*x, y.value_or(*x)};
   }
+}
+
+css::TransformFunction transform_with_angle(css::TransformFunction::Kind kind, css::AngleUnit angle) {
+  css::TransformFunction function;
+  function.kind = kind;
+  function.angle = angle;
+  return function;
+}
+
+css::TransformFunction transform_matrix(float a, float b, float c, float d, float e, float f) {
+  css::TransformFunction function;
+  function.kind = css::TransformFunction::Kind::Matrix;
+  function.matrix = {a, b, c, d, e, f};
+  return function;
 }
 
 }  // namespace morva::web

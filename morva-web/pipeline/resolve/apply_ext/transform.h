@@ -17,6 +17,10 @@ namespace morva::web {
 void apply_transform_property(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,
                               float font_size, Viewport viewport);
 
+// A rotate or skew function of one angle, and a 2D matrix function.
+[[nodiscard]] css::TransformFunction transform_with_angle(css::TransformFunction::Kind kind, css::AngleUnit angle);
+[[nodiscard]] css::TransformFunction transform_matrix(float a, float b, float c, float d, float e, float f);
+
 // The angle in degrees: rad × 57.29578, turn × 360.
 [[nodiscard]] float angle_degrees(css::AngleUnit angle);
 
