@@ -120,6 +120,9 @@ TEST(GridResolveTest, TemplateAreas) {
   EXPECT_EQ(parse_grid_template_areas(R"("a b" "c)"), (std::vector<std::string>{"a b"}));
   EXPECT_FALSE(parse_grid_template_areas("none"));
   EXPECT_FALSE(parse_grid_template_areas(R"("  ")"));
+  // CSS strings take either quote; one quote inside the other's string is text.
+  EXPECT_EQ(parse_grid_template_areas("'a a' 'b c'"), (std::vector<std::string>{"a a", "b c"}));
+  EXPECT_EQ(parse_grid_template_areas(R"('a' "b")"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(GridResolveTest, TemplateReadsRowsAreasAndColumns) {
@@ -127,6 +130,11 @@ TEST(GridResolveTest, TemplateReadsRowsAreasAndColumns) {
   EXPECT_EQ(areas.areas, (std::vector<std::string>{"a a", "b c"}));
   EXPECT_EQ(areas.rows, (std::vector{GridTrackSize::px(40.0f), GridTrackSize{}}));
   EXPECT_EQ(areas.columns.tracks, (std::vector{GridTrackSize::fr(1.0f), GridTrackSize::fr(2.0f)}));
+
+  const GridTemplate single = parse_grid_template("'a a' 40px 'b c' / 1fr 2fr", kFontSize, kViewport);
+  EXPECT_EQ(single.areas, (std::vector<std::string>{"a a", "b c"}));
+  EXPECT_EQ(single.rows, (std::vector{GridTrackSize::px(40.0f), GridTrackSize{}}));
+  EXPECT_EQ(single.columns.tracks.size(), 2u);
 
   // Without quoted strings the part before the slash is a row track list.
   const GridTemplate plain = parse_grid_template("100px 1fr / 50px", kFontSize, kViewport);

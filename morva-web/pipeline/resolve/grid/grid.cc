@@ -111,16 +111,17 @@ std::string normalized_area_row(std::string_view row) {
   return out;
 }
 
-// Calls `visit` with each complete double-quoted string of `text`, in order, and the text that follows it up
-// to the next quote or the end. An opening quote without a closing one ends the walk.
+// Calls `visit` with each complete quoted string of `text` (either quote, as CSS strings), in order, and the
+// text that follows it up to the next quote or the end. An opening quote without a closing one ends the walk.
 template <typename Visit>
 void for_each_quoted_row(std::string_view text, Visit visit) {
+  constexpr std::string_view kQuotes = "\"'";
   for (std::size_t at = 0;;) {
-    const std::size_t open = text.find('"', at);
+    const std::size_t open = text.find_first_of(kQuotes, at);
     if (open == std::string_view::npos) return;
-    const std::size_t close = text.find('"', open + 1);
+    const std::size_t close = text.find(text[open], open + 1);
     if (close == std::string_view::npos) return;
-    const std::size_t next = text.find('"', close + 1);
+    const std::size_t next = text.find_first_of(kQuotes, close + 1);
     visit(text.substr(open + 1, close - open - 1),
           text.substr(close + 1, next == std::string_view::npos ? std::string_view::npos : next - close - 1));
     at = close + 1;
@@ -300,13 +301,19 @@ std::optional<std::vector<std::string>> parse_grid_template_areas(std::string_vi
 GridTemplate parse_grid_template(std::string_view text, float font_size, Viewport viewport) {
   text = trim_white_space(text);
   GridTemplate out;
-  bool quoted = false;
+  char quote = 0;  // the quote of the string being read, if any
   int depth = 0;
   std::size_t slash = std::string_view::npos;
   for (std::size_t i = 0; i < text.size() && slash == std::string_view::npos; ++i) {
     const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
     if (c == '/' && depth == 0) slash = i;
@@ -317,7 +324,7 @@ GridTemplate parse_grid_template(std::string_view text, float font_size, Viewpor
   }
   const std::string_view rows = trim_white_space(text.substr(0, slash));
   out.columns = parse_grid_track_list(text.substr(slash + 1), font_size, viewport);
-  if (rows.find('"') == std::string_view::npos) {
+  if (rows.find_first_of("\"'") == std::string_view::npos) {
     // The rows / columns form of CSS: a plain row track list before the slash.
     out.rows = parse_grid_track_list(rows, font_size, viewport).tracks;
     return out;
