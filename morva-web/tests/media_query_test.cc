@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "morva-web/pipeline/stylesheet/media_query.h"
 
@@ -172,6 +173,22 @@ TEST(MediaQueryText, WritesConditionsBackAsQueries) {
   EXPECT_EQ(media_condition_text(parse_media_query_list("print")), "not all");
   EXPECT_EQ(media_condition_text(parse_media_query_list("(hover: none), (orientation: portrait)")),
             "((hover: none)) or ((orientation: portrait))");
+}
+
+TEST(MediaQueryText, AQueryOfAnUnknownTypeReadsBackAsOneThatNeverMatches) {
+  MediaCondition nested = parse_media_query_list("(min-width: 100px)");
+  nested.combine_with(parse_media_query_list("print"));
+  const MediaCondition conditions[] = {parse_media_query_list("print and (min-width: 600px)"),
+                                       parse_media_query_list("tv and (max-width: 600px) and (hover: none)"),
+                                       nested};
+  for (const MediaCondition& condition : conditions) {
+    ASSERT_FALSE(condition.expression);
+    const std::string text = media_condition_text(condition);
+    const MediaCondition again = parse_media_query_list(text);
+    for (const auto& [width, height] : {std::pair{300.0f, 200.0f}, std::pair{800.0f, 600.0f}}) {
+      EXPECT_FALSE(again.evaluate(viewport(width, height))) << text << " at " << width;
+    }
+  }
 }
 
 TEST(PointerDevices, PreferencesAndDevicesAgainstASnapshot) {

@@ -430,9 +430,11 @@ void append_length(std::string& out, std::string_view name, const std::optional<
 }
 
 std::string fields_text(const MediaCondition& c) {
+  // A condition of an unknown type never matches, whatever its features. Its features are left out: in
+  // "not all and (f)" the "not" negates the whole query, which would then match wherever (f) does not.
+  if (c.media_type == MediaType::Other) return "not all";
   std::string out;
   if (c.media_type == MediaType::Screen) out = "screen";
-  if (c.media_type == MediaType::Other) out = "not all";
   append_length(out, "min-width", c.min_width);
   append_length(out, "max-width", c.max_width);
   append_length(out, "min-height", c.min_height);
