@@ -271,9 +271,11 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
         provider.family_line_metrics(device_size, run.family, provider_weight(run.weight), run.style != 0);
     if (device) {
       // Each metric is rounded to a whole CSS pixel, as the normal line height of the platform's text stack.
-      line_height = std::round(std::fabs(device->ascent) / run.scale) +
-                    std::round(std::fabs(device->descent) / run.scale) +
-                    std::round(std::fabs(device->line_gap) / run.scale);
+      // The ascent and descent themselves are the rounded ones: with the unrounded ones a font whose metrics
+      // round down (12.99 + 3.30 px giving a 16 px line) would make every line taller than its line height.
+      metrics.ascent = std::round(std::fabs(device->ascent) / run.scale);
+      metrics.descent = std::round(std::fabs(device->descent) / run.scale);
+      line_height = metrics.ascent + metrics.descent + std::round(std::fabs(device->line_gap) / run.scale);
     } else {
       line_height = c64(metrics.ascent + metrics.descent);
     }

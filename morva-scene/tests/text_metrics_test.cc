@@ -109,7 +109,8 @@ TEST_F(TextMetricsTest, AdapterAt16Px) {
   const css::ComputedStyle style = text_style();
   // The space is 569 units: 4.4453125 px, rounded up to 1/64.
   EXPECT_EQ(measurer.space_width(style), 4.453125f);
-  EXPECT_EQ(measurer.line_metrics(style), (web::LineMetrics{14.484375f, 3.390625f, 0.125f}));
+  // Under line-height normal each metric is a whole pixel: 14.48, 3.39 and 0.52 px give 14, 3 and 1.
+  EXPECT_EQ(measurer.line_metrics(style), (web::LineMetrics{14.0f, 3.0f, 1.0f}));
   const float expected = c64(liberation_px(U"hello")) + c64(liberation_px(U"world")) + 4.453125f;
   EXPECT_EQ(measurer.measure_text_for_layout("hello world", style), expected);
   // Widths are CSS pixels whatever the device scale.
@@ -172,9 +173,27 @@ TEST_F(TextMetricsTest, FirstMetricsOfAFamilyAreItsOwn) {
   auto dejavu = zog::text::FontFace::from_bytes(zog::text::testing::read_font_file(zog::text::testing::kDejaVuSans), 0);
   ASSERT_TRUE(dejavu);
   const zog::text::ScaledMetrics expected = dejavu->scaled_metrics(16.0f);
-  const FontLineMetrics metrics = measure_styled_text(*provider_, text_style("DejaVu Sans"), 1.0f);
+  css::ComputedStyle style = text_style("DejaVu Sans");
+  style.line_height = css::LineHeight::length(30.0f);
+  const FontLineMetrics metrics = measure_styled_text(*provider_, style, 1.0f);
   EXPECT_EQ(metrics.ascent, c64(expected.ascent));
   EXPECT_EQ(metrics.descent, c64(expected.descent));
+}
+
+// A normal line is exactly its rounded line height even when the metrics round down: DejaVu Sans at 14 px has
+// an ascent of 12.99 and a descent of 3.30, a 16 px line, not 16.3.
+TEST_F(TextMetricsTest, NormalLineIsTheRoundedHeightWhenMetricsRoundDown) {
+  auto dejavu = zog::text::FontFace::from_bytes(zog::text::testing::read_font_file(zog::text::testing::kDejaVuSans), 0);
+  ASSERT_TRUE(dejavu);
+  const zog::text::ScaledMetrics font = dejavu->scaled_metrics(14.0f);
+  ASSERT_LT(std::round(font.ascent) + std::round(font.descent), font.ascent + font.descent);
+  css::ComputedStyle style = text_style("DejaVu Sans");
+  style.font.size = 14.0f;
+  const FontLineMetrics metrics = measure_styled_text(*provider_, style, 1.0f);
+  EXPECT_EQ(metrics.ascent, std::round(font.ascent));
+  EXPECT_EQ(metrics.descent, std::round(font.descent));
+  EXPECT_EQ(metrics.ascent + metrics.descent + metrics.leading,
+            std::round(font.ascent) + std::round(font.descent) + std::round(font.line_gap));
 }
 
 TEST(MeasureTextTest, SpacingAndRounding) {
