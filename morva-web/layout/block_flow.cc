@@ -412,7 +412,34 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         }
         const std::optional<float> basis = specified_content_height(child, m, definite_height);
         float content = 0.0f;
-        if (!intrinsic) {
+        if (!intrinsic && child.display == Display::Table) {
+          // A table's width is its border box's, and an automatic table is as wide as its columns need.
+          if (m.width && child.box_sizing == css::BoxSizing::ContentBox) {
+            const float old_left = m.margin.left;
+            width = max_length(width - m.horizontal_frame(), 0.0f);
+            m.width = width;
+            spread_auto_margins(child, available_width, width, m);
+            offset_x += m.margin.left - old_left;
+          }
+          const TableRowsSize table = layout_table_rows(
+              host, item.node_id, x + offset_x + m.border.left + m.padding.left, y + top + m.border.top + m.padding.top,
+              width, viewport_width, viewport_height, measurer, maps, basis);
+          content = table.height;
+          if (table.width != width) {
+            const float old_left = m.margin.left;
+            width = table.width;
+            m.width = width;
+            spread_auto_margins(child, available_width, width, m);
+            if (m.margin.left != old_left) {
+              // Centred by auto margins: lay the table out again at its new place.
+              offset_x += m.margin.left - old_left;
+              content = layout_table_rows(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
+                                          y + top + m.border.top + m.padding.top, width, viewport_width,
+                                          viewport_height, measurer, maps, basis)
+                            .height;
+            }
+          }
+        } else if (!intrinsic) {
           content = lay_out_box_content(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
                                         y + top + m.border.top + m.padding.top, width, viewport_width,
                                         viewport_height, measurer, maps, basis);

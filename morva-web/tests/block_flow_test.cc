@@ -221,6 +221,38 @@ TEST(BlockFlowTest, FlexGridAndTableContainersAreDispatchedAndTakeTheirHeight) {
   }
 }
 
+// A table's width is its border box's; an automatic one takes its columns' width, and auto margins centre it.
+TEST(BlockFlowTest, TablesAreAsWideAsTheirBorderBoxOrTheirColumns) {
+  struct Case {
+    std::optional<LengthPercentageAuto> width;
+    bool centred;
+    float x;
+    float border_width;
+  };
+  const Case cases[] = {{LengthPercentageAuto::px(100.0f), false, 0.0f, 100.0f},
+                        {LengthPercentageAuto::percent(100.0f), false, 0.0f, 400.0f},
+                        {std::nullopt, false, 0.0f, 34.0f},
+                        {std::nullopt, true, 183.0f, 34.0f}};
+  for (const Case& c : cases) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    css::ComputedStyle style = block_style(css::Display::Table);
+    style.border_spacing = {0.0f, 0.0f};
+    style.width = c.width;
+    style.border.left = style.border.right = css::Border{.width = 1.0f, .style = css::BorderStyle::Solid};
+    if (c.centred) style.margin.left = style.margin.right = LengthPercentageAuto::automatic();
+    const NodeId table = host.add(0, style, "table");
+    const NodeId row = host.add(table, block_style(css::Display::TableRow), "tr");
+    const NodeId cell = host.add(row, block_style(css::Display::TableCell), "td");
+    host.node(cell).text = "abcd";
+    const Laid laid = lay_out(host);
+    const Rect& box = laid.maps.box_rects.at(table);
+    EXPECT_FLOAT_EQ(box.x, c.x);
+    EXPECT_FLOAT_EQ(box.width, c.border_width);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cell).x, c.x + 1.0f);
+  }
+}
+
 TEST(BlockFlowTest, FitContentShrinksToTheContentWithinTheRoom) {
   struct Case {
     float available;

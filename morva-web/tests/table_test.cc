@@ -28,6 +28,13 @@ css::ComputedStyle with_height(css::ComputedStyle style, float height) {
   return style;
 }
 
+// A table given the whole room, so columns without content still share it.
+css::ComputedStyle full_width_table_style() {
+  css::ComputedStyle style = table_style();
+  style.width = LengthPercentageAuto::percent(100.0f);
+  return style;
+}
+
 struct Laid {
   LayoutMaps maps;
   TableRowsSize size;
@@ -42,7 +49,7 @@ Laid lay_out(const FakeLayoutHost& host, NodeId table, float width = 300.0f) {
 
 TEST(TableLayoutTest, CellSpanningTwoRowsGrowsBothEqually) {
   FakeLayoutHost host;
-  const NodeId table = host.add(std::nullopt, table_style(), "table");
+  const NodeId table = host.add(std::nullopt, full_width_table_style(), "table");
   const NodeId first = host.add(table, block_style(Display::TableRow), "tr");
   const NodeId tall = host.add(first, with_height(block_style(Display::TableCell), 100.0f), "td");
   host.node(tall).rowspan = 2;
@@ -112,9 +119,48 @@ TEST(TableLayoutTest, HeaderRowsComeFirstAndTopCaptionsPushRowsDown) {
   EXPECT_FLOAT_EQ(children[3].y, 0.0f);
 }
 
-TEST(TableLayoutTest, HugeSpansCostOnlyTheRowsThatExist) {
+// A row's box record is relative to its group's box, so a group below another does not move its rows twice.
+TEST(TableLayoutTest, RowsOfALowerGroupSitAtTheirGroupsTop) {
   FakeLayoutHost host;
   const NodeId table = host.add(std::nullopt, table_style(), "table");
+  const NodeId head = host.add(table, block_style(Display::TableHeaderGroup), "thead");
+  host.add(host.add(head, block_style(Display::TableRow), "tr"), with_height(block_style(Display::TableCell), 20.0f),
+           "td");
+  const NodeId body = host.add(table, block_style(Display::TableRowGroup), "tbody");
+  std::vector<NodeId> rows;
+  for (int r = 0; r < 2; ++r) {
+    rows.push_back(host.add(body, block_style(Display::TableRow), "tr"));
+    host.add(rows.back(), with_height(block_style(Display::TableCell), 10.0f), "td");
+  }
+  const Laid laid = lay_out(host, table);
+  EXPECT_FLOAT_EQ(laid.maps.boxes.boxes.at(body).y, 20.0f);
+  EXPECT_FLOAT_EQ(laid.maps.boxes.boxes.at(rows[0]).y, 0.0f);
+  EXPECT_FLOAT_EQ(laid.maps.boxes.boxes.at(rows[1]).y, 10.0f);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(rows[1]).y, 30.0f);
+}
+
+// An automatic table is as wide as its columns' maximum widths when they fit; one with a width fills it.
+TEST(TableLayoutTest, AutoWidthTableShrinksToItsColumns) {
+  FakeLayoutHost host;
+  const NodeId table = host.add(std::nullopt, table_style(), "table");
+  const NodeId row = host.add(table, block_style(Display::TableRow), "tr");
+  const NodeId a = host.add(row, block_style(Display::TableCell), "td");
+  host.node(a).text = "ab";
+  const NodeId b = host.add(row, block_style(Display::TableCell), "td");
+  host.node(b).text = "abcd";
+  Laid laid = lay_out(host, table);
+  EXPECT_FLOAT_EQ(laid.size.width, 48.0f);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(b).x, 16.0f);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(b).width, 32.0f);
+  host.node(table).style.width = LengthPercentageAuto::percent(100.0f);
+  laid = lay_out(host, table);
+  EXPECT_FLOAT_EQ(laid.size.width, 300.0f);
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(b).width, 200.0f);  // the room shared in proportion to the maximums
+}
+
+TEST(TableLayoutTest, HugeSpansCostOnlyTheRowsThatExist) {
+  FakeLayoutHost host;
+  const NodeId table = host.add(std::nullopt, full_width_table_style(), "table");
   std::vector<NodeId> cells;
   for (int r = 0; r < 3; ++r) {
     const NodeId row = host.add(table, block_style(Display::TableRow), "tr");

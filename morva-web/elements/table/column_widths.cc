@@ -168,7 +168,10 @@ class AutoColumns {
     }
     if (!(available > 0.0f)) return maximums;
     if (min_sum >= available) return minimums;
-    if (max_sum <= available) return distribute_extra_width(std::move(maximums), flags, available - max_sum);
+    if (max_sum <= available) {
+      if (input_.shrink_to_content) return maximums;
+      return distribute_extra_width(std::move(maximums), flags, available - max_sum);
+    }
     const float extra = available - min_sum;
     float range_sum = 0.0f;
     for (const Column& column : columns_) range_sum += max_length(column.max - column.min, 0.0f);

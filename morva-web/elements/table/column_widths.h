@@ -21,6 +21,7 @@ struct TableColumnInput {
   float available_width = 0.0f;               // the table's content width less the spacing between columns
   const TextMeasurer* measurer = nullptr;     // automatic layout only
   LayoutMaps* memo = nullptr;                 // the pass's maps, which keep intrinsic widths once worked out
+  bool shrink_to_content = false;             // an auto-width table: columns never grow past their maximums
 };
 
 // A row's children whose display is table-cell, in order.

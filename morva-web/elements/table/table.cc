@@ -181,7 +181,8 @@ class TableLayout {
     std::vector<std::vector<NodeId>> cells;
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
-    const TableColumnInput input{host_, cells, columns_, width_left_, &context_.measurer, &context_.maps};
+    const TableColumnInput input{host_,          cells, columns_, width_left_, &context_.measurer, &context_.maps,
+                                 is_auto_size(style_.width)};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
     prefix_.assign(widths_.size() + 1, 0.0f);
@@ -350,11 +351,9 @@ class TableLayout {
     std::vector<Rect> row_boxes(rows_.size());
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       row_boxes[r] = {0.0f, row_tops_[r] + shift, column_total_, row_heights_[r]};
-      if (rows_[r].node) {
-        boxes.emplace(*rows_[r].node, row_boxes[r]);
-        place_table_child(context_, *rows_[r].node, offset(row_boxes[r]), x_, y_);
-      }
     }
+    // A row is placed in its group's box, which starts at the group's first row.
+    std::vector<float> parent_top(rows_.size(), 0.0f);
     for (const Group& group : groups_) {
       if (!group.node || group.first >= group.end) continue;
       const float top = row_boxes[group.first].y;
@@ -362,6 +361,12 @@ class TableLayout {
       const Rect box{0.0f, top, column_total_, last.y + last.height - top};
       boxes.emplace(*group.node, box);
       place_table_child(context_, *group.node, offset(box), x_, y_);
+      for (std::size_t r = group.first; r < group.end; ++r) parent_top[r] = top;
+    }
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (!rows_[r].node) continue;
+      boxes.emplace(*rows_[r].node, row_boxes[r]);
+      place_table_child(context_, *rows_[r].node, offset(row_boxes[r]), x_, y_ + parent_top[r]);
     }
     for (CellState& cell : cells_) {
       cell.box.y += shift;
