@@ -325,7 +325,20 @@ TEST(ColumnFlexTest, CrossSizes) {
   const NodeId wide = host.add(flex, centred);
   host.add_text(wide, std::string(40, 'x'));  // 320 px: no wider than the container
   const NodeId text = host.add_text(flex, "word");
+  // A max-width limits how far an item shrinks to fit, but does not make it that wide.
+  css::ComputedStyle capped = block_style();
+  capped.align_self = css::AlignItems::FlexStart;
+  capped.max_width = LengthPercentageAuto::percent(60.0f);
+  const NodeId short_capped = host.add(flex, capped);
+  host.add_text(short_capped, "abc");
+  const NodeId long_capped = host.add(flex, capped);
+  host.add_text(long_capped, std::string(40, 'x'));
+  capped.align_self = css::AlignItems::Stretch;
+  const NodeId stretched_capped = host.add(flex, capped);
   const Laid laid = lay_out(host, flex, 200);
+  EXPECT_EQ(laid.rect(short_capped).width, 24);
+  EXPECT_EQ(laid.rect(long_capped).width, 120);
+  EXPECT_EQ(laid.rect(stretched_capped).width, 120);
   EXPECT_EQ(laid.rect(narrow).width, 24);
   EXPECT_EQ(laid.rect(narrow).x, 88);
   EXPECT_EQ(laid.rect(wide).width, 200);

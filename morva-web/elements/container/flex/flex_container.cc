@@ -308,7 +308,10 @@ class FlexLayoutPass {
     if (style.width && style.width->kind == Kind::FitContent) {
       cross = flex_item_intrinsic_widths(host_, s.node, width_, measurer_, maps_).max_content;
       s.cross_definite = true;
-    } else if (s.metrics.width) {
+    } else if (s.metrics.width && (replaced || !is_auto_size(style.width) || has_aspect_ratio(style) ||
+                                   stretches(s))) {
+      // The item's own width; a width that only max-width or min-width made definite binds just a stretched
+      // item, while any other shrinks to its content within those limits below.
       cross = *s.metrics.width + s.cross_frame;
       s.cross_definite = true;
     } else if (stretches(s)) {
