@@ -1,5 +1,6 @@
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -147,9 +148,7 @@ class ElementStyler {
     static const ElementData kNoData;
     const ElementData& data = node != nullptr && node->element_data ? *node->element_data : kNoData;
     if (may_have_presentational_hints(tag, data, parent_tag)) {
-      css::ComputedStyle hinted = *shared.style;
-      apply_presentational_hints(tag, data, parent_tag, hinted);
-      if (!(hinted == *shared.style)) shared.style = std::move(hinted);
+      shared.style = hinted_style(shared.style, presentational_hint_inputs(tag, data, parent_tag));
     }
     if (node == nullptr) return shared;
     node->computed_style = shared.style;
@@ -191,15 +190,21 @@ class ElementStyler {
       }
     }
 
-    if (tag == TagKind::Li) {
+    std::uint8_t pseudo_elements = 0;
+    for (const std::uint32_t index : candidates) pseudo_elements |= sheet_.rules[index].pseudo_elements;
+    if (tag == TagKind::Li && (pseudo_elements & pseudo_element_bit(css::PseudoElement::Marker)) != 0) {
       if (auto marker = resolve_marker_style(element, resolved.style, resolved.custom_properties, sheet_, viewport_)) {
         ViewNode* li = document_.node(id);
         li->list_item_marker_style = std::move(marker->style);
         li->list_item_marker_text = std::move(marker->text);
       }
     }
-    generate(element, id, css::PseudoElement::Before, resolved);
-    generate(element, id, css::PseudoElement::After, resolved);
+    for (const css::PseudoElement pseudo : {css::PseudoElement::Before, css::PseudoElement::After}) {
+      // Without a rule for the pseudo-element only the nodes an earlier run made need removing.
+      if ((pseudo_elements & pseudo_element_bit(pseudo)) != 0 || has_generated_child(*document_.node(id), pseudo)) {
+        generate(element, id, pseudo, resolved);
+      }
+    }
     return shared;
   }
 
@@ -211,6 +216,20 @@ class ElementStyler {
     const css::ComputedStyle& style;
     const CustomPropertyMap& custom_properties;
   };
+
+  // The record with the hints of `inputs` applied: one record per base record and inputs within the run
+  // (cells of one column, images of one size), and the base record itself when the hints change nothing.
+  css::SharedStyle hinted_style(const css::SharedStyle& base, PresentationalHintInputs inputs) {
+    HintKey key{&*base, std::move(inputs)};
+    const auto found = hinted_.find(key);
+    if (found != hinted_.end()) return found->second.hinted;
+    css::ComputedStyle hinted = *base;
+    apply_presentational_hints(key.inputs, hinted);
+    HintEntry entry{base, hinted == *base ? base : css::SharedStyle(std::move(hinted))};
+    css::SharedStyle out = entry.hinted;
+    hinted_.emplace(std::move(key), std::move(entry));
+    return out;
+  }
 
   SharedResolved memo_resolve(CascadedDeclarations cascaded, const css::ComputedStyle* parent_style,
                               const CustomPropertyMap* parent_custom,
@@ -260,6 +279,15 @@ class ElementStyler {
     return rules;
   }
 
+  bool has_generated_child(const ViewNode& node, css::PseudoElement pseudo) const {
+    const std::string_view name = pseudo == css::PseudoElement::Before ? "before" : "after";
+    return std::ranges::any_of(node.children, [&](NodeId child) {
+      const ViewNode* generated = document_.node(child);
+      return generated != nullptr && generated->kind.is_text() &&
+             generated->attributes.get(kSyntheticPseudoAttribute) == name;
+    });
+  }
+
   void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedView& resolved) {
     (void)generate_pseudo_elements(element, pseudo, resolved.style, resolved.custom_properties, sheet_, viewport_,
                                    document_);
@@ -275,6 +303,23 @@ class ElementStyler {
   CascadeStats& stats_;
   bool memoise_;
   std::unordered_map<ResolveKey, SharedResolved, ResolveKeyHash> memo_;
+
+  struct HintKey {
+    const css::ComputedStyle* base = nullptr;
+    PresentationalHintInputs inputs;
+    friend bool operator==(const HintKey&, const HintKey&) = default;
+  };
+  struct HintKeyHash {
+    std::size_t operator()(const HintKey& key) const {
+      return std::hash<const void*>{}(key.base) ^ (hash_hint_inputs(key.inputs) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  // Each entry holds its base record, so no address in a key is freed and reused while the run lasts.
+  struct HintEntry {
+    css::SharedStyle base;
+    css::SharedStyle hinted;
+  };
+  std::unordered_map<HintKey, HintEntry, HintKeyHash> hinted_;
 };
 
 void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
@@ -364,6 +409,19 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
   };
   // An explicit stack: documents can nest deeper than the call stack.
   std::vector<Visit> work{{document.root, kNoDecorationCarry}};
+  // Text styles of the run by parent record and carry: the text of every parent sharing one record shares
+  // one style. Each entry holds its parent record, so no address in a key is freed and reused mid-run.
+  struct TextStyleEntry {
+    css::SharedStyle parent;
+    css::SharedStyle text;
+  };
+  struct TextStyleKeyHash {
+    std::size_t operator()(const std::pair<const css::ComputedStyle*, DecorationCarry>& key) const {
+      return std::hash<const void*>{}(key.first) ^ (std::hash<DecorationCarry>{}(key.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<std::pair<const css::ComputedStyle*, DecorationCarry>, TextStyleEntry, TextStyleKeyHash>
+      text_styles;
   const css::ComputedStyle* text_parent = nullptr;
   DecorationCarry text_carry = kNoDecorationCarry;
   css::SharedStyle last_text_style;
@@ -380,7 +438,12 @@ void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, View
         if (text_parent != &*parent->computed_style || text_carry != visit.carry) {
           text_parent = &*parent->computed_style;
           text_carry = visit.carry;
-          last_text_style = text_style(*parent->computed_style, visit.carry);
+          auto [entry, fresh] = text_styles.try_emplace({text_parent, text_carry});
+          if (fresh) {
+            entry->second.parent = parent->computed_style;
+            entry->second.text = text_style(*parent->computed_style, visit.carry);
+          }
+          last_text_style = entry->second.text;
         }
         node->computed_style = last_text_style;
       }

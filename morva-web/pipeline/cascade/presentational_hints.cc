@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -46,9 +47,9 @@ bool is_auto_or_unset(const std::optional<LengthPercentageAuto>& size) {
 
 // A table's or cell's width attribute: "50%" is a percentage (the number trimmed), anything else the whole text
 // as a number of px; without the text, the attribute's plain number.
-std::optional<LengthPercentageAuto> table_width_hint(const ElementData& data) {
-  if (data.attr_width_str) {
-    const std::string_view text = *data.attr_width_str;
+std::optional<LengthPercentageAuto> table_width_hint(const PresentationalHintInputs& data) {
+  if (data.width_text) {
+    const std::string_view text = *data.width_text;
     if (text.ends_with('%')) {
       const std::optional<float> percent = parse_f32(trim_white_space(text.substr(0, text.size() - 1)));
       if (percent) return LengthPercentageAuto::percent(*percent);
@@ -57,12 +58,12 @@ std::optional<LengthPercentageAuto> table_width_hint(const ElementData& data) {
     if (const std::optional<float> px = parse_f32(text)) return LengthPercentageAuto::px(*px);
     return std::nullopt;
   }
-  if (data.attr_width) return LengthPercentageAuto::px(*data.attr_width);
+  if (data.width) return LengthPercentageAuto::px(*data.width);
   return std::nullopt;
 }
 
 // Replaced kinds: 0 img, 1 svg, 2 canvas, 3 video.
-void apply_replaced_hints(std::uint8_t kind, const ElementData& data, ComputedStyle& style) {
+void apply_replaced_hints(std::uint8_t kind, const PresentationalHintInputs& data, ComputedStyle& style) {
   const bool is_svg = kind == 1;
   if (kind == 0 && style.object_fit == css::ObjectFit::Fill) {
     style.object_fit = css::ObjectFit::Contain;
@@ -70,10 +71,10 @@ void apply_replaced_hints(std::uint8_t kind, const ElementData& data, ComputedSt
   bool ratio_unknown = false;
   if (!style.aspect_ratio) {
     std::optional<float> ratio;
-    if (data.intrinsic && data.intrinsic->aspect_ratio) {
-      ratio = data.intrinsic->aspect_ratio;
-    } else if (data.attr_width && data.attr_height && *data.attr_height > 0.0f) {
-      ratio = *data.attr_width / *data.attr_height;
+    if (data.intrinsic_ratio) {
+      ratio = data.intrinsic_ratio;
+    } else if (data.width && data.height && *data.height > 0.0f) {
+      ratio = *data.width / *data.height;
     }
     if (ratio) {
       style.aspect_ratio = ratio;
@@ -81,10 +82,10 @@ void apply_replaced_hints(std::uint8_t kind, const ElementData& data, ComputedSt
       ratio_unknown = true;
     }
   }
-  if (!style.width && data.attr_width) style.width = LengthPercentageAuto::px(*data.attr_width);
+  if (!style.width && data.width) style.width = LengthPercentageAuto::px(*data.width);
   // With a known ratio layout derives the height from the width; svg keeps both attributes.
-  if ((is_svg || ratio_unknown) && !style.height && data.attr_height) {
-    style.height = LengthPercentageAuto::px(*data.attr_height);
+  if ((is_svg || ratio_unknown) && !style.height && data.height) {
+    style.height = LengthPercentageAuto::px(*data.height);
   }
 }
 
@@ -103,7 +104,7 @@ std::optional<css::Color> svg_paint(std::string_view text) {
   return parse_color(text);
 }
 
-void apply_svg_paint_hints(const ElementData& data, ComputedStyle& style) {
+void apply_svg_paint_hints(const PresentationalHintInputs& data, ComputedStyle& style) {
   if (data.svg_fill && style.fill == css::Color::black()) {
     if (const auto paint = svg_paint(*data.svg_fill)) style.fill = *paint;
   }
@@ -132,7 +133,7 @@ bool is_button_input_type(const std::optional<std::string>& type) {
   return lowered == "button" || lowered == "submit" || lowered == "reset";
 }
 
-void apply_input_hints(const ElementData& data, ComputedStyle& style) {
+void apply_input_hints(const PresentationalHintInputs& data, ComputedStyle& style) {
   const std::string_view type = data.input_type ? std::string_view(*data.input_type) : std::string_view();
   if (type == "hidden") {
     style.display = css::Display::None;
@@ -167,6 +168,42 @@ bool may_have_presentational_hints(const ElementTag& tag, const ElementData& dat
 
 void apply_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag,
                                 ComputedStyle& style) {
+  apply_presentational_hints(presentational_hint_inputs(tag, data, parent_tag), style);
+}
+
+PresentationalHintInputs presentational_hint_inputs(const ElementTag& tag, const ElementData& data,
+                                                    const ElementTag* parent_tag) {
+  PresentationalHintInputs in{.tag = tag, .parent_is_center = parent_tag != nullptr && is_center(*parent_tag)};
+  in.align = data.align;
+  in.bgcolor = data.bgcolor;
+  in.valign = data.valign;
+  in.width_text = data.attr_width_str;
+  in.svg_fill = data.svg_fill;
+  in.svg_stroke = data.svg_stroke;
+  in.svg_stroke_width = data.svg_stroke_width;
+  in.input_type = data.input_type;
+  in.cellspacing = data.cellspacing;
+  in.width = data.attr_width;
+  in.height = data.attr_height;
+  if (data.intrinsic) in.intrinsic_ratio = data.intrinsic->aspect_ratio;
+  return in;
+}
+
+std::size_t hash_hint_inputs(const PresentationalHintInputs& in) {
+  std::size_t h = std::hash<std::string_view>{}(in.tag.as_str()) ^ (in.parent_is_center ? 0x51ed27U : 0U);
+  const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  for (const std::optional<std::string>* text : {&in.align, &in.bgcolor, &in.valign, &in.width_text, &in.svg_fill,
+                                                 &in.svg_stroke, &in.svg_stroke_width, &in.input_type}) {
+    mix(*text ? std::hash<std::string>{}(**text) : 0x2545F491U);
+  }
+  for (const std::optional<float>* number : {&in.cellspacing, &in.width, &in.height, &in.intrinsic_ratio}) {
+    mix(*number ? std::hash<float>{}(**number) : 0x7F4A7C15U);
+  }
+  return h;
+}
+
+void apply_presentational_hints(const PresentationalHintInputs& data, ComputedStyle& style) {
+  const ElementTag& tag = data.tag;
   if (is_center(tag)) {
     style.display = css::Display::Block;
     style.text.align = css::TextAlign::Center;
@@ -189,8 +226,7 @@ void apply_presentational_hints(const ElementTag& tag, const ElementData& data, 
   }
   if (is_svg_shape(tag.as_str())) apply_svg_paint_hints(data, style);
   if (tag == TagKind::Input) apply_input_hints(data, style);
-  if (parent_tag != nullptr && is_center(*parent_tag) &&
-      (style.display == css::Display::Block || style.display == css::Display::Table)) {
+  if (data.parent_is_center && (style.display == css::Display::Block || style.display == css::Display::Table)) {
     const LengthPercentageAuto zero = LengthPercentageAuto::zero();
     if (style.margin.left == zero && style.margin.right == zero) {
       style.margin.left = LengthPercentageAuto::automatic();

@@ -8,6 +8,10 @@
 // margins); the others always write (align, bgcolor, valign, cellspacing, the hidden input).
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "morva-css/computed_style.h"
 #include "morva-web/model/view_document/element_data.h"
 #include "morva-web/model/view_document/element_tag.h"
@@ -23,5 +27,31 @@ namespace morva::web {
 
 void apply_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag,
                                 css::ComputedStyle& style);
+
+// Everything the hints read of an element besides its style. The hints are applied from this record alone,
+// so elements with equal inputs over one style record get equal results and can share the hinted record.
+struct PresentationalHintInputs {
+  ElementTag tag;
+  bool parent_is_center = false;
+  std::optional<std::string> align;
+  std::optional<std::string> bgcolor;
+  std::optional<std::string> valign;
+  std::optional<std::string> width_text;  // the width attribute as written
+  std::optional<std::string> svg_fill;
+  std::optional<std::string> svg_stroke;
+  std::optional<std::string> svg_stroke_width;
+  std::optional<std::string> input_type;
+  std::optional<float> cellspacing;
+  std::optional<float> width;  // the width and height attributes' plain numbers
+  std::optional<float> height;
+  std::optional<float> intrinsic_ratio;  // the natural aspect ratio of embedded content
+
+  friend bool operator==(const PresentationalHintInputs&, const PresentationalHintInputs&) = default;
+};
+
+[[nodiscard]] PresentationalHintInputs presentational_hint_inputs(const ElementTag& tag, const ElementData& data,
+                                                                  const ElementTag* parent_tag);
+[[nodiscard]] std::size_t hash_hint_inputs(const PresentationalHintInputs& inputs);
+void apply_presentational_hints(const PresentationalHintInputs& inputs, css::ComputedStyle& style);
 
 }  // namespace morva::web

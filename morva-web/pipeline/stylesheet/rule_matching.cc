@@ -143,7 +143,7 @@ std::vector<MatchedDeclaration> pseudo_declarations(const StyleSheet& sheet, con
   const Element subject = with_state(element, InteractionState{});
   for (const std::uint32_t index : candidates_of(sheet, element)) {
     const CssRule& rule = rule_at(sheet, index);
-    if (!applies_in_environment(sheet, rule)) continue;
+    if ((rule.pseudo_elements & pseudo_element_bit(pseudo)) == 0 || !applies_in_environment(sheet, rule)) continue;
     for (const css::ComplexSelector& selector : rule.parsed_selectors.selectors) {
       if (css::subject_pseudo_element(selector) != pseudo) continue;
       if (pseudo_element_selector_matches(selector, subject, pseudo)) {

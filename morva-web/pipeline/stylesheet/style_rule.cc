@@ -6,6 +6,7 @@
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-css/selectors/matcher.h"
 #include "morva-css/selectors/parser.h"
 #include "morva-css/selectors/specificity.h"
 #include "morva-css/syntax/split.h"
@@ -56,6 +57,9 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
     rule.parsed_selectors = std::move(*parsed);
     for (const css::ComplexSelector& selector : rule.parsed_selectors.selectors) {
       rule.ancestor_hashes.push_back(css::selector_ancestor_hashes(selector));
+      if (const std::optional<css::PseudoElement> pseudo = css::subject_pseudo_element(selector)) {
+        rule.pseudo_elements |= pseudo_element_bit(*pseudo);
+      }
     }
     rule.interaction_flags = selector_interaction_flags(part);
     rules.push_back(std::move(rule));

@@ -34,6 +34,10 @@ struct RuleDeclarations {
   friend bool operator==(const RuleDeclarations&, const RuleDeclarations&) = default;
 };
 
+[[nodiscard]] constexpr std::uint8_t pseudo_element_bit(css::PseudoElement pseudo) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(pseudo));
+}
+
 struct CssRule {
   std::string selector_text;  // one selector of the written list, trimmed
   std::shared_ptr<const RuleDeclarations> declarations;
@@ -42,6 +46,8 @@ struct CssRule {
   std::uint32_t layer = 0;        // index in the sheet's layer tree; stamped by the rule-list parser
   std::uint32_t specificity = 0;  // the largest among parsed_selectors, packed (ids << 20 | classes << 10 | types)
   std::uint8_t interaction_flags = 0;
+  // Bit 1 << PseudoElement of each pseudo-element a selector of the rule styles.
+  std::uint8_t pseudo_elements = 0;
   // Per parsed selector, the keys its ancestor compounds require (see css::selector_ancestor_hashes).
   std::vector<std::vector<std::uint32_t>> ancestor_hashes;
 };

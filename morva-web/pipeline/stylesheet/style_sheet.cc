@@ -139,14 +139,17 @@ StyleSheet StyleSheet::from_sources(std::span<const SheetSource> sources, float 
 }
 
 std::vector<SheetSource> element_sheet_sources(const ViewDocument& document) {
-  std::vector<NodeId> ids;
-  ids.reserve(document.nodes.size());
-  for (const auto& [id, node] : document.nodes) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
+  // Only the few style and link elements are ordered, not the whole node map.
+  std::vector<std::pair<NodeId, const ViewNode*>> sheets;
+  for (const auto& [id, node] : document.nodes) {
+    if (node.kind.is_element() && (node.tag == TagKind::Link || node.tag == TagKind::Style)) {
+      sheets.emplace_back(id, &node);
+    }
+  }
+  std::ranges::sort(sheets, {}, &std::pair<NodeId, const ViewNode*>::first);
   std::vector<SheetSource> sources;
-  for (const NodeId id : ids) {
-    const ViewNode& node = document.nodes.at(id);
-    if (!node.kind.is_element() || (node.tag != TagKind::Link && node.tag != TagKind::Style)) continue;
+  for (const auto& [id, pointer] : sheets) {
+    const ViewNode& node = *pointer;
     if (node.attributes.contains("disabled")) continue;
     std::optional<std::string> media;
     if (const auto attribute = node.attributes.get("media")) media = std::string(*attribute);
