@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,6 +198,15 @@ TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
   EXPECT_EQ(generated_texts(doc, p, "before"), std::vector<std::string>{"z"});
   EXPECT_FALSE(doc.contains(before[1]));
   EXPECT_FALSE(doc.contains(before[2]));
+
+  // Once no rule styles the pseudo-element, its node goes too.
+  for (auto& [id, node] : doc.nodes) {
+    if (node.style) node.style->body = "#p{color:red}";
+  }
+  (void)doc.run_style_stage(800, 600);
+  EXPECT_TRUE(generated_children(doc, p, "before").empty());
+  EXPECT_FALSE(doc.contains(before.front()));
+  EXPECT_EQ(doc.node(p)->children.size(), 1U);
 }
 
 TEST(CascadePass, ResponsiveOverridesForConditionsThatChangeTheStyle) {
@@ -207,6 +217,80 @@ TEST(CascadePass, ResponsiveOverridesForConditionsThatChangeTheStyle) {
   EXPECT_EQ(overrides.front().second->color, kRed);
   EXPECT_TRUE(page.node("b").responsive_overrides.empty());
   EXPECT_EQ(page.stats().responsive_nodes, 1U);
+}
+
+// The run shares records between elements that resolve alike; what each element gets must still be what
+// the direct computation gives it. Interaction and responsive records are checked against
+// compute_interaction_rules and compute_responsive_overrides over the same candidates.
+TEST(CascadePass, SharedRunRecordsAgreeWithTheDirectComputation) {
+  BuiltDocument built = build_view_document(R"html(<style>
+      a:hover{color:blue} a:not(:hover){color:red} SPAN:HOVER{opacity:.5} div:hover span{width:3px}
+      em:is(:hover, .x){font-weight:700} b:nth-child(1 of :hover){color:blue} i:focus{outline-color:red}
+      @media (min-width: 1000px){a{font-size:20px} .wide{width:9px}} @media (max-width: 10px){span{color:blue}}
+      td{color:red} td:hover{background-color:blue}
+    </style>
+    <div><a id="a1" href="#">1</a><a id="a2" href="#">2</a><span id="s1" class="wide">s</span><span>t</span>
+      <em>e</em><em class="x">f</em><b>b</b><b>c</b><i tabindex="0">i</i><p class="wide">w</p></div>
+    <table><tr><td valign="top" width="40">x</td><td valign="top" width="40">y</td><td bgcolor="red">z</td></tr>
+    </table>)html", FetchedTexts{});
+  ViewDocument& doc = built.document;
+  (void)doc.run_style_stage(800, 600);
+  const StyleSheet sheet = StyleSheet::from_sources(document_sheet_sources(doc), 800, 600);
+  const Viewport viewport{800, 600};
+  int interaction_nodes = 0;
+  int responsive_nodes = 0;
+  for (const auto& [id, node] : doc.nodes) {
+    if (!node.kind.is_element() || !node.parent) continue;
+    const ViewNode& parent = *doc.node(*node.parent);
+    if (!parent.kind.is_element()) continue;
+    const ViewDocElement element = ViewDocElement::at_rest(doc, id);
+    const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet, element);
+    std::uint8_t flags = 0;
+    for (const std::uint32_t index : candidates) flags |= sheet.rules[index].interaction_flags;
+    const InteractionRules expected =
+        flags == 0 ? InteractionRules{}
+                   : compute_interaction_rules(element, candidates, flags, node.computed_style, &*parent.computed_style,
+                                               parent.custom_properties.get(), sheet, viewport, node.tag);
+    EXPECT_EQ(node.interaction_rules ? *node.interaction_rules : InteractionRules{}, expected)
+        << "node " << id << " " << node.tag.as_str();
+    interaction_nodes += node.interaction_rules ? 1 : 0;
+
+    const auto direct = compute_responsive_overrides(
+        element, candidates, collect_matched_declarations(sheet, element, InteractionState{}, candidates),
+        node.computed_style, &*parent.computed_style, parent.custom_properties.get(), sheet,
+        candidate_media_conditions(sheet.rules, candidates), viewport, node.tag);
+    ASSERT_EQ(node.responsive_overrides.size(), direct.size()) << "node " << id << " " << node.tag.as_str();
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+      EXPECT_EQ(node.responsive_overrides[i].first, direct[i].first) << id;
+      EXPECT_EQ(*node.responsive_overrides[i].second, direct[i].second) << id;
+    }
+    responsive_nodes += direct.empty() ? 0 : 1;
+  }
+  // The fixture exercises both kinds of record: links, b elements and cells hover, i focuses; links, spans
+  // and .wide elements change under the media conditions.
+  EXPECT_GE(interaction_nodes, 8);
+  EXPECT_GE(responsive_nodes, 5);
+
+  // Equal elements share their records: the two hinted cells, their text, and the links' override records.
+  std::vector<const ViewNode*> cells;
+  std::vector<const ViewNode*> links;
+  for (const auto& [id, node] : doc.nodes) {
+    if (node.tag == TagKind::Td) cells.push_back(&node);
+    if (node.tag == TagKind::A) links.push_back(&node);
+  }
+  ASSERT_EQ(cells.size(), 3U);
+  std::ranges::sort(cells, {}, &ViewNode::node_id);
+  EXPECT_EQ(cells[0]->computed_style->vertical_align, css::VerticalAlign{css::VerticalAlign::Kind::Top});
+  EXPECT_EQ(*cells[0]->computed_style->width, css::LengthPercentageAuto::px(40.0f));
+  EXPECT_TRUE(cells[0]->computed_style.shares_record_with(cells[1]->computed_style));
+  EXPECT_FALSE(cells[0]->computed_style.shares_record_with(cells[2]->computed_style));
+  EXPECT_EQ(cells[2]->computed_style->background_color, kRed);
+  EXPECT_TRUE(doc.node(cells[0]->children.at(0))->computed_style.shares_record_with(
+      doc.node(cells[1]->children.at(0))->computed_style));
+  ASSERT_EQ(links.size(), 2U);
+  ASSERT_EQ(links[0]->responsive_overrides.size(), 1U);
+  ASSERT_EQ(links[1]->responsive_overrides.size(), 1U);
+  EXPECT_TRUE(links[0]->responsive_overrides[0].second.shares_record_with(links[1]->responsive_overrides[0].second));
 }
 
 std::string many_elements(int count) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "morva-base/text.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/cascade/cascade.h"
 #include "morva-web/pipeline/cascade/generated_content.h"
@@ -33,8 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-ViewDocElement at_rest(const ViewDocElement& element) { return ViewDocElement::at_rest(element.doc, element.node_id); }
-DomElement at_rest(const DomElement& element) { return DomElement{element.inner, {}, nullptr}; }
+ViewDocElement at_rest_element(const ViewDocElement& element) {
+  return ViewDocElement::at_rest(element.doc, element.node_id);
+}
+DomElement at_rest_element(const DomElement& element) { return DomElement{element.inner, {}, nullptr}; }
 
 DecorationCarry pack_carry(const css::TextProperties& text) {
   const css::Color c = text.decoration_color;
@@ -83,15 +86,18 @@ std::uint8_t candidate_interaction_flags(const StyleSheet& sheet, const std::vec
   return flags;
 }
 
-// Resolution depends only on the cascaded pairs, the parent's style and custom properties, the tag and
-// whether the element is a link; within one run, elements that agree on all of these (siblings of one
-// parent styled by the same rules, above all) share one resolution.
+// Resolution depends only on the matched rules and the style attribute (which give the cascaded pairs), the
+// parent's style and custom properties, the tag and whether the element is a link; within one run, elements
+// that agree on all of these (siblings of one parent styled by the same rules, above all) share one
+// resolution. The key holds rule indices, not declaration text: equal indices give equal declarations.
 struct ResolveKey {
   const css::ComputedStyle* parent = nullptr;
   const CustomPropertyMap* parent_custom = nullptr;
-  std::string tag;
+  ElementTag tag;
   bool has_href = false;
-  std::vector<std::pair<std::string, std::string>> declarations;
+  std::vector<std::uint32_t> rules;
+  std::optional<std::string> style_attribute;
+  std::vector<std::uint32_t> later_rules;  // rules cascaded after the style attribute (a media condition's)
 
   friend bool operator==(const ResolveKey&, const ResolveKey&) = default;
 };
@@ -100,13 +106,24 @@ struct ResolveKeyHash {
   std::size_t operator()(const ResolveKey& key) const {
     std::size_t h = std::hash<const void*>{}(key.parent) ^ (std::hash<const void*>{}(key.parent_custom) << 1);
     const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(std::hash<std::string>{}(key.tag));
+    mix(std::hash<std::string_view>{}(key.tag.as_str()));
     mix(key.has_href ? 1 : 0);
-    for (const auto& [name, value] : key.declarations) {
-      mix(std::hash<std::string>{}(name));
-      mix(std::hash<std::string>{}(value));
-    }
+    for (const std::uint32_t rule : key.rules) mix(rule);
+    mix(key.style_attribute ? std::hash<std::string>{}(*key.style_attribute) : 0x2545F491U);
+    for (const std::uint32_t rule : key.later_rules) mix(rule ^ 0x5bd1e995U);
     return h;
+  }
+};
+
+// Two records of the run, by address.
+struct RecordPair {
+  const css::ComputedStyle* a = nullptr;
+  const css::ComputedStyle* b = nullptr;
+  friend bool operator==(const RecordPair&, const RecordPair&) = default;
+};
+struct RecordPairHash {
+  std::size_t operator()(const RecordPair& key) const {
+    return std::hash<const void*>{}(key.a) ^ (std::hash<const void*>{}(key.b) * 0x9e3779b97f4a7c15ULL);
   }
 };
 
@@ -115,6 +132,23 @@ struct SharedResolved {
   css::SharedStyle style;
   css::SharedBox<CustomPropertyMap> custom_properties;
 };
+
+// Whether the element carries an "href" attribute (its name compared without regard to ASCII case), which
+// makes a link of it for the user-agent defaults.
+bool has_href(const ViewDocElement& element) {
+  const ViewNode* node = element.doc.get().node(element.node_id);
+  if (node == nullptr) return false;
+  return std::ranges::any_of(node->attributes, [](const auto& entry) {
+    return base::equals_ignoring_ascii_case(entry.first, "href");
+  });
+}
+bool has_href(const DomElement& element) {
+  const ParsedNode node = element.inner.node;
+  for (std::size_t i = 0; i < node.attribute_count(); ++i) {
+    if (base::equals_ignoring_ascii_case(node.attribute(i).name, "href")) return true;
+  }
+  return false;
+}
 
 // The per-element work of both walks.
 class ElementStyler {
@@ -136,13 +170,13 @@ class ElementStyler {
     const std::vector<std::uint32_t> candidates = candidate_rule_indices(sheet_, element);
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
-    const std::vector<MatchedDeclaration> matched =
-        collect_matched_declarations(sheet_, element, InteractionState{}, candidates, ancestors);
-    CascadedDeclarations cascaded = cascade(matched);
-    const AttributeMap attributes = element_attribute_map(element);
-    SharedResolved shared =
-        memo_resolve(std::move(cascaded), parent_style, parent_custom, parent_custom_box, tag, attributes);
+    const std::optional<std::string_view> style_text = style_attribute(element);
+    ResolveKey key{parent_style, parent_custom, tag, has_href(element),
+                   matching_rule_indices(sheet_, element, InteractionState{}, candidates, ancestors),
+                   style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}};
+    const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
     stats_.base += Clock::now() - base_start;
+    SharedResolved shared = unhinted;
 
     ViewNode* node = document_.node(id);
     static const ElementData kNoData;
@@ -165,8 +199,8 @@ class ElementStyler {
         if (flags & kInteractionFocus) ++stats_.focus_attempts;
         if (flags & kInteractionActive) ++stats_.active_attempts;
         const Clock::time_point start = Clock::now();
-        InteractionRules rules = interaction_rules(live, candidates, flags, resolved.style, parent_style,
-                                                   parent_custom, parent_custom_box, tag, attributes, ancestors);
+        InteractionRules rules = interaction_rules(live, candidates, flags, shared.style, unhinted.style, key,
+                                                   parent_custom_box, ancestors);
         stats_.interaction += Clock::now() - start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
@@ -178,15 +212,12 @@ class ElementStyler {
     const std::vector<MediaCondition> conditions = candidate_media_conditions(sheet_.rules, candidates);
     if (!conditions.empty()) {
       const Clock::time_point start = Clock::now();
-      auto overrides = compute_responsive_overrides(element, candidates, matched, resolved.style, parent_style,
-                                                    parent_custom, sheet_, conditions, viewport_, tag);
+      auto overrides = responsive_overrides(element, candidates, shared.style, key, parent_custom_box, conditions,
+                                            ancestors);
       stats_.responsive += Clock::now() - start;
       if (!overrides.empty()) {
         ++stats_.responsive_nodes;
-        auto& stored = document_.node(id)->responsive_overrides;
-        stored.clear();
-        stored.reserve(overrides.size());
-        for (auto& [condition, style] : overrides) stored.emplace_back(std::move(condition), std::move(style));
+        document_.node(id)->responsive_overrides = std::move(overrides);
       }
     }
 
@@ -231,42 +262,44 @@ class ElementStyler {
     return out;
   }
 
-  SharedResolved memo_resolve(CascadedDeclarations cascaded, const css::ComputedStyle* parent_style,
-                              const CustomPropertyMap* parent_custom,
-                              const css::SharedBox<CustomPropertyMap>* parent_custom_box, const ElementTag& tag,
-                              const AttributeMap& attributes) {
-    ResolveKey key{parent_style, parent_custom, std::string(tag.as_str()), attributes.contains("href"), {}};
-    key.declarations = cascaded.declarations;
+  // The resolution of `key` for `element`: drawn from the run's memo, or cascaded and resolved.
+  template <class Element>
+  SharedResolved memo_resolve(const ResolveKey& key, const Element& element,
+                              const css::SharedBox<CustomPropertyMap>* parent_custom_box) {
     if (const auto found = memo_.find(key); found != memo_.end()) return found->second;
+    const std::vector<MatchedDeclaration> matched =
+        declarations_of_rules(sheet_, key.rules, key.style_attribute, key.later_rules);
+    const AttributeMap attributes = element_attribute_map(element);
     ResolvedStyle resolved =
-        resolve(cascaded, parent_style, parent_custom, viewport_, tag, &attributes, *sheet_.registry);
+        resolve(cascade(matched), key.parent, key.parent_custom, viewport_, key.tag, &attributes, *sheet_.registry);
     SharedResolved shared{css::SharedStyle(std::move(resolved.style)), {}};
     // Most elements declare no custom property: they keep the very map their parent holds.
-    if (parent_custom != nullptr && resolved.custom_properties == *parent_custom) {
+    if (key.parent_custom != nullptr && resolved.custom_properties == *key.parent_custom) {
       shared.custom_properties = *parent_custom_box;
     } else {
       shared.custom_properties = std::move(resolved.custom_properties);
     }
-    if (memoise_) memo_.emplace(std::move(key), shared);
+    if (memoise_) memo_.emplace(key, shared);
     return shared;
   }
 
   // What compute_interaction_rules gives, with each state's resolution drawn from the run's memo: elements
-  // that share a parent style and whose rules match alike in a state resolve that state once.
+  // that share a parent style and whose rules match alike in a state resolve that state once. `base` is the
+  // element's final record, `unhinted` its record before presentational hints, `at_rest` its resolve key.
   InteractionRules interaction_rules(const ViewDocElement& element, const std::vector<std::uint32_t>& candidates,
-                                     std::uint8_t flags, const css::ComputedStyle& base,
-                                     const css::ComputedStyle* parent_style, const CustomPropertyMap* parent_custom,
+                                     std::uint8_t flags, const css::SharedStyle& base,
+                                     const css::SharedStyle& unhinted, const ResolveKey& at_rest,
                                      const css::SharedBox<CustomPropertyMap>* parent_custom_box,
-                                     const ElementTag& tag, const AttributeMap& attributes,
                                      const css::AncestorFilter* ancestors) {
     const auto restyle = [&](const InteractionState& state) -> std::optional<StyleDiff> {
-      const std::vector<MatchedDeclaration> matched =
-          collect_matched_declarations(sheet_, element, state, candidates, ancestors);
-      const SharedResolved resolved =
-          memo_resolve(cascade(matched), parent_style, parent_custom, parent_custom_box, tag, attributes);
-      StyleDiff diff = diff_styles(base, *resolved.style);
-      if (diff.empty()) return std::nullopt;
-      return diff;
+      std::vector<std::uint32_t> rules =
+          matching_rule_indices_in_state(sheet_, element, state, candidates, at_rest.rules, ancestors);
+      // The same rules resolve to the very record the element has at rest.
+      if (rules == at_rest.rules && base.shares_record_with(unhinted)) return std::nullopt;
+      ResolveKey key{at_rest.parent, at_rest.parent_custom, at_rest.tag,
+                     at_rest.has_href, std::move(rules), at_rest.style_attribute, {}};
+      const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
+      return state_diff(base, resolved.style);
     };
     InteractionRules rules;
     if (flags & kInteractionHover) rules.hover = restyle(InteractionState{.hovered = true});
@@ -277,6 +310,51 @@ class ElementStyler {
     }
     if (flags & kInteractionActive) rules.active = restyle(InteractionState{.active = true});
     return rules;
+  }
+
+  // The difference from `base` to `state`, kept per pair of records for the run.
+  std::optional<StyleDiff> state_diff(const css::SharedStyle& base, const css::SharedStyle& state) {
+    if (base.shares_record_with(state)) return std::nullopt;
+    const auto [found, fresh] = diffs_.try_emplace(RecordPair{&*base, &*state});
+    if (fresh) {
+      StyleDiff diff = diff_styles(*base, *state);
+      found->second = DiffEntry{base, state, diff.empty() ? std::nullopt : std::optional<StyleDiff>(std::move(diff))};
+    }
+    return found->second.diff;
+  }
+
+  // What compute_responsive_overrides gives, drawn from the run's memo and sharing its records.
+  template <class Element>
+  std::vector<std::pair<MediaCondition, css::SharedStyle>> responsive_overrides(
+      const Element& element, const std::vector<std::uint32_t>& candidates, const css::SharedStyle& base,
+      const ResolveKey& at_rest, const css::SharedBox<CustomPropertyMap>* parent_custom_box,
+      const std::vector<MediaCondition>& conditions, const css::AncestorFilter* ancestors) {
+    std::vector<std::pair<MediaCondition, css::SharedStyle>> out;
+    const Element resting = at_rest_element(element);
+    for (const MediaCondition& condition : conditions) {
+      std::vector<std::uint32_t> gathered;
+      for (const std::uint32_t index : candidates) {
+        const CssRule& rule = sheet_.rules[index];
+        if (!(rule.media == condition)) continue;
+        if (ancestors != nullptr && ancestors_rule_out(rule, *ancestors)) continue;
+        if (selector_list_matches(rule.parsed_selectors, resting)) gathered.push_back(index);
+      }
+      if (gathered.empty()) continue;
+      ResolveKey key{at_rest.parent, at_rest.parent_custom, at_rest.tag,           at_rest.has_href,
+                     at_rest.rules,  at_rest.style_attribute, std::move(gathered)};
+      const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
+      if (records_equal(resolved.style, base)) continue;
+      out.emplace_back(condition, resolved.style);
+    }
+    return out;
+  }
+
+  // Whether two records of the run hold equal values, compared once per pair.
+  bool records_equal(const css::SharedStyle& a, const css::SharedStyle& b) {
+    if (a.shares_record_with(b)) return true;
+    const auto [found, fresh] = equal_records_.try_emplace(RecordPair{&*a, &*b});
+    if (fresh) found->second = EqualEntry{a, b, compare_computed_styles(*a, *b)};
+    return found->second.equal;
   }
 
   bool has_generated_child(const ViewNode& node, css::PseudoElement pseudo) const {
@@ -314,12 +392,25 @@ class ElementStyler {
       return std::hash<const void*>{}(key.base) ^ (hash_hint_inputs(key.inputs) * 0x9e3779b97f4a7c15ULL);
     }
   };
-  // Each entry holds its base record, so no address in a key is freed and reused while the run lasts.
+  // The entries below hold the records their keys name, so no address in a key is freed and reused while
+  // the run lasts.
   struct HintEntry {
     css::SharedStyle base;
     css::SharedStyle hinted;
   };
   std::unordered_map<HintKey, HintEntry, HintKeyHash> hinted_;
+  struct DiffEntry {
+    css::SharedStyle base;
+    css::SharedStyle state;
+    std::optional<StyleDiff> diff;
+  };
+  std::unordered_map<RecordPair, DiffEntry, RecordPairHash> diffs_;
+  struct EqualEntry {
+    css::SharedStyle a;
+    css::SharedStyle b;
+    bool equal = false;
+  };
+  std::unordered_map<RecordPair, EqualEntry, RecordPairHash> equal_records_;
 };
 
 void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
@@ -488,7 +579,7 @@ std::vector<std::pair<MediaCondition, css::ComputedStyle>> compute_responsive_ov
     const StyleSheet& sheet, const std::vector<MediaCondition>& conditions, Viewport viewport,
     const ElementTag& tag) {
   std::vector<std::pair<MediaCondition, css::ComputedStyle>> out;
-  const Element resting = at_rest(element);
+  const Element resting = at_rest_element(element);
   for (const MediaCondition& condition : conditions) {
     std::vector<MatchedDeclaration> gathered;
     for (const std::uint32_t index : candidates) {

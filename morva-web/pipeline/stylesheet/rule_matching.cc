@@ -109,31 +109,26 @@ const CssRule& rule_at(const StyleSheet& sheet, std::uint32_t index) {
 }
 
 template <class Element>
-std::vector<MatchedDeclaration> collect(const StyleSheet& sheet, const Element& element,
-                                        const InteractionState& state, const std::vector<std::uint32_t>& candidates,
-                                        const css::AncestorFilter* ancestors) {
-  std::vector<MatchedDeclaration> list;
-  for (const PropertyRule& property : sheet.property_rules) {
-    if (property.inherits || !property.initial_value) continue;
-    list.push_back({property.name, *property.initial_value, 0, 0, false, false});
-  }
+std::vector<std::uint32_t> matching_rules(const StyleSheet& sheet, const Element& element,
+                                         const InteractionState& state, const std::vector<std::uint32_t>& candidates,
+                                         const css::AncestorFilter* ancestors) {
+  std::vector<std::uint32_t> out;
   const Element subject = with_state(element, state);
   for (const std::uint32_t index : candidates) {
     const CssRule& rule = rule_at(sheet, index);
     if (!applies_in_environment(sheet, rule) || needs_absent_state(rule, state)) continue;
     if (ancestors != nullptr && ancestors_rule_out(rule, *ancestors)) continue;
-    if (selector_list_matches(rule.parsed_selectors, subject)) push_rule_declarations(sheet, rule, list);
+    if (selector_list_matches(rule.parsed_selectors, subject)) out.push_back(index);
   }
-  if (const auto style = attribute(element, "style")) {
-    const PropertyRegistry& registry = sheet.registry != nullptr ? *sheet.registry : shared_property_registry();
-    for (const Declaration& declaration : split_important(*style)) {
-      for (auto& [name, value] : expand_shorthand(registry, declaration.name, declaration.value)) {
-        list.push_back({std::move(name), std::move(value), kStyleAttributeSpecificity, kRootLayerRank,
-                        declaration.important, true});
-      }
-    }
-  }
-  return list;
+  return out;
+}
+
+template <class Element>
+std::vector<MatchedDeclaration> collect(const StyleSheet& sheet, const Element& element,
+                                        const InteractionState& state, const std::vector<std::uint32_t>& candidates,
+                                        const css::AncestorFilter* ancestors) {
+  return declarations_of_rules(sheet, matching_rules(sheet, element, state, candidates, ancestors),
+                               attribute(element, "style"));
 }
 
 template <class Element>
@@ -175,6 +170,69 @@ std::vector<MatchedDeclaration> collect_matched_declarations(const StyleSheet& s
                                                              const std::vector<std::uint32_t>& candidates,
                                                              const css::AncestorFilter* ancestors) {
   return collect(sheet, element, state, candidates, ancestors);
+}
+
+std::vector<std::uint32_t> matching_rule_indices(const StyleSheet& sheet, const ViewDocElement& element,
+                                                 const InteractionState& state,
+                                                 const std::vector<std::uint32_t>& candidates,
+                                                 const css::AncestorFilter* ancestors) {
+  return matching_rules(sheet, element, state, candidates, ancestors);
+}
+
+std::vector<std::uint32_t> matching_rule_indices(const StyleSheet& sheet, const DomElement& element,
+                                                 const InteractionState& state,
+                                                 const std::vector<std::uint32_t>& candidates,
+                                                 const css::AncestorFilter* ancestors) {
+  return matching_rules(sheet, element, state, candidates, ancestors);
+}
+
+std::vector<std::uint32_t> matching_rule_indices_in_state(const StyleSheet& sheet, const ViewDocElement& element,
+                                                          const InteractionState& state,
+                                                          const std::vector<std::uint32_t>& candidates,
+                                                          const std::vector<std::uint32_t>& at_rest,
+                                                          const css::AncestorFilter* ancestors) {
+  std::vector<std::uint32_t> out;
+  out.reserve(at_rest.size() + 1);
+  const ViewDocElement subject = with_state(element, state);
+  auto rest = at_rest.begin();
+  for (const std::uint32_t index : candidates) {
+    const bool matched_at_rest = rest != at_rest.end() && *rest == index;
+    if (matched_at_rest) ++rest;
+    const CssRule& rule = rule_at(sheet, index);
+    if (!rule.state_dependent) {
+      if (matched_at_rest) out.push_back(index);
+      continue;
+    }
+    if (!applies_in_environment(sheet, rule) || needs_absent_state(rule, state)) continue;
+    if (ancestors != nullptr && ancestors_rule_out(rule, *ancestors)) continue;
+    if (selector_list_matches(rule.parsed_selectors, subject)) out.push_back(index);
+  }
+  return out;
+}
+
+std::optional<std::string_view> style_attribute(const ViewDocElement& element) { return attribute(element, "style"); }
+std::optional<std::string_view> style_attribute(const DomElement& element) { return attribute(element, "style"); }
+
+std::vector<MatchedDeclaration> declarations_of_rules(const StyleSheet& sheet, const std::vector<std::uint32_t>& rules,
+                                                      std::optional<std::string_view> style_attribute,
+                                                      const std::vector<std::uint32_t>& later_rules) {
+  std::vector<MatchedDeclaration> list;
+  for (const PropertyRule& property : sheet.property_rules) {
+    if (property.inherits || !property.initial_value) continue;
+    list.push_back({property.name, *property.initial_value, 0, 0, false, false});
+  }
+  for (const std::uint32_t index : rules) push_rule_declarations(sheet, rule_at(sheet, index), list);
+  if (style_attribute) {
+    const PropertyRegistry& registry = sheet.registry != nullptr ? *sheet.registry : shared_property_registry();
+    for (const Declaration& declaration : split_important(*style_attribute)) {
+      for (auto& [name, value] : expand_shorthand(registry, declaration.name, declaration.value)) {
+        list.push_back({std::move(name), std::move(value), kStyleAttributeSpecificity, kRootLayerRank,
+                        declaration.important, true});
+      }
+    }
+  }
+  for (const std::uint32_t index : later_rules) push_rule_declarations(sheet, rule_at(sheet, index), list);
+  return list;
 }
 
 bool ancestors_rule_out(const CssRule& rule, const css::AncestorFilter& ancestors) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morva-css/selectors/ancestor_filter.h"
@@ -48,6 +50,36 @@ inline constexpr std::uint32_t kStyleAttributeSpecificity = 1U << 20;
 [[nodiscard]] std::vector<MatchedDeclaration> collect_matched_declarations(
     const StyleSheet& sheet, const DomElement& element, const InteractionState& state,
     const std::vector<std::uint32_t>& candidates, const css::AncestorFilter* ancestors = nullptr);
+
+// The indices of the candidate rules that apply to the element in `state`, in candidate order: the rules
+// whose longhands collect_matched_declarations gives, before the style attribute's.
+[[nodiscard]] std::vector<std::uint32_t> matching_rule_indices(const StyleSheet& sheet, const ViewDocElement& element,
+                                                               const InteractionState& state,
+                                                               const std::vector<std::uint32_t>& candidates,
+                                                               const css::AncestorFilter* ancestors = nullptr);
+[[nodiscard]] std::vector<std::uint32_t> matching_rule_indices(const StyleSheet& sheet, const DomElement& element,
+                                                               const InteractionState& state,
+                                                               const std::vector<std::uint32_t>& candidates,
+                                                               const css::AncestorFilter* ancestors = nullptr);
+
+// What matching_rule_indices gives in `state`, from what it gave at rest (`at_rest`, over the same candidates
+// and filter): only the candidates whose selectors mention an interaction state are tested again.
+[[nodiscard]] std::vector<std::uint32_t> matching_rule_indices_in_state(
+    const StyleSheet& sheet, const ViewDocElement& element, const InteractionState& state,
+    const std::vector<std::uint32_t>& candidates, const std::vector<std::uint32_t>& at_rest,
+    const css::AncestorFilter* ancestors = nullptr);
+
+// The element's "style" attribute text, as rule matching reads it.
+[[nodiscard]] std::optional<std::string_view> style_attribute(const ViewDocElement& element);
+[[nodiscard]] std::optional<std::string_view> style_attribute(const DomElement& element);
+
+// The declarations of the rules `rules` (indices into the sheet), as collect_matched_declarations orders
+// them: initial values of the non-inheriting registered properties, the rules' longhands, the declarations
+// of `style_attribute` (an element's "style" text, when it has one), then the longhands of `later_rules`.
+[[nodiscard]] std::vector<MatchedDeclaration> declarations_of_rules(const StyleSheet& sheet,
+                                                                    const std::vector<std::uint32_t>& rules,
+                                                                    std::optional<std::string_view> style_attribute,
+                                                                    const std::vector<std::uint32_t>& later_rules = {});
 
 // Whether the filter proves that no selector of the rule can match (each requires a missing ancestor key).
 [[nodiscard]] bool ancestors_rule_out(const CssRule& rule, const css::AncestorFilter& ancestors);

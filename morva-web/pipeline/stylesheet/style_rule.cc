@@ -4,6 +4,8 @@
 
 #include <spdlog/logger.h>
 
+#include <variant>
+
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-css/selectors/matcher.h"
@@ -27,6 +29,41 @@ std::shared_ptr<const RuleDeclarations> read_declarations(std::string_view block
     }
   }
   return declarations;
+}
+
+bool mentions_interaction_state(const css::SelectorList& list);
+
+bool mentions_interaction_state(const css::SimpleSelector& part) {
+  if (const auto* pseudo = std::get_if<css::PseudoClass>(&part)) {
+    switch (*pseudo) {
+      case css::PseudoClass::Hover:
+      case css::PseudoClass::Focus:
+      case css::PseudoClass::FocusWithin:
+      case css::PseudoClass::FocusVisible:
+      case css::PseudoClass::Active:
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (const auto* logical = std::get_if<css::LogicalSelector>(&part)) return mentions_interaction_state(logical->list);
+  if (const auto* nth = std::get_if<css::NthSelector>(&part)) return nth->of && mentions_interaction_state(*nth->of);
+  if (const auto* host = std::get_if<css::HostSelector>(&part)) return mentions_interaction_state(host->compound);
+  if (const auto* slotted = std::get_if<css::SlottedSelector>(&part)) {
+    return mentions_interaction_state(slotted->compound);
+  }
+  return false;
+}
+
+bool mentions_interaction_state(const css::SelectorList& list) {
+  for (const css::ComplexSelector& selector : list.selectors) {
+    for (const css::CompoundSelector& compound : selector.compounds) {
+      for (const css::SimpleSelector& part : compound.parts) {
+        if (mentions_interaction_state(part)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 void warn_dropped(std::string_view message, std::string_view field, std::string_view text) {
@@ -62,6 +99,7 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
       }
     }
     rule.interaction_flags = selector_interaction_flags(part);
+    rule.state_dependent = mentions_interaction_state(rule.parsed_selectors);
     rules.push_back(std::move(rule));
     added = true;
   }

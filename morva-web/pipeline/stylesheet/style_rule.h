@@ -48,6 +48,9 @@ struct CssRule {
   std::uint8_t interaction_flags = 0;
   // Bit 1 << PseudoElement of each pseudo-element a selector of the rule styles.
   std::uint8_t pseudo_elements = 0;
+  // Whether an interaction pseudo-class (hover, focus, focus-within, focus-visible, active) appears anywhere
+  // in the selectors, negations and nested lists included: without one, the rule matches alike in every state.
+  bool state_dependent = false;
   // Per parsed selector, the keys its ancestor compounds require (see css::selector_ancestor_hashes).
   std::vector<std::vector<std::uint32_t>> ancestor_hashes;
 };
