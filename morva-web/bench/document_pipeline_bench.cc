@@ -80,4 +80,41 @@ void BM_DocumentPipeline(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond);
 
+// Where the heap of a finished document goes, per live node: what the build leaves (node records, attributes,
+// element data, text), what the style stage adds, what the layout sequence adds; and the sizes of the records
+// every node or element carries.
+void BM_DocumentHeapByStage(benchmark::State& state) {
+  std::size_t built_bytes = 0;
+  std::size_t styled_bytes = 0;
+  std::size_t laid_out_bytes = 0;
+  double nodes = 0;
+  std::size_t element_data = 0;
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    const std::size_t start = heap_in_use();
+    auto built = std::make_unique<morva::web::BuiltDocument>(
+        morva::web::build_view_document(page(), morva::web::FetchedTexts{}));
+    const std::size_t after_build = heap_in_use();
+    built->document.run_style_stage(kViewport.width, kViewport.height);
+    const std::size_t after_style = heap_in_use();
+    auto layout = std::make_unique<morva::web::LayoutOutput>(
+        morva::web::run_layout_sequence(built->document, kViewport, measurer, 0));
+    const std::size_t after_layout = heap_in_use();
+    built_bytes = after_build - start;
+    styled_bytes = after_style - after_build;
+    laid_out_bytes = after_layout - after_style;
+    nodes = static_cast<double>(built->document.nodes.size());
+    element_data = 0;
+    for (const auto& [id, node] : built->document.nodes) element_data += node.element_data ? 1 : 0;
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["build_bytes_per_node"] = static_cast<double>(built_bytes) / nodes;
+  state.counters["style_bytes_per_node"] = static_cast<double>(styled_bytes) / nodes;
+  state.counters["layout_bytes_per_node"] = static_cast<double>(laid_out_bytes) / nodes;
+  state.counters["sizeof_ViewNode"] = sizeof(morva::web::ViewNode);
+  state.counters["sizeof_ElementData"] = sizeof(morva::web::ElementData);
+  state.counters["nodes_with_element_data"] = static_cast<double>(element_data);
+}
+BENCHMARK(BM_DocumentHeapByStage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
