@@ -103,7 +103,7 @@ TEST(FormControlGeometryTest, SelectListsOptionsThroughGroups) {
       R"(<option></option></select>)",
       FetchedTexts{});
   std::vector<SelectOptionRecord> options;
-  collect_select_options(built.document, first(built.document, TagKind::Select), options);
+  select_options(built.document, first(built.document, TagKind::Select), options);
   ASSERT_EQ(options.size(), 3u);
   EXPECT_EQ(options[0], (SelectOptionRecord{"Apple", "a", false, false}));
   EXPECT_EQ(options[1], (SelectOptionRecord{"Pear", "Pear", true, false}));

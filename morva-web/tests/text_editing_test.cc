@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "morva-web/model/view_document/build.h"
+
 namespace morva::web {
 namespace {
 
@@ -56,6 +58,112 @@ TEST(SpliceSelection, ReplacesTheSelectionAndPlacesTheCaretAfterTheInsert) {
   for (const auto& c : cases) {
     EXPECT_EQ(splice_selection(c.value, c.anchor, c.focus, c.text, c.single_line), c.expected) << c.name;
   }
+}
+
+TEST(TextControlStore, InsertionsReplaceTheSelectionOfWritableTextControls) {
+  FormControlStates states;
+  FormControlState& input = states.get_mut(1);
+  input.single_line = true;
+  input.composition = Composition{"x", 0, 1};
+  // Pasting a line break into a single-line input keeps the text around it only.
+  EXPECT_EQ(states.insert_text(1, "a\nb", "insertFromPaste"),
+            (TextEdit{"ab", {2, 2, kNone}, "insertFromPaste"}));
+  EXPECT_TRUE(input.value_dirty);
+  EXPECT_FALSE(input.composition);
+
+  // A selection made backwards is replaced just the same.
+  input.selection_start = 2;
+  input.selection_end = 1;
+  input.selection_direction = SelectionDirection::Backward;
+  EXPECT_EQ(states.insert_text(1, "\xC3\xA9", "insertText"), (TextEdit{"a\xC3\xA9", {3, 3, kNone}, "insertText"}));
+  EXPECT_EQ(input.selection_direction, kNone);
+
+  // A control that has no state yet is an empty, writable text control.
+  EXPECT_EQ(states.insert_text(7, "q", "insertText"), (TextEdit{"q", {1, 1, kNone}, "insertText"}));
+
+  struct Case {
+    const char* name;
+    void (*make)(FormControlState&);
+    bool caret_moves;
+  };
+  const Case refusing[] = {
+      {"read-only", [](FormControlState& s) { s.readonly = true; }, true},
+      {"disabled", [](FormControlState& s) { s.disabled = true; }, false},
+      {"not a text control", [](FormControlState& s) { s.text_control = false; }, false},
+  };
+  for (const Case& c : refusing) {
+    FormControlStates store;
+    FormControlState& state = store.get_mut(1);
+    state.set_value("abc");
+    state.selection_start = state.selection_end = 3;
+    c.make(state);
+    EXPECT_EQ(store.insert_text(1, "z", "insertText"), std::nullopt) << c.name;
+    EXPECT_EQ(state.value, "abc") << c.name;
+    const std::optional<SelectionUpdate> moved = handle_text_control_key(store, 1, Left, false);
+    EXPECT_EQ(moved.has_value(), c.caret_moves) << c.name;
+    EXPECT_EQ(state.selection_end, c.caret_moves ? 2u : 3u) << c.name;
+  }
+}
+
+TEST(TextControlStore, CaretKeysStoreTheNewSelection) {
+  FormControlStates states;
+  FormControlState& state = states.get_mut(1);
+  state.set_value("abcdef");
+  state.selection_start = state.selection_end = 3;
+  EXPECT_EQ(handle_text_control_key(states, 1, Left, true), (SelectionUpdate{3, 2, SelectionDirection::Backward}));
+  EXPECT_EQ(std::tuple(state.selection_start, state.selection_end, state.selection_direction),
+            std::tuple(3u, 2u, SelectionDirection::Backward));
+  // A range collapses to its far end first; the next move goes on from there.
+  EXPECT_EQ(handle_text_control_key(states, 1, TextEnd, false), (SelectionUpdate{3, 3, kNone}));
+  EXPECT_EQ(handle_text_control_key(states, 1, TextEnd, false), (SelectionUpdate{6, 6, kNone}));
+  EXPECT_EQ(std::tuple(state.selection_start, state.selection_end), std::tuple(6u, 6u));
+  // A control without state gets one, with the caret at 0.
+  EXPECT_EQ(handle_text_control_key(states, 2, Right, false), (SelectionUpdate{0, 0, kNone}));
+  EXPECT_TRUE(states.get(2) != nullptr);
+}
+
+TEST(TextControlStore, EnterBreaksLinesOnlyInTextareas) {
+  BuiltDocument built = build_view_document(R"(<textarea id="t">ab</textarea><input id="i" value="ab">)", FetchedTexts{});
+  const NodeId textarea = built.document.id_index.at("t");
+  const NodeId input = built.document.id_index.at("i");
+  EXPECT_EQ(insert_line_break(built.document, built.form_controls, textarea),
+            (TextEdit{"ab\n", {3, 3, kNone}, "insertLineBreak"}));
+  EXPECT_EQ(insert_line_break(built.document, built.form_controls, input), std::nullopt);
+  EXPECT_EQ(built.form_controls.get(input)->value, "ab");
+  EXPECT_FALSE(built.form_controls.get(input)->value_dirty);
+}
+
+TEST(TextControlStore, EditingMovesFromControlToControl) {
+  FormControlStates states;
+  EXPECT_EQ(states.set_editing(1, true), std::nullopt);
+  FormControlState& first = states.get_mut(1);
+  first.set_value("abc");
+  first.composition = Composition{"x", 0, 0};
+  first.popup_open = true;
+  first.picker_mode = DateTimePickerMode::Years;
+  first.active_option = 2;
+  const FormControlState kept = first;
+
+  // Focusing a second control ends the first one's editing state and names it for a repaint.
+  EXPECT_EQ(states.set_editing(2, false), std::optional<NodeId>(1));
+  EXPECT_EQ(states.editing, std::optional<NodeId>(2));
+  EXPECT_TRUE(states.get(2)->editing);
+  EXPECT_FALSE(states.get(2)->focus_visible);
+  FormControlState ended = kept;
+  ended.editing = false;
+  ended.focus_visible = false;
+  ended.composition.reset();
+  ended.popup_open = false;
+  ended.picker_mode = DateTimePickerMode::Days;
+  ended.active_option.reset();
+  EXPECT_EQ(first, ended);  // value, selection and dirty flags stay
+
+  states.end_editing(1);  // not the one being edited
+  EXPECT_EQ(states.editing, std::optional<NodeId>(2));
+  EXPECT_TRUE(states.get(2)->editing);
+  states.end_editing(2);
+  EXPECT_EQ(states.editing, std::nullopt);
+  EXPECT_FALSE(states.get(2)->editing);
 }
 
 }  // namespace

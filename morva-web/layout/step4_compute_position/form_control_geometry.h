@@ -16,14 +16,8 @@ namespace morva::web {
 // Fills the payload of a form control; other elements are left alone.
 void form_control_geometry(const ViewDocument& document, const ViewNode& node, RenderPayload& payload);
 
-// Appends the options of a select in tree order, through option groups and any other wrapper.
-void collect_select_options(const ViewDocument& document, NodeId select, std::vector<SelectOptionRecord>& options);
-
 // Checked when the "checked" attribute is there, else by the element data's flag.
 [[nodiscard]] bool attribute_checked(const ViewNode& node);
 // An attribute's text read as a float; none when absent or not a number.
 [[nodiscard]] std::optional<float> numeric_attribute(const ViewNode& node, std::string_view name);
-// The element's text content, trimmed; none when that leaves nothing.
-[[nodiscard]] std::optional<std::string> trimmed_text_content(const ViewDocument& document, NodeId id);
-
 }  // namespace morva::web

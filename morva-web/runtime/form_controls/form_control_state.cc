@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morva-base/utf8.h"
+#include "morva-web/runtime/form_controls/paint.h"
 
 namespace morva::web {
 
@@ -82,7 +83,8 @@ void FormControlStates::forget(std::span<const NodeId> ids) {
 }
 
 bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
-  return form_controls.paint_builder && form_controls.paint_builder(document, form_controls, id);
+  if (form_controls.paint_builder) return form_controls.paint_builder(document, form_controls, id);
+  return paint_form_control(document, form_controls, id);
 }
 
 }  // namespace morva::web

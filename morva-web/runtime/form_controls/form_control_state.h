@@ -25,6 +25,25 @@ class ViewDocument;
 // The HTML standard's selection direction; "none" after a reset.
 enum class SelectionDirection : std::uint8_t { None = 0, Forward = 1, Backward = 2 };
 
+// A selection after an edit or a caret move: the anchor, the focus (where the caret is) and the direction.
+struct SelectionUpdate {
+  std::size_t anchor = 0;
+  std::size_t focus = 0;
+  SelectionDirection direction = SelectionDirection::None;
+
+  friend bool operator==(const SelectionUpdate&, const SelectionUpdate&) = default;
+};
+
+// What an insertion did: a copy of the new value, the new selection, and the input type the caller named
+// ("insertText", "insertFromPaste", "insertLineBreak"), for the page's input event.
+struct TextEdit {
+  std::string value;
+  SelectionUpdate selection;
+  std::string input_type;
+
+  friend bool operator==(const TextEdit&, const TextEdit&) = default;
+};
+
 // An input method's pre-edit text and its cursor (byte offsets into that text), shown in place of the
 // selection while it exists.
 struct Composition {
@@ -70,6 +89,12 @@ struct FormControlState {
   // A form reset: the value becomes the default value, clean, with the caret at its end and no direction or
   // composition. True when the value text changed.
   bool reset_value();
+  // The edit itself: `text` replaces the selection through `set_value` (so a single-line control loses every
+  // line break) and the caret collapses just after the inserted text.
+  SelectionUpdate replace_selection(std::string_view text);
+  // Leaves the editing state: no focus, no composition, the select list closed and its highlight gone. The
+  // value, selection and dirty flags stay.
+  void stop_editing();
 
   friend bool operator==(const FormControlState&, const FormControlState&) = default;
 };
@@ -88,8 +113,8 @@ class FormControlStates {
   std::optional<NodeId> editing;  // the text control being edited
   std::unordered_map<NodeId, FormControlState> states;
   std::unordered_map<NodeId, ElementDescriptor> descriptors;
-  // The rebuild that `build_form_control_paint` runs; without one nothing is rebuilt. Replaceable so that a
-  // caller (or a test) can see which controls are rebuilt.
+  // The rebuild that `build_form_control_paint` runs in place of the form-control paint dispatcher
+  // (`paint_form_control`) when set, so that a caller (or a test) can see which controls are rebuilt.
   FormControlPaintBuilder paint_builder;
 
   // The control's state for writing, created with the defaults when the control has none yet: empty texts,
@@ -105,12 +130,21 @@ class FormControlStates {
   // exceed end); returns what was stored, or nothing when the control has no state.
   std::optional<std::tuple<std::size_t, std::size_t, SelectionDirection>> set_selection(
       NodeId id, std::size_t start, std::size_t end, SelectionDirection direction);
+  // Makes `id` the control being edited (created with the defaults when it has no state), ending the editing
+  // state of the one edited before; returns that one so that the caller can repaint it.
+  std::optional<NodeId> set_editing(NodeId id, bool focus_visible);
+  // Ends editing when `id` is the control being edited; otherwise changes nothing.
+  void end_editing(NodeId id);
+  // Replaces the selection of an enabled, writable text control with `text`; nothing, with nothing changed,
+  // for a disabled, read-only or non-text control. A control without state is created as an empty, writable
+  // text control first.
+  std::optional<TextEdit> insert_text(NodeId id, std::string_view text, std::string_view input_type);
   // Drops the states and descriptors of nodes that left the document, and the editing mark when it names one.
   void forget(std::span<const NodeId> ids);
 };
 
-// Rebuilds the paint records of control `id` through the store's paint builder; false when none is installed
-// or the node is not a control.
+// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
+// when the node is not an input, textarea, select or button element.
 bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
 
 }  // namespace morva::web

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "morva-base/error.h"
 #include "morva-base/utf8.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/form_controls/classification.h"
+#include "morva-web/runtime/form_controls/form_control_state.h"
+#include "morva-web/runtime/form_controls/text_paint.h"
 
 namespace morva::web {
 namespace {
 
 std::optional<float> parse_number(std::optional<std::string_view> text) {
-  if (!text) return std::nullopt;
-  return parse_f32(trim_ascii_white_space(*text));
+  return text ? parse_f32(*text) : std::nullopt;
 }
 
 // The smaller and larger of two floats; a NaN in either place keeps the first operand.
@@ -29,7 +32,9 @@ std::optional<FormControlFocusRingPaint> widget_focus_ring(bool focused) {
 ControlPaintResult clamp_range_value(const Rect& box, std::optional<std::string_view> value,
                                      std::optional<std::string_view> min_text,
                                      std::optional<std::string_view> max_text, bool /*disabled*/, bool focused) {
-  const float min = parse_number(min_text).value_or(0.0f);
+  float min = parse_number(min_text).value_or(0.0f);
+  // A min that is not a number counts as absent, so the bounds stay ordered.
+  if (std::isnan(min)) min = 0.0f;
   float max = parse_number(max_text).value_or(100.0f);
   if (max < min) max = min;
   float current = parse_number(value).value_or((min + max) / 2.0f);
@@ -76,20 +81,31 @@ ControlPaintResult file_control_labels(const Rect& box, std::optional<std::strin
   return {FormControlPaint{{FormControlPaintKind::File{file}}, widget_focus_ring(focused)}, RenderKind::FileInput};
 }
 
-std::optional<DateTimeKind> parse_date_time_kind(std::string_view input_type) {
-  const std::string type = ascii_lowercase(trim_white_space(input_type));
-  if (type == "date") return DateTimeKind::Date;
-  if (type == "time") return DateTimeKind::Time;
-  if (type == "datetime-local") return DateTimeKind::DatetimeLocal;
-  if (type == "month") return DateTimeKind::Month;
-  if (type == "week") return DateTimeKind::Week;
-  return std::nullopt;
+ControlPaintResult date_control_labels(const DatePickerInputs& inputs, bool focused) {
+  return {FormControlPaint{{FormControlPaintKind::DateTime{date_picker_paint(inputs)}}, widget_focus_ring(focused)},
+          RenderKind::DateTimeInput};
 }
 
-ControlPaintResult date_control_labels(DateTimeKind /*kind*/, const Rect& /*box*/,
-                                       std::optional<std::string_view> /*value*/, bool /*disabled*/,
-                                       bool /*focused*/) {
-  return {std::nullopt, RenderKind::DateTimeInput};
+ControlPaintResult checkbox_control_paint(const Rect& box, bool checked, bool focused) {
+  CheckableControlPaint paint{.rect = box, .checked = checked};
+  if (checked) {
+    const auto [x, y, w, h] = box;
+    paint.mark = CheckMarkCheck{
+        {PointF{x + 0.25f * w, y + 0.55f * h}, PointF{x + 0.43f * w, y + 0.72f * h},
+         PointF{x + 0.78f * w, y + 0.28f * h}},
+        2.0f};
+  }
+  return {FormControlPaint{{FormControlPaintKind::Checkbox{paint}}, widget_focus_ring(focused)}, RenderKind::Checkbox};
+}
+
+ControlPaintResult radio_control_paint(const Rect& box, bool checked, bool focused) {
+  CheckableControlPaint paint{.rect = box, .checked = checked};
+  if (checked) {
+    const auto [x, y, w, h] = box;
+    // The inset is a share of the width on both axes.
+    paint.mark = CheckMarkDot{{x + 0.3f * w, y + 0.3f * w, std::fmax(w - 0.6f * w, 0.0f), std::fmax(h - 0.6f * w, 0.0f)}};
+  }
+  return {FormControlPaint{{FormControlPaintKind::Radio{paint}}, widget_focus_ring(focused)}, RenderKind::Radio};
 }
 
 ControlPaintResult select_control_paint(const SelectPaintInputs& in) {
@@ -140,42 +156,159 @@ ControlPaintResult select_control_paint(const SelectPaintInputs& in) {
   return {FormControlPaint{{FormControlPaintKind::Select{std::move(select)}}, std::nullopt}, RenderKind::Select};
 }
 
-ControlTextResult textarea_text_paint(std::optional<std::string_view> /*default_text*/,
-                                      std::optional<std::string_view> /*value*/,
-                                      std::optional<std::string_view> /*placeholder*/,
-                                      std::optional<std::string_view> /*current_text*/,
-                                      const css::ComputedStyle& /*style*/) {
-  return {std::nullopt, RenderKind::TextArea};
-}
-
-ControlTextResult text_input_text_paint(std::string_view /*input_type*/, std::optional<std::string_view> /*value*/,
-                                        std::optional<std::string_view> /*placeholder*/,
-                                        std::optional<std::string_view> /*current_text*/,
-                                        const css::ComputedStyle& /*style*/) {
-  return {std::nullopt, RenderKind::TextInput};
-}
-
-ControlTextResult button_input_text_paint(std::string_view input_type, std::optional<std::string_view> value) {
-  std::optional<std::string> label;
-  if (value) {
-    label = std::string(*value);
-  } else {
-    const std::string type = ascii_lowercase(trim_white_space(input_type));
-    if (type == "submit") label = "Submit";
-    if (type == "reset") label = "Reset";
+void select_options(const ViewDocument& document, NodeId id, std::vector<SelectOptionRecord>& out) {
+  std::vector<NodeId> options;
+  document.collect_options(id, options);
+  for (const NodeId option_id : options) {
+    const ViewNode& option = *document.node(option_id);
+    const ElementData* data = option.element_data.get();
+    SelectOptionRecord record;
+    if (const std::optional<std::string_view> label = option.attributes.get("label")) {
+      record.label = std::string(*label);
+    } else {
+      record.label = std::string(trim_white_space(document.text_content(option_id).value_or("")));
+    }
+    if (data != nullptr && data->value) {
+      record.value = *data->value;
+    } else if (const std::optional<std::string_view> value = option.attributes.get("value")) {
+      record.value = std::string(*value);
+    } else {
+      record.value = record.label;
+    }
+    record.selected = option.attributes.contains("selected") || (data != nullptr && data->checked);
+    record.disabled = option.attributes.contains("disabled") || (data != nullptr && data->disabled);
+    out.push_back(std::move(record));
   }
-  if (!label) return {std::nullopt, RenderKind::Button};
-  ElementTextPaint paint;
-  paint.text = std::move(*label);
-  paint.single_line = true;
-  return {std::move(paint), RenderKind::Button};
 }
 
-std::optional<std::string> first_nonblank_text(std::span<const std::optional<std::string_view>> texts) {
-  for (const std::optional<std::string_view>& text : texts) {
-    if (text && !is_blank(*text)) return std::string(*text);
+namespace {
+
+Rect box_of(const ViewNode& node) { return {node.x, node.y, node.width, node.height}; }
+
+std::optional<std::string_view> data_text(const ViewNode& node, std::optional<std::string> ElementData::*field) {
+  if (!node.element_data || !(node.element_data.get()->*field)) return std::nullopt;
+  return *(node.element_data.get()->*field);
+}
+
+std::optional<std::string_view> previous_text(const ViewNode& node) {
+  if (!node.element_text_paint) return std::nullopt;
+  return std::string_view(node.element_text_paint->text);
+}
+
+// The value a widget shows: the state's once markup or a write gave one, else the element's.
+std::optional<std::string_view> widget_value(const ViewNode& node, const FormControlState* state) {
+  if (state != nullptr && (state->value_dirty || state->value_set)) return std::string_view(state->value);
+  return element_value_text(node);
+}
+
+ControlRecords widget(ControlPaintResult result) {
+  return {.render_kind = result.render_kind, .form_control_paint = std::move(result.paint)};
+}
+
+ControlRecords text(RenderKind kind, std::optional<ElementTextPaint> paint) {
+  return {.render_kind = kind, .element_text_paint = std::move(paint)};
+}
+
+ControlRecords select_records(const ViewDocument& document, const ViewNode& node, const FormControlState* state) {
+  std::vector<SelectOptionRecord> options;
+  select_options(document, node.node_id, options);
+  SelectPaintInputs inputs{.box = box_of(node), .options = options, .viewport = document.viewport_window};
+  if (state != nullptr) {
+    inputs.active_option = state->active_option;
+    inputs.popup_open = state->popup_open;
+    if (state->value_dirty || state->value_set) inputs.chosen_value = state->value;
   }
-  return std::nullopt;
+  // Layout measures the widest label; a rebuild keeps what it measured.
+  if (node.form_control_paint) {
+    if (const auto* select = std::get_if<FormControlPaintKind::Select>(&node.form_control_paint->kind.value)) {
+      inputs.widest_option_label_width = select->paint.widest_option_label_width;
+    }
+  }
+  return widget(select_control_paint(inputs));
+}
+
+ControlRecords input_records(const ViewNode& node, const FormControlState* state, const TextPaintSources& sources) {
+  const std::string_view type = data_text(node, &ElementData::input_type).value_or("text");
+  // Everything but a text entry shows its ring while its focus is visible, not while it is edited.
+  const bool focused = control_focus_ring(node, state, false).has_value();
+  if (input_button_kind(type)) {
+    TextPaintSources button = sources;
+    button.view = {.focus_ring = focused};
+    return text(RenderKind::Button, button_label_paint(type, button));
+  }
+  const Rect box = box_of(node);
+  const bool checked = state != nullptr && state->checked;
+  // Widget types match exactly, as the element data holds them.
+  if (type == "file") return widget(file_control_labels(box, widget_value(node, state), false, focused));
+  if (type == "date") {
+    if (!date_input_kind(type)) base::invariant_failed("date/time input type should parse after match");
+    DatePickerInputs inputs{.box = box, .value_text = widget_value(node, state).value_or("")};
+    if (state != nullptr) {
+      inputs.picker_year = state->picker_year;
+      inputs.picker_month = state->picker_month;
+      inputs.popup_open = state->popup_open;
+      inputs.picker_mode = state->picker_mode;
+    }
+    return widget(date_control_labels(inputs, focused));
+  }
+  if (type == "checkbox") return widget(checkbox_control_paint(box, checked, focused));
+  if (type == "radio") return widget(radio_control_paint(box, checked, focused));
+  if (type == "range") {
+    return widget(clamp_range_value(box, widget_value(node, state), attribute_text(node, "min"),
+                                    attribute_text(node, "max"), false, focused));
+  }
+  if (type == "color") return widget(color_control_paint(box, widget_value(node, state), false, focused));
+  return text(RenderKind::TextInput, text_input_paint(type, sources));
+}
+
+}  // namespace
+
+std::optional<ControlRecords> form_control_records(const ViewDocument& document, const ViewNode& node,
+                                                   const FormControlState* state) {
+  if (!node.kind.is_element()) return std::nullopt;
+  const TagKind tag = node.tag.kind();
+  if (tag == TagKind::Select) return select_records(document, node, state);
+  if (tag != TagKind::Input && tag != TagKind::Textarea && tag != TagKind::Button) return std::nullopt;
+
+  const std::optional<std::string> display = control_display_text(state, node);
+  TextPaintSources sources{.display_text = display,
+                           .element_value = data_text(node, &ElementData::value),
+                           .placeholder = data_text(node, &ElementData::placeholder),
+                           .previous_text = previous_text(node)};
+  switch (tag) {
+    case TagKind::Input:
+      sources.view = {.editing = state != nullptr && state->editing,
+                      .selection = shown_selection(state, false),
+                      .focus_ring = control_focus_ring(node, state, true).has_value()};
+      return input_records(node, state, sources);
+    case TagKind::Textarea:
+      sources.view = {.editing = state != nullptr && state->editing,
+                      .selection = shown_selection(state, true),
+                      .focus_ring = control_focus_ring(node, state, true).has_value()};
+      return text(RenderKind::TextArea, textarea_text_paint(sources));
+    default: {
+      // The element's own text: what the parser gave it, else its content.
+      std::optional<std::string> own = data_text(node, &ElementData::text).transform(
+          [](std::string_view text) { return std::string(text); });
+      if (!own) own = std::string(trim_white_space(document.text_content(node.node_id).value_or("")));
+      sources.element_text = *own;
+      sources.view.focus_ring = control_focus_ring(node, state, false).has_value();
+      return text(RenderKind::Button, button_element_paint(sources));
+    }
+  }
+}
+
+bool paint_form_control(ViewDocument& document, const FormControlStates& form_controls, NodeId id) {
+  ViewNode* node = document.node(id);
+  if (node == nullptr) return false;
+  std::optional<ControlRecords> records = form_control_records(document, *node, form_controls.get(id));
+  if (!records) return false;
+  node->render_kind = records->render_kind;
+  node->form_control_paint = std::nullopt;
+  if (records->form_control_paint) node->form_control_paint = std::move(*records->form_control_paint);
+  node->element_text_paint = std::nullopt;
+  if (records->element_text_paint) node->element_text_paint = std::move(*records->element_text_paint);
+  return true;
 }
 
 }  // namespace morva::web

@@ -1,29 +1,28 @@
-// The paint records of form controls drawn as widgets (range, colour, file, date and time, select) and the
-// text that buttons and text controls show. Layout builds the records of controls it positions through these
-// builders, as does every rebuild of a control after it changes; each builder returns the record with the
-// render kind the control takes.
+// The paint records of form controls: the widget records of checkboxes, radios, selects, ranges, files, dates
+// and colours, the text that text controls and buttons show (text_paint.h), and the dispatcher that rebuilds a
+// control's records from its element, its state and its laid-out box. Layout builds the records of the
+// controls it positions through the same builders, without a state; every rebuild after a control changes
+// goes through the dispatcher.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "morva-css/computed_style.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/output/paint_records.h"
+#include "morva-web/runtime/form_controls/date_picker.h"
 
 namespace morva::web {
+
+struct FormControlState;
+class FormControlStates;
 
 // A widget record and the render kind that goes with it.
 struct ControlPaintResult {
   std::optional<FormControlPaint> paint;
-  RenderKind render_kind = RenderKind::None;
-};
-
-// Text shown inside a control and the render kind that goes with it.
-struct ControlTextResult {
-  std::optional<ElementTextPaint> paint;
   RenderKind render_kind = RenderKind::None;
 };
 
@@ -36,9 +35,6 @@ struct SelectOptionRecord {
 
   friend bool operator==(const SelectOptionRecord&, const SelectOptionRecord&) = default;
 };
-
-// The date and time kinds of input.
-enum class DateTimeKind : std::uint8_t { Date, Time, DatetimeLocal, Month, Week };
 
 // The focus ring a focused widget draws: width 2, offset 2.
 [[nodiscard]] std::optional<FormControlFocusRingPaint> widget_focus_ring(bool focused);
@@ -61,14 +57,14 @@ enum class DateTimeKind : std::uint8_t { Date, Time, DatetimeLocal, Month, Week 
 [[nodiscard]] ControlPaintResult file_control_labels(const Rect& box, std::optional<std::string_view> value,
                                                      bool disabled, bool focused);
 
-// The date and time kind of an input type, trimmed and ASCII lower-cased; none for any other type.
-[[nodiscard]] std::optional<DateTimeKind> parse_date_time_kind(std::string_view input_type);
+// The date record: the closed field's label and picker indicator and, while open, the calendar popup
+// (date_picker.h), with the focus ring when it is due.
+[[nodiscard]] ControlPaintResult date_control_labels(const DatePickerInputs& inputs, bool focused);
 
-// A closed date or time control. The picker record comes with the date controls themselves; until then the
-// control takes its render kind and no record.
-[[nodiscard]] ControlPaintResult date_control_labels(DateTimeKind kind, const Rect& box,
-                                                     std::optional<std::string_view> value, bool disabled,
-                                                     bool focused);
+// The checkbox record: the box, the checkedness and, when checked, a three-point tick stroked 2 px wide.
+[[nodiscard]] ControlPaintResult checkbox_control_paint(const Rect& box, bool checked, bool focused);
+// The radio record: as a checkbox, with a dot inset by 0.3 of the box width on every side when checked.
+[[nodiscard]] ControlPaintResult radio_control_paint(const Rect& box, bool checked, bool focused);
 
 // The select record: the label of the chosen option (the one whose value equals `chosen_value`, else the first
 // selected, else the first), a 12 px chevron near the right edge and, while open, the list of 24 px rows below
@@ -84,26 +80,31 @@ struct SelectPaintInputs {
 };
 [[nodiscard]] ControlPaintResult select_control_paint(const SelectPaintInputs& inputs);
 
-// The text a textarea shows. Editing state comes with the text controls themselves; until then the control
-// takes its render kind and no record.
-[[nodiscard]] ControlTextResult textarea_text_paint(std::optional<std::string_view> default_text,
-                                                    std::optional<std::string_view> value,
-                                                    std::optional<std::string_view> placeholder,
-                                                    std::optional<std::string_view> current_text,
-                                                    const css::ComputedStyle& style);
+// Appends a record for every option element at or below `id`, in tree order; an option's own subtree is not
+// searched. The label is the "label" attribute, else the option's text trimmed; the value the element data's,
+// else the "value" attribute, else the label; selected and disabled by their attributes, else the element
+// data's flags. An option group's "disabled" does not reach its options.
+void select_options(const ViewDocument& document, NodeId id, std::vector<SelectOptionRecord>& out);
 
-// The text an input of a text type shows; as for textareas, the render kind alone for now.
-[[nodiscard]] ControlTextResult text_input_text_paint(std::string_view input_type,
-                                                      std::optional<std::string_view> value,
-                                                      std::optional<std::string_view> placeholder,
-                                                      std::optional<std::string_view> current_text,
-                                                      const css::ComputedStyle& style);
+// The records a form control carries on its node.
+struct ControlRecords {
+  RenderKind render_kind = RenderKind::None;
+  std::optional<FormControlPaint> form_control_paint;
+  std::optional<ElementTextPaint> element_text_paint;
 
-// A button input's label: its value, else "Submit" for type submit or "Reset" for type reset, as one line.
-[[nodiscard]] ControlTextResult button_input_text_paint(std::string_view input_type,
-                                                        std::optional<std::string_view> value);
+  friend bool operator==(const ControlRecords&, const ControlRecords&) = default;
+};
 
-// A copy of the first text that is not blank after trimming; none when every one is blank or absent.
-[[nodiscard]] std::optional<std::string> first_nonblank_text(std::span<const std::optional<std::string_view>> texts);
+// The records of an input, textarea, select or button element from its element, its state (null when it has
+// none) and its box; none for every other node, options, meters and progress bars included.
+// An input's type is read from its element data ("text" when absent): "submit", "button" and "reset" in any
+// ASCII case are buttons, while the widget types match exactly, so "CHECKBOX" is painted as text.
+[[nodiscard]] std::optional<ControlRecords> form_control_records(const ViewDocument& document, const ViewNode& node,
+                                                                 const FormControlState* state);
+
+// The dispatcher behind `build_form_control_paint`: rebuilds the node's form-control paint, element text
+// paint and render kind from `form_control_records`. False, with nothing written, for a missing node or one
+// that is not an input, textarea, select or button element.
+bool paint_form_control(ViewDocument& document, const FormControlStates& form_controls, NodeId id);
 
 }  // namespace morva::web

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,6 @@
 #include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
-
-struct SelectionUpdate {
-  std::size_t anchor = 0;
-  std::size_t focus = 0;
-  SelectionDirection direction = SelectionDirection::None;
-
-  friend bool operator==(const SelectionUpdate&, const SelectionUpdate&) = default;
-};
 
 // The selection after a caret motion. Extending keeps the anchor and moves the focus, the direction telling
 // which side of the anchor it landed on. Otherwise a collapsed caret moves; a selection collapses to its
@@ -36,5 +29,14 @@ struct SplicedText {
 };
 [[nodiscard]] SplicedText splice_selection(std::string_view value, std::size_t anchor, std::size_t focus,
                                            std::string_view text, bool single_line);
+
+// Moves the caret of an enabled text control, or extends its selection (`extend`: the shift modifier keeps the
+// anchor); read-only controls move their caret too. Nothing, with nothing changed, for a disabled or non-text
+// control. A control without state is created with the defaults first.
+std::optional<SelectionUpdate> handle_text_control_key(FormControlStates& states, NodeId id, CaretMotion motion,
+                                                       bool extend);
+
+// Enter: a textarea gets one line feed ("insertLineBreak"); any other control nothing.
+std::optional<TextEdit> insert_line_break(const ViewDocument& document, FormControlStates& states, NodeId id);
 
 }  // namespace morva::web
