@@ -90,11 +90,13 @@ TEST(ResponsiveImages, SrcsetDefaultCandidate) {
       {"a.png 2x, c.png 3x", "a.png"},
       {"a.png 1.0x", "a.png"},
       {"a.png 480w", "a.png"},
+      {"a.png 480w, b.png 800w", "a.png"},
       {" a.png ", "a.png"},
       {"a.png 2x,", "a.png"},
       {"a.png 2x,, b.png", "b.png"},
       {"", std::nullopt},
       {" , ,", std::nullopt},
+      {" ,, ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(srcset_default_url(c.srcset), c.url) << c.srcset;
 }

@@ -83,11 +83,5 @@ TEST(FormControlAttributeTest, NonNegativeIntegersFollowTheHtmlRules) {
   }
 }
 
-TEST(FormControlAttributeTest, SrcsetPicks) {
-  EXPECT_EQ(pick_srcset_url("a.png 2x, b.png 1x"), "b.png");
-  EXPECT_EQ(pick_srcset_url("a.png 480w, b.png 800w"), "a.png");
-  EXPECT_EQ(pick_srcset_url(" ,, "), std::nullopt);
-}
-
 }  // namespace
 }  // namespace morva::web

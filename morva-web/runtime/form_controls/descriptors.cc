@@ -53,29 +53,6 @@ std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, s
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> pick_srcset_url(std::string_view srcset) {
-  std::optional<std::string_view> first;
-  std::size_t start = 0;
-  while (start <= srcset.size()) {
-    std::size_t comma = srcset.find(',', start);
-    if (comma == std::string_view::npos) comma = srcset.size();
-    const std::string_view candidate = trim_white_space(srcset.substr(start, comma - start));
-    start = comma + 1;
-    if (candidate.empty()) continue;
-    std::size_t url_end = 0;
-    while (url_end < candidate.size() && !is_ascii_white_space(candidate[url_end])) ++url_end;
-    const std::string_view url = candidate.substr(0, url_end);
-    std::size_t word_start = url_end;
-    while (word_start < candidate.size() && is_ascii_white_space(candidate[word_start])) ++word_start;
-    std::size_t word_end = word_start;
-    while (word_end < candidate.size() && !is_ascii_white_space(candidate[word_end])) ++word_end;
-    const std::string_view descriptor = candidate.substr(word_start, word_end - word_start);
-    if (descriptor.empty() || descriptor == "1x") return std::string(url);
-    if (!first) first = url;
-  }
-  return first ? std::optional<std::string>(std::string(*first)) : std::nullopt;
-}
-
 InputDescriptor text_input_descriptor(std::optional<std::string_view> type, std::optional<std::string_view> value,
                                       std::optional<std::string_view> placeholder,
                                       std::optional<std::string_view> name, std::optional<std::uint32_t> size,

@@ -18,10 +18,6 @@ struct ElementData;
 // above 2147483647 gives `fallback`; "-0" gives 0.
 [[nodiscard]] std::uint32_t parse_non_negative_integer(std::optional<std::string_view> text, std::uint32_t fallback);
 
-// The one URL taken from a srcset: the first candidate whose descriptor is absent or exactly "1x", else the
-// first candidate; none without candidates.
-[[nodiscard]] std::optional<std::string> pick_srcset_url(std::string_view srcset);
-
 // What an input element presents: type, value and the flags.
 struct InputDescriptor {
   std::optional<std::string> type;

@@ -6,6 +6,7 @@
 #include "morva-web/pipeline/parse/element.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
+#include "morva-web/runtime/commit/responsive_images.h"
 #include "morva-web/runtime/form_controls/descriptors.h"
 
 namespace morva::web {
@@ -78,7 +79,7 @@ void ingest_embedded_attributes(const ElementTag& tag, AttributeList attributes,
   data.attr_width = attribute_number(attributes, "width");
   data.attr_height = attribute_number(attributes, "height");
   if (tag == TagKind::Img && (!data.url || data.url->empty())) {
-    if (auto srcset = find_attribute(attributes, "srcset")) data.url = pick_srcset_url(*srcset);
+    if (auto srcset = find_attribute(attributes, "srcset")) data.url = srcset_default_url(*srcset);
   }
   data.intrinsic = intrinsic_size(tag, attributes, data);
   if (tag == TagKind::Video || tag == TagKind::Audio) {
