@@ -1,6 +1,7 @@
 // Text measurement for layout through the real text provider: a cache miss (shaping) against a hit; the size
 // pass over 5,000 elements of text, and both layout passes over the generated large page (when the build made
-// it), each with the real measurer beside the fixed-advance one. The fonts are the tests' own fontconfig set
+// it), each with the real measurer beside the fixed-advance one, and the pipeline's whole layout sequence over
+// that page with the real measurer. The fonts are the tests' own fontconfig set
 // (Liberation Sans), so the figures do not depend on the machine's fonts.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -157,6 +160,21 @@ void BM_LargePageLayoutRealMeasurer(benchmark::State& state) {
   lay_out_large_page(state, ProviderTextMeasurer(*fonts().provider, 1.0f));
 }
 BENCHMARK(BM_LargePageLayoutRealMeasurer)->Unit(benchmark::kMillisecond);
+
+// The whole-document pipeline's layout sequence (pictures, both passes, viewport window, select widths,
+// iframes) on the page after its own style stage, with the real measurer; the web engine's pipeline
+// benchmark times the same sequence with the fixed-advance one.
+void BM_LargePageLayoutSequenceRealMeasurer(benchmark::State& state) {
+  const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
+  morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
+  document.run_style_stage(800.0f, 600.0f);
+  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  for (auto _ : state) {
+    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, {800.0f, 600.0f}, measurer, 0);
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_LargePageLayoutSequenceRealMeasurer)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
