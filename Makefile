@@ -29,7 +29,7 @@ run: build
 	BUILD_DIR=$(BUILD_DIR) scripts/run $(ARGS)
 
 # Builds the fuzz harnesses with clang and libFuzzer and runs each one; FUZZ_TARGET and FUZZ_SECONDS narrow it,
-# FUZZ_RUNS, FUZZ_PARALLEL and FUZZ_NICE (see scripts/fuzz) cap, spread and lower the runs.
+# FUZZ_RUNS, FUZZ_PARALLEL, FUZZ_NICE and FUZZ_TIMEOUT (see scripts/fuzz) cap, spread, lower and relax the runs.
 fuzz: | bootstrap
 	scripts/fuzz $(FUZZ_TARGET) $(FUZZ_SECONDS)
 
