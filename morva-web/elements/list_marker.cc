@@ -180,8 +180,9 @@ std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document
   ListItemMarkerPaint marker;
   marker.text = std::move(*text);
   marker.rect = {x, y, width - gap, height};
-  marker.style = std::make_shared<const css::ComputedStyle>(item->list_item_marker_style ? *item->list_item_marker_style
-                                                                                          : style);
+  // The item's own record (or its marker record) is shared, not copied: records are immutable, and a later
+  // write to the item's style copies it first, so the marker keeps the style it was built with.
+  marker.style = item->list_item_marker_style ? item->list_item_marker_style.pointer() : item->computed_style.pointer();
   return marker;
 }
 
