@@ -7,6 +7,7 @@
 #include <compare>
 #include <functional>
 #include <string_view>
+#include <unordered_set>
 
 #include "morva-base/log.h"
 #include "morva-web/elements/list_marker.h"
@@ -306,11 +307,9 @@ std::string text_content(const ViewDocument& document, NodeId id) {
   return text;
 }
 
-void log_payload_contract_violations(const ViewDocument& document, std::span<const RenderPayload> payloads) {
-  std::vector<Violation> violations;
-  for (const RenderPayload& payload : payloads) {
-    if (const ViewNode* node = document.node(payload.node_id)) collect_violations(*node, payload, violations);
-  }
+namespace {
+
+void log_violations(std::span<const Violation> violations) {
   if (violations.empty()) return;
   spdlog::logger& log = base::logger(kRenderPayloadsLogger);
   if (!log.should_log(spdlog::level::err)) return;
@@ -318,6 +317,16 @@ void log_payload_contract_violations(const ViewDocument& document, std::span<con
     log.error("view render payload contract violation for node NodeId({}): {}", violation.node_id,
               violation.message);
   }
+}
+
+}  // namespace
+
+void log_payload_contract_violations(const ViewDocument& document, std::span<const RenderPayload> payloads) {
+  std::vector<Violation> violations;
+  for (const RenderPayload& payload : payloads) {
+    if (const ViewNode* node = document.node(payload.node_id)) collect_violations(*node, payload, violations);
+  }
+  log_violations(violations);
 }
 
 std::optional<RenderPayload> build_render_payload(const ViewDocument& document, NodeId id) {
@@ -337,35 +346,49 @@ namespace {
 // Builds, checks and writes the payloads of the nodes of `ids` (each once, ids without a live node skipped).
 void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
-  // atomic item of its paragraph on the layout that first makes it an image.
-  std::vector<RenderPayload> payloads;
-  std::unordered_map<NodeId, std::size_t> index;
-  index.reserve(ids.size());
-  for (NodeId id : ids) {
-    const ViewNode* node = document.node(id);
-    if (node == nullptr || !index.emplace(id, payloads.size()).second) continue;
-    payloads.push_back(base_payload(document, *node));
-  }
-  const AtomicLookup fresh_atomic = [&](const ViewNode& descendant) {
-    const auto found = index.find(descendant.node_id);
-    if (found == index.end()) return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
-    const RenderPayload& payload = payloads[found->second];
-    return AtomicView{payload.render_kind, payload.replaced_paint ? &*payload.replaced_paint : nullptr};
+  // atomic item of its paragraph on the layout that first makes it an image. A payload reads its own node's
+  // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
+  // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest.
+  std::unordered_set<NodeId> seen;
+  seen.reserve(ids.size());
+  std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
+  // Violations keep the order of `ids`, paragraphs' among the rest.
+  std::vector<std::pair<std::size_t, Violation>> found;
+  std::vector<Violation> scratch;
+  const auto check = [&](std::size_t position, const ViewNode& node, const RenderPayload& payload) {
+    scratch.clear();
+    collect_violations(node, payload, scratch);
+    for (const Violation& violation : scratch) found.emplace_back(position, violation);
   };
-  for (RenderPayload& payload : payloads) {
-    const ViewNode* node = document.node(payload.node_id);
+  std::vector<std::size_t> paragraph_positions;
+  std::size_t position = 0;
+  for (NodeId id : ids) {
+    ViewNode* node = document.node(id);
+    if (node == nullptr || !seen.insert(id).second) continue;
+    RenderPayload payload = base_payload(document, *node);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
-      payload.paragraph_flow_paint = paragraph_flow(document, *node, fresh_atomic);
+      node->render_kind = payload.render_kind;
+      paragraph_positions.push_back(position++);
+      paragraphs.emplace_back(node, std::move(payload));
+      continue;
     }
+    check(position++, *node, payload);
+    write_back(*node, payload);
   }
-
-  log_payload_contract_violations(document, payloads);
-
-  for (RenderPayload& payload : payloads) {
-    const auto found = document.nodes.find(payload.node_id);
-    if (found == document.nodes.end()) continue;
-    write_back(found->second, payload);
+  const AtomicLookup fresh_atomic = [](const ViewNode& descendant) {
+    return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
+  };
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    auto& [node, payload] = paragraphs[i];
+    payload.paragraph_flow_paint = paragraph_flow(document, *node, fresh_atomic);
+    check(paragraph_positions[i], *node, payload);
   }
+  std::ranges::stable_sort(found, {}, &std::pair<std::size_t, Violation>::first);
+  std::vector<Violation> violations;
+  violations.reserve(found.size());
+  for (const auto& [at, violation] : found) violations.push_back(violation);
+  log_violations(violations);
+  for (auto& [node, payload] : paragraphs) write_back(*node, payload);
 }
 
 void refresh_marker(ViewDocument& document, ViewNode& node, const std::unordered_map<NodeId, LayoutBox>* measured) {
