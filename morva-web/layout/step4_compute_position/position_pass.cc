@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "morva-base/utf8.h"
 #include "morva-web/layout/box_metrics.h"
@@ -121,19 +122,22 @@ std::pair<float, float> ancestor_displacement(const NodeMap& nodes, const ViewNo
 // Boxes the placement walk did not reach: positioned ones against their containing block, the others moved
 // with their nearest placed ancestor.
 void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
-  std::vector<std::pair<std::uint64_t, NodeId>> order;
-  order.reserve(sizes.fragments.size());
+  // Only boxes still without geometry and with a fragment that has some are placed here. Placing one writes
+  // that node alone, so the choice can be made before any is placed.
+  std::vector<std::tuple<std::uint64_t, ViewNode*, const Fragment*>> order;
   Depths depths(document.nodes);
-  for (const auto& [id, fragment] : sizes.fragments) order.emplace_back(depths.of(id), id);
-  // Ancestors first, so each node reads its ancestors' final geometry.
-  std::ranges::stable_sort(order, {}, &std::pair<std::uint64_t, NodeId>::first);
-  for (const auto& [depth, id] : order) {
+  for (const auto& [id, fragment] : sizes.fragments) {
     const auto found = document.nodes.find(id);
-    if (found == document.nodes.end()) continue;
-    ViewNode& node = found->second;
-    if (!border_box_is_zero(node)) continue;
-    const Fragment& f = sizes.fragments.at(id);
-    if (is_zero(f.border_rect)) continue;
+    if (found == document.nodes.end() || !border_box_is_zero(found->second) || is_zero(fragment.border_rect)) {
+      continue;
+    }
+    order.emplace_back(depths.of(id), &found->second, &fragment);
+  }
+  // Ancestors first, so each node reads its ancestors' final geometry.
+  std::ranges::stable_sort(order, {}, [](const auto& entry) { return std::get<0>(entry); });
+  for (const auto& [depth, node_pointer, fragment] : order) {
+    ViewNode& node = *node_pointer;
+    const Fragment& f = *fragment;
     Rect border;
     const css::ComputedStyle& style = node.computed_style;
     if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
