@@ -218,9 +218,12 @@ class SizePass {
 }  // namespace
 
 void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer) {
+  if (document.live_elements(TagKind::Select).empty()) return;
+  measure_select_option_widths(document, build_whole_document_host(document.nodes, document.root), measurer);
+}
+
+void measure_select_option_widths(ViewDocument& document, const LayoutHost& host, const TextMeasurer& measurer) {
   const std::span<const NodeId> selects = document.live_elements(TagKind::Select);
-  if (selects.empty()) return;
-  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   for (const NodeId id : selects) {
     ViewNode& node = *document.node(id);
     std::optional<float> widest;

@@ -16,5 +16,7 @@ namespace morva::web {
 // After the position pass: every select's widest option label, measured in the select's own style, written into
 // its select paint record (absent for a select without options). Other nodes are left alone.
 void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer);
+// The same through a host the caller already built over the document.
+void measure_select_option_widths(ViewDocument& document, const LayoutHost& host, const TextMeasurer& measurer);
 
 }  // namespace morva::web

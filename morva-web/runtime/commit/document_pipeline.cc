@@ -24,16 +24,15 @@ void discard_working_tables(SizePassOutput& output) {
 LayoutOutput run_layout_sequence(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer,
                                  std::uint32_t depth) {
   pick_responsive_images(document, viewport.width, viewport.height);
-  SizePassOutput sizes = [&] {
-    // The host and its parent links live for the size pass only.
-    const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
-    return compute_sizes(host, viewport.width, viewport.height, measurer);
-  }();
+  // One host serves the size pass and the select labels; the passes between write node geometry only, never
+  // the node map or child lists the host reads.
+  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  SizePassOutput sizes = compute_sizes(host, viewport.width, viewport.height, measurer);
   compute_positions(document, sizes);
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window = ViewportWindow{
       .scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width, .height = viewport.height};
-  measure_select_option_widths(document, measurer);
+  measure_select_option_widths(document, host, measurer);
   resolve_iframe_documents(document, measurer, depth);
   discard_working_tables(sizes);
   return sizes;
