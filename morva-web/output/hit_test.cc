@@ -119,23 +119,26 @@ std::vector<base::PathPoint> path_polyline(std::string_view data) {
 class HitTestBuilder {
  public:
   explicit HitTestBuilder(const ViewDocument& document)
-      : document_(document), parents_(collect_parent_map(document.nodes)), geometry_(document.nodes, parents_) {
+      : parents_(collect_parent_map(document.nodes)), geometry_(document.nodes, parents_) {
     ids_.reserve(document.nodes.size());
     for (const auto& [id, node] : document.nodes) ids_.push_back(id);
     std::ranges::sort(ids_);
   }
 
   std::vector<HitTestRect> build() {
-    for (NodeId id : ids_) add_element(id);
-    for (NodeId id : ids_) add_popup(id, FormControlPaintKind::Family::Select);
-    for (NodeId id : ids_) add_popup(id, FormControlPaintKind::Family::DateTime);
-    for (NodeId id : ids_) add_path_segments(id);
+    // Rectangles of different nodes are ordered by the sort alone; one node's keep this production order.
+    for (NodeId id : ids_) {
+      add_element(id);
+      add_popup(id, FormControlPaintKind::Family::Select);
+      add_popup(id, FormControlPaintKind::Family::DateTime);
+      add_path_segments(id);
+    }
     sort();
     return std::move(rects_);
   }
 
  private:
-  const ViewNode* node(NodeId id) const { return document_.node(id); }
+  const ViewNode* node(NodeId id) const { return geometry_.node(id); }
 
   // Whether `id` is `ancestor` or lies under it.
   bool is_within(NodeId id, NodeId ancestor) const {
@@ -275,7 +278,6 @@ class HitTestBuilder {
     std::ranges::stable_sort(rects_, before);
   }
 
-  const ViewDocument& document_;
   ParentMap parents_;
   HitGeometry geometry_;
   std::vector<NodeId> ids_;
@@ -322,8 +324,8 @@ std::optional<Fragment> hit_fragment(const ViewNode& node) {
 }
 
 HitGeometry::HitGeometry(const NodeMap& nodes, const ParentMap& parents)
-    : nodes_(nodes),
-      parent_(node_id_bound(nodes), kNoParent),
+    : nodes_(node_id_bound(nodes), nullptr),
+      parent_(nodes_.size(), kNoParent),
       sticky_(parent_.size()),
       transform_(parent_.size()),
       depth_(parent_.size()),
@@ -332,6 +334,7 @@ HitGeometry::HitGeometry(const NodeMap& nodes, const ParentMap& parents)
       fixed_chain_(parent_.size()),
       select_chain_(parent_.size()),
       overflow_clip_(parent_.size()) {
+  for (const auto& [id, node] : nodes) nodes_[id] = &node;
   for (const auto& [child, parent] : parents) {
     if (child < parent_.size()) parent_[child] = parent;
   }
@@ -346,11 +349,6 @@ HitGeometry::HitGeometry(const NodeMap& nodes, const ParentMap& parents)
 std::optional<NodeId> HitGeometry::parent(NodeId id) const {
   if (id >= parent_.size() || parent_[id] == kNoParent) return std::nullopt;
   return parent_[id];
-}
-
-const ViewNode* HitGeometry::node(NodeId id) const {
-  const auto found = nodes_.find(id);
-  return found == nodes_.end() ? nullptr : &found->second;
 }
 
 StickyShift HitGeometry::sticky_translation(NodeId id) {

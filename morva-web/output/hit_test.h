@@ -77,12 +77,15 @@ class HitGeometry {
   [[nodiscard]] std::int32_t order_key(NodeId id);
   // Whether a proper ancestor is a select element (ancestors missing from the map are passed over).
   [[nodiscard]] bool inside_select(NodeId id);
+  // The node of `id` in the map; null when there is none.
+  [[nodiscard]] const ViewNode* node(NodeId id) const {
+    return id < nodes_.size() ? nodes_[id] : nullptr;
+  }
 
  private:
-  [[nodiscard]] const ViewNode* node(NodeId id) const;
   [[nodiscard]] bool has_fixed_ancestor(NodeId id);
 
-  const NodeMap& nodes_;
+  std::vector<const ViewNode*> nodes_;  // by id, found once rather than hashed on every query
   std::vector<NodeId> parent_;  // kNoParent where the map has no entry
   AncestorMemo<StickyShift> sticky_;
   AncestorMemo<Transform2D> transform_;

@@ -49,17 +49,21 @@ class StreamBuilder {
         fixed_chain_(node_id_bound(document.nodes)) {}
 
   PaintStream build() {
-    std::vector<NodeId> order;
+    // Nodes by paint order, then id, as `paint_order_key` ranks them; the keys are read once, not per comparison.
+    struct Entry {
+      std::int32_t paint_order;
+      NodeId id;
+      const ViewNode* node;
+    };
+    std::vector<Entry> order;
     order.reserve(document_.nodes.size());
     // Most nodes give a node item, a drawing item or two and a hit region.
     stream_.items.reserve(document_.nodes.size() * 3);
-    for (const auto& [id, node] : document_.nodes) order.push_back(id);
-    std::ranges::sort(order, [this](NodeId a, NodeId b) { return paint_order_key(document_, a, b); });
-    for (NodeId id : order) {
-      const ViewNode* node = document_.node(id);
-      if (node == nullptr) base::invariant_failed(kUnresolvedId);
-      emit_node(*node);
-    }
+    for (const auto& [id, node] : document_.nodes) order.push_back({node.paint_order, id, &node});
+    std::ranges::sort(order, [](const Entry& a, const Entry& b) {
+      return a.paint_order != b.paint_order ? a.paint_order < b.paint_order : a.id < b.id;
+    });
+    for (const Entry& entry : order) emit_node(*entry.node);
     append_hit_regions();
     stream_.commands =
         std::make_shared<const std::vector<WebPaintCommand>>(build_web_paint_commands(document_, stream_.items));
