@@ -1,6 +1,8 @@
 #include "morva-web/elements/collapsible_margins.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/layout/block_flow.h"
@@ -16,6 +18,8 @@ bool is_root_box(const LayoutHost& host, NodeId id) {
 }
 
 bool has_edge(float border, float padding) { return border > kLayoutEpsilon || padding > kLayoutEpsilon; }
+
+CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps);
 
 }  // namespace
 
@@ -33,7 +37,21 @@ ResolvedLength min_height_length(const css::ComputedStyle& style) {
   return resolved_length(*style.min_height, style.font.size);
 }
 
-CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float available_width) {
+CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps) {
+  const IntrinsicWidthKey key{id, std::bit_cast<std::uint32_t>(available_width), false};
+  if (maps != nullptr) {
+    if (const auto found = maps->collapsible_margins.find(key); found != maps->collapsible_margins.end()) {
+      return found->second;
+    }
+  }
+  CollapsibleMargins result = margins_through(host, id, available_width, maps);
+  if (maps != nullptr) maps->collapsible_margins.emplace(key, result);
+  return result;
+}
+
+namespace {
+
+CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps) {
   const css::ComputedStyle& style = host.computed_style(id);
   const BoxMetrics metrics = resolve_box_metrics(style, available_width);
   const float content_width = metrics.width.value_or(
@@ -65,7 +83,7 @@ CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float 
   for (const FlowItem& group : collect_flow_items(host, id)) {
     if (group.kind == FlowItem::Kind::Block) {
       if (is_ignorable_child(host, group.node_id)) continue;
-      blocks.push_back(collapsible_margins(host, group.node_id, content_width));
+      blocks.push_back(collapsible_margins(host, group.node_id, content_width, maps));
       if (!seen_group) first_is_block = true;
       seen_group = true;
       last_is_block = true;
@@ -99,5 +117,7 @@ CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float 
   }
   return result;
 }
+
+}  // namespace
 
 }  // namespace morva::web

@@ -5,25 +5,19 @@
 #pragma once
 
 #include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 
 namespace morva::web {
-
-struct CollapsibleMargins {
-  float top_positive = 0.0f;
-  float top_negative = 0.0f;
-  float bottom_positive = 0.0f;
-  float bottom_negative = 0.0f;
-  bool collapses_through = false;  // empty in the block direction: its top and bottom margins meet
-
-  friend bool operator==(const CollapsibleMargins&, const CollapsibleMargins&) = default;
-};
 
 // Display none, a comment, or text of collapsible white space alone.
 [[nodiscard]] bool is_ignorable_child(const LayoutHost& host, NodeId id);
 
 // The margins reaching the box's edges for a containing block `available_width` wide.
-[[nodiscard]] CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float available_width);
+// With `maps`, each box's answer for one available width is worked out once per pass and kept there: without
+// it, every level of block layout would walk the whole subtree below it again.
+[[nodiscard]] CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float available_width,
+                                                     LayoutMaps* maps = nullptr);
 
 // The min-height as a resolvable length; an absent one is 0 px.
 [[nodiscard]] ResolvedLength min_height_length(const css::ComputedStyle& style);

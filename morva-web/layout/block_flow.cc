@@ -378,7 +378,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         const css::ComputedStyle& child = host.computed_style(item.node_id);
         BoxMetrics m = resolve_box_metrics(child, available_width);
         const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
-        const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width);
+        const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width, &maps);
         positive = max_length(positive, margins.top_positive);
         negative = min_length(negative, margins.top_negative);
         float top = (first && top_collapses) ? cursor : cursor + collapsed();

@@ -233,6 +233,17 @@ struct IntrinsicWidthKeyHash {
   }
 };
 
+// The margins that pass through a box's top and bottom edges for margin collapsing, kept apart by sign.
+struct CollapsibleMargins {
+  float top_positive = 0.0f;
+  float top_negative = 0.0f;
+  float bottom_positive = 0.0f;
+  float bottom_negative = 0.0f;
+  bool collapses_through = false;  // empty in the block direction: its top and bottom margins meet
+
+  friend bool operator==(const CollapsibleMargins&, const CollapsibleMargins&) = default;
+};
+
 // The maps one size pass fills.
 struct LayoutMaps {
   std::unordered_map<NodeId, Rect> box_rects;
@@ -243,6 +254,8 @@ struct LayoutMaps {
   std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
   std::unordered_map<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
+  // Likewise the margins passing through each box's edges, per node and available width (`max_content` unused).
+  std::unordered_map<IntrinsicWidthKey, CollapsibleMargins, IntrinsicWidthKeyHash> collapsible_margins;
   SubtreeLayoutCache subtree_layouts;
 
   // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
