@@ -45,7 +45,7 @@ std::optional<Json> size_value(std::string_view value) {
     if (const auto n = parse_number(trim(value.substr(0, value.size() - 1)))) return sized("percent", *n);
     return std::nullopt;
   }
-  if (const auto n = parse_px_number(value)) return sized("px", *n);
+  if (const auto n = parse_keyframe_px(value)) return sized("px", *n);
   return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ std::optional<Json> transform_value(std::string_view text) {
     if (const auto n = parse_number(trim(argument))) out[key] = *n;
   };
   const auto set_px = [&](const char* key, std::string_view argument) {
-    if (const auto n = parse_px_number(argument)) out[key] = *n;
+    if (const auto n = parse_keyframe_px(argument)) out[key] = *n;
   };
   std::size_t at = 0;
   while (true) {
@@ -130,7 +130,7 @@ std::optional<std::pair<std::string, Json>> keyframe_value(std::string_view prop
   if (property == "font-size" || property == "border-width" || property == "border-radius") {
     std::string key(property);
     std::ranges::replace(key, '-', '_');
-    if (const auto n = parse_px_number(value)) return std::pair{std::move(key), Json(*n)};
+    if (const auto n = parse_keyframe_px(value)) return std::pair{std::move(key), Json(*n)};
     return std::nullopt;
   }
   if (property == "color" || property == "background" || property == "background-color") {
@@ -164,7 +164,7 @@ ir::EasingSpec easing_of(const css::TimingFunction& timing) {
 
 }  // namespace
 
-std::optional<double> parse_px_number(std::string_view text) {
+std::optional<double> parse_keyframe_px(std::string_view text) {
   text = trim(text);
   if (text.ends_with("px")) {
     if (const auto n = parse_number(text.substr(0, text.size() - 2))) return n;

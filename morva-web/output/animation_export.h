@@ -26,7 +26,7 @@ namespace morva::web {
     const std::vector<css::AnimationSpec>& animations);
 
 // A trimmed text as a number: "12px" or "12".
-[[nodiscard]] std::optional<double> parse_px_number(std::string_view text);
+[[nodiscard]] std::optional<double> parse_keyframe_px(std::string_view text);
 
 // A colour text as the runner's hex form: nine plain names, "#" texts of 4, 7 or 9 characters as they stand,
 // and rgb()/rgba() with 0..255 channels ("#rrggbb", or "#rrggbbaa" with an alpha number).
