@@ -46,7 +46,10 @@ bool list_item_mode(const ViewNode& item) {
   return item.computed_style->display != css::Display::Inline || item.layout_fragment.has_value();
 }
 
-std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item) {
+// Whether an `li` child counts towards the ordinals of items in list-item mode.
+bool counts_as_list_item(const ViewNode& child) { return child.computed_style->display == css::Display::ListItem; }
+
+std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item, ListOrdinals* ordinals) {
   if (!item.parent) return 1;
   const ViewNode* parent = document.node(*item.parent);
   if (parent == nullptr) return 1;
@@ -62,17 +65,39 @@ std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item) {
   }
   // Counting wraps like the 32-bit number it is.
   std::uint32_t count = static_cast<std::uint32_t>(ordinal);
+  if (ordinals != nullptr) {
+    const ListOrdinals::Before before = ordinals->before(document, *parent, item.node_id);
+    count += item_mode ? before.list_items : before.items;
+    return static_cast<std::int32_t>(count);
+  }
   for (NodeId child_id : parent->children) {
     if (child_id == item.node_id) break;
     const ViewNode* child = document.node(child_id);
     if (child == nullptr || child->tag != TagKind::Li) continue;
-    if (!item_mode || child->computed_style->display == css::Display::ListItem) ++count;
+    if (!item_mode || counts_as_list_item(*child)) ++count;
   }
   // An item counts itself only through the children before it: the first item shows the start.
   return static_cast<std::int32_t>(count);
 }
 
 }  // namespace
+
+ListOrdinals::Before ListOrdinals::before(const ViewDocument& document, const ViewNode& list, NodeId child) {
+  auto [entry, fresh] = lists_.try_emplace(list.node_id);
+  Counts& counts = entry->second;
+  if (fresh) {
+    counts.at.reserve(list.children.size());
+    for (NodeId child_id : list.children) {
+      counts.at.emplace(child_id, counts.total);
+      const ViewNode* node = document.node(child_id);
+      if (node == nullptr || node->tag != TagKind::Li) continue;
+      ++counts.total.items;
+      if (counts_as_list_item(*node)) ++counts.total.list_items;
+    }
+  }
+  const auto found = counts.at.find(child);
+  return found != counts.at.end() ? found->second : counts.total;
+}
 
 std::string roman_numeral(std::int32_t number) {
   static constexpr std::array<std::pair<std::int32_t, std::string_view>, 13> kTable{{
@@ -118,14 +143,15 @@ std::optional<std::string> list_marker_text(const ListMarkerInput& input) {
 }
 
 std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document, NodeId id,
-                                                    const std::unordered_map<NodeId, LayoutBox>* measured) {
+                                                    const std::unordered_map<NodeId, LayoutBox>* measured,
+                                                    ListOrdinals* ordinals) {
   const ViewNode* item = document.node(id);
   if (item == nullptr) return std::nullopt;
   const css::ComputedStyle& style = item->computed_style;
   ListMarkerInput input;
   input.tag = item->tag.kind();
   input.custom_text = item->list_item_marker_text;
-  input.ordinal = ordinal_of(document, *item);
+  input.ordinal = ordinal_of(document, *item, ordinals);
   input.has_fragment = item->layout_fragment.has_value();
   if (item->parent) {
     if (const ViewNode* parent = document.node(*item->parent); parent != nullptr && parent->element_data) {

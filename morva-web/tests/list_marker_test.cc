@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "morva-web/model/view_document/build.h"
 
 namespace morva::web {
@@ -103,6 +105,43 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
 
   item(0).height = 0.0f;
   EXPECT_FALSE(list_item_marker(document(), items_[0], nullptr));
+}
+
+TEST_F(ListItemMarkerTest, CountedListsNumberEveryItemAsCountingEachAlone) {
+  using css::Display;
+  // Displays of the four items, and the second item's box: inline items without a box count every li.
+  struct Case {
+    std::array<Display, 4> displays;
+    bool second_has_box;
+  };
+  const Case cases[] = {
+      {{Display::ListItem, Display::ListItem, Display::ListItem, Display::ListItem}, false},
+      {{Display::ListItem, Display::Block, Display::ListItem, Display::ListItem}, false},
+      {{Display::Inline, Display::ListItem, Display::Inline, Display::Block}, false},
+      {{Display::ListItem, Display::Inline, Display::ListItem, Display::Inline}, true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < 4; ++i) item(i).computed_style.make_mut().display = c.displays[i];
+    if (c.second_has_box) item(1).layout_fragment = Fragment{};
+    ListOrdinals ordinals;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::optional<ListItemMarkerPaint> alone = list_item_marker(document(), items_[i], nullptr);
+      const std::optional<ListItemMarkerPaint> counted = list_item_marker(document(), items_[i], nullptr, &ordinals);
+      ASSERT_EQ(alone.has_value(), counted.has_value()) << i;
+      if (alone) {
+        EXPECT_EQ(alone->text, counted->text) << i;
+      }
+    }
+    item(1).layout_fragment.reset();
+  }
+}
+
+TEST_F(ListItemMarkerTest, MarkerKeepsTheStyleItWasBuiltWith) {
+  const std::optional<ListItemMarkerPaint> marker = list_item_marker(document(), items_[0], nullptr);
+  ASSERT_TRUE(marker && marker->style);
+  item(0).computed_style.make_mut().font.size = 30.0f;
+  EXPECT_FLOAT_EQ(marker->style->font.size, 16.0f);
+  EXPECT_FLOAT_EQ(list_item_marker(document(), items_[0], nullptr)->style->font.size, 30.0f);
 }
 
 TEST_F(ListItemMarkerTest, InlineItemWithoutBoxFollowsTheParentListType) {

@@ -67,7 +67,7 @@ std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> te
 }
 
 // The payload of a node without its paragraph flow.
-RenderPayload base_payload(const ViewDocument& document, const ViewNode& node) {
+RenderPayload base_payload(const ViewDocument& document, const ViewNode& node, ListOrdinals& ordinals) {
   RenderPayload payload;
   payload.node_id = node.node_id;
   if (node.kind.is_text()) {
@@ -84,7 +84,7 @@ RenderPayload base_payload(const ViewDocument& document, const ViewNode& node) {
   } else if (tag == TagKind::Ul || tag == TagKind::Ol) {
     payload.render_kind = RenderKind::List;
   } else if (tag == TagKind::Li) {
-    payload.list_item_marker_paint = list_item_marker(document, node.node_id, nullptr);
+    payload.list_item_marker_paint = list_item_marker(document, node.node_id, nullptr, &ordinals);
     payload.render_kind = payload.list_item_marker_paint ? RenderKind::ListItem : default_render_kind(node);
   } else if (is_table_part(tag)) {
     payload.render_kind = RenderKind::Table;
@@ -332,7 +332,8 @@ void log_payload_contract_violations(const ViewDocument& document, std::span<con
 std::optional<RenderPayload> build_render_payload(const ViewDocument& document, NodeId id) {
   const ViewNode* node = document.node(id);
   if (node == nullptr) return std::nullopt;
-  RenderPayload payload = base_payload(document, *node);
+  ListOrdinals ordinals;
+  RenderPayload payload = base_payload(document, *node, ordinals);
   if (node->tag == TagKind::P && node->kind.is_element() && payload.render_kind == RenderKind::Paragraph) {
     payload.paragraph_flow_paint = paragraph_flow(document, *node, [](const ViewNode& descendant) {
       return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
@@ -344,7 +345,7 @@ std::optional<RenderPayload> build_render_payload(const ViewDocument& document, 
 namespace {
 
 // Builds, checks and writes the payloads of the nodes of `ids` (each once, ids without a live node skipped).
-void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids) {
+void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids, ListOrdinals& ordinals) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
   // atomic item of its paragraph on the layout that first makes it an image. A payload reads its own node's
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
@@ -365,7 +366,7 @@ void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids) {
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
     if (node == nullptr || !seen.insert(id).second) continue;
-    RenderPayload payload = base_payload(document, *node);
+    RenderPayload payload = base_payload(document, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
       node->render_kind = payload.render_kind;
       paragraph_positions.push_back(position++);
@@ -391,24 +392,28 @@ void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids) {
   for (auto& [node, payload] : paragraphs) write_back(*node, payload);
 }
 
-void refresh_marker(ViewDocument& document, ViewNode& node, const std::unordered_map<NodeId, LayoutBox>* measured) {
+void refresh_marker(ViewDocument& document, ViewNode& node, const std::unordered_map<NodeId, LayoutBox>* measured,
+                    ListOrdinals& ordinals) {
   if (!node.kind.is_element() || node.tag != TagKind::Li) return;
-  std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured);
+  std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured, &ordinals);
   node.list_item_marker_paint = marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
 }
 
 }  // namespace
 
 void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured) {
-  refresh_payloads(document, node_order(document, document.root));
+  // Writing payloads changes no tag, display or child list, so one count of each list serves both rounds.
+  ListOrdinals ordinals;
+  refresh_payloads(document, node_order(document, document.root), ordinals);
   // Markers again, now with the widths the size pass measured.
-  for (auto& [id, node] : document.nodes) refresh_marker(document, node, measured);
+  for (auto& [id, node] : document.nodes) refresh_marker(document, node, measured, ordinals);
 }
 
 void check_render_payloads(ViewDocument& document, std::span<const NodeId> ids) {
-  refresh_payloads(document, ids);
+  ListOrdinals ordinals;
+  refresh_payloads(document, ids, ordinals);
   for (NodeId id : ids) {
-    if (ViewNode* node = document.node(id)) refresh_marker(document, *node, nullptr);
+    if (ViewNode* node = document.node(id)) refresh_marker(document, *node, nullptr, ordinals);
   }
 }
 
