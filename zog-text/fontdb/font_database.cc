@@ -125,8 +125,25 @@ std::shared_ptr<const FontDatabase> FontDatabase::from_config(FcConfig* config) 
   });
   for (std::size_t i = 0; i < db->faces_.size(); ++i) db->faces_[i].id = static_cast<std::uint32_t>(i);
 
+  // Each generic kind names a family, as the common desktop defaults do; where that family is not installed its
+  // metric-compatible stand-in serves (Liberation Sans for Arial), so text measures as it does elsewhere, and
+  // only a system with neither falls back to fontconfig's own choice for the generic keyword.
   static constexpr const char* kGenerics[5] = {"serif", "sans-serif", "cursive", "fantasy", "monospace"};
-  for (int g = 0; g < 5; ++g) db->generic_names_[g] = match_family(config, kGenerics[g]);
+  static constexpr const char* kGenericFamilies[5] = {"Times New Roman", "Arial", "Comic Sans MS", "Impact",
+                                                      "Courier New"};
+  for (int g = 0; g < 5; ++g) {
+    std::string name = kGenericFamilies[g];
+    if (db->faces_of_family(name).empty()) {
+      name.clear();
+      for (std::string& alias : db->metric_aliases(kGenericFamilies[g])) {
+        if (!db->faces_of_family(alias).empty()) {
+          name = std::move(alias);
+          break;
+        }
+      }
+    }
+    db->generic_names_[g] = name.empty() ? match_family(config, kGenerics[g]) : name;
+  }
   return db;
 }
 

@@ -23,7 +23,7 @@ TestFonts::TestFonts(bool with_fonts) {
       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
       "  <dir>" + fonts.string() + "</dir>\n"
       "  <cachedir>" + (dir_.path() / "cache").string() + "</cachedir>\n"
-      "  <alias><family>sans-serif</family><prefer><family>Liberation Sans</family></prefer></alias>\n"
+      "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
       "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
       "  <alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n"
       "</fontconfig>\n";

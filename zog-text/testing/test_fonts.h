@@ -1,6 +1,6 @@
 // Test support: a fontconfig configuration of its own, in a scratch folder, over links to chosen installed
 // fonts: Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari and
-// Noto Sans Symbols; sans-serif prefers Liberation Sans, monospace DejaVu Sans Mono, and Arial is a
+// Noto Sans Symbols; fontconfig's sans-serif prefers DejaVu Sans, monospace DejaVu Sans Mono, and Arial is a
 // metric-compatible ("same") alias of Liberation Sans.
 #pragma once
 

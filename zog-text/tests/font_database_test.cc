@@ -44,10 +44,13 @@ TEST(FontDatabase, MatchesWeightAndStyleAsCssFonts) {
   }
 }
 
-TEST(FontDatabase, GenericFamiliesComeFromFontconfig) {
+// sans-serif is Arial, here through its metric stand-in although fontconfig's own sans-serif is DejaVu Sans;
+// monospace's Courier New is neither installed nor aliased, so fontconfig's monospace serves.
+TEST(FontDatabase, GenericFamiliesAreNamedFamiliesOrTheirStandIns) {
   TestFonts fonts;
   const FontDatabase& db = *fonts.database();
   EXPECT_EQ(db.generic_family(GenericFontFamily::SansSerif), "Liberation Sans");
+  EXPECT_EQ(file_of(find(db, GenericFontFamily::SansSerif, 700)), "LiberationSans-Bold.ttf");
   EXPECT_EQ(db.generic_family(GenericFontFamily::Monospace), "DejaVu Sans Mono");
   EXPECT_EQ(file_of(find(db, GenericFontFamily::Monospace, 400)), "DejaVuSansMono.ttf");
 }
