@@ -61,5 +61,29 @@ TEST(NodeIdSetTest, SetsWithTheSameIdsAreEqualWhateverTheirHistory) {
   EXPECT_NE(a, b);
 }
 
+TEST(NodeIdSetTest, EraseKeepsEveryOtherIdOfACollidingRunReachable) {
+  NodeIdSet set;
+  // Ids a table size apart share a home slot and form one probe run; erase from its middle and its start.
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < 40; ++i) ids.push_back(i * 1024 + (i % 3));
+  for (std::uint32_t id : ids) set.insert(id);
+  for (std::size_t i = 0; i < ids.size(); i += 2) EXPECT_TRUE(set.erase(ids[i])) << ids[i];
+  EXPECT_FALSE(set.erase(ids[0]));
+  EXPECT_FALSE(set.erase(123456));
+  EXPECT_EQ(set.size(), ids.size() / 2);
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(set.contains(ids[i]), i % 2 == 1) << ids[i];
+  EXPECT_FALSE(set.insert(0xFFFF'FFFFu));
+  EXPECT_TRUE(set.erase(0xFFFF'FFFFu));
+  EXPECT_FALSE(set.contains(0xFFFF'FFFFu));
+
+  NodeIdSet into;
+  into.insert(ids[1]);
+  into.insert(7);
+  into.extend(std::move(set));
+  EXPECT_TRUE(set.empty());
+  EXPECT_EQ(into.size(), ids.size() / 2 + 1);
+  EXPECT_TRUE(into.contains(7) && into.contains(ids[39]));
+}
+
 }  // namespace
 }  // namespace morva::web

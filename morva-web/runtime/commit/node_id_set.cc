@@ -46,6 +46,43 @@ void NodeIdSet::insert_all(const NodeIdSet& other) {
   other.for_each([this](std::uint32_t id) { insert(id); });
 }
 
+void NodeIdSet::extend(NodeIdSet&& other) {
+  if (size_ == 0) {
+    *this = std::move(other);
+  } else {
+    insert_all(other);
+  }
+  other = NodeIdSet{};
+}
+
+bool NodeIdSet::erase(std::uint32_t id) {
+  if (id == kEmpty) {
+    if (!has_empty_marker_) return false;
+    has_empty_marker_ = false;
+    --size_;
+    return true;
+  }
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t hole = slot_of(id);
+  if (slots_[hole] != id) return false;
+  // Backward-shift deletion: every later id of the same probe run whose home slot does not lie between the
+  // hole and itself moves into the hole, so that no lookup stops early at a freed slot.
+  std::size_t next = (hole + 1) & mask;
+  while (slots_[next] != kEmpty) {
+    const std::size_t home = hash_id(slots_[next]) & mask;
+    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (!stays) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    next = (next + 1) & mask;
+  }
+  slots_[hole] = kEmpty;
+  --size_;
+  return true;
+}
+
 bool NodeIdSet::contains(std::uint32_t id) const {
   if (id == kEmpty) return has_empty_marker_;
   if (slots_.empty()) return false;

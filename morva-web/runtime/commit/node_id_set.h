@@ -16,6 +16,10 @@ class NodeIdSet {
   bool insert(std::uint32_t id);
   // Adds every id of `other`.
   void insert_all(const NodeIdSet& other);
+  // Adds every id of `other` and leaves `other` empty, its table freed.
+  void extend(NodeIdSet&& other);
+  // Takes `id` out; true when it was present.
+  bool erase(std::uint32_t id);
   [[nodiscard]] bool contains(std::uint32_t id) const;
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
