@@ -130,7 +130,7 @@ TEST(InteractionStylesTest, ADifferenceReplacesOnlyTheFieldsItHolds) {
   EXPECT_EQ(styled.border.left.color, kRed);
   EXPECT_EQ(styled.border.top.color, base.border.top.color);
   EXPECT_EQ(styled.height, css::LengthPercentageAuto::percent(50));
-  EXPECT_EQ(diff_styles(base, styled), many);
+  EXPECT_EQ(build_style_diff(base, styled), many);
 }
 
 }  // namespace

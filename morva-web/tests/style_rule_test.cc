@@ -126,14 +126,14 @@ TEST(SelectorInteractionFlags, LooksOnlyAtTheSubjectCompound) {
 
 TEST(StyleDiff, HoldsTheStateValuesWhereTheStylesDiffer) {
   const css::ComputedStyle base;
-  EXPECT_TRUE(diff_styles(base, base).empty());
+  EXPECT_TRUE(build_style_diff(base, base).empty());
   css::ComputedStyle hovered = base;
   hovered.color = css::Color::rgba(255, 0, 0);
   hovered.border.left.color = css::Color::rgba(0, 0, 255);
   hovered.font.weight = css::FontWeight{700.0f};
   hovered.width = css::LengthPercentageAuto::px(10);
   hovered.display = css::Display::Block;  // not a field interaction styling carries
-  const StyleDiff diff = diff_styles(base, hovered);
+  const StyleDiff diff = build_style_diff(base, hovered);
   StyleDiff expected;
   expected.color = css::Color::rgba(255, 0, 0);
   expected.border_left_color = css::Color::rgba(0, 0, 255);
@@ -141,7 +141,7 @@ TEST(StyleDiff, HoldsTheStateValuesWhereTheStylesDiffer) {
   expected.width = css::LengthPercentageAuto::px(10);
   EXPECT_EQ(diff, expected);
   // A set width going back to auto is a difference too: the field holds the absent value.
-  const StyleDiff back = diff_styles(hovered, base);
+  const StyleDiff back = build_style_diff(hovered, base);
   ASSERT_TRUE(back.width.has_value());
   EXPECT_FALSE(back.width->has_value());
 }

@@ -53,7 +53,7 @@ struct StyleDiff {
 };
 
 // The fields in which `state` differs from `base`, holding the values of `state`.
-[[nodiscard]] inline StyleDiff diff_styles(const css::ComputedStyle& base, const css::ComputedStyle& state) {
+[[nodiscard]] inline StyleDiff build_style_diff(const css::ComputedStyle& base, const css::ComputedStyle& state) {
   StyleDiff diff;
 #define MORVA_WEB_STYLE_DIFF_COMPARE(field, type, read) \
   {                                                     \

@@ -17,7 +17,7 @@ std::optional<StyleDiff> restyle_element(const RestyleContext& context, const In
   const AttributeMap attributes = element_attribute_map(context.element);
   const ResolvedStyle resolved = resolve(cascaded, context.parent_style, context.parent_custom_properties,
                                          context.viewport, context.tag, &attributes, *context.sheet.registry);
-  StyleDiff diff = diff_styles(context.base_style, resolved.style);
+  StyleDiff diff = build_style_diff(context.base_style, resolved.style);
   if (diff.empty()) return std::nullopt;
   return diff;
 }
