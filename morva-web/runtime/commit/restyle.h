@@ -39,7 +39,9 @@ struct RestyleContext {
 // against the base style: the difference, or nothing when no difference field is set.
 [[nodiscard]] std::optional<StyleDiff> restyle_element(const RestyleContext& context, const InteractionState& state);
 
-// Field by field equality.
+// Field by field equality of two computed styles, stopping at the first difference: floats by IEEE equality
+// (a NaN equals nothing, itself included; -0 equals +0), variants only within the same variant (a zero-unit
+// length equals any zero-unit length but not px 0), optionals by presence then value, lists and texts exactly.
 [[nodiscard]] bool compare_computed_styles(const css::ComputedStyle& a, const css::ComputedStyle& b);
 
 // Four-sided margins compared kind by kind and unit by unit; a zero-unit length equals any other zero-unit
