@@ -1,0 +1,45 @@
+// How much layout a commit needs: damage climbs to the ancestors whose size depends on their content, each
+// damaged node is laid out again from its nearest layout boundary, and the whole document is laid out when
+// the damage reaches the root, when there are many subtree roots, or when a root never had a size. After the
+// layout, the node sets tell frame painting what changed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
+#include "morva-web/runtime/commit/mutation_sort.h"
+#include "morva-web/runtime/commit/style_damage.h"
+
+namespace morva::web {
+
+struct LayoutPlan {
+  std::vector<NodeId> roots;  // subtree roots ordered by (depth, id); empty for no layout or a whole one
+  std::vector<NodeId> paint;  // live paint candidates in their order, repeats kept; empty for a whole layout
+  bool full_relayout = false;
+};
+
+// A flex, grid or table container, a box that clips or scrolls on either axis, or an out-of-flow box: its
+// subtree can be laid out again without touching anything around it.
+[[nodiscard]] bool is_layout_boundary(const css::ComputedStyle& style);
+
+// Marks with 0x220000 every ancestor whose layout depends on a damaged node or a changed child list: the walk
+// up stops below a box of set width and height (unless it is a flex or grid container) and after an
+// out-of-flow box, and never starts from an out-of-flow node. Marked nodes get an entry in `damage`.
+void propagate_layout_damage(std::vector<LayoutDamage>& damage, const StructuralMap& structural,
+                             const ViewDocument& document);
+
+// Chooses no layout, the subtree roots to lay out, or the whole document, for the damage list and the
+// paint candidates of one commit.
+[[nodiscard]] LayoutPlan layout_plan(std::span<const LayoutDamage> damage, std::vector<NodeId> paint_candidates,
+                                     const ViewDocument& document);
+
+// The node sets of a commit without a whole-document layout: the paint list, the nodes subtree layouts
+// relaid, the parents whose child lists changed and their inserted children are changed; removed children
+// are removed; the ancestors of the changed nodes complete the sets.
+[[nodiscard]] CommitNodeSets build_commit_node_sets(const NodeIdSet& relaid, const StructuralMap& structural,
+                                                    std::span<const NodeId> paint, const ViewDocument& document);
+
+}  // namespace morva::web
