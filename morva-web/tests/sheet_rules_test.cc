@@ -47,7 +47,7 @@ TEST(SheetStyleRules, CarrySpecificityAndInteractionFlags) {
   ASSERT_EQ(sheet.rules.size(), 3u);
   EXPECT_EQ(sheet.rules[0].specificity, 1'049'601u);
   EXPECT_EQ(sheet.rules[1].interaction_flags, 5);
-  EXPECT_EQ(sheet.rules[2].interaction_flags, 0);
+  EXPECT_EQ(sheet.rules[2].interaction_flags, kInteractionAncestorHover);
   EXPECT_TRUE(sheet.has_interaction_rules);
   EXPECT_FALSE(build("a > b:not(.c) {x:y}").has_interaction_rules);
 }

@@ -102,7 +102,7 @@ TEST(SplitSelectorList, CutsAtTopLevelCommas) {
   EXPECT_TRUE(split_selector_list(" , ").empty());
 }
 
-TEST(SelectorInteractionFlags, LooksOnlyAtTheSubjectCompound) {
+TEST(SelectorInteractionFlags, SubjectStatesAndAncestorHover) {
   struct Case {
     std::string_view selector;
     std::uint8_t flags;
@@ -113,11 +113,11 @@ TEST(SelectorInteractionFlags, LooksOnlyAtTheSubjectCompound) {
       {"button:not(:active)", 4},
       {"input:focus-within", 2},
       {"a:hover:active", 5},
-      {"a:hover > b", 0},
-      {"a:hover b", 0},
+      {"a:hover > b", 8},
+      {"a:hover b", 8},
       {"a ~ b:is(:hover, .x:focus)", 3},
       {"li:nth-child(2n + 1):hover", 1},
-      {"a:hover+b:active", 4},
+      {"a:hover+b:active", 12},
       {"  a:hover  ", 1},
       {"p", 0},
   };

@@ -6,6 +6,21 @@
 #include "morva-web/model/view_document/view_document.h"
 
 namespace morva::web {
+
+bool is_enabled_style_sheet_node(const ViewNode& node) {
+  if (!node.style || node.style->disabled) return false;
+  if (!node.kind.is_element() || (node.tag != TagKind::Link && node.tag != TagKind::Style)) return false;
+  return !node.attributes.contains("disabled");
+}
+
+std::vector<NodeId> ViewDocument::enabled_style_sheet_nodes() const {
+  std::vector<NodeId> out;
+  visit_live_subtree(root, true, [&](NodeId id, const ViewNode& live) {
+    if (is_enabled_style_sheet_node(live)) out.push_back(id);
+  });
+  return out;
+}
+
 const StyleSheetBody* ViewDocument::style_sheet_body(NodeId id) const {
   if (const ViewNode* live = node(id); live != nullptr && live->style) return live->style.get();
   if (const DetachedViewNode* held = detached_node(id)) return held->style.get();

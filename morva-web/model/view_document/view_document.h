@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ class FormControlStates;
 struct ControlActivation;
 struct FormPopupUpdate;
 struct CascadeStats;
+struct RestyleRuleSet;
 struct DynamicExportContext;
 class FetchedTexts;
 class ParsedNode;
@@ -118,6 +120,9 @@ class ViewDocument {
   std::unordered_map<std::string, NodeId> id_index;
   std::vector<NodeId> adopted_stylesheets;
   ir::KeyframeAnimationMap animations;
+  // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a
+  // viewport change asks for them anew; null until the first restyle.
+  std::shared_ptr<const RestyleRuleSet> restyle_rules;
   // The used top, right, bottom and left offsets of each positioned, laid-out live node.
   std::unordered_map<NodeId, std::array<float, 4>> resolved_offsets;
   std::optional<NodeId> synthetic_head;
@@ -265,6 +270,8 @@ class ViewDocument {
   // The sheet of a style or link element, live or detached; null when the node has none.
   [[nodiscard]] const StyleSheetBody* style_sheet_body(NodeId id) const;
   [[nodiscard]] bool is_constructed_sheet(NodeId id) const;
+  // The live `style` and `link` elements whose sheets take part in the cascade, in tree order.
+  [[nodiscard]] std::vector<NodeId> enabled_style_sheet_nodes() const;
   // Whether the node (live, else detached) is a `style` element.
   [[nodiscard]] bool is_style_element(NodeId id) const;
   // Whether the node or a node below it (through live and detached children) is a `style` element.
@@ -377,7 +384,7 @@ class ViewDocument {
 
   // ---- The style stage (pipeline/cascade/style_stage.cc) ----
 
-  // Compiles the document's sheets (element sheets in node order, then adopted ones) for the viewport given in
+  // Compiles the document's sheets (element sheets in tree order, then adopted ones) for the viewport given in
   // CSS px, replaces `animations` with their keyframes, and styles every node of the live tree: computed
   // styles, custom properties, interaction rules, responsive overrides, list markers and generated content.
   // Prints the cascade detail line on standard error when more than 999 elements were styled. Returns the
@@ -425,6 +432,10 @@ class ViewDocument {
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;
 };
+
+// Whether a node's sheet takes part in the cascade: a `link` or `style` element with a sheet that is not
+// flagged disabled and no "disabled" attribute.
+[[nodiscard]] bool is_enabled_style_sheet_node(const ViewNode& node);
 
 // The records of a child that left `old_parent`: "stylesheet-text" for the parent when it is a style element,
 // "stylesheet-detach" for the child when its subtree held one (asked before the move).

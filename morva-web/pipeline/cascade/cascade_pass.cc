@@ -81,7 +81,7 @@ std::uint8_t candidate_interaction_flags(const StyleSheet& sheet, const std::vec
     if (rule.interaction_flags == 0) continue;
     if (sheet.media_environment && !rule.media.evaluate(*sheet.media_environment)) continue;
     flags |= rule.interaction_flags;
-    if (flags == (kInteractionHover | kInteractionFocus | kInteractionActive)) break;
+    if (flags == (kInteractionHover | kInteractionFocus | kInteractionActive | kInteractionAncestorHover)) break;
   }
   return flags;
 }
@@ -150,6 +150,8 @@ bool has_href(const DomElement& element) {
   return false;
 }
 
+}  // namespace
+
 // The per-element work of both walks.
 class ElementStyler {
  public:
@@ -191,6 +193,13 @@ class ElementStyler {
     if (tag == TagKind::Svg) document_.serialize_inline_svg(id, resolved.style.color, resolved.custom_properties);
 
     const ViewDocElement live = ViewDocElement::at_rest(document_, id);
+    // A node styled again (a commit's restyle) drops what its earlier styling stored.
+    node->interaction_rules = std::nullopt;
+    node->responsive_overrides.clear();
+    if (tag == TagKind::Li) {
+      node->list_item_marker_style = std::nullopt;
+      node->list_item_marker_text = std::nullopt;
+    }
     if (sheet_.has_interaction_rules) {
       const std::uint8_t flags = candidate_interaction_flags(sheet_, candidates);
       if (flags != 0) {
@@ -240,6 +249,16 @@ class ElementStyler {
   }
 
   ViewDocument& document() { return document_; }
+
+  // The style of text under a parent holding `parent` that receives `carry`, one record per pair in the run.
+  const css::SharedStyle& text_style_for(const css::SharedStyle& parent, DecorationCarry carry) {
+    auto [entry, fresh] = text_styles_.try_emplace({&*parent, carry});
+    if (fresh) {
+      entry->second.parent = parent;
+      entry->second.text = text_style(*parent, carry);
+    }
+    return entry->second.text;
+  }
 
  private:
   // What the pseudo-element generators read, without copying the shared records.
@@ -309,7 +328,29 @@ class ElementStyler {
       rules.focus_visible = restyle(InteractionState{.focused = true, .focus_visible = true});
     }
     if (flags & kInteractionActive) rules.active = restyle(InteractionState{.active = true});
+    if (flags & kInteractionAncestorHover) rules.ancestor_hover = ancestor_hover_entries(element.node_id, restyle);
     return rules;
+  }
+
+  // The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's
+  // own ancestors count as hovered too): one entry per run of levels that give the same difference, holding
+  // the run's last level, with the levels above the last difference left out.
+  template <class Restyle>
+  std::vector<std::pair<std::uint16_t, StyleDiff>> ancestor_hover_entries(NodeId id, const Restyle& restyle) {
+    std::vector<std::pair<std::uint16_t, StyleDiff>> entries;
+    std::uint16_t level = 1;
+    for (std::optional<NodeId> up = document_.parent(id); up; up = document_.parent(*up), ++level) {
+      const ViewNode* ancestor = document_.node(*up);
+      if (ancestor == nullptr || !ancestor->kind.is_element() || level == 0xFFFF) break;
+      StyleDiff diff = restyle(InteractionState{.hover_anchor = *up}).value_or(StyleDiff{});
+      if (!entries.empty() && entries.back().second == diff) {
+        entries.back().first = level;
+      } else {
+        entries.emplace_back(level, std::move(diff));
+      }
+    }
+    while (!entries.empty() && entries.back().second.empty()) entries.pop_back();
+    return entries;
   }
 
   // The difference from `base` to `state`, kept per pair of records for the run.
@@ -411,7 +452,22 @@ class ElementStyler {
     bool equal = false;
   };
   std::unordered_map<RecordPair, EqualEntry, RecordPairHash> equal_records_;
+  // Text styles of the run by parent record and carry: the text of every parent sharing one record shares
+  // one style. Each entry holds its parent record, so no address in a key is freed and reused mid-run.
+  struct TextStyleEntry {
+    css::SharedStyle parent;
+    css::SharedStyle text;
+  };
+  struct TextStyleKeyHash {
+    std::size_t operator()(const std::pair<const css::ComputedStyle*, DecorationCarry>& key) const {
+      return std::hash<const void*>{}(key.first) ^ (std::hash<DecorationCarry>{}(key.second) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  std::unordered_map<std::pair<const css::ComputedStyle*, DecorationCarry>, TextStyleEntry, TextStyleKeyHash>
+      text_styles_;
 };
+
+namespace {
 
 void cascade_parsed(ParsedNode node, const NumberedParsedTree& tree, const ElementTag* parent_tag,
                     const css::ComputedStyle* parent_style, const css::SharedBox<CustomPropertyMap>* parent_custom,
@@ -454,100 +510,90 @@ void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css
   cascade_parsed(node, tree, nullptr, parent_style, &top_custom, carry, next_id, styler);
 }
 
-// The ancestor filter of a depth-first walk: the elements on the path from the root, each with the keys it
-// put in the filter.
-class AncestorPath {
- public:
-  // Leaves exactly the ancestors of a node whose parent is `parent` on the path.
-  void unwind_to(const std::optional<NodeId>& parent) {
-    while (!path_.empty() && (!parent || path_.back().id != *parent)) {
-      for (const std::uint32_t h : path_.back().keys) filter_.remove(h);
-      path_.pop_back();
-    }
+void AncestorPath::unwind_to(const std::optional<NodeId>& parent) {
+  while (!path_.empty() && (!parent || path_.back().id != *parent)) {
+    for (const std::uint32_t h : path_.back().keys) filter_.remove(h);
+    path_.pop_back();
   }
-  void push(NodeId id, const ViewNode& node) {
-    Entry entry{id, {}};
-    entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Tag, node.tag.as_str()));
-    if (const std::string* value = node.attributes.find("id")) {
-      entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Id, *value));
-    }
-    if (const std::string* value = node.attributes.find("class")) {
-      std::string_view rest = *value;
-      for (std::string_view token = next_class_token(rest); !token.empty(); token = next_class_token(rest)) {
-        entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Class, token));
-      }
-    }
-    for (const std::uint32_t h : entry.keys) filter_.insert(h);
-    path_.push_back(std::move(entry));
-  }
-  [[nodiscard]] const css::AncestorFilter& filter() const { return filter_; }
+}
 
- private:
-  struct Entry {
-    NodeId id;
-    std::vector<std::uint32_t> keys;
-  };
-  std::vector<Entry> path_;
-  css::AncestorFilter filter_;
-};
+void AncestorPath::push(NodeId id, const ViewNode& node) {
+  Entry entry{id, {}};
+  entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Tag, node.tag.as_str()));
+  if (const std::string* value = node.attributes.find("id")) {
+    entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Id, *value));
+  }
+  if (const std::string* value = node.attributes.find("class")) {
+    std::string_view rest = *value;
+    for (std::string_view token = next_class_token(rest); !token.empty(); token = next_class_token(rest)) {
+      entry.keys.push_back(css::ancestor_key_hash(css::AncestorKey::Class, token));
+    }
+  }
+  for (const std::uint32_t h : entry.keys) filter_.insert(h);
+  path_.push_back(std::move(entry));
+}
+
+void AncestorPath::enter(const ViewDocument& document, std::optional<NodeId> parent) {
+  unwind_to(parent);
+  if (!parent || !path_.empty()) return;
+  // A walk that starts below the root: the ancestor elements go on the path top down.
+  std::vector<NodeId> chain;
+  for (std::optional<NodeId> up = parent; up; up = document.parent(*up)) {
+    const ViewNode* node = document.node(*up);
+    if (node == nullptr || !node->kind.is_element()) break;
+    chain.push_back(*up);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(*it, *document.node(*it));
+}
+
+LiveTreeStyler::LiveTreeStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport,
+                               CascadeStats& stats)
+    : document_(document), styler_(std::make_unique<ElementStyler>(document, sheet, viewport, stats, true)) {}
+
+LiveTreeStyler::~LiveTreeStyler() = default;
+
+DecorationCarry LiveTreeStyler::style_element(NodeId id, DecorationCarry carry) {
+  const ViewNode* node = document_.node(id);
+  if (node == nullptr || !node->kind.is_element()) return carry;
+  const ViewNode* parent = node->parent ? document_.node(*node->parent) : nullptr;
+  const bool parent_is_element = parent != nullptr && parent->kind.is_element();
+  const ElementTag tag = node->tag;
+  ancestors_.enter(document_, parent_is_element ? node->parent : std::nullopt);
+  const SharedResolved resolved = styler_->style(
+      ViewDocElement::at_rest(document_, id), id, tag, parent_is_element ? &parent->tag : nullptr,
+      parent_is_element ? &*parent->computed_style : nullptr,
+      parent_is_element ? &parent->custom_properties : nullptr, &ancestors_.filter());
+  ancestors_.push(id, *document_.node(id));
+  return carry_for_children(*resolved.style, carry);
+}
+
+bool LiveTreeStyler::style_text(NodeId id, DecorationCarry carry) {
+  ViewNode* node = document_.node(id);
+  if (node == nullptr || !node->kind.is_text() || is_generated_node(*node)) return false;
+  const ViewNode* parent = node->parent ? document_.node(*node->parent) : nullptr;
+  if (parent == nullptr || !parent->kind.is_element()) return false;
+  node->computed_style = styler_->text_style_for(parent->computed_style, carry);
+  return true;
+}
 
 void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats) {
-  ElementStyler styler(document, sheet, viewport, stats, true);
-  AncestorPath ancestors;
+  LiveTreeStyler styler(document, sheet, viewport, stats);
   struct Visit {
     NodeId id;
     DecorationCarry carry;
   };
   // An explicit stack: documents can nest deeper than the call stack.
   std::vector<Visit> work{{document.root, kNoDecorationCarry}};
-  // Text styles of the run by parent record and carry: the text of every parent sharing one record shares
-  // one style. Each entry holds its parent record, so no address in a key is freed and reused mid-run.
-  struct TextStyleEntry {
-    css::SharedStyle parent;
-    css::SharedStyle text;
-  };
-  struct TextStyleKeyHash {
-    std::size_t operator()(const std::pair<const css::ComputedStyle*, DecorationCarry>& key) const {
-      return std::hash<const void*>{}(key.first) ^ (std::hash<DecorationCarry>{}(key.second) * 0x9e3779b97f4a7c15ULL);
-    }
-  };
-  std::unordered_map<std::pair<const css::ComputedStyle*, DecorationCarry>, TextStyleEntry, TextStyleKeyHash>
-      text_styles;
-  const css::ComputedStyle* text_parent = nullptr;
-  DecorationCarry text_carry = kNoDecorationCarry;
-  css::SharedStyle last_text_style;
   while (!work.empty()) {
     const Visit visit = work.back();
     work.pop_back();
-    ViewNode* node = document.node(visit.id);
+    const ViewNode* node = document.node(visit.id);
     if (node == nullptr || node->kind.is_comment()) continue;
-    const ViewNode* parent = node->parent ? document.node(*node->parent) : nullptr;
-    const bool parent_is_element = parent != nullptr && parent->kind.is_element();
     if (node->kind.is_text()) {
-      if (parent_is_element && !is_generated_node(*node)) {
-        // The text nodes of one parent with one carry share one style.
-        if (text_parent != &*parent->computed_style || text_carry != visit.carry) {
-          text_parent = &*parent->computed_style;
-          text_carry = visit.carry;
-          auto [entry, fresh] = text_styles.try_emplace({text_parent, text_carry});
-          if (fresh) {
-            entry->second.parent = parent->computed_style;
-            entry->second.text = text_style(*parent->computed_style, visit.carry);
-          }
-          last_text_style = entry->second.text;
-        }
-        node->computed_style = last_text_style;
-      }
+      (void)styler.style_text(visit.id, visit.carry);
       continue;
     }
-    const ElementTag tag = node->tag;
-    ancestors.unwind_to(parent_is_element ? node->parent : std::nullopt);
-    const SharedResolved resolved = styler.style(
-        ViewDocElement::at_rest(document, visit.id), visit.id, tag, parent_is_element ? &parent->tag : nullptr,
-        parent_is_element ? &*parent->computed_style : nullptr,
-        parent_is_element ? &parent->custom_properties : nullptr, &ancestors.filter());
-    ancestors.push(visit.id, *document.node(visit.id));
-    const DecorationCarry children_carry = carry_for_children(*resolved.style, visit.carry);
+    const DecorationCarry children_carry = styler.style_element(visit.id, visit.carry);
     const std::vector<NodeId>& children = document.node(visit.id)->children;
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({*it, children_carry});
   }
@@ -558,16 +604,16 @@ InteractionRules compute_interaction_rules(const ViewDocElement& element, const 
                                            const css::ComputedStyle* parent_style,
                                            const CustomPropertyMap* parent_custom_properties, const StyleSheet& sheet,
                                            Viewport viewport, const ElementTag& tag) {
-  const RestyleContext context{element,      candidates,           base_style, parent_style,
+  const StateStyleInputs context{element,      candidates,           base_style, parent_style,
                                parent_custom_properties, sheet, viewport,   tag};
   InteractionRules rules;
-  if (flags & kInteractionHover) rules.hover = restyle_element(context, InteractionState{.hovered = true});
+  if (flags & kInteractionHover) rules.hover = compute_state_style_diff(context, InteractionState{.hovered = true});
   if (flags & kInteractionFocus) {
-    rules.focus = restyle_element(context, InteractionState{.focused = true});
-    rules.focus_within = restyle_element(context, InteractionState{.focus_within = true});
-    rules.focus_visible = restyle_element(context, InteractionState{.focused = true, .focus_visible = true});
+    rules.focus = compute_state_style_diff(context, InteractionState{.focused = true});
+    rules.focus_within = compute_state_style_diff(context, InteractionState{.focus_within = true});
+    rules.focus_visible = compute_state_style_diff(context, InteractionState{.focused = true, .focus_visible = true});
   }
-  if (flags & kInteractionActive) rules.active = restyle_element(context, InteractionState{.active = true});
+  if (flags & kInteractionActive) rules.active = compute_state_style_diff(context, InteractionState{.active = true});
   return rules;
 }
 

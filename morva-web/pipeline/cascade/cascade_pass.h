@@ -9,10 +9,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "morva-css/computed_style.h"
+#include "morva-css/selectors/ancestor_filter.h"
+#include "morva-css/shared_style.h"
 #include "morva-web/css/element_adapters.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
 #include "morva-web/pipeline/resolve/lengths.h"
@@ -53,6 +57,54 @@ void cascade_document(ParsedNode node, const NumberedParsedTree& tree, const css
 
 // Styles the live tree under the document's root (generated nodes are restyled through their element).
 void cascade_live_document(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats);
+
+// The ancestor filter of a depth-first walk: the elements on the path from the root, each with the keys it
+// put in the filter.
+class AncestorPath {
+ public:
+  // Leaves exactly the ancestors of a node whose parent is `parent` on the path.
+  void unwind_to(const std::optional<NodeId>& parent);
+  // `unwind_to`, and when that empties the path of a node that has a parent element (a walk that starts or
+  // resumes below the root), puts that node's ancestor elements on it.
+  void enter(const ViewDocument& document, std::optional<NodeId> parent);
+  void push(NodeId id, const ViewNode& node);
+  [[nodiscard]] const css::AncestorFilter& filter() const { return filter_; }
+
+ private:
+  struct Entry {
+    NodeId id;
+    std::vector<std::uint32_t> keys;
+  };
+  std::vector<Entry> path_;
+  css::AncestorFilter filter_;
+};
+
+class ElementStyler;
+
+// The cascade's per-node work on the live tree, for walks over all of it or over parts of it (a commit's
+// restyle). Each call reads the node's live parent, so a walk styles parents before their children; one
+// styler serves one walk over an unchanging sheet.
+class LiveTreeStyler {
+ public:
+  LiveTreeStyler(ViewDocument& document, const StyleSheet& sheet, Viewport viewport, CascadeStats& stats);
+  ~LiveTreeStyler();
+  LiveTreeStyler(const LiveTreeStyler&) = delete;
+  LiveTreeStyler& operator=(const LiveTreeStyler&) = delete;
+
+  // Styles the element `id` under its parent element and stores its products on the node: computed style,
+  // custom properties, interaction rules, responsive overrides, list marker and the generated children of
+  // ::before and ::after. Returns the decoration its children receive; a node that is no element is left
+  // alone and passes `carry` on.
+  DecorationCarry style_element(NodeId id, DecorationCarry carry);
+  // Gives a text node the style its parent element and `carry` make; false, changing nothing, for generated
+  // text, a node without a parent element, or a node that is not text.
+  bool style_text(NodeId id, DecorationCarry carry);
+
+ private:
+  ViewDocument& document_;
+  std::unique_ptr<ElementStyler> styler_;
+  AncestorPath ancestors_;
+};
 
 // The interaction styles of an element whose candidate rules carry `flags` (1 hover, 2 focus, 4 active): the
 // difference from its base style in each state the flags ask for.

@@ -196,7 +196,7 @@ ResolvedStyle resolve(const CascadedDeclarations& cascaded, const css::ComputedS
     if (!cascaded.contains("align-items")) style.align_items = css::AlignItems::Stretch;
     if (!cascaded.contains("justify-content")) style.justify_content = css::JustifyContent::FlexStart;
   }
-  complete_border_colors(style, tag, declared_border_colors);
+  apply_current_color_borders(style, tag, declared_border_colors);
   return out;
 }
 

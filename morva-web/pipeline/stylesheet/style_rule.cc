@@ -131,6 +131,7 @@ std::uint8_t selector_interaction_flags(std::string_view selector) {
   if (compound.find(":hover") != std::string_view::npos) flags |= kInteractionHover;
   if (compound.find(":focus") != std::string_view::npos) flags |= kInteractionFocus;
   if (compound.find(":active") != std::string_view::npos) flags |= kInteractionActive;
+  if (text.substr(0, subject).find(":hover") != std::string_view::npos) flags |= kInteractionAncestorHover;
   return flags;
 }
 

@@ -24,6 +24,8 @@ inline constexpr std::string_view kStylesheetParseLogger = "morva_web::pipeline:
 inline constexpr std::uint8_t kInteractionHover = 1;
 inline constexpr std::uint8_t kInteractionFocus = 2;
 inline constexpr std::uint8_t kInteractionActive = 4;
+// ":hover" written before the subject compound (`.menu:hover .item`): the rule may follow an ancestor's hover.
+inline constexpr std::uint8_t kInteractionAncestorHover = 8;
 
 // The declarations of one rule block, shared by every rule made from it.
 struct RuleDeclarations {
@@ -66,7 +68,7 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
 [[nodiscard]] std::vector<std::string_view> split_selector_list(std::string_view text);
 
 // The interaction flags of one selector: its subject compound (the text after the last top-level white space
-// or combinator) is searched for ":hover", ":focus" and ":active".
+// or combinator) is searched for ":hover", ":focus" and ":active", the text before it for ":hover".
 [[nodiscard]] std::uint8_t selector_interaction_flags(std::string_view selector);
 
 }  // namespace morva::web

@@ -139,18 +139,9 @@ StyleSheet StyleSheet::from_sources(std::span<const SheetSource> sources, float 
 }
 
 std::vector<SheetSource> element_sheet_sources(const ViewDocument& document) {
-  // Only the few style and link elements are ordered, not the whole node map.
-  std::vector<std::pair<NodeId, const ViewNode*>> sheets;
-  for (const auto& [id, node] : document.nodes) {
-    if (node.kind.is_element() && (node.tag == TagKind::Link || node.tag == TagKind::Style)) {
-      sheets.emplace_back(id, &node);
-    }
-  }
-  std::ranges::sort(sheets, {}, &std::pair<NodeId, const ViewNode*>::first);
   std::vector<SheetSource> sources;
-  for (const auto& [id, pointer] : sheets) {
-    const ViewNode& node = *pointer;
-    if (node.attributes.contains("disabled")) continue;
+  for (const NodeId id : document.enabled_style_sheet_nodes()) {
+    const ViewNode& node = document.nodes.at(id);
     std::optional<std::string> media;
     if (const auto attribute = node.attributes.get("media")) media = std::string(*attribute);
     if (auto source = usable_sheet(node.style.get(), std::move(media))) sources.push_back(std::move(*source));

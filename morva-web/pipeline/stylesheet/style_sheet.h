@@ -68,8 +68,8 @@ struct StyleSheet {
 // else, within 64 bits; anything else (absent, empty, blanks, a sign "-", a unit, overflow) is 30 seconds.
 [[nodiscard]] std::uint64_t css_parse_timeout_seconds(const std::optional<std::string>& text);
 
-// The sheets of a document's style and link elements, in ascending node-id order: each element whose body
-// holds text, is not flagged disabled and carries no "disabled" attribute, with its "media" attribute.
+// The sheets of a document's style and link elements, in tree order: each enabled one whose body holds text,
+// with its "media" attribute.
 [[nodiscard]] std::vector<SheetSource> element_sheet_sources(const ViewDocument& document);
 
 // The document's adopted constructed sheets that take part in the cascade, in adoption order (live nodes

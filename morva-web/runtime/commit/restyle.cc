@@ -10,7 +10,7 @@
 
 namespace morva::web {
 
-std::optional<StyleDiff> restyle_element(const RestyleContext& context, const InteractionState& state) {
+std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& context, const InteractionState& state) {
   const std::vector<MatchedDeclaration> matched =
       collect_matched_declarations(context.sheet, context.element, state, context.candidates);
   const CascadedDeclarations cascaded = cascade(matched);
@@ -29,7 +29,7 @@ bool margins_equal(const css::Sides<css::LengthPercentageAuto>& a, const css::Si
   return a == b;
 }
 
-void complete_border_colors(css::ComputedStyle& style, const ElementTag& tag, BorderSides declared) {
+void apply_current_color_borders(css::ComputedStyle& style, const ElementTag& tag, BorderSides declared) {
   static constexpr css::Color kCurrentColorMarker{0, 0, 0, 1};
   const bool keeps_black = tag == TagKind::Hr || tag == TagKind::Table || tag == TagKind::Input ||
                            tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button ||

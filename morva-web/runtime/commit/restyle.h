@@ -1,6 +1,6 @@
-// The restyle pieces that the cascade and the document commit share: one element restyled in an interaction
-// state and compared with its base style, the comparisons of computed styles, the completion of border
-// colours, and the kind of a button input.
+// The style services that the cascade and the document commit share: one element's style in an interaction
+// state reduced to its difference from the base style, the comparisons of computed styles, border sides that
+// follow the text colour, and the kind of a button input.
 #pragma once
 
 #include <bitset>
@@ -24,7 +24,7 @@ using BorderSides = std::bitset<4>;
 
 // What restyling one element reads: the element, its candidate rules, its base style, its parent's style
 // and custom properties, the sheet, the viewport and its tag.
-struct RestyleContext {
+struct StateStyleInputs {
   ViewDocElement element;
   const std::vector<std::uint32_t>& candidates;
   const css::ComputedStyle& base_style;
@@ -35,9 +35,9 @@ struct RestyleContext {
   const ElementTag& tag;
 };
 
-// The element's style in `state` (matched declarations for the state, cascade, attribute map, resolve)
-// against the base style: the difference, or nothing when no difference field is set.
-[[nodiscard]] std::optional<StyleDiff> restyle_element(const RestyleContext& context, const InteractionState& state);
+// The element's style in `state` (matched declarations for the state, cascade, resolve against the parent's
+// style and custom properties) against the base style: the difference, or nothing when no field is set.
+[[nodiscard]] std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& context, const InteractionState& state);
 
 // Field by field equality of two computed styles, stopping at the first difference: floats by IEEE equality
 // (a NaN equals nothing, itself included; -0 equals +0), variants only within the same variant (a zero-unit
@@ -51,8 +51,9 @@ struct RestyleContext {
 
 // Border sides whose colour is the currentcolor marker (black with alpha 1) take the element's `color`, and
 // so do sides still opaque black (the default) for every tag but hr, table, input, textarea, select, button
-// and fieldset; sides in `declared` had their colour written by a declaration and keep it.
-void complete_border_colors(css::ComputedStyle& style, const ElementTag& tag, BorderSides declared = {});
+// and fieldset; sides in `declared` had their colour written by a declaration (other than currentcolor)
+// and keep it, so `border: 1px solid black` stays black under any text colour.
+void apply_current_color_borders(css::ComputedStyle& style, const ElementTag& tag, BorderSides declared = {});
 
 // The `type` of a button-like input: "button" 0, "submit" 1, "reset" 2 (trimmed, ASCII case ignored).
 [[nodiscard]] std::optional<std::uint8_t> button_input_kind(std::string_view type);

@@ -1,0 +1,168 @@
+#include "morva-web/runtime/commit/restyle_pass.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "morva-base/error.h"
+#include "morva-web/output/animation_export.h"
+#include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/runtime/commit/restyle.h"
+
+namespace morva::web {
+namespace {
+
+constexpr std::string_view kPseudoNames[] = {"before", "after"};
+
+// The generated children of an element with the records they hold before its restyle.
+std::vector<std::pair<NodeId, css::SharedStyle>> generated_styles(const ViewDocument& document, NodeId element) {
+  std::vector<std::pair<NodeId, css::SharedStyle>> out;
+  for (const std::string_view name : kPseudoNames) {
+    for (const NodeId id : generated_children(document, element, name)) {
+      out.emplace_back(id, document.node(id)->computed_style);
+    }
+  }
+  return out;
+}
+
+// Changes of the generated children: a reused node whose style moved, and every node made by this restyle
+// (against the default record, so that what follows lays it out).
+void record_generated_changes(const ViewDocument& document, NodeId element,
+                              const std::vector<std::pair<NodeId, css::SharedStyle>>& before,
+                              std::vector<StyleChange>& changes) {
+  for (const std::string_view name : kPseudoNames) {
+    for (const NodeId id : generated_children(document, element, name)) {
+      const auto old = std::ranges::find(before, id, &std::pair<NodeId, css::SharedStyle>::first);
+      record_style_change(document, id, old != before.end() ? old->second : css::SharedStyle(), changes);
+    }
+  }
+}
+
+std::size_t depth_of(const ViewDocument& document, NodeId id) {
+  std::size_t depth = 0;
+  for (std::optional<NodeId> up = document.parent(id); up; up = document.parent(*up)) ++depth;
+  return depth;
+}
+
+DecorationCarry pack_decoration(const css::TextProperties& text) {
+  const css::Color c = text.decoration_color;
+  return static_cast<DecorationCarry>(text.decoration) | (static_cast<DecorationCarry>(text.decoration_style) << 8) |
+         (static_cast<DecorationCarry>(c.r) << 16) | (static_cast<DecorationCarry>(c.g) << 24) |
+         (static_cast<DecorationCarry>(c.b) << 32) | (static_cast<DecorationCarry>(c.a) << 40);
+}
+
+}  // namespace
+
+DecorationCarry propagated_decoration(const ViewDocument& document, NodeId id) {
+  std::vector<const ViewNode*> chain;
+  for (std::optional<NodeId> up = document.parent(id); up; up = document.parent(*up)) {
+    const ViewNode* node = document.node(*up);
+    if (node == nullptr) break;
+    chain.push_back(node);
+  }
+  DecorationCarry carry = kNoDecorationCarry;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const css::ComputedStyle& style = *(*it)->computed_style;
+    if (!(*it)->kind.is_element()) continue;
+    if (style.text.decoration != css::TextDecorationLine::None) {
+      carry = pack_decoration(style.text);
+    } else if (style.display == css::Display::InlineBlock || style.display == css::Display::InlineFlex ||
+               style.display == css::Display::InlineGrid) {
+      carry = kNoDecorationCarry;
+    }
+  }
+  return carry;
+}
+
+void record_style_change(const ViewDocument& document, NodeId id, const css::SharedStyle& old_style,
+                         std::vector<StyleChange>& changes) {
+  const ViewNode* node = document.node(id);
+  if (node == nullptr) base::invariant_failed("node present after restyle");
+  if (compare_computed_styles(*old_style, *node->computed_style)) return;
+  changes.push_back(StyleChange{old_style, node->computed_style, id});
+}
+
+void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration) {
+  ViewDocument& document = context.document;
+  struct Visit {
+    NodeId id;
+    DecorationCarry carry;
+  };
+  // An explicit stack: documents can nest deeper than the call stack.
+  std::vector<Visit> work{{id, decoration}};
+  while (!work.empty()) {
+    const Visit visit = work.back();
+    work.pop_back();
+    if (context.visited.insert(visit.id)) continue;
+    const ViewNode* node = document.node(visit.id);
+    if (node == nullptr) continue;
+    const css::SharedStyle old_style = node->computed_style;
+    DecorationCarry children_carry = visit.carry;
+    if (node->kind.is_text()) {
+      if (context.styler.style_text(visit.id, visit.carry)) {
+        record_style_change(document, visit.id, old_style, context.changes);
+      }
+      continue;
+    }
+    if (node->kind.is_element()) {
+      context.kept.push_back(old_style);
+      const auto generated_before = generated_styles(document, visit.id);
+      children_carry = context.styler.style_element(visit.id, visit.carry);
+      record_style_change(document, visit.id, old_style, context.changes);
+      record_generated_changes(document, visit.id, generated_before, context.changes);
+    }
+    // Generated children come back here as text of the element: `style_text` leaves them to their element.
+    const std::vector<NodeId>& children = document.node(visit.id)->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({*it, children_carry});
+  }
+}
+
+std::vector<NodeId> widen_restyle_roots(const ViewDocument& document, std::span<const NodeId> roots,
+                                        const RestyleRuleSet& rules) {
+  if (roots.empty()) return {};
+  if (rules.relational) {
+    if (!document.contains(document.root)) return {};
+    return {document.root};
+  }
+  NodeIdSet chosen;
+  std::vector<std::pair<std::size_t, NodeId>> ordered;
+  for (NodeId root : roots) {
+    if (!document.contains(root)) continue;
+    if (rules.sibling_dependent) {
+      if (const auto parent = document.parent(root)) root = *parent;
+    }
+    if (!chosen.insert(root)) ordered.emplace_back(depth_of(document, root), root);
+  }
+  std::ranges::sort(ordered);
+  std::vector<NodeId> out;
+  for (const auto& [depth, root] : ordered) {
+    bool covered = false;
+    for (std::optional<NodeId> up = document.parent(root); up && !covered; up = document.parent(*up)) {
+      covered = chosen.contains(*up);
+    }
+    if (!covered) out.push_back(root);
+  }
+  return out;
+}
+
+std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<const NodeId> style_roots,
+                                          bool full_restyle, Viewport viewport, RestyleRecord& record) {
+  if (style_roots.empty() && !full_restyle) return {};
+  const std::shared_ptr<const RestyleRuleSet> rules = document_restyle_rules(document, viewport, full_restyle);
+  record.rules = rules;
+  std::vector<NodeId> roots;
+  if (full_restyle) {
+    document.animations = export_ir_animations(rules->sheet.keyframes);
+    if (document.contains(document.root)) roots.push_back(document.root);
+  } else {
+    roots = widen_restyle_roots(document, style_roots, *rules);
+  }
+  std::vector<StyleChange> changes;
+  CascadeStats stats;
+  LiveTreeStyler styler(document, rules->sheet, rules->viewport, stats);
+  RestyleContext context{document, *rules, styler, record.visited, changes, {}};
+  for (const NodeId root : roots) restyle_pass(root, context, propagated_decoration(document, root));
+  return changes;
+}
+
+}  // namespace morva::web

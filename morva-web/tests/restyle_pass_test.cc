@@ -1,0 +1,277 @@
+#include "morva-web/runtime/commit/restyle_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/pipeline/stylesheet/rule_matching.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::web {
+namespace {
+
+const testing::FixedAdvanceTextMeasurer kMeasurer;
+constexpr Viewport kViewport{800.0f, 600.0f};
+
+ViewDocument styled(std::string_view html) {
+  ViewDocument document = build_view_document(html, FetchedTexts{}).document;
+  document.run_style_stage(kViewport.width, kViewport.height);
+  return document;
+}
+
+NodeId by_id(const ViewDocument& document, const std::string& id) { return document.id_index.at(id); }
+const css::ComputedStyle& style(const ViewDocument& document, const std::string& id) {
+  return *document.node(by_id(document, id))->computed_style;
+}
+
+std::vector<StyleChange> restyle(ViewDocument& document, std::vector<NodeId> roots, bool full = false,
+                                 Viewport viewport = kViewport) {
+  RestyleRecord record;
+  return restyle_document(document, roots, full, viewport, record);
+}
+
+std::vector<NodeId> changed_ids(const std::vector<StyleChange>& changes) {
+  std::vector<NodeId> ids;
+  for (const StyleChange& change : changes) ids.push_back(change.node);
+  return ids;
+}
+
+// The names of the fields in which two styles differ.
+std::string differing_fields(const css::ComputedStyle& a, const css::ComputedStyle& b) {
+  std::string out;
+#define MORVA_TEST_FIELD_DIFF(member, Type, init) \
+  if (!(a.member == b.member)) out += std::string(out.empty() ? "" : ", ") + #member;
+  MORVA_COMPUTED_STYLE_FIELDS(MORVA_TEST_FIELD_DIFF)
+#undef MORVA_TEST_FIELD_DIFF
+  return out;
+}
+
+void set_class(ViewDocument& document, NodeId id, std::string value) {
+  document.node(id)->attributes.insert_or_assign("class", std::move(value));
+}
+
+const css::Color kRed = css::Color::rgba(255, 0, 0);
+const css::Color kBlue = css::Color::rgba(0, 0, 255);
+const css::Color kGreen = css::Color::rgba(0, 128, 0);
+
+// ---- The rule set ----
+
+TEST(RestyleRules, CandidateKeysComeFromTheSubjectCompound) {
+  ViewDocument document = styled(
+      "<style>div.box{color:red} #main .x{color:red} .card{color:red} *{margin:0}</style>"
+      "<div id=c class=Card>c</div>");
+  const auto rules = collect_restyle_rules(document, kViewport);
+  const RuleIndex& index = rules->sheet.rule_index;
+  EXPECT_EQ(index.by_class.at("box"), std::vector<std::uint32_t>{0});
+  EXPECT_FALSE(index.by_tag.contains("div"));
+  EXPECT_EQ(index.by_class.at("x"), std::vector<std::uint32_t>{1});
+  EXPECT_FALSE(index.by_id.contains("main"));
+  EXPECT_EQ(index.universal, std::vector<std::uint32_t>{3});
+  // Candidate lookup ignores ASCII case; selector matching then decides (class names are case-sensitive).
+  const auto candidates = candidate_rule_indices(rules->sheet, ViewDocElement::at_rest(document, by_id(document, "c")));
+  EXPECT_NE(std::ranges::find(candidates, 2u), candidates.end());
+}
+
+TEST(RestyleRules, TakeEnabledSheetsInTreeOrderThenAdoptedWithTheirMedia) {
+  ViewDocument document = styled(
+      "<head><style id=first>p{color:red}</style><style id=second>p{color:blue}</style>"
+      "<style disabled>p{color:green}</style><style media='(max-width: 100px)'>p{color:green}</style></head>"
+      "<p id=p style='' class=b>text</p>");
+  EXPECT_EQ(style(document, "p").color, kBlue);
+  // Move the later sheet (the larger node id) in front of the first: tree order, not id order, decides.
+  const NodeId first = by_id(document, "first");
+  const NodeId second = by_id(document, "second");
+  std::vector<NodeId>& head = document.node(*document.parent(first))->children;
+  std::iter_swap(std::ranges::find(head, first), std::ranges::find(head, second));
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), (std::vector<NodeId>{second, first}));
+  (void)restyle(document, {}, true);
+  EXPECT_EQ(style(document, "p").color, kRed);
+  // A fresh style stage agrees.
+  document.run_style_stage(kViewport.width, kViewport.height);
+  EXPECT_EQ(style(document, "p").color, kRed);
+}
+
+TEST(RestyleRules, NestedMediaSeesTheRealViewportHeightAndStyleAttributesBeatRules) {
+  ViewDocument document = styled(
+      "<style>#a.b{color:red} p{background-color:red; @media (min-height: 300px){background-color:blue}}</style>"
+      "<p id=a class=b style='color:green'>x</p>");
+  (void)restyle(document, {by_id(document, "a")});
+  EXPECT_EQ(style(document, "a").color, kGreen);
+  EXPECT_EQ(style(document, "a").background_color, kBlue);
+  (void)restyle(document, {by_id(document, "a")}, false, Viewport{800.0f, 200.0f});
+  EXPECT_EQ(style(document, "a").background_color, kRed);
+}
+
+TEST(RestyleRules, AreKeptAcrossRestylesUntilAFullRestyleOrANewViewport) {
+  ViewDocument document = styled("<style>p{color:red}</style><p id=p>x</p>");
+  const NodeId p = by_id(document, "p");
+  (void)restyle(document, {p});
+  const auto kept = document.restyle_rules;
+  ASSERT_NE(kept, nullptr);
+  (void)restyle(document, {p});
+  EXPECT_EQ(document.restyle_rules, kept);
+  (void)restyle(document, {p}, false, Viewport{400.0f, 300.0f});
+  EXPECT_NE(document.restyle_rules, kept);
+  const auto resized = document.restyle_rules;
+  (void)restyle(document, {}, true, Viewport{400.0f, 300.0f});
+  EXPECT_NE(document.restyle_rules, resized);
+}
+
+// ---- The pass ----
+
+TEST(RestylePass, RecordsOnlyTheNodesWhoseStyleChangedWithSharedRecords) {
+  ViewDocument document = styled("<style>.on{color:red}</style><div id=d><span id=s>a</span></div><p id=p>b</p>");
+  const NodeId d = by_id(document, "d");
+  EXPECT_TRUE(restyle(document, {d}).empty()) << "nothing changed";
+  set_class(document, d, "on");
+  const std::vector<StyleChange> changes = restyle(document, {d});
+  // The div, the span (inherits the colour) and the text inside it; the paragraph is outside the root.
+  const NodeId s = by_id(document, "s");
+  const NodeId text = document.node(s)->children.front();
+  EXPECT_EQ(changed_ids(changes), (std::vector<NodeId>{d, s, text}));
+  EXPECT_EQ(changes.front().new_style->color, kRed);
+  EXPECT_NE(changes.front().old_style->color, kRed);
+  EXPECT_TRUE(changes.front().new_style.shares_record_with(document.node(d)->computed_style));
+}
+
+TEST(RestylePass, ReachesEachNodeOnceWhenRootsNest) {
+  ViewDocument document = styled("<style>.on *{color:red}</style><div id=d><p id=p>x</p></div>");
+  const NodeId d = by_id(document, "d");
+  set_class(document, d, "on");
+  const std::vector<StyleChange> changes = restyle(document, {d, by_id(document, "p")});
+  const std::vector<NodeId> ids = changed_ids(changes);
+  EXPECT_EQ(std::ranges::count(ids, by_id(document, "p")), 1);
+}
+
+TEST(RestylePass, SiblingAndHasRulesWidenTheRoots) {
+  ViewDocument siblings = styled("<style>.a + li{color:red}</style><ul><li id=one>1</li><li id=two>2</li></ul>");
+  set_class(siblings, by_id(siblings, "one"), "a");
+  (void)restyle(siblings, {by_id(siblings, "one")});
+  EXPECT_EQ(style(siblings, "two").color, kRed);
+
+  ViewDocument has = styled("<style>section:has(.on){color:red}</style><section id=s><div><i id=i>x</i></div></section>");
+  set_class(has, by_id(has, "i"), "on");
+  (void)restyle(has, {by_id(has, "i")});
+  EXPECT_EQ(style(has, "s").color, kRed);
+}
+
+TEST(RestylePass, ExplicitBorderColoursStayAndUndeclaredOnesFollowTheText) {
+  ViewDocument document = styled(
+      "<style>.c{color:blue}</style><div id=black style='border:1px solid black'>a</div>"
+      "<div id=plain style='border:1px solid'>b</div><input id=in style='border:1px solid black'>");
+  for (const char* id : {"black", "plain", "in"}) set_class(document, by_id(document, id), "c");
+  (void)restyle(document, {}, true);
+  EXPECT_EQ(style(document, "black").border.top.color, css::Color::black());
+  EXPECT_EQ(style(document, "black").border.left.color, css::Color::black());
+  EXPECT_EQ(style(document, "plain").border.top.color, kBlue);
+  EXPECT_EQ(style(document, "in").border.top.color, css::Color::black());
+}
+
+TEST(RestylePass, DecorationsReachTextThroughTheRootsAncestors) {
+  ViewDocument document = styled(
+      "<span style='text-decoration:underline'><b id=b>u</b><span style='display:inline-block'><i id=i>n</i>"
+      "</span></span>");
+  const NodeId underlined = document.node(by_id(document, "b"))->children.front();
+  const NodeId plain = document.node(by_id(document, "i"))->children.front();
+  EXPECT_EQ(propagated_decoration(document, plain), kNoDecorationCarry);
+  EXPECT_NE(propagated_decoration(document, underlined), kNoDecorationCarry);
+  // Styles wiped by hand come back from the restyle of the text nodes alone.
+  for (const NodeId id : {underlined, plain}) document.node(id)->computed_style = css::SharedStyle();
+  (void)restyle(document, {underlined, plain});
+  EXPECT_EQ(document.node(underlined)->computed_style->text.decoration, css::TextDecorationLine::Underline);
+  EXPECT_EQ(document.node(plain)->computed_style->text.decoration, css::TextDecorationLine::None);
+}
+
+// ---- Interaction styles and generated content ----
+
+TEST(RestylePass, InteractionDiffsHoldWhatTheStateChanges) {
+  ViewDocument document = styled(
+      "<style>.x:hover{color:red} .menu:hover .item{color:blue}</style>"
+      "<div id=x class=x>a</div><div class=menu><p><span id=item class=item>b</span></p></div>");
+  (void)restyle(document, {}, true);
+  const InteractionRules* x = document.node(by_id(document, "x"))->interaction_rules.get();
+  ASSERT_NE(x, nullptr);
+  StyleDiff only_color;
+  only_color.color = kRed;
+  EXPECT_EQ(x->hover, only_color);
+  const InteractionRules* item = document.node(by_id(document, "item"))->interaction_rules.get();
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->hover.has_value());
+  ASSERT_FALSE(item->ancestor_hover.empty());
+  // The parent (level 1) hovered changes nothing; the .menu grandparent (level 2) and its ancestors do.
+  EXPECT_TRUE(item->ancestor_hover.front().second.empty());
+  EXPECT_EQ(item->ancestor_hover.front().first, 1);
+  EXPECT_EQ(item->ancestor_hover[1].first, 2);
+  EXPECT_EQ(item->ancestor_hover[1].second.color, kBlue);
+  // A node that no longer has interaction rules loses them.
+  set_class(document, by_id(document, "x"), "");
+  (void)restyle(document, {by_id(document, "x")});
+  EXPECT_EQ(document.node(by_id(document, "x"))->interaction_rules.get(), nullptr);
+}
+
+TEST(RestylePass, GeneratedContentIsReusedAndDropped) {
+  ViewDocument document = styled("<style>p::before{content:\"\"} .none::before{content:none}</style><p id=p>x</p>");
+  const NodeId p = by_id(document, "p");
+  const std::vector<NodeId> first = generated_children(document, p, "before");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(document.node(first.front())->kind.text, "");
+  EXPECT_EQ(document.node(p)->children.front(), first.front());
+  const NodeId next_id = document.next_node_id;
+  (void)restyle(document, {}, true);
+  (void)restyle(document, {p});
+  EXPECT_EQ(generated_children(document, p, "before"), first);
+  EXPECT_EQ(document.next_node_id, next_id) << "no ids used up";
+  set_class(document, p, "none");
+  (void)restyle(document, {p});
+  EXPECT_TRUE(generated_children(document, p, "before").empty());
+  EXPECT_FALSE(document.contains(first.front()));
+}
+
+// ---- Agreement with the style stage ----
+
+// Restyling a freshly built page from scratch changes no node's style.
+void expect_full_restyle_agrees(const std::string& html, const std::string& name) {
+  DocumentPipelineOutput built =
+      process_top_level_document(html, FetchedTexts{}, ViewportSize{kViewport.width, kViewport.height}, kMeasurer);
+  const std::size_t nodes = built.document.nodes.size();
+  const std::vector<StyleChange> changes = restyle(built.document, {}, true);
+  EXPECT_EQ(built.document.nodes.size(), nodes) << name << ": generated content was made anew";
+  for (const StyleChange& change : changes) {
+    ADD_FAILURE() << name << ": node " << change.node << " <"
+                  << built.document.node(change.node)->tag.as_str()
+                  << "> differs in: " << differing_fields(*change.old_style, *change.new_style);
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RestyleAgreement, AFullRestyleAfterThePipelineChangesNothingOnTheFixturePages) {
+  std::size_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MORVA_WEB_TEST_PAGES)) {
+    if (entry.path().extension() != ".html") continue;
+    ++pages;
+    expect_full_restyle_agrees(read_file(entry.path()), entry.path().filename().string());
+  }
+  EXPECT_GT(pages, 10u);
+}
+
+TEST(RestyleAgreement, AFullRestyleAfterThePipelineChangesNothingOnTheLargePage) {
+  const std::string html = read_file(MORVA_WEB_TEST_LARGE_PAGE);
+  ASSERT_GT(html.size(), 100'000u);
+  expect_full_restyle_agrees(html, "large page");
+}
+
+}  // namespace
+}  // namespace morva::web
