@@ -53,6 +53,16 @@ std::string differing_fields(const css::ComputedStyle& a, const css::ComputedSty
   return out;
 }
 
+// The names of the fields a difference holds.
+std::string set_fields(const StyleDiff& diff) {
+  std::string out;
+#define MORVA_TEST_DIFF_FIELD(field, type, read) \
+  if (diff.field) out += std::string(out.empty() ? "" : ", ") + #field;
+  MORVA_WEB_STYLE_DIFF_FIELDS(MORVA_TEST_DIFF_FIELD)
+#undef MORVA_TEST_DIFF_FIELD
+  return out;
+}
+
 void set_class(ViewDocument& document, NodeId id, std::string value) {
   document.node(id)->attributes.insert_or_assign("class", std::move(value));
 }
@@ -82,7 +92,7 @@ TEST(RestyleRules, CandidateKeysComeFromTheSubjectCompound) {
 TEST(RestyleRules, TakeEnabledSheetsInTreeOrderThenAdoptedWithTheirMedia) {
   ViewDocument document = styled(
       "<head><style id=first>p{color:red}</style><style id=second>p{color:blue}</style>"
-      "<style disabled>p{color:green}</style><style media='(max-width: 100px)'>p{color:green}</style></head>"
+      "<style disabled>p{color:green}</style><style id=narrow media='(max-width: 100px)'>p{color:green}</style></head>"
       "<p id=p style='' class=b>text</p>");
   EXPECT_EQ(style(document, "p").color, kBlue);
   // Move the later sheet (the larger node id) in front of the first: tree order, not id order, decides.
@@ -90,7 +100,7 @@ TEST(RestyleRules, TakeEnabledSheetsInTreeOrderThenAdoptedWithTheirMedia) {
   const NodeId second = by_id(document, "second");
   std::vector<NodeId>& head = document.node(*document.parent(first))->children;
   std::iter_swap(std::ranges::find(head, first), std::ranges::find(head, second));
-  EXPECT_EQ(document.enabled_style_sheet_nodes(), (std::vector<NodeId>{second, first}));
+  EXPECT_EQ(document.enabled_style_sheet_nodes(), (std::vector<NodeId>{second, first, by_id(document, "narrow")}));
   (void)restyle(document, {}, true);
   EXPECT_EQ(style(document, "p").color, kRed);
   // A fresh style stage agrees.
@@ -200,16 +210,16 @@ TEST(RestylePass, InteractionDiffsHoldWhatTheStateChanges) {
   ASSERT_NE(x, nullptr);
   StyleDiff only_color;
   only_color.color = kRed;
-  EXPECT_EQ(x->hover, only_color);
+  EXPECT_EQ(x->hover, only_color) << set_fields(*x->hover);
   const InteractionRules* item = document.node(by_id(document, "item"))->interaction_rules.get();
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->hover.has_value());
-  ASSERT_FALSE(item->ancestor_hover.empty());
-  // The parent (level 1) hovered changes nothing; the .menu grandparent (level 2) and its ancestors do.
-  EXPECT_TRUE(item->ancestor_hover.front().second.empty());
-  EXPECT_EQ(item->ancestor_hover.front().first, 1);
-  EXPECT_EQ(item->ancestor_hover[1].first, 2);
-  EXPECT_EQ(item->ancestor_hover[1].second.color, kBlue);
+  // Hovering the parent (level 1) hovers the .menu grandparent (level 2) too: one entry up to level 2; body
+  // and html hovered alone change nothing.
+  StyleDiff blue;
+  blue.color = kBlue;
+  const std::vector<std::pair<std::uint16_t, StyleDiff>> expected{{2, blue}};
+  EXPECT_EQ(item->ancestor_hover, expected);
   // A node that no longer has interaction rules loses them.
   set_class(document, by_id(document, "x"), "");
   (void)restyle(document, {by_id(document, "x")});

@@ -358,7 +358,7 @@ class ElementStyler {
     if (base.shares_record_with(state)) return std::nullopt;
     const auto [found, fresh] = diffs_.try_emplace(RecordPair{&*base, &*state});
     if (fresh) {
-      StyleDiff diff = build_style_diff(*base, *state);
+      StyleDiff diff = build_state_diff(*base, *state);
       found->second = DiffEntry{base, state, diff.empty() ? std::nullopt : std::optional<StyleDiff>(std::move(diff))};
     }
     return found->second.diff;

@@ -17,8 +17,23 @@ std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& contex
   const AttributeMap attributes = element_attribute_map(context.element);
   const ResolvedStyle resolved = resolve(cascaded, context.parent_style, context.parent_custom_properties,
                                          context.viewport, context.tag, &attributes, *context.sheet.registry);
-  StyleDiff diff = build_style_diff(context.base_style, resolved.style);
+  StyleDiff diff = build_state_diff(context.base_style, resolved.style);
   if (diff.empty()) return std::nullopt;
+  return diff;
+}
+
+StyleDiff build_state_diff(const css::ComputedStyle& base, const css::ComputedStyle& state) {
+  StyleDiff diff = build_style_diff(base, state);
+  const auto drawn = [](const css::Border& side) {
+    return side.width > 0.0f && side.style != css::BorderStyle::None && side.style != css::BorderStyle::Hidden;
+  };
+  const auto drop_unseen = [&](std::optional<css::Color>& field, const css::Border& was, const css::Border& now) {
+    if (!drawn(was) && !drawn(now)) field.reset();
+  };
+  drop_unseen(diff.border_top_color, base.border.top, state.border.top);
+  drop_unseen(diff.border_right_color, base.border.right, state.border.right);
+  drop_unseen(diff.border_bottom_color, base.border.bottom, state.border.bottom);
+  drop_unseen(diff.border_left_color, base.border.left, state.border.left);
   return diff;
 }
 

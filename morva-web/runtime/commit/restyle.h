@@ -39,6 +39,11 @@ struct StateStyleInputs {
 // style and custom properties) against the base style: the difference, or nothing when no field is set.
 [[nodiscard]] std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& context, const InteractionState& state);
 
+// What an interaction state changes, as painting applies it: `build_style_diff` without the colours of border
+// sides that neither style draws (style none or hidden, or no width). Those sides follow the text colour
+// unseen, so a hover that only recolours text differs in `color` alone.
+[[nodiscard]] StyleDiff build_state_diff(const css::ComputedStyle& base, const css::ComputedStyle& state);
+
 // Field by field equality of two computed styles, stopping at the first difference: floats by IEEE equality
 // (a NaN equals nothing, itself included; -0 equals +0), variants only within the same variant (a zero-unit
 // length equals any zero-unit length but not px 0), optionals by presence then value, lists and texts exactly.
