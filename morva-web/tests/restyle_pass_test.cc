@@ -166,7 +166,8 @@ TEST(RestylePass, SiblingAndHasRulesWidenTheRoots) {
   (void)restyle(siblings, {by_id(siblings, "one")});
   EXPECT_EQ(style(siblings, "two").color, kRed);
 
-  ViewDocument has = styled("<style>section:has(.on){color:red}</style><section id=s><div><i id=i>x</i></div></section>");
+  ViewDocument has =
+      styled("<style>section:has(.on){color:red}</style><section id=s><div><i id=i>x</i></div></section>");
   set_class(has, by_id(has, "i"), "on");
   (void)restyle(has, {by_id(has, "i")});
   EXPECT_EQ(style(has, "s").color, kRed);

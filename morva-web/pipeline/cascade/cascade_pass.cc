@@ -150,6 +150,29 @@ bool has_href(const DomElement& element) {
   return false;
 }
 
+// The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's own
+// ancestors count as hovered too), `restyle` giving the difference in a state: one entry per run of levels
+// that give the same difference, holding the run's last level, with the levels above the last difference left
+// out.
+template <class Restyle>
+std::vector<std::pair<std::uint16_t, StyleDiff>> ancestor_hover_entries(const ViewDocument& document, NodeId id,
+                                                                        const Restyle& restyle) {
+  std::vector<std::pair<std::uint16_t, StyleDiff>> entries;
+  std::uint16_t level = 1;
+  for (std::optional<NodeId> up = document.parent(id); up; up = document.parent(*up), ++level) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr || !ancestor->kind.is_element() || level == 0xFFFF) break;
+    StyleDiff diff = restyle(InteractionState{.hover_anchor = *up}).value_or(StyleDiff{});
+    if (!entries.empty() && entries.back().second == diff) {
+      entries.back().first = level;
+    } else {
+      entries.emplace_back(level, std::move(diff));
+    }
+  }
+  while (!entries.empty() && entries.back().second.empty()) entries.pop_back();
+  return entries;
+}
+
 }  // namespace
 
 // The per-element work of both walks.
@@ -328,30 +351,12 @@ class ElementStyler {
       rules.focus_visible = restyle(InteractionState{.focused = true, .focus_visible = true});
     }
     if (flags & kInteractionActive) rules.active = restyle(InteractionState{.active = true});
-    if (flags & kInteractionAncestorHover) rules.ancestor_hover = ancestor_hover_entries(element.node_id, restyle);
+    if (flags & kInteractionAncestorHover) {
+      rules.ancestor_hover = ancestor_hover_entries(document_, element.node_id, restyle);
+    }
     return rules;
   }
 
-  // The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's
-  // own ancestors count as hovered too): one entry per run of levels that give the same difference, holding
-  // the run's last level, with the levels above the last difference left out.
-  template <class Restyle>
-  std::vector<std::pair<std::uint16_t, StyleDiff>> ancestor_hover_entries(NodeId id, const Restyle& restyle) {
-    std::vector<std::pair<std::uint16_t, StyleDiff>> entries;
-    std::uint16_t level = 1;
-    for (std::optional<NodeId> up = document_.parent(id); up; up = document_.parent(*up), ++level) {
-      const ViewNode* ancestor = document_.node(*up);
-      if (ancestor == nullptr || !ancestor->kind.is_element() || level == 0xFFFF) break;
-      StyleDiff diff = restyle(InteractionState{.hover_anchor = *up}).value_or(StyleDiff{});
-      if (!entries.empty() && entries.back().second == diff) {
-        entries.back().first = level;
-      } else {
-        entries.emplace_back(level, std::move(diff));
-      }
-    }
-    while (!entries.empty() && entries.back().second.empty()) entries.pop_back();
-    return entries;
-  }
 
   // The difference from `base` to `state`, kept per pair of records for the run.
   std::optional<StyleDiff> state_diff(const css::SharedStyle& base, const css::SharedStyle& state) {
@@ -614,6 +619,10 @@ InteractionRules compute_interaction_rules(const ViewDocElement& element, const 
     rules.focus_visible = compute_state_style_diff(context, InteractionState{.focused = true, .focus_visible = true});
   }
   if (flags & kInteractionActive) rules.active = compute_state_style_diff(context, InteractionState{.active = true});
+  if (flags & kInteractionAncestorHover) {
+    const auto restyle = [&](const InteractionState& state) { return compute_state_style_diff(context, state); };
+    rules.ancestor_hover = ancestor_hover_entries(element.doc.get(), element.node_id, restyle);
+  }
   return rules;
 }
 

@@ -37,7 +37,8 @@ struct StateStyleInputs {
 
 // The element's style in `state` (matched declarations for the state, cascade, resolve against the parent's
 // style and custom properties) against the base style: the difference, or nothing when no field is set.
-[[nodiscard]] std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& context, const InteractionState& state);
+[[nodiscard]] std::optional<StyleDiff> compute_state_style_diff(const StateStyleInputs& context,
+                                                                const InteractionState& state);
 
 // What an interaction state changes, as painting applies it: `build_style_diff` without the colours of border
 // sides that neither style draws (style none or hidden, or no width). Those sides follow the text colour
