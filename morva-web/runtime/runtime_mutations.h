@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,15 @@ class RuntimeMutationLayer {
   // end of `parent`'s children, refreshes the form controls, inline svgs and style sheets that depend on it,
   // and records the mutations. False when the move is refused.
   bool insert_child(NodeId parent, NodeId child);
+
+  // A script's or the event dispatch's setAttribute: writes the attribute, keeps the control's paint, the
+  // enclosing inline svg and a canvas's backing revision in step, and records the change. True when the
+  // attribute changed.
+  bool set_attribute(NodeId id, std::string_view name, std::string_view value);
+  // removeAttribute: true when the attribute was there and was removed.
+  bool remove_attribute(NodeId id, std::string_view name);
+  // How many times the canvas's `width` or `height` was written or removed; 0 when never.
+  [[nodiscard]] std::uint64_t canvas_backing_revision(NodeId id) const;
 
   // Turns the records of one write into notes, in order, under one write borrow of the dirty set. Callers
   // release their borrow of the document first.

@@ -6,6 +6,7 @@
 
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/runtime/runtime_mutations_canvas.h"
 
 namespace morva::web {
 namespace {
@@ -365,6 +366,121 @@ TEST(InsertChildTest, FormControlsInTheInsertedSubtreeAreRepainted) {
   page.painted.clear();
   EXPECT_FALSE(page.layer.insert_child(option, select));
   EXPECT_TRUE(page.painted.empty());
+}
+
+// ---- Attribute writes through the mutation layer ----
+
+TEST(AttributeRecordTest, NamesAreClassifiedIntoRestyleMeasureOrRepaint) {
+  struct Case {
+    std::string_view name;
+    bool marked;
+    MutationFlags flags;
+  };
+  const Case cases[] = {
+      {"", false, 16},          {"id", true, 8},         {"ID", true, 8},          {"Disabled", true, 8},
+      {"data-state", true, 8},  {"ARIA-x", true, 8},     {"data-", true, 8},       {"data", false, 16},
+      {"title", false, 16},     {"class", true, 8},      {"width", true, 72},      {"Width", true, 8},
+      {"type", true, 72},       {"Type", true, 8},       {"href", true, 72},       {"src", false, 320},
+      {"SRC", false, 16},       {"colspan", false, 320}, {"placeholder", false, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MutationRecord record = attribute_mutation_record(7, c.name);
+    EXPECT_EQ(record, (MutationRecord{.kind = {MutationKind::Labelled{std::string(c.name), c.marked}},
+                                      .target = 7,
+                                      .flags = c.flags}));
+  }
+  // "open" in any case is a layout-affecting write of the display property, with no name.
+  for (std::string_view open : {"open", "OPEN"}) {
+    EXPECT_EQ(attribute_mutation_record(3, open),
+              (MutationRecord{.kind = {MutationKind::StyleProperty{.property = 0, .layout = 1}},
+                              .target = 3,
+                              .flags = 8}));
+  }
+}
+
+// The notes the page's dirty set holds, as records.
+std::vector<MutationRecord> pending_records(const Layer& page) {
+  std::vector<MutationRecord> records;
+  for (const MutationNote& note : page.dirty.borrow()->pending()) {
+    records.push_back(MutationRecord{.kind = note.kind, .target = note.node, .flags = note.flags});
+  }
+  return records;
+}
+
+TEST(AttributeWritesTest, CanvasSizeWritesBumpTheBackingRevisionEvenWhenUnchanged) {
+  Layer page(R"(<body><canvas id="c" width="300"></canvas><div id="d"></div></body>)");
+  const NodeId canvas = page.by_id("c");
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 0u);
+
+  // The same value: no change, but the backing is reset and repainted.
+  EXPECT_FALSE(page.layer.set_attribute(canvas, "width", "300"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 1u);
+  EXPECT_EQ(pending_records(page), std::vector<MutationRecord>{canvas_repaint_record(canvas)});
+
+  // A new height: the attribute record, then the repaint.
+  EXPECT_TRUE(page.layer.set_attribute(canvas, "height", "50"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 2u);
+  EXPECT_EQ(pending_records(page),
+            (std::vector<MutationRecord>{canvas_repaint_record(canvas), attribute_mutation_record(canvas, "height"),
+                                         canvas_repaint_record(canvas)}));
+  EXPECT_EQ(page.document.borrow()->attribute(canvas, "height"), "50");
+
+  // Another letter case is another attribute: no revision.
+  EXPECT_TRUE(page.layer.set_attribute(canvas, "Width", "10"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 2u);
+  EXPECT_EQ(pending_records(page).back().flags, 8u);
+
+  // Removal bumps only when the attribute was there, and adds no repaint record.
+  (void)page.dirty.borrow_mut()->take_batch();
+  page.dirty.borrow_mut()->clear();
+  EXPECT_TRUE(page.layer.remove_attribute(canvas, "height"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 3u);
+  EXPECT_EQ(pending_records(page), std::vector<MutationRecord>{attribute_mutation_record(canvas, "height")});
+  EXPECT_FALSE(page.layer.remove_attribute(canvas, "height"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(canvas), 3u);
+  EXPECT_EQ(pending_records(page).size(), 1u);
+
+  // A div's width is an ordinary sizing attribute.
+  const NodeId div = page.by_id("d");
+  EXPECT_TRUE(page.layer.set_attribute(div, "width", "4"));
+  EXPECT_EQ(page.layer.canvas_backing_revision(div), 0u);
+  EXPECT_EQ(pending_records(page).back(), attribute_mutation_record(div, "width"));
+  EXPECT_EQ(pending_records(page).back().flags, 72u);
+}
+
+TEST(AttributeWritesTest, TypeWritesRepaintTheControlAndUnchangedWritesRecordNothing) {
+  Layer page(R"(<body><input id="i" type="text"><details id="d"></details></body>)");
+  const NodeId input = page.by_id("i");
+  EXPECT_FALSE(page.layer.set_attribute(input, "type", "text"));
+  EXPECT_TRUE(page.painted.empty());
+  EXPECT_TRUE(pending_records(page).empty());
+
+  EXPECT_TRUE(page.layer.set_attribute(input, "type", "checkbox"));
+  EXPECT_EQ(page.painted, Ids{input});
+  EXPECT_TRUE(page.layer.remove_attribute(input, "TYPE") == false);
+  EXPECT_TRUE(page.layer.remove_attribute(input, "type"));
+  EXPECT_EQ(page.painted, (Ids{input, input}));
+
+  const NodeId details = page.by_id("d");
+  EXPECT_TRUE(page.layer.set_attribute(details, "open", ""));
+  EXPECT_EQ(pending_records(page).back(), attribute_mutation_record(details, "open"));
+
+  // Unknown nodes: nothing changes, nothing is recorded.
+  const std::size_t before = pending_records(page).size();
+  EXPECT_FALSE(page.layer.set_attribute(999999, "width", "1"));
+  EXPECT_FALSE(page.layer.remove_attribute(999999, "width"));
+  EXPECT_EQ(pending_records(page).size(), before);
+}
+
+TEST(AttributeWritesTest, TagNamesOfLiveAndDetachedElements) {
+  Layer page(R"(<body><x-item id="x">t</x-item></body>)");
+  const NodeId custom = page.by_id("x");
+  auto document = page.document.borrow_mut();
+  EXPECT_EQ(document->tag_name(custom), "x-item");
+  EXPECT_EQ(document->tag_name(document->node(custom)->children.at(0)), std::nullopt);
+  EXPECT_EQ(document->tag_name(document->create_element("CANVAS")), "canvas");
+  EXPECT_EQ(document->tag_name(123456), std::nullopt);
 }
 
 }  // namespace

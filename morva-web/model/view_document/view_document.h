@@ -24,9 +24,14 @@ struct IrDiffOp;
 struct IrViewNode;
 }  // namespace morva::ir
 
+namespace morva::css {
+struct SelectorList;
+}  // namespace morva::css
+
 namespace morva::web {
 
 class FormControlStates;
+struct StyleSheetMetadata;
 struct ControlActivation;
 struct FormPopupUpdate;
 struct CascadeStats;
@@ -308,6 +313,39 @@ class ViewDocument {
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
   void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
+
+  // ---- Attribute writes of the mutation layer (runtime/runtime_mutations_canvas.cc) ----
+
+  // The lower-case tag name of the element with this id (live, else detached; a custom tag's own name);
+  // nothing for text and comment nodes and unknown ids.
+  [[nodiscard]] std::optional<std::string_view> tag_name(NodeId id) const;
+
+  // ---- Reads for scripts (runtime/dom_api/read.cc) ----
+  //
+  // Each sees live nodes first, then the detached arena, unless it says otherwise; none changes the document,
+  // and an id that names no node gives the empty answer.
+
+  // The node's child ids in order.
+  [[nodiscard]] std::vector<NodeId> children(NodeId id) const;
+  // The live parent, else the detached node whose children list the id.
+  [[nodiscard]] std::optional<NodeId> parent_of_any(NodeId id) const;
+  [[nodiscard]] bool is_element(NodeId id) const;
+  // Whether `id` is `ancestor` or lies below it, through live and detached children.
+  [[nodiscard]] bool contains_descendant(NodeId ancestor, NodeId id) const;
+  // The first element, in pre-order from `start` (itself included), that matches the selector text; nothing
+  // for a selector that does not parse.
+  [[nodiscard]] std::optional<NodeId> query_selector(NodeId start, std::string_view selectors) const;
+  // Every such element in pre-order; empty for a selector that does not parse.
+  [[nodiscard]] std::vector<NodeId> query_selector_all(NodeId start, std::string_view selectors) const;
+  // Whether the node is a live element that the list matches; detached nodes never match.
+  [[nodiscard]] bool element_matches(NodeId id, const css::SelectorList& selectors) const;
+  // Appends the node's markup as HTML's fragment serialisation writes it: attributes in name order, a few
+  // editor-only attributes left out and the style attribute normalised.
+  void serialize_html(NodeId id, std::string& out) const;
+  // A style or link element's sheet as scripts see it; also a detached sheet that a script constructed.
+  [[nodiscard]] std::optional<StyleSheetMetadata> style_sheet_metadata(NodeId id) const;
+  // The sheet's CSS text.
+  [[nodiscard]] std::optional<std::string> style_sheet_text(NodeId id) const;
 
   // ---- Form-control queries and activation (runtime/form_controls/activation.cc) ----
   //

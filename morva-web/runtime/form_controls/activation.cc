@@ -12,7 +12,7 @@
 namespace morva::web {
 namespace {
 
-bool is_element(const ViewNode* node, TagKind kind) {
+bool is_element_of_kind(const ViewNode* node, TagKind kind) {
   return node != nullptr && node->kind.is_element() && node->tag == kind;
 }
 
@@ -159,16 +159,16 @@ std::optional<NodeId> ViewDocument::labeled_control(NodeId id) const {
   for (NodeId ancestor : ancestors(id)) {
     if (is_labelable(ancestor)) return ancestor;
   }
-  if (is_element(live, TagKind::Label)) return label_target(id);
+  if (is_element_of_kind(live, TagKind::Label)) return label_target(id);
   for (NodeId ancestor : ancestors(id)) {
-    if (is_element(node(ancestor), TagKind::Label)) return label_target(ancestor);
+    if (is_element_of_kind(node(ancestor), TagKind::Label)) return label_target(ancestor);
   }
   return std::nullopt;
 }
 
 std::optional<NodeId> ViewDocument::label_target(NodeId label) const {
   const ViewNode* live = node(label);
-  if (!is_element(live, TagKind::Label)) return std::nullopt;
+  if (!is_element_of_kind(live, TagKind::Label)) return std::nullopt;
   const std::optional<std::string_view> for_id = live->attributes.get("for");
   if (for_id && !for_id->empty() && !id_index.empty()) {
     auto named = id_index.find(std::string(*for_id));
@@ -183,7 +183,7 @@ std::optional<NodeId> ViewDocument::label_target(NodeId label) const {
 
 std::optional<NodeId> ViewDocument::form_owner(NodeId id) const {
   for (NodeId ancestor : ancestors(id)) {
-    if (is_element(node(ancestor), TagKind::Form)) return ancestor;
+    if (is_element_of_kind(node(ancestor), TagKind::Form)) return ancestor;
   }
   return std::nullopt;
 }
@@ -200,7 +200,7 @@ void ViewDocument::collect_options(NodeId id, std::vector<NodeId>& out) const {
     work.pop_back();
     const ViewNode* live = node(current);
     if (live == nullptr) continue;
-    if (is_element(live, TagKind::Option)) {
+    if (is_element_of_kind(live, TagKind::Option)) {
       out.push_back(current);
       continue;
     }
@@ -293,8 +293,8 @@ ControlActivation ViewDocument::check_radio(FormControlStates& states, NodeId id
     const std::optional<NodeId> form = form_owner(id);
     std::vector<NodeId> members;
     for (const auto& [member, live] : nodes) {
-      if (is_element(&live, TagKind::Input) && lowercase_type(live) == "radio" && live.attributes.get("name") == name &&
-          form_owner(member) == form) {
+      if (is_element_of_kind(&live, TagKind::Input) && lowercase_type(live) == "radio" &&
+          live.attributes.get("name") == name && form_owner(member) == form) {
         members.push_back(member);
       }
     }
@@ -393,7 +393,7 @@ ControlActivation ViewDocument::activate_control(FormControlStates& states, Node
 
 std::optional<FormPopupUpdate> ViewDocument::open_select_popup(FormControlStates& states, NodeId select) {
   const ViewNode* live = node(select);
-  if (!is_element(live, TagKind::Select) || live->attributes.contains("disabled")) return std::nullopt;
+  if (!is_element_of_kind(live, TagKind::Select) || live->attributes.contains("disabled")) return std::nullopt;
   std::vector<NodeId> options;
   collect_options(select, options);
   std::size_t highlighted = 0;

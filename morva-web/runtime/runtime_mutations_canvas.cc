@@ -1,0 +1,136 @@
+// setAttribute and removeAttribute through the mutation layer, and the canvas backing revisions.
+#include "morva-web/runtime/runtime_mutations_canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morva-base/text.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::web {
+namespace {
+
+using base::equals_ignoring_ascii_case;
+using base::starts_with_ignoring_ascii_case;
+
+constexpr MutationFlags kRestyle = mutation_flags::kInheritedStyle;
+constexpr MutationFlags kRestyleAndMeasure = mutation_flags::kInheritedStyle | mutation_flags::kRelayout;
+constexpr MutationFlags kTextAndMeasure = mutation_flags::kText | mutation_flags::kRelayout;
+
+bool is_any_of_ignoring_case(std::string_view name, std::span<const std::string_view> names) {
+  return std::ranges::any_of(names,
+                             [&](std::string_view candidate) { return equals_ignoring_ascii_case(name, candidate); });
+}
+
+// Attributes that selectors and user-agent styles commonly read: a restyle, never a measure on their own.
+constexpr std::array<std::string_view, 5> kStateAttributes = {"id", "disabled", "selected", "readonly", "required"};
+// Further attributes that change styling; "data-" and "aria-" prefixes count too.
+constexpr std::array<std::string_view, 11> kStyledAttributes = {"dir",   "open",   "type",   "href",
+                                                                "role",  "class",  "style",  "width",
+                                                                "hidden", "height", "checked"};
+// Attributes (exact case) that change an element's intrinsic size.
+constexpr std::array<std::string_view, 12> kSizingAttributes = {"src",  "type",  "size",    "href",
+                                                                "rows", "cols",  "value",   "width",
+                                                                "height", "colspan", "rowspan", "placeholder"};
+
+struct AttributeClass {
+  bool marked = false;
+  MutationFlags flags = mutation_flags::kRepaint;
+};
+
+AttributeClass classify_attribute(std::string_view name) {
+  if (name.empty()) return {};
+  if (is_any_of_ignoring_case(name, kStateAttributes)) return {.marked = true, .flags = kRestyle};
+  const bool marked = starts_with_ignoring_ascii_case(name, "data-") ||
+                      starts_with_ignoring_ascii_case(name, "aria-") || is_any_of_ignoring_case(name, kStyledAttributes);
+  if (std::ranges::find(kSizingAttributes, name) != kSizingAttributes.end()) {
+    return {.marked = marked, .flags = marked ? kRestyleAndMeasure : kTextAndMeasure};
+  }
+  return {.marked = marked, .flags = marked ? kRestyle : mutation_flags::kRepaint};
+}
+
+bool is_canvas_size(const ViewDocument& document, NodeId id, std::string_view name) {
+  return (name == "width" || name == "height") && document.tag_name(id) == "canvas";
+}
+
+}  // namespace
+
+MutationRecord attribute_mutation_record(NodeId id, std::string_view name) {
+  const AttributeClass kind = classify_attribute(name);
+  if (equals_ignoring_ascii_case(name, "open")) {
+    return MutationRecord{
+        .kind = {MutationKind::StyleProperty{.property = 0, .layout = 1}}, .target = id, .flags = kind.flags};
+  }
+  return MutationRecord{.kind = {MutationKind::Labelled{std::string(name), static_cast<std::uint8_t>(kind.marked)}},
+                        .target = id,
+                        .flags = kind.flags};
+}
+
+MutationRecord canvas_repaint_record(NodeId id) {
+  return MutationRecord{.kind = {MutationKind::Repaint{}}, .target = id, .flags = mutation_flags::kRepaint};
+}
+
+std::optional<std::string_view> ViewDocument::tag_name(NodeId id) const {
+  const std::optional<NodeParts> parts = node_parts(id);
+  if (!parts || !parts->kind.is_element()) return std::nullopt;
+  return parts->tag.as_str();
+}
+
+bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::string_view value) {
+  std::vector<MutationRecord> records;
+  bool changed = false;
+  {
+    auto doc = document.borrow_mut();
+    if (is_canvas_size(*doc, id, name)) {
+      // Every size write counts, also one that repeats the value: the canvas context resets its backing.
+      ++(*canvas_backings.borrow_mut())[id];
+      changed = doc->set_attribute(id, name, value);
+      if (changed) {
+        records.push_back(attribute_mutation_record(id, name));
+        doc->refresh_enclosing_inline_svg(id);
+      }
+      records.push_back(canvas_repaint_record(id));
+    } else {
+      changed = doc->set_attribute(id, name, value);
+      if (changed) {
+        records.push_back(attribute_mutation_record(id, name));
+        if (equals_ignoring_ascii_case(name, "type")) build_form_control_paint(*doc, *form_controls.borrow_mut(), id);
+        doc->refresh_enclosing_inline_svg(id);
+      }
+    }
+  }
+  record_mutations(std::move(records));
+  return changed;
+}
+
+bool RuntimeMutationLayer::remove_attribute(NodeId id, std::string_view name) {
+  std::vector<MutationRecord> records;
+  bool removed = false;
+  {
+    auto doc = document.borrow_mut();
+    removed = doc->remove_attribute(id, name);
+    if (removed) {
+      records.push_back(attribute_mutation_record(id, name));
+      if (equals_ignoring_ascii_case(name, "type")) {
+        build_form_control_paint(*doc, *form_controls.borrow_mut(), id);
+      } else if (is_canvas_size(*doc, id, name)) {
+        ++(*canvas_backings.borrow_mut())[id];
+      }
+      doc->refresh_enclosing_inline_svg(id);
+    }
+  }
+  record_mutations(std::move(records));
+  return removed;
+}
+
+std::uint64_t RuntimeMutationLayer::canvas_backing_revision(NodeId id) const {
+  const auto revisions = canvas_backings.borrow();
+  const auto found = revisions->find(id);
+  return found == revisions->end() ? 0 : found->second;
+}
+
+}  // namespace morva::web

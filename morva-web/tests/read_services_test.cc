@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-css/selectors/parser.h"
+#include "morva-web/model/view_document/build.h"
+#include "morva-web/runtime/dom_api/read.h"
+
+namespace morva::web {
+namespace {
+
+using Ids = std::vector<NodeId>;
+
+struct Page {
+  explicit Page(std::string_view html) : document(build_view_document(html, FetchedTexts{}).document) {}
+  [[nodiscard]] NodeId by_id(const std::string& id) const { return document.id_index.at(id); }
+  [[nodiscard]] NodeId body() const { return document.elements_by_tag_name("body").at(0); }
+  [[nodiscard]] std::string outer_html(NodeId id) const {
+    std::string out;
+    document.serialize_html(id, out);
+    return out;
+  }
+  [[nodiscard]] std::string inner_html(NodeId id) const {
+    std::string out;
+    for (NodeId child : document.children(id)) document.serialize_html(child, out);
+    return out;
+  }
+  ViewDocument document;
+};
+
+TEST(SerializeHtmlTest, MarkupRoundTripsThroughParseAndSerialise) {
+  // Each body's content is written back exactly as it was read, so innerHTML = innerHTML changes nothing.
+  const char* const markups[] = {
+      "<p><b>a&lt;b&amp;c</b></p>",
+      "<p>x<br>y<img src=\"a.png\"><input type=\"text\"></p>",
+      "<div><style>a>b{} p::before{content:\"&\"}</style></div>",
+      "<div><script>if (a < b && c > d) {}</script></div>",
+      "<div><!-- note --><xmp><b>&</b></xmp></div>",
+      "<p class=\"\" title=\"say &quot;a&amp;b&quot; &lt;x&gt;\">t</p>",
+  };
+  for (const char* markup : markups) {
+    SCOPED_TRACE(markup);
+    const Page page(markup);
+    const std::string once = page.inner_html(page.body());
+    EXPECT_EQ(once, markup);
+    const Page again(once);
+    EXPECT_EQ(again.inner_html(again.body()), once);
+  }
+}
+
+TEST(SerializeHtmlTest, AttributesAreSortedAndEditorStateIsLeftOut) {
+  const Page page(
+      R"(<div id="d" zeta="z" alpha="a" popover="" data-dnd-dragging="1" style="color : red ;--dnd-x:1">)"
+      R"(<span id="s" style="--dnd-y: 2"></span><i id="i" STYLE="margin:0;bogus;:x;  width :1px "></i></div>)");
+  EXPECT_EQ(page.outer_html(page.by_id("d")),
+            R"(<div alpha="a" id="d" style="color: red;" zeta="z"><span id="s"></span>)"
+            R"(<i id="i" style="margin: 0; width: 1px;"></i></div>)");
+}
+
+TEST(SerializeHtmlTest, DetachedNodesSerialiseAndUnknownIdsWriteNothing) {
+  Page page("<p id=p>x</p>");
+  ViewDocument& document = page.document;
+  const NodeId div = document.create_element("div");
+  const NodeId br = document.create_element("br");
+  document.link_detached_child(div, br);
+  std::string out = "keep:";
+  document.serialize_html(div, out);
+  document.serialize_html(999999, out);
+  EXPECT_EQ(out, "keep:<div><br></div>");
+}
+
+TEST(QuerySelectorTest, QueriesWalkThePreOrderFromTheStartNodeItself) {
+  Page page(R"(<div id="a" class="x"><p id="b" class="x"><i id="c" class="x"></i></p><p id="d"></p></div>)");
+  const NodeId a = page.by_id("a");
+  EXPECT_EQ(page.document.query_selector(a, ".x"), a);
+  EXPECT_EQ(page.document.query_selector_all(a, ".x"), (Ids{a, page.by_id("b"), page.by_id("c")}));
+  EXPECT_EQ(page.document.query_selector_all(page.document.root, "div > p"), (Ids{page.by_id("b"), page.by_id("d")}));
+  EXPECT_EQ(page.document.query_selector(page.by_id("d"), ".x"), std::nullopt);
+
+  // A selector that does not parse is no error: nothing, and an empty list.
+  EXPECT_EQ(page.document.query_selector(a, "["), std::nullopt);
+  EXPECT_TRUE(page.document.query_selector_all(a, "[").empty());
+
+  const base::Result<css::SelectorList> list = css::parse_selector_list("p.x");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(page.document.element_matches(page.by_id("b"), *list));
+  EXPECT_FALSE(page.document.element_matches(a, *list));
+  EXPECT_FALSE(page.document.element_matches(999999, *list));
+}
+
+TEST(QuerySelectorTest, DetachedElementsNeverMatch) {
+  Page page("<p>x</p>");
+  ViewDocument& document = page.document;
+  const NodeId outer = document.create_element("section");
+  const NodeId inner = document.create_element("section");
+  document.link_detached_child(outer, inner);
+  EXPECT_EQ(document.query_selector(outer, "section"), std::nullopt);
+  EXPECT_TRUE(document.query_selector_all(outer, "*").empty());
+}
+
+TEST(TreeReadTest, ChildrenParentsAndDescendantsSpanLiveAndDetachedNodes) {
+  Page page(R"(<div id="a"><p id="b">t</p></div>)");
+  ViewDocument& document = page.document;
+  const NodeId a = page.by_id("a");
+  const NodeId b = page.by_id("b");
+  const NodeId text = document.children(b).at(0);
+  EXPECT_EQ(document.children(a), Ids{b});
+  EXPECT_TRUE(document.children(999999).empty());
+  EXPECT_EQ(document.parent_of_any(b), a);
+  EXPECT_TRUE(document.is_element(b));
+  EXPECT_FALSE(document.is_element(text));
+  EXPECT_FALSE(document.is_element(999999));
+  EXPECT_TRUE(document.contains_descendant(a, text));
+  EXPECT_TRUE(document.contains_descendant(a, a));
+  EXPECT_FALSE(document.contains_descendant(b, a));
+
+  const NodeId root = document.create_element("ul");
+  const NodeId item = document.create_element("li");
+  document.link_detached_child(root, item);
+  EXPECT_EQ(document.parent_of_any(root), std::nullopt);
+  EXPECT_EQ(document.parent_of_any(item), root);
+  EXPECT_EQ(document.children(root), Ids{item});
+  EXPECT_TRUE(document.contains_descendant(root, item));
+}
+
+TEST(StyleSheetReadTest, MetadataTextAndFontFaces) {
+  Page page(R"(<head><style id="plain">p{}</style><style id="print" media="print" title="t" disabled>)"
+            R"(@font-face{font-family:F;src:url(f.woff)}</style></head><body><p id="p"></p></body>)");
+  ViewDocument& document = page.document;
+  EXPECT_EQ(document.style_sheet_metadata(page.by_id("plain")),
+            (StyleSheetMetadata{.href = std::nullopt, .media = "", .title = std::nullopt, .type_attr = "text/css"}));
+  const std::optional<StyleSheetMetadata> print = document.style_sheet_metadata(page.by_id("print"));
+  ASSERT_TRUE(print.has_value());
+  EXPECT_EQ(print->media, "print");
+  EXPECT_EQ(print->title, "t");
+  EXPECT_TRUE(print->disabled);
+  EXPECT_EQ(document.style_sheet_metadata(page.by_id("p")), std::nullopt);
+  EXPECT_EQ(document.style_sheet_text(page.by_id("plain")), "p{}");
+  EXPECT_EQ(document.style_sheet_text(page.by_id("p")), std::nullopt);
+
+  // A detached sheet counts only when a script constructed it.
+  const NodeId loose = document.create_element("style");
+  document.detached_node(loose)->style = StyleSheetBody{.body = std::string("a{}")};
+  EXPECT_EQ(document.style_sheet_metadata(loose), std::nullopt);
+  EXPECT_EQ(document.style_sheet_text(loose), "a{}");
+  document.detached_node(loose)->style->constructed = true;
+  ASSERT_TRUE(document.style_sheet_metadata(loose).has_value());
+  EXPECT_TRUE(document.style_sheet_metadata(loose)->constructed);
+
+  const std::vector<FontFaceSpec> faces =
+      font_faces_from_css("@font-face{font-family:G;src:url(g.woff)} p{color:red} "
+                          "@font-face{font-family:'F';src:url(f.woff)}");
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0].family, "G");
+  EXPECT_EQ(faces[1].family, "F");
+}
+
+}  // namespace
+}  // namespace morva::web
