@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
@@ -18,5 +19,9 @@ namespace morva::web {
 void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer);
 // The same through a host the caller already built over the document.
 void measure_select_option_widths(ViewDocument& document, const LayoutHost& host, const TextMeasurer& measurer);
+// The same for the listed selects only (ids that are not live selects are passed over), at the cost of their
+// own subtrees: what a subtree relayout needs.
+void measure_select_option_widths_of(ViewDocument& document, std::span<const NodeId> selects,
+                                     const TextMeasurer& measurer);
 
 }  // namespace morva::web

@@ -148,9 +148,16 @@ std::vector<NodeId> nested_iframes_needing_frames(const ViewDocument& document, 
 }
 
 void resolve_iframe_documents(ViewDocument& document, const TextMeasurer& measurer, std::uint32_t depth) {
+  const std::span<const NodeId> iframes = document.live_elements(TagKind::Iframe);
+  resolve_iframe_documents_of(document, std::vector<NodeId>(iframes.begin(), iframes.end()), measurer, depth);
+}
+
+void resolve_iframe_documents_of(ViewDocument& document, std::span<const NodeId> iframes,
+                                 const TextMeasurer& measurer, std::uint32_t depth) {
   std::vector<NodeId> ids;
-  for (const NodeId id : document.live_elements(TagKind::Iframe)) {
+  for (const NodeId id : iframes) {
     const ViewNode* node = document.node(id);
+    if (node == nullptr || !node->kind.is_element() || node->tag != TagKind::Iframe) continue;
     const bool live_served =
         node->iframe_document && std::holds_alternative<IframeDocument::Live>(node->iframe_document->value);
     if (!live_served) ids.push_back(id);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,9 @@ using FrameMap = std::unordered_map<std::string, FrameRecord>;
 // iframes nested in it are filled from its fetched frame map. Malformed fetched sheets or frames cost only
 // their own data, with one line on standard error.
 void resolve_iframe_documents(ViewDocument& document, const TextMeasurer& measurer, std::uint32_t depth);
+// The same for the listed iframes only (ids that are not live iframes are passed over), in the order given.
+void resolve_iframe_documents_of(ViewDocument& document, std::span<const NodeId> iframes,
+                                 const TextMeasurer& measurer, std::uint32_t depth);
 
 // The frame map an iframe node was given; empty when it has none or when it is malformed (then with the line).
 [[nodiscard]] FrameMap read_resolved_frames(const ViewNode& node);
