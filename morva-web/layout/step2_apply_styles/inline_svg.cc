@@ -17,17 +17,6 @@ namespace {
 // Room for a typical small icon, so that rebuilding one rarely grows the text.
 constexpr std::size_t kInitialMarkupCapacity = 512;
 
-void append_escaped_text(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-}
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -106,6 +95,17 @@ void resolve_color_attributes(std::string& markup, const CustomPropertyMap& cust
 }
 
 }  // namespace
+
+void append_escaped_text(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+}
 
 void append_escaped_attribute_value(std::string& out, std::string_view value) {
   for (const char c : value) {

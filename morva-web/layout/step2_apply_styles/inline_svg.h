@@ -25,6 +25,8 @@ inline constexpr std::string_view kSvgNamespaceUri = "http://www.w3.org/2000/svg
 // decimals without trailing zeros.
 [[nodiscard]] std::string svg_font_size_text(float size);
 
+// Appends markup text with '&', '<' and '>' written as character references.
+void append_escaped_text(std::string& out, std::string_view text);
 // Appends `value` with '"', '&', '<' and '>' written as character references.
 void append_escaped_attribute_value(std::string& out, std::string_view value);
 

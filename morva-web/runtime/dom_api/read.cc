@@ -10,6 +10,7 @@
 #include "morva-css/selectors/parser.h"
 #include "morva-web/css/declarations.h"
 #include "morva-web/css/element_adapters.h"
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/stylesheet/rule_list.h"
 #include "morva-web/pipeline/support/text.h"
@@ -32,29 +33,6 @@ constexpr std::array<std::string_view, 5> kUnserializedAttributes = {
 
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
   return std::ranges::find(names, name) != names.end();
-}
-
-void append_escaped_text(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-}
-
-void append_escaped_attribute(std::string& out, std::string_view value) {
-  for (const char c : value) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
 }
 
 // The style attribute as the editor writes it back: each declaration as "name: value;", joined by spaces,
@@ -95,7 +73,7 @@ void append_start_tag(std::string& out, std::string_view name, const AttributeMa
     out.push_back(' ');
     out += attribute;
     out += "=\"";
-    append_escaped_attribute(out, value);
+    append_escaped_attribute_value(out, value);
     out.push_back('"');
   }
   out.push_back('>');
