@@ -1,0 +1,101 @@
+// The document commit of one small script change on generated pages of about 1,000, 5,000 and 20,000
+// elements (make_large_page.py at 4, 17 and 67 sections) at 800 × 600 with the fixed-advance measurer. Each
+// article is a fixed-size card that clips its content, placed in a grid, so that a paragraph's new text is
+// laid out inside its card alone: the commit should cost the card, whatever the size of the page. Beside it,
+// the whole-document relayout of the 5,000-element page that the commit avoids.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-base/text.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace {
+
+using morva::web::NodeId;
+
+constexpr morva::web::ViewportSize kViewport{800.0f, 600.0f};
+
+// Articles become cards of a fixed size in a four-column grid; their content is clipped.
+constexpr std::string_view kCardStyle =
+    "<style>main{display:grid;grid-template-columns:repeat(4,190px);gap:8px}"
+    "article{width:190px;height:480px;overflow:hidden}</style>";
+
+const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
+
+struct CardPage {
+  morva::base::SharedCell<morva::web::ViewDocument> document;
+  morva::base::SharedCell<morva::web::DirtySet> dirty;
+  NodeId paragraph = 0;  // the first paragraph of the middle card
+  std::size_t elements = 0;
+};
+
+CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measurer) {
+  std::string html = morva::base::read_file_bytes(path).value_or(std::string());
+  if (const std::size_t head = html.find("</head>"); head != std::string::npos) html.insert(head, kCardStyle);
+  morva::web::DocumentPipelineOutput built =
+      morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);
+  CardPage page{morva::base::SharedCell<morva::web::ViewDocument>(std::move(built.document)),
+                morva::base::SharedCell<morva::web::DirtySet>(morva::web::DirtySet{}), 0, 0};
+  auto document = page.document.borrow();
+  const std::vector<NodeId> articles = document->elements_by_tag_name("article");
+  if (!articles.empty()) {
+    std::vector<NodeId> paragraphs;
+    document->collect_by_tag(articles[articles.size() / 2], "p", paragraphs);
+    if (!paragraphs.empty()) page.paragraph = paragraphs.front();
+  }
+  for (const auto& [id, node] : document->nodes) page.elements += node.kind.is_element() ? 1 : 0;
+  return page;
+}
+
+void BM_CommitParagraphText(benchmark::State& state) {
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  if (page.paragraph == 0) {
+    state.SkipWithError("the page has no paragraph in an article");
+    return;
+  }
+  const char* const texts[] = {"a shorter text", "a somewhat longer text that wraps onto a few more lines"};
+  std::uint64_t roots = 0;
+  bool whole = false;
+  std::size_t iteration = 0;
+  for (auto _ : state) {
+    morva::web::TextContentWrite write =
+        page.document.borrow_mut()->set_text_content(page.paragraph, texts[iteration++ % 2]);
+    {
+      auto dirty = page.dirty.borrow_mut();
+      for (morva::web::MutationRecord& record : write.records) {
+        dirty->note_mutation({.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
+      }
+    }
+    std::optional<morva::web::CommitOutcome> outcome =
+        morva::web::document_commit(page.document, page.dirty, kViewport, measurer);
+    page.dirty.borrow_mut()->clear();
+    roots = outcome ? outcome->partial_roots : 0;
+    whole = outcome && outcome->document_layout.has_value();
+    benchmark::DoNotOptimize(outcome);
+  }
+  if (roots != 1 || whole) state.SkipWithError("the commit did not lay out the one card alone");
+  state.counters["elements"] = static_cast<double>(page.elements);
+}
+BENCHMARK(BM_CommitParagraphText)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The whole-document layout of the 5,000-element card page.
+void BM_RelayoutDocument5k(benchmark::State& state) {
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[1], measurer);
+  auto document = page.document.borrow_mut();
+  for (auto _ : state) {
+    morva::web::LayoutOutput layout = morva::web::relayout_document(*document, kViewport, measurer);
+    benchmark::DoNotOptimize(layout);
+  }
+  state.counters["elements"] = static_cast<double>(page.elements);
+}
+BENCHMARK(BM_RelayoutDocument5k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "morva-web/runtime/commit/document_commit.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/runtime/commit/iframe_documents.h"
+#include "morva-web/runtime/commit/restyle_pass.h"
+#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
+
+namespace morva::web {
+namespace {
+
+// The selects and iframes of a live subtree, the root included.
+struct SubtreeControls {
+  std::vector<NodeId> selects;
+  std::vector<NodeId> iframes;
+};
+
+void collect_subtree_controls(const ViewDocument& document, NodeId root, SubtreeControls& out) {
+  document.visit_live_subtree(root, true, [&](NodeId id, const ViewNode& node) {
+    if (!node.kind.is_element()) return;
+    if (node.tag == TagKind::Select) out.selects.push_back(id);
+    if (node.tag == TagKind::Iframe) out.iframes.push_back(id);
+  });
+}
+
+LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& document, ViewportSize viewport,
+                                    const TextMeasurer& measurer) {
+  auto doc = document.borrow_mut();
+  return relayout_document(*doc, viewport, measurer);
+}
+
+// One subtree layout with what must follow it inside the subtree; false when the subtree could not be laid
+// out on its own and the whole document must be.
+bool lay_out_subtree(ViewDocument& document, NodeId root, std::span<const NodeId> changed_iframes,
+                     ViewportSize viewport, const TextMeasurer& measurer, NodeIdSet& relaid) {
+  SubtreeRelayoutOutcome outcome = relayout_subtree(document, root, viewport.width, viewport.height, measurer);
+  if (outcome.needs_full_layout) return false;
+  const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
+  document.viewport_window =
+      ViewportWindow{.scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width,
+                     .height = viewport.height};
+  SubtreeControls controls;
+  collect_subtree_controls(document, root, controls);
+  measure_select_option_widths_of(document, controls.selects, measurer);
+  for (const NodeId id : changed_iframes) {
+    if (std::ranges::find(controls.iframes, id) == controls.iframes.end()) controls.iframes.push_back(id);
+  }
+  resolve_iframe_documents_of(document, controls.iframes, measurer, 0);
+  relaid.insert_all(outcome.changed_nodes);
+  return true;
+}
+
+}  // namespace
+
+SortedMutations commit_normalize(const MutationBatch& batch, const ViewDocument& document) {
+  return sort_mutation_records(batch, document);
+}
+
+std::vector<StyleChange> commit_restyle(ViewDocument& document, const SortedMutations& sorted,
+                                        ViewportSize viewport) {
+  RestyleRecord record;
+  record.sequence = sorted.sequence;
+  return restyle_document(document, sorted, Viewport{viewport.width, viewport.height}, record);
+}
+
+DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMutations& sorted,
+                            const ViewDocument& document) {
+  DerivedDamage derived;
+  derived.damage =
+      compute_style_damage(changes, sorted.structural, sorted.measure_hints, sorted.layout_hints, document);
+  derived.paint_candidates = sorted.repaint;
+  derived.paint_candidates.insert(derived.paint_candidates.end(), sorted.style_roots.begin(),
+                                  sorted.style_roots.end());
+  const std::vector<NodeId> repainted = paint_candidates(changes);
+  derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
+  propagate_layout_damage(derived.damage, sorted.structural, document);
+  return derived;
+}
+
+LayoutPlan commit_plan(DerivedDamage derived, const ViewDocument& document) {
+  return layout_plan(derived.damage, std::move(derived.paint_candidates), document);
+}
+
+CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const LayoutPlan& plan,
+                           const StructuralMap& structural, std::span<const NodeId> changed_iframes,
+                           ViewportSize viewport, const TextMeasurer& measurer) {
+  const auto whole = [&] {
+    return CommitLayout{lay_out_whole_document(document, viewport, measurer), CommitNodeSets::for_whole_document()};
+  };
+  if (plan.full_relayout) return whole();
+  NodeIdSet relaid;
+  if (!plan.roots.empty()) {
+    const NodeId document_root = document.borrow()->root;
+    for (const NodeId root : plan.roots) {
+      if (root == document_root) return whole();
+      bool laid_out = false;
+      {
+        auto doc = document.borrow_mut();
+        laid_out = lay_out_subtree(*doc, root, changed_iframes, viewport, measurer, relaid);
+      }
+      if (!laid_out) return whole();
+    }
+  }
+  auto doc = document.borrow();
+  return CommitLayout{std::nullopt, build_commit_node_sets(relaid, structural, plan.paint, *doc)};
+}
+
+std::vector<NodeId> iframes_with_changed_source(const MutationBatch& batch, const ViewDocument& document) {
+  const std::span<const NodeId> live = document.live_elements(TagKind::Iframe);
+  if (live.empty()) return {};
+  if ((batch.flags & mutation_flags::kDocument) != 0) return {live.begin(), live.end()};
+  std::vector<NodeId> iframes;
+  for (const MutationNote& note : batch.notes) {
+    if (!std::holds_alternative<MutationKind::Labelled>(note.kind.value)) continue;
+    if (!std::ranges::binary_search(live, note.node)) continue;
+    if (std::ranges::find(iframes, note.node) == iframes.end()) iframes.push_back(note.node);
+  }
+  return iframes;
+}
+
+std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument>& document,
+                                             const base::SharedCell<DirtySet>& dirty, ViewportSize viewport,
+                                             const TextMeasurer& measurer) {
+  // Take the batch: the dirty set enters its committing state and counts the batch, empty or not.
+  MutationBatch batch = dirty.borrow_mut()->take_batch();
+  if (batch.flags == 0 && batch.notes.empty()) return std::nullopt;
+
+  CommitOutcome outcome;
+  outcome.sequence = batch.sequence;
+  SortedMutations sorted;
+  std::vector<NodeId> changed_iframes;
+  {
+    auto doc = document.borrow();
+    sorted = commit_normalize(batch, *doc);
+    changed_iframes = iframes_with_changed_source(batch, *doc);
+  }
+  batch = MutationBatch{};
+  outcome.restyled = sorted.full_restyle || !sorted.style_roots.empty();
+
+  {
+    auto doc = document.borrow_mut();
+    outcome.style_changes = commit_restyle(*doc, sorted, viewport);
+  }
+
+  LayoutPlan plan;
+  {
+    auto doc = document.borrow();
+    plan = commit_plan(commit_derive(outcome.style_changes, sorted, *doc), *doc);
+  }
+  outcome.full_relayout = plan.full_relayout;
+  outcome.partial_roots = plan.roots.size();
+  outcome.paint_only = plan.paint.size();
+
+  CommitLayout layout = commit_layout(document, plan, sorted.structural, changed_iframes, viewport, measurer);
+  outcome.document_layout = std::move(layout.document_layout);
+  outcome.node_sets = std::move(layout.node_sets);
+  return outcome;
+}
+
+}  // namespace morva::web
