@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,13 @@ TEST(DocumentCommitTest, AnEmptyTickTouchesOnlyTheDirtySet) {
 TEST(DocumentCommitTest, AWholeDocumentNoteAloneRestylesEverything) {
   Page page(R"(<style id="s">p{color:red}</style><p id="p">x</p>)");
   const NodeId p = page.by_id("p");
+  const NodeId sheet = page.by_id("s");
   {
     // The sheet changes without a record of its own; only the whole-document note follows.
     auto document = page.document.borrow_mut();
-    document->node(page.by_id("s"))->style->body = "p{color:blue}";
+    document->node(sheet)->style->body = "p{color:blue}";
   }
-  page.layer.record_mutations({style_sheet_record("stylesheet-text", page.by_id("s"))});
+  page.layer.record_mutations({style_sheet_record("stylesheet-text", sheet)});
   const std::optional<CommitOutcome> outcome = page.tick();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_TRUE(outcome->restyled);
