@@ -9,6 +9,7 @@
 #include "morva-base/env.h"
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/stylesheet/style_sheet.h"
 
 namespace morva::web {
@@ -190,6 +191,24 @@ TEST(DocumentSheets, ElementSheetsInNodeOrderThenAdoptedSheets) {
   // A body flagged disabled is skipped too.
   document.node(5000)->style->disabled = true;
   EXPECT_EQ(adopted_sheet_sources(document).size(), 1u);
+
+  // Element sheets follow the live tree: a detached style element gives nothing until it is attached again,
+  // and then it takes its new place in tree order, after the other sheets of its parent.
+  NodeId first_style = 0;
+  for (const auto& [id, node] : document.nodes) {
+    if (node.tag == TagKind::Style && node.style && node.style->body == "a{x:y}") first_style = id;
+  }
+  ASSERT_NE(first_style, 0u);
+  const NodeId head = *document.node(first_style)->parent;
+  document.detach_child(first_style);
+  const auto element_texts = [&] {
+    Texts out;
+    for (const SheetSource& source : element_sheet_sources(document)) out.push_back(source.text);
+    return out;
+  };
+  EXPECT_EQ(element_texts(), (Texts{"c{x:y}", "d{x:y}"}));
+  document.attach_child(head, first_style);
+  EXPECT_EQ(element_texts(), (Texts{"c{x:y}", "d{x:y}", "a{x:y}"}));
 }
 
 }  // namespace

@@ -262,11 +262,12 @@ class ElementStyler {
         li->list_item_marker_text = std::move(marker->text);
       }
     }
+    // Without a rule for the pseudo-element only the nodes an earlier run made need removing.
+    constexpr std::uint8_t kGenerated =
+        pseudo_element_bit(css::PseudoElement::Before) | pseudo_element_bit(css::PseudoElement::After);
+    if ((pseudo_elements & kGenerated) != kGenerated) pseudo_elements |= generated_children_of(*document_.node(id));
     for (const css::PseudoElement pseudo : {css::PseudoElement::Before, css::PseudoElement::After}) {
-      // Without a rule for the pseudo-element only the nodes an earlier run made need removing.
-      if ((pseudo_elements & pseudo_element_bit(pseudo)) != 0 || has_generated_child(*document_.node(id), pseudo)) {
-        generate(element, id, pseudo, resolved);
-      }
+      if ((pseudo_elements & pseudo_element_bit(pseudo)) != 0) generate(element, id, pseudo, resolved);
     }
     return shared;
   }
@@ -403,13 +404,17 @@ class ElementStyler {
     return found->second.equal;
   }
 
-  bool has_generated_child(const ViewNode& node, css::PseudoElement pseudo) const {
-    const std::string_view name = pseudo == css::PseudoElement::Before ? "before" : "after";
-    return std::ranges::any_of(node.children, [&](NodeId child) {
+  // The pseudo-element bits of the generated nodes among the node's children.
+  std::uint8_t generated_children_of(const ViewNode& node) const {
+    std::uint8_t bits = 0;
+    for (const NodeId child : node.children) {
       const ViewNode* generated = document_.node(child);
-      return generated != nullptr && generated->kind.is_text() &&
-             generated->attributes.get(kSyntheticPseudoAttribute) == name;
-    });
+      if (generated == nullptr || !generated->kind.is_text()) continue;
+      const std::optional<std::string_view> pseudo = generated->attributes.get(kSyntheticPseudoAttribute);
+      if (pseudo == "before") bits |= pseudo_element_bit(css::PseudoElement::Before);
+      if (pseudo == "after") bits |= pseudo_element_bit(css::PseudoElement::After);
+    }
+    return bits;
   }
 
   void generate(const ViewDocElement& element, NodeId, css::PseudoElement pseudo, const ResolvedView& resolved) {

@@ -1,5 +1,6 @@
 #include "morva-web/pipeline/cascade/presentational_hints.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -156,13 +157,25 @@ void apply_input_hints(const PresentationalHintInputs& data, ComputedStyle& styl
   }
 }
 
+// Whether the tag alone asks for hints: center, table parts, inputs, replaced elements and SVG shapes.
+bool tag_has_hints(const ElementTag& tag) {
+  if (is_center(tag)) return true;
+  if (tag == TagKind::Table || tag == TagKind::Th || tag == TagKind::Td || tag == TagKind::Input) return true;
+  if (const std::optional<std::uint8_t> kind = replaced_kind(tag.as_str()); kind && *kind <= 3) return true;
+  return is_svg_shape(tag.as_str());
+}
+
 }  // namespace
 
 bool may_have_presentational_hints(const ElementTag& tag, const ElementData& data, const ElementTag* parent_tag) {
-  if (is_center(tag) || data.align || data.bgcolor || data.valign) return true;
-  if (tag == TagKind::Table || tag == TagKind::Th || tag == TagKind::Td || tag == TagKind::Input) return true;
-  if (const std::optional<std::uint8_t> kind = replaced_kind(tag.as_str()); kind && *kind <= 3) return true;
-  if (is_svg_shape(tag.as_str())) return true;
+  if (data.align || data.bgcolor || data.valign) return true;
+  // Known tags are answered from a table made once; unknown ones (center, SVG shapes) by name.
+  static const std::array<bool, kKnownTagCount> kKnownTagHints = [] {
+    std::array<bool, kKnownTagCount> table{};
+    for (std::size_t i = 0; i < kKnownTagCount; ++i) table[i] = tag_has_hints(ElementTag(static_cast<TagKind>(i)));
+    return table;
+  }();
+  if (tag.is_unknown() ? tag_has_hints(tag) : kKnownTagHints[static_cast<std::size_t>(tag.kind())]) return true;
   return parent_tag != nullptr && is_center(*parent_tag);
 }
 
