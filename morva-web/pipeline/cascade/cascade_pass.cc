@@ -54,8 +54,8 @@ void apply_carry(DecorationCarry carry, css::TextProperties& text) {
                                      static_cast<std::uint8_t>(carry >> 32), static_cast<std::uint8_t>(carry >> 40)};
 }
 
-// What an element hands its children: its own decoration, nothing across an atomic inline box, else what it
-// received.
+}  // namespace
+
 DecorationCarry carry_for_children(const css::ComputedStyle& style, DecorationCarry received) {
   if (style.text.decoration != css::TextDecorationLine::None) return pack_carry(style.text);
   if (style.display == css::Display::InlineBlock || style.display == css::Display::InlineFlex ||
@@ -64,6 +64,8 @@ DecorationCarry carry_for_children(const css::ComputedStyle& style, DecorationCa
   }
   return received;
 }
+
+namespace {
 
 css::ComputedStyle text_style(const css::ComputedStyle& parent, DecorationCarry carry) {
   css::ComputedStyle style;

@@ -48,6 +48,10 @@ struct CascadeStats {
 using DecorationCarry = std::uint64_t;
 inline constexpr DecorationCarry kNoDecorationCarry = 255;
 
+// What an element hands its children: its own decoration, nothing across an atomic inline box, else what it
+// received.
+[[nodiscard]] DecorationCarry carry_for_children(const css::ComputedStyle& style, DecorationCarry received);
+
 // Styles the parsed node, and its subtree, with ids taken from `next_id` in pre-order (elements, text and
 // comments take one; other kinds are skipped with their subtree). `tree` numbers the parse for the element
 // handles.

@@ -44,13 +44,6 @@ std::size_t depth_of(const ViewDocument& document, NodeId id) {
   return depth;
 }
 
-DecorationCarry pack_decoration(const css::TextProperties& text) {
-  const css::Color c = text.decoration_color;
-  return static_cast<DecorationCarry>(text.decoration) | (static_cast<DecorationCarry>(text.decoration_style) << 8) |
-         (static_cast<DecorationCarry>(c.r) << 16) | (static_cast<DecorationCarry>(c.g) << 24) |
-         (static_cast<DecorationCarry>(c.b) << 32) | (static_cast<DecorationCarry>(c.a) << 40);
-}
-
 }  // namespace
 
 DecorationCarry propagated_decoration(const ViewDocument& document, NodeId id) {
@@ -64,12 +57,7 @@ DecorationCarry propagated_decoration(const ViewDocument& document, NodeId id) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const css::ComputedStyle& style = *(*it)->computed_style;
     if (!(*it)->kind.is_element()) continue;
-    if (style.text.decoration != css::TextDecorationLine::None) {
-      carry = pack_decoration(style.text);
-    } else if (style.display == css::Display::InlineBlock || style.display == css::Display::InlineFlex ||
-               style.display == css::Display::InlineGrid) {
-      carry = kNoDecorationCarry;
-    }
+    carry = carry_for_children(style, carry);
   }
   return carry;
 }
