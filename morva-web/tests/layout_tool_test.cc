@@ -87,6 +87,23 @@ TEST(LayoutToolTest, BoxesOfBlocksAndAFlexRowMatchTheReferenceBrowser) {
             R"({"i":8,"tag":"span","path":"html>body>div:2>span:1","x":208.0,"y":108.0,"w":100.0,"h":40.0})" "\n");
 }
 
+// Repeated builds in one process (warm caches) give the boxes of a single build; --time prints one median.
+TEST(LayoutToolTest, RepeatedRunsGiveTheSameBoxesAndOneTime) {
+  TempDir dir;
+  const std::string page = dir.write(
+      "text.html",
+      "<body style=\"margin:0\"><p style=\"width:120px\">Some words that wrap over lines</p>"
+      "<ul><li>one</li><li><b>two</b> three</li></ul></body>").string();
+  const ChildResult once = run_layout({"--boxes", page});
+  ASSERT_EQ(once.exit_code, 0) << once.err;
+  const ChildResult repeated = run_layout({"--boxes", "--time", "--repeat", "3", page});
+  ASSERT_EQ(repeated.exit_code, 0) << repeated.err;
+  ASSERT_TRUE(repeated.out.starts_with(once.out)) << repeated.out;
+  const std::string time = repeated.out.substr(once.out.size());
+  EXPECT_TRUE(time.ends_with(" ms\n") && time.find('\n') == time.size() - 1) << time;
+  EXPECT_EQ(run_layout({"--repeat", "0", page}).exit_code, 2);
+}
+
 TEST(LayoutToolTest, WithoutBoxesItPrintsTheLayoutSnapshotOfTheViewport) {
   TempDir dir;
   const std::string page = dir.write("snap.html", "<body style=\"margin:0\"><p id=\"x\">Hi</p></body>").string();
