@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "morva-base/segment.h"
-#include "morva-base/siphash.h"
 #include "morva-base/utf8.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -49,13 +48,12 @@ struct FontMetricsKey {
 };
 
 // Layout asks for one family many times in a row: the last family's hash is kept per thread.
-std::uint64_t family_hash(const std::optional<std::string>& family) {
+std::uint64_t family_hash(std::string_view family) {
   thread_local std::string last_family;
-  thread_local std::uint64_t last_hash = base::siphash13("");
-  const std::string_view text = family ? std::string_view(*family) : std::string_view();
-  if (text != last_family) {
-    last_family.assign(text);
-    last_hash = base::siphash13(text);
+  thread_local std::uint64_t last_hash = std::hash<std::string_view>{}("");
+  if (family != last_family) {
+    last_family.assign(family);
+    last_hash = std::hash<std::string_view>{}(family);
   }
   return last_hash;
 }
@@ -63,61 +61,92 @@ std::uint64_t family_hash(const std::optional<std::string>& family) {
 FontMetricsKey font_metrics_key(const zog::draw::TextProvider& provider, const TextRunStyle& style) {
   return {provider.serial(),
           provider.font_generation(),
-          family_hash(style.family),
+          family_hash(style.family ? std::string_view(*style.family) : std::string_view()),
           std::bit_cast<std::uint32_t>(style.size),
           std::bit_cast<std::uint32_t>(style.weight),
           std::bit_cast<std::uint32_t>(style.scale),
           style.style};
 }
 
-struct TextWidthKey {
+// The computed family text, trimmed; empty when the style names none.
+std::string_view style_family(const css::ComputedStyle& style) {
+  return style.font.family ? base::trim_white_space(*style.font.family) : std::string_view();
+}
+
+// The key of `text_style_from_computed(style)` at `scale`, read without copying the family.
+FontMetricsKey style_font_key(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
+                              float scale) {
+  return {provider.serial(),
+          provider.font_generation(),
+          family_hash(style_family(style)),
+          std::bit_cast<std::uint32_t>(std::max(style.font.size, 1.0f)),
+          std::bit_cast<std::uint32_t>(style.font.weight.value),
+          std::bit_cast<std::uint32_t>(valid_scale(scale)),
+          static_cast<std::uint8_t>(style.font.style)};
+}
+
+// A width is kept under the text itself, so two texts never share one; lookups take a view of the text and
+// copy it only when a new width is stored.
+template <typename Text>
+struct BasicTextWidthKey {
   FontMetricsKey font;
-  std::uint64_t text_hash = 0;
-  std::size_t text_length = 0;
+  Text text;
   std::uint32_t letter_spacing_bits = 0;
   std::uint32_t word_spacing_bits = 0;
-
-  friend bool operator==(const TextWidthKey&, const TextWidthKey&) = default;
 };
+using TextWidthKey = BasicTextWidthKey<std::string>;
+using TextWidthView = BasicTextWidthKey<std::string_view>;
 
 struct FontMetricsKeyHash {
   std::size_t operator()(const FontMetricsKey& key) const { return key.hash(); }
 };
 struct TextWidthKeyHash {
-  std::size_t operator()(const TextWidthKey& key) const {
-    std::uint64_t h = mix(key.font.hash(), key.text_hash);
-    h = mix(h, key.text_length);
+  using is_transparent = void;
+  template <typename Text>
+  std::size_t operator()(const BasicTextWidthKey<Text>& key) const {
+    std::uint64_t h = mix(key.font.hash(), std::hash<std::string_view>{}(key.text));
     return mix(h, (static_cast<std::uint64_t>(key.letter_spacing_bits) << 32) | key.word_spacing_bits);
   }
 };
+struct TextWidthKeyEqual {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const BasicTextWidthKey<A>& a, const BasicTextWidthKey<B>& b) const {
+    return a.font == b.font && a.letter_spacing_bits == b.letter_spacing_bits &&
+           a.word_spacing_bits == b.word_spacing_bits && std::string_view(a.text) == std::string_view(b.text);
+  }
+};
 
-// Ascent, descent, line gap and x-height in CSS pixels, before rounding.
+// Ascent, descent, line gap and x-height in CSS pixels, before rounding, with the provider's metrics of the
+// font at its device size, which a normal line height is made of.
 struct RawFontMetrics {
   float ascent = 0.0f;
   float descent = 0.0f;
   float line_gap = 0.0f;
   float x_height = 0.0f;
+  std::optional<zog::draw::LineMetrics> device;
 };
 
 // Both caches are emptied whole when full, which keeps memory flat without tracking use.
 constexpr std::size_t kFontMetricsCacheLimit = 1024;
 constexpr std::size_t kMeasureTextCacheLimit = 8192;
 
-template <typename Key, typename Value, typename Hash>
+template <typename Key, typename Value, typename Hash, typename Equal = std::equal_to<Key>>
 struct LockedCache {
   std::mutex mutex;
-  std::unordered_map<Key, Value, Hash> map;
+  std::unordered_map<Key, Value, Hash, Equal> map;
 
-  std::optional<Value> find(const Key& key) {
+  template <typename Probe>
+  std::optional<Value> find(const Probe& key) {
     std::lock_guard lock(mutex);
     auto it = map.find(key);
     if (it == map.end()) return std::nullopt;
     return it->second;
   }
-  void insert(const Key& key, Value value, std::size_t limit) {
+  void insert(Key key, Value value, std::size_t limit) {
     std::lock_guard lock(mutex);
     if (map.size() >= limit && !map.contains(key)) map.clear();
-    map.insert_or_assign(key, value);
+    map.insert_or_assign(std::move(key), value);
   }
   std::size_t size() {
     std::lock_guard lock(mutex);
@@ -130,8 +159,8 @@ LockedCache<FontMetricsKey, RawFontMetrics, FontMetricsKeyHash>& font_metrics_ca
   return *cache;
 }
 
-LockedCache<TextWidthKey, float, TextWidthKeyHash>& measure_text_cache() {
-  static auto* cache = new LockedCache<TextWidthKey, float, TextWidthKeyHash>();
+LockedCache<TextWidthKey, float, TextWidthKeyHash, TextWidthKeyEqual>& measure_text_cache() {
+  static auto* cache = new LockedCache<TextWidthKey, float, TextWidthKeyHash, TextWidthKeyEqual>();
   return *cache;
 }
 
@@ -205,21 +234,68 @@ bool is_spacing_cluster(std::string_view cluster) {
   return !cluster.empty();
 }
 
-// The pieces of `text` between runs of Unicode white space.
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
+// Calls `visit(word)` for the pieces of `text` between runs of Unicode white space, in order, until it returns
+// false.
+template <typename Visit>
+void for_each_word(std::string_view text, Visit&& visit) {
   std::size_t start = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < text.size();) {
     const base::Utf8Char c = base::decode_utf8_at(text, i);
     const bool space = base::is_unicode_white_space(c.code_point);
-    if (space && in_word) words.push_back(text.substr(start, i - start));
+    if (space && in_word && !visit(text.substr(start, i - start))) return;
     if (!space && !in_word) start = i;
     in_word = !space;
     i += c.length;
   }
-  if (in_word) words.push_back(text.substr(start));
-  return words;
+  if (in_word) visit(text.substr(start));
+}
+
+bool has_two_words(std::string_view text) {
+  int words = 0;
+  for_each_word(text, [&](std::string_view) { return ++words < 2; });
+  return words >= 2;
+}
+
+// The width of a text the cache does not hold, from the provider's advance with letter and word spacing.
+float uncached_width(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& run) {
+  const float advance = provider.measure_run(run_request(std::string(text), run, run.size * run.scale));
+  std::size_t clusters = 0;
+  std::size_t spacing_clusters = 0;
+  std::size_t start = 0;
+  for (const std::size_t end : base::grapheme_cluster_ends(text)) {
+    ++clusters;
+    if (is_spacing_cluster(text.substr(start, end - start))) ++spacing_clusters;
+    start = end;
+  }
+  float width = std::max(advance, 0.0f) / run.scale;
+  if (clusters > 0) width += run.letter_spacing * static_cast<float>(clusters - 1);
+  width += run.word_spacing * static_cast<float>(spacing_clusters);
+  return c64(width);
+}
+
+// The cached width of `text` under `font` and the spacings; `make_run` gives the run style only on a miss.
+template <typename MakeRun>
+float cached_width(const zog::draw::TextProvider& provider, std::string_view text, const FontMetricsKey& font,
+                   float letter_spacing, float word_spacing, MakeRun&& make_run) {
+  if (text.empty()) return 0.0f;
+  const TextWidthView key{font, text, std::bit_cast<std::uint32_t>(letter_spacing),
+                          std::bit_cast<std::uint32_t>(word_spacing)};
+  if (const std::optional<float> width = measure_text_cache().find(key)) return *width;
+  const float width = uncached_width(provider, text, make_run());
+  measure_text_cache().insert(TextWidthKey{key.font, std::string(text), key.letter_spacing_bits, key.word_spacing_bits},
+                              width, kMeasureTextCacheLimit);
+  return width;
+}
+
+// The cached width of `text` in a computed style whose key is `font`.
+float style_width(const zog::draw::TextProvider& provider, std::string_view text, const css::ComputedStyle& style,
+                  const FontMetricsKey& font) {
+  return cached_width(provider, text, font, style.text.letter_spacing, style.text.word_spacing, [&] {
+    TextRunStyle run = text_style_from_computed(style);
+    run.scale = std::bit_cast<float>(font.scale_bits);
+    return run;
+  });
 }
 
 }  // namespace
@@ -250,14 +326,18 @@ float line_height_px(const css::ComputedStyle& style) {
 
 FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, const css::ComputedStyle& style,
                                     float scale) {
-  TextRunStyle run = text_style_from_computed(style);
-  run.scale = valid_scale(scale);
-  const FontMetricsKey key = font_metrics_key(provider, run);
+  const float run_scale = valid_scale(scale);
+  const FontMetricsKey key = style_font_key(provider, style, run_scale);
   // The lock is never held while the provider works: two threads missing on one key both compute it and
   // store equal values.
   std::optional<RawFontMetrics> raw = font_metrics_cache().find(key);
   if (!raw) {
+    TextRunStyle run = text_style_from_computed(style);
+    run.scale = run_scale;
     raw = compute_raw_metrics(provider, run);
+    // Asked after the samples are shaped, when the provider has resolved the family.
+    raw->device = provider.family_line_metrics(std::max(run.size * run.scale, 1.0f), run.family,
+                                               provider_weight(run.weight), run.style != 0);
     font_metrics_cache().insert(key, *raw, kFontMetricsCacheLimit);
   }
 
@@ -266,16 +346,14 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   metrics.descent = c64(raw->descent);
   float line_height = 0.0f;
   if (style.line_height.kind == css::LineHeight::Kind::Normal) {
-    const float device_size = std::max(run.size * run.scale, 1.0f);
-    const std::optional<zog::draw::LineMetrics> device =
-        provider.family_line_metrics(device_size, run.family, provider_weight(run.weight), run.style != 0);
+    const std::optional<zog::draw::LineMetrics>& device = raw->device;
     if (device) {
       // Each metric is rounded to a whole CSS pixel, as the normal line height of the platform's text stack.
       // The ascent and descent themselves are the rounded ones: with the unrounded ones a font whose metrics
       // round down (12.99 + 3.30 px giving a 16 px line) would make every line taller than its line height.
-      metrics.ascent = std::round(std::fabs(device->ascent) / run.scale);
-      metrics.descent = std::round(std::fabs(device->descent) / run.scale);
-      line_height = metrics.ascent + metrics.descent + std::round(std::fabs(device->line_gap) / run.scale);
+      metrics.ascent = std::round(std::fabs(device->ascent) / run_scale);
+      metrics.descent = std::round(std::fabs(device->descent) / run_scale);
+      line_height = metrics.ascent + metrics.descent + std::round(std::fabs(device->line_gap) / run_scale);
     } else {
       line_height = c64(metrics.ascent + metrics.descent);
     }
@@ -289,55 +367,36 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
 }
 
 float measure_text(const zog::draw::TextProvider& provider, std::string_view text, const TextRunStyle& style) {
-  if (text.empty()) return 0.0f;
   TextRunStyle run = style;
   run.scale = valid_scale(style.scale);
-  const TextWidthKey key{font_metrics_key(provider, run), base::siphash13(text), text.size(),
-                         std::bit_cast<std::uint32_t>(run.letter_spacing),
-                         std::bit_cast<std::uint32_t>(run.word_spacing)};
-  if (const std::optional<float> width = measure_text_cache().find(key)) return *width;
-
-  const float advance = provider.measure_run(run_request(std::string(text), run, run.size * run.scale));
-  std::size_t clusters = 0;
-  std::size_t spacing_clusters = 0;
-  std::size_t start = 0;
-  for (const std::size_t end : base::grapheme_cluster_ends(text)) {
-    ++clusters;
-    if (is_spacing_cluster(text.substr(start, end - start))) ++spacing_clusters;
-    start = end;
-  }
-  float width = std::max(advance, 0.0f) / run.scale;
-  if (clusters > 0) width += run.letter_spacing * static_cast<float>(clusters - 1);
-  width += run.word_spacing * static_cast<float>(spacing_clusters);
-  width = c64(width);
-  measure_text_cache().insert(key, width, kMeasureTextCacheLimit);
-  return width;
+  return cached_width(provider, text, font_metrics_key(provider, run), run.letter_spacing, run.word_spacing,
+                      [&] { return run; });
 }
 
 std::size_t font_metrics_cache_size() { return font_metrics_cache().size(); }
 std::size_t measure_text_cache_size() { return measure_text_cache().size(); }
 
-TextRunStyle ProviderTextMeasurer::run_style(const css::ComputedStyle& style) const {
-  TextRunStyle run = text_style_from_computed(style);
-  run.scale = valid_scale(scale_);
-  return run;
-}
-
 float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const {
-  const TextRunStyle run = run_style(style);
+  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
   const css::WhiteSpace mode = style.text.white_space;
   const bool collapsing =
       mode == css::WhiteSpace::Normal || mode == css::WhiteSpace::Nowrap || mode == css::WhiteSpace::PreLine;
-  const std::vector<std::string_view> words = split_words(text);
-  if (words.size() < 2 || !collapsing) return measure_text(provider_, text, run);
+  if (!collapsing || !has_two_words(text)) return width_of(text);
   float width = 0.0f;
-  for (const std::string_view word : words) width += measure_text(provider_, word, run);
-  return width + static_cast<float>(words.size() - 1) * space_width(style);
+  std::size_t words = 0;
+  for_each_word(text, [&](std::string_view word) {
+    width += width_of(word);
+    ++words;
+    return true;
+  });
+  return width + static_cast<float>(words - 1) * space_width(style);
 }
 
 float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
-  const TextRunStyle run = run_style(style);
-  return c64(std::max(measure_text(provider_, "x x", run) - 2.0f * measure_text(provider_, "x", run), 0.0f));
+  const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
+  return c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
 }
 
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {

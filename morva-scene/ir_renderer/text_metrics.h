@@ -79,8 +79,6 @@ class ProviderTextMeasurer final : public web::TextMeasurer {
   [[nodiscard]] float x_height(const css::ComputedStyle& style) const override;
 
  private:
-  [[nodiscard]] TextRunStyle run_style(const css::ComputedStyle& style) const;
-
   const zog::draw::TextProvider& provider_;
   float scale_ = 1.0f;
 };

@@ -196,6 +196,24 @@ TEST_F(TextMetricsTest, NormalLineIsTheRoundedHeightWhenMetricsRoundDown) {
             std::round(font.ascent) + std::round(font.descent) + std::round(font.line_gap));
 }
 
+// The font's metrics are kept once per font: a normal line asked after a set line height of the same font
+// still gets the font's own rounded line, and the set one is never shorter than the font's ascent and descent.
+TEST_F(TextMetricsTest, NormalAndSetLineHeightsOfOneFontShareItsMetrics) {
+  auto dejavu = zog::text::FontFace::from_bytes(zog::text::testing::read_font_file(zog::text::testing::kDejaVuSans), 0);
+  ASSERT_TRUE(dejavu);
+  const zog::text::ScaledMetrics font = dejavu->scaled_metrics(14.0f);
+  css::ComputedStyle set = text_style("DejaVu Sans", 14.0f);
+  set.line_height = css::LineHeight::number(0.5f);
+  const FontLineMetrics tight = measure_styled_text(*provider_, set, 1.0f);
+  EXPECT_EQ(tight.ascent + tight.descent, c64(font.ascent) + c64(font.descent));
+  css::ComputedStyle normal = set;
+  normal.line_height = css::LineHeight{};
+  const FontLineMetrics metrics = measure_styled_text(*provider_, normal, 1.0f);
+  EXPECT_EQ(metrics.ascent, std::round(font.ascent));
+  EXPECT_EQ(metrics.ascent + metrics.descent + metrics.leading,
+            std::round(font.ascent) + std::round(font.descent) + std::round(font.line_gap));
+}
+
 TEST(MeasureTextTest, SpacingAndRounding) {
   FakeProvider provider(10.003f / 3.0f);
   TextRunStyle style;
