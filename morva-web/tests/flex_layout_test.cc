@@ -235,6 +235,25 @@ TEST(RowFlexTest, GrowingItemAndFixedItemFillTheRow) {
   EXPECT_EQ(out.box_rects.at(b), (Rect{200, 0, 100, 40}));
 }
 
+TEST(RowFlexTest, EmptyItemsWithAWidthShrinkButContentKeepsItsMinimum) {
+  // Two 400 px items in a 600 px row: empty ones share the overflow (300 each); one holding a 400 px block
+  // cannot get narrower than that block, so the other takes all of the overflow.
+  for (const bool first_has_content : {false, true}) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "html");
+    css::ComputedStyle style = flex_style();
+    style.width = LengthPercentageAuto::px(600);
+    const NodeId flex = host.add(0, style);
+    const NodeId a = host.add(flex, sized_box(400, 30));
+    if (first_has_content) host.add(a, sized_box(400, 10));
+    const NodeId b = host.add(flex, sized_box(400, 30));
+    const SizePassOutput out = compute_sizes(host, 800, 600, testing::FixedAdvanceTextMeasurer{});
+    const float a_width = first_has_content ? 400.0f : 300.0f;
+    EXPECT_EQ(out.box_rects.at(a), (Rect{0, 0, a_width, 30})) << first_has_content;
+    EXPECT_EQ(out.box_rects.at(b), (Rect{a_width, 0, 600 - a_width, 30})) << first_has_content;
+  }
+}
+
 TEST(RowFlexTest, WrappedLinesKeepTheRowGapOnlyWhenThereAreTwo) {
   for (const float width : {250.0f, 500.0f}) {
     FakeLayoutHost host;

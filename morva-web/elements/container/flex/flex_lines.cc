@@ -5,6 +5,7 @@
 
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/intrinsic_widths.h"
+#include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 
 namespace morva::web {
@@ -151,7 +152,10 @@ FlexIntrinsicWidths flex_item_intrinsic_widths(const LayoutHost& host, NodeId id
       clamp_width(style, available_width, frame, max_content_width(host, id, available_width, measurer, &maps)) +
       frame;
   float min_content = 0.0f;
-  if (style.min_width || style.overflow.x == css::OverflowKind::Visible) {
+  // A box with nothing inside has no content to keep it wide: its own width is only the upper bound below, so
+  // an empty item with a width still shrinks to fit its line.
+  const bool has_content = !collect_flow_items(host, id).empty();
+  if (has_content && (style.min_width || style.overflow.x == css::OverflowKind::Visible)) {
     min_content = clamp_min_content_contribution(
         style, min_content_width(host, id, available_width, measurer, &maps), available_width, frame);
   }
