@@ -130,9 +130,16 @@ namespace {
 float table_height(std::string_view type_name, const css::ComputedStyle& style, const BoxMetrics& metrics,
                    const TextMeasurer* measurer) {
   const float frame = metrics.vertical_frame();
+  // One line of the font itself: the line gap a measurer reports grows with a taller line-height, which a
+  // control's own line does not follow.
   const auto font_height = [&] {
     if (measurer == nullptr) return intrinsic_line_height(style);
-    const LineMetrics m = measurer->line_metrics(style);
+    std::optional<css::ComputedStyle> normal;
+    if (style.line_height.kind != css::LineHeight::Kind::Normal) {
+      normal = style;
+      normal->line_height = css::LineHeight{};
+    }
+    const LineMetrics m = measurer->line_metrics(normal ? *normal : style);
     return m.ascent + m.descent + m.line_gap;
   };
   if (type_name == "input") {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -11,7 +13,8 @@ namespace {
 
 // The intrinsic size of the first element with `tag` in `html`, laid out in a 800 px containing block with
 // the default style (or `style` when given).
-std::optional<ContentSize> size_of(std::string_view html, TagKind tag, const css::ComputedStyle* style = nullptr) {
+std::optional<ContentSize> size_of(std::string_view html, TagKind tag, const css::ComputedStyle* style = nullptr,
+                                   const TextMeasurer& measurer = testing::FixedAdvanceTextMeasurer{}) {
   const BuiltDocument built = build_view_document(html, FetchedTexts{});
   const ViewDocument& document = built.document;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
@@ -19,7 +22,6 @@ std::optional<ContentSize> size_of(std::string_view html, TagKind tag, const css
     const ViewNode* node = document.node(id);
     if (node == nullptr || !node->kind.is_element() || node->tag != tag) continue;
     const css::ComputedStyle& used = style != nullptr ? *style : host.computed_style(id);
-    const testing::FixedAdvanceTextMeasurer measurer;
     return intrinsic_box_size(host, id, 800.0f, used, resolve_box_metrics(used, 800.0f), &measurer);
   }
   ADD_FAILURE() << "no element in " << html;
@@ -68,6 +70,41 @@ TEST(IntrinsicSizeTest, ControlHeightsIgnoreTheFontSize) {
   EXPECT_EQ(size_of("<input type=color>", TagKind::Input), (ContentSize{44.0f, 23.0f}));
   // A text input with no frame is its font's height less one.
   EXPECT_EQ(size_of("<input>", TagKind::Input), (ContentSize{160.0f, 15.0f}));
+}
+
+// As the platform's measurer does, reports a line gap that fills a line-height taller than the font.
+class LeadingTextMeasurer final : public TextMeasurer {
+ public:
+  float measure_text_for_layout(std::string_view text, const css::ComputedStyle& style) const override {
+    return fixed_.measure_text_for_layout(text, style);
+  }
+  float space_width(const css::ComputedStyle& style) const override { return fixed_.space_width(style); }
+  LineMetrics line_metrics(const css::ComputedStyle& style) const override {
+    LineMetrics m = fixed_.line_metrics(style);
+    if (style.line_height.kind == css::LineHeight::Kind::Number) {
+      m.line_gap = std::max(style.line_height.value * style.font.size - m.ascent - m.descent, 0.0f);
+    }
+    return m;
+  }
+  TextPrefixFit fit_text_prefix(std::string_view text, const css::ComputedStyle& style, float max) const override {
+    return fixed_.fit_text_prefix(text, style, max);
+  }
+  float x_height(const css::ComputedStyle& style) const override { return fixed_.x_height(style); }
+
+ private:
+  testing::FixedAdvanceTextMeasurer fixed_;
+};
+
+TEST(IntrinsicSizeTest, ControlLinesAreTheFontsOwnWhateverTheLineHeight) {
+  // A tall line-height (40 px here) does not make a select or a thin-framed text input taller: their line is
+  // the font's own 16 px.
+  css::ComputedStyle tall;
+  tall.line_height = css::LineHeight{css::LineHeight::Kind::Number, 2.5f};
+  tall.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(6));
+  const LeadingTextMeasurer measurer;
+  EXPECT_EQ(size_of("<select><option>a</option></select>", TagKind::Select, &tall, measurer)->height, 16.0f);
+  tall.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(1));
+  EXPECT_EQ(size_of("<input>", TagKind::Input, &tall, measurer)->height, 15.0f);
 }
 
 TEST(IntrinsicSizeTest, ReplacedElementsFallBackAndFollowTheirRatio) {
