@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "morva-web/elements/table/table.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/out_of_flow.h"
@@ -30,6 +31,7 @@ class SizePass {
 
   SizePassOutput run() {
     collect_scrollbar_overrides();
+    collect_collapsed_border_overrides();
     while (true) {
       const LayoutHost& host = overlay_.empty() ? host_ : static_cast<const LayoutHost&>(overlay_);
       SizePassOutput output = lay_out(host);
@@ -48,6 +50,9 @@ class SizePass {
       const css::ComputedStyle& style = host_.computed_style(id);
       if (style.display == css::Display::None) continue;
       ++displayed_nodes_;
+      if (style.display == css::Display::Table && style.border_collapse == css::BorderCollapse::Collapse) {
+        collapsing_tables_.push_back(id);
+      }
       for (NodeId child : host_.layout_children(id)) pending.push_back(child);
       if (!host_.uses_native_scrollbars(id)) {
         if (style.scrollbar_width != css::ScrollbarWidth::None) {
@@ -63,8 +68,15 @@ class SizePass {
     }
   }
 
+  // Tables whose borders collapse lay out with their share of each shared border.
+  void collect_collapsed_border_overrides() {
+    for (NodeId table : collapsing_tables_) {
+      for (auto& [id, style] : collapsed_border_styles(overlay_, table)) overlay_.set_style(id, std::move(style));
+    }
+  }
+
   void keep_gutter(NodeId id) {
-    css::ComputedStyle adjusted = host_.computed_style(id);
+    css::ComputedStyle adjusted = overlay_.computed_style(id);
     adjusted.scrollbar_gutter = css::ScrollbarGutter::Stable;
     overlay_.set_style(id, std::move(adjusted));
   }
@@ -212,6 +224,7 @@ class SizePass {
   std::optional<float> viewport_height_;
   const TextMeasurer& measurer_;
   std::vector<NodeId> pending_auto_;
+  std::vector<NodeId> collapsing_tables_;
   std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
 };
 

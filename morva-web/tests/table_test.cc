@@ -176,6 +176,68 @@ TEST(TableLayoutTest, HugeSpansCostOnlyTheRowsThatExist) {
   EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cells[2]).x, 300.0f);
 }
 
+css::Sides<css::Border> solid(float width) { return css::Sides<css::Border>::all({width, css::BorderStyle::Solid}); }
+
+// A table whose borders collapse, `border` px wide all round, in a block root.
+NodeId collapsing_table(FakeLayoutHost& host, float border, float padding = 0.0f) {
+  host.add(std::nullopt, block_style(), "html");
+  css::ComputedStyle style = table_style();
+  style.border_collapse = css::BorderCollapse::Collapse;
+  style.border = solid(border);
+  style.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(padding));
+  return host.add(0, style, "table");
+}
+
+TEST(TableLayoutTest, CollapsedBordersAreSharedHalfAndHalf) {
+  // Two rows of 20 px cells beside each other; 1 px borders everywhere except the first cell's 3 px.
+  FakeLayoutHost host;
+  const NodeId table = collapsing_table(host, 1, 5);
+  css::ComputedStyle cell = with_height(block_style(Display::TableCell), 20.0f);
+  cell.width = LengthPercentageAuto::px(50.0f);
+  cell.border = solid(1);
+  css::ComputedStyle thick = cell;
+  thick.border = solid(3);
+  const NodeId first = host.add(table, block_style(Display::TableRow), "tr");
+  const NodeId a = host.add(first, thick, "td");
+  const NodeId b = host.add(first, cell, "td");
+  const NodeId second = host.add(table, block_style(Display::TableRow), "tr");
+  const NodeId c = host.add(second, cell, "td");
+  const SizePassOutput out = compute_sizes(host, 800, 600, testing::FixedAdvanceTextMeasurer{});
+  const Rect t = out.box_rects.at(table);
+  const Rect ra = out.box_rects.at(a);
+  const Rect rb = out.box_rects.at(b);
+  const Rect rc = out.box_rects.at(c);
+  // The table keeps half of its outer borders (1.5 where the 3 px cell meets it) and no padding.
+  EXPECT_FLOAT_EQ(ra.x - t.x, 1.5f);
+  EXPECT_FLOAT_EQ(ra.y - t.y, 1.5f);
+  // Each cell lays out half of each edge: 3 | 3 between a and b, 3 under a, 1 elsewhere.
+  EXPECT_FLOAT_EQ(ra.width, 50.0f + 1.5f + 1.5f);
+  EXPECT_FLOAT_EQ(ra.height, 20.0f + 1.5f + 1.5f);
+  EXPECT_FLOAT_EQ(rb.x, ra.x + ra.width);
+  EXPECT_FLOAT_EQ(rb.width, 50.0f + 1.5f + 0.5f);
+  EXPECT_FLOAT_EQ(rc.y, ra.y + ra.height);
+  EXPECT_FLOAT_EQ(rc.height, 20.0f + 1.5f + 0.5f);
+  EXPECT_FLOAT_EQ(t.width, 1.5f + ra.width + rb.width + 0.5f);
+  EXPECT_FLOAT_EQ(t.height, 1.5f + ra.height + rc.height + 0.5f);
+  EXPECT_FLOAT_EQ(out.box_rects.at(second).y, rc.y);
+}
+
+TEST(TableLayoutTest, AHiddenCollapsedBorderTakesNoRoom) {
+  FakeLayoutHost host;
+  const NodeId table = collapsing_table(host, 4);
+  css::ComputedStyle cell = with_height(block_style(Display::TableCell), 20.0f);
+  cell.border = solid(2);
+  cell.border.top.style = css::BorderStyle::Hidden;
+  const NodeId row = host.add(table, block_style(Display::TableRow), "tr");
+  const NodeId a = host.add(row, cell, "td");
+  const SizePassOutput out = compute_sizes(host, 800, 600, testing::FixedAdvanceTextMeasurer{});
+  const Rect t = out.box_rects.at(table);
+  const Rect ra = out.box_rects.at(a);
+  EXPECT_FLOAT_EQ(ra.y, t.y);                        // the hidden top wins over the table's 4 px
+  EXPECT_FLOAT_EQ(ra.height, 20.0f + 2.0f);         // half of the table's 4 px below
+  EXPECT_FLOAT_EQ(t.height, ra.height + 2.0f);
+}
+
 TEST(TableLayoutTest, TableWithoutRowsTakesTheContentWidthAndNoHeight) {
   FakeLayoutHost host;
   const NodeId table = host.add(std::nullopt, table_style(), "table");

@@ -112,6 +112,81 @@ float row_specified_height(const LayoutHost& host, const TableRow& row, std::opt
   }
 }
 
+// The widest border meeting on one edge of the collapsed grid; a hidden border wins over every other.
+struct CollapsedEdge {
+  float width = 0.0f;
+  bool hidden = false;
+
+  void meet(const css::Border& border) {
+    if (border.style == css::BorderStyle::Hidden) hidden = true;
+    width = max_length(width, visible_border_width(border));
+  }
+  [[nodiscard]] float used() const { return hidden ? 0.0f : width; }
+};
+
+// One edge set per grid line: `across[r][c]` lies above row r in column c (r up to the row count), `down[r][c]`
+// left of column c in row r (c up to the column count).
+class CollapsedGrid {
+ public:
+  CollapsedGrid(std::size_t rows, std::size_t columns)
+      : rows_(rows), columns_(columns), across_((rows + 1) * columns), down_(rows * (columns + 1)) {}
+
+  // A box covering rows [r0, r1) and columns [c0, c1) meets the four edges around it.
+  void meet(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1, const css::Sides<css::Border>& border) {
+    for (std::size_t c = c0; c < c1; ++c) {
+      across(r0, c).meet(border.top);
+      across(r1, c).meet(border.bottom);
+    }
+    for (std::size_t r = r0; r < r1; ++r) {
+      down(r, c0).meet(border.left);
+      down(r, c1).meet(border.right);
+    }
+  }
+
+  // The widest used edge along each side of the box: what the box lays out half of.
+  [[nodiscard]] css::Sides<float> widest(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+    css::Sides<float> sides;
+    for (std::size_t c = c0; c < c1; ++c) {
+      sides.top = max_length(sides.top, across(r0, c).used());
+      sides.bottom = max_length(sides.bottom, across(r1, c).used());
+    }
+    for (std::size_t r = r0; r < r1; ++r) {
+      sides.left = max_length(sides.left, down(r, c0).used());
+      sides.right = max_length(sides.right, down(r, c1).used());
+    }
+    return sides;
+  }
+
+  [[nodiscard]] std::size_t rows() const { return rows_; }
+  [[nodiscard]] std::size_t columns() const { return columns_; }
+
+ private:
+  CollapsedEdge& across(std::size_t r, std::size_t c) { return across_[r * columns_ + c]; }
+  CollapsedEdge& down(std::size_t r, std::size_t c) { return down_[r * (columns_ + 1) + c]; }
+
+  std::size_t rows_;
+  std::size_t columns_;
+  std::vector<CollapsedEdge> across_;
+  std::vector<CollapsedEdge> down_;
+};
+
+// A copy of `style` whose borders are `widths` (a drawn style where a width is left, so layout counts it).
+css::ComputedStyle with_border_widths(const css::ComputedStyle& style, const css::Sides<float>& widths) {
+  css::ComputedStyle used = style;
+  const auto set = [](css::Border& border, float width) {
+    border.width = width;
+    if (width > 0.0f && (border.style == css::BorderStyle::None || border.style == css::BorderStyle::Hidden)) {
+      border.style = css::BorderStyle::Solid;
+    }
+    if (!(width > 0.0f)) border.style = css::BorderStyle::None;
+  };
+  set(used.border.top, widths.top);
+  set(used.border.right, widths.right);
+  set(used.border.bottom, widths.bottom);
+  set(used.border.left, widths.left);
+  return used;
+}
+
 // One laid-out cell: its box relative to the table's content origin, the row it starts in, the top its content
 // was laid out at, and how far its content has moved down inside it since.
 struct CellState {
@@ -436,6 +511,71 @@ class TableLayout {
 };
 
 }  // namespace
+
+std::vector<std::pair<NodeId, css::ComputedStyle>> collapsed_border_styles(const LayoutHost& host, NodeId table) {
+  std::vector<std::pair<NodeId, css::ComputedStyle>> styles;
+  const css::ComputedStyle& table_style = host.computed_style(table);
+  if (table_style.border_collapse != css::BorderCollapse::Collapse) return styles;
+
+  // Cells on the slot grid, as automatic layout places them: each in the first column its row leaves free.
+  struct PlacedCell {
+    NodeId id;
+    std::size_t r0, r1, c0, c1;
+  };
+  struct PlacedPart {
+    NodeId id;
+    std::size_t r0, r1;
+  };
+  std::vector<PlacedCell> cells;
+  std::vector<PlacedPart> rows;
+  std::vector<PlacedPart> groups;
+  std::vector<TableRow> row_list;
+  for (RowGroup& group : row_structure(host, table)) {
+    const std::size_t first = row_list.size();
+    for (TableRow& row : group.rows) row_list.push_back(std::move(row));
+    if (group.node) groups.push_back({*group.node, first, row_list.size()});
+  }
+  if (row_list.empty()) return styles;
+  const std::size_t row_count = row_list.size();
+  std::vector<CoveredColumns> covered(row_count);
+  std::size_t column_count = 1;
+  for (std::size_t r = 0; r < row_count; ++r) {
+    if (row_list[r].node) rows.push_back({*row_list[r].node, r, r + 1});
+    std::uint64_t column = 0;
+    for (NodeId cell : row_list[r].cells) {
+      const std::uint64_t start = covered[r].first_free(column);
+      const std::uint64_t end = start + std::max<std::uint32_t>(host.colspan(cell), 1);
+      const std::size_t last_row = std::min<std::size_t>(r + std::max<std::uint32_t>(host.rowspan(cell), 1), row_count);
+      for (std::size_t below = r + 1; below < last_row; ++below) covered[below].cover(start, end);
+      cells.push_back({cell, r, last_row, static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
+      column_count = std::max<std::size_t>(column_count, end);
+      column = end;
+    }
+  }
+
+  CollapsedGrid grid(row_count, column_count);
+  grid.meet(0, row_count, 0, column_count, table_style.border);
+  for (const PlacedPart& group : groups) grid.meet(group.r0, group.r1, 0, column_count, host.computed_style(group.id).border);
+  for (const PlacedPart& row : rows) grid.meet(row.r0, row.r1, 0, column_count, host.computed_style(row.id).border);
+  for (const PlacedCell& cell : cells) grid.meet(cell.r0, cell.r1, cell.c0, cell.c1, host.computed_style(cell.id).border);
+
+  const auto halves = [](css::Sides<float> widths) {
+    return css::Sides<float>{widths.top * 0.5f, widths.right * 0.5f, widths.bottom * 0.5f, widths.left * 0.5f};
+  };
+  styles.reserve(cells.size() + 1);
+  // Left and right from the first row, top and bottom the widest along the whole edge.
+  const css::Sides<float> first_row = grid.widest(0, 1, 0, column_count);
+  const css::Sides<float> outside = grid.widest(0, row_count, 0, column_count);
+  css::ComputedStyle used_table =
+      with_border_widths(table_style, halves({outside.top, first_row.right, outside.bottom, first_row.left}));
+  used_table.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(0.0f));
+  styles.emplace_back(table, std::move(used_table));
+  for (const PlacedCell& cell : cells) {
+    styles.emplace_back(cell.id, with_border_widths(host.computed_style(cell.id),
+                                                    halves(grid.widest(cell.r0, cell.r1, cell.c0, cell.c1))));
+  }
+  return styles;
+}
 
 TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
                            std::optional<float> definite_height) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "morva-web/elements/table/cell_geometry.h"
 #include "morva-web/elements/table/column_widths.h"
@@ -15,6 +17,14 @@ namespace morva::web {
 // paddings and borders off); `definite_height` is the basis of percentage row and cell heights. Returns the
 // table's used content width and height and records the boxes of its rows, groups, cells and captions, with
 // the list of its children's boxes under its id.
+// The styles a table whose borders collapse and its cells lay out with. A border between two cells is shared:
+// its width is the widest of the borders that meet there (the cells', the rows', the row groups' and, along the
+// outside, the table's; a hidden one makes it 0), and each side of it lays out half. The table keeps half of
+// its outer borders (the first row's for its left and right sides, the widest for its top and bottom) and has
+// no padding. Only border widths and styles change; a table whose borders do not collapse gives nothing.
+[[nodiscard]] std::vector<std::pair<NodeId, css::ComputedStyle>> collapsed_border_styles(const LayoutHost& host,
+                                                                                         NodeId table);
+
 [[nodiscard]] TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
                                          float content_width, std::optional<float> definite_height);
 
