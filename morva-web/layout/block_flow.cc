@@ -322,6 +322,46 @@ PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y,
 
 }  // namespace
 
+namespace {
+
+// A fieldset's first child, when it is a legend, is rendered in the fieldset's top border: as wide as its
+// content (within the room) and as tall as it needs, with the border line across its middle. The fieldset's
+// content starts below it, pushed down by as much as the legend is taller than the top border.
+std::optional<NodeId> rendered_legend(const LayoutHost& host, NodeId fieldset, const std::vector<FlowItem>& items) {
+  if (items.empty() || host.element_type_name(fieldset) != "fieldset") return std::nullopt;
+  const FlowItem& first = items.front();
+  if (first.kind != FlowItem::Kind::Block || host.element_type_name(first.node_id) != "legend") return std::nullopt;
+  return first.node_id;
+}
+
+// Lays the legend out in the top border of the box whose content starts at (x, y); returns how far it pushes
+// that content down.
+float place_rendered_legend(const LayoutHost& host, NodeId legend, const BoxMetrics& fieldset, float x, float y,
+                            float available_width, float viewport_width, float viewport_height,
+                            const TextMeasurer& measurer, LayoutMaps& maps) {
+  const css::ComputedStyle& style = host.computed_style(legend);
+  BoxMetrics m = resolve_box_metrics(style, available_width);
+  float width = 0.0f;
+  if (apply_intrinsic_box(host, legend, available_width, style, m, &measurer) || m.width) {
+    width = *m.width;
+  } else {
+    const float room = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
+    width = min_length(max_content_width(host, legend, available_width, measurer, &maps),
+                       max_length(min_content_width(host, legend, available_width, measurer, &maps), room));
+    width = clamp_width(style, available_width, m.horizontal_frame(), width);
+  }
+  const float top = y - fieldset.padding.top - fieldset.border.top + m.margin.top;
+  const float content =
+      lay_out_box_content(host, legend, x + m.margin.left + m.border.left + m.padding.left,
+                          top + m.border.top + m.padding.top, width, viewport_width, viewport_height, measurer, maps,
+                          specified_content_height(style, m, std::nullopt), ChildMargins::Contained);
+  const float border_height = resolve_used_height(style, m, content, std::nullopt);
+  record_box(maps, legend, x, y, {x + m.margin.left, top, width + m.horizontal_frame(), border_height}, m, style);
+  return max_length(border_height + m.margin.vertical() - fieldset.border.top, 0.0f);
+}
+
+}  // namespace
+
 float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                         float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
                         std::optional<float> definite_height, ChildMargins child_margins) {
@@ -337,8 +377,15 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
   const auto collapsed = [&] { return positive > 0.0f ? positive + negative : negative; };
   bool first = true;
   bool last_was_block = false;
+  const std::optional<NodeId> legend = rendered_legend(host, id, items);
 
   for (const FlowItem& item : items) {
+    if (legend && item.node_id == *legend && item.kind == FlowItem::Kind::Block) {
+      cursor = place_rendered_legend(host, *legend, own, x, y, available_width, viewport_width, viewport_height,
+                                     measurer, maps);
+      first = false;
+      continue;
+    }
     switch (item.kind) {
       case FlowItem::Kind::InlineRun: {
         if (!(first && top_collapses)) cursor += collapsed();

@@ -308,5 +308,37 @@ TEST(BlockFlowTest, BoxesLaidOutOnTheirOwnKeepTheirChildrensMargins) {
   }
 }
 
+TEST(BlockFlowTest, AFieldsetsLegendSitsInItsTopBorderAsWideAsItsContent) {
+  // A fieldset with a 2 px border and 10 px padding; its legend holds a 60 × 16 block, then comes a 30 px block.
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "html");
+  css::ComputedStyle fieldset = block_style();
+  fieldset.border = css::Sides<css::Border>::all({2.0f, css::BorderStyle::Solid});
+  fieldset.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(10));
+  const NodeId box = host.add(0, fieldset, "fieldset");
+  const NodeId legend = host.add(box, block_style(), "legend");
+  css::ComputedStyle label = sized(16);
+  label.width = LengthPercentageAuto::px(60);
+  host.add(legend, label);
+  const NodeId after = host.add(box, sized(30));
+  const Laid laid = lay_out(host);
+  const Rect& field = laid.maps.box_rects.at(box);
+  // The legend starts at the border's top edge and its content's left, 60 wide; the content follows the
+  // legend's 16 px (not the 2 px border) and the padding.
+  EXPECT_EQ(laid.maps.box_rects.at(legend), (Rect{field.x + 12, field.y, 60, 16}));
+  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(after).y, field.y + 16 + 10);
+  EXPECT_FLOAT_EQ(field.height, 16 + 10 + 30 + 10 + 2);
+
+  // Any other element in that place is laid out as a block of the content.
+  FakeLayoutHost plain;
+  plain.add(std::nullopt, block_style(), "html");
+  const NodeId div = plain.add(0, fieldset, "div");
+  const NodeId first = plain.add(div, block_style(), "legend");
+  plain.add(first, label);
+  const Laid flow = lay_out(plain);
+  EXPECT_FLOAT_EQ(flow.maps.box_rects.at(first).y, flow.maps.box_rects.at(div).y + 12);
+  EXPECT_FLOAT_EQ(flow.maps.box_rects.at(first).width, 400 - 24);
+}
+
 }  // namespace
 }  // namespace morva::web
