@@ -156,5 +156,40 @@ TEST(StyleSheetReadTest, MetadataTextAndFontFaces) {
   EXPECT_EQ(faces[1].family, "F");
 }
 
+TEST(StyleSheetReadTest, RulesOnlyOfSheetsThatTakePartInTheCascade) {
+  Page page(R"(<head><style id="on">p{color:red} @media print{a{}}</style><style id="off" disabled>p{}</style>)"
+            R"(<style id="flagged">q{}</style></head><body><p id="p"></p></body>)");
+  ViewDocument& document = page.document;
+  const std::optional<std::vector<StyleSheetRule>> rules = document.style_sheet_rules(page.by_id("on"));
+  ASSERT_TRUE(rules.has_value());
+  ASSERT_EQ(rules->size(), 2u);
+  EXPECT_EQ((*rules)[0].selector_text, "p");
+  EXPECT_EQ((*rules)[1].type_name, "media");
+  ASSERT_EQ((*rules)[1].rules.size(), 1u);
+  EXPECT_EQ(document.style_sheet_rules(page.by_id("off")), std::nullopt);
+  document.nodes.at(page.by_id("flagged")).style->disabled = true;
+  EXPECT_EQ(document.style_sheet_rules(page.by_id("flagged")), std::nullopt);
+  EXPECT_EQ(document.style_sheet_rules(page.by_id("p")), std::nullopt);
+
+  // A body whose records were never stored answers with the records of its text; a copy, not the stored list.
+  const NodeId loose = document.create_element("style");
+  document.detached_node(loose)->style = StyleSheetBody{.body = std::string("a{top:0} b{}")};
+  const std::optional<std::vector<StyleSheetRule>> parsed = document.style_sheet_rules(loose);
+  ASSERT_TRUE(parsed.has_value());
+  ASSERT_EQ(parsed->size(), 2u);
+  EXPECT_EQ((*parsed)[0].style_text, "top: 0;");
+  document.detached_node(loose)->style->rules = *parsed;
+  std::optional<std::vector<StyleSheetRule>> copy = document.style_sheet_rules(loose);
+  copy->clear();
+  EXPECT_EQ(document.detached_node(loose)->style->rules.size(), 2u);
+  // A detached sheet with a "disabled" attribute or flag gives nothing; one without a body neither.
+  (void)document.set_attribute(loose, "disabled", "");
+  EXPECT_EQ(document.style_sheet_rules(loose), std::nullopt);
+  (void)document.remove_attribute(loose, "disabled");
+  document.detached_node(loose)->style->disabled = true;
+  EXPECT_EQ(document.style_sheet_rules(loose), std::nullopt);
+  EXPECT_EQ(document.style_sheet_rules(document.create_element("div")), std::nullopt);
+}
+
 }  // namespace
 }  // namespace morva::web

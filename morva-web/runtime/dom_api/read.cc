@@ -236,6 +236,20 @@ std::optional<std::string> ViewDocument::style_sheet_text(NodeId id) const {
   return body->body;
 }
 
+std::optional<std::vector<StyleSheetRule>> ViewDocument::style_sheet_rules(NodeId id) const {
+  const StyleSheetBody* body = nullptr;
+  if (const ViewNode* live = node(id)) {
+    if (!is_enabled_style_sheet_node(*live)) return std::nullopt;
+    body = live->style.get();
+  } else if (const DetachedViewNode* held = detached_node(id);
+             held != nullptr && held->style && !held->style->disabled && !held->attributes.contains("disabled")) {
+    body = held->style.get();
+  }
+  if (body == nullptr) return std::nullopt;
+  if (!body->rules.empty()) return body->rules;
+  return parse_stylesheet_rules(body->body.value_or(""));
+}
+
 std::vector<FontFaceSpec> font_faces_from_css(std::string_view css) {
   std::vector<CssRule> rules;
   std::vector<FontFaceSpec> font_faces;
