@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace morva::web {
 namespace {
@@ -96,6 +99,90 @@ TEST(PaintOrderTest, A100000DeepTreeIsOrderedWithoutRecursion) {
   ASSERT_EQ(ranks.size(), t.nodes.size());
   // Nothing sits beside anything here, so paint order is tree order.
   for (NodeId id = 1; id < t.next; ++id) ASSERT_EQ(ranks.at(id), ranks.at(id - 1) + 1);
+}
+
+// Ranking one subtree again after a change inside it gives every node the rank the whole document gives it,
+// or declines where it cannot; what the index keeps stays right for the next change.
+TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Tree&)> change;  // on the tree of `build` below; 2 is the subtree's root
+    bool alone;
+  };
+  // root 0 > a 1 (> 2 > {3, 4 relative}), b 5 relative (> 6), c 7 > 8.
+  const auto build = [] {
+    Tree t;
+    const NodeId root = t.add(std::nullopt);
+    const NodeId a = t.add(root);
+    const NodeId s = t.add(a);
+    t.add(s);
+    t.add(s, css::PositionKind::Relative);
+    const NodeId b = t.add(root, css::PositionKind::Relative);
+    t.add(b);
+    t.add(t.add(root));
+    return t;
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", [](Tree&) {}, true},
+      {"a node added", [](Tree& t) { t.add(3); }, true},
+      {"a node removed",
+       [](Tree& t) {
+         std::erase(t.nodes.at(2).children, 4);
+         t.nodes.erase(4);
+       },
+       true},
+      {"children reordered", [](Tree& t) { std::ranges::reverse(t.nodes.at(2).children); }, true},
+      {"a stacking context inside", [](Tree& t) { t.add(3, css::PositionKind::Relative, 0); }, true},
+      {"a z-index that paints outside the subtree", [](Tree& t) { t.add(3, css::PositionKind::Relative, 1); },
+       false},
+      {"the root positioned or back",
+       [](Tree& t) {
+         css::PositionKind& position = t.nodes.at(2).computed_style.make_mut().position;
+         position = position == css::PositionKind::Static ? css::PositionKind::Relative : css::PositionKind::Static;
+       },
+       false},
+      {"a node added elsewhere too",
+       [](Tree& t) {
+         t.add(3);
+         t.add(6);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t = build();
+    ViewDocument document;
+    document.nodes = t.nodes;
+    assign_paint_order(document);
+    // Two rounds: the second starts from the index the first one left.
+    for (int round = 0; round < 2; ++round) {
+      c.change(t);
+      for (auto& [id, node] : t.nodes) {
+        ViewNode& kept = document.nodes.try_emplace(id, node).first->second;
+        kept.children = node.children;
+        kept.computed_style = node.computed_style;
+      }
+      std::erase_if(document.nodes, [&](const auto& entry) { return !t.nodes.contains(entry.first); });
+      std::vector<NodeId> members;
+      document.visit_live_subtree(2, true, [&](NodeId id, const ViewNode&) { members.push_back(id); });
+      const ViewDocument before = document;
+      std::vector<NodeId> moved;
+      const bool alone = assign_subtree_paint_order(document, 2, members, moved);
+      EXPECT_EQ(alone, c.alone);
+      if (!alone) {
+        EXPECT_TRUE(moved.empty());
+        assign_paint_order(document);
+      }
+      const auto whole = compute_paint_order(document.nodes, 0);
+      for (const auto& [id, node] : document.nodes) {
+        EXPECT_EQ(node.paint_order, whole.at(id)) << "node " << id << " round " << round;
+        const bool shifted = before.nodes.at(id).paint_order != node.paint_order;
+        if (alone) {
+          EXPECT_EQ(std::ranges::find(moved, id) != moved.end(), shifted) << "node " << id;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

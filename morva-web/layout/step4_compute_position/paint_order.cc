@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <limits>
-#include <span>
 #include <unordered_set>
-#include <vector>
 
 namespace morva::web {
 namespace {
 
 constexpr std::uint64_t kUnreached = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-bool forms_stacking_context(const ViewNode& node) {
-  if (is_synthetic_pseudo(node)) return false;
-  const css::ComputedStyle& style = node.computed_style;
-  return style.z_index || style.position == css::PositionKind::Fixed ||
-         style.position == css::PositionKind::Sticky || style.isolation == css::Isolation::Isolate;
-}
+constexpr std::uint32_t kScattered = PaintOrderIndex::kScattered;
+constexpr std::int64_t kLargestRank = 2147483647;
 
 // What the order needs of one live node.
 struct Entry {
@@ -32,37 +25,47 @@ struct Entry {
   std::span<const NodeId> tree_children;  // the node's own list
 };
 
-// Node ids are dense, so per-node data lives in vectors: `slot_` maps an id to its entry.
+// The keys that place a node among its siblings and decide whether its descendants paint in its own context.
+std::uint64_t packed_keys(const Entry& entry) {
+  return (std::uint64_t{static_cast<std::uint8_t>(entry.layer + 1)} << 40) | (std::uint64_t{entry.context} << 32) |
+         static_cast<std::uint32_t>(entry.z);
+}
+
+std::int32_t capped(std::int64_t rank) { return static_cast<std::int32_t>(std::min(rank, kLargestRank)); }
+
+// The ranking of a set of nodes: the whole document, or one subtree taken on its own (its root then is the
+// only node without a parent among them). Node ids are dense, so per-node data lives in vectors: `slot_`
+// maps an id to its entry.
 class PaintOrder {
  public:
-  // One pass over the node map (each node is a cache miss); everything after works on the entries.
-  PaintOrder(const NodeMap& nodes, NodeId root) {
-    NodeId max_id = root;
-    entries_.reserve(nodes.size());
-    for (const auto& [id, node] : nodes) {
-      Entry entry;
-      entry.id = id;
-      const bool pseudo = is_synthetic_pseudo(node);
-      entry.layer = pseudo ? -1 : (node.computed_style->position != css::PositionKind::Static ? 1 : 0);
-      entry.context = forms_stacking_context(node);
-      if (entry.context) entry.z = node.computed_style->z_index.value_or(0);
-      entry.parent = node.parent;
-      entry.tree_children = node.children;
-      max_id = std::max(max_id, id);
-      entries_.push_back(entry);
-    }
-    slot_.assign(static_cast<std::size_t>(max_id) + 1, kNone);
+  explicit PaintOrder(std::size_t expected) { entries_.reserve(expected); }
+
+  void add(NodeId id, const ViewNode& node) {
+    Entry entry;
+    entry.id = id;
+    const bool pseudo = is_synthetic_pseudo(node);
+    entry.layer = pseudo ? -1 : (node.computed_style->position != css::PositionKind::Static ? 1 : 0);
+    entry.context = forms_stacking_context(node);
+    if (entry.context) entry.z = node.computed_style->z_index.value_or(0);
+    entry.parent = node.parent;
+    entry.tree_children = node.children;
+    max_id_ = std::max(max_id_, id);
+    entries_.push_back(entry);
+  }
+
+  // Numbers the entries in tree order from `root` and groups them under their parents.
+  void link(NodeId root) {
+    slot_.assign(static_cast<std::size_t>(std::max(max_id_, root)) + 1, kNone);
     for (std::uint32_t i = 0; i < entries_.size(); ++i) slot_[entries_[i].id] = i;
     number_in_tree_order(root);
     link_children();
   }
 
-  std::unordered_map<NodeId, std::int32_t> ranks() {
+  // Each entry's rank from 0, in entry order.
+  std::vector<std::int32_t> ranks() {
     std::vector<std::int32_t> rank(entries_.size(), -1);
     std::int64_t next = 0;
-    const auto give = [&](std::uint32_t i) {
-      rank[i] = static_cast<std::int32_t>(std::min<std::int64_t>(next++, 2147483647));
-    };
+    const auto give = [&](std::uint32_t i) { rank[i] = capped(next++); };
     // Each frame is one stacking context's members in paint order; a member that is itself a context is
     // followed by its own members before the next one.
     struct Frame {
@@ -70,7 +73,7 @@ class PaintOrder {
       std::size_t next = 0;
     };
     std::vector<Frame> frames;
-    frames.push_back({members_of(tops_.data(), tops_.size()), 0});
+    frames.push_back({members_of(tops_.data(), tops_.size(), &top_frame_has_z_), 0});
     while (!frames.empty()) {
       Frame& frame = frames.back();
       if (frame.next == frame.members.size()) {
@@ -80,16 +83,66 @@ class PaintOrder {
       const std::uint32_t member = frame.members[frame.next++];
       give(member);
       const Entry& entry = entries_[member];
-      if (entry.context) frames.push_back({members_of(children_.data() + entry.first_child, entry.child_count), 0});
+      if (entry.context) {
+        frames.push_back({members_of(children_.data() + entry.first_child, entry.child_count, nullptr), 0});
+      }
     }
-    std::unordered_map<NodeId, std::int32_t> ranks;
-    ranks.reserve(entries_.size());
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-      if (rank[i] < 0) give(i);  // parent links in a cycle never reach a top: last
-      ranks.emplace(entries_[i].id, rank[i]);
+      if (rank[i] >= 0) continue;
+      give(i);  // parent links in a cycle never reach a top: last
+      cycle_ = true;
     }
-    return ranks;
+    return rank;
   }
+
+  // For each entry, one past the last rank of its unit (the entry and everything below it by parent links)
+  // when the unit's ranks are one run starting at the entry's own; `kScattered` otherwise.
+  [[nodiscard]] std::vector<std::uint32_t> unit_ends(const std::vector<std::int32_t>& rank) const {
+    std::vector<std::uint32_t> ends(entries_.size(), kScattered);
+    std::vector<std::uint32_t> walk;
+    walk.reserve(entries_.size());
+    std::vector<std::uint32_t> stack(tops_.rbegin(), tops_.rend());
+    while (!stack.empty()) {
+      const std::uint32_t i = stack.back();
+      stack.pop_back();
+      walk.push_back(i);
+      const Entry& entry = entries_[i];
+      stack.insert(stack.end(), children_.begin() + entry.first_child,
+                   children_.begin() + entry.first_child + entry.child_count);
+    }
+    struct Extent {
+      std::int64_t size = 0;
+      std::int64_t low = 0;
+      std::int64_t high = 0;
+    };
+    std::vector<Extent> extents(entries_.size());
+    // Children come after their parent in the walk, so the reverse walk meets them first.
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+      const Entry& entry = entries_[*it];
+      Extent extent{1, rank[*it], rank[*it]};
+      for (std::uint32_t c = 0; c < entry.child_count; ++c) {
+        const Extent& child = extents[children_[entry.first_child + c]];
+        extent.size += child.size;
+        extent.low = std::min(extent.low, child.low);
+        extent.high = std::max(extent.high, child.high);
+      }
+      extents[*it] = extent;
+      if (extent.low == rank[*it] && extent.high - extent.low + 1 == extent.size) {
+        ends[*it] = static_cast<std::uint32_t>(rank[*it] + extent.size);
+      }
+    }
+    return ends;
+  }
+
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] const Entry& entry(std::uint32_t i) const { return entries_[i]; }
+  [[nodiscard]] std::span<const std::uint32_t> tops() const { return tops_; }
+  // The walk from the root met some node twice.
+  [[nodiscard]] bool met_twice() const { return met_twice_; }
+  // Some entry's parent links never reach a top.
+  [[nodiscard]] bool has_cycle() const { return cycle_; }
+  // A member of the outermost frame (the tops and what paints with them) carries a z-index other than 0.
+  [[nodiscard]] bool top_frame_has_z() const { return top_frame_has_z_; }
 
  private:
   std::uint32_t slot(NodeId id) const { return id < slot_.size() ? slot_[id] : kNone; }
@@ -106,6 +159,7 @@ class PaintOrder {
       const std::uint32_t i = slot(id);
       const bool seen = id < met.size() ? met[id] : !outside_.insert(id).second;
       if (seen) {
+        met_twice_ = true;
         if (i != kNone) entries_[i].order = counter;
         continue;
       }
@@ -119,7 +173,8 @@ class PaintOrder {
     }
   }
 
-  // Each entry's children by parent link, sorted by step; entries without a live parent are the tops.
+  // Each entry's children by parent link, sorted by step; entries without a parent among the entries are the
+  // tops.
   void link_children() {
     std::vector<std::uint32_t> parent(entries_.size(), kNone);
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
@@ -148,7 +203,7 @@ class PaintOrder {
       const Entry& y = entries_[b];
       if (x.layer != y.layer) return x.layer < y.layer;
       if (x.order != y.order) return x.order < y.order;
-      return a < b;
+      return x.id < y.id;
     };
     for (const Entry& entry : entries_) {
       if (entry.child_count > 1) {
@@ -161,7 +216,7 @@ class PaintOrder {
 
   // The members of a stacking context whose children are `start`: its descendants down to and including the
   // nested contexts, in tree order by step, then grouped by z (negative, zero, positive).
-  std::vector<std::uint32_t> members_of(const std::uint32_t* start, std::size_t count) const {
+  std::vector<std::uint32_t> members_of(const std::uint32_t* start, std::size_t count, bool* has_z) const {
     std::vector<std::uint32_t> members;
     struct Cursor {
       const std::uint32_t* next;
@@ -185,15 +240,27 @@ class PaintOrder {
       }
     }
     if (any_z) std::ranges::stable_sort(members, {}, [this](std::uint32_t i) { return entries_[i].z; });
+    if (has_z != nullptr) *has_z = any_z;
     return members;
   }
 
+  NodeId max_id_ = 0;
   std::vector<std::uint32_t> slot_;
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> children_;
   std::vector<std::uint32_t> tops_;
   std::unordered_set<NodeId> outside_;  // ids past the largest live id met by the walk
+  bool met_twice_ = false;
+  bool cycle_ = false;
+  bool top_frame_has_z_ = false;
 };
+
+// Stores `rank` on a node, noting it when it moved.
+void store_rank(ViewNode& node, std::int32_t rank, std::vector<NodeId>* moved) {
+  if (node.paint_order == rank) return;
+  node.paint_order = rank;
+  if (moved != nullptr) moved->push_back(node.node_id);
+}
 
 }  // namespace
 
@@ -202,8 +269,124 @@ bool is_synthetic_pseudo(const ViewNode& node) {
   return z && *z < 0 && node.attributes.contains("data-morva-synthetic-pseudo");
 }
 
+bool forms_stacking_context(const ViewNode& node) {
+  if (is_synthetic_pseudo(node)) return false;
+  const css::ComputedStyle& style = node.computed_style;
+  return style.z_index || style.position == css::PositionKind::Fixed ||
+         style.position == css::PositionKind::Sticky || style.isolation == css::Isolation::Isolate;
+}
+
 std::unordered_map<NodeId, std::int32_t> compute_paint_order(const NodeMap& nodes, NodeId root) {
-  return PaintOrder(nodes, root).ranks();
+  PaintOrder order(nodes.size());
+  for (const auto& [id, node] : nodes) order.add(id, node);
+  order.link(root);
+  const std::vector<std::int32_t> rank = order.ranks();
+  std::unordered_map<NodeId, std::int32_t> ranks;
+  ranks.reserve(order.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) ranks.emplace(order.entry(i).id, rank[i]);
+  return ranks;
+}
+
+void assign_paint_order(ViewDocument& document, std::vector<NodeId>* moved) {
+  PaintOrder order(document.nodes.size());
+  std::vector<ViewNode*> nodes;
+  nodes.reserve(document.nodes.size());
+  for (auto& [id, node] : document.nodes) {
+    order.add(id, node);
+    nodes.push_back(&node);
+  }
+  order.link(document.root);
+  const std::vector<std::int32_t> rank = order.ranks();
+  const std::vector<std::uint32_t> ends = order.unit_ends(rank);
+  PaintOrderIndex& index = document.paint_order_index;
+  index.by_rank.assign(order.size(), 0);
+  index.unit_end.assign(order.size(), kScattered);
+  index.keys.assign(order.size(), 0);
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    store_rank(*nodes[i], rank[i], moved);
+    const auto at = static_cast<std::size_t>(rank[i]);
+    if (at >= order.size()) continue;  // past the cap: never the case for a document that fits in memory
+    index.by_rank[at] = order.entry(i).id;
+    index.unit_end[at] = ends[i];
+    index.keys[at] = packed_keys(order.entry(i));
+  }
+}
+
+bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<const NodeId> members,
+                                std::vector<NodeId>& moved) {
+  PaintOrderIndex& index = document.paint_order_index;
+  const ViewNode* root_node = document.node(root);
+  if (root_node == nullptr || members.empty() || members.front() != root) return false;
+  // The index must still know the root where its rank says, with its unit as one run.
+  const std::int64_t low = root_node->paint_order;
+  const std::int64_t ranked = static_cast<std::int64_t>(index.by_rank.size());
+  if (low < 0 || low >= ranked || index.by_rank[low] != root || index.unit_end[low] == kScattered) return false;
+  const std::int64_t old_end = index.unit_end[low];
+  const auto new_count = static_cast<std::int64_t>(members.size());
+  const std::int64_t delta = new_count - (old_end - low);
+  // Nodes added or removed outside the subtree leave ranks the index cannot place.
+  if (ranked + delta != static_cast<std::int64_t>(document.nodes.size()) || ranked + delta > kLargestRank) {
+    return false;
+  }
+
+  PaintOrder order(members.size());
+  std::vector<ViewNode*> nodes;
+  nodes.reserve(members.size());
+  for (NodeId id : members) {
+    ViewNode* node = document.node(id);
+    if (node == nullptr) return false;
+    order.add(id, *node);
+    nodes.push_back(node);
+  }
+  order.link(root);
+  const std::span<const std::uint32_t> tops = order.tops();
+  if (order.met_twice() || tops.size() != 1 || tops.front() != 0) return false;
+  // The root's own keys place it among its siblings and decide where its descendants paint.
+  if (packed_keys(order.entry(0)) != index.keys[low]) return false;
+  const std::vector<std::int32_t> local = order.ranks();
+  // Below a root that is no stacking context, a z-index other than 0 paints in an outer context, away from
+  // the rest of the subtree.
+  if (order.has_cycle() || (!order.entry(0).context && order.top_frame_has_z())) return false;
+  const std::vector<std::uint32_t> ends = order.unit_ends(local);
+
+  if (delta != 0) {
+    // The nodes painted after the subtree shift; every one of them must still be live.
+    std::vector<ViewNode*> after;
+    after.reserve(static_cast<std::size_t>(ranked - old_end));
+    for (std::int64_t r = old_end; r < ranked; ++r) {
+      ViewNode* node = document.node(index.by_rank[r]);
+      if (node == nullptr || node->paint_order != r) return false;
+      after.push_back(node);
+    }
+    for (ViewNode* node : after) store_rank(*node, capped(node->paint_order + delta), &moved);
+    for (std::int64_t r = 0; r < low; ++r) {
+      // Units that hold the subtree end after it.
+      std::uint32_t& end = index.unit_end[r];
+      if (end != kScattered && end >= old_end) end = static_cast<std::uint32_t>(end + delta);
+    }
+    for (std::int64_t r = old_end; r < ranked; ++r) {
+      std::uint32_t& end = index.unit_end[r];
+      if (end != kScattered) end = static_cast<std::uint32_t>(end + delta);
+    }
+    const auto resize = [&](auto& list) {
+      if (delta > 0) {
+        list.insert(list.begin() + old_end, static_cast<std::size_t>(delta), list[low]);
+      } else {
+        list.erase(list.begin() + old_end + delta, list.begin() + old_end);
+      }
+    };
+    resize(index.by_rank);
+    resize(index.unit_end);
+    resize(index.keys);
+  }
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    const std::int64_t at = low + local[i];
+    store_rank(*nodes[i], capped(at), &moved);
+    index.by_rank[at] = order.entry(i).id;
+    index.unit_end[at] = ends[i] == kScattered ? kScattered : static_cast<std::uint32_t>(low + ends[i]);
+    index.keys[at] = packed_keys(order.entry(i));
+  }
+  return true;
 }
 
 }  // namespace morva::web

@@ -320,7 +320,7 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
     node.sticky_translate_x = node.sticky_translate_y = 0.0f;
   }
 
-  for (const auto& [id, rank] : compute_paint_order(nodes, document.root)) nodes.at(id).paint_order = rank;
+  assign_paint_order(document);
 
   apply_relative_offsets(document);
   check_render_payloads(document, &sizes.boxes.boxes);

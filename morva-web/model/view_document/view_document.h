@@ -17,6 +17,7 @@
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
 #include "morva-web/model/view_document/mutation_record.h"
+#include "morva-web/model/view_document/paint_order_index.h"
 #include "morva-web/model/view_document/view_node.h"
 
 namespace morva::ir {
@@ -128,6 +129,8 @@ class ViewDocument {
   // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a
   // viewport change asks for them anew; null until the first restyle.
   std::shared_ptr<const RestyleRuleSet> restyle_rules;
+  // The last paint-order ranking, kept by layout beside the nodes' `paint_order`.
+  PaintOrderIndex paint_order_index;
   // The used top, right, bottom and left offsets of each positioned, laid-out live node.
   std::unordered_map<NodeId, std::array<float, 4>> resolved_offsets;
   std::optional<NodeId> synthetic_head;

@@ -434,14 +434,16 @@ class SubtreePass {
     }
   }
 
-  // Paint order is a rank over the whole document: a subtree that moves in it shifts nodes outside it too.
+  // Paint order is a rank over the whole document: the subtree is ranked again on its own where the last
+  // ranking allows it, else the whole document is. A subtree that grows or shrinks shifts the nodes painted
+  // after it, which are marked too.
   void refresh_paint_orders() {
-    for (const auto& [id, rank] : compute_paint_order(document_.nodes, document_.root)) {
-      ViewNode* node = document_.node(id);
-      if (node == nullptr || node->paint_order == rank) continue;
-      node->paint_order = rank;
-      mark(id);
+    std::vector<NodeId> moved;
+    if (!assign_subtree_paint_order(document_, root_, members_, moved)) {
+      moved.clear();
+      assign_paint_order(document_, &moved);
     }
+    for (NodeId id : moved) mark(id);
   }
 
   void refresh_overflow() {
