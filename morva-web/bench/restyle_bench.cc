@@ -40,7 +40,7 @@ void restyle_paragraph(benchmark::State& state, bool keep_rules) {
     toggle = !toggle;
     document.node(paragraph)->attributes.insert_or_assign("class", toggle ? "hl" : "");
     morva::web::RestyleRecord record;
-    benchmark::DoNotOptimize(morva::web::restyle_document(document, roots, false, kViewport, record));
+    benchmark::DoNotOptimize(morva::web::restyle_document(document, roots, false, false, kViewport, record));
   }
 }
 
@@ -54,7 +54,7 @@ void BM_RestyleWholeDocument(benchmark::State& state) {
   morva::web::ViewDocument document = styled_page();
   for (auto _ : state) {
     morva::web::RestyleRecord record;
-    benchmark::DoNotOptimize(morva::web::restyle_document(document, {}, true, kViewport, record));
+    benchmark::DoNotOptimize(morva::web::restyle_document(document, {}, true, true, kViewport, record));
   }
 }
 BENCHMARK(BM_RestyleWholeDocument)->Unit(benchmark::kMillisecond);

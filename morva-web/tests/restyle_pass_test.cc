@@ -31,10 +31,11 @@ const css::ComputedStyle& style(const ViewDocument& document, const std::string&
   return *document.node(by_id(document, id))->computed_style;
 }
 
+// A full restyle here stands for a batch that changed the sheets: the rules are compiled anew.
 std::vector<StyleChange> restyle(ViewDocument& document, std::vector<NodeId> roots, bool full = false,
                                  Viewport viewport = kViewport) {
   RestyleRecord record;
-  return restyle_document(document, roots, full, viewport, record);
+  return restyle_document(document, roots, full, full, viewport, record);
 }
 
 std::vector<NodeId> changed_ids(const std::vector<StyleChange>& changes) {
@@ -240,9 +241,73 @@ TEST(RestylePass, GeneratedContentIsReusedAndDropped) {
   EXPECT_EQ(generated_children(document, p, "before"), first);
   EXPECT_EQ(document.next_node_id, next_id) << "no ids used up";
   set_class(document, p, "none");
-  (void)restyle(document, {p});
+  const css::SharedStyle last = document.node(first.front())->computed_style;
+  RestyleRecord record;
+  const std::vector<StyleChange> changes = restyle_document(document, std::vector<NodeId>{p}, false, false,
+                                                            kViewport, record);
   EXPECT_TRUE(generated_children(document, p, "before").empty());
   EXPECT_FALSE(document.contains(first.front()));
+  // The dropped node is a change against the default record, and a child-list change of its element.
+  const auto dropped = std::ranges::find(changes, first.front(), &StyleChange::node);
+  ASSERT_NE(dropped, changes.end());
+  EXPECT_EQ(dropped->old_style.get(), last.get());
+  EXPECT_EQ(*dropped->new_style, css::ComputedStyle());
+  ASSERT_TRUE(record.generated.contains(p));
+  EXPECT_EQ(record.generated.at(p),
+            (std::vector<StructuralChange>{{.kind = child_list::kRemoved, .a = first.front()}}));
+}
+
+TEST(RestylePass, GeneratedChildrenMadeOrRewrittenAreChildListChanges) {
+  ViewDocument document = styled("<style>.on::after{content:attr(data-n)}</style><p id=p data-n=a>x</p>");
+  const NodeId p = by_id(document, "p");
+  set_class(document, p, "on");
+  RestyleRecord made;
+  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, made);
+  const std::vector<NodeId> after = generated_children(document, p, "after");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(made.generated.at(p), (std::vector<StructuralChange>{{.kind = child_list::kAdded, .a = after.front()}}));
+
+  document.node(p)->attributes.insert_or_assign("data-n", "bb");
+  RestyleRecord rewritten;
+  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, rewritten);
+  EXPECT_EQ(generated_children(document, p, "after"), after);
+  EXPECT_EQ(document.node(after.front())->kind.text, "bb");
+  EXPECT_EQ(rewritten.generated.at(p),
+            (std::vector<StructuralChange>{{.kind = child_list::kChildrenChanged, .a = after.front()}}));
+
+  RestyleRecord unchanged;
+  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, unchanged);
+  EXPECT_TRUE(unchanged.generated.empty());
+}
+
+// What layout writes into styles after the style stage comes back from a restyle: the gradient of text
+// under `background-clip: text`, and an image's ratio once its natural size is known.
+TEST(RestylePass, KeepsWhatLayoutWroteIntoStyles) {
+  DocumentPipelineOutput built = process_top_level_document(
+      "<style>.g{background-image:linear-gradient(red,blue);background-clip:text}</style>"
+      "<p id=p class=g>text<span id=s>more</span></p><img id=i src=a.png width=100>",
+      FetchedTexts{}, ViewportSize{kViewport.width, kViewport.height}, kMeasurer);
+  ViewDocument& document = built.document;
+  const NodeId text = document.node(by_id(document, "p"))->children.front();
+  ASSERT_EQ(document.node(text)->computed_style->background_clip, css::BackgroundClip::Text);
+  ASSERT_TRUE(document.node(text)->text_gradient_paint_area.has_value());
+  const NodeId img = by_id(document, "i");
+  const std::string url = document.node(img)->element_data->url.value_or("");
+  ASSERT_EQ(document.set_image_natural_size(url, 200.0f, 100.0f), 1u);
+
+  for (const StyleChange& change : restyle(document, {by_id(document, "p"), img})) {
+    ADD_FAILURE() << "node " << change.node
+                  << " differs in: " << differing_fields(*change.old_style, *change.new_style);
+  }
+  EXPECT_EQ(document.node(text)->computed_style->background_clip, css::BackgroundClip::Text);
+  EXPECT_FALSE(document.node(text)->computed_style->background_image.empty());
+  EXPECT_EQ(document.node(img)->computed_style->aspect_ratio, 2.0f);
+
+  // Without the clip on the ancestor, the text loses the gradient.
+  set_class(document, by_id(document, "p"), "");
+  (void)restyle(document, {by_id(document, "p")});
+  EXPECT_NE(document.node(text)->computed_style->background_clip, css::BackgroundClip::Text);
+  EXPECT_FALSE(document.node(text)->text_gradient_paint_area.has_value());
 }
 
 // ---- Agreement with the style stage ----

@@ -255,15 +255,12 @@ Boxed<FormControlPaint> merge_form_control(const ViewNode& node, std::optional<F
   return merged;
 }
 
-void write_back(ViewNode& node, RenderPayload& payload) {
-  node.render_kind = payload.render_kind;
-  node.replaced_paint = payload.replaced_paint ? Boxed<ReplacedPaintGeometry>(*payload.replaced_paint)
-                                               : Boxed<ReplacedPaintGeometry>();
-  node.replaced_paint_source = std::move(payload.replaced_paint_source);
-  if (payload.text_gradient) {
-    node.text_gradient_paint_area = payload.text_gradient->first;
+void write_text_gradient(ViewNode& node,
+                         std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> gradient) {
+  if (gradient) {
+    node.text_gradient_paint_area = gradient->first;
     node.computed_style.make_mut().background_clip = css::BackgroundClip::Text;
-    node.computed_style.make_mut().background_image = std::move(payload.text_gradient->second);
+    node.computed_style.make_mut().background_image = std::move(gradient->second);
   } else {
     node.text_gradient_paint_area = std::nullopt;
     if (node.kind.is_text() && node.computed_style->background_clip == css::BackgroundClip::Text) {
@@ -271,6 +268,14 @@ void write_back(ViewNode& node, RenderPayload& payload) {
       node.computed_style.make_mut().background_image.clear();
     }
   }
+}
+
+void write_back(ViewNode& node, RenderPayload& payload) {
+  node.render_kind = payload.render_kind;
+  node.replaced_paint = payload.replaced_paint ? Boxed<ReplacedPaintGeometry>(*payload.replaced_paint)
+                                               : Boxed<ReplacedPaintGeometry>();
+  node.replaced_paint_source = std::move(payload.replaced_paint_source);
+  write_text_gradient(node, std::move(payload.text_gradient));
   node.element_text_paint = merge_element_text(node, std::move(payload.element_text_paint));
   node.form_control_paint = merge_form_control(node, std::move(payload.form_control_paint));
   node.list_item_marker_paint = payload.list_item_marker_paint
@@ -282,6 +287,12 @@ void write_back(ViewNode& node, RenderPayload& payload) {
 }
 
 }  // namespace
+
+void refresh_text_gradient(ViewDocument& document, NodeId id) {
+  ViewNode* node = document.node(id);
+  if (node == nullptr || !node->kind.is_text()) return;
+  write_text_gradient(*node, text_gradient(document, *node));
+}
 
 RenderKind default_render_kind(const ViewNode& node) {
   if (node.kind.is_comment()) return RenderKind::None;

@@ -50,6 +50,12 @@ void check_render_payloads(ViewDocument& document, std::span<const NodeId> ids);
 // its source or geometry, a paragraph without its flow, a list item without its marker. Never stops anything.
 void log_payload_contract_violations(const ViewDocument& document, std::span<const RenderPayload> payloads);
 
+// Gives a live text node what the payloads give it for `background-clip: text` on an ancestor: the nearest
+// such ancestor's gradient area, and in its own style that clip and the ancestor's gradient; a text node
+// under no such ancestor loses all three. Lets a restyle, which computes the text's style afresh, keep what
+// layout wrote into it. Does nothing for other nodes.
+void refresh_text_gradient(ViewDocument& document, NodeId id);
+
 // `Paragraph` for a `p`, `None` for a comment, otherwise `FlexBox` for display flex and inline-flex and `Box`.
 [[nodiscard]] RenderKind default_render_kind(const ViewNode& node);
 

@@ -70,16 +70,9 @@ std::optional<StructuralChange> structural_change_of(const MutationKind& kind) {
   return StructuralChange{.kind = list->sub_kind, .a = list->child, .b = 0};
 }
 
-void add_structural(StructuralMap& structural, NodeId parent, const StructuralChange& change) {
-  std::vector<StructuralChange>& changes = structural[parent];
-  if (std::ranges::none_of(changes, [&](const StructuralChange& kept) { return kept.same_as(change); })) {
-    changes.push_back(change);
-  }
-}
-
 void add_structural_of(StructuralMap& structural, const MutationNote& note) {
   if (const std::optional<StructuralChange> change = structural_change_of(note.kind)) {
-    add_structural(structural, note.node, *change);
+    add_structural_change(structural, note.node, *change);
   }
 }
 
@@ -88,7 +81,7 @@ bool measures(MutationFlags flags) { return (flags & mutation_flags::kRelayout) 
 
 // The whole document restyles; only measure hints and child-list changes are kept.
 SortedMutations sort_whole_document(const MutationBatch& batch) {
-  SortedMutations sorted{.sequence = batch.sequence, .full_restyle = true};
+  SortedMutations sorted{.sequence = batch.sequence, .full_restyle = true, .sheets_changed = true};
   for (const MutationNote& note : batch.notes) {
     if (measures(note.flags)) sorted.measure_hints.push_back(note.node);
     add_structural_of(sorted.structural, note);
@@ -171,6 +164,13 @@ SortedMutations sort_by_node_flags(const MutationBatch& batch, const ViewDocumen
 }
 
 }  // namespace
+
+void add_structural_change(StructuralMap& structural, NodeId parent, const StructuralChange& change) {
+  std::vector<StructuralChange>& changes = structural[parent];
+  if (std::ranges::none_of(changes, [&](const StructuralChange& kept) { return kept.same_as(change); })) {
+    changes.push_back(change);
+  }
+}
 
 bool StructuralChange::same_as(const StructuralChange& other) const {
   if (kind != other.kind) return false;

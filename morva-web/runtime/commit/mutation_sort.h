@@ -35,6 +35,9 @@ struct StructuralChange {
 // Child-list changes by parent id, each list without repeats.
 using StructuralMap = std::unordered_map<NodeId, std::vector<StructuralChange>>;
 
+// Adds a change to the parent's list unless it repeats one kept there.
+void add_structural_change(StructuralMap& structural, NodeId parent, const StructuralChange& change);
+
 // Layout damage bits (16 to 23) a note asks for on one node.
 struct LayoutHint {
   NodeId node = 0;
@@ -50,6 +53,7 @@ struct SortedMutations {
   StructuralMap structural;
   std::uint64_t sequence = 0;
   bool full_restyle = false;  // restyle the whole document
+  bool sheets_changed = false;  // the batch was flagged 0x80: the style sheets may differ, compile them anew
 };
 
 // The layout hint of a style write of one property group: 0 for groups that only change paint and for
@@ -59,10 +63,10 @@ struct SortedMutations {
 // The layout hint bits of one note, 0 when its kind carries none.
 [[nodiscard]] std::uint32_t layout_hint_of(const MutationKind& kind);
 
-// Sorts the batch. A batch flagged 0x80 restyles the whole document and keeps only its measure hints and
-// child-list changes; a single note is taken as it stands; otherwise the flags per node decide, style roots
-// covered by another root are dropped, and more roots than a quarter of the document's nodes restyle the
-// whole document. Sorted lists are ordered by (depth, id).
+// Sorts the batch. A batch flagged 0x80 restyles the whole document with its sheets compiled anew and keeps
+// only its measure hints and child-list changes; a single note is taken as it stands; otherwise the flags per
+// node decide, style roots covered by another root are dropped, and more roots than a quarter of the
+// document's nodes restyle the whole document. Sorted lists are ordered by (depth, id).
 [[nodiscard]] SortedMutations sort_mutation_records(const MutationBatch& batch, const ViewDocument& document);
 
 // The ids of `ids`, in their order, that have no strict ancestor among `roots`.

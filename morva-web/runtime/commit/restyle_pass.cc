@@ -1,10 +1,12 @@
 #include "morva-web/runtime/commit/restyle_pass.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "morva-base/error.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/output/animation_export.h"
 #include "morva-web/pipeline/cascade/generated_content.h"
 #include "morva-web/runtime/commit/restyle.h"
@@ -14,27 +16,50 @@ namespace {
 
 constexpr std::string_view kPseudoNames[] = {"before", "after"};
 
-// The generated children of an element with the records they hold before its restyle.
-std::vector<std::pair<NodeId, css::SharedStyle>> generated_styles(const ViewDocument& document, NodeId element) {
-  std::vector<std::pair<NodeId, css::SharedStyle>> out;
+// A generated child of an element as it was before the element's restyle.
+struct GeneratedChild {
+  NodeId id = 0;
+  css::SharedStyle style;
+  std::string text;
+};
+
+std::vector<GeneratedChild> generated_before(const ViewDocument& document, NodeId element) {
+  std::vector<GeneratedChild> out;
   for (const std::string_view name : kPseudoNames) {
     for (const NodeId id : generated_children(document, element, name)) {
-      out.emplace_back(id, document.node(id)->computed_style);
+      const ViewNode& node = *document.node(id);
+      out.push_back({id, node.computed_style, node.kind.text});
     }
   }
   return out;
 }
 
-// Changes of the generated children: a reused node whose style moved, and every node made by this restyle
-// (against the default record, so that what follows lays it out).
-void record_generated_changes(const ViewDocument& document, NodeId element,
-                              const std::vector<std::pair<NodeId, css::SharedStyle>>& before,
-                              std::vector<StyleChange>& changes) {
+// Changes of the generated children: a reused node whose style moved, every node made by this restyle
+// (against the default record) and every node it dropped (the default record against its last style). The
+// child-list changes tell layout: a node made or dropped, and new text in a reused node.
+void record_generated_changes(ViewDocument& document, NodeId element, const std::vector<GeneratedChild>& before,
+                              RestyleContext& context) {
+  std::vector<NodeId> now;
   for (const std::string_view name : kPseudoNames) {
     for (const NodeId id : generated_children(document, element, name)) {
-      const auto old = std::ranges::find(before, id, &std::pair<NodeId, css::SharedStyle>::first);
-      record_style_change(document, id, old != before.end() ? old->second : css::SharedStyle(), changes);
+      now.push_back(id);
+      refresh_text_gradient(document, id);
+      const auto old = std::ranges::find(before, id, &GeneratedChild::id);
+      if (old == before.end()) {
+        record_style_change(document, id, css::SharedStyle(), context.changes);
+        add_structural_change(context.generated, element, {.kind = child_list::kAdded, .a = id});
+        continue;
+      }
+      record_style_change(document, id, old->style, context.changes);
+      if (document.node(id)->kind.text != old->text) {
+        add_structural_change(context.generated, element, {.kind = child_list::kChildrenChanged, .a = id});
+      }
     }
+  }
+  for (const GeneratedChild& old : before) {
+    if (std::ranges::find(now, old.id) != now.end()) continue;
+    context.changes.push_back(StyleChange{old.style, css::SharedStyle(), old.id});
+    add_structural_change(context.generated, element, {.kind = child_list::kRemoved, .a = old.id});
   }
 }
 
@@ -88,16 +113,18 @@ void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration
     DecorationCarry children_carry = visit.carry;
     if (node->kind.is_text()) {
       if (context.styler.style_text(visit.id, visit.carry)) {
+        // The style is computed afresh: the gradient layout painted the text with comes back from its ancestor.
+        refresh_text_gradient(document, visit.id);
         record_style_change(document, visit.id, old_style, context.changes);
       }
       continue;
     }
     if (node->kind.is_element()) {
       context.kept.push_back(old_style);
-      const auto generated_before = generated_styles(document, visit.id);
+      const std::vector<GeneratedChild> generated = generated_before(document, visit.id);
       children_carry = context.styler.style_element(visit.id, visit.carry);
       record_style_change(document, visit.id, old_style, context.changes);
-      record_generated_changes(document, visit.id, generated_before, context.changes);
+      record_generated_changes(document, visit.id, generated, context);
     }
     // Generated children come back here as text of the element: `style_text` leaves them to their element.
     const std::vector<NodeId>& children = document.node(visit.id)->children;
@@ -134,9 +161,10 @@ std::vector<NodeId> widen_restyle_roots(const ViewDocument& document, std::span<
 }
 
 std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<const NodeId> style_roots,
-                                          bool full_restyle, Viewport viewport, RestyleRecord& record) {
+                                          bool full_restyle, bool sheets_changed, Viewport viewport,
+                                          RestyleRecord& record) {
   if (style_roots.empty() && !full_restyle) return {};
-  const std::shared_ptr<const RestyleRuleSet> rules = document_restyle_rules(document, viewport, full_restyle);
+  const std::shared_ptr<const RestyleRuleSet> rules = document_restyle_rules(document, viewport, sheets_changed);
   record.rules = rules;
   std::vector<NodeId> roots;
   if (full_restyle) {
@@ -148,7 +176,7 @@ std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<cons
   std::vector<StyleChange> changes;
   CascadeStats stats;
   LiveTreeStyler styler(document, rules->sheet, rules->viewport, stats);
-  RestyleContext context{document, *rules, styler, record.visited, changes, {}};
+  RestyleContext context{document, *rules, styler, record.visited, changes, record.generated, {}};
   for (const NodeId root : roots) restyle_pass(root, context, propagated_decoration(document, root));
   return changes;
 }
