@@ -1,11 +1,16 @@
 // The document commit of one small script change on generated pages of about 1,000, 5,000 and 20,000
 // elements (make_large_page.py at 4, 17 and 67 sections) at 800 × 600 with the fixed-advance measurer. Each
 // article is a fixed-size card that clips its content, placed in a grid, so that a paragraph's new text is
-// laid out inside its card alone: the commit should cost the card, whatever the size of the page. Beside it,
-// the whole-document relayout of the 5,000-element page that the commit avoids.
+// laid out inside its card alone: the commit should cost the card, whatever the size of the page. The middle
+// card of every page is the same one (the 1,000-element page's own), so that the three figures differ only
+// by what the rest of the page costs. Beside it, the whole-document relayout of the 5,000-element page that
+// the commit avoids.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
@@ -35,8 +40,26 @@ struct CardPage {
   std::size_t elements = 0;
 };
 
+// Where the middle article of a page's markup lies: its start and its length; none without articles.
+std::optional<std::pair<std::size_t, std::size_t>> middle_article(const std::string& html) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = html.find("<article"); at != std::string::npos; at = html.find("<article", at + 1)) {
+    starts.push_back(at);
+  }
+  if (starts.empty()) return std::nullopt;
+  const std::size_t start = starts[starts.size() / 2];
+  const std::size_t end = html.find("</article>", start);
+  if (end == std::string::npos) return std::nullopt;
+  return std::pair{start, end + std::string_view("</article>").size() - start};
+}
+
 CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measurer) {
   std::string html = morva::base::read_file_bytes(path).value_or(std::string());
+  // Every page's middle card becomes the 1,000-element page's middle card.
+  const std::string small = morva::base::read_file_bytes(kPages[0]).value_or(std::string());
+  const auto card = middle_article(small);
+  const auto replaced = middle_article(html);
+  if (card && replaced) html.replace(replaced->first, replaced->second, small.substr(card->first, card->second));
   if (const std::size_t head = html.find("</head>"); head != std::string::npos) html.insert(head, kCardStyle);
   morva::web::DocumentPipelineOutput built =
       morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "morva-base/testing/log_capture.h"
+#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -109,8 +113,14 @@ TEST(DocumentCommitTest, ASubtreeHoldingAFixedBoxFallsBackToOneWholeLayout) {
     <div id="b" style="width:100px;height:100px;overflow:hidden"><p id="pb">b</p></div></body>)");
   page.set_text(page.by_id("pa"), "new a");
   page.set_text(page.by_id("pb"), "new b");
+  const base::testing::LogCapture relayouts(kRelayoutLogger);
   const std::optional<CommitOutcome> outcome = page.tick();
   ASSERT_TRUE(outcome.has_value());
+  // A's subtree is tried and refused; B is never laid out on its own.
+  const std::string log = relayouts.text();
+  EXPECT_NE(log.find("relayout_subtree{root=NodeId(" + std::to_string(page.by_id("a")) + ")}: enter"),
+            std::string::npos) << log;
+  EXPECT_EQ(log.find("root=NodeId(" + std::to_string(page.by_id("b")) + ")"), std::string::npos) << log;
   EXPECT_EQ(outcome->partial_roots, 2u);
   EXPECT_FALSE(outcome->full_relayout);
   EXPECT_TRUE(outcome->document_layout.has_value());
@@ -170,6 +180,174 @@ TEST(DocumentCommitTest, TextInAFixedSizeCardIsLaidOutInsideTheCardAlone) {
     EXPECT_TRUE(document->contains_descendant(card, id)) << "laid out outside the card: " << id;
   });
   EXPECT_EQ(document->node(page.by_id("card5"))->layout_fragment->border_rect, other_before);
+}
+
+// Each difference in geometry, paint order or paint records between two documents of the same nodes, one
+// line each.
+std::string layout_differences(const ViewDocument& a, const ViewDocument& b) {
+  std::string out;
+  const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-3f; };
+  const auto near_rect = [&](const Rect& x, const Rect& y) {
+    return near(x.x, y.x) && near(x.y, y.y) && near(x.width, y.width) && near(x.height, y.height);
+  };
+  for (const auto& [id, x] : a.nodes) {
+    const ViewNode* y = b.node(id);
+    const auto note = [&](bool same, const std::string& what) {
+      if (!same) out += "NodeId(" + std::to_string(id) + ") " + what + "\n";
+    };
+    if (y == nullptr) {
+      note(false, "missing");
+      continue;
+    }
+    note(x.paint_order == y->paint_order,
+         "paint order " + std::to_string(x.paint_order) + " vs " + std::to_string(y->paint_order));
+    note(near_rect({x.x, x.y, x.width, x.height}, {y->x, y->y, y->width, y->height}), "rect");
+    note(x.layout_fragment.has_value() == y->layout_fragment.has_value() &&
+             (!x.layout_fragment || near_rect(x.layout_fragment->border_rect, y->layout_fragment->border_rect)),
+         "fragment");
+    note(x.text_fragments == y->text_fragments && x.text_paint_runs == y->text_paint_runs, "text");
+    note(x.render_kind == y->render_kind && x.paragraph_flow_paint == y->paragraph_flow_paint &&
+             x.list_item_marker_paint == y->list_item_marker_paint && x.replaced_paint == y->replaced_paint,
+         "payloads");
+  }
+  if (a.nodes.size() != b.nodes.size()) out += "node counts differ\n";
+  return out;
+}
+
+// Commits that lay cards out one by one (text replaced, nodes added and removed, a z-index that paints outside
+// its card, a node moved between cards) leave every node where a layout of the whole document puts it, paint
+// order included, commit after commit.
+TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
+  std::string html =
+      "<style>main{display:grid;grid-template-columns:repeat(3,150px)}"
+      "article{width:150px;height:200px;overflow:hidden}.lift{position:relative}</style><main>";
+  for (int i = 0; i < 9; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<section><article id=\"card" + n + "\"><h2 class=\"lift\">card</h2><p id=\"p" + n +
+            "\">some text</p><ul id=\"list" + n + "\"><li id=\"li" + n + "\">one</li><li>two</li></ul>"
+            "<div style=\"isolation:isolate\"><span style=\"position:relative;z-index:-1\">under</span></div>"
+            "</article></section>";
+  }
+  html += "</main><p style=\"position:relative\">after</p>";
+  Page page(html);
+
+  const auto append_element = [&](const std::string& parent, std::string_view tag, std::string_view style) {
+    const NodeId child = page.document.borrow_mut()->create_element(tag);
+    (void)page.layer.set_attribute(child, "style", style);
+    ASSERT_TRUE(page.layer.insert_child(page.by_id(parent), child));
+  };
+  struct Step {
+    std::string_view name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps{
+      {"a paragraph's text", [&] { page.set_text(page.by_id("p4"), "a longer text that wraps in the card"); }},
+      {"a node added", [&] { append_element("list2", "li", "display:block"); }},
+      {"nodes removed", [&] { page.set_text(page.by_id("list6"), "no list"); }},
+      {"a z-index inside a card", [&] { append_element("list3", "li", "position:relative;z-index:2"); }},
+      {"an item moved between cards",
+       [&] { ASSERT_TRUE(page.layer.insert_child(page.by_id("list7"), page.by_id("li1"))); }},
+      {"texts in two cards", [&] {
+         page.set_text(page.by_id("p0"), "zero");
+         page.set_text(page.by_id("p8"), "eight, now longer than before");
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
+    ViewDocument whole = *page.document.borrow();
+    (void)relayout_document(whole, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), whole), "");
+  }
+}
+
+// Generated content that a restyle makes, drops or rewrites is laid out as a script's own children would be.
+TEST(DocumentCommitTest, GeneratedContentThatChangesIsLaidOut) {
+  struct Case {
+    std::string_view name;
+    std::string_view attribute;
+    std::string_view value;
+  };
+  const std::vector<Case> cases{
+      {"made", "class", "x"}, {"dropped", "class", ""}, {"rewritten", "data-n", "a label long enough to wrap"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(R"(<style>.x::before{content:"generated words on a line"} .x::after{content:attr(data-n)})"
+              R"(article{width:120px;height:300px;overflow:hidden}</style>)"
+              R"(<article><p id="p" class="x" data-n="n">text</p><p>below</p></article><p>outside</p>)");
+    page.tick();
+    const NodeId p = page.by_id("p");
+    if (c.name == "made") {
+      ASSERT_TRUE(page.layer.remove_attribute(p, "class"));
+      page.tick();
+    }
+    const std::size_t nodes_before = page.document.borrow()->nodes.size();
+    ASSERT_TRUE(page.layer.set_attribute(p, c.attribute, c.value));
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    EXPECT_EQ(outcome->partial_roots, 1u);
+    const ViewDocument& document = *page.document.borrow();
+    if (c.name == "dropped") {
+      EXPECT_EQ(document.nodes.size(), nodes_before - 2);
+      EXPECT_TRUE(std::ranges::any_of(outcome->style_changes, [&](const StyleChange& change) {
+        return !document.contains(change.node) && *change.new_style == css::ComputedStyle();
+      }));
+      EXPECT_FALSE(outcome->node_sets.removed.empty());
+    }
+    ViewDocument whole = document;
+    (void)relayout_document(whole, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(document, whole), "");
+  }
+}
+
+// A new z-index needs no layout, but the boxes paint in a new order.
+TEST(DocumentCommitTest, AZIndexChangeReordersPaintingWithoutLayout) {
+  Page page(R"(<style>.low{z-index:1} .up{z-index:3}</style><body><div style="isolation:isolate">)"
+            R"(<div id="a" class="low" style="position:relative">a</div>)"
+            R"(<div id="b" style="position:relative;z-index:2">b</div></div><p>after</p></body>)");
+  const NodeId a = page.by_id("a");
+  const NodeId b = page.by_id("b");
+  const auto order = [&](NodeId id) { return page.document.borrow()->node(id)->paint_order; };
+  ASSERT_LT(order(a), order(b));
+  ASSERT_TRUE(page.layer.set_attribute(a, "class", "up"));
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->document_layout, std::nullopt);
+  EXPECT_EQ(outcome->partial_roots, 0u);
+  EXPECT_GT(order(a), order(b));
+  EXPECT_TRUE(outcome->node_sets.changed.contains(a));
+  ViewDocument whole = *page.document.borrow();
+  (void)relayout_document(whole, kViewport, page.measurer);
+  EXPECT_EQ(layout_differences(*page.document.borrow(), whole), "");
+}
+
+// A full restyle keeps the compiled rules unless the batch says the sheets changed.
+TEST(DocumentCommitTest, TheRuleSetIsCompiledAgainOnlyForChangedSheets) {
+  Page page(R"(<style id="s">p{color:red}</style><p id="a">a</p><p id="b">b</p><p id="c">c</p><p id="d">d</p>)");
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("a"), "class", "k"));
+  ASSERT_TRUE(page.tick().has_value());
+  const std::shared_ptr<const RestyleRuleSet> kept = page.document.borrow()->restyle_rules;
+  ASSERT_NE(kept, nullptr);
+  // More style roots than a quarter of the page: the whole document is restyled, with the same rules.
+  for (const char* id : {"a", "b", "c", "d"}) ASSERT_TRUE(page.layer.set_attribute(page.by_id(id), "class", "j"));
+  MutationBatch batch = page.dirty.borrow_mut()->take_batch();
+  SortedMutations sorted = commit_normalize(batch, *page.document.borrow());
+  EXPECT_TRUE(sorted.full_restyle);
+  EXPECT_FALSE(sorted.sheets_changed);
+  (void)commit_restyle(*page.document.borrow_mut(), sorted, kViewport);
+  page.dirty.borrow_mut()->clear();
+  EXPECT_EQ(page.document.borrow()->restyle_rules, kept);
+
+  const NodeId sheet = page.by_id("s");
+  page.document.borrow_mut()->node(sheet)->style->body = "p{color:blue}";
+  page.layer.record_mutations({style_sheet_record("stylesheet-text", sheet)});
+  ASSERT_TRUE(page.tick().has_value());
+  EXPECT_NE(page.document.borrow()->restyle_rules, kept);
+  EXPECT_EQ(page.document.borrow()->node(page.by_id("a"))->computed_style->color, css::Color::rgba(0, 0, 255));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/paint_order.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
 #include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
@@ -48,8 +49,38 @@ bool lay_out_subtree(ViewDocument& document, NodeId root, std::span<const NodeId
     if (std::ranges::find(controls.iframes, id) == controls.iframes.end()) controls.iframes.push_back(id);
   }
   resolve_iframe_documents_of(document, controls.iframes, measurer, 0);
-  relaid.insert_all(outcome.changed_nodes);
+  relaid.extend(std::move(outcome.changed_nodes));
   return true;
+}
+
+// A change that can move the node in paint order without asking for layout.
+bool reorders_painting(const StyleChange& change) {
+  return change.old_style->z_index != change.new_style->z_index ||
+         change.old_style->isolation != change.new_style->isolation;
+}
+
+// Ranks again the stacking context around each node whose z-index or isolation changed (the whole document
+// when that cannot be done alone) and adds the nodes that moved to `moved_out`.
+void rank_reordered_contexts(ViewDocument& document, std::span<const StyleChange> changes, NodeIdSet& moved_out) {
+  std::vector<NodeId> moved;
+  for (const StyleChange& change : changes) {
+    if (!reorders_painting(change) || !document.contains(change.node)) continue;
+    NodeId context = document.root;
+    for (const NodeId up : document.ancestors(change.node)) {
+      if (const ViewNode* node = document.node(up); node != nullptr && forms_stacking_context(*node)) {
+        context = up;
+        break;
+      }
+    }
+    std::vector<NodeId> members;
+    document.visit_live_subtree(context, true, [&](NodeId id, const ViewNode&) { members.push_back(id); });
+    if (!assign_subtree_paint_order(document, context, members, moved)) {
+      moved.clear();
+      assign_paint_order(document, &moved);
+      break;
+    }
+  }
+  for (const NodeId id : moved) moved_out.insert(id);
 }
 
 }  // namespace
@@ -58,11 +89,15 @@ SortedMutations commit_normalize(const MutationBatch& batch, const ViewDocument&
   return sort_mutation_records(batch, document);
 }
 
-std::vector<StyleChange> commit_restyle(ViewDocument& document, const SortedMutations& sorted,
-                                        ViewportSize viewport) {
+std::vector<StyleChange> commit_restyle(ViewDocument& document, SortedMutations& sorted, ViewportSize viewport) {
   RestyleRecord record;
   record.sequence = sorted.sequence;
-  return restyle_document(document, sorted, Viewport{viewport.width, viewport.height}, record);
+  std::vector<StyleChange> changes =
+      restyle_document(document, sorted, Viewport{viewport.width, viewport.height}, record);
+  for (const auto& [element, list] : record.generated) {
+    for (const StructuralChange& change : list) add_structural_change(sorted.structural, element, change);
+  }
+  return changes;
 }
 
 DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMutations& sorted,
@@ -85,7 +120,8 @@ LayoutPlan commit_plan(DerivedDamage derived, const ViewDocument& document) {
 
 CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const LayoutPlan& plan,
                            const StructuralMap& structural, std::span<const NodeId> changed_iframes,
-                           ViewportSize viewport, const TextMeasurer& measurer) {
+                           ViewportSize viewport, const TextMeasurer& measurer,
+                           std::span<const StyleChange> changes) {
   const auto whole = [&] {
     return CommitLayout{lay_out_whole_document(document, viewport, measurer), CommitNodeSets::for_whole_document()};
   };
@@ -103,7 +139,8 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
       if (!laid_out) return whole();
     }
   }
-  auto doc = document.borrow();
+  auto doc = document.borrow_mut();
+  rank_reordered_contexts(*doc, changes, relaid);
   return CommitLayout{std::nullopt, build_commit_node_sets(relaid, structural, plan.paint, *doc)};
 }
 
@@ -153,7 +190,8 @@ std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument
   outcome.partial_roots = plan.roots.size();
   outcome.paint_only = plan.paint.size();
 
-  CommitLayout layout = commit_layout(document, plan, sorted.structural, changed_iframes, viewport, measurer);
+  CommitLayout layout =
+      commit_layout(document, plan, sorted.structural, changed_iframes, viewport, measurer, outcome.style_changes);
   outcome.document_layout = std::move(layout.document_layout);
   outcome.node_sets = std::move(layout.node_sets);
   return outcome;

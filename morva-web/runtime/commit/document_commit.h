@@ -52,8 +52,9 @@ struct CommitLayout {
 [[nodiscard]] SortedMutations commit_normalize(const MutationBatch& batch, const ViewDocument& document);
 
 // Restyles the style roots' subtrees, or the whole document; the nodes whose style changed. The compiled
-// rules stay with the document between commits.
-[[nodiscard]] std::vector<StyleChange> commit_restyle(ViewDocument& document, const SortedMutations& sorted,
+// rules stay with the document between commits. Generated ::before/::after children that the restyle made,
+// dropped or rewrote join the child-list changes of `sorted`, so that layout follows them.
+[[nodiscard]] std::vector<StyleChange> commit_restyle(ViewDocument& document, SortedMutations& sorted,
                                                       ViewportSize viewport);
 
 // The style changes and hints turned into layout damage and paint candidates.
@@ -66,10 +67,13 @@ struct CommitLayout {
 // Runs the plan. Subtree roots are laid out in order; the document root among them, or a subtree that cannot
 // be laid out alone, turns the rest into one whole-document layout. After subtree layouts only the selects
 // and static iframes inside the relaid subtrees are redone, and the iframes listed in `changed_iframes`
-// (whose source changed in this batch), since nothing outside those subtrees moved.
+// (whose source changed in this batch), since nothing outside those subtrees moved. A style change of
+// z-index or isolation (in `changes`) repaints without layout but can reorder painting: the stacking
+// context around such a node is ranked again, and the nodes that moved count as changed.
 [[nodiscard]] CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const LayoutPlan& plan,
                                          const StructuralMap& structural, std::span<const NodeId> changed_iframes,
-                                         ViewportSize viewport, const TextMeasurer& measurer);
+                                         ViewportSize viewport, const TextMeasurer& measurer,
+                                         std::span<const StyleChange> changes = {});
 
 // The iframes whose source a batch may have changed: live iframes named by an attribute record, or every
 // live iframe when the batch invalidated the whole document (its records are then no longer all kept).
