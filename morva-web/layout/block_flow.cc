@@ -411,8 +411,11 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
                                                 viewport_height, measurer, maps, std::nullopt, ChildMargins::Contained);
         const float border_height = resolve_used_height(child, m, content, std::nullopt);
         const float border_width = width + m.horizontal_frame();
+        // A float goes below the margins collapsed so far, as the next block would, unless they still collapse
+        // with this container's own top margin.
+        const float float_top = (first && top_collapses) ? cursor : cursor + collapsed();
         const PlacedFloat placed =
-            place_float(floats, cursor, available_width, border_width + m.margin.horizontal(),
+            place_float(floats, float_top, available_width, border_width + m.margin.horizontal(),
                         border_height + m.margin.vertical(),
                         child.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
         floats.push_back(placed);

@@ -107,6 +107,37 @@ TEST(BlockFlowTest, ClearBothStartsBelowAFloat) {
   EXPECT_FLOAT_EQ(laid.height, 60.0f);
 }
 
+TEST(BlockFlowTest, AFloatStartsBelowTheMarginsCollapsedBeforeIt) {
+  css::ComputedStyle floating = sized(10);
+  floating.float_ = css::Float::Left;
+  floating.width = LengthPercentageAuto::px(50.0f);
+  {
+    // Below the 10 px bottom margin of the block before it; the 30 px top margin that follows moves only the
+    // next block.
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    host.add(0, sized(5, 0, 10));
+    const NodeId f = host.add(0, floating);
+    const NodeId next = host.add(0, sized(5, 30, 0));
+    host.add(0, floating);  // last: still below the margins before it
+    const Laid laid = lay_out(host);
+    EXPECT_EQ(laid.maps.box_rects.at(f), (Rect{0, 15, 50, 10}));
+    EXPECT_EQ(laid.maps.box_rects.at(next).y, 35.0f);
+  }
+  {
+    // First in a box whose top margin collapses with its first block's: the float and that block share a top.
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    host.add(0, sized(5, 0, 10));
+    const NodeId inner = host.add(0, block_style());
+    const NodeId f = host.add(inner, floating);
+    const NodeId next = host.add(inner, sized(5, 30, 0));
+    const Laid laid = lay_out(host);
+    EXPECT_EQ(laid.maps.box_rects.at(f).y, 35.0f);
+    EXPECT_EQ(laid.maps.box_rects.at(next).y, 35.0f);
+  }
+}
+
 TEST(BlockFlowTest, BoxesBesideAFloatAreNarrowed) {
   FakeLayoutHost host;
   host.add(std::nullopt, block_style(), "body");
