@@ -156,16 +156,37 @@ TEST(LineFlowTest, InlineEdgesJoinTheGapOfTheNextRun) {
   EXPECT_EQ(span_box.x + span_box.padding.left + maps.boxes.boxes.at(b).x, 26.0f);
 }
 
-TEST(LineFlowTest, ForcedBreaksNeverMakeEmptyLines) {
-  Paragraph p;
+TEST(LineFlowTest, ForcedBreaksEndLinesAndHaveBoxesOfTheirOwn) {
+  // A break at the start and a second break in a row each make an empty line; a last break opens none.
+  css::ComputedStyle tall = block_style();
+  tall.line_height = css::LineHeight::length(24.0f);
+  Paragraph p(tall);
+  const NodeId first = p.host.add(0, inline_style(), "br");
+  p.host.add_text(0, "ab");
+  const NodeId after_text = p.host.add(0, inline_style(), "br");
+  const NodeId alone = p.host.add(0, inline_style(), "br");
+  const NodeId b = p.host.add_text(0, "b ");
   p.host.add(0, inline_style(), "br");
-  p.host.add_text(0, "a");
-  p.host.add(0, inline_style(), "br");
-  p.host.add(0, inline_style(), "br");
-  const NodeId b = p.host.add_text(0, "b");
   LayoutMaps maps;
-  EXPECT_EQ(flow(p.host, maps, 400.0f), 32.0f);
-  EXPECT_EQ(maps.box_rects.at(b).y, 16.0f);
+  EXPECT_EQ(flow(p.host, maps, 400.0f), 96.0f);
+  EXPECT_EQ(maps.box_rects.at(b).y, 76.0f);  // the fourth line, on the 24 px strut's baseline
+  // Zero wide at the end of its line's content, as tall as its font (without the leading) on the baseline.
+  EXPECT_EQ(maps.box_rects.at(first), (Rect{0, 4, 0, 16}));
+  EXPECT_EQ(maps.box_rects.at(after_text), (Rect{16, 28, 0, 16}));
+  EXPECT_EQ(maps.box_rects.at(alone), (Rect{0, 52, 0, 16}));
+  EXPECT_FALSE(maps.text_fragments.contains(first));
+}
+
+TEST(LineFlowTest, PreformattedTextKeepsItsBlankLines) {
+  css::ComputedStyle pre = block_style();
+  pre.text.white_space = css::WhiteSpace::Pre;
+  Paragraph p(pre);
+  const NodeId text = p.host.add_text(0, "a\n\nb\n");
+  p.host.node(text).style.text.white_space = css::WhiteSpace::Pre;
+  LayoutMaps maps;
+  EXPECT_EQ(flow(p.host, maps, 400.0f), 48.0f);
+  ASSERT_EQ(maps.text_fragments.at(text).size(), 2u);
+  EXPECT_EQ(maps.text_fragments.at(text)[1].y, 32.0f);
 }
 
 TEST(LineFlowTest, TallAtomicBoxSetsTheBaseline) {

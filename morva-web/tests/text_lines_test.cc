@@ -140,7 +140,8 @@ TEST(TextLinesTest, WhiteSpaceAndWrappingModes) {
       {"spaces only, pre-wrap", "   ", 100, WhiteSpace::PreWrap, OverflowWrap::Normal, {}},
       {"anywhere at 0", "abc", 0, WhiteSpace::Normal, OverflowWrap::Anywhere, {{"a"}, {"b"}, {"c"}}},
       {"normal keeps a long word", "abcdef g", 20, WhiteSpace::Normal, OverflowWrap::Normal, {{"abcdef"}, {"g"}}},
-      {"pre keeps lines, drops blank ones", "a\n\nb", 100, WhiteSpace::Pre, OverflowWrap::Normal, {{"a"}, {"b"}}},
+      {"pre keeps blank lines, opens none after the last feed", "a\n\nb\n", 100, WhiteSpace::Pre,
+       OverflowWrap::Normal, {{"a"}, {""}, {"b"}}},
       {"nowrap", "aaa bbb ccc", 10, WhiteSpace::Nowrap, OverflowWrap::Normal, {{"aaa bbb ccc"}}},
       {"pre-line collapses", "a\nb", 100, WhiteSpace::PreLine, OverflowWrap::Normal, {{"a", "b"}}},
   };
@@ -176,6 +177,12 @@ TEST(TextLinesTest, FragmentsAlignBySlackAndStackLines) {
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[1].y, 16.0f);
   EXPECT_EQ(two[1].x, 0.0f);
+  // A blank preformatted line has no fragment but keeps its height.
+  css::ComputedStyle pre = css::ComputedStyle::default_value();
+  pre.text.white_space = css::WhiteSpace::Pre;
+  const std::vector<PositionedTextFragment> blank = position_text_lines(1, "ab\n\ncd", pre, 100, measurer);
+  ASSERT_EQ(blank.size(), 2u);
+  EXPECT_EQ(blank[1].y, 32.0f);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
       }
       return;
     case InlineKind::ForcedBreak:
-      items.emplace_back(InlineLineBreak{});
+      items.emplace_back(InlineLineBreak{id, inline_ids, used_line_metrics(host.computed_style(id), measurer)});
       return;
     case InlineKind::InlineBox:
       break;

@@ -19,7 +19,13 @@ struct InlineEdge {
   friend bool operator==(const InlineEdge&, const InlineEdge&) = default;
 };
 
-struct InlineLineBreak {};
+// A forced line break (br): it ends its line, and it stands on that line as an empty piece with its own line
+// metrics, so a break on an empty line still makes a line.
+struct InlineLineBreak {
+  NodeId node_id = 0;
+  std::vector<NodeId> inline_ids;
+  LineMetrics metrics;
+};
 
 using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge>;
 

@@ -46,6 +46,12 @@ LineRun text_run(std::string text, float gap, float width, NodeId node_id, const
   return run;
 }
 
+LineRun blank_run(NodeId node_id, const std::vector<NodeId>& inline_ids, const LineMetrics& metrics) {
+  LineRun run = text_run({}, 0.0f, 0.0f, node_id, inline_ids, metrics);
+  run.blank = true;
+  return run;
+}
+
 float LineBuilder::current_height() const {
   if (current_.empty()) return 0.0f;
   return unstrutted_height(extents_);
@@ -75,6 +81,12 @@ void LineBuilder::append_run(LineRun run) {
   line_width_ += (run.atomic ? 0.0f : run.gap) + run.left_offset + run.width + run.right_offset;
   extents_.add(run);
   current_.push_back(std::move(run));
+}
+
+void LineBuilder::break_preformatted_line(NodeId node_id, const std::vector<NodeId>& inline_ids,
+                                          const LineMetrics& metrics) {
+  if (current_.empty()) append_run(blank_run(node_id, inline_ids, metrics));
+  finish_line();
 }
 
 void LineBuilder::append_unwrapped_text(std::string text, float width, NodeId node_id,
@@ -117,11 +129,13 @@ std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, co
       if (!piece.empty()) {
         builder.append_run(text_run(std::string(piece), 0.0f, measurer.measure_text_for_layout(piece, style),
                                     node_id, no_ids, metrics));
-        builder.finish_line();
       }
       if (feed == std::string_view::npos) break;
+      // Each line feed ends a line, an empty one too; after the last one no line begins.
+      builder.break_preformatted_line(node_id, no_ids, metrics);
       rest.remove_prefix(feed + 1);
     }
+    builder.finish_line();
     return builder.take_lines();
   }
 
@@ -175,6 +189,7 @@ std::vector<PositionedTextFragment> position_text_lines(NodeId node_id, std::str
       default: break;
     }
     for (LineRun& run : line.runs) {
+      if (run.blank) continue;
       fragments.push_back({x + run.gap, y, run.width, run.gap, std::move(run.text)});
       x += run.gap + run.width;
     }

@@ -27,6 +27,7 @@ struct LineRun {
   std::string text;
   std::unique_ptr<LayoutMaps> atomic_results;  // the box's content, laid out with its border box at the origin
   bool atomic = false;
+  bool blank = false;  // an empty piece that holds its line: a forced break, or a blank preformatted line
   float gap = 0.0f;  // space before the piece on its line
   NodeId node_id = 0;
   float width = 0.0f;
@@ -80,6 +81,9 @@ class LineBuilder {
                          const LineMetrics& metrics);
   // Appends a run and grows the line by its gap, offsets and width.
   void append_run(LineRun run);
+  // Ends the line at a line feed of preformatted text; an empty line keeps a blank piece, so that blank source
+  // lines stay lines.
+  void break_preformatted_line(NodeId node_id, const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
 
   // The gap a new run takes: none at line start, else the pending gap.
   [[nodiscard]] float new_run_gap() const { return gap_state == GapState::LineStart ? 0.0f : pending_gap; }
@@ -109,6 +113,9 @@ class LineBuilder {
 // A text run record with the metrics of its text.
 [[nodiscard]] LineRun text_run(std::string text, float gap, float width, NodeId node_id,
                                const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
+
+// The empty piece of a forced break or a blank line: no text and no width, only the line metrics it adds.
+[[nodiscard]] LineRun blank_run(NodeId node_id, const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
 
 // The lines of one text node for `max_width`; none for an empty or collapsible-blank text.
 [[nodiscard]] std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text,

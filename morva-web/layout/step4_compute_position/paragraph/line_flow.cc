@@ -125,7 +125,10 @@ class LineFlow {
     }
   }
 
-  void place(InlineLineBreak&) {
+  // The break stands at the end of its line, after the content but not after a space it follows, and ends the
+  // line; on an empty line it makes a line of its own.
+  void place(InlineLineBreak& line_break) {
+    builder_.append_run(blank_run(line_break.node_id, line_break.inline_ids, line_break.metrics));
     builder_.finish_line();
     builder_.gap_state = GapState::LineStart;
   }
@@ -170,7 +173,8 @@ class LineFlow {
       while (true) {
         const std::size_t feed = rest.find('\n');
         const std::string_view piece = rest.substr(0, feed);
-        if (!first) builder_.finish_line();
+        // Each line feed ends a line, an empty one too; after the last one no line begins.
+        if (!first) builder_.break_preformatted_line(text.node_id, text.context_ids, metrics);
         if (!piece.empty()) {
           const float gap = first ? builder_.new_run_gap() : 0.0f;
           builder_.append_run(text_run(std::string(piece), gap, measurer_.measure_text_for_layout(piece, style),
@@ -275,7 +279,14 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   for (const PositionedLine& line : lines) {
     for (const PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
-      const NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
+      NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
+      if (placed.blank) {
+        // A break's box is its font's height on the baseline, without the leading of its line height.
+        const LineMetrics font = measurer.line_metrics(host.computed_style(placed.node_id));
+        const float baseline = top + placed.ascent;
+        box.top = baseline - font.ascent;
+        box.bottom = baseline + font.descent;
+      }
       union_node_rect(boxes, placed.node_id, box);
       for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
     }
@@ -286,6 +297,7 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
       LineRun& run = placed;
+      if (run.blank) continue;
       if (run.atomic) {
         if (run.atomic_results) {
           translate_layout_maps(*run.atomic_results, origin_x + placed.x, origin_y + top);
