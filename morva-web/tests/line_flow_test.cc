@@ -177,6 +177,76 @@ TEST(LineFlowTest, ForcedBreaksEndLinesAndHaveBoxesOfTheirOwn) {
   EXPECT_FALSE(maps.text_fragments.contains(first));
 }
 
+TEST(LineFlowTest, RelativelyPositionedInlineBoxesMoveWithTheirContent) {
+  Paragraph p;
+  p.host.add_text(0, "ab ");
+  css::ComputedStyle shifted = inline_style();
+  shifted.position = css::PositionKind::Relative;
+  shifted.top = LengthPercentageAuto::px(5.0f);
+  shifted.left = LengthPercentageAuto::px(-3.0f);
+  const NodeId span = p.host.add(0, shifted, "span");
+  const NodeId inner = p.host.add_text(span, "cd");
+  css::ComputedStyle block = inline_block(10, 10);
+  block.position = css::PositionKind::Relative;
+  block.bottom = LengthPercentageAuto::px(2.0f);
+  const NodeId box = p.host.add(0, block, "span");
+  const NodeId after = p.host.add_text(0, "ef");
+  LayoutMaps maps;
+  p.lay_out(maps);
+  EXPECT_EQ(maps.box_rects.at(span), (Rect{21, 5, 16, 16}));
+  EXPECT_EQ(maps.relative_offsets.at(span), (RelativeOffsets{5, 3, -5, -3}));
+  // The text inside keeps its place relative to the box, so it moves too.
+  EXPECT_EQ(maps.boxes.boxes.at(inner).x, 0.0f);
+  EXPECT_EQ(maps.boxes.boxes.at(inner).y, 0.0f);
+  EXPECT_EQ(maps.box_rects.at(box), (Rect{40, 0, 10, 10}));
+  // Nothing else on the line moves.
+  EXPECT_EQ(maps.box_rects.at(after).x, 50.0f);
+  EXPECT_EQ(maps.box_rects.at(after).y, 0.0f);
+}
+
+TEST(LineFlowTest, VerticalAlignMovesInlineElementsOffTheBaseline) {
+  // The measurer's font: ascent 12, descent 4, x-height 8; the paragraph's font size is 16. A line height L
+  // puts floor((L - 16) / 2 + 12) above the baseline.
+  struct Case {
+    const char* name;
+    css::VerticalAlign align;
+    std::optional<float> own_line_height;
+    float own_ascent;
+    float raised;  // how far the element's baseline sits above the paragraph's
+  };
+  using Kind = css::VerticalAlign::Kind;
+  const Case cases[] = {
+      {"super", {Kind::Super, 0}, std::nullopt, 12.0f, 16.0f / 3.0f + 1.0f},
+      {"sub", {Kind::Sub, 0}, std::nullopt, 12.0f, -(16.0f / 5.0f + 1.0f)},
+      {"length", css::VerticalAlign::length_px(3.0f), std::nullopt, 12.0f, 3.0f},
+      // 21 px: 14 above the baseline and 7 below, so its middle is 3.5 above; half the x-height is 4.
+      {"middle", {Kind::Middle, 0}, 21.0f, 14.0f, 0.5f},
+      {"text-top", {Kind::TextTop, 0}, 24.0f, 16.0f, 12.0f - 16.0f},
+      {"text-bottom", {Kind::TextBottom, 0}, 24.0f, 16.0f, 8.0f - 4.0f},
+      {"top shifts nothing", {Kind::Top, 0}, std::nullopt, 12.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Paragraph p;
+    const NodeId before = p.host.add_text(0, "x");
+    css::ComputedStyle aligned = inline_style();
+    aligned.vertical_align = c.align;
+    if (c.own_line_height) aligned.line_height = css::LineHeight::length(*c.own_line_height);
+    const NodeId element = p.host.add(0, aligned, "span");
+    css::ComputedStyle inherited;
+    inherited.line_height = aligned.line_height;
+    const NodeId inner = p.host.add(element, inherited, "#text");
+    p.host.node(inner).text = "2";
+    const NodeId box = p.host.add(element, inline_block(8, 8), "span");  // rides along with its parent
+    LayoutMaps maps;
+    p.lay_out(maps);
+    const float baseline = maps.box_rects.at(before).y + 12.0f;
+    EXPECT_NEAR(maps.box_rects.at(inner).y, baseline - c.raised - c.own_ascent, 1e-4) << c.name;
+    EXPECT_NEAR(maps.box_rects.at(element).y, maps.box_rects.at(inner).y, 1e-4) << c.name;
+    EXPECT_NEAR(maps.box_rects.at(box).y, baseline - c.raised - 8.0f, 1e-4) << c.name;
+    EXPECT_GE(maps.box_rects.at(element).y, -1e-4f) << c.name;  // the line grows to hold what moved up
+  }
+}
+
 TEST(LineFlowTest, PreformattedTextKeepsItsBlankLines) {
   css::ComputedStyle pre = block_style();
   pre.text.white_space = css::WhiteSpace::Pre;

@@ -33,11 +33,39 @@ InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyl
   return InlineKind::Atomic;
 }
 
+// Raising a piece by `shift` moves its baseline up within the line: more above it, less below.
+template <typename Metrics>
+void raise(Metrics& metrics, float shift) {
+  metrics.ascent += shift;
+  metrics.descent -= shift;
+}
+
 }  // namespace
+
+float inline_baseline_shift(const css::ComputedStyle& style, const css::ComputedStyle& parent,
+                            const TextMeasurer& measurer) {
+  using Kind = css::VerticalAlign::Kind;
+  switch (style.vertical_align.kind) {
+    case Kind::Sub: return -(parent.font.size / 5.0f + 1.0f);
+    case Kind::Super: return parent.font.size / 3.0f + 1.0f;
+    case Kind::Length: return style.vertical_align.px();
+    case Kind::Middle: {
+      const LineMetrics own = used_line_metrics(style, measurer);
+      const float middle_above_baseline = (own.ascent - own.descent - own.line_gap) * 0.5f;
+      return max_length(measurer.x_height(parent), 0.0f) * 0.5f - middle_above_baseline;
+    }
+    case Kind::TextTop: return measurer.line_metrics(parent).ascent - used_line_metrics(style, measurer).ascent;
+    case Kind::TextBottom: {
+      const LineMetrics own = used_line_metrics(style, measurer);
+      return own.descent + own.line_gap - measurer.line_metrics(parent).descent;
+    }
+    default: return 0.0f;
+  }
+}
 
 void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,
                           float available_width, const TextMeasurer& measurer, std::vector<InlineItem>& items,
-                          LayoutMaps* memo) {
+                          LayoutMaps* memo, float baseline_shift) {
   switch (kind) {
     case InlineKind::Text: {
       const std::optional<std::string_view> text = host.node_text(id);
@@ -45,21 +73,29 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
       PreparedText item = prepare_text_run(inline_ids, id, *text, host.computed_style(id), measurer);
       // White space alone stays: it separates the words around it.
       if (item.collapsed_text.empty() && !holds_unicode_white_space(*text)) return;
+      raise(item, baseline_shift);
       items.emplace_back(std::move(item));
       return;
     }
     case InlineKind::Atomic:
       if (auto atomic = measure_atomic_inline(host, id, inline_ids, available_width, measurer, memo)) {
+        raise(*atomic, baseline_shift);
         items.emplace_back(std::move(*atomic));
       }
       return;
-    case InlineKind::ForcedBreak:
-      items.emplace_back(InlineLineBreak{id, inline_ids, used_line_metrics(host.computed_style(id), measurer)});
+    case InlineKind::ForcedBreak: {
+      InlineLineBreak line_break{id, inline_ids, used_line_metrics(host.computed_style(id), measurer)};
+      raise(line_break.metrics, baseline_shift);
+      items.emplace_back(std::move(line_break));
       return;
+    }
     case InlineKind::InlineBox:
       break;
   }
   const css::ComputedStyle& style = host.computed_style(id);
+  if (const std::optional<NodeId> parent = host.parent_of(id)) {
+    baseline_shift += inline_baseline_shift(style, host.computed_style(*parent), measurer);
+  }
   std::vector<NodeId> inner_ids = inline_ids;
   inner_ids.push_back(id);
   // The sides are left and right whatever the direction.
@@ -75,7 +111,7 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
     if (child_style.display == css::Display::None) continue;
     if (host.element_type_name(child).starts_with('#') && !host.node_text(child)) continue;
     collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
-                         items, memo);
+                         items, memo, baseline_shift);
   }
   if (end > 0.0f) items.emplace_back(InlineEdge{end, false});
 }

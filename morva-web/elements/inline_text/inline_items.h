@@ -31,10 +31,18 @@ using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak,
 
 // Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, or an inline
 // element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
-// enclose the entry.
+// enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the
+// paragraph's (negative: lowers it), carried into the items' ascents and descents.
 void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,
                           float available_width, const TextMeasurer& measurer, std::vector<InlineItem>& items,
-                          LayoutMaps* memo = nullptr);
+                          LayoutMaps* memo = nullptr, float baseline_shift = 0.0f);
+
+// How far an inline element's vertical-align raises its baseline above its parent's (negative: lowers it): sub
+// and super by a fifth and a third of the parent's font size plus 1 px, a length by itself, middle puts the
+// middle of its line box half the parent's x-height above the baseline, text-top and text-bottom line its line
+// box up with the parent's font. Top and bottom, which align with the line box itself, shift nothing.
+[[nodiscard]] float inline_baseline_shift(const css::ComputedStyle& style, const css::ComputedStyle& parent,
+                                          const TextMeasurer& measurer);
 
 // The entries of a run that are not inside an inline element of the same run: an inline element's items come
 // from its own subtree, so entries the grouping listed below it are left to it.

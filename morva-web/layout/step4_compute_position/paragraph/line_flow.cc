@@ -8,6 +8,7 @@
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step3_compute_size/line_breaking.h"
 #include "morva-web/layout/step4_compute_position/paragraph/bidi_reorder.h"
+#include "morva-web/layout/step4_compute_position/relative_insets.h"
 #include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {
@@ -327,7 +328,17 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
     }
     const css::ComputedStyle& style = host.computed_style(id);
-    const Rect rect{origin_x + box.left, origin_y + box.top, box.right - box.left, box.bottom - box.top};
+    Rect rect{origin_x + box.left, origin_y + box.top, box.right - box.left, box.bottom - box.top};
+    if (style.position == css::PositionKind::Relative) {
+      // A relatively positioned inline box moves by its insets, its content with it; the lines stay as they are.
+      // Percentages of the height have no definite basis inside a line.
+      const auto [dx, dy] = relative_shift(style, available_width, false, 0.0f);
+      rect.x += dx;
+      rect.y += dy;
+      if (auto offsets = resolve_relative_insets(style, available_width, false, 0.0f)) {
+        maps.relative_offsets.insert_or_assign(id, *offsets);
+      }
+    }
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
   }
 
