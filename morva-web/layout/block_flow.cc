@@ -230,14 +230,6 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
   }
 }
 
-bool is_ignorable_layout_node(const LayoutHost& host, NodeId id) {
-  const css::ComputedStyle& style = host.computed_style(id);
-  if (style.display == Display::None) return true;
-  if (host.element_type_name(id).starts_with('#')) return true;
-  const std::optional<std::string_view> text = host.node_text(id);
-  return text && only_white_space(*text) && !preserves_spaces(style.text.white_space);
-}
-
 std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
   FlowCollector collector{host, {}, {}, false};
   collector.add_children(id);
@@ -301,16 +293,28 @@ namespace {
 // Places a float at the running y beside the floats already placed; returns its margin box.
 PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y, float available, float width,
                         float height, FloatSide side) {
+  // A float's top is never above the top of a float placed before it.
   float y = running_y;
+  for (const PlacedFloat& f : floats) y = max_length(y, f.y);
   // Each step moves below at least one float, so the search ends after as many steps as there are floats.
   for (std::size_t step = 0; step <= floats.size() && !std::isnan(y); ++step) {
-    const FloatLimits limits = float_limits(floats, y, y + kLayoutEpsilon, available);
+    // The room must hold the float over its whole height, so that floats never overlap. A float of no height
+    // needs the room at y only, as the floats whose span holds y leave it.
+    const auto beside = [&](const PlacedFloat& f) {
+      return height > 0.0f ? f.y < y + height && y < f.y + f.height : f.y <= y && y < f.y + f.height;
+    };
+    FloatLimits limits{0.0f, available};
+    for (const PlacedFloat& f : floats) {
+      if (!beside(f)) continue;
+      if (f.side == FloatSide::Left) limits.left = max_length(limits.left, f.x + f.width);
+      if (f.side == FloatSide::Right) limits.right = min_length(limits.right, f.x);
+    }
     if (limits.right - limits.left >= width) {
       return {side == FloatSide::Left ? limits.left : limits.right - width, y, width, height, side};
     }
     float next = y;
     for (const PlacedFloat& f : floats) {
-      if (f.y <= y && y < f.y + f.height) next = max_length(next, f.y + f.height);
+      if (beside(f)) next = max_length(next, f.y + f.height);
     }
     if (!(next > y)) break;
     y = next;
@@ -424,20 +428,24 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         break;
       }
       case FlowItem::Kind::Block: {
-        if (is_ignorable_layout_node(host, item.node_id)) break;
+        // A text node that is a block takes part unless it is collapsible white space: a generated box with
+        // empty content (the clearing idiom) does.
+        if (is_ignorable_child(host, item.node_id)) break;
         const css::ComputedStyle& child = host.computed_style(item.node_id);
         BoxMetrics m = resolve_box_metrics(child, available_width);
         const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
         const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width, &maps);
         positive = max_length(positive, margins.top_positive);
         negative = min_length(negative, margins.top_negative);
-        float top = (first && top_collapses) ? cursor : cursor + collapsed();
+        const float flow_top = (first && top_collapses) ? cursor : cursor + collapsed();
+        float top = flow_top;
         if (child.clear == css::Clear::Left || child.clear == css::Clear::Both) {
           top = max_length(top, floats_bottom(floats, FloatSide::Left));
         }
         if (child.clear == css::Clear::Right || child.clear == css::Clear::Both) {
           top = max_length(top, floats_bottom(floats, FloatSide::Right));
         }
+        const bool cleared = top > flow_top;
         float width = m.width.value_or(
             max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
         if (!intrinsic && child.width && child.width->kind == css::LengthPercentageAuto::Kind::FitContent) {
@@ -522,7 +530,9 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
           }
         }
         record_box(maps, item.node_id, x, y, border_box, m, child);
-        if (!margins.collapses_through) {
+        // Clearance separates the margins above a box from those below it, so a cleared empty box still
+        // holds the flow below the floats.
+        if (!margins.collapses_through || cleared) {
           cursor = top + border_height;
           positive = margins.bottom_positive;
           negative = margins.bottom_negative;

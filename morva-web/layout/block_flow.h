@@ -43,9 +43,6 @@ struct PlacedFloat {
   FloatSide side = FloatSide::Left;
 };
 
-// Whether a node takes no part in block flow: display none, a non-element, or collapsible white space.
-[[nodiscard]] bool is_ignorable_layout_node(const LayoutHost& host, NodeId id);
-
 // The container's layout children as flow items: blocks, runs and floats in document order, out-of-flow boxes
 // after them. Display contents children are replaced by their own children.
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);

@@ -138,6 +138,58 @@ TEST(BlockFlowTest, AFloatStartsBelowTheMarginsCollapsedBeforeIt) {
   }
 }
 
+TEST(BlockFlowTest, FloatsNeverOverlapOrRiseAboveEarlierFloats) {
+  const auto floating = [](css::Float side, float width, float height) {
+    css::ComputedStyle style = sized(height);
+    style.float_ = side;
+    style.width = LengthPercentageAuto::px(width);
+    return style;
+  };
+  {
+    // A float too wide for the room left of the right float moves below it; a later small one may not rise
+    // above it, and goes beside it instead.
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    const NodeId right = host.add(0, floating(css::Float::Right, 100, 50));
+    const NodeId wide = host.add(0, floating(css::Float::Left, 250, 20));
+    const NodeId small = host.add(0, floating(css::Float::Left, 50, 10));
+    const Laid laid = lay_out(host, 300.0f);
+    EXPECT_EQ(laid.maps.box_rects.at(right), (Rect{200, 0, 100, 50}));
+    EXPECT_EQ(laid.maps.box_rects.at(wide), (Rect{0, 50, 250, 20}));
+    EXPECT_EQ(laid.maps.box_rects.at(small), (Rect{250, 50, 50, 10}));
+  }
+  {
+    // A row of floats whose bottom is not a whole pixel: the next one goes beside the one below the row, not
+    // over it.
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style(), "body");
+    std::vector<NodeId> cards;
+    for (int i = 0; i < 5; ++i) cards.push_back(host.add(0, floating(css::Float::Left, 100, 100.8f)));
+    const Laid laid = lay_out(host, 310.0f);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cards[3]).y, 100.8f);
+    EXPECT_EQ(laid.maps.box_rects.at(cards[3]).x, 0.0f);
+    EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cards[4]).y, 100.8f);
+    EXPECT_EQ(laid.maps.box_rects.at(cards[4]).x, 100.0f);
+  }
+}
+
+TEST(BlockFlowTest, AnEmptyGeneratedBlockClearsTheFloatsBeforeIt) {
+  // The clearing idiom: a block made of an empty generated text after the floats.
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  const NodeId box = host.add(0, block_style());
+  css::ComputedStyle floating = sized(40);
+  floating.float_ = css::Float::Left;
+  floating.width = LengthPercentageAuto::px(50.0f);
+  host.add(box, floating);
+  css::ComputedStyle clearing = block_style();
+  clearing.clear = css::Clear::Both;
+  const NodeId generated = host.add(box, clearing, "#text");
+  host.node(generated).text = "";
+  const Laid laid = lay_out(host);
+  EXPECT_EQ(laid.maps.box_rects.at(box).height, 40.0f);
+}
+
 TEST(BlockFlowTest, BoxesBesideAFloatAreNarrowed) {
   FakeLayoutHost host;
   host.add(std::nullopt, block_style(), "body");
