@@ -247,6 +247,19 @@ TEST(LineFlowTest, VerticalAlignMovesInlineElementsOffTheBaseline) {
   }
 }
 
+TEST(LineFlowTest, AnAtomicBoxKeepsTheEdgesOpenedBeforeItAtTheStartOfALine) {
+  Paragraph p;
+  css::ComputedStyle padded = inline_style();
+  padded.padding.left = css::LengthPercentage::px(10.0f);
+  const NodeId link = p.host.add(0, padded, "a");
+  const NodeId icon = p.host.add(link, inline_block(8, 8), "span");
+  const NodeId label = p.host.add_text(link, "ab");
+  LayoutMaps maps;
+  p.lay_out(maps);
+  EXPECT_EQ(maps.box_rects.at(icon).x, 10.0f);
+  EXPECT_EQ(maps.box_rects.at(label).x, 18.0f);
+}
+
 TEST(LineFlowTest, PreformattedTextKeepsItsBlankLines) {
   css::ComputedStyle pre = block_style();
   pre.text.white_space = css::WhiteSpace::Pre;

@@ -135,7 +135,9 @@ class LineFlow {
   }
 
   void place(AtomicInlineItem& box) {
-    float gap = builder_.gap_state != GapState::LineStart && builder_.line_has_runs() ? builder_.pending_gap : 0.0f;
+    // The pending gap: the space and edges before the box, or at the start of a line the edges of the inline
+    // elements the box opens (their padding stays before it).
+    float gap = builder_.new_run_gap();
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() &&
