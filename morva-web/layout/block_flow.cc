@@ -431,13 +431,28 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         // A text node that is a block takes part unless it is collapsible white space: a generated box with
         // empty content (the clearing idiom) does.
         if (is_ignorable_child(host, item.node_id)) break;
+        // A positioned or floating text node (a generated box taken out of the flow) has no place in it.
+        if (host.element_type_name(item.node_id).starts_with('#') &&
+            (is_out_of_flow(host.computed_style(item.node_id)) ||
+             host.computed_style(item.node_id).float_ != css::Float::None)) {
+          break;
+        }
         const css::ComputedStyle& child = host.computed_style(item.node_id);
         BoxMetrics m = resolve_box_metrics(child, available_width);
         const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
         const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width, &maps);
+        float top_margin = 0.0f;
+        if (margins.collapses_through) {
+          // A box its margins collapse through sits where its own top margin puts it; its bottom margin joins
+          // only the margins below it.
+          const float p = max_length(positive, max_length(m.margin.top, 0.0f));
+          const float n = min_length(negative, min_length(m.margin.top, 0.0f));
+          top_margin = p > 0.0f ? p + n : n;
+        }
         positive = max_length(positive, margins.top_positive);
         negative = min_length(negative, margins.top_negative);
-        const float flow_top = (first && top_collapses) ? cursor : cursor + collapsed();
+        if (!margins.collapses_through) top_margin = collapsed();
+        const float flow_top = (first && top_collapses) ? cursor : cursor + top_margin;
         float top = flow_top;
         if (child.clear == css::Clear::Left || child.clear == css::Clear::Both) {
           top = max_length(top, floats_bottom(floats, FloatSide::Left));

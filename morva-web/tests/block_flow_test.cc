@@ -53,6 +53,23 @@ TEST(BlockFlowTest, SiblingMarginsCollapse) {
   }
 }
 
+TEST(BlockFlowTest, AnEmptyBoxSitsWhereItsTopMarginPutsIt) {
+  // Margins 10 and 30 collapse through the empty box: it sits 10 below the block before it, and the block after
+  // it 30 below that block.
+  FakeLayoutHost host;
+  host.add(std::nullopt, block_style(), "body");
+  const NodeId before = host.add(0, sized(10));
+  css::ComputedStyle empty = block_style();
+  empty.margin.top = LengthPercentageAuto::px(10.0f);
+  empty.margin.bottom = LengthPercentageAuto::px(30.0f);
+  const NodeId between = host.add(0, empty);
+  const NodeId after = host.add(0, sized(10, 20, 0));
+  const Laid laid = lay_out(host);
+  EXPECT_EQ(laid.maps.box_rects.at(before).y, 0.0f);
+  EXPECT_EQ(laid.maps.box_rects.at(between).y, 20.0f);
+  EXPECT_EQ(laid.maps.box_rects.at(after).y, 40.0f);
+}
+
 TEST(BlockFlowTest, FloatsStackWhenTheyDoNotFitAndClearMovesBelow) {
   FakeLayoutHost host;
   host.add(std::nullopt, block_style(), "body");
@@ -186,6 +203,12 @@ TEST(BlockFlowTest, AnEmptyGeneratedBlockClearsTheFloatsBeforeIt) {
   clearing.clear = css::Clear::Both;
   const NodeId generated = host.add(box, clearing, "#text");
   host.node(generated).text = "";
+  // A generated box taken out of the flow takes no room in it.
+  css::ComputedStyle positioned = block_style();
+  positioned.position = css::PositionKind::Absolute;
+  const NodeId dot = host.add(box, positioned, "#text");
+  host.node(dot).text = "";
+  host.node(dot).style.height = LengthPercentageAuto::px(10.0f);
   const Laid laid = lay_out(host);
   EXPECT_EQ(laid.maps.box_rects.at(box).height, 40.0f);
 }
