@@ -299,7 +299,7 @@ std::optional<IntrinsicSize> ViewDocumentLayoutHost::intrinsic_size(NodeId id) c
 
 const css::ComputedStyle& StyleOverlayHost::computed_style(NodeId id) const {
   const auto it = styles_.find(id);
-  return it != styles_.end() ? it->second : inner_->computed_style(id);
+  return it != styles_.end() ? *it->second : inner_->computed_style(id);
 }
 
 }  // namespace morva::web

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,7 +142,13 @@ class StyleOverlayHost final : public LayoutHost {
   explicit StyleOverlayHost(const LayoutHost& inner) : inner_(&inner) {}
 
   // Replaces the style answered for `id`.
-  void set_style(NodeId id, css::ComputedStyle style) { styles_.insert_or_assign(id, std::move(style)); }
+  void set_style(NodeId id, css::ComputedStyle style) {
+    styles_.insert_or_assign(id, std::make_shared<const css::ComputedStyle>(std::move(style)));
+  }
+  // One adjusted style answered for many nodes, kept once.
+  void set_style(NodeId id, std::shared_ptr<const css::ComputedStyle> style) {
+    styles_.insert_or_assign(id, std::move(style));
+  }
   [[nodiscard]] bool empty() const { return styles_.empty(); }
   [[nodiscard]] const LayoutHost& inner() const { return *inner_; }
 
@@ -173,7 +180,7 @@ class StyleOverlayHost final : public LayoutHost {
 
  private:
   const LayoutHost* inner_;
-  std::unordered_map<NodeId, css::ComputedStyle> styles_;
+  std::unordered_map<NodeId, std::shared_ptr<const css::ComputedStyle>> styles_;
 };
 
 }  // namespace morva::web

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -512,8 +515,9 @@ class TableLayout {
 
 }  // namespace
 
-std::vector<std::pair<NodeId, css::ComputedStyle>> collapsed_border_styles(const LayoutHost& host, NodeId table) {
-  std::vector<std::pair<NodeId, css::ComputedStyle>> styles;
+std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collapsed_border_styles(
+    const LayoutHost& host, NodeId table) {
+  std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> styles;
   const css::ComputedStyle& table_style = host.computed_style(table);
   if (table_style.border_collapse != css::BorderCollapse::Collapse) return styles;
 
@@ -569,10 +573,17 @@ std::vector<std::pair<NodeId, css::ComputedStyle>> collapsed_border_styles(const
   css::ComputedStyle used_table =
       with_border_widths(table_style, halves({outside.top, first_row.right, outside.bottom, first_row.left}));
   used_table.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(0.0f));
-  styles.emplace_back(table, std::move(used_table));
+  styles.emplace_back(table, std::make_shared<const css::ComputedStyle>(std::move(used_table)));
+  // Rows of alike cells give alike styles: each source style and border share is adjusted once.
+  using Key = std::tuple<const css::ComputedStyle*, float, float, float, float>;
+  std::map<Key, std::shared_ptr<const css::ComputedStyle>> adjusted;
   for (const PlacedCell& cell : cells) {
-    styles.emplace_back(cell.id, with_border_widths(host.computed_style(cell.id),
-                                                    halves(grid.widest(cell.r0, cell.r1, cell.c0, cell.c1))));
+    const css::ComputedStyle& source = host.computed_style(cell.id);
+    const css::Sides<float> share = halves(grid.widest(cell.r0, cell.r1, cell.c0, cell.c1));
+    std::shared_ptr<const css::ComputedStyle>& used =
+        adjusted[Key{&source, share.top, share.right, share.bottom, share.left}];
+    if (!used) used = std::make_shared<const css::ComputedStyle>(with_border_widths(source, share));
+    styles.emplace_back(cell.id, used);
   }
   return styles;
 }

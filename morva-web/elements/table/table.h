@@ -3,6 +3,7 @@
 // vertical alignment in the row, and the captions above and below. `layout_table_rows` sends tables here.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,8 +23,9 @@ namespace morva::web {
 // outside, the table's; a hidden one makes it 0), and each side of it lays out half. The table keeps half of
 // its outer borders (the first row's for its left and right sides, the widest for its top and bottom) and has
 // no padding. Only border widths and styles change; a table whose borders do not collapse gives nothing.
-[[nodiscard]] std::vector<std::pair<NodeId, css::ComputedStyle>> collapsed_border_styles(const LayoutHost& host,
-                                                                                         NodeId table);
+// Cells that share a style and their share of the borders share one adjusted style.
+[[nodiscard]] std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collapsed_border_styles(
+    const LayoutHost& host, NodeId table);
 
 [[nodiscard]] TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
                                          float content_width, std::optional<float> definite_height);
