@@ -90,7 +90,7 @@ ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId ro
   }
   host.links_.resize(static_cast<std::size_t>(largest) + 1);
   for (const auto& [id, node] : nodes) {
-    host.links_[id].node = &node;
+    host.links_[id].set_node(node);
     for (NodeId child : node.children) host.links_[child].parent = id;
   }
   host.assign_depths(root, 0);
@@ -124,9 +124,9 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
   host.links_.resize(static_cast<std::size_t>(largest) + 1);
   for (const auto& [child, parent] : reached) {
     host.links_[child].parent = parent;
-    if (const auto it = nodes.find(child); it != nodes.end()) host.links_[child].node = &it->second;
+    if (const auto it = nodes.find(child); it != nodes.end()) host.links_[child].set_node(it->second);
   }
-  if (const auto it = nodes.find(subtree_root); it != nodes.end()) host.links_[subtree_root].node = &it->second;
+  if (const auto it = nodes.find(subtree_root); it != nodes.end()) host.links_[subtree_root].set_node(it->second);
   host.assign_depths(subtree_root, root_depth);
   return host;
 }
@@ -163,6 +163,7 @@ const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) 
 }
 
 const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) const {
+  if (id < links_.size() && links_[id].style != nullptr) return *links_[id].style;
   const ViewNode* node = find(id);
   return node != nullptr ? *node->computed_style : default_computed_style();
 }

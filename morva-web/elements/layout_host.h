@@ -115,6 +115,15 @@ class ViewDocumentLayoutHost final : public LayoutHost {
     NodeId parent = kNoNode;
     std::uint32_t depth = 0;
     const ViewNode* node = nullptr;  // found once, so queries do not hash the id again
+    // The node's style record, read without touching the node: layout asks for styles more than anything
+    // else. Records are shared and immutable, and the record a node holds stays alive while the host does;
+    // the only style a pass changes meanwhile is how text paints its background, which layout never reads.
+    const css::ComputedStyle* style = nullptr;
+
+    void set_node(const ViewNode& found) {
+      node = &found;
+      style = &found.computed_style.get();
+    }
   };
   static constexpr NodeId kNoNode = 0xFFFF'FFFFu;  // never handed out as a node id
 
