@@ -102,6 +102,13 @@ TEST(CascadePass, NegatedInteractionAppliesAtRestAndHoverRulesGiveDiffs) {
   EXPECT_EQ(page.stats().interaction_nodes, 2U);
   EXPECT_EQ(page.stats().hover_attempts, 2U);
   EXPECT_EQ(page.stats().focus_attempts, 0U);
+
+  // Pseudo-class names ignore ASCII case: an upper-case hover rule gives the same diff.
+  StyledPage upper(R"html(<style>A:HOVER{color:blue}</style><a id="one" href="#">1</a>)html");
+  const ViewNode& link = upper.node("one");
+  ASSERT_TRUE(link.interaction_rules.has_value());
+  ASSERT_TRUE(link.interaction_rules->hover.has_value());
+  EXPECT_EQ(link.interaction_rules->hover->color, kBlue);
 }
 
 TEST(CascadePass, ResolutionCases) {

@@ -120,8 +120,22 @@ TEST(SelectorInteractionFlags, SubjectStatesAndAncestorHover) {
       {"a:hover+b:active", 12},
       {"  a:hover  ", 1},
       {"p", 0},
+      // Pseudo-class names ignore ASCII case.
+      {"A:HOVER", 1},
+      {"a:Focus-Visible", 2},
+      {"NAV:Hover A:ACTIVE", 12},
+      // A state named inside a string or an attribute value is no state.
+      {"[title=':hover']", 0},
+      {"a[data-x=\":focus\"] b", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(selector_interaction_flags(c.selector), c.flags) << c.selector;
+  for (const Case& c : cases) {
+    std::vector<CssRule> rules;
+    add_style_rule(c.selector, "color: red", rules, MediaCondition{});
+    ASSERT_EQ(rules.size(), 1U) << c.selector;
+    EXPECT_EQ(rules[0].interaction_flags, c.flags) << c.selector;
+    EXPECT_EQ(selector_interaction_flags(rules[0].parsed_selectors), c.flags) << c.selector;
+    EXPECT_EQ(rules[0].state_dependent, c.flags != 0) << c.selector;
+  }
 }
 
 TEST(StyleDiff, HoldsTheStateValuesWhereTheStylesDiffer) {

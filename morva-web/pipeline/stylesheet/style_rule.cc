@@ -31,39 +31,44 @@ std::shared_ptr<const RuleDeclarations> read_declarations(std::string_view block
   return declarations;
 }
 
-bool mentions_interaction_state(const css::SelectorList& list);
+std::uint8_t state_flags(const css::SelectorList& list);
 
-bool mentions_interaction_state(const css::SimpleSelector& part) {
+// The interaction states a simple selector tests, looking into nested lists: pseudo-classes come out of the
+// parser by name, ASCII case already folded.
+std::uint8_t state_flags(const css::SimpleSelector& part) {
   if (const auto* pseudo = std::get_if<css::PseudoClass>(&part)) {
     switch (*pseudo) {
       case css::PseudoClass::Hover:
+        return kInteractionHover;
       case css::PseudoClass::Focus:
       case css::PseudoClass::FocusWithin:
       case css::PseudoClass::FocusVisible:
+        return kInteractionFocus;
       case css::PseudoClass::Active:
-        return true;
+        return kInteractionActive;
       default:
-        return false;
+        return 0;
     }
   }
-  if (const auto* logical = std::get_if<css::LogicalSelector>(&part)) return mentions_interaction_state(logical->list);
-  if (const auto* nth = std::get_if<css::NthSelector>(&part)) return nth->of && mentions_interaction_state(*nth->of);
-  if (const auto* host = std::get_if<css::HostSelector>(&part)) return mentions_interaction_state(host->compound);
-  if (const auto* slotted = std::get_if<css::SlottedSelector>(&part)) {
-    return mentions_interaction_state(slotted->compound);
-  }
-  return false;
+  if (const auto* logical = std::get_if<css::LogicalSelector>(&part)) return state_flags(logical->list);
+  if (const auto* nth = std::get_if<css::NthSelector>(&part)) return nth->of ? state_flags(*nth->of) : 0;
+  if (const auto* host = std::get_if<css::HostSelector>(&part)) return state_flags(host->compound);
+  if (const auto* slotted = std::get_if<css::SlottedSelector>(&part)) return state_flags(slotted->compound);
+  return 0;
 }
 
-bool mentions_interaction_state(const css::SelectorList& list) {
+std::uint8_t state_flags(const css::CompoundSelector& compound) {
+  std::uint8_t flags = 0;
+  for (const css::SimpleSelector& part : compound.parts) flags |= state_flags(part);
+  return flags;
+}
+
+std::uint8_t state_flags(const css::SelectorList& list) {
+  std::uint8_t flags = 0;
   for (const css::ComplexSelector& selector : list.selectors) {
-    for (const css::CompoundSelector& compound : selector.compounds) {
-      for (const css::SimpleSelector& part : compound.parts) {
-        if (mentions_interaction_state(part)) return true;
-      }
-    }
+    for (const css::CompoundSelector& compound : selector.compounds) flags |= state_flags(compound);
   }
-  return false;
+  return flags;
 }
 
 void warn_dropped(std::string_view message, std::string_view field, std::string_view text) {
@@ -98,8 +103,8 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
         rule.pseudo_elements |= pseudo_element_bit(*pseudo);
       }
     }
-    rule.interaction_flags = selector_interaction_flags(part);
-    rule.state_dependent = mentions_interaction_state(rule.parsed_selectors);
+    rule.interaction_flags = selector_interaction_flags(rule.parsed_selectors);
+    rule.state_dependent = state_flags(rule.parsed_selectors) != 0;
     rules.push_back(std::move(rule));
     added = true;
   }
@@ -115,23 +120,15 @@ std::vector<std::string_view> split_selector_list(std::string_view text) {
   return parts;
 }
 
-std::uint8_t selector_interaction_flags(std::string_view selector) {
-  const std::string_view text = trim_white_space(selector);
-  css::TokenStream stream(text);
-  std::size_t subject = 0;
-  while (true) {
-    const css::Token token = stream.next_including_whitespace();
-    if (token.is(css::TokenKind::EndOfInput)) break;
-    if (token.is(css::TokenKind::Whitespace) || token.is_delim('+') || token.is_delim('>') || token.is_delim('~')) {
-      subject = css::source_offset(text, token) + token.source.size();
+std::uint8_t selector_interaction_flags(const css::SelectorList& selectors) {
+  std::uint8_t flags = 0;
+  for (const css::ComplexSelector& selector : selectors.selectors) {
+    if (selector.compounds.empty()) continue;
+    flags |= state_flags(selector.compounds.back());
+    for (std::size_t i = 0; i + 1 < selector.compounds.size(); ++i) {
+      if (state_flags(selector.compounds[i]) & kInteractionHover) flags |= kInteractionAncestorHover;
     }
   }
-  const std::string_view compound = text.substr(subject);
-  std::uint8_t flags = 0;
-  if (compound.find(":hover") != std::string_view::npos) flags |= kInteractionHover;
-  if (compound.find(":focus") != std::string_view::npos) flags |= kInteractionFocus;
-  if (compound.find(":active") != std::string_view::npos) flags |= kInteractionActive;
-  if (text.substr(0, subject).find(":hover") != std::string_view::npos) flags |= kInteractionAncestorHover;
   return flags;
 }
 

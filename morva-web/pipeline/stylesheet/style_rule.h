@@ -67,8 +67,8 @@ void add_style_rule(std::string_view selector, std::string_view declarations, st
 // trimmed; empty pieces are dropped.
 [[nodiscard]] std::vector<std::string_view> split_selector_list(std::string_view text);
 
-// The interaction flags of one selector: its subject compound (the text after the last top-level white space
-// or combinator) is searched for ":hover", ":focus" and ":active", the text before it for ":hover".
-[[nodiscard]] std::uint8_t selector_interaction_flags(std::string_view selector);
+// The interaction flags of parsed selectors: the states their subject compounds test anywhere (negations and
+// nested lists included), and kInteractionAncestorHover when a compound before a subject tests ":hover".
+[[nodiscard]] std::uint8_t selector_interaction_flags(const css::SelectorList& selectors);
 
 }  // namespace morva::web
