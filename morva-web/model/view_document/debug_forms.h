@@ -24,6 +24,10 @@ void write_debug(base::DebugWriter& out, const Boxed<T>& value) {
   base::write_debug_optional(out, value.has_value(), [&](base::DebugWriter& o) { write_debug(o, *value); });
 }
 
+inline void write_debug(base::DebugWriter& out, const OptionalString& value) {
+  base::write_debug_optional(out, value.has_value(), [&](base::DebugWriter& o) { base::write_debug(o, *value); });
+}
+
 // `NodeId(42)`.
 void write_node_id(base::DebugWriter& out, NodeId id);
 

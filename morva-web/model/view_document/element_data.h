@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-web/model/view_document/optional_string.h"
 #include "morva-web/model/view_document/stylesheet_rules.h"
 #include "morva-web/pipeline/support/named_enum.h"
 
@@ -25,8 +26,8 @@ struct IntrinsicSize {
 };
 
 struct Interaction {
-  std::optional<std::string> href;     // an `a` element's "href", as written
-  std::optional<std::string> onclick;  // the "onclick" attribute text
+  OptionalString href;     // an `a` element's "href", as written
+  OptionalString onclick;  // the "onclick" attribute text
   bool focusable = false;
   std::optional<std::int32_t> tab_index;
 
@@ -38,25 +39,25 @@ struct Interaction {
 // percent sign leaves them absent); the `*_str`, align and svg paint fields keep the attribute text unparsed
 // for the presentational hints and table layout to interpret.
 struct ElementData {
-  std::optional<std::string> id;
-  std::optional<std::string> class_;
-  std::optional<std::string> inline_style;
-  std::optional<std::string> morva_view_id;
-  std::optional<std::string> morva_node_id;
-  std::optional<std::string> text;
-  std::optional<std::string> url;
-  std::optional<std::string> alt;
-  std::optional<std::string> align;
-  std::optional<std::string> bgcolor;
-  std::optional<std::string> svg_fill;
-  std::optional<std::string> svg_stroke;
-  std::optional<std::string> svg_stroke_width;
+  OptionalString id;
+  OptionalString class_;
+  OptionalString inline_style;
+  OptionalString morva_view_id;
+  OptionalString morva_node_id;
+  OptionalString text;
+  OptionalString url;
+  OptionalString alt;
+  OptionalString align;
+  OptionalString bgcolor;
+  OptionalString svg_fill;
+  OptionalString svg_stroke;
+  OptionalString svg_stroke_width;
   std::optional<float> cellpadding;
   std::optional<float> cellspacing;
   std::optional<float> attr_border;
-  std::optional<std::string> valign;
-  std::optional<std::string> attr_width_str;
-  std::optional<std::string> attr_height_str;
+  OptionalString valign;
+  OptionalString attr_width_str;
+  OptionalString attr_height_str;
   std::optional<float> attr_width;
   std::optional<float> attr_height;
   Interaction interaction;
@@ -64,11 +65,11 @@ struct ElementData {
   std::uint32_t list_start = 1;
   std::uint32_t colspan = 1;
   std::uint32_t rowspan = 1;
-  std::optional<std::string> scope;
-  std::optional<std::string> input_type;
-  std::optional<std::string> value;
-  std::optional<std::string> placeholder;
-  std::optional<std::string> name;
+  OptionalString scope;
+  OptionalString input_type;
+  OptionalString value;
+  OptionalString placeholder;
+  OptionalString name;
   bool disabled = false;
   bool checked = false;
   bool readonly = false;
@@ -84,7 +85,7 @@ struct ElementData {
   bool loop_ = false;
   bool muted = false;
   bool controls = false;
-  std::optional<std::string> poster;
+  OptionalString poster;
   std::optional<IntrinsicSize> poster_intrinsic;
   std::optional<IntrinsicSize> intrinsic;
 

@@ -26,11 +26,44 @@ const std::unordered_map<std::string_view, TagKind>& tags_by_name() {
   return *table;
 }
 
+const std::string* shared_unknown_name(std::string_view name) {
+  static const std::string* const text = new std::string("#text");
+  static const std::string* const comment = new std::string("#comment");
+  if (name == *text) return text;
+  if (name == *comment) return comment;
+  return nullptr;
+}
+
 }  // namespace
+
+ElementTag::ElementTag(const ElementTag& other)
+    : kind_(other.kind_), owns_name_(other.owns_name_),
+      name_(other.owns_name_ ? new std::string(*other.name_) : other.name_) {}
+
+ElementTag& ElementTag::operator=(const ElementTag& other) {
+  if (this != &other) *this = ElementTag(other);
+  return *this;
+}
+
+ElementTag& ElementTag::operator=(ElementTag&& other) noexcept {
+  if (this != &other) {
+    if (owns_name_) delete name_;
+    kind_ = other.kind_;
+    owns_name_ = std::exchange(other.owns_name_, false);
+    name_ = std::exchange(other.name_, nullptr);
+  }
+  return *this;
+}
 
 ElementTag ElementTag::unknown(std::string name) {
   ElementTag tag(TagKind::Unknown);
-  tag.unknown_name_ = std::move(name);
+  if (name.empty()) return tag;
+  if (const std::string* shared = shared_unknown_name(name)) {
+    tag.name_ = shared;
+  } else {
+    tag.name_ = new std::string(std::move(name));
+    tag.owns_name_ = true;
+  }
   return tag;
 }
 
@@ -47,7 +80,7 @@ ElementTag ElementTag::from_name(std::string_view name) {
 }
 
 std::string_view ElementTag::as_str() const {
-  if (kind_ == TagKind::Unknown) return unknown_name_;
+  if (kind_ == TagKind::Unknown) return name_ != nullptr ? std::string_view(*name_) : std::string_view();
   return kTagNames[static_cast<std::size_t>(kind_)];
 }
 

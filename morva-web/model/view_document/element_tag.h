@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace morva::web {
 
@@ -135,6 +136,15 @@ class ElementTag {
  public:
   // A known tag. Constructing `TagKind::Unknown` this way gives the unknown tag with the empty name.
   constexpr ElementTag(TagKind kind = TagKind::Unknown) : kind_(kind) {}  // NOLINT(google-explicit-constructor)
+  ElementTag(const ElementTag& other);
+  ElementTag(ElementTag&& other) noexcept
+      : kind_(other.kind_), owns_name_(std::exchange(other.owns_name_, false)),
+        name_(std::exchange(other.name_, nullptr)) {}
+  ElementTag& operator=(const ElementTag& other);
+  ElementTag& operator=(ElementTag&& other) noexcept;
+  constexpr ~ElementTag() {
+    if (owns_name_) delete name_;
+  }
 
   // An unknown tag holding `name` as given (no lower-casing, no lookup).
   [[nodiscard]] static ElementTag unknown(std::string name);
@@ -150,12 +160,17 @@ class ElementTag {
   [[nodiscard]] TagKind kind() const { return kind_; }
   [[nodiscard]] bool is_unknown() const { return kind_ == TagKind::Unknown; }
 
-  friend bool operator==(const ElementTag&, const ElementTag&) = default;
+  friend bool operator==(const ElementTag& a, const ElementTag& b) {
+    return a.kind_ == b.kind_ && a.as_str() == b.as_str();
+  }
   friend bool operator==(const ElementTag& tag, TagKind kind) { return tag.kind_ == kind; }
 
  private:
   TagKind kind_;
-  std::string unknown_name_;  // empty for known tags
+  // The name of an unknown tag; null for known tags and the empty name. Every text and comment node carries
+  // the tag "#text" or "#comment": those point at one process-wide copy, any other name is owned.
+  bool owns_name_ = false;
+  const std::string* name_ = nullptr;
 };
 
 // The name of a known kind ("p", "h1", ...); the empty text for `TagKind::Unknown`.

@@ -16,6 +16,7 @@
 #include "morva-web/model/view_document/boxed.h"
 #include "morva-web/model/view_document/element_data.h"
 #include "morva-web/model/view_document/element_tag.h"
+#include "morva-web/model/view_document/optional_string.h"
 #include "morva-web/output/paint_records.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
 #include "morva-web/pipeline/support/named_enum.h"
@@ -86,7 +87,7 @@ struct ViewNode {
   AttributeMap attributes;
   std::vector<NodeId> children;
   std::optional<NodeId> parent;
-  std::optional<std::string> data_node_id;
+  OptionalString data_node_id;
   // Shared with every node whose record is equal where the cascade could tell (copy on write).
   css::SharedStyle computed_style;
   css::SharedBox<CustomPropertyMap> custom_properties;
@@ -106,7 +107,7 @@ struct ViewNode {
   float sticky_translate_x = 0.0f;
   float sticky_translate_y = 0.0f;
   Boxed<ReplacedPaintGeometry> replaced_paint;
-  std::optional<std::string> replaced_paint_source;
+  OptionalString replaced_paint_source;
   Boxed<IframeDocument> iframe_document;
   Boxed<FetchedFrameSource> fetched_frame;
   Boxed<TextGradientArea> text_gradient_paint_area;
@@ -116,7 +117,7 @@ struct ViewNode {
   Boxed<FormControlPaint> form_control_paint;
   Boxed<ListItemMarkerPaint> list_item_marker_paint;
   css::SharedBox<css::ComputedStyle> list_item_marker_style;
-  std::optional<std::string> list_item_marker_text;
+  OptionalString list_item_marker_text;
   Boxed<ParagraphFlowPaint> paragraph_flow_paint;
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
@@ -135,7 +136,7 @@ struct DetachedViewNode {
   AttributeMap attributes;
   std::optional<std::string> text_content;
   std::vector<NodeId> children;
-  std::optional<std::string> data_node_id;
+  OptionalString data_node_id;
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;

@@ -185,7 +185,7 @@ namespace {
 
 Rect box_of(const ViewNode& node) { return {node.x, node.y, node.width, node.height}; }
 
-std::optional<std::string_view> data_text(const ViewNode& node, std::optional<std::string> ElementData::*field) {
+std::optional<std::string_view> data_text(const ViewNode& node, OptionalString ElementData::*field) {
   if (!node.element_data || !(node.element_data.get()->*field)) return std::nullopt;
   return *(node.element_data.get()->*field);
 }

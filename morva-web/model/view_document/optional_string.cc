@@ -1,0 +1,20 @@
+#include "morva-web/model/view_document/optional_string.h"
+
+#include <ostream>
+
+namespace morva::web {
+
+const std::string& OptionalString::value() const {
+  if (!value_) throw std::bad_optional_access();
+  return *value_;
+}
+
+void PrintTo(const OptionalString& value, std::ostream* out) {
+  if (value) {
+    *out << '"' << *value << '"';
+  } else {
+    *out << "nullopt";
+  }
+}
+
+}  // namespace morva::web
