@@ -132,6 +132,37 @@ TEST(BuildViewDocumentTest, ElementDataAndTheIdIndex) {
   EXPECT_EQ(custom->attributes.get("foo"), "bar");
 }
 
+TEST(BuildViewDocumentTest, ElementsAlikeShareElementDataAndAWriteReachesNoOtherElement) {
+  BuiltDocument built = build(
+      "<table><tr><td valign=top>a</td><td valign=top>b</td><td valign=bottom>c</td><td>d</td><td>e</td></tr></table>"
+      "<img src=a.png alt=x><img alt=x src=a.png><img src=a.png alt=x>");
+  ViewDocument& document = built.document;
+  const std::vector<const ViewNode*> cells = all(document, TagKind::Td);
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[0]->element_data.pointer(), cells[1]->element_data.pointer());
+  EXPECT_NE(cells[0]->element_data.pointer(), cells[2]->element_data.pointer()) << "values differ";
+  EXPECT_EQ(cells[2]->element_data->valign, "bottom");
+  EXPECT_EQ(cells[3]->element_data.pointer(), cells[4]->element_data.pointer());
+  EXPECT_NE(cells[0]->element_data.pointer(), cells[3]->element_data.pointer()) << "an attribute more";
+  const std::vector<const ViewNode*> images = all(document, TagKind::Img);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_NE(images[0]->element_data.pointer(), images[1]->element_data.pointer()) << "attribute order differs";
+  EXPECT_EQ(*images[0]->element_data, *images[1]->element_data);
+  ASSERT_EQ(images[0]->element_data.pointer(), images[2]->element_data.pointer());
+
+  // A decoded size written onto the images with that source reaches exactly those elements' records.
+  EXPECT_EQ(document.set_image_natural_size("a.png", 20.0f, 10.0f), 3u);
+  for (const ViewNode* image : images) {
+    ASSERT_TRUE(image->element_data->intrinsic.has_value());
+    EXPECT_EQ(image->element_data->intrinsic->aspect_ratio, 2.0f);
+  }
+  // A write through one element's record leaves the element it shared with unchanged.
+  ViewNode& first_image = *document.node(images[0]->node_id);
+  first_image.element_data.make_mut().alt = "changed";
+  EXPECT_EQ(images[2]->element_data->alt, "x");
+  EXPECT_EQ(cells[1]->element_data->valign, "top");
+}
+
 TEST(BuildViewDocumentTest, ScriptBodies) {
   FetchedTexts fetched;
   fetched.scripts = {{"x.js", "fetched x"}};

@@ -38,8 +38,8 @@ TEST(FormControlPaintDispatch, EachElementGetsItsKindAndRecords) {
             R"(<input id="plain" value="t"><textarea id="area">x</textarea><button id="button">Go</button>)"
             R"(<select id="select"><option id="option">o</option></select><meter id="meter"></meter><div id="div"></div>)");
   // Element data set through a script keeps the case it was given: widget types match exactly, button types not.
-  page.node("upper").element_data->input_type = "CHECKBOX";
-  page.node("submit").element_data->input_type = "SUBMIT";
+  page.node("upper").element_data.make_mut().input_type = "CHECKBOX";
+  page.node("submit").element_data.make_mut().input_type = "SUBMIT";
   // A stale widget record must not survive a rebuild as text.
   page.node("upper").form_control_paint = checkbox_control_paint({}, false, false).paint.value();
 

@@ -121,9 +121,9 @@ TEST(LayoutHostTest, SpansAreClampedToHtmlLimits) {
     EXPECT_EQ(host.rowspan(cell), 3u);
     EXPECT_EQ(host.colspan(plain), 1u);
   }
-  document.node(cell)->element_data->colspan = 4294967295u;
-  document.node(cell)->element_data->rowspan = 4294967295u;
-  document.node(plain)->element_data->colspan = 0;
+  document.node(cell)->element_data.make_mut().colspan = 4294967295u;
+  document.node(cell)->element_data.make_mut().rowspan = 4294967295u;
+  document.node(plain)->element_data.make_mut().colspan = 0;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   EXPECT_EQ(host.colspan(cell), 1000u);
   EXPECT_EQ(host.rowspan(cell), 65534u);
@@ -209,7 +209,7 @@ TEST(LayoutHostTest, IntrinsicSizeMergesElementAndSvgMarkup) {
   svg.tag = ElementTag(TagKind::Svg);
   svg.svg = InlineSvgBody{R"(<svg width="40" height="20" viewBox="0 0 4 2"><rect/></svg>)"};
   svg.element_data = ElementData{};
-  svg.element_data->intrinsic = IntrinsicSize{.width = 100.0f};
+  svg.element_data.make_mut().intrinsic = IntrinsicSize{.width = 100.0f};
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   EXPECT_EQ(host.intrinsic_size(chain[1]), (IntrinsicSize{100.0f, 20.0f, 2.0f}));
   EXPECT_TRUE(host.layout_children(chain[1]).empty());

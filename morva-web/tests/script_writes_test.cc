@@ -36,7 +36,7 @@ TEST(AttributeWritesTest, SettingAnAttributeRebuildsElementDataUnlessTheValueIsT
   EXPECT_EQ(document.node(link)->element_data->interaction.href, "/b");
 
   // Same value: false, and the element data (tampered with here) is not rebuilt.
-  document.node(link)->element_data->interaction.href = "stale";
+  document.node(link)->element_data.make_mut().interaction.href = "stale";
   EXPECT_FALSE(document.set_attribute(link, "href", "/b"));
   EXPECT_EQ(document.node(link)->element_data->interaction.href, "stale");
 

@@ -110,8 +110,8 @@ TEST(NaturalSizeTest, ImagesVideosAndPostersShowingTheUrl) {
     ViewNode& node = page.add({});
     node.tag = ElementTag(tag);
     node.element_data.emplace();
-    if (url != nullptr) node.element_data->url = url;
-    if (poster != nullptr) node.element_data->poster = poster;
+    if (url != nullptr) node.element_data.make_mut().url = url;
+    if (poster != nullptr) node.element_data.make_mut().poster = poster;
     return node.node_id;
   };
   const NodeId img = media(TagKind::Img, "a.png", nullptr);

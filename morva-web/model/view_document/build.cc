@@ -35,7 +35,7 @@ struct PendingElement {
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;
-  Boxed<ElementData> element_data;
+  css::SharedBox<ElementData> element_data;
 };
 
 class DocumentBuilder final : public ParsedTreeVisitor {
@@ -59,7 +59,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
       seed_form_control_state(form_controls_, id, *descriptor);
       form_controls_.descriptors.insert_or_assign(id, std::move(*descriptor));
     }
-    element.element_data = element_data_from_attributes(element.tag, element.attributes);
+    element.element_data = element_data_cache_.get(element.tag, element.attributes);
   }
 
   void leave(ParsedNode node, NodeId id, std::span<const NodeId> children) override {
@@ -149,6 +149,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
   const FetchedTexts& fetched_;
   std::span<const base::Url> bases_;
   std::vector<PendingElement> pending_;
+  ElementDataCache element_data_cache_;
 };
 
 // The first element named "base" that has an "href", in tree order.

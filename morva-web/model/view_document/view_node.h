@@ -122,7 +122,8 @@ struct ViewNode {
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;
-  Boxed<ElementData> element_data;
+  // Shared with every element whose tag and attributes derive the same data (copy on write).
+  css::SharedBox<ElementData> element_data;
   Boxed<InteractionRules> interaction_rules;
   std::vector<std::pair<MediaCondition, css::SharedStyle>> responsive_overrides;
 };
@@ -140,7 +141,7 @@ struct DetachedViewNode {
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;
-  Boxed<ElementData> element_data;
+  css::SharedBox<ElementData> element_data;
 };
 
 }  // namespace morva::web

@@ -87,7 +87,7 @@ std::size_t ViewDocument::set_natural_size_for_tag(std::string_view url, float w
   std::size_t updated = 0;
   for (auto& [id, live] : nodes) {
     if (live.tag != tag || !live.element_data || live.element_data->url != url) continue;
-    live.element_data->intrinsic = IntrinsicSize{width, height, aspect_ratio};
+    live.element_data.make_mut().intrinsic = IntrinsicSize{width, height, aspect_ratio};
     live.computed_style.make_mut().aspect_ratio = aspect_ratio;
     ++updated;
   }
@@ -99,7 +99,7 @@ std::size_t ViewDocument::set_poster_natural_size(std::string_view url, float wi
   std::size_t updated = 0;
   for (auto& [id, live] : nodes) {
     if (live.tag != TagKind::Video || !live.element_data || live.element_data->poster != url) continue;
-    live.element_data->poster_intrinsic = IntrinsicSize{width, height, width / height};
+    live.element_data.make_mut().poster_intrinsic = IntrinsicSize{width, height, width / height};
     ++updated;
   }
   return updated;

@@ -101,6 +101,31 @@ ElementData element_data_from_attributes(const ElementTag& tag, const AttributeM
   return parse_element(tag, list);
 }
 
+namespace {
+
+// Appends `text` with its length in front, so that no two different sequences of texts give one key.
+void append_sized(std::string& key, std::string_view text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  key.append(reinterpret_cast<const char*>(&size), sizeof size);
+  key.append(text);
+}
+
+}  // namespace
+
+css::SharedBox<ElementData> ElementDataCache::get(const ElementTag& tag, const AttributeMap& attributes) {
+  key_.clear();
+  append_sized(key_, tag.as_str());
+  for (const auto& [name, value] : attributes) {
+    append_sized(key_, name);
+    append_sized(key_, value);
+  }
+  if (const auto found = records_.find(key_); found != records_.end()) return css::SharedBox<ElementData>(found->second);
+  // Made non-const: SharedBox::make_mut writes through its own records.
+  std::shared_ptr<const ElementData> record = std::make_shared<ElementData>(element_data_from_attributes(tag, attributes));
+  records_.emplace(key_, record);
+  return css::SharedBox<ElementData>(std::move(record));
+}
+
 ElementData parse_element(const ElementTag& tag, AttributeList attributes) {
   ElementData data;
   ingest_global_attributes(attributes, data);

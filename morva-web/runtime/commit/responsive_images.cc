@@ -72,7 +72,9 @@ void pick_responsive_images(ViewDocument& document, float viewport_width, float 
       if (child->tag == TagKind::Source) {
         if (!candidate) candidate = source_candidate(*child, environment);
       } else if (child->tag == TagKind::Img) {
-        if (candidate && child->element_data) child->element_data->url = std::move(*candidate);
+        if (candidate && child->element_data && child->element_data->url != *candidate) {
+          child->element_data.make_mut().url = std::move(*candidate);
+        }
         break;
       }
     }

@@ -17,7 +17,7 @@ struct AttributeTarget {
   const NodeKind* kind = nullptr;
   const ElementTag* tag = nullptr;
   AttributeMap* attributes = nullptr;
-  Boxed<ElementData>* element_data = nullptr;
+  css::SharedBox<ElementData>* element_data = nullptr;
   bool live = false;
 };
 

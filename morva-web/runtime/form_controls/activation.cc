@@ -83,9 +83,9 @@ bool reflect_flag(ViewNode* live, const std::string& name, bool on) {
   } else {
     changed = live->attributes.erase(name);
   }
-  if (live->element_data) {
-    changed = changed || live->element_data->checked != on;
-    live->element_data->checked = on;
+  if (live->element_data && live->element_data->checked != on) {
+    changed = true;
+    live->element_data.make_mut().checked = on;
   }
   return changed;
 }
