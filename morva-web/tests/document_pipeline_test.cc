@@ -35,6 +35,8 @@ TEST(DocumentPipeline, ABuiltDocumentStartsUnscrolledAtItsViewport) {
   EXPECT_EQ(element(built.document, "d").width, 800.0f - 16.0f);
   EXPECT_GT(element(built.document, "d").height, 0.0f);
   EXPECT_TRUE(built.layout.boxes.boxes.empty()) << "the passes' working tables are not handed back";
+  EXPECT_TRUE(built.layout.fragments.empty()) << "fragments live on their nodes only";
+  EXPECT_TRUE(element(built.document, "d").layout_fragment.has_value());
   EXPECT_FALSE(built.layout.box_rects.empty());
 }
 

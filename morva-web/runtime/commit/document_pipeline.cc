@@ -13,9 +13,10 @@ namespace morva::web {
 namespace {
 
 // The tables only the two passes read: box records with their flex and grid plans and child placements, and
-// the text fragments, which the position pass has copied onto their nodes.
+// the fragments and text fragments, which the position pass has copied onto their nodes.
 void discard_working_tables(SizePassOutput& output) {
   output.boxes = LayoutBoxes{};
+  output.fragments = {};
   output.text_fragments = {};
 }
 

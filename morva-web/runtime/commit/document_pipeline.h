@@ -14,8 +14,8 @@
 namespace morva::web {
 
 // What a whole-document layout leaves the caller: the size pass's record once the position pass has used it,
-// without the working tables (box records with their flex and grid plans, and the text fragments, which now
-// sit on the nodes).
+// without the working tables (box records with their flex and grid plans, and the fragments and text
+// fragments, which now sit on the nodes).
 using LayoutOutput = SizePassOutput;
 
 // A viewport in CSS pixels.
