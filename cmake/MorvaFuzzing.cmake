@@ -9,10 +9,15 @@ option(MORVA_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang only)" 
 
 add_custom_target(morva_fuzzers)
 
-# morva_add_fuzzer(<target> SOURCE <harness.cc> LIBS <targets...>)
+# morva_add_fuzzer(<target> SOURCE <harness.cc> LIBS <targets...> [MAX_LEN <bytes>])
 # Builds the program fuzz_<target>. The corpus folder is <folder of the calling CMakeLists.txt>/corpus/<target>.
+# MAX_LEN bounds the inputs the fuzzer makes (default 16384): a reader of short values is fuzzed faster on short
+# inputs, while its seed corpus still holds the huge ones (cut to MAX_LEN while fuzzing, replayed whole by CTest).
 function(morva_add_fuzzer target)
-  cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;MAX_LEN" "LIBS" ${ARGN})
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 16384)
+  endif()
   set(name fuzz_${target})
   set(corpus "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target}")
   add_executable(${name} ${F_SOURCE})
@@ -26,8 +31,8 @@ function(morva_add_fuzzer target)
   endif()
   morva_include_root(${name})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  # scripts/fuzz reads the list of targets and their corpora from this file.
-  set_property(GLOBAL APPEND PROPERTY MORVA_FUZZ_TARGETS "${target}=${corpus}")
+  # scripts/fuzz reads the list of targets, their input bounds and their corpora from this file.
+  set_property(GLOBAL APPEND PROPERTY MORVA_FUZZ_TARGETS "${target}=${F_MAX_LEN}=${corpus}")
 endfunction()
 
 # Written once every library has added its harnesses (called at the end of the top-level CMakeLists.txt).
