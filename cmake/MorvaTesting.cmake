@@ -2,6 +2,10 @@
 enable_testing()
 include(GoogleTest)
 
+# Every test executable labelled unit: the sanitizer build (make test-sanitize) runs only those, so it builds
+# only those and what they need, not the benchmarks, tools and GPU or window tests.
+add_custom_target(morva_unit_tests)
+
 # morva_add_test(<name> LABEL <label>... SOURCES <files...> [LIBS <targets...>])
 # Builds one GoogleTest executable and registers each of its cases with CTest under the labels (unit, gpu,
 # window, net, slow, deps; default unit). The test sees its own folder's include root and those of LIBS.
@@ -11,6 +15,9 @@ function(morva_add_test name)
     set(T_LABEL unit)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if("unit" IN_LIST T_LABEL)
+    add_dependencies(morva_unit_tests ${name})
+  endif()
   morva_include_root(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
