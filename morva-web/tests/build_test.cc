@@ -297,11 +297,24 @@ TEST(BuildViewDocumentTest, InlineSvgMarkup) {
   EXPECT_FALSE(svgs[2]->svg.has_value());
   EXPECT_EQ(svgs[3]->svg->markup,
             "<svg xmlns=\"http://www.w3.org/2000/svg\"><linearGradient id=\"g\"></linearGradient></svg>");
-  // Nested svg elements each get the declaration; the inner one has a body of its own.
+  // Nested svg elements each get the declaration; the outer markup draws the inner svg, which carries none of
+  // its own (a copy per level would grow with the square of the nesting).
   EXPECT_EQ(svgs[4]->svg->markup,
             "<svg xmlns=\"http://www.w3.org/2000/svg\"><svg xmlns=\"http://www.w3.org/2000/svg\"><circle "
             "r=\"1\"></circle></svg></svg>");
-  EXPECT_TRUE(svgs[5]->svg.has_value());
+  EXPECT_FALSE(svgs[5]->svg.has_value());
+}
+
+TEST(BuildViewDocumentTest, DeeplyNestedSvgsCarryOneMarkup) {
+  std::string html;
+  for (int i = 0; i < 2000; ++i) html += "<svg>";
+  html += "<rect/>";
+  const BuiltDocument built = build(html);
+  const auto svgs = all(built.document, TagKind::Svg);
+  ASSERT_EQ(svgs.size(), 2000u);
+  ASSERT_TRUE(svgs[0]->svg.has_value());
+  EXPECT_NE(svgs[0]->svg->markup.find("<rect></rect></svg>"), std::string::npos);
+  for (std::size_t i = 1; i < svgs.size(); ++i) ASSERT_FALSE(svgs[i]->svg.has_value()) << "svg " << i;
 }
 
 TEST(EnsureSvgNamespaceTest, AddsTheDeclarationOnlyWhenNoneIsPresent) {

@@ -78,6 +78,7 @@ class DocumentBuilder final : public ParsedTreeVisitor {
     }
     PendingElement element = std::move(pending_.back());
     pending_.pop_back();
+    if (element.svg) --open_svg_markups_;
     ViewNode& created = document_.emplace_node(id, NodeKind::element(), std::move(element.tag));
     created.attributes = std::move(element.attributes);
     created.children.assign(children.begin(), children.end());
@@ -128,8 +129,12 @@ class DocumentBuilder final : public ParsedTreeVisitor {
         return;
       }
       case TagKind::Svg:
-        if (!attributes.contains("src") && has_element_child(node)) {
+        // An svg inside one that carries markup is drawn as part of that markup and never laid out itself, so
+        // it carries none: a copy of its subtree for every nested svg would cost time and memory quadratic
+        // in the nesting.
+        if (open_svg_markups_ == 0 && !attributes.contains("src") && has_element_child(node)) {
           element.svg.emplace(InlineSvgBody{ensure_svg_namespace(node.serialize_html())});
+          ++open_svg_markups_;
         }
         return;
       default:
@@ -150,6 +155,8 @@ class DocumentBuilder final : public ParsedTreeVisitor {
   std::span<const base::Url> bases_;
   std::vector<PendingElement> pending_;
   ElementDataCache element_data_cache_;
+  // The open elements whose svg markup holds everything below them.
+  std::size_t open_svg_markups_ = 0;
 };
 
 // The first element named "base" that has an "href", in tree order.
