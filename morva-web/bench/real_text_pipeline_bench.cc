@@ -50,16 +50,20 @@ std::size_t count_elements(const morva::web::ViewDocument& document) {
   return elements;
 }
 
+// The process's provider, or a new one made outside the timing.
+std::shared_ptr<zog::draw::SystemTextProvider> provider_for(benchmark::State& state, bool fresh) {
+  if (!fresh) return shared_provider();
+  state.PauseTiming();
+  std::shared_ptr<zog::draw::SystemTextProvider> provider = new_provider();
+  state.ResumeTiming();
+  return provider;
+}
+
 void run_page(benchmark::State& state, const char* path, bool fresh_provider) {
   const std::string& html = read_page(path);
   std::size_t elements = 0;
   for (auto _ : state) {
-    std::shared_ptr<zog::draw::SystemTextProvider> provider = shared_provider();
-    if (fresh_provider) {
-      state.PauseTiming();
-      provider = new_provider();
-      state.ResumeTiming();
-    }
+    const std::shared_ptr<zog::draw::SystemTextProvider> provider = provider_for(state, fresh_provider);
     const morva::scene::ProviderTextMeasurer measurer(*provider, 1.0f);
     morva::web::DocumentPipelineOutput output =
         morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);
@@ -91,12 +95,7 @@ void run_page_set(benchmark::State& state, bool fresh_provider) {
   std::sort(pages.begin(), pages.end());
   for (auto _ : state) {
     for (const std::string& page : pages) {
-      std::shared_ptr<zog::draw::SystemTextProvider> provider = shared_provider();
-      if (fresh_provider) {
-        state.PauseTiming();
-        provider = new_provider();
-        state.ResumeTiming();
-      }
+      const std::shared_ptr<zog::draw::SystemTextProvider> provider = provider_for(state, fresh_provider);
       const morva::scene::ProviderTextMeasurer measurer(*provider, 1.0f);
       morva::web::DocumentPipelineOutput output = morva::web::process_top_level_document(
           read_page(page.c_str()), morva::web::FetchedTexts{}, kViewport, measurer);
