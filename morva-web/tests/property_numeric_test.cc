@@ -29,7 +29,8 @@ TEST(LengthTokenTest, ReadsOneLengthTokenOnly) {
 TEST(NumericLonghandsTest, OpacityColoursAndWidths) {
   expect_parser_cases({
       {parse_opacity, "150%", Num(1.5)},
-      {parse_opacity, "1.5", std::nullopt},
+      {parse_opacity, "1.5", Num(1.5)},  // clamped when applied, as a percentage above 100% is
+      {parse_opacity, "-0.02", Num(-0.02f)},
       {parse_opacity, "0.5", Num(0.5)},
       {parse_opacity, ".5", Num(0.5)},
       {parse_opacity, "50 %", std::nullopt},

@@ -96,7 +96,9 @@ std::optional<float> parse_number(std::string_view text) {
 std::optional<PropertyValue> parse_opacity(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (const auto percent = parse_percentage(trimmed)) return number_value(*percent / 100.0f);
-  return number_text_within(trimmed, 0.0f, 1.0f);
+  // Any finite number, as any percentage: the value is clamped to [0, 1] when applied (CSS Color 4), and a
+  // percentage outside 0% to 100% is written back as its number, which must read again.
+  return number_text_within(trimmed, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
 }
 
 std::optional<PropertyValue> parse_color_value(std::string_view value) { return color_value(trim_white_space(value)); }
