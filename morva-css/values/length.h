@@ -2,9 +2,22 @@
 // holds the units; layout and the property code resolve them to pixels.
 #pragma once
 
+#include <cmath>
+
 #include "morva-css/values/keywords.h"
 
 namespace morva::css {
+
+// The largest magnitude a length, a percentage or a calc() result keeps, in its own unit: 2^25, about where
+// browsers' fixed-point layout units saturate. A larger value (width: 1e39px reads as infinity in a float) is
+// taken as this one, the closest the engine supports, so that box edges summed in layout stay finite.
+inline constexpr float kMaxLength = 33554432.0f;
+
+// `value` held within +-kMaxLength; NaN, which no length can mean, is 0 (as a calc() that gives NaN).
+[[nodiscard]] inline float saturate_length(float value) {
+  if (std::isnan(value)) return 0.0f;
+  return std::fmax(-kMaxLength, std::fmin(value, kMaxLength));
+}
 
 // A tagged length: `value` is the amount in the CSS unit named by `unit`; `Zero` ignores it.
 struct Length {

@@ -10,11 +10,11 @@ namespace morva::css {
 float resolve_px(Length length, float font_size) {
   switch (length.unit) {
     case LengthUnit::Px:
-      return length.value;
+      return saturate_length(length.value);
     case LengthUnit::Em:
-      return length.value * font_size;
+      return saturate_length(length.value * font_size);
     case LengthUnit::Rem:
-      return length.value * kRootFontSizePx;
+      return saturate_length(length.value * kRootFontSizePx);
     case LengthUnit::Zero:
       return 0.0f;
     case LengthUnit::Vw:

@@ -183,13 +183,13 @@ std::optional<float> specified_content_height(const css::ComputedStyle& style, c
   switch (style.height->kind) {
     case Kind::Length: height = definite_size(style.height, 0.0f, style.font.size); break;
     case Kind::Percentage:
-      if (basis) height = *basis * style.height->percentage / 100.0f;
+      if (basis) height = css::saturate_length(*basis * style.height->percentage / 100.0f);
       break;
     case Kind::Calc:
       if (std::fabs(style.height->percentage) <= kLayoutEpsilon) {
         height = style.height->length_px;
       } else if (basis) {
-        height = style.height->length_px + *basis * style.height->percentage / 100.0f;
+        height = css::saturate_length(style.height->length_px + *basis * style.height->percentage / 100.0f);
       }
       break;
     default: break;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,53 @@ TEST(DocumentPipeline, ABuiltDocumentStartsUnscrolledAtItsViewport) {
   EXPECT_TRUE(built.layout.fragments.empty()) << "fragments live on their nodes only";
   EXPECT_TRUE(element(built.document, "d").layout_fragment.has_value());
   EXPECT_FALSE(built.layout.box_rects.empty());
+}
+
+// Lengths too large for a float (1e39px reads as infinity) are taken as the largest length the engine keeps,
+// and every sum layout makes of them stays finite.
+TEST(DocumentPipeline, OutOfRangeLengthsSaturateAndBoxesStayFinite) {
+  struct Case {
+    const char* html;
+    float width;  // of #d; NaN: only finite
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"<div id=d style='width:1e39px'></div>", css::kMaxLength},
+      {"<div id=d style='width:-1e39px'></div>", 0.0f},  // as any negative width
+      {"<div id=d style='width:1e39in'></div>", css::kMaxLength},
+      {"<div id=d style='width:1e39em'></div>", css::kMaxLength},
+      {"<div id=d style='width:calc(1e38px * 100)'></div>", css::kMaxLength},
+      {"<div id=d style='width:calc(100% + 1e39px)'></div>", css::kMaxLength},
+      {"<div id=d style='width:1e39%'></div>", css::kMaxLength},
+      {"<div style='width:1e9%'><div style='width:1e9%'><div style='width:1e9%'><div id=d style='width:1e9%'>"
+       "</div></div></div></div>",
+       css::kMaxLength},
+      {"<div id=d style='font-size:1e39px; width:1e30em; padding:1e39px; margin:1e39px; border:1e39px solid'>"
+       "</div>",
+       nan},
+      {"<div id=d style='position:absolute; left:1e39px; top:1e39%; width:1e39vw; height:1e39vh'></div>", nan},
+      {"<div style='display:flex'><div id=d style='flex:1e39 1e39 1e39px'></div><div style='flex:1e39'></div>"
+       "</div>",
+       nan},
+      {"<p style='line-height:1e39'>a</p><p style='line-height:1e39%'>b</p><p style='line-height:1e39px'>c</p>"
+       "<div id=d></div>",
+       800.0f - 16.0f},
+      {"<div id=d style='width:10px; aspect-ratio:1e38/1e-38'></div><div style='height:10px; aspect-ratio:1e-38/1e38'>"
+       "</div>",
+       10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const DocumentPipelineOutput built = build(c.html);
+    for (const auto& [id, node] : built.document.nodes) {
+      EXPECT_TRUE(std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.width) &&
+                  std::isfinite(node.height))
+          << "node " << id;
+    }
+    if (!std::isnan(c.width)) {
+      EXPECT_EQ(element(built.document, "d").width, c.width);
+    }
+  }
 }
 
 TEST(DocumentPipeline, RestyleKeepsScrollAndRecascadesWhileRelayoutOnlyLaysOut) {

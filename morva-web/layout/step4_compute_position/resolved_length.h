@@ -19,8 +19,8 @@ struct ResolvedLength {
   [[nodiscard]] float resolve(float basis, float otherwise = 0.0f) const {
     switch (kind) {
       case Kind::Px: return px;
-      case Kind::Percent: return basis * percent / 100.0f;
-      case Kind::Calc: return basis * percent / 100.0f + px;
+      case Kind::Percent: return css::saturate_length(basis * percent / 100.0f);
+      case Kind::Calc: return css::saturate_length(basis * percent / 100.0f + px);
       default: return otherwise;
     }
   }

@@ -85,7 +85,9 @@ css::LengthPercentage resolve_length_text(std::string_view text, float font_size
     if (const auto* length = value->get_if<css::Length>()) {
       return LP::from_length(convert_length_unit(*length, font_size, viewport));
     }
-    if (const auto* percentage = value->get_if<PropertyValue::Percentage>()) return LP::percent(percentage->value);
+    if (const auto* percentage = value->get_if<PropertyValue::Percentage>()) {
+      return LP::percent(css::saturate_length(percentage->value));
+    }
     if (const auto* calc = value->get_if<PropertyValue::Calc>()) {
       if (const auto px = eval_calc_px(calc->tree, font_size, viewport)) return LP::px(*px);
       if (const auto parts = calc_to_percent_px(calc->tree, font_size, viewport)) {
@@ -94,9 +96,9 @@ css::LengthPercentage resolve_length_text(std::string_view text, float font_size
     }
     return LP::zero();
   }
-  if (const auto percent = number_before_suffix(text, "%")) return LP::percent(*percent);
+  if (const auto percent = number_before_suffix(text, "%")) return LP::percent(css::saturate_length(*percent));
   for (const SuffixRow& row : kLengthSuffixes) {
-    if (const auto number = number_before_suffix(text, row.suffix)) return LP::px(row.to_px(*number, font_size, viewport));
+    if (const auto number = number_before_suffix(text, row.suffix)) return LP::px(css::saturate_length(row.to_px(*number, font_size, viewport)));
   }
   return LP::zero();
 }
@@ -127,7 +129,7 @@ css::LengthPercentage origin_component(std::string_view text, float font_size, V
 }
 
 std::optional<PercentPx> calc_to_percent_px(const CalcNode& node, float font_size, Viewport viewport) {
-  return evaluate_calc<PercentPx>(node, [&](const CalcNode& leaf) -> std::optional<PercentPx> {
+  const auto parts = evaluate_calc<PercentPx>(node, [&](const CalcNode& leaf) -> std::optional<PercentPx> {
     const float v = leaf.amount();
     switch (leaf.kind()) {
       case Kind::Number:
@@ -142,6 +144,8 @@ std::optional<PercentPx> calc_to_percent_px(const CalcNode& node, float font_siz
       default: return std::nullopt;
     }
   });
+  if (!parts) return std::nullopt;
+  return PercentPx{css::saturate_length(parts->percentage), css::saturate_length(parts->px)};
 }
 
 std::optional<PositionComponent> next_position_component(PositionCursor& cursor, float font_size,

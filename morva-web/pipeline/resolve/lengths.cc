@@ -13,7 +13,9 @@ namespace morva::web {
 using css::LengthUnit;
 using Kind = CalcNode::Kind;
 
-float length_px(LengthUnit unit, float number, float font_size, Viewport viewport) {
+namespace {
+
+float unsaturated_length_px(LengthUnit unit, float number, float font_size, Viewport viewport) {
   switch (unit) {
     case LengthUnit::Px: return number;
     case LengthUnit::Em: return number * font_size;
@@ -27,13 +29,19 @@ float length_px(LengthUnit unit, float number, float font_size, Viewport viewpor
   return 0.0f;
 }
 
+}  // namespace
+
+float length_px(LengthUnit unit, float number, float font_size, Viewport viewport) {
+  return css::saturate_length(unsaturated_length_px(unit, number, font_size, viewport));
+}
+
 css::Length convert_length_unit(css::Length length, float font_size, Viewport viewport) {
   if (length.unit == LengthUnit::Px || length.unit == LengthUnit::Zero) return length;
   return css::Length::px(length_px(length.unit, length.value, font_size, viewport));
 }
 
 std::optional<float> eval_calc_px(const CalcNode& node, float font_size, Viewport viewport) {
-  return evaluate_calc<float>(node, [&](const CalcNode& leaf) -> std::optional<float> {
+  const auto px = evaluate_calc<float>(node, [&](const CalcNode& leaf) -> std::optional<float> {
     const float v = leaf.amount();
     switch (leaf.kind()) {
       case Kind::Number:
@@ -47,6 +55,8 @@ std::optional<float> eval_calc_px(const CalcNode& node, float font_size, Viewpor
       default: return std::nullopt;  // a percentage: no reference size here
     }
   });
+  if (!px) return std::nullopt;
+  return css::saturate_length(*px);
 }
 
 std::optional<float> eval_clamp_px(const PropertyValue::Clamp& clamp, float font_size, Viewport viewport) {
@@ -84,7 +94,8 @@ std::optional<css::LengthPercentageAuto> shared_length_percentage(const Property
   switch (value.kind()) {
     case PropertyValue::Kind::Length:
       return LPA::from_length(convert_length_unit(*value.get_if<css::Length>(), font_size, viewport));
-    case PropertyValue::Kind::Percentage: return LPA::percent(value.get_if<PropertyValue::Percentage>()->value);
+    case PropertyValue::Kind::Percentage:
+      return LPA::percent(css::saturate_length(value.get_if<PropertyValue::Percentage>()->value));
     case PropertyValue::Kind::Keyword: {
       const auto min = resolve_min_function(value.get_if<PropertyValue::Keyword>()->text, font_size, viewport);
       if (!min) return std::nullopt;

@@ -396,8 +396,9 @@ class FlexLayoutPass {
     s.main_end_auto = margin[side[1]].is_auto();
     s.cross_start_auto = margin[side[2]].is_auto();
     s.cross_end_auto = margin[side[3]].is_auto();
-    s.grow = max_length(style.flex_grow, 0.0f);
-    s.shrink = max_length(style.flex_shrink, 0.0f);
+    // Factors held within the lengths' range, so that their sum and their products with sizes stay finite.
+    s.grow = css::saturate_length(max_length(style.flex_grow, 0.0f));
+    s.shrink = css::saturate_length(max_length(style.flex_shrink, 0.0f));
     s.align = style.align_self.value_or(style_.align_items);
   }
 

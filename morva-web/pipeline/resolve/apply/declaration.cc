@@ -357,12 +357,16 @@ void line_height(Application& a) {
       return;
     }
     case Kind::Percentage:
-      a.style.line_height = LH::length(a.font_size * a.value.get_if<PropertyValue::Percentage>()->value / 100.0f);
+      a.style.line_height =
+          LH::length(css::saturate_length(a.font_size * a.value.get_if<PropertyValue::Percentage>()->value / 100.0f));
       return;
     case Kind::Keyword:
       if (*a.keyword() == "normal") a.style.line_height.kind = LH::Kind::Normal;  // the number is kept
       return;
-    case Kind::Number: a.style.line_height = LH::number(a.value.get_if<PropertyValue::Number>()->value); return;
+    case Kind::Number:
+      // Held within the lengths' range: the line height is this number times the font size.
+      a.style.line_height = LH::number(css::saturate_length(a.value.get_if<PropertyValue::Number>()->value));
+      return;
     case Kind::Calc:
       if (const auto px = eval_calc_px(a.value.get_if<PropertyValue::Calc>()->tree, a.font_size, a.viewport)) {
         a.style.line_height = LH::length(*px);
