@@ -5,8 +5,8 @@
 namespace morva::web {
 
 const std::string& OptionalString::value() const {
-  if (!value_) throw std::bad_optional_access();
-  return *value_;
+  if (!has_value()) throw std::bad_optional_access();
+  return **this;
 }
 
 void PrintTo(const OptionalString& value, std::ostream* out) {
