@@ -181,7 +181,10 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 std::optional<float> hue(const Component& c) {
   if (c.type == Component::Type::None) return std::nullopt;
   if (!std::isfinite(c.value)) return 0.0f;
-  double degrees = c.value - 360.0 * std::floor(c.value / 360.0);
+  // fmod is exact; value - 360 * floor(value / 360) loses the remainder (even its sign) once the hue is
+  // too large for the quotient to be held exactly.
+  double degrees = std::fmod(c.value, 360.0);
+  if (degrees < 0.0) degrees += 360.0;
   auto result = static_cast<float>(degrees);
   if (result >= 360.0f) result = 0.0f;
   return result;

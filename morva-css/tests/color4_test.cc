@@ -39,6 +39,9 @@ TEST(Color4Reader, ComponentRangesAndReferences) {
       {"hsl(400 150% -10%)", Kind::Hsl, "40 1 0 / 1"},
       {"hsl(200grad 50 25 / none)", Kind::Hsl, "180 0.5 0.25 / none"},
       {"hwb(-0.25turn 10% 20%)", Kind::Hwb, "270 0.1 0.2 / 1"},
+      {"hsl(1e145 75% 5%)", Kind::Hsl, "232 0.75 0.05 / 1"},  // the exact remainder, not a rounding of it
+      {"hsl(-1e145 75% 5%)", Kind::Hsl, "128 0.75 0.05 / 1"},
+      {"hsl(-1e-30 0% 0%)", Kind::Hsl, "0 0 0 / 1"},  // just below 360 rounds to 360 as a float: 0
       {"lab(150% 100% -100%)", Kind::Lab, "100 125 -125 / 1"},
       {"lab(-5 20 30 / 0.5)", Kind::Lab, "0 20 30 / 0.5"},
       {"lch(50% 100% 3.14159265rad)", Kind::Lch, "50 150 180 / 1"},
