@@ -157,8 +157,8 @@ TEST(SerializePropertyValue, WritesTextThatReadsBack) {
   EXPECT_EQ(parse_clamp(serialize_property_value(clamp)), clamp);
 }
 
-// Parentheses appear where the tree needs them, so each text reads back as the same tree, or, for a
-// difference right of a sum (a + (b - c)), as the equal left-leaning one.
+// Parentheses appear where the tree has a sum or difference right of another or inside a product, so each
+// text reads back as the same tree.
 TEST(SerializeCalcExpression, ParenthesisesWhereTheTreeNeedsIt) {
   using Kind = CalcNode::Kind;
   const CalcNode em = CalcNode::leaf(Kind::Em, 1);
@@ -171,6 +171,7 @@ TEST(SerializeCalcExpression, ParenthesisesWhereTheTreeNeedsIt) {
   const Case cases[] = {
       {CalcNode::sub(em, CalcNode::add(vw, rem)), "1em - (2vw + 3rem)"},
       {CalcNode::sub(em, CalcNode::sub(vw, rem)), "1em - (2vw - 3rem)"},
+      {CalcNode::add(em, CalcNode::sub(vw, rem)), "1em + (2vw - 3rem)"},
       {CalcNode::sub(CalcNode::sub(em, vw), rem), "1em - 2vw - 3rem"},
       {CalcNode::div(CalcNode::sub(CalcNode::percent(100), rem), 3), "(100% - 3rem) / 3"},
       {CalcNode::mul(CalcNode::div(em, 2), 4), "1em / 2 * 4"},
@@ -185,7 +186,19 @@ TEST(SerializeCalcExpression, ParenthesisesWhereTheTreeNeedsIt) {
     ASSERT_NE(calc, nullptr) << text;
     EXPECT_EQ(calc_debug_text(calc->tree), calc_debug_text(c.tree)) << text;
   }
-  EXPECT_EQ(serialize_calc_expression(CalcNode::add(em, CalcNode::sub(vw, rem))), "1em + 2vw - 3rem");
+}
+
+// A long sum whose second half is in parentheses is within the reader's depth only as it was grouped; written
+// flattened it would not read again.
+TEST(SerializeCalcExpression, ALongGroupedSumReadsBackAsWritten) {
+  std::string half = "1px";
+  for (int i = 0; i < 99; ++i) half += " + 1%";
+  const auto value = parse_length_percentage("calc(" + half + " + (" + half + "))");
+  ASSERT_TRUE(value.has_value());
+  const std::string written = serialize_property_value(*value);
+  const auto again = parse_length_percentage(written);
+  ASSERT_TRUE(again.has_value()) << written;
+  EXPECT_EQ(serialize_property_value(*again), written);
 }
 
 TEST(ExpandDeclaration, SubstitutesThenParsesEachLonghand) {

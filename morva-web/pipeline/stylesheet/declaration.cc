@@ -137,8 +137,10 @@ void append_calc(std::string& out, const CalcNode& node) {
       const bool sub = node.kind() == CalcNode::Kind::Sub;
       append_calc(out, node.left());
       out += sub ? " - " : " + ";
-      // a - (b + c) and a - (b - c) differ from a - b + c and a - b - c.
-      append_calc_operand(out, node.right(), sub && is_additive(node.right()));
+      // a - (b + c) differs from a - b + c; and a + (b + c) is kept as it was read, so that reading the text
+      // again gives the same tree: flattened, a long sum grows deeper than the reader takes, and float sums
+      // taken in another order can differ.
+      append_calc_operand(out, node.right(), is_additive(node.right()));
       return;
     }
     case CalcNode::Kind::Mul:
