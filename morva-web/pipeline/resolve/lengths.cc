@@ -92,8 +92,13 @@ std::optional<css::LengthPercentageAuto> shared_length_percentage(const Property
                                                                   Viewport viewport) {
   using LPA = css::LengthPercentageAuto;
   switch (value.kind()) {
-    case PropertyValue::Kind::Length:
-      return LPA::from_length(convert_length_unit(*value.get_if<css::Length>(), font_size, viewport));
+    case PropertyValue::Kind::Length: {
+      // A px length keeps the value it was read with (calc(infinity * 1px) reads as infinity); as a box's
+      // length it is held within the range layout keeps.
+      css::Length length = convert_length_unit(*value.get_if<css::Length>(), font_size, viewport);
+      length.value = css::saturate_length(length.value);
+      return LPA::from_length(length);
+    }
     case PropertyValue::Kind::Percentage:
       return LPA::percent(css::saturate_length(value.get_if<PropertyValue::Percentage>()->value));
     case PropertyValue::Kind::Keyword: {

@@ -80,6 +80,9 @@ std::optional<float> as_percentage(const CalcNode& node) {
   return evaluate_calc<float>(node, [](const CalcNode& n) { return only(n, Kind::Percent); });
 }
 
+// CSS Values 4: a top-level calculation that is NaN becomes 0.
+float censor_nan(float value) { return std::isnan(value) ? 0.0f : value; }
+
 // The leaf a dimension, percentage or number token reads as, or nothing for any other token.
 std::optional<CalcNode> numeric_leaf(const Token& token) {
   const auto number = static_cast<float>(token.number);
@@ -172,7 +175,7 @@ class CalcReader {
 std::optional<css::Length> length_unit_from_name(std::string_view unit, float number) {
   const UnitRow* row = find_unit(unit);
   if (row == nullptr) return std::nullopt;
-  return css::Length::of(row->unit, css::saturate_length(convert(*row, number)));
+  return css::Length::of(row->unit, convert(*row, number));
 }
 
 std::optional<LengthToken> parse_length_or_percentage_token(TokenStream& stream) {
@@ -182,7 +185,7 @@ std::optional<LengthToken> parse_length_or_percentage_token(TokenStream& stream)
     case TokenKind::Dimension:
       if (auto length = length_unit_from_name(token.value, number)) return LengthToken{*length};
       return std::nullopt;
-    case TokenKind::Percentage: return LengthToken{css::saturate_length(number)};
+    case TokenKind::Percentage: return LengthToken{number};
     case TokenKind::Number:
       if (number == 0.0f) return LengthToken{css::Length::zero()};
       return std::nullopt;
@@ -218,10 +221,9 @@ std::optional<PropertyValue> parse_length_percentage(std::string_view text) {
   auto tree = stream.parse_nested_block(CalcReader::complete_sum);
   if (!tree) return std::nullopt;
 
-  // A calculation that gives NaN becomes 0 and an infinite one the largest length (CSS Values 4).
-  if (const auto px = as_pixels(tree->node)) return PropertyValue(css::Length::px(css::saturate_length(*px)));
+  if (const auto px = as_pixels(tree->node)) return PropertyValue(css::Length::px(censor_nan(*px)));
   if (const auto percent = as_percentage(tree->node)) {
-    return PropertyValue(PropertyValue::Percentage{css::saturate_length(*percent)});
+    return PropertyValue(PropertyValue::Percentage{censor_nan(*percent)});
   }
   return PropertyValue(PropertyValue::Calc{std::move(tree->node)});
 }
