@@ -76,6 +76,10 @@ TEST(BackgroundShorthandTest, KeptOnPurposeSimpleFormResetsEveryLonghandItDoesNo
             background_of({{"background-origin", Kw("padding-box")}, {"background-clip", Kw("content-box")}}));
   EXPECT_EQ(expand_background("url(a.png), url(b.png), blue"),
             background_of({{"background-color", Rgba(0, 0, 255)}, {"background-image", Kw("url(a.png), url(b.png)")}}));
+  // An empty last layer: the image list is kept as its own parser reads it, without the joined ", ".
+  const auto empty_last = expand_background("url(a.png),,");
+  ASSERT_TRUE(empty_last.has_value());
+  EXPECT_EQ(*empty_last->find("background-image"), Kw("url(a.png),"));
   EXPECT_EQ(expand_background("10px 20px"), background_of({{"background-size", Px(10)}}));
   EXPECT_EQ(expand_background(""), background_of({{"background-image", Kw("")}}));
   EXPECT_EQ(expand_background("text border-box red"),

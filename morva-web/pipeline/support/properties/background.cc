@@ -133,9 +133,9 @@ std::optional<LonghandValues> expand_background(std::string_view value) {
       if (i > 0) joined.append(", ");
       joined.append(layers[i]);
     }
-    if (parse_background_image(joined)) {
-      values.insert("background-image", PropertyValue{PropertyValue::Keyword{std::move(joined)}});
-    }
+    // The image list as its own parser reads it (trimmed), so that the longhand's text reads again as itself:
+    // an empty last layer left ", " at the end of the joined text.
+    if (auto image = parse_background_image(joined)) values.insert("background-image", std::move(*image));
     if (!values.empty()) return fill_initial_values();
   }
 
