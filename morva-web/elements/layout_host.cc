@@ -106,7 +106,9 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     it = nodes.find(*it->second.parent);
     if (root_depth > nodes.size()) break;  // a parent cycle; the cap applies anyway
   }
-  // One walk collects each reached child with its parent; the links are sized once the largest id is known.
+  // One walk collects each reached child with its parent; the links cover the ids from the smallest reached to
+  // the largest, so a small subtree of a large page sets up a small table.
+  NodeId smallest = subtree_root;
   NodeId largest = subtree_root;
   std::vector<std::pair<NodeId, NodeId>> reached;
   std::vector<NodeId> pending{subtree_root};
@@ -116,54 +118,66 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     const auto it = nodes.find(current);
     if (it == nodes.end()) continue;
     for (NodeId child : it->second.children) {
+      smallest = std::min(smallest, child);
       largest = std::max(largest, child);
       reached.emplace_back(child, current);
       pending.push_back(child);
     }
   }
-  host.links_.resize(static_cast<std::size_t>(largest) + 1);
+  host.first_id_ = smallest;
+  host.links_.resize(static_cast<std::size_t>(largest - smallest) + 1);
   for (const auto& [child, parent] : reached) {
-    host.links_[child].parent = parent;
-    if (const auto it = nodes.find(child); it != nodes.end()) host.links_[child].set_node(it->second);
+    ViewDocumentLayoutHost::NodeLink& entry = host.links_[child - smallest];
+    entry.parent = parent;
+    if (const auto it = nodes.find(child); it != nodes.end()) entry.set_node(it->second);
   }
-  if (const auto it = nodes.find(subtree_root); it != nodes.end()) host.links_[subtree_root].set_node(it->second);
+  if (const auto it = nodes.find(subtree_root); it != nodes.end()) {
+    host.links_[subtree_root - smallest].set_node(it->second);
+  }
   host.assign_depths(subtree_root, root_depth);
   return host;
 }
 
 void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_depth) {
-  if (start >= links_.size()) return;
+  NodeLink* start_link = mutable_link(start);
+  if (start_link == nullptr) return;
   std::vector<bool> seen(links_.size());
-  seen[start] = true;
-  links_[start].depth = start_depth;
+  seen[start - first_id_] = true;
+  start_link->depth = start_depth;
   std::vector<NodeId> pending{start};
   while (!pending.empty()) {
     const NodeId current = pending.back();
     pending.pop_back();
     const ViewNode* node = find(current);
     if (node == nullptr) continue;
+    const std::uint32_t depth = link(current)->depth + 1;
     for (NodeId child : node->children) {
+      NodeLink* child_link = mutable_link(child);
       // Each node is walked once, even where a broken tree lists it twice.
-      if (seen[child]) continue;
-      seen[child] = true;
-      links_[child].depth = links_[current].depth + 1;
+      if (child_link == nullptr || seen[child - first_id_]) continue;
+      seen[child - first_id_] = true;
+      child_link->depth = depth;
       pending.push_back(child);
     }
   }
 }
 
 const ViewNode* ViewDocumentLayoutHost::find(NodeId id) const {
-  if (id < links_.size() && links_[id].node != nullptr) return links_[id].node;
+  if (const NodeLink* own = link(id); own != nullptr && own->node != nullptr) return own->node;
   const auto it = nodes_->find(id);
   return it != nodes_->end() ? &it->second : nullptr;
 }
 
 const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) const {
-  return id < links_.size() ? &links_[id] : nullptr;
+  return id >= first_id_ && id - first_id_ < links_.size() ? &links_[id - first_id_] : nullptr;
+}
+
+ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::mutable_link(NodeId id) {
+  return id >= first_id_ && id - first_id_ < links_.size() ? &links_[id - first_id_] : nullptr;
 }
 
 const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) const {
-  if (id < links_.size() && links_[id].style != nullptr) return *links_[id].style;
+  if (const NodeLink* own = link(id); own != nullptr && own->style != nullptr) return *own->style;
   const ViewNode* node = find(id);
   return node != nullptr ? *node->computed_style : default_computed_style();
 }

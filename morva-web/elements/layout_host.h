@@ -110,7 +110,7 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   friend ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
   friend ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
 
-  // Each node's parent and depth from the document root, by node id (ids are dense).
+  // Each node's parent and depth from the document root, by node id (ids are dense) less `first_id_`.
   struct NodeLink {
     NodeId parent = kNoNode;
     std::uint32_t depth = 0;
@@ -130,12 +130,14 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   ViewDocumentLayoutHost(const NodeMap& nodes, NodeId root, std::optional<NodeId> subtree_root);
   [[nodiscard]] const ViewNode* find(NodeId id) const;
   [[nodiscard]] const NodeLink* link(NodeId id) const;
+  [[nodiscard]] NodeLink* mutable_link(NodeId id);
   // Gives every node below `start` its depth, `start` being at `start_depth`.
   void assign_depths(NodeId start, std::uint32_t start_depth);
 
   std::optional<NodeId> subtree_root_;
   const NodeMap* nodes_;
   std::vector<NodeLink> links_;
+  NodeId first_id_ = 0;  // the id of links_[0]: a subtree host covers only the range of its subtree's ids
   NodeId root_;
 };
 
