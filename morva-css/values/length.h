@@ -8,15 +8,18 @@
 
 namespace morva::css {
 
-// The largest magnitude a length, a percentage or a calc() result keeps, in its own unit: 2^25, about where
-// browsers' fixed-point layout units saturate. A larger value (width: 1e39px reads as infinity in a float) is
-// taken as this one, the closest the engine supports, so that box edges summed in layout stay finite.
-inline constexpr float kMaxLength = 33554432.0f;
+// The largest magnitude a computed length, percentage or calc() result keeps, in its own unit: browsers keep a
+// length within 2^25 - 3 px (33554428 as a float). A larger value (width: 1e39px reads as infinity in a float)
+// is taken as this one, the closest the engine supports, so that box edges summed in layout stay finite.
+inline constexpr float kMaxLength = 33554428.0f;
+// The largest size layout gives a percentage of a basis: 2^25, where browsers' fixed-point layout units
+// saturate.
+inline constexpr float kMaxLayoutLength = 33554432.0f;
 
-// `value` held within +-kMaxLength; NaN, which no length can mean, is 0 (as a calc() that gives NaN).
-[[nodiscard]] inline float saturate_length(float value) {
+// `value` held within +-`limit`; NaN, which no length can mean, is 0 (as a calc() that gives NaN).
+[[nodiscard]] inline float saturate_length(float value, float limit = kMaxLength) {
   if (std::isnan(value)) return 0.0f;
-  return std::fmax(-kMaxLength, std::fmin(value, kMaxLength));
+  return std::fmax(-limit, std::fmin(value, limit));
 }
 
 // A tagged length: `value` is the amount in the CSS unit named by `unit`; `Zero` ignores it.

@@ -12,4 +12,10 @@ inline constexpr float kRootFontSizePx = 16.0f;
 // converted by the cascade; one that arrives here counts 0 and is reported at warn level.
 [[nodiscard]] float resolve_px(Length length, float font_size);
 
+// `percentage` of `basis` (50 is half) plus `px`, held within the lengths' range: a large percentage of a large
+// basis overflows a float.
+[[nodiscard]] inline float resolve_percentage(float basis, float percentage, float px = 0.0f) {
+  return saturate_length(basis * percentage / 100.0f + px, kMaxLayoutLength);
+}
+
 }  // namespace morva::css

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "morva-css/values/resolve_px.h"
 #include "morva-web/elements/collapsible_margins.h"
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/intrinsic_widths.h"
@@ -183,13 +184,13 @@ std::optional<float> specified_content_height(const css::ComputedStyle& style, c
   switch (style.height->kind) {
     case Kind::Length: height = definite_size(style.height, 0.0f, style.font.size); break;
     case Kind::Percentage:
-      if (basis) height = css::saturate_length(*basis * style.height->percentage / 100.0f);
+      if (basis) height = css::resolve_percentage(*basis, style.height->percentage);
       break;
     case Kind::Calc:
       if (std::fabs(style.height->percentage) <= kLayoutEpsilon) {
         height = style.height->length_px;
       } else if (basis) {
-        height = css::saturate_length(style.height->length_px + *basis * style.height->percentage / 100.0f);
+        height = css::resolve_percentage(*basis, style.height->percentage, style.height->length_px);
       }
       break;
     default: break;

@@ -28,8 +28,8 @@ std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto
   if (std::isnan(basis) && (value->kind == Kind::Percentage || value->kind == Kind::Calc)) return std::nullopt;
   switch (value->kind) {
     case Kind::Length: return css::resolve_px(value->length, font_size);
-    case Kind::Percentage: return css::saturate_length(basis * value->percentage / 100.0f);
-    case Kind::Calc: return css::saturate_length(basis * value->percentage / 100.0f + value->length_px);
+    case Kind::Percentage: return css::resolve_percentage(basis, value->percentage);
+    case Kind::Calc: return css::resolve_percentage(basis, value->percentage, value->length_px);
     default: return std::nullopt;
   }
 }

@@ -56,11 +56,11 @@ TEST(DocumentPipeline, OutOfRangeLengthsSaturateAndBoxesStayFinite) {
       {"<div id=d style='width:1e39in'></div>", css::kMaxLength},
       {"<div id=d style='width:1e39em'></div>", css::kMaxLength},
       {"<div id=d style='width:calc(1e38px * 100)'></div>", css::kMaxLength},
-      {"<div id=d style='width:calc(100% + 1e39px)'></div>", css::kMaxLength},
-      {"<div id=d style='width:1e39%'></div>", css::kMaxLength},
+      {"<div id=d style='width:calc(100% + 1e39px)'></div>", css::kMaxLayoutLength},
+      {"<div id=d style='width:1e39%'></div>", css::kMaxLayoutLength},
       {"<div style='width:1e9%'><div style='width:1e9%'><div style='width:1e9%'><div id=d style='width:1e9%'>"
        "</div></div></div></div>",
-       css::kMaxLength},
+       css::kMaxLayoutLength},
       {"<div id=d style='font-size:1e39px; width:1e30em; padding:1e39px; margin:1e39px; border:1e39px solid'>"
        "</div>",
        nan},

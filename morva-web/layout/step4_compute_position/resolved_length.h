@@ -5,6 +5,7 @@
 #include <array>
 
 #include "morva-css/computed_style.h"
+#include "morva-css/values/resolve_px.h"
 
 namespace morva::web {
 
@@ -19,8 +20,8 @@ struct ResolvedLength {
   [[nodiscard]] float resolve(float basis, float otherwise = 0.0f) const {
     switch (kind) {
       case Kind::Px: return px;
-      case Kind::Percent: return css::saturate_length(basis * percent / 100.0f);
-      case Kind::Calc: return css::saturate_length(basis * percent / 100.0f + px);
+      case Kind::Percent: return css::resolve_percentage(basis, percent);
+      case Kind::Calc: return css::resolve_percentage(basis, percent, px);
       default: return otherwise;
     }
   }

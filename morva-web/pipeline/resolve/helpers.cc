@@ -98,7 +98,9 @@ css::LengthPercentage resolve_length_text(std::string_view text, float font_size
   }
   if (const auto percent = number_before_suffix(text, "%")) return LP::percent(css::saturate_length(*percent));
   for (const SuffixRow& row : kLengthSuffixes) {
-    if (const auto number = number_before_suffix(text, row.suffix)) return LP::px(css::saturate_length(row.to_px(*number, font_size, viewport)));
+    if (const auto number = number_before_suffix(text, row.suffix)) {
+      return LP::px(css::saturate_length(row.to_px(*number, font_size, viewport)));
+    }
   }
   return LP::zero();
 }

@@ -358,7 +358,7 @@ void line_height(Application& a) {
     }
     case Kind::Percentage:
       a.style.line_height =
-          LH::length(css::saturate_length(a.font_size * a.value.get_if<PropertyValue::Percentage>()->value / 100.0f));
+          LH::length(css::resolve_percentage(a.font_size, a.value.get_if<PropertyValue::Percentage>()->value));
       return;
     case Kind::Keyword:
       if (*a.keyword() == "normal") a.style.line_height.kind = LH::Kind::Normal;  // the number is kept
