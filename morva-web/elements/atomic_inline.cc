@@ -5,7 +5,6 @@
 
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/intrinsic_widths.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
@@ -81,9 +80,8 @@ Baseline content_baseline(const css::ComputedStyle& style, float h, bool has_chi
   return {h, 0.0f, 0.0f};
 }
 
-Baseline intrinsic_baseline(std::string_view type_name, const css::ComputedStyle& style, float h,
-                            const TextMeasurer& measurer) {
-  if (replaced_kind(type_name)) {
+Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, float h, const TextMeasurer& measurer) {
+  if (kind.replaced()) {
     switch (style.vertical_align.kind) {
       case css::VerticalAlign::Kind::Sub: return {0.8f * h, 0.2f * h, 0.0f};
       case css::VerticalAlign::Kind::Middle: {
@@ -98,12 +96,12 @@ Baseline intrinsic_baseline(std::string_view type_name, const css::ComputedStyle
       default: return {h, 0.0f, 0.0f};
     }
   }
-  if (type_name == "input-checkbox" || type_name == "input-radio") {
+  if (kind.is_input(ControlKind::Checkbox) || kind.is_input(ControlKind::Radio)) {
     const float x = max_length(measurer.x_height(style), 0.0f);
     return {h * 0.5f + x * 0.5f, max_length(h * 0.5f - x * 0.5f, 0.0f), 0.0f};
   }
   const LineMetrics m = measurer.line_metrics(style);
-  if (is_form_control(type_name)) return centred_line(h, m);
+  if (is_form_control(kind)) return centred_line(h, m);
   return {m.ascent, m.descent, m.line_gap};
 }
 
@@ -137,13 +135,13 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
                                                       std::vector<NodeId> inline_ids, float available_width,
                                                       const TextMeasurer& measurer, LayoutMaps* memo) {
   const css::ComputedStyle& style = host.computed_style(id);
-  const std::string_view type_name = host.element_type_name(id);
+  const ElementKind kind = host.element_kind(id);
   AtomicFrame f = atomic_frame(style, available_width);
   const float h_frame = f.metrics.horizontal_frame();
   const float v_frame = f.metrics.vertical_frame();
-  const bool control = is_form_control(type_name);
+  const bool control = is_form_control(kind);
   const bool intrinsic_candidate =
-      replaced_kind(type_name) ||
+      kind.replaced() ||
       (host.intrinsic_size(id) && host.layout_children(id).empty() && !host.node_text(id));
   if (control || (intrinsic_candidate && is_inline_level_for_intrinsic(style.display))) {
     // The size the box has of its own, clamped as the block layout clamps it.
@@ -152,7 +150,7 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
       const float width = size->width + h_frame;
       const float height = size->height + v_frame;
       return make_item(std::move(inline_ids), id, width, height, f.margin,
-                       intrinsic_baseline(type_name, style, height, measurer));
+                       intrinsic_baseline(kind, style, height, measurer));
     }
   }
 

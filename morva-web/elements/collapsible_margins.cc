@@ -13,8 +13,8 @@ namespace morva::web {
 namespace {
 
 bool is_root_box(const LayoutHost& host, NodeId id) {
-  const std::string_view name = host.element_type_name(id);
-  return name == "html" || name == "body";
+  const ElementKind kind = host.element_kind(id);
+  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
 }
 
 bool has_edge(float border, float padding) { return border > kLayoutEpsilon || padding > kLayoutEpsilon; }
@@ -27,7 +27,7 @@ bool is_ignorable_child(const LayoutHost& host, NodeId id) {
   const css::ComputedStyle& style = host.computed_style(id);
   if (style.display == css::Display::None) return true;
   const std::optional<std::string_view> text = host.node_text(id);
-  if (!text) return host.element_type_name(id).starts_with('#');
+  if (!text) return !host.element_kind(id).is_element();
   if (text->empty() || preserves_spaces(style.text.white_space)) return false;
   return std::ranges::all_of(*text, is_layout_white_space);
 }

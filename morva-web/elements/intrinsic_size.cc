@@ -8,32 +8,13 @@
 
 #include "morva-base/utf8.h"
 #include "morva-css/values/resolve_px.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
 
 namespace morva::web {
 
-std::optional<ControlKind> control_kind(std::string_view type_name) {
-  static constexpr std::array<std::pair<std::string_view, ControlKind>, 9> kKinds{{
-      {"input-button", ControlKind::Button},
-      {"input-checkbox", ControlKind::Checkbox},
-      {"input-color", ControlKind::Color},
-      {"input-datetime", ControlKind::DateTime},
-      {"input-file", ControlKind::File},
-      {"input-hidden", ControlKind::Hidden},
-      {"input-radio", ControlKind::Radio},
-      {"input-range", ControlKind::Range},
-      {"input", ControlKind::Text},
-  }};
-  for (const auto& [name, kind] : kKinds) {
-    if (type_name == name) return kind;
-  }
-  return std::nullopt;
-}
-
-bool is_form_control(std::string_view type_name) {
-  return control_kind(type_name) || type_name == "meter" || type_name == "select" || type_name == "textarea" ||
-         type_name == "progress";
+bool is_form_control(ElementKind kind) {
+  return kind.is(TagKind::Input) || kind.is(TagKind::Meter) || kind.is(TagKind::Select) ||
+         kind.is(TagKind::Textarea) || kind.is(TagKind::Progress);
 }
 
 float intrinsic_line_height(const css::ComputedStyle& style) {
@@ -58,7 +39,7 @@ float host_or(std::optional<float> host_width, float otherwise) { return host_wi
 }  // namespace
 
 std::optional<float> intrinsic_control_width(const ControlWidthInputs& in, const TextMeasurer& measurer) {
-  if (const std::optional<ControlKind> kind = control_kind(in.type_name)) {
+  if (const std::optional<ControlKind> kind = in.kind.input_kind()) {
     switch (*kind) {
       case ControlKind::Button: {
         const float from_label = in.label ? std::fmax(8.0f * character_count(*in.label) + 24.0f, 54.0f) : 54.0f;
@@ -75,10 +56,10 @@ std::optional<float> intrinsic_control_width(const ControlWidthInputs& in, const
       case ControlKind::Hidden: return std::nullopt;
     }
   }
-  if (in.type_name == "textarea") {
+  if (in.kind.is(TagKind::Textarea)) {
     return host_or(in.host_width, in.cols ? std::fmax(8.0f * static_cast<float>(*in.cols), 160.0f) : 160.0f);
   }
-  if (in.type_name == "select") {
+  if (in.kind.is(TagKind::Select)) {
     if (in.host_width) return in.host_width;
     if (in.option_labels.empty()) return 120.0f;
     // Labels are measured in the default style: the list's own font does not size the closed control.
@@ -88,8 +69,8 @@ std::optional<float> intrinsic_control_width(const ControlWidthInputs& in, const
     }
     return std::fmax(24.0f + widest + 16.0f, 120.0f);
   }
-  if (in.type_name == "meter" || in.type_name == "progress") return host_or(in.host_width, 160.0f);
-  if (replaced_kind(in.type_name)) return host_or(in.host_width, 300.0f);
+  if (in.kind.is(TagKind::Meter) || in.kind.is(TagKind::Progress)) return host_or(in.host_width, 160.0f);
+  if (in.kind.replaced()) return host_or(in.host_width, 300.0f);
   return std::nullopt;
 }
 
@@ -127,8 +108,8 @@ float textarea_content_height(std::optional<std::uint32_t> rows, const css::Comp
 namespace {
 
 // The height a control or replaced element has of its own, before the host's intrinsic height.
-float table_height(std::string_view type_name, const css::ComputedStyle& style, const BoxMetrics& metrics,
-                   const TextMeasurer* measurer) {
+float intrinsic_control_height(ElementKind kind, const css::ComputedStyle& style, const BoxMetrics& metrics,
+                               const TextMeasurer* measurer) {
   const float frame = metrics.vertical_frame();
   // One line of the font itself: the line gap a measurer reports grows with a taller line-height, which a
   // control's own line does not follow.
@@ -142,16 +123,24 @@ float table_height(std::string_view type_name, const css::ComputedStyle& style, 
     const LineMetrics m = measurer->line_metrics(normal ? *normal : style);
     return m.ascent + m.descent + m.line_gap;
   };
-  if (type_name == "input") {
-    return frame > 8.0f ? intrinsic_line_height(style) : std::fmax(std::floor(font_height()) - 1.0f, 1.0f);
+  if (const std::optional<ControlKind> control = kind.input_kind()) {
+    switch (*control) {
+      case ControlKind::Text:
+        return frame > 8.0f ? intrinsic_line_height(style) : std::fmax(std::floor(font_height()) - 1.0f, 1.0f);
+      case ControlKind::Button: return frame > 8.0f ? font_height() : 32.0f;
+      case ControlKind::File:
+      case ControlKind::DateTime: return 32.0f;
+      case ControlKind::Color: return 23.0f;
+      case ControlKind::Checkbox:
+      case ControlKind::Radio:
+      case ControlKind::Range: return 16.0f;
+      case ControlKind::Hidden: return 0.0f;
+    }
   }
-  if (type_name == "select" || type_name == "input-button") return frame > 8.0f ? font_height() : 32.0f;
-  if (type_name == "input-file" || type_name == "input-datetime") return 32.0f;
-  if (type_name == "input-color") return 23.0f;
-  if (type_name == "input-checkbox" || type_name == "input-radio" || type_name == "input-range") return 16.0f;
-  if (type_name == "meter" || type_name == "progress") return 16.0f;
-  if (type_name == "audio") return 36.0f;
-  if (replaced_kind(type_name)) return 150.0f;
+  if (kind.is(TagKind::Select)) return frame > 8.0f ? font_height() : 32.0f;
+  if (kind.is(TagKind::Meter) || kind.is(TagKind::Progress)) return 16.0f;
+  if (kind.is(TagKind::Audio)) return 36.0f;
+  if (kind.replaced()) return 150.0f;
   return 0.0f;
 }
 
@@ -160,10 +149,12 @@ float table_height(std::string_view type_name, const css::ComputedStyle& style, 
 std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id, float cb_width,
                                               const css::ComputedStyle& style, const BoxMetrics& metrics,
                                               const TextMeasurer* measurer) {
-  const std::string_view type_name = host.element_type_name(id);
-  if (type_name != "textarea" && type_name != "select" && !host.layout_children(id).empty()) return std::nullopt;
-  const bool replaced = replaced_kind(type_name).has_value();
-  const bool control = is_form_control(type_name);
+  const ElementKind kind = host.element_kind(id);
+  if (!kind.is(TagKind::Textarea) && !kind.is(TagKind::Select) && !host.layout_children(id).empty()) {
+    return std::nullopt;
+  }
+  const bool replaced = kind.replaced().has_value();
+  const bool control = is_form_control(kind);
   const std::optional<IntrinsicSize> intrinsic = host.intrinsic_size(id);
   const float font_size = style.font.size;
   const bool border_box = style.box_sizing == css::BoxSizing::BorderBox;
@@ -210,7 +201,7 @@ std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id,
     width = *specified_width;
   } else if (auto control_width = measurer != nullptr
                                       ? intrinsic_control_width(
-                                            {type_name, host.displayed_text(id), host.size(id), host.cols(id),
+                                            {kind, host.displayed_text(id), host.size(id), host.cols(id),
                                              host.option_labels(id), host_width},
                                             *measurer)
                                       : std::nullopt) {
@@ -227,7 +218,7 @@ std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id,
   }
 
   float height = 0.0f;
-  if (type_name == "textarea") {
+  if (kind.is(TagKind::Textarea)) {
     const std::optional<std::uint32_t> rows = host.rows(id);
     if (measurer != nullptr) {
       height = textarea_content_height(rows, style, *measurer, host.displayed_text(id).value_or(""), width);
@@ -235,9 +226,11 @@ std::optional<ContentSize> intrinsic_box_size(const LayoutHost& host, NodeId id,
       height = intrinsic_line_height(style) * (rows ? static_cast<float>(std::max<std::uint32_t>(*rows, 1)) : 2.0f);
     }
   } else {
-    height = table_height(type_name, style, metrics, measurer);
+    height = intrinsic_control_height(kind, style, metrics, measurer);
   }
-  if (intrinsic && intrinsic->height && type_name != "input" && type_name != "audio") height = *intrinsic->height;
+  if (intrinsic && intrinsic->height && !kind.is_input(ControlKind::Text) && !kind.is(TagKind::Audio)) {
+    height = *intrinsic->height;
+  }
 
   const float unknown = std::numeric_limits<float>::quiet_NaN();  // percentage heights are not used here
   if (specified_height) {

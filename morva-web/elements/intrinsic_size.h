@@ -15,18 +15,14 @@
 
 namespace morva::web {
 
-enum class ControlKind : std::uint8_t { Button, Checkbox, Color, DateTime, File, Hidden, Radio, Range, Text };
-
-// The control kind of a host type name ("input-button" … "input"); none for any other name.
-[[nodiscard]] std::optional<ControlKind> control_kind(std::string_view type_name);
-// A control kind, or "meter", "select", "textarea" or "progress".
-[[nodiscard]] bool is_form_control(std::string_view type_name);
+// An input of any kind, or a meter, select, textarea or progress element.
+[[nodiscard]] bool is_form_control(ElementKind kind);
 
 // The used line height: normal is 1.2 times the font size.
 [[nodiscard]] float intrinsic_line_height(const css::ComputedStyle& style);
 
 struct ControlWidthInputs {
-  std::string_view type_name;
+  ElementKind kind;
   std::optional<std::string_view> label;
   std::optional<std::uint32_t> size;
   std::optional<std::uint32_t> cols;

@@ -321,7 +321,7 @@ std::optional<float> control_max_content_width(const LayoutHost& host, NodeId id
     const std::optional<IntrinsicSize> intrinsic = host.intrinsic_size(id);
     const std::vector<std::string> labels = host.option_labels(id);
     if (const std::optional<float> width = intrinsic_control_width(
-            {host.element_type_name(id), host.node_text(id), host.size(id), host.cols(id), labels,
+            {host.element_kind(id), host.node_text(id), host.size(id), host.cols(id), labels,
              intrinsic ? intrinsic->width : std::nullopt},
             measurer)) {
       return clamp_width(style, available_width, f.frame, *width);
@@ -335,8 +335,8 @@ std::optional<float> control_min_content_width(const LayoutHost& host, NodeId id
                                                const TextMeasurer& measurer) {
   const std::optional<float> max = control_max_content_width(host, id, available_width, measurer);
   if (!max) return std::nullopt;
-  const std::string_view type_name = host.element_type_name(id);
-  if (type_name == "select" || type_name == "textarea" || type_name == "input") return 0.0f;
+  const ElementKind kind = host.element_kind(id);
+  if (kind.is(TagKind::Select) || kind.is(TagKind::Textarea) || kind.is_input(ControlKind::Text)) return 0.0f;
   const css::ComputedStyle& style = host.computed_style(id);
   if (has_kind(style.width, Kind::Percentage)) return 0.0f;
   if (has_kind(style.width, Kind::Calc) && std::fabs(style.width->percentage) > kLayoutEpsilon) {

@@ -9,34 +9,6 @@
 
 namespace morva::web {
 
-InputKind classify_input_kind(std::optional<std::string_view> type) {
-  if (!type) return InputKind::Text;
-  const std::string lowered = ascii_lowercase(trim_white_space(*type));
-  static constexpr std::array<std::pair<std::string_view, InputKind>, 9> kKinds{{
-      {"button", InputKind::Button},
-      {"submit", InputKind::Button},
-      {"reset", InputKind::Button},
-      {"checkbox", InputKind::Checkbox},
-      {"color", InputKind::Color},
-      {"date", InputKind::DateTime},
-      {"file", InputKind::File},
-      {"hidden", InputKind::Hidden},
-      {"radio", InputKind::Radio},
-  }};
-  for (const auto& [name, kind] : kKinds) {
-    if (lowered == name) return kind;
-  }
-  return lowered == "range" ? InputKind::Range : InputKind::Text;
-}
-
-std::string_view input_type_name(InputKind kind) {
-  static constexpr std::array<std::string_view, 9> kNames{
-      "input-button", "input-checkbox", "input-color", "input-datetime", "input-file",
-      "input-hidden", "input-radio",    "input-range", "input",
-  };
-  return kNames[static_cast<std::size_t>(kind)];
-}
-
 const css::ComputedStyle& default_computed_style() {
   static const css::ComputedStyle style = css::ComputedStyle::default_value();
   return style;
@@ -48,10 +20,10 @@ const ElementData* element_data_of(const ViewNode* node) {
   return node != nullptr ? node->element_data.get() : nullptr;
 }
 
-InputKind input_kind_of(const ViewNode& node) {
+ControlKind control_kind_of(const ViewNode& node) {
   const ElementData* data = node.element_data.get();
-  if (data == nullptr || !data->input_type) return InputKind::Text;
-  return classify_input_kind(*data->input_type);
+  if (data == nullptr || !data->input_type) return ControlKind::Text;
+  return control_kind(*data->input_type);
 }
 
 // The tags whose inline svg record stands for their whole content.
@@ -201,18 +173,20 @@ std::span<const NodeId> ViewDocumentLayoutHost::layout_children(NodeId id) const
   return children;
 }
 
-std::string_view ViewDocumentLayoutHost::element_type_name(NodeId id) const {
+ElementKind ViewDocumentLayoutHost::element_kind(NodeId id) const {
   const ViewNode* node = find(id);
-  if (node == nullptr) return "div";
-  if (node->kind.is_element() && node->tag == TagKind::Input) return input_type_name(input_kind_of(*node));
-  return node->tag.as_str();
+  if (node == nullptr) return ElementKind{};
+  if (node->kind.is_text()) return ElementKind::text();
+  if (node->kind.is_comment()) return ElementKind::comment();
+  if (node->tag == TagKind::Input) return ElementKind::input(control_kind_of(*node));
+  return ElementKind::element(node->tag.kind());
 }
 
 std::optional<std::string_view> ViewDocumentLayoutHost::node_text(NodeId id) const {
   const ViewNode* node = find(id);
   if (node == nullptr) return std::nullopt;
   if (node->kind.is_text()) return std::string_view(node->kind.text);
-  if (node->kind.is_element() && node->tag == TagKind::Input && input_kind_of(*node) == InputKind::Button) {
+  if (node->kind.is_element() && node->tag == TagKind::Input && control_kind_of(*node) == ControlKind::Button) {
     if (const ElementData* data = node->element_data.get(); data != nullptr && data->value) {
       return std::string_view(*data->value);
     }

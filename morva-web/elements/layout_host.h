@@ -15,6 +15,7 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-web/model/view_document/element_data.h"
+#include "morva-web/model/view_document/element_kind.h"
 #include "morva-web/model/view_document/view_document.h"
 
 namespace morva::web {
@@ -26,27 +27,6 @@ inline constexpr std::uint32_t kMaxLayoutDepth = 512;
 // HTML's limits on table cell spans: a larger "colspan" or "rowspan" is read as the limit.
 inline constexpr std::uint32_t kMaxColspan = 1000;
 inline constexpr std::uint32_t kMaxRowspan = 65534;
-
-// The kind of an `input` element, from its type attribute. The numbers are fixed.
-enum class InputKind : std::uint8_t {
-  Button = 0,
-  Checkbox = 1,
-  Color = 2,
-  DateTime = 3,
-  File = 4,
-  Hidden = 5,
-  Radio = 6,
-  Range = 7,
-  Text = 8,
-};
-
-// The kind of an input's type text, trimmed of white space and ASCII lower-cased: "button", "submit" and
-// "reset" are Button, "date" DateTime, "checkbox", "color", "file", "hidden", "radio" and "range" their own
-// kinds; anything else, the empty text and a missing type are Text.
-[[nodiscard]] InputKind classify_input_kind(std::optional<std::string_view> type);
-
-// The type name layout uses for an input of `kind`: "input-button", "input-checkbox", ... and "input" for Text.
-[[nodiscard]] std::string_view input_type_name(InputKind kind);
 
 // The one computed style answered for ids without a node: `ComputedStyle::default_value()`, built once per
 // process on first use.
@@ -62,8 +42,8 @@ class LayoutHost {
   [[nodiscard]] virtual const css::ComputedStyle& computed_style(NodeId id) const = 0;
   // The children layout visits, in document order. Absent id: none.
   [[nodiscard]] virtual std::span<const NodeId> layout_children(NodeId id) const = 0;
-  // The tag name; "input-…" by kind for inputs; "#text" and "#comment" for the other node kinds. Absent: "div".
-  [[nodiscard]] virtual std::string_view element_type_name(NodeId id) const = 0;
+  // A text or comment node, or an element by its tag (and an input by its control kind). Absent: a div.
+  [[nodiscard]] virtual ElementKind element_kind(NodeId id) const = 0;
   // A text node's text, or a button input's value.
   [[nodiscard]] virtual std::optional<std::string_view> node_text(NodeId id) const = 0;
   // Whether the node's scroll bars take room; true for an absent id.
@@ -91,7 +71,7 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   [[nodiscard]] NodeId root_node_id() const override { return root_; }
   [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
   [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override;
-  [[nodiscard]] std::string_view element_type_name(NodeId id) const override;
+  [[nodiscard]] ElementKind element_kind(NodeId id) const override;
   [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override;
   [[nodiscard]] bool uses_native_scrollbars(NodeId id) const override;
   [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override;
@@ -168,9 +148,7 @@ class StyleOverlayHost final : public LayoutHost {
   [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override {
     return inner_->layout_children(id);
   }
-  [[nodiscard]] std::string_view element_type_name(NodeId id) const override {
-    return inner_->element_type_name(id);
-  }
+  [[nodiscard]] ElementKind element_kind(NodeId id) const override { return inner_->element_kind(id); }
   [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override { return inner_->node_text(id); }
   [[nodiscard]] bool uses_native_scrollbars(NodeId id) const override { return inner_->uses_native_scrollbars(id); }
   [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override {

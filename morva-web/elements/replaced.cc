@@ -10,17 +10,6 @@
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
-
-std::optional<std::uint8_t> replaced_kind(std::string_view tag_name) {
-  if (equals_ignoring_ascii_case(tag_name, "svg")) return 1;
-  static constexpr std::array<std::string_view, 8> kNames{"img",    "svg",    "canvas", "video",
-                                                          "audio",  "iframe", "object", "embed"};
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (tag_name == kNames[i]) return static_cast<std::uint8_t>(i);
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // The view box's width and height: its value split at white space and commas, pieces that are no number

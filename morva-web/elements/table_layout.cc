@@ -1,7 +1,6 @@
 #include "morva-web/elements/table_layout.h"
 
 #include "morva-web/elements/container/flex/flex_container.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/elements/table/table.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/step3_compute_size/grid_flow.h"
@@ -14,7 +13,7 @@ using css::Display;
 // A button laid out as a flex container only while its children are all inline-level or flex and grid boxes.
 bool button_holds_block_content(const LayoutHost& host, NodeId id) {
   for (NodeId child : host.layout_children(id)) {
-    if (host.element_type_name(child) == "#text") continue;
+    if (host.element_kind(child).is_text()) continue;
     switch (host.computed_style(child).display) {
       case Display::Inline:
       case Display::InlineBlock:
@@ -26,7 +25,7 @@ bool button_holds_block_content(const LayoutHost& host, NodeId id) {
       case Display::Contents:
         continue;
       default:
-        if (replaced_kind(host.element_type_name(child))) continue;
+        if (host.element_kind(child).replaced()) continue;
         return true;
     }
   }
@@ -39,7 +38,7 @@ TableRowsSize lay_out_by_display(const LayoutHost& host, NodeId id, float x, flo
   const css::ComputedStyle& style = host.computed_style(id);
   const ContainerFrame frame{id, x, y, available_width, viewport_width, viewport_height};
   const bool flex = style.display == Display::Flex || style.display == Display::InlineFlex;
-  if (flex && !(host.element_type_name(id) == "button" && button_holds_block_content(host, id))) {
+  if (flex && !(host.element_kind(id).is(TagKind::Button) && button_holds_block_content(host, id))) {
     return {available_width, flex_content_height(host, frame, measurer, maps, definite_height)};
   }
   if (style.display == Display::Grid || style.display == Display::InlineGrid) {

@@ -8,7 +8,6 @@
 #include "morva-web/elements/collapsible_margins.h"
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/intrinsic_widths.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
@@ -73,7 +72,7 @@ bool holds_block_content(const LayoutHost& host, NodeId id) {
 
 bool holds_visible_text(const LayoutHost& host, NodeId id) {
   for (NodeId child : host.layout_children(id)) {
-    if (host.element_type_name(child) == "#text" ? is_visible_text(host, child) : holds_visible_text(host, child)) {
+    if (host.element_kind(child).is_text() ? is_visible_text(host, child) : holds_visible_text(host, child)) {
       return true;
     }
   }
@@ -81,10 +80,10 @@ bool holds_visible_text(const LayoutHost& host, NodeId id) {
 }
 
 InlineKind inline_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
-  const std::string_view type_name = host.element_type_name(id);
-  if (type_name == "#text") return InlineKind::Text;
-  if (type_name == "br") return InlineKind::ForcedBreak;
-  if (replaced_kind(type_name) || is_form_control(type_name) || host.intrinsic_size(id) ||
+  const ElementKind kind = host.element_kind(id);
+  if (kind.is_text()) return InlineKind::Text;
+  if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
+  if (kind.replaced() || is_form_control(kind) || host.intrinsic_size(id) ||
       style.display == Display::InlineBlock || style.display == Display::InlineFlex ||
       style.display == Display::InlineGrid) {
     return InlineKind::Atomic;
@@ -114,22 +113,23 @@ struct FlowCollector {
 
   void add(NodeId id) {
     const css::ComputedStyle& style = host.computed_style(id);
-    if (style.display == Display::None || host.element_type_name(id) == "#comment") return;
+    const ElementKind kind = host.element_kind(id);
+    if (style.display == Display::None || kind.is_comment()) return;
     if (style.display == Display::Contents) {
       add_children(id);
       return;
     }
-    if (is_out_of_flow(style) && host.element_type_name(id) != "#text") {
+    if (is_out_of_flow(style) && !kind.is_text()) {
       out_of_flow.push_back({FlowItem::Kind::OutOfFlow, id, {}});
       return;
     }
-    if (style.float_ != css::Float::None && host.element_type_name(id) != "#text") {
+    if (style.float_ != css::Float::None && !kind.is_text()) {
       items.push_back({FlowItem::Kind::Float, id, {}});
       return;
     }
-    const bool span = host.element_type_name(id) == "span";
+    const bool span = kind.is(TagKind::Span);
     const bool block = is_block_level(style.display) ||
-                       (style.display == Display::Inline && host.element_type_name(id) != "#text" &&
+                       (style.display == Display::Inline && !kind.is_text() &&
                         holds_block_content(host, id) && (!span || !holds_visible_text(host, id)));
     if (block) {
       has_block = true;
@@ -170,8 +170,8 @@ float floats_bottom(const std::vector<PlacedFloat>& floats, std::optional<FloatS
 }
 
 bool is_html_or_body(const LayoutHost& host, NodeId id) {
-  const std::string_view name = host.element_type_name(id);
-  return name == "html" || name == "body";
+  const ElementKind kind = host.element_kind(id);
+  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
 }
 
 }  // namespace
@@ -333,9 +333,11 @@ namespace {
 // content (within the room) and as tall as it needs, with the border line across its middle. The fieldset's
 // content starts below it, pushed down by as much as the legend is taller than the top border.
 std::optional<NodeId> rendered_legend(const LayoutHost& host, NodeId fieldset, const std::vector<FlowItem>& items) {
-  if (items.empty() || host.element_type_name(fieldset) != "fieldset") return std::nullopt;
+  if (items.empty() || !host.element_kind(fieldset).is(TagKind::Fieldset)) return std::nullopt;
   const FlowItem& first = items.front();
-  if (first.kind != FlowItem::Kind::Block || host.element_type_name(first.node_id) != "legend") return std::nullopt;
+  if (first.kind != FlowItem::Kind::Block || !host.element_kind(first.node_id).is(TagKind::Legend)) {
+    return std::nullopt;
+  }
   return first.node_id;
 }
 
@@ -433,7 +435,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
         // empty content (the clearing idiom) does.
         if (is_ignorable_child(host, item.node_id)) break;
         // A positioned or floating text node (a generated box taken out of the flow) has no place in it.
-        if (host.element_type_name(item.node_id).starts_with('#') &&
+        if (!host.element_kind(item.node_id).is_element() &&
             (is_out_of_flow(host.computed_style(item.node_id)) ||
              host.computed_style(item.node_id).float_ != css::Float::None)) {
           break;

@@ -4,19 +4,26 @@
 
 namespace morva::web::testing {
 
-NodeId FakeLayoutHost::add(std::optional<NodeId> parent, css::ComputedStyle style, std::string type_name) {
+NodeId FakeLayoutHost::add(std::optional<NodeId> parent, css::ComputedStyle style, ElementKind kind) {
   const auto id = static_cast<NodeId>(nodes_.size());
   Node node;
   node.style = std::move(style);
-  node.type_name = std::move(type_name);
+  node.kind = kind;
   node.parent = parent;
   nodes_.emplace(id, std::move(node));
   if (parent) nodes_.at(*parent).children.push_back(id);
   return id;
 }
 
+NodeId FakeLayoutHost::add(std::optional<NodeId> parent, css::ComputedStyle style, std::string_view name) {
+  ElementKind kind = ElementKind::element(ElementTag::from_name(name).kind());
+  if (name == "#text") kind = ElementKind::text();
+  if (name == "#comment") kind = ElementKind::comment();
+  return add(parent, std::move(style), kind);
+}
+
 NodeId FakeLayoutHost::add_text(NodeId parent, std::string text) {
-  const NodeId id = add(parent, css::ComputedStyle{}, "#text");
+  const NodeId id = add(parent, css::ComputedStyle{}, ElementKind::text());
   nodes_.at(id).text = std::move(text);
   return id;
 }
@@ -31,9 +38,9 @@ std::span<const NodeId> FakeLayoutHost::layout_children(NodeId id) const {
   return it != nodes_.end() ? std::span<const NodeId>(it->second.children) : std::span<const NodeId>();
 }
 
-std::string_view FakeLayoutHost::element_type_name(NodeId id) const {
+ElementKind FakeLayoutHost::element_kind(NodeId id) const {
   const auto it = nodes_.find(id);
-  return it != nodes_.end() ? std::string_view(it->second.type_name) : "div";
+  return it != nodes_.end() ? it->second.kind : ElementKind{};
 }
 
 std::optional<std::string_view> FakeLayoutHost::node_text(NodeId id) const {

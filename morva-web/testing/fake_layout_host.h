@@ -1,8 +1,9 @@
-// A layout host built by hand for tests: nodes with a style, a type name, children and optional text, so
-// layout can be tested before any cascade has styled a document.
+// A layout host built by hand for tests: nodes with a style, a kind, children and optional text, so layout can
+// be tested before any cascade has styled a document.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,7 @@ class FakeLayoutHost final : public LayoutHost {
  public:
   struct Node {
     css::ComputedStyle style;
-    std::string type_name = "div";
+    ElementKind kind;
     std::vector<NodeId> children;
     std::optional<NodeId> parent;
     std::optional<std::string> text;
@@ -25,14 +26,17 @@ class FakeLayoutHost final : public LayoutHost {
   };
 
   // Adds a node under `parent` (the first node added is the root) and returns its id.
-  NodeId add(std::optional<NodeId> parent, css::ComputedStyle style, std::string type_name = "div");
+  NodeId add(std::optional<NodeId> parent, css::ComputedStyle style, ElementKind kind);
+  // The same with the kind named as a document names it: "#text", "#comment" or a tag name (an "input" is a
+  // text input).
+  NodeId add(std::optional<NodeId> parent, css::ComputedStyle style, std::string_view name = "div");
   NodeId add_text(NodeId parent, std::string text);
   [[nodiscard]] Node& node(NodeId id) { return nodes_.at(id); }
 
   [[nodiscard]] NodeId root_node_id() const override { return 0; }
   [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
   [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override;
-  [[nodiscard]] std::string_view element_type_name(NodeId id) const override;
+  [[nodiscard]] ElementKind element_kind(NodeId id) const override;
   [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override;
   [[nodiscard]] bool uses_native_scrollbars(NodeId) const override { return true; }
   [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override { return node_text(id); }

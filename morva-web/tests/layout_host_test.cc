@@ -16,10 +16,10 @@ BuiltDocument build(std::string_view html) { return build_view_document(html, Fe
 
 using testing::first;
 
-std::vector<std::string> type_names(const LayoutHost& host, std::span<const NodeId> ids) {
-  std::vector<std::string> names;
-  for (NodeId id : ids) names.emplace_back(host.element_type_name(id));
-  return names;
+std::vector<ElementKind> kinds(const LayoutHost& host, std::span<const NodeId> ids) {
+  std::vector<ElementKind> found;
+  for (NodeId id : ids) found.push_back(host.element_kind(id));
+  return found;
 }
 
 TEST(LayoutHostTest, AbsentIdGetsFixedDefaults) {
@@ -29,7 +29,7 @@ TEST(LayoutHostTest, AbsentIdGetsFixedDefaults) {
   EXPECT_EQ(&host.computed_style(absent), &default_computed_style());
   EXPECT_EQ(host.computed_style(absent), css::ComputedStyle::default_value());
   EXPECT_TRUE(host.layout_children(absent).empty());
-  EXPECT_EQ(host.element_type_name(absent), "div");
+  EXPECT_EQ(host.element_kind(absent), ElementKind::element(TagKind::Div));
   EXPECT_EQ(host.colspan(absent), 1u);
   EXPECT_EQ(host.rowspan(absent), 1u);
   EXPECT_TRUE(host.uses_native_scrollbars(absent));
@@ -43,37 +43,43 @@ TEST(LayoutHostTest, AbsentIdGetsFixedDefaults) {
   EXPECT_EQ(host.intrinsic_size(absent), std::nullopt);
 }
 
-TEST(LayoutHostTest, InputsAreNamedByKindAndButtonsShowTheirValue) {
+TEST(LayoutHostTest, NodesAreToldApartByKindAndButtonsShowTheirValue) {
   const BuiltDocument built = build(
       R"(<input type=" SUBMIT " value="Go"><input type="email" value="a@b"><input><input type=DATE>)"
-      R"(<input type="range"><button>b</button>)");
+      R"(<input type="range"><button>b<!--c--></button><x-card></x-card>)");
   const ViewDocument& document = built.document;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   const NodeId submit = first(document, TagKind::Input, 0);
-  EXPECT_EQ(host.element_type_name(submit), "input-button");
+  EXPECT_EQ(host.element_kind(submit), ElementKind::input(ControlKind::Button));
   EXPECT_EQ(host.node_text(submit), "Go");
   EXPECT_EQ(host.displayed_text(submit), "Go");
   const NodeId email = first(document, TagKind::Input, 1);
-  EXPECT_EQ(host.element_type_name(email), "input");
+  EXPECT_EQ(host.element_kind(email), ElementKind::input(ControlKind::Text));
   EXPECT_EQ(host.node_text(email), std::nullopt);
-  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 2)), "input");
-  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 3)), "input-datetime");
-  EXPECT_EQ(host.element_type_name(first(document, TagKind::Input, 4)), "input-range");
+  EXPECT_EQ(host.element_kind(first(document, TagKind::Input, 2)), ElementKind::input(ControlKind::Text));
+  EXPECT_EQ(host.element_kind(first(document, TagKind::Input, 3)), ElementKind::input(ControlKind::DateTime));
+  EXPECT_EQ(host.element_kind(first(document, TagKind::Input, 4)), ElementKind::input(ControlKind::Range));
   const NodeId button = first(document, TagKind::Button);
-  EXPECT_EQ(host.element_type_name(button), "button");
+  EXPECT_EQ(host.element_kind(button), ElementKind::element(TagKind::Button));
+  EXPECT_FALSE(host.element_kind(button).input_kind().has_value());
   const NodeId text = document.node(button)->children.at(0);
-  EXPECT_EQ(host.element_type_name(text), "#text");
+  EXPECT_EQ(host.element_kind(text), ElementKind::text());
   EXPECT_EQ(host.node_text(text), "b");
+  EXPECT_EQ(host.element_kind(document.node(button)->children.at(1)), ElementKind::comment());
+  // A tag without a kind of its own is an element all the same.
+  const NodeId card = document.node(document.node(button)->parent.value())->children.back();
+  EXPECT_TRUE(host.element_kind(card).is_element());
+  EXPECT_EQ(host.element_kind(card).tag, TagKind::Unknown);
 }
 
-TEST(LayoutHostTest, InputKindsFollowTheTrimmedLowerCasedType) {
-  const std::vector<std::pair<std::optional<std::string_view>, InputKind>> cases{
-      {"button", InputKind::Button}, {"\tReset ", InputKind::Button}, {"checkbox", InputKind::Checkbox},
-      {"color", InputKind::Color},   {"date", InputKind::DateTime},   {"datetime-local", InputKind::Text},
-      {"file", InputKind::File},     {"HIDDEN", InputKind::Hidden},   {"radio", InputKind::Radio},
-      {"range", InputKind::Range},   {"", InputKind::Text},           {std::nullopt, InputKind::Text},
+TEST(LayoutHostTest, ControlKindsFollowTheTrimmedLowerCasedType) {
+  const std::vector<std::pair<std::optional<std::string_view>, ControlKind>> cases{
+      {"button", ControlKind::Button}, {"\tReset ", ControlKind::Button}, {"checkbox", ControlKind::Checkbox},
+      {"color", ControlKind::Color},   {"date", ControlKind::DateTime},   {"datetime-local", ControlKind::Text},
+      {"file", ControlKind::File},     {"HIDDEN", ControlKind::Hidden},   {"radio", ControlKind::Radio},
+      {"range", ControlKind::Range},   {"", ControlKind::Text},           {std::nullopt, ControlKind::Text},
   };
-  for (const auto& [type, kind] : cases) EXPECT_EQ(classify_input_kind(type), kind) << type.value_or("(none)");
+  for (const auto& [type, kind] : cases) EXPECT_EQ(control_kind(type), kind) << type.value_or("(none)");
 }
 
 TEST(LayoutHostTest, ClosedDetailsLaysOutOnlyItsFirstSummary) {
@@ -86,8 +92,8 @@ TEST(LayoutHostTest, ClosedDetailsLaysOutOnlyItsFirstSummary) {
   const std::span<const NodeId> closed = host.layout_children(first(document, TagKind::Details, 0));
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0], first(document, TagKind::Summary, 0));
-  EXPECT_EQ(type_names(host, host.layout_children(first(document, TagKind::Details, 1))),
-            (std::vector<std::string>{"summary", "p"}));
+  EXPECT_EQ(kinds(host, host.layout_children(first(document, TagKind::Details, 1))),
+            (std::vector<ElementKind>{ElementKind::element(TagKind::Summary), ElementKind::element(TagKind::P)}));
   EXPECT_TRUE(host.layout_children(first(document, TagKind::Details, 2)).empty());
 }
 
@@ -143,7 +149,7 @@ TEST(LayoutHostTest, SubtreeHostKnowsParentsOnlyInsideTheSubtree) {
   EXPECT_EQ(subtree.parent_of(document.node(p)->children.at(0)), p);
   EXPECT_EQ(subtree.parent_of(aside), std::nullopt);
   // Nodes outside the subtree are still answered from the document.
-  EXPECT_EQ(subtree.element_type_name(aside), "aside");
+  EXPECT_EQ(subtree.element_kind(aside), ElementKind::element(TagKind::Aside));
 
   const ViewDocumentLayoutHost whole = build_whole_document_host(document.nodes, document.root);
   EXPECT_EQ(whole.root_node_id(), document.root);
@@ -250,12 +256,20 @@ TEST(SvgMarkupIntrinsicSizeTest, SizesComeFromAttributesAndViewBox) {
   for (const Case& c : cases) EXPECT_EQ(svg_markup_intrinsic_size(c.markup), c.size) << c.markup;
 }
 
-TEST(ReplacedKindTest, TagNamesMapToFixedKinds) {
-  EXPECT_EQ(replaced_kind("img"), 0);
-  EXPECT_EQ(replaced_kind("SVG"), 1);
-  EXPECT_EQ(replaced_kind("embed"), 7);
-  EXPECT_EQ(replaced_kind("IMG"), std::nullopt);
-  EXPECT_EQ(replaced_kind("div"), std::nullopt);
+TEST(ReplacedKindTest, ReplacedTagsHaveAKindAndOtherNodesNone) {
+  const std::vector<std::pair<TagKind, std::optional<ReplacedKind>>> cases{
+      {TagKind::Img, ReplacedKind::Img},       {TagKind::Svg, ReplacedKind::Svg},
+      {TagKind::Canvas, ReplacedKind::Canvas}, {TagKind::Video, ReplacedKind::Video},
+      {TagKind::Audio, ReplacedKind::Audio},   {TagKind::Iframe, ReplacedKind::Iframe},
+      {TagKind::Object, ReplacedKind::Object}, {TagKind::Embed, ReplacedKind::Embed},
+      {TagKind::Picture, std::nullopt},        {TagKind::Div, std::nullopt},
+      {TagKind::Unknown, std::nullopt},
+  };
+  for (const auto& [tag, kind] : cases) {
+    EXPECT_EQ(replaced_kind(tag), kind) << known_tag_name(tag);
+    EXPECT_EQ(ElementKind::element(tag).replaced(), kind) << known_tag_name(tag);
+  }
+  EXPECT_EQ(ElementKind::text().replaced(), std::nullopt);
 }
 
 }  // namespace

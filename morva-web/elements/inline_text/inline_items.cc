@@ -4,7 +4,6 @@
 
 #include "morva-base/utf8.h"
 #include "morva-web/elements/intrinsic_size.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 
@@ -22,9 +21,9 @@ bool holds_unicode_white_space(std::string_view text) {
 
 // How a child of an inline element takes part in its line.
 InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
-  const std::string_view type_name = host.element_type_name(id);
-  if (type_name == "br") return InlineKind::ForcedBreak;
-  if (replaced_kind(type_name) || is_form_control(type_name)) return InlineKind::Atomic;
+  const ElementKind kind = host.element_kind(id);
+  if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
+  if (kind.replaced() || is_form_control(kind)) return InlineKind::Atomic;
   const css::Display display = style.display;
   if (!host.intrinsic_size(id) && display != css::Display::InlineBlock && display != css::Display::InlineFlex &&
       display != css::Display::InlineGrid) {
@@ -109,7 +108,7 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
   for (NodeId child : host.layout_children(id)) {
     const css::ComputedStyle& child_style = host.computed_style(child);
     if (child_style.display == css::Display::None) continue;
-    if (host.element_type_name(child).starts_with('#') && !host.node_text(child)) continue;
+    if (!host.element_kind(child).is_element() && !host.node_text(child)) continue;
     collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
                          items, memo, baseline_shift);
   }

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "morva-web/elements/grid_placement.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
@@ -102,7 +101,7 @@ class OutOfFlowWalk {
     float w0 = 0.0f;
     float h0 = 0.0f;
     std::optional<IntrinsicSize> svg;
-    if (replaced_kind(host_.element_type_name(id)) == 1) svg = host_.intrinsic_size(id);
+    if (host_.element_kind(id).is(TagKind::Svg)) svg = host_.intrinsic_size(id);
     if (svg) {
       w0 = svg->width.value_or(0.0f);
       h0 = svg->height.value_or(0.0f);

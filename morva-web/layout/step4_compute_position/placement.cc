@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "morva-web/elements/grid_placement.h"
-#include "morva-web/elements/replaced.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/absolute_box.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
+#include "morva-web/model/view_document/element_kind.h"
 
 namespace morva::web {
 namespace {
@@ -63,8 +63,8 @@ void place_positioned_child(const PlacementContext& context, NodeId child, Vec2 
 }  // namespace
 
 bool is_replaced_tag(const ViewNode& node) {
-  const std::optional<std::uint8_t> kind = replaced_kind(node.tag.as_str());
-  return kind && *kind <= 5;  // img, svg, canvas, video, audio, iframe
+  const std::optional<ReplacedKind> kind = replaced_kind(node.tag.kind());
+  return kind && *kind != ReplacedKind::Object && *kind != ReplacedKind::Embed;
 }
 
 ContentDistribution distribute_content(css::JustifyContent justify, float free_space, float gap, std::size_t count) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "morva-css/values/resolve_px.h"
-#include "morva-web/elements/replaced.h"
+#include "morva-web/model/view_document/element_kind.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/color_parse.h"
 #include "morva-web/pipeline/support/properties/numeric_longhands.h"
@@ -63,10 +63,17 @@ std::optional<LengthPercentageAuto> table_width_hint(const PresentationalHintInp
   return std::nullopt;
 }
 
-// Replaced kinds: 0 img, 1 svg, 2 canvas, 3 video.
-void apply_replaced_hints(std::uint8_t kind, const PresentationalHintInputs& data, ComputedStyle& style) {
-  const bool is_svg = kind == 1;
-  if (kind == 0 && style.object_fit == css::ObjectFit::Fill) {
+// The replaced elements whose width and height attributes size them: img, svg, canvas and video.
+bool sized_by_attributes(const ElementTag& tag) {
+  const std::optional<ReplacedKind> kind = replaced_kind(tag.kind());
+  return kind == ReplacedKind::Img || kind == ReplacedKind::Svg || kind == ReplacedKind::Canvas ||
+         kind == ReplacedKind::Video;
+}
+
+// `kind` is one that `sized_by_attributes` accepts.
+void apply_replaced_hints(ReplacedKind kind, const PresentationalHintInputs& data, ComputedStyle& style) {
+  const bool is_svg = kind == ReplacedKind::Svg;
+  if (kind == ReplacedKind::Img && style.object_fit == css::ObjectFit::Fill) {
     style.object_fit = css::ObjectFit::Contain;
   }
   bool ratio_unknown = false;
@@ -161,7 +168,7 @@ void apply_input_hints(const PresentationalHintInputs& data, ComputedStyle& styl
 bool tag_has_hints(const ElementTag& tag) {
   if (is_center(tag)) return true;
   if (tag == TagKind::Table || tag == TagKind::Th || tag == TagKind::Td || tag == TagKind::Input) return true;
-  if (const std::optional<std::uint8_t> kind = replaced_kind(tag.as_str()); kind && *kind <= 3) return true;
+  if (sized_by_attributes(tag)) return true;
   return is_svg_shape(tag.as_str());
 }
 
@@ -234,9 +241,7 @@ void apply_presentational_hints(const PresentationalHintInputs& data, ComputedSt
   if ((tag == TagKind::Table || tag == TagKind::Th || tag == TagKind::Td) && is_auto_or_unset(style.width)) {
     if (const auto width = table_width_hint(data)) style.width = width;
   }
-  if (const std::optional<std::uint8_t> kind = replaced_kind(tag.as_str()); kind && *kind <= 3) {
-    apply_replaced_hints(*kind, data, style);
-  }
+  if (sized_by_attributes(tag)) apply_replaced_hints(*replaced_kind(tag.kind()), data, style);
   if (is_svg_shape(tag.as_str())) apply_svg_paint_hints(data, style);
   if (tag == TagKind::Input) apply_input_hints(data, style);
   if (data.parent_is_center && (style.display == css::Display::Block || style.display == css::Display::Table)) {

@@ -245,7 +245,7 @@ class FlexLayoutPass {
 
   // A button centring its content follows its text alignment instead.
   css::JustifyContent row_justify_content() const {
-    if (host_.element_type_name(frame_.id) != "button" || style_.justify_content != css::JustifyContent::Center) {
+    if (!host_.element_kind(frame_.id).is(TagKind::Button) || style_.justify_content != css::JustifyContent::Center) {
       return style_.justify_content;
     }
     switch (style_.text.align) {

@@ -23,8 +23,8 @@ bool is_definite_kind(const std::optional<css::LengthPercentageAuto>& value) {
 }
 
 // Controls whose text scrolls inside them can be squeezed to nothing.
-bool squeezes_to_nothing(std::string_view type_name) {
-  return type_name == "select" || type_name == "textarea" || control_kind(type_name) == ControlKind::Text;
+bool squeezes_to_nothing(ElementKind kind) {
+  return kind.is(TagKind::Select) || kind.is(TagKind::Textarea) || kind.is_input(ControlKind::Text);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ FlexIntrinsicWidths flex_item_intrinsic_widths(const LayoutHost& host, NodeId id
   if (apply_intrinsic_box(host, id, available_width, style, m, &measurer)) {
     const float content = m.width.value_or(max_length(available_width - m.margin.horizontal() - frame, 0.0f));
     widths.max_content = content + frame;
-    widths.min_content = (squeezes_to_nothing(host.element_type_name(id)) ? 0.0f : content) + frame;
+    widths.min_content = (squeezes_to_nothing(host.element_kind(id)) ? 0.0f : content) + frame;
     // A definite min-width raises the minimum as it stands, box-sizing aside; under border-box sizing one of 0
     // or less counts as 0.
     if (std::optional<float> min = definite_size(style.min_width, available_width, style.font.size)) {
