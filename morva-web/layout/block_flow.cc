@@ -6,9 +6,9 @@
 
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/elements/collapsible_margins.h"
+#include "morva-web/elements/display_layout.h"
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/elements/intrinsic_widths.h"
-#include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
@@ -222,7 +222,7 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
     case Display::Grid:
     case Display::InlineGrid:
     case Display::Table:
-      return layout_table_rows(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+      return layout_by_display(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
                                definite_height)
           .height;
     default:
@@ -497,7 +497,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
             spread_auto_margins(child, available_width, width, m);
             offset_x += m.margin.left - old_left;
           }
-          const TableRowsSize table = layout_table_rows(
+          const DisplayLayoutSize table = layout_by_display(
               host, item.node_id, x + offset_x + m.border.left + m.padding.left, y + top + m.border.top + m.padding.top,
               width, viewport_width, viewport_height, measurer, maps, basis);
           content = table.height;
@@ -509,7 +509,7 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
             if (m.margin.left != old_left) {
               // Centred by auto margins: lay the table out again at its new place.
               offset_x += m.margin.left - old_left;
-              content = layout_table_rows(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
+              content = layout_by_display(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
                                           y + top + m.border.top + m.padding.top, width, viewport_width,
                                           viewport_height, measurer, maps, basis)
                             .height;

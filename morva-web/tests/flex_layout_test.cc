@@ -4,7 +4,7 @@
 
 #include "morva-web/elements/container/flex/flex_container.h"
 #include "morva-web/elements/container/flex/flex_lines.h"
-#include "morva-web/elements/table_layout.h"
+#include "morva-web/elements/display_layout.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -114,7 +114,7 @@ struct Laid {
 Laid lay_out(const FakeLayoutHost& host, NodeId container, float width, std::optional<float> height = std::nullopt) {
   Laid laid;
   const testing::FixedAdvanceTextMeasurer measurer;
-  laid.height = layout_table_rows(host, container, 0, 0, width, 800, 600, measurer, laid.maps, height).height;
+  laid.height = layout_by_display(host, container, 0, 0, width, 800, 600, measurer, laid.maps, height).height;
   return laid;
 }
 
@@ -374,7 +374,7 @@ TEST(SubtreeLayoutCacheTest, AnIdenticalCallReusesOnlyTheLatestLayout) {
   const testing::FixedAdvanceTextMeasurer measurer;
   LayoutMaps maps;
   const auto at = [&](float x) {
-    return layout_table_rows(host, flex, x, 0, 300, 800, 600, measurer, maps, std::nullopt).height;
+    return layout_by_display(host, flex, x, 0, 300, 800, 600, measurer, maps, std::nullopt).height;
   };
   EXPECT_EQ(at(0), 20);
   EXPECT_EQ(maps.box_rects.at(item).x, 0);
@@ -387,7 +387,7 @@ TEST(SubtreeLayoutCacheTest, AnIdenticalCallReusesOnlyTheLatestLayout) {
   EXPECT_EQ(at(0), 20);
   EXPECT_EQ(maps.box_rects.at(item).x, 0);
   // A measurement takes any identical earlier layout and writes nothing.
-  EXPECT_EQ(measure_table_rows(host, flex, 50, 0, 300, 800, 600, measurer, maps, std::nullopt).height, 20);
+  EXPECT_EQ(measure_by_display(host, flex, 50, 0, 300, 800, 600, measurer, maps, std::nullopt).height, 20);
   EXPECT_EQ(maps.box_rects.at(item).x, 0);
 }
 
@@ -409,7 +409,7 @@ TEST(SubtreeLayoutCacheTest, RecordsMovedAfterTheirLayoutAreLaidOutAgain) {
   const testing::FixedAdvanceTextMeasurer measurer;
   LayoutMaps maps;
   for (const std::optional<float> height : {std::optional<float>{}, std::optional<float>{500.0f}}) {
-    static_cast<void>(layout_table_rows(host, root, 0, 0, 300, 800, 600, measurer, maps, height));
+    static_cast<void>(layout_by_display(host, root, 0, 0, 300, 800, 600, measurer, maps, height));
     EXPECT_EQ(maps.box_rects.at(item).y, 40);
   }
 }

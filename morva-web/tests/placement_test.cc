@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/grid_alignment.h"
 
 namespace morva::web {
 namespace {
@@ -105,16 +105,16 @@ LayoutBoxes boxes_for(std::initializer_list<NodeId> ids, float width = 10, float
 
 TEST(GridPlacementTest, AlignContentStretchGrowsOnlyAutoRows) {
   const LayoutBoxes boxes = boxes_for({1, 2});
-  std::vector<ItemPlacement> placed = place_grid_items(two_rows(css::AlignContent::Stretch), boxes);
+  std::vector<ItemPlacement> placed = align_grid_items(two_rows(css::AlignContent::Stretch), boxes);
   EXPECT_EQ(placed[0].y, 0);
   EXPECT_EQ(placed[0].height, 20);
   EXPECT_EQ(placed[1].y, 20);
   EXPECT_EQ(placed[1].height, 70);  // the auto row takes all 40 free
-  placed = place_grid_items(two_rows(css::AlignContent::Center), boxes);
+  placed = align_grid_items(two_rows(css::AlignContent::Center), boxes);
   EXPECT_EQ(placed[0].y, 20);
   GridLayout fixed = two_rows(css::AlignContent::Stretch);
   fixed.row_tracks[1] = css::GridTrackSize::px(30);
-  EXPECT_EQ(place_grid_items(fixed, boxes)[1].height, 30);
+  EXPECT_EQ(align_grid_items(fixed, boxes)[1].height, 30);
 }
 
 TEST(GridPlacementTest, CellsOutsideAndPastTheGridAndSelfAlignment) {
@@ -139,7 +139,7 @@ TEST(GridPlacementTest, CellsOutsideAndPastTheGridAndSelfAlignment) {
   end.max_height = 50;
   grid.items = {spanning, outside, end};
   const LayoutBoxes boxes = boxes_for({1, 2, 3}, 45, 10);
-  const std::vector<ItemPlacement> placed = place_grid_items(grid, boxes);
+  const std::vector<ItemPlacement> placed = align_grid_items(grid, boxes);
   EXPECT_EQ(placed[0].width, 70);
   EXPECT_EQ(placed[1].x, 0);
   EXPECT_EQ(placed[2].x, 0);  // wider than its cell: end alignment clamps at 0
@@ -155,7 +155,7 @@ TEST(GridPlacementTest, CellsOutsideAndPastTheGridAndSelfAlignment) {
     item.baseline = value;
     baseline.items.push_back(item);
   }
-  EXPECT_EQ(place_grid_items(baseline, boxes_for({1, 2}))[0].y, 4);
+  EXPECT_EQ(align_grid_items(baseline, boxes_for({1, 2}))[0].y, 4);
 }
 
 // A flex container grown by the position pass moves its items, and the absolutely positioned boxes they

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/runtime_mutations.h"
-#include "morva-web/runtime/runtime_mutations_canvas.h"
 
 namespace morva::web {
 namespace {

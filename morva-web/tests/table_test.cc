@@ -1,4 +1,4 @@
-#include "morva-web/elements/table_layout.h"
+#include "morva-web/elements/display_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +37,13 @@ css::ComputedStyle full_width_table_style() {
 
 struct Laid {
   LayoutMaps maps;
-  TableRowsSize size;
+  DisplayLayoutSize size;
 };
 
 Laid lay_out(const FakeLayoutHost& host, NodeId table, float width = 300.0f) {
   Laid laid;
   const testing::FixedAdvanceTextMeasurer measurer;
-  laid.size = layout_table_rows(host, table, 0.0f, 0.0f, width, 800.0f, 600.0f, measurer, laid.maps, std::nullopt);
+  laid.size = layout_by_display(host, table, 0.0f, 0.0f, width, 800.0f, 600.0f, measurer, laid.maps, std::nullopt);
   return laid;
 }
 

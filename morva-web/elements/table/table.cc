@@ -215,7 +215,7 @@ class TableLayout {
         content_width_(max_length(content_width, 0.0f)),
         definite_height_(definite_height) {}
 
-  TableRowsSize run() {
+  DisplayLayoutSize run() {
     build_row_structure();
     if (rows_.empty()) return {content_width_, 0.0f};
     count_columns();
@@ -588,8 +588,8 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
   return styles;
 }
 
-TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
-                           std::optional<float> definite_height) {
+DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
+                               std::optional<float> definite_height) {
   return TableLayout(context, table, x, y, content_width, definite_height).run();
 }
 

@@ -1,6 +1,6 @@
 // Table layout in the size pass: the row model (header, body and footer groups, anonymous rows), the column
 // count, the cells laid out at their columns' widths, row heights with specified heights and row spans,
-// vertical alignment in the row, and the captions above and below. `layout_table_rows` sends tables here.
+// vertical alignment in the row, and the captions above and below. `layout_by_display` sends tables here.
 #pragma once
 
 #include <memory>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "morva-web/elements/display_layout.h"
 #include "morva-web/elements/table/cell_geometry.h"
 #include "morva-web/elements/table/column_widths.h"
-#include "morva-web/elements/table_layout.h"
 
 namespace morva::web {
 
@@ -27,7 +27,7 @@ namespace morva::web {
 [[nodiscard]] std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collapsed_border_styles(
     const LayoutHost& host, NodeId table);
 
-[[nodiscard]] TableRowsSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
-                                         float content_width, std::optional<float> definite_height);
+[[nodiscard]] DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
+                                             float content_width, std::optional<float> definite_height);
 
 }  // namespace morva::web

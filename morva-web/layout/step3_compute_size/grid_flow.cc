@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "morva-web/elements/container/grid/tracks.h"
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/grid_alignment.h"
 #include "morva-web/elements/intrinsic_size.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"

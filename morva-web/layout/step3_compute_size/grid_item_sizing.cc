@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/display_layout.h"
+#include "morva-web/elements/grid_alignment.h"
 #include "morva-web/elements/intrinsic_size.h"
-#include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step3_compute_size/grid_row_sizing.h"
@@ -52,7 +52,7 @@ float lay_out_grid_item_content(const GridItemContext& context, NodeId item, con
     return height;
   }
   const ContainerFrame& frame = context.frame;
-  const auto lay_out = pass == GridItemPass::Measure ? measure_table_rows : layout_table_rows;
+  const auto lay_out = pass == GridItemPass::Measure ? measure_by_display : layout_by_display;
   return lay_out(context.host, item, frame.x + metrics.border.left + metrics.padding.left,
                  frame.y + metrics.border.top + metrics.padding.top, content_width, frame.viewport_width,
                  frame.viewport_height, context.measurer, context.maps, definite_content_height)
@@ -109,7 +109,7 @@ void stretch_grid_items(const GridItemContext& context, const GridLayout& plan, 
 }
 
 void store_grid_plan(const GridItemContext& context, GridLayout plan) {
-  const std::vector<ItemPlacement> placements = place_grid_items(plan, context.maps.boxes);
+  const std::vector<ItemPlacement> placements = align_grid_items(plan, context.maps.boxes);
   for (const ItemPlacement& p : placements) {
     const auto box = context.maps.boxes.boxes.find(p.node_id);
     if (box == context.maps.boxes.boxes.end()) continue;

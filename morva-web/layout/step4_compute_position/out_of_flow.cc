@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/grid_alignment.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
@@ -43,7 +43,7 @@ class OutOfFlowWalk {
     // The positions the size pass gave flex and grid items, by node id.
     std::unordered_map<NodeId, ItemPlacement> reference;
     if (const auto grid = maps_.boxes.grid.find(id); grid != maps_.boxes.grid.end()) {
-      for (const ItemPlacement& p : place_grid_items(grid->second, maps_.boxes)) reference.emplace(p.node_id, p);
+      for (const ItemPlacement& p : align_grid_items(grid->second, maps_.boxes)) reference.emplace(p.node_id, p);
     } else if (const auto flex = maps_.boxes.flex.find(id); flex != maps_.boxes.flex.end()) {
       for (const ItemPlacement& p : place_flex_lines(flex->second)) reference.emplace(p.node_id, p);
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/grid_alignment.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step4_compute_position/absolute_box.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
@@ -299,7 +299,7 @@ void place_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec
       sized.height = content.y;
       if (sized.definite_height) sized.definite_height = content.y;
     }
-    place_items(context, id, place_grid_items(grid->second, context.boxes), place_grid_items(sized, context.boxes),
+    place_items(context, id, align_grid_items(grid->second, context.boxes), align_grid_items(sized, context.boxes),
                 origin, sized.width, sized.definite_height.has_value(), sized.definite_height.value_or(0.0f),
                 displacement, cb_displacement);
     return;

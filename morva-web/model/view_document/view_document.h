@@ -317,7 +317,7 @@ class ViewDocument {
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
   void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
 
-  // ---- Attribute writes of the mutation layer (runtime/runtime_mutations_canvas.cc) ----
+  // ---- Attribute writes of the mutation layer (runtime/attribute_writes.cc) ----
 
   // The lower-case tag name of the element with this id (live, else detached; a custom tag's own name);
   // nothing for text and comment nodes and unknown ids.

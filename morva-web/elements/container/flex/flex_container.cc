@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "morva-web/elements/container/flex/flex_lines.h"
+#include "morva-web/elements/display_layout.h"
 #include "morva-web/elements/intrinsic_size.h"
-#include "morva-web/elements/table_layout.h"
 #include "morva-web/layout/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/step3_compute_size/grid_flow.h"
@@ -204,7 +204,7 @@ class FlexLayoutPass {
         } else if (apply_intrinsic_box(host_, s.node, content_width, style, metrics, &measurer_)) {
           content = metrics.aspect_height.value_or(0.0f);
         } else {
-          content = measure_table_rows(host_, s.node, 0.0f, 0.0f, content_width, frame_.viewport_width,
+          content = measure_by_display(host_, s.node, 0.0f, 0.0f, content_width, frame_.viewport_width,
                                        frame_.viewport_height, measurer_, maps_, std::nullopt)
                         .height;
         }
@@ -368,7 +368,7 @@ class FlexLayoutPass {
       return content_limited(content.value_or(s.metrics.aspect_height.value_or(0.0f)));
     }
     if (item.text) return content_limited(text_height(item, cross_content));
-    const float measured = measure_table_rows(host_, s.node, 0.0f, 0.0f, cross_content, frame_.viewport_width,
+    const float measured = measure_by_display(host_, s.node, 0.0f, 0.0f, cross_content, frame_.viewport_width,
                                               frame_.viewport_height, measurer_, maps_, std::nullopt)
                                .height;
     return content_limited(s.metrics.aspect_height.value_or(measured));
@@ -541,7 +541,7 @@ class FlexLayoutPass {
       maps_.text_fragments.insert_or_assign(
           id, position_text_lines(id, *item.text, style, content_width, measurer_));
     } else if (!apply_intrinsic_box(host_, id, content_width, style, metrics, &measurer_)) {
-      static_cast<void>(layout_table_rows(host_, id, border_box.x + metrics.border.left + metrics.padding.left,
+      static_cast<void>(layout_by_display(host_, id, border_box.x + metrics.border.left + metrics.padding.left,
                                           border_box.y + metrics.border.top + metrics.padding.top, content_width,
                                           frame_.viewport_width, frame_.viewport_height, measurer_, maps_,
                                           content_height));

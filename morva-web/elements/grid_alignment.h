@@ -1,5 +1,5 @@
-// Grid item placement: the free space of a grid container distributed between its tracks, and each item
-// sized and aligned in its cell.
+// Grid alignment: the free space of a grid container distributed between its tracks, and each item sized and
+// aligned in its cell.
 #pragma once
 
 #include <vector>
@@ -8,8 +8,9 @@
 
 namespace morva::web {
 
-// One placement per item whose node has a box record, in item order, relative to the container's content box.
-[[nodiscard]] std::vector<ItemPlacement> place_grid_items(const GridLayout& layout, const LayoutBoxes& boxes);
+// Each item aligned in its cell: one placement per item whose node has a box record, in item order, relative to
+// the container's content box.
+[[nodiscard]] std::vector<ItemPlacement> align_grid_items(const GridLayout& layout, const LayoutBoxes& boxes);
 
 // Gives `free_height` to the auto rows among the first rows, in equal shares; false when there is none to give
 // or no auto row to take it.

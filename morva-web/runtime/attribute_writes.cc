@@ -1,5 +1,5 @@
 // setAttribute and removeAttribute through the mutation layer, and the canvas backing revisions.
-#include "morva-web/runtime/runtime_mutations_canvas.h"
+#include "morva-web/runtime/attribute_writes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "morva-web/elements/grid_placement.h"
+#include "morva-web/elements/grid_alignment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,7 @@ bool stretch_auto_rows(const std::vector<css::GridTrackSize>& row_tracks, std::v
   return true;
 }
 
-std::vector<ItemPlacement> place_grid_items(const GridLayout& layout, const LayoutBoxes& boxes) {
+std::vector<ItemPlacement> align_grid_items(const GridLayout& layout, const LayoutBoxes& boxes) {
   const std::vector<float>& columns = layout.column_sizes;
   const std::vector<float> column_offsets = track_offsets(
       columns, distribute_content(layout.justify_content, free_space(columns, layout.column_gap, layout.width),

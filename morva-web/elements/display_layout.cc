@@ -1,4 +1,4 @@
-#include "morva-web/elements/table_layout.h"
+#include "morva-web/elements/display_layout.h"
 
 #include "morva-web/elements/container/flex/flex_container.h"
 #include "morva-web/elements/table/table.h"
@@ -32,9 +32,9 @@ bool button_holds_block_content(const LayoutHost& host, NodeId id) {
   return false;
 }
 
-TableRowsSize lay_out_by_display(const LayoutHost& host, NodeId id, float x, float y, float available_width,
-                                 float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                 LayoutMaps& maps, std::optional<float> definite_height) {
+DisplayLayoutSize dispatch_by_display(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                      float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                      LayoutMaps& maps, std::optional<float> definite_height) {
   const css::ComputedStyle& style = host.computed_style(id);
   const ContainerFrame frame{id, x, y, available_width, viewport_width, viewport_height};
   const bool flex = style.display == Display::Flex || style.display == Display::InlineFlex;
@@ -55,27 +55,27 @@ TableRowsSize lay_out_by_display(const LayoutHost& host, NodeId id, float x, flo
 
 }  // namespace
 
-TableRowsSize layout_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
-                                float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                LayoutMaps& maps, std::optional<float> definite_height) {
+DisplayLayoutSize layout_by_display(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                    float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                    LayoutMaps& maps, std::optional<float> definite_height) {
   const SubtreeLayoutKey key{id, x, y, available_width, definite_height, viewport_width, viewport_height};
   if (const std::optional<SubtreeLayoutSize> stored = maps.subtree_layouts.current(key)) {
     return {stored->width, stored->height};
   }
-  const TableRowsSize size = lay_out_by_display(host, id, x, y, available_width, viewport_width, viewport_height,
+  const DisplayLayoutSize size = dispatch_by_display(host, id, x, y, available_width, viewport_width, viewport_height,
                                                 measurer, maps, definite_height);
   maps.subtree_layouts.store(key, {size.width, size.height});
   return size;
 }
 
-TableRowsSize measure_table_rows(const LayoutHost& host, NodeId id, float x, float y, float available_width,
-                                 float viewport_width, float viewport_height, const TextMeasurer& measurer,
-                                 LayoutMaps& maps, std::optional<float> definite_height) {
+DisplayLayoutSize measure_by_display(const LayoutHost& host, NodeId id, float x, float y, float available_width,
+                                     float viewport_width, float viewport_height, const TextMeasurer& measurer,
+                                     LayoutMaps& maps, std::optional<float> definite_height) {
   const SubtreeLayoutKey key{id, x, y, available_width, definite_height, viewport_width, viewport_height};
   if (const std::optional<SubtreeLayoutSize> stored = maps.subtree_layouts.find(key)) {
     return {stored->width, stored->height};
   }
-  return layout_table_rows(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+  return layout_by_display(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
                            definite_height);
 }
 
