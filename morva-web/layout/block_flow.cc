@@ -367,216 +367,330 @@ float place_rendered_legend(const LayoutHost& host, NodeId legend, const BoxMetr
   return max_length(border_height + m.margin.vertical() - fieldset.border.top, 0.0f);
 }
 
+// A container's children in normal flow, one flow item after another: a rendered legend sits in the top border,
+// inline runs break into lines, floats go beside the flow, and block children stack below each other with
+// their vertical margins collapsed (CSS 2, "Visual formatting model" and "Box model").
+class BlockFlow {
+ public:
+  BlockFlow(const LayoutHost& host, NodeId id, float x, float y, float available_width, float viewport_width,
+            float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
+            std::optional<float> definite_height, ChildMargins child_margins)
+      : host_(host), id_(id), x_(x), y_(y), available_width_(available_width), viewport_width_(viewport_width),
+        viewport_height_(viewport_height), measurer_(measurer), maps_(maps), definite_height_(definite_height),
+        style_(host.computed_style(id)), own_(resolve_box_metrics(style_, available_width)),
+        sealed_(child_margins == ChildMargins::Contained || is_html_or_body(host, id)),
+        top_collapses_(!sealed_ && own_.border.top <= kLayoutEpsilon && own_.padding.top <= kLayoutEpsilon) {}
+
+  // Lays out every flow item in document order; returns the container's content height.
+  float lay_out() {
+    const std::vector<FlowItem> items = collect_flow_items(host_, id_);
+    const std::optional<NodeId> legend = rendered_legend(host_, id_, items);
+    for (const FlowItem& item : items) {
+      if (legend && item.node_id == *legend && item.kind == FlowItem::Kind::Block) {
+        lay_out_legend(*legend);
+        continue;
+      }
+      switch (item.kind) {
+        case FlowItem::Kind::InlineRun: lay_out_inline_run(item.entries); break;
+        case FlowItem::Kind::Float: lay_out_float(item.node_id); break;
+        case FlowItem::Kind::Block: lay_out_block(item.node_id); break;
+        case FlowItem::Kind::OutOfFlow: break;  // sized by the out-of-flow resolution after the pass
+      }
+    }
+    return content_height();
+  }
+
+ private:
+  // A block child as its steps size and place it, in the container's content-box coordinates.
+  struct BlockChild {
+    NodeId id = 0;
+    const css::ComputedStyle& style;
+    BoxMetrics metrics;
+    bool intrinsic = false;  // sized by what the element has of its own, with no content laid out
+    float top = 0.0f;        // the border box's top
+    float offset_x = 0.0f;   // the border box's left
+    float width = 0.0f;      // the content width
+  };
+
+  // The margins collapsed so far and not yet given to any box.
+  [[nodiscard]] float collapsed() const { return positive_ > 0.0f ? positive_ + negative_ : negative_; }
+
+  void lay_out_legend(NodeId legend) {
+    cursor_ = place_rendered_legend(host_, legend, own_, x_, y_, available_width_, viewport_width_,
+                                    viewport_height_, measurer_, maps_);
+    first_ = false;
+  }
+
+  // The margins above an inline run separate it from what is above; its lines start at the cursor.
+  void lay_out_inline_run(const std::vector<InlineEntry>& entries) {
+    if (!(first_ && top_collapses_)) cursor_ += collapsed();
+    positive_ = negative_ = 0.0f;
+    flow_inline_run(host_, entries, x_, y_, available_width_, measurer_, maps_, cursor_, floats_);
+    first_ = false;
+    last_was_block_ = false;
+  }
+
+  void lay_out_float(NodeId id) {
+    const css::ComputedStyle& child = host_.computed_style(id);
+    BoxMetrics m = resolve_box_metrics(child, available_width_);
+    const float fill = max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
+    float width = 0.0f;
+    if (apply_intrinsic_box(host_, id, available_width_, child, m, &measurer_) || m.width) {
+      width = *m.width;
+    } else {
+      // A float without a width shrinks to its content, within the room the line leaves.
+      width = min_length(preferred_width(host_, id, available_width_, measurer_, maps_), fill);
+    }
+    width = clamp_width(child, available_width_, m.horizontal_frame(), width);
+    const float content = compute_node_size(host_, id, 0.0f, 0.0f, width, viewport_width_, viewport_height_,
+                                            measurer_, maps_, std::nullopt, ChildMargins::Contained);
+    const float border_height = resolve_used_height(child, m, content, std::nullopt);
+    const float border_width = width + m.horizontal_frame();
+    // A float goes below the margins collapsed so far, as the next block would, unless they still collapse
+    // with this container's own top margin.
+    const float float_top = (first_ && top_collapses_) ? cursor_ : cursor_ + collapsed();
+    const PlacedFloat placed =
+        place_float(floats_, float_top, available_width_, border_width + m.margin.horizontal(),
+                    border_height + m.margin.vertical(),
+                    child.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
+    floats_.push_back(placed);
+    record_box(maps_, id, x_, y_,
+               {x_ + placed.x + m.margin.left, y_ + placed.y + m.margin.top, border_width, border_height}, m, child);
+  }
+
+  // A block child, step by step: its top margin joins the margins above it, clearance moves it below the
+  // floats it clears, it takes its width and narrows beside the floats it flows past, its content is laid out
+  // (a table by its own rules), its height follows its aspect ratio, a relatively positioned box moves by its
+  // insets, and the flow goes on below it.
+  void lay_out_block(NodeId id) {
+    if (takes_no_place_in_flow(id)) return;
+    const css::ComputedStyle& style = host_.computed_style(id);
+    BlockChild child{.id = id, .style = style, .metrics = resolve_box_metrics(style, available_width_)};
+    child.intrinsic = apply_intrinsic_box(host_, id, available_width_, style, child.metrics, &measurer_);
+    const CollapsibleMargins margins = collapsible_margins(host_, id, available_width_, &maps_);
+    const float flow_top = collapse_top_margin(child, margins);
+    child.top = clear_floats(style, flow_top);
+    const bool cleared = child.top > flow_top;
+    resolve_width(child);
+    narrow_beside_floats(child);
+    const float content = lay_out_content(child);
+    const float border_height = used_height(child, content);
+    Rect border_box{x_ + child.offset_x, y_ + child.top, child.width + child.metrics.horizontal_frame(),
+                    border_height};
+    offset_relatively(child, border_box);
+    record_box(maps_, id, x_, y_, border_box, child.metrics, style);
+    advance_below(child, margins, cleared, border_height);
+  }
+
+  // A text node that is a block takes part unless it is collapsible white space: a generated box with empty
+  // content (the clearing idiom) does. A positioned or floating text node (a generated box taken out of the
+  // flow) has no place in it.
+  [[nodiscard]] bool takes_no_place_in_flow(NodeId id) const {
+    if (is_ignorable_child(host_, id)) return true;
+    return !host_.element_kind(id).is_element() &&
+           (is_out_of_flow(host_.computed_style(id)) || host_.computed_style(id).float_ != css::Float::None);
+  }
+
+  // Joins the child's top margin to the margins above it; returns where its border box would start without
+  // clearance.
+  float collapse_top_margin(const BlockChild& child, const CollapsibleMargins& margins) {
+    float top_margin = 0.0f;
+    if (margins.collapses_through) {
+      // A box its margins collapse through sits where its own top margin puts it; its bottom margin joins
+      // only the margins below it.
+      const float p = max_length(positive_, max_length(child.metrics.margin.top, 0.0f));
+      const float n = min_length(negative_, min_length(child.metrics.margin.top, 0.0f));
+      top_margin = p > 0.0f ? p + n : n;
+    }
+    positive_ = max_length(positive_, margins.top_positive);
+    negative_ = min_length(negative_, margins.top_negative);
+    if (!margins.collapses_through) top_margin = collapsed();
+    return (first_ && top_collapses_) ? cursor_ : cursor_ + top_margin;
+  }
+
+  // Clearance: the top moves below the bottom of every earlier float on the sides the child clears.
+  [[nodiscard]] float clear_floats(const css::ComputedStyle& style, float flow_top) const {
+    float top = flow_top;
+    if (style.clear == css::Clear::Left || style.clear == css::Clear::Both) {
+      top = max_length(top, floats_bottom(floats_, FloatSide::Left));
+    }
+    if (style.clear == css::Clear::Right || style.clear == css::Clear::Both) {
+      top = max_length(top, floats_bottom(floats_, FloatSide::Right));
+    }
+    return top;
+  }
+
+  // The child's used width: its own, else all the room; fit-content as wide as its content wants, no narrower
+  // than its longest unbreakable piece, within the room left.
+  void resolve_width(BlockChild& child) {
+    BoxMetrics& m = child.metrics;
+    const css::ComputedStyle& style = child.style;
+    child.width = m.width.value_or(max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
+    if (!child.intrinsic && style.width && style.width->kind == css::LengthPercentageAuto::Kind::FitContent) {
+      const float room = max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
+      const float fit =
+          min_length(max_content_width(host_, child.id, available_width_, measurer_, &maps_),
+                     max_length(min_content_width(host_, child.id, available_width_, measurer_, &maps_), room));
+      child.width = clamp_width(style, available_width_, m.horizontal_frame(), fit);
+      spread_auto_margins(style, available_width_, child.width, m);
+    }
+    child.offset_x = m.margin.left;
+  }
+
+  // A box that does not clip and is no flex container starts after the floats beside its top and fits in the
+  // room between them.
+  void narrow_beside_floats(BlockChild& child) const {
+    const BoxMetrics& m = child.metrics;
+    const bool visible = child.style.overflow.x == css::OverflowKind::Visible &&
+                         child.style.overflow.y == css::OverflowKind::Visible;
+    if (child.style.display == Display::Flex || !visible || floats_.empty()) return;
+    const FloatLimits limits = float_limits(floats_, child.top, child.top + 1.0f, available_width_);
+    const float space = limits.right - limits.left;
+    if (limits.left > kLayoutEpsilon || space < available_width_) {
+      child.offset_x = limits.left + m.margin.left;
+      child.width = min_length(child.width, max_length(space - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
+    }
+  }
+
+  // Lays out the child's content at its place; returns the content height (0 for a box sized by itself).
+  float lay_out_content(BlockChild& child) {
+    if (child.intrinsic) return 0.0f;
+    const std::optional<float> basis = specified_content_height(child.style, child.metrics, definite_height_);
+    if (child.style.display == Display::Table) return lay_out_table(child, basis);
+    const BoxMetrics& m = child.metrics;
+    return lay_out_box_content(host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
+                               y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_,
+                               viewport_height_, measurer_, maps_, basis);
+  }
+
+  // A table's width is its border box's, and an automatic table is as wide as its columns need: centred by
+  // auto margins, it is laid out again at its new place.
+  float lay_out_table(BlockChild& child, std::optional<float> basis) {
+    BoxMetrics& m = child.metrics;
+    if (m.width && child.style.box_sizing == css::BoxSizing::ContentBox) {
+      const float old_left = m.margin.left;
+      child.width = max_length(child.width - m.horizontal_frame(), 0.0f);
+      m.width = child.width;
+      spread_auto_margins(child.style, available_width_, child.width, m);
+      child.offset_x += m.margin.left - old_left;
+    }
+    const DisplayLayoutSize table = layout_by_display(
+        host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
+        y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_, viewport_height_, measurer_,
+        maps_, basis);
+    float content = table.height;
+    if (table.width != child.width) {
+      const float old_left = m.margin.left;
+      child.width = table.width;
+      m.width = child.width;
+      spread_auto_margins(child.style, available_width_, child.width, m);
+      if (m.margin.left != old_left) {
+        child.offset_x += m.margin.left - old_left;
+        content = layout_by_display(host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
+                                    y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_,
+                                    viewport_height_, measurer_, maps_, basis)
+                      .height;
+      }
+    }
+    return content;
+  }
+
+  // The border-box height. With an aspect ratio and an automatic height, the height follows the width; content
+  // taller than that wins unless min-height or clipping says no.
+  [[nodiscard]] float used_height(const BlockChild& child, float content) const {
+    const css::ComputedStyle& style = child.style;
+    const BoxMetrics& m = child.metrics;
+    BoxMetrics height_metrics = m;
+    if (!child.intrinsic && is_auto_size(style.height) && style.aspect_ratio && *style.aspect_ratio > 0.0f) {
+      const Gutters gutters = scrollbar_gutters(style);
+      const float ratio = *style.aspect_ratio;
+      const float derived = style.box_sizing == css::BoxSizing::BorderBox
+                                ? max_length((child.width + m.horizontal_frame()) / ratio - m.vertical_frame(), 0.0f)
+                                : (child.width + gutters.left + gutters.right) / ratio;
+      const bool content_may_win =
+          is_auto_size(style.min_height) &&
+          (style.overflow.y == css::OverflowKind::Visible || style.overflow.y == css::OverflowKind::Clip);
+      content = content_may_win ? max_length(derived, content) : derived;
+      height_metrics.aspect_height.reset();
+    }
+    return resolve_used_height(style, height_metrics, content, definite_height_);
+  }
+
+  // A relatively positioned box moves by its insets; the flow goes on from where it stood.
+  void offset_relatively(const BlockChild& child, Rect& border_box) {
+    if (child.style.position != css::PositionKind::Relative) return;
+    const bool definite = definite_height_.has_value();
+    const float height_basis = definite_height_.value_or(0.0f);
+    const auto [dx, dy] = relative_shift(child.style, available_width_, definite, height_basis);
+    border_box.x += dx;
+    border_box.y += dy;
+    if (auto offsets = resolve_relative_insets(child.style, available_width_, definite, height_basis)) {
+      maps_.relative_offsets.insert_or_assign(child.id, *offsets);
+    }
+  }
+
+  // The cursor moves below the child and its bottom margins wait for what comes next. Clearance separates the
+  // margins above a box from those below it, so a cleared empty box still holds the flow below the floats.
+  void advance_below(const BlockChild& child, const CollapsibleMargins& margins, bool cleared, float border_height) {
+    if (!margins.collapses_through || cleared) {
+      cursor_ = child.top + border_height;
+      positive_ = margins.bottom_positive;
+      negative_ = margins.bottom_negative;
+    }
+    first_ = false;
+    last_was_block_ = true;
+  }
+
+  // The content height: down to the last box, with the margins below it unless they collapse through the
+  // container's bottom; a container that clips also holds its floats.
+  [[nodiscard]] float content_height() const {
+    const auto min_height_is_zero = [&] {
+      if (is_auto_size(style_.min_height)) return true;
+      const std::optional<float> min = definite_size(style_.min_height, 0.0f, style_.font.size);
+      return !min || *min == 0.0f;
+    };
+    const bool bottom_collapses = last_was_block_ && !sealed_ && own_.border.bottom <= kLayoutEpsilon &&
+                                  own_.padding.bottom <= kLayoutEpsilon && is_auto_size(style_.height) &&
+                                  min_height_is_zero();
+    float result = bottom_collapses ? cursor_ : cursor_ + collapsed();
+    if (style_.overflow.x != css::OverflowKind::Visible || style_.overflow.y != css::OverflowKind::Visible) {
+      result = max_length(result, floats_bottom(floats_, std::nullopt));
+    }
+    return result;
+  }
+
+  const LayoutHost& host_;
+  const NodeId id_;
+  const float x_;
+  const float y_;
+  const float available_width_;
+  const float viewport_width_;
+  const float viewport_height_;
+  const TextMeasurer& measurer_;
+  LayoutMaps& maps_;
+  const std::optional<float> definite_height_;
+  const css::ComputedStyle& style_;
+  const BoxMetrics own_;
+  // Whether the children's margins stay inside the container's edges.
+  const bool sealed_;
+  const bool top_collapses_;
+
+  std::vector<PlacedFloat> floats_;
+  float cursor_ = 0.0f;  // where the next box starts, before the margins collapsed since the last one
+  float positive_ = 0.0f;  // the largest positive and the most negative of the margins collapsed so far
+  float negative_ = 0.0f;
+  bool first_ = true;
+  bool last_was_block_ = false;
+};
+
 }  // namespace
 
 float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                         float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
                         std::optional<float> definite_height, ChildMargins child_margins) {
-  const css::ComputedStyle& style = host.computed_style(id);
-  const BoxMetrics own = resolve_box_metrics(style, available_width);
-  const bool sealed = child_margins == ChildMargins::Contained || is_html_or_body(host, id);
-  const bool top_collapses = !sealed && own.border.top <= kLayoutEpsilon && own.padding.top <= kLayoutEpsilon;
-  const std::vector<FlowItem> items = collect_flow_items(host, id);
-  std::vector<PlacedFloat> floats;
-  float cursor = 0.0f;
-  float positive = 0.0f;
-  float negative = 0.0f;
-  const auto collapsed = [&] { return positive > 0.0f ? positive + negative : negative; };
-  bool first = true;
-  bool last_was_block = false;
-  const std::optional<NodeId> legend = rendered_legend(host, id, items);
-
-  for (const FlowItem& item : items) {
-    if (legend && item.node_id == *legend && item.kind == FlowItem::Kind::Block) {
-      cursor = place_rendered_legend(host, *legend, own, x, y, available_width, viewport_width, viewport_height,
-                                     measurer, maps);
-      first = false;
-      continue;
-    }
-    switch (item.kind) {
-      case FlowItem::Kind::InlineRun: {
-        if (!(first && top_collapses)) cursor += collapsed();
-        positive = negative = 0.0f;
-        flow_inline_run(host, item.entries, x, y, available_width, measurer, maps, cursor, floats);
-        first = false;
-        last_was_block = false;
-        break;
-      }
-      case FlowItem::Kind::Float: {
-        const css::ComputedStyle& child = host.computed_style(item.node_id);
-        BoxMetrics m = resolve_box_metrics(child, available_width);
-        const float fill = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
-        float width = 0.0f;
-        if (apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer) || m.width) {
-          width = *m.width;
-        } else {
-          // A float without a width shrinks to its content, within the room the line leaves.
-          width = min_length(preferred_width(host, item.node_id, available_width, measurer, maps), fill);
-        }
-        width = clamp_width(child, available_width, m.horizontal_frame(), width);
-        const float content = compute_node_size(host, item.node_id, 0.0f, 0.0f, width, viewport_width,
-                                                viewport_height, measurer, maps, std::nullopt, ChildMargins::Contained);
-        const float border_height = resolve_used_height(child, m, content, std::nullopt);
-        const float border_width = width + m.horizontal_frame();
-        // A float goes below the margins collapsed so far, as the next block would, unless they still collapse
-        // with this container's own top margin.
-        const float float_top = (first && top_collapses) ? cursor : cursor + collapsed();
-        const PlacedFloat placed =
-            place_float(floats, float_top, available_width, border_width + m.margin.horizontal(),
-                        border_height + m.margin.vertical(),
-                        child.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
-        floats.push_back(placed);
-        record_box(maps, item.node_id, x, y,
-                   {x + placed.x + m.margin.left, y + placed.y + m.margin.top, border_width, border_height}, m, child);
-        break;
-      }
-      case FlowItem::Kind::Block: {
-        // A text node that is a block takes part unless it is collapsible white space: a generated box with
-        // empty content (the clearing idiom) does.
-        if (is_ignorable_child(host, item.node_id)) break;
-        // A positioned or floating text node (a generated box taken out of the flow) has no place in it.
-        if (!host.element_kind(item.node_id).is_element() &&
-            (is_out_of_flow(host.computed_style(item.node_id)) ||
-             host.computed_style(item.node_id).float_ != css::Float::None)) {
-          break;
-        }
-        const css::ComputedStyle& child = host.computed_style(item.node_id);
-        BoxMetrics m = resolve_box_metrics(child, available_width);
-        const bool intrinsic = apply_intrinsic_box(host, item.node_id, available_width, child, m, &measurer);
-        const CollapsibleMargins margins = collapsible_margins(host, item.node_id, available_width, &maps);
-        float top_margin = 0.0f;
-        if (margins.collapses_through) {
-          // A box its margins collapse through sits where its own top margin puts it; its bottom margin joins
-          // only the margins below it.
-          const float p = max_length(positive, max_length(m.margin.top, 0.0f));
-          const float n = min_length(negative, min_length(m.margin.top, 0.0f));
-          top_margin = p > 0.0f ? p + n : n;
-        }
-        positive = max_length(positive, margins.top_positive);
-        negative = min_length(negative, margins.top_negative);
-        if (!margins.collapses_through) top_margin = collapsed();
-        const float flow_top = (first && top_collapses) ? cursor : cursor + top_margin;
-        float top = flow_top;
-        if (child.clear == css::Clear::Left || child.clear == css::Clear::Both) {
-          top = max_length(top, floats_bottom(floats, FloatSide::Left));
-        }
-        if (child.clear == css::Clear::Right || child.clear == css::Clear::Both) {
-          top = max_length(top, floats_bottom(floats, FloatSide::Right));
-        }
-        const bool cleared = top > flow_top;
-        float width = m.width.value_or(
-            max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
-        if (!intrinsic && child.width && child.width->kind == css::LengthPercentageAuto::Kind::FitContent) {
-          // As wide as its content wants, no narrower than its longest unbreakable piece, within the room left.
-          const float room = max_length(available_width - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
-          const float fit =
-              min_length(max_content_width(host, item.node_id, available_width, measurer, &maps),
-                         max_length(min_content_width(host, item.node_id, available_width, measurer, &maps), room));
-          width = clamp_width(child, available_width, m.horizontal_frame(), fit);
-          spread_auto_margins(child, available_width, width, m);
-        }
-        float offset_x = m.margin.left;
-        const bool visible = child.overflow.x == css::OverflowKind::Visible &&
-                             child.overflow.y == css::OverflowKind::Visible;
-        if (child.display != Display::Flex && visible && !floats.empty()) {
-          const FloatLimits limits = float_limits(floats, top, top + 1.0f, available_width);
-          const float space = limits.right - limits.left;
-          if (limits.left > kLayoutEpsilon || space < available_width) {
-            offset_x = limits.left + m.margin.left;
-            width = min_length(width, max_length(space - m.margin.horizontal() - m.horizontal_frame(), 0.0f));
-          }
-        }
-        const std::optional<float> basis = specified_content_height(child, m, definite_height);
-        float content = 0.0f;
-        if (!intrinsic && child.display == Display::Table) {
-          // A table's width is its border box's, and an automatic table is as wide as its columns need.
-          if (m.width && child.box_sizing == css::BoxSizing::ContentBox) {
-            const float old_left = m.margin.left;
-            width = max_length(width - m.horizontal_frame(), 0.0f);
-            m.width = width;
-            spread_auto_margins(child, available_width, width, m);
-            offset_x += m.margin.left - old_left;
-          }
-          const DisplayLayoutSize table = layout_by_display(
-              host, item.node_id, x + offset_x + m.border.left + m.padding.left, y + top + m.border.top + m.padding.top,
-              width, viewport_width, viewport_height, measurer, maps, basis);
-          content = table.height;
-          if (table.width != width) {
-            const float old_left = m.margin.left;
-            width = table.width;
-            m.width = width;
-            spread_auto_margins(child, available_width, width, m);
-            if (m.margin.left != old_left) {
-              // Centred by auto margins: lay the table out again at its new place.
-              offset_x += m.margin.left - old_left;
-              content = layout_by_display(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
-                                          y + top + m.border.top + m.padding.top, width, viewport_width,
-                                          viewport_height, measurer, maps, basis)
-                            .height;
-            }
-          }
-        } else if (!intrinsic) {
-          content = lay_out_box_content(host, item.node_id, x + offset_x + m.border.left + m.padding.left,
-                                        y + top + m.border.top + m.padding.top, width, viewport_width,
-                                        viewport_height, measurer, maps, basis);
-        }
-        BoxMetrics height_metrics = m;
-        if (!intrinsic && is_auto_size(child.height) && child.aspect_ratio && *child.aspect_ratio > 0.0f) {
-          // The height follows the width; content taller than that wins unless min-height or clipping says no.
-          const Gutters gutters = scrollbar_gutters(child);
-          const float ratio = *child.aspect_ratio;
-          const float derived = child.box_sizing == css::BoxSizing::BorderBox
-                                    ? max_length((width + m.horizontal_frame()) / ratio - m.vertical_frame(), 0.0f)
-                                    : (width + gutters.left + gutters.right) / ratio;
-          const bool content_may_win =
-              is_auto_size(child.min_height) &&
-              (child.overflow.y == css::OverflowKind::Visible || child.overflow.y == css::OverflowKind::Clip);
-          content = content_may_win ? max_length(derived, content) : derived;
-          height_metrics.aspect_height.reset();
-        }
-        const float border_height = resolve_used_height(child, height_metrics, content, definite_height);
-        Rect border_box{x + offset_x, y + top, width + m.horizontal_frame(), border_height};
-        if (child.position == css::PositionKind::Relative) {
-          // The box moves by its insets; the flow goes on from where it stood.
-          const bool definite = definite_height.has_value();
-          const float height_basis = definite_height.value_or(0.0f);
-          const auto [dx, dy] = relative_shift(child, available_width, definite, height_basis);
-          border_box.x += dx;
-          border_box.y += dy;
-          if (auto offsets = resolve_relative_insets(child, available_width, definite, height_basis)) {
-            maps.relative_offsets.insert_or_assign(item.node_id, *offsets);
-          }
-        }
-        record_box(maps, item.node_id, x, y, border_box, m, child);
-        // Clearance separates the margins above a box from those below it, so a cleared empty box still
-        // holds the flow below the floats.
-        if (!margins.collapses_through || cleared) {
-          cursor = top + border_height;
-          positive = margins.bottom_positive;
-          negative = margins.bottom_negative;
-        }
-        first = false;
-        last_was_block = true;
-        break;
-      }
-      case FlowItem::Kind::OutOfFlow:
-        break;  // sized by the out-of-flow resolution after the pass
-    }
-  }
-
-  const auto min_height_is_zero = [&] {
-    if (is_auto_size(style.min_height)) return true;
-    const std::optional<float> min = definite_size(style.min_height, 0.0f, style.font.size);
-    return !min || *min == 0.0f;
-  };
-  const bool bottom_collapses = last_was_block && !sealed && own.border.bottom <= kLayoutEpsilon &&
-                                own.padding.bottom <= kLayoutEpsilon && is_auto_size(style.height) &&
-                                min_height_is_zero();
-  float result = bottom_collapses ? cursor : cursor + collapsed();
-  if (style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible) {
-    result = max_length(result, floats_bottom(floats, std::nullopt));
-  }
-  return result;
+  return BlockFlow(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps, definite_height,
+                   child_margins)
+      .lay_out();
 }
 
 }  // namespace morva::web
