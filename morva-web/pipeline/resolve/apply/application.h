@@ -1,11 +1,10 @@
-// One declaration being applied, as every applier table of style resolution sees it, and the keyword rules
-// those tables share.
+// One declaration being applied, as every applier of style resolution sees it, the name -> applier table type,
+// and the keyword rules the appliers share.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "morva-web/pipeline/resolve/keyword_match.h"
 #include "morva-web/pipeline/resolve/lengths.h"
 #include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/pipeline/support/properties/registry.h"
 
 namespace morva::web {
 
@@ -41,20 +41,23 @@ struct Application {
   }
 };
 
-using ApplyHandler = void (*)(Application&);
+// One row of a property family's appliers.
+struct NamedApplier {
+  std::string_view name;
+  ApplyHandler apply;
+};
 
-// An applier's properties by name, looked up by length first and then byte for byte, so a lookup neither hashes
-// nor allocates: names of one length are few, and they mostly differ in their first bytes. Keys are literals.
+// Appliers by property name, looked up by length first and then by binary search among the names of that
+// length, so a lookup neither hashes nor allocates. Keys are views of static storage.
 class ApplyTable {
  public:
-  ApplyTable(std::initializer_list<std::pair<std::string_view, ApplyHandler>> entries)
-      : entries_(entries.begin(), entries.end()) {
-    std::ranges::sort(entries_, [](const auto& a, const auto& b) {
-      return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+  explicit ApplyTable(std::vector<NamedApplier> entries) : entries_(std::move(entries)) {
+    std::ranges::sort(entries_, [](const NamedApplier& a, const NamedApplier& b) {
+      return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
     for (std::size_t length = 0, i = 0; length <= kMaxLength; ++length) {
       first_of_length_[length] = i;
-      while (i < entries_.size() && entries_[i].first.size() == length) ++i;
+      while (i < entries_.size() && entries_[i].name.size() == length) ++i;
     }
     first_of_length_[kMaxLength + 1] = entries_.size();
   }
@@ -62,25 +65,21 @@ class ApplyTable {
   // The handler of `name`, or null.
   [[nodiscard]] ApplyHandler find(std::string_view name) const {
     if (name.size() > kMaxLength) return nullptr;
-    for (std::size_t i = first_of_length_[name.size()]; i < first_of_length_[name.size() + 1]; ++i) {
-      if (entries_[i].first == name) return entries_[i].second;
-    }
-    return nullptr;
+    const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(first_of_length_[name.size()]);
+    const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(first_of_length_[name.size() + 1]);
+    const auto it = std::lower_bound(first, last, name, [](const NamedApplier& entry, std::string_view key) {
+      return entry.name < key;
+    });
+    return it != last && it->name == name ? it->apply : nullptr;
   }
+
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
  private:
   static constexpr std::size_t kMaxLength = 63;  // no property name is longer
-  std::vector<std::pair<std::string_view, ApplyHandler>> entries_;
+  std::vector<NamedApplier> entries_;
   std::array<std::size_t, kMaxLength + 2> first_of_length_{};
 };
-
-// Applies `application` by the handler `table` holds for `name`; whether it held one.
-inline bool apply_from(const ApplyTable& table, std::string_view name, Application application) {
-  const ApplyHandler handler = table.find(name);
-  if (handler == nullptr) return false;
-  handler(application);
-  return true;
-}
 
 // A keyword that spells a variant of the field's enumeration sets it; any other keyword sets `fallback`; other
 // values leave the field.
