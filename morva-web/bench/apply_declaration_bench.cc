@@ -1,5 +1,5 @@
 // Declaration application over a typical element's declarations (box model, display, colours, borders,
-// flex, fonts, text and a few pass-through properties), parsed once through the property registry:
+// flex, fonts, text and a few properties read from their text), parsed once through the property registry:
 // items_per_second is declarations applied per second (ns per declaration = 1e9 / items_per_second),
 // allocs_per_call the heap allocations each application makes (only appliers that store text should make any).
 #include <benchmark/benchmark.h>

@@ -1,6 +1,5 @@
 // Declarations reaching the appliers with a grammar of their own through apply_declaration: transforms,
-// background layer longhands, shadows, animation and transition lists, and filters and masks (through the
-// pass-through applier and the newer properties).
+// background layer longhands, shadows, animation and transition lists, and filters and masks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +8,7 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/resolve/apply/dispatch_passthrough_ext.h"
+#include "morva-web/pipeline/resolve/apply/appliers.h"
 
 namespace morva::web {
 namespace {
@@ -70,7 +69,7 @@ TEST(ApplierRoutes, BackgroundLayersAndShadows) {
 }
 
 TEST(ApplierRoutes, ListsFiltersAndMasksWarnNothing) {
-  base::testing::LogCapture capture(kPassthroughLogger);
+  base::testing::LogCapture capture(kApplyLogger);
   ComputedStyle style;
   apply(style, "animation-name", "spin");
   apply(style, "animation-duration", "1s, 2s");

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/resolve/apply_new/visual.h"
+#include "morva-web/pipeline/resolve/apply/appliers.h"
+#include "morva-web/pipeline/resolve/apply/declaration.h"
 
 namespace morva::web {
 namespace {
@@ -17,6 +18,14 @@ constexpr Viewport kViewport{800.0f, 600.0f};
 
 PropertyValue kw(std::string_view text) { return PropertyValue::Keyword{std::string(text)}; }
 
+// Applies one filter or mask declaration; whether the name has an applier.
+bool apply_filter_or_mask(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,
+                                float font_size, Viewport viewport) {
+  if (property_appliers().find(name) == nullptr) return false;
+  apply_declaration(style, name, value, nullptr, font_size, viewport);
+  return true;
+}
+
 FilterFunction hue(css::AngleUnit angle) {
   FilterFunction f = FilterFunction::of(K::HueRotate, 0.0f);
   f.angle = angle;
@@ -26,7 +35,7 @@ FilterFunction hue(css::AngleUnit angle) {
 std::vector<FilterFunction> filters_of(std::string_view text, float font_size = 16.0f) {
   css::ComputedStyle style;
   style.filter = {FilterFunction::of(K::Sepia, 9)};
-  EXPECT_TRUE(apply_filter_mask_property(style, "filter", kw(text), font_size, kViewport));
+  EXPECT_TRUE(apply_filter_or_mask(style, "filter", kw(text), font_size, kViewport));
   return style.filter;
 }
 
@@ -57,20 +66,19 @@ TEST(FilterMaskTest, FilterLists) {
 
 TEST(FilterMaskTest, BackdropFilterAndOtherKinds) {
   css::ComputedStyle style;
-  EXPECT_TRUE(apply_filter_mask_property(style, "-webkit-backdrop-filter", kw("blur(3px)"), 16, kViewport));
+  EXPECT_TRUE(apply_filter_or_mask(style, "-webkit-backdrop-filter", kw("blur(3px)"), 16, kViewport));
   EXPECT_EQ(style.backdrop_filter, std::vector<FilterFunction>{FilterFunction::of(K::Blur, 3)});
   EXPECT_TRUE(style.filter.empty());
   // Another kind of value is handled and changes nothing.
-  EXPECT_TRUE(apply_filter_mask_property(style, "backdrop-filter", PropertyValue::Inherit{}, 16, kViewport));
+  EXPECT_TRUE(apply_filter_or_mask(style, "backdrop-filter", PropertyValue::Inherit{}, 16, kViewport));
   EXPECT_EQ(style.backdrop_filter.size(), 1u);
-  EXPECT_FALSE(apply_filter_mask_property(style, "color", kw("red"), 16, kViewport));
-  EXPECT_FALSE(apply_filter_mask_property(style, "-webkit-filter", kw("blur(1px)"), 16, kViewport));
+  EXPECT_FALSE(apply_filter_or_mask(style, "-webkit-filter", kw("blur(1px)"), 16, kViewport));
 }
 
 TEST(FilterMaskTest, MaskProperties) {
   auto masked = [](std::string_view name, std::string_view text) {
     css::ComputedStyle style;
-    EXPECT_TRUE(apply_filter_mask_property(style, name, kw(text), 16, kViewport)) << name;
+    EXPECT_TRUE(apply_filter_or_mask(style, name, kw(text), 16, kViewport)) << name;
     return style;
   };
   using R = css::BackgroundRepeat;
@@ -88,7 +96,7 @@ TEST(FilterMaskTest, MaskProperties) {
             std::vector<std::string>{"url(m.svg), linear-gradient(red, blue)"});
   EXPECT_EQ(masked("mask-image", "none").mask_image, std::vector<std::string>{"none"});
 
-  base::testing::LogCapture capture(kVisualPropertiesLogger);
+  base::testing::LogCapture capture(kMaskLogger);
   const css::ComputedStyle sized = masked("mask-size", "10px 20px, cover");
   EXPECT_TRUE(sized.mask_size.empty());
   EXPECT_TRUE(masked("mask-position", "left top").mask_position.empty());

@@ -36,6 +36,35 @@ TEST(PropertyRegistryTest, HoldsTheCatalogueOnce) {
   }
 }
 
+// Every longhand and shorthand is a property of the one list, which also holds the properties applied from
+// their text; the inherited flag of a shorthand follows its longhands.
+TEST(PropertyRegistryTest, ListsEveryPropertyOnceWithItsInheritedFlag) {
+  const PropertyRegistry& registry = shared_property_registry();
+  EXPECT_EQ(registry.properties.size(), 175u + 36u + 206u);
+  for (const auto& [name, entry] : registry.properties) EXPECT_EQ(entry.name, name);
+  for (const auto& [name, entry] : registry.longhands) {
+    ASSERT_NE(registry.find(name), nullptr) << name;
+    EXPECT_EQ(registry.find(name)->inherited, entry.inherited) << name;
+  }
+  for (const auto& [name, entry] : registry.shorthands) EXPECT_NE(registry.find(name), nullptr) << name;
+  const struct {
+    std::string_view name;
+    bool inherited;
+  } cases[] = {
+      {"color", true},          {"font-size", true},         {"pointer-events", true},  {"display", false},
+      {"gap", false},           {"inset-inline-end", false}, {"flex-wrap", false},      {"font", true},
+      {"text-decoration", false}, {"text-decoration-line", false}, {"text-decoration-style", false},
+      {"widows", true},         {"writing-mode", true},      {"grid-area", false},      {"content", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(registry.find(c.name), nullptr) << c.name;
+    EXPECT_EQ(registry.find(c.name)->inherited, c.inherited) << c.name;
+  }
+  for (const std::string_view absent : {"Color", " width", "--accent", "grid-gap", "-webkit-transform", ""}) {
+    EXPECT_EQ(registry.find(absent), nullptr) << absent;
+  }
+}
+
 TEST(PropertyRegistryTest, LookupIsExact) {
   const PropertyRegistry& registry = shared_property_registry();
   EXPECT_NE(registry.find_longhand("margin-top"), nullptr);

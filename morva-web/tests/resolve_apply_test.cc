@@ -1,16 +1,18 @@
-// Declaration application: the frequent properties applied by apply_declaration, the pass-through table and
-// its unknown-property warning, and the routing of names between the appliers.
+// Declaration application: the appliers of the property families reached through apply_declaration, the
+// unknown-property warning, and the one name -> applier table they sit behind.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-css/computed_style.h"
+#include "morva-web/pipeline/resolve/apply/appliers.h"
 #include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/resolve/apply/dispatch_passthrough_ext.h"
+#include "morva-web/pipeline/support/properties/registry.h"
 #include "morva-web/tests/resolve_test_support.h"
 
 namespace morva::web {
@@ -324,8 +326,8 @@ TEST(ApplyDeclaration, ListsObjectFitAndBackgroundBoxes) {
 }
 
 // The warning of a name no applier knows, and the names the engine accepts without applying.
-TEST(ApplyValue, UnknownNamesWarnOnceAndAcceptedNamesStaySilent) {
-  base::testing::LogCapture log(kPassthroughLogger);
+TEST(ApplyDeclaration, UnknownNamesWarnOnceAndAcceptedNamesStaySilent) {
+  base::testing::LogCapture log(kApplyLogger);
   ComputedStyle style;
   apply_declaration(style, "scroll-margin-top", declared("10px"), nullptr, 16, kViewport);
   apply_declaration(style, "background-attachment", keyword("fixed"), nullptr, 16, kViewport);
@@ -341,9 +343,9 @@ TEST(ApplyValue, UnknownNamesWarnOnceAndAcceptedNamesStaySilent) {
   EXPECT_EQ(text.find("1\""), std::string::npos) << "the value is never logged";
 }
 
-TEST(ApplyValue, PassthroughTable) {
+TEST(ApplyDeclaration, PropertiesReadFromTheirText) {
   const auto apply = [](std::string_view name, PropertyValue value, ComputedStyle style = {}) {
-    apply_value(style, name, value, 10, kViewport);
+    apply_declaration(style, name, value, nullptr, 10, kViewport);
     return style;
   };
   EXPECT_EQ(apply("cursor", keyword("not-allowed")).cursor, css::CursorKind::NotAllowed);
@@ -394,22 +396,79 @@ TEST(ApplyValue, PassthroughTable) {
   EXPECT_EQ(apply("content", keyword("none")).content.kind, css::ContentValue::Kind::None);
 }
 
-TEST(ApplyValue, ClipPathKeepsOnlyInsets) {
+TEST(ApplyDeclaration, ClipPathKeepsOnlyInsets) {
   ComputedStyle style;
-  apply_value(style, "clip-path", keyword("inset(10px 20% round 4px)"), 16, kViewport);
+  apply_declaration(style, "clip-path", keyword("inset(10px 20% round 4px)"), nullptr, 16, kViewport);
   ASSERT_TRUE(style.clip_path);
   EXPECT_EQ(style.clip_path->kind, css::ClipPath::Kind::Inset);
   EXPECT_EQ(style.clip_path->inset.top, css::LengthPercentage::px(10));
   EXPECT_EQ(style.clip_path->inset.right, css::LengthPercentage::percent(20));
   EXPECT_EQ(style.clip_path->inset.bottom, css::LengthPercentage::px(10));
   EXPECT_EQ(style.clip_path->inset.left, css::LengthPercentage::percent(20));
-  apply_value(style, "clip-path", PropertyValue::Number{1}, 16, kViewport);
+  apply_declaration(style, "clip-path", PropertyValue::Number{1}, nullptr, 16, kViewport);
   EXPECT_TRUE(style.clip_path);  // other kinds of value leave it
-  apply_value(style, "clip-path", keyword("circle(50%)"), 16, kViewport);
+  apply_declaration(style, "clip-path", keyword("circle(50%)"), nullptr, 16, kViewport);
   EXPECT_FALSE(style.clip_path);
   style.clip_path = css::ClipPath{};
-  apply_value(style, "clip-path", keyword("inset(red)"), 16, kViewport);
+  apply_declaration(style, "clip-path", keyword("inset(red)"), nullptr, 16, kViewport);
   EXPECT_FALSE(style.clip_path);
+}
+
+// Every applier name is a registry name and has exactly one applier: no family shadows another's entry.
+TEST(ApplierTable, EveryNameHasOneApplierAndTheRegistryListsIt) {
+  const PropertyRegistry& registry = shared_property_registry();
+  const std::vector<NamedApplier> appliers = family_appliers();
+  std::set<std::string_view> names;
+  for (const NamedApplier& applier : appliers) {
+    EXPECT_TRUE(names.insert(applier.name).second) << "two appliers for " << applier.name;
+    const PropertyEntry* entry = registry.find(applier.name);
+    ASSERT_NE(entry, nullptr) << applier.name;
+    EXPECT_EQ(entry->apply, applier.apply) << applier.name;
+    EXPECT_EQ(property_appliers().find(applier.name), applier.apply) << applier.name;
+  }
+  std::size_t with_applier = 0;
+  for (const auto& [name, entry] : registry.properties) with_applier += entry.apply != nullptr ? 1 : 0;
+  EXPECT_EQ(with_applier, appliers.size());
+  EXPECT_EQ(property_appliers().size(), appliers.size());
+  EXPECT_EQ(appliers.size(), 353u);
+  for (const std::string_view absent : {"foo-bar", "Width", "width ", "", "--x", "grid-area", "margin"}) {
+    EXPECT_EQ(property_appliers().find(absent), nullptr) << absent;
+  }
+}
+
+// The flow-relative margins, paddings and insets set the physical sides (left to right, top to bottom) and
+// leave the fields of their own alone; border-spacing reads px lengths only.
+TEST(ApplierTable, FlowRelativeSidesWriteThePhysicalOnes) {
+  const PropertyValue four{css::Length::px(4)};
+  using LPA = css::LengthPercentageAuto;
+  using LP = css::LengthPercentage;
+  const struct {
+    std::string_view name;
+    std::function<bool(const ComputedStyle&)> physical_set;
+  } cases[] = {
+      {"margin-inline-start", [](const ComputedStyle& s) { return s.margin.left == LPA::px(4); }},
+      {"margin-block-end", [](const ComputedStyle& s) { return s.margin.bottom == LPA::px(4); }},
+      {"padding-inline-end", [](const ComputedStyle& s) { return s.padding.right == LP::px(4); }},
+      {"padding-block-start", [](const ComputedStyle& s) { return s.padding.top == LP::px(4); }},
+      {"inset-inline-start", [](const ComputedStyle& s) { return s.left == LPA::px(4); }},
+      {"inset-block-end", [](const ComputedStyle& s) { return s.bottom == LPA::px(4); }},
+  };
+  for (const auto& c : cases) {
+    ComputedStyle style;
+    apply_declaration(style, c.name, four, nullptr, 16, kViewport);
+    EXPECT_TRUE(c.physical_set(style)) << c.name;
+    EXPECT_EQ(style.margin_inline_start, ComputedStyle{}.margin_inline_start) << c.name;
+    EXPECT_EQ(style.margin_block_end, ComputedStyle{}.margin_block_end) << c.name;
+    EXPECT_EQ(style.padding_inline_end, ComputedStyle{}.padding_inline_end) << c.name;
+    EXPECT_EQ(style.padding_block_start, ComputedStyle{}.padding_block_start) << c.name;
+    EXPECT_EQ(style.inset_inline_start, ComputedStyle{}.inset_inline_start) << c.name;
+    EXPECT_EQ(style.inset_block_end, ComputedStyle{}.inset_block_end) << c.name;
+  }
+  ComputedStyle spaced;
+  apply_declaration(spaced, "border-spacing", keyword("2px 4px"), nullptr, 16, kViewport);
+  EXPECT_EQ(spaced.border_spacing, (std::array<float, 2>{2, 4}));
+  apply_declaration(spaced, "border-spacing", keyword("1in"), nullptr, 16, kViewport);
+  EXPECT_EQ(spaced.border_spacing, (std::array<float, 2>{2, 4}));
 }
 
 }  // namespace

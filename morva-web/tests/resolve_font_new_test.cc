@@ -1,13 +1,13 @@
-// The font shorthand as one declaration, and the logical and newer properties read from their text.
+// The font shorthand as one declaration, and the flow-relative and other properties read from their text.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "morva-css/computed_style.h"
+#include "morva-web/pipeline/resolve/apply/appliers.h"
 #include "morva-web/pipeline/resolve/apply/declaration.h"
 #include "morva-web/pipeline/resolve/apply/font_shorthand.h"
-#include "morva-web/pipeline/resolve/apply_new/new_properties.h"
 #include "morva-web/tests/resolve_test_support.h"
 
 namespace morva::web {
@@ -83,11 +83,12 @@ TEST(FontShorthand, SizeTokens) {
 constexpr Viewport kViewport{800.0f, 600.0f};
 
 ComputedStyle applied(std::string_view name, const PropertyValue& value, ComputedStyle style = {}) {
-  EXPECT_TRUE(apply_new_property(style, name, value, 10, kViewport)) << name;
+  EXPECT_NE(property_appliers().find(name), nullptr) << name;
+  apply_declaration(style, name, value, nullptr, 10, kViewport);
   return style;
 }
 
-TEST(NewProperties, LogicalBoxProperties) {
+TEST(TextProperties, FlowRelativeBoxProperties) {
   ComputedStyle sized;
   sized.block_size = css::LengthPercentageAuto::px(5);
   EXPECT_EQ(applied("block-size", keyword("auto"), sized).block_size, std::nullopt);
@@ -96,9 +97,6 @@ TEST(NewProperties, LogicalBoxProperties) {
   EXPECT_EQ(length_percentage_text(applied("block-size", keyword("max-content")).block_size), "max-content");
   EXPECT_EQ(length_percentage_text(applied("max-inline-size", keyword("1in")).max_inline_size), "96px");
   EXPECT_EQ(length_percentage_text(applied("max-inline-size", keyword("1qq")).max_inline_size), "unset");
-  EXPECT_EQ(length_percentage_text(applied("margin-inline-end", keyword("auto")).margin_inline_end), "auto");
-  EXPECT_EQ(length_percentage_text(applied("padding-inline-start", keyword("2em")).padding_inline_start), "zero");
-  EXPECT_EQ(length_percentage_text(applied("padding-inline-start", declared("2em")).padding_inline_start), "20px");
   EXPECT_EQ(length_percentage_text(applied("border-end-end-radius", keyword("12pt")).border_end_end_radius), "16px");
   EXPECT_EQ(applied("border-block-start-width", keyword("thick")).border_block_start_width, 0.0f);
   EXPECT_EQ(applied("border-block-start-width", declared("0.5em")).border_block_start_width, 5.0f);
@@ -111,16 +109,7 @@ TEST(NewProperties, LogicalBoxProperties) {
   EXPECT_EQ(applied("contain-intrinsic-width", keyword("auto")).contain_intrinsic_width, std::nullopt);
 }
 
-TEST(NewProperties, SpacingPairs) {
-  using Pair = std::array<float, 2>;
-  EXPECT_EQ(applied("border-spacing", keyword("2px 4px")).border_spacing, (Pair{2, 4}));
-  EXPECT_EQ(applied("border-spacing", keyword("1in")).border_spacing, (Pair{96, 96}));
-  EXPECT_EQ(applied("border-spacing", keyword("10%")).border_spacing, (Pair{0, 0}));
-  EXPECT_EQ(applied("border-spacing", keyword("1px 2px 3px")).border_spacing, (Pair{0, 0}));
-  EXPECT_EQ(applied("border-spacing", declared("1em")).border_spacing, (Pair{10, 10}));
-}
-
-TEST(NewProperties, KeywordsNamesAndNumbers) {
+TEST(TextProperties, KeywordsNamesAndNumbers) {
   EXPECT_EQ(applied("text-wrap-style", keyword("foo")).text_wrap_style, css::TextWrapStyle::Auto);
   EXPECT_EQ(applied("text-wrap-style", keyword("balance")).text_wrap_style, css::TextWrapStyle::Balance);
   ComputedStyle speed;
@@ -151,13 +140,11 @@ TEST(NewProperties, KeywordsNamesAndNumbers) {
   EXPECT_EQ(applied("border-image-repeat", keyword("round")).border_image_repeat, css::BorderImageRepeat::Round);
   EXPECT_EQ(applied("position-try-order", keyword("most-width")), ComputedStyle{});
 
-  ComputedStyle style;
-  EXPECT_FALSE(apply_new_property(style, "foo-bar", keyword("1"), 10, kViewport));
-  EXPECT_FALSE(apply_new_property(style, "scroll-margin-top", keyword("1px"), 10, kViewport));
+  EXPECT_EQ(applied("scroll-margin-top", keyword("1px")), ComputedStyle{});
 }
 
-TEST(NewProperties, ReachedThroughDeclarationApplication) {
-  // The logical names apply_declaration does not take itself go through the pass-through applier to here.
+TEST(TextProperties, ReachedThroughDeclarationApplication) {
+  // Parent and font size are the declaration's own: 2em is 32 px here.
   ComputedStyle style;
   apply_declaration(style, "border-block-start-width", declared("3px"), nullptr, 16, kViewport);
   apply_declaration(style, "border-start-start-radius", keyword("5px"), nullptr, 16, kViewport);

@@ -5,7 +5,6 @@
 
 #include "morva-web/css/declarations.h"
 #include "morva-web/model/view_document/stylesheet_rules.h"
-#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 #include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/form_controls/descriptors.h"
 
@@ -34,22 +33,41 @@ TEST(DeclarationBlockTest, SplitsOutsideQuotesAndParentheses) {
   EXPECT_EQ(seen, (std::vector<std::string>{"color=red", "top=", "x=y:z"}));
 }
 
-TEST(DeclarationBlockTest, SplitsValueAtTopLevelCommasKeepingPiecesAsWritten) {
-  using Pieces = std::vector<std::string>;
-  EXPECT_EQ(split_value_commas("a 1s, b 2s"), (Pieces{"a 1s", " b 2s"}));
-  EXPECT_EQ(split_value_commas("a,,b"), (Pieces{"a", "", "b"}));
-  EXPECT_EQ(split_value_commas("a, ,b"), (Pieces{"a", " ", "b"}));
-  EXPECT_EQ(split_value_commas("cubic-bezier(0, 0, 1, 1) 2s, x"), (Pieces{"cubic-bezier(0, 0, 1, 1) 2s", " x"}));
-  // ")" at depth zero does not make the depth negative, so the next comma still splits.
-  EXPECT_EQ(split_value_commas("a)),b"), (Pieces{"a))", "b"}));
-  // An unclosed "(" swallows every later comma.
-  EXPECT_EQ(split_value_commas("steps(3, x"), (Pieces{"steps(3, x"}));
-  // The last piece is dropped only when blank (U+00A0 counts as white space).
-  EXPECT_EQ(split_value_commas("a,"), (Pieces{"a"}));
-  EXPECT_EQ(split_value_commas("a,\xC2\xA0"), (Pieces{"a"}));
-  EXPECT_EQ(split_value_commas(",a"), (Pieces{"", "a"}));
-  EXPECT_TRUE(split_value_commas("").empty());
-  EXPECT_TRUE(split_value_commas(" \t ").empty());
+TEST(SplitTopLevelCommasTest, CutsOnlyAtCommasOutsideBracketsAndStrings) {
+  using Parts = std::vector<std::string_view>;
+  const struct {
+    std::string_view text;
+    Parts as_written;
+    Parts trimmed;
+  } cases[] = {
+      {"a 1s, b 2s", {"a 1s", " b 2s"}, {"a 1s", "b 2s"}},
+      {"cubic-bezier(0, 0, 1, 1) 2s, x", {"cubic-bezier(0, 0, 1, 1) 2s", " x"}, {"cubic-bezier(0, 0, 1, 1) 2s", "x"}},
+      {"url(a,b), red", {"url(a,b)", " red"}, {"url(a,b)", "red"}},
+      // Brackets and braces nest as parentheses do, and one depth counts all three.
+      {"[a, b], {c, d}, e", {"[a, b]", " {c, d}", " e"}, {"[a, b]", "{c, d}", "e"}},
+      {"f(g[1, 2], 3), h", {"f(g[1, 2], 3)", " h"}, {"f(g[1, 2], 3)", "h"}},
+      // Quoted strings keep their commas and brackets; a backslash escapes the next character in and out of them.
+      {"'a,b', \"c,d\"", {"'a,b'", " \"c,d\""}, {"'a,b'", "\"c,d\""}},
+      {"\"a(\", b", {"\"a(\"", " b"}, {"\"a(\"", "b"}},
+      {"'it\\'s, fine', x", {"'it\\'s, fine'", " x"}, {"'it\\'s, fine'", "x"}},
+      {"a\\,b, c", {"a\\,b", " c"}, {"a\\,b", "c"}},
+      {"'open, string", {"'open, string"}, {"'open, string"}},
+      // A stray closer never takes the depth below zero; an unclosed opener swallows every later comma.
+      {"a)),b", {"a))", "b"}, {"a))", "b"}},
+      {"steps(3, x", {"steps(3, x"}, {"steps(3, x"}},
+      // Empty parts count, except a blank last one (U+00A0 is white space).
+      {"a,,b", {"a", "", "b"}, {"a", "", "b"}},
+      {"a, ,b", {"a", " ", "b"}, {"a", "", "b"}},
+      {",a", {"", "a"}, {"", "a"}},
+      {"a,", {"a"}, {"a"}},
+      {"a,\xC2\xA0", {"a"}, {"a"}},
+      {"", {}, {}},
+      {" \t ", {}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(split_top_level_commas(c.text, CommaParts::AsWritten), c.as_written) << c.text;
+    EXPECT_EQ(split_top_level_commas(c.text, CommaParts::Trimmed), c.trimmed) << c.text;
+  }
 }
 
 TEST(StyleSheetRulesTest, KeepsStyleAndMediaRulesVisible) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/apply_ext/transform.h"
+#include "morva-web/pipeline/resolve/apply/transform.h"
 
 namespace morva::web {
 namespace {

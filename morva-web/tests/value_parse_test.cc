@@ -10,32 +10,6 @@ namespace {
 
 using Parts = std::vector<std::string_view>;
 
-TEST(SplitTopLevelCommas, KeepsFunctionArgumentsAndEmptyParts) {
-  const std::pair<std::string_view, Parts> cases[] = {
-      {"url(a,b), red", {"url(a,b)", "red"}},
-      {"a)),b", {"a))", "b"}},  // stray closers do not make the depth negative
-      {"a,,b", {"a", "", "b"}},
-      {"a,", {"a"}},
-      {",a", {"", "a"}},
-      {"", {}},
-      {" rgb(0, 0, 0) ,\u00A0x\u3000", {"rgb(0, 0, 0)", "x"}},
-      {"'a,b'", {"'a", "b'"}},  // quotes are not tracked
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(split_top_level_commas(text), expected) << text;
-}
-
-TEST(SplitListItems, KeepsSpacesAndBlankItemsBeforeACommaOnly) {
-  const std::pair<std::string_view, Parts> cases[] = {
-      {"1s, 250ms", {"1s", " 250ms"}},
-      {"1s, ", {"1s"}},
-      {" , b", {" ", " b"}},
-      {"steps(4, end), linear", {"steps(4, end)", " linear"}},
-      {"a)),b", {"a))", "b"}},
-      {"  ", {}},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(split_list_items(text), expected) << text;
-}
-
 TEST(SplitTopLevelWhitespace, SeparatesOnUnicodeWhiteSpaceOutsideParentheses) {
   const std::pair<std::string_view, Parts> cases[] = {
       {"calc(1px + 2px) 3px", {"calc(1px + 2px)", "3px"}},

@@ -22,29 +22,6 @@ TEST(InlineStyleTest, ParsingAndWritingBack) {
   EXPECT_EQ(parse_inline_style("background: url(a;b)"), (Declarations{{"background", "url(a;b)"}}));
   EXPECT_EQ(parse_inline_style("Color: RED !important; color: blue"),
             (Declarations{{"Color", "RED !important"}, {"color", "blue"}}));
-  EXPECT_EQ(declared_properties("width: 1px; --x: 2; gap: 0; nothing"),
-            (std::vector<std::pair<std::string, std::uint32_t>>{{"width", 4}, {"--x", 42}, {"gap", 39}}));
-}
-
-TEST(InlineStyleTest, PropertyNumbers) {
-  struct Case {
-    const char* name;
-    std::uint32_t number;
-    std::uint8_t layout;
-    bool inherited;
-  };
-  for (const Case& c : {Case{"display", 0, 1, false}, Case{"inset-inline-end", 2, 1, false},
-                        Case{"color", 13, 0, true}, Case{"Color", 42, 0, false}, Case{"gap", 39, 1, false},
-                        Case{"text-decoration-style", 27, 0, true}, Case{"font-size", 22, 1, true},
-                        Case{"pointer-events", 17, 0, true}, Case{"flex-wrap", 41, 1, false},
-                        Case{" width", 42, 0, false}, Case{"--accent", 42, 0, false}}) {
-    EXPECT_EQ(property_id_from_name(c.name), c.number) << c.name;
-    EXPECT_EQ(property_layout_byte(property_id_from_name(c.name)), c.layout) << c.name;
-    EXPECT_EQ(property_is_inherited(property_id_from_name(c.name)), c.inherited) << c.name;
-  }
-  EXPECT_TRUE(is_content_or_grid_property("grid-area"));
-  EXPECT_TRUE(is_content_or_grid_property("content"));
-  EXPECT_FALSE(is_content_or_grid_property("grid-gap"));
 }
 
 TEST(InlineStyleTest, PixelNumbers) {
@@ -84,7 +61,12 @@ TEST(InlineStyleTest, RemovingAPropertyRewritesTheAttributeAndResetsTheComputedV
   EXPECT_EQ(document.style_attribute(div), "color: red;");
   EXPECT_FALSE(document.write_style_property(div, "grid-area"));
 
-  // Any border- name resets the border record; margin-left one side.
+  // Any border- property resets the border record; margin-left one side. A name that is no property resets
+  // nothing, however it starts.
+  node.computed_style.make_mut().border.top.width = 3;
+  document.set_attribute(div, "style", "color: red; border-foo: 1px");
+  EXPECT_TRUE(document.write_style_property(div, "border-foo"));
+  EXPECT_EQ(node.computed_style->border.top.width, 3.0f);
   EXPECT_TRUE(document.write_style_property(div, "border-radius"));
   EXPECT_EQ(node.computed_style->border.top.width, 0.0f);
   EXPECT_TRUE(document.write_style_property(div, "margin-left"));

@@ -68,7 +68,7 @@ std::optional<css::Length> resolve_min_function(std::string_view text, float fon
     return std::nullopt;
   }
   std::optional<MinArgument> smallest;
-  for (const std::string_view piece : split_top_level_commas(text.substr(4, text.size() - 5))) {
+  for (const std::string_view piece : split_top_level_commas(text.substr(4, text.size() - 5), CommaParts::Trimmed)) {
     if (piece.empty()) continue;
     const auto argument = min_argument(piece, font_size, viewport);
     if (!argument) return std::nullopt;

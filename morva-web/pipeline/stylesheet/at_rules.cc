@@ -31,7 +31,7 @@ std::string_view strip_char(std::string_view text, char c) {
 
 std::vector<FontFaceSource> read_sources(std::string_view value) {
   std::vector<FontFaceSource> sources;
-  for (const std::string_view piece : split_top_level_commas(value)) {
+  for (const std::string_view piece : split_top_level_commas(value, CommaParts::Trimmed)) {
     if (piece.empty()) continue;
     if (const auto local = function_argument(piece, "local")) {
       sources.push_back({FontFaceSource::Kind::Local, std::string(strip_quotes(*local)), std::nullopt});

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
@@ -36,5 +37,19 @@ using base::trim_white_space;
 // The byte length of the Unicode white-space character that starts at byte `i` of `text`, or 0 when the
 // character there is not white space or not well formed.
 [[nodiscard]] std::size_t white_space_length_at(std::string_view text, std::size_t i);
+
+// How split_top_level_commas hands back its parts.
+enum class CommaParts {
+  AsWritten,  // untrimmed, as they stand in the text
+  Trimmed,    // without Unicode white space at either end
+};
+
+// The parts of a comma-separated value: `text` cut at every comma outside brackets ("(", "[", "{" nest; ")", "]",
+// "}" unnest but never below zero, so a stray closer changes nothing) and outside quoted strings ('...' or "...",
+// where a backslash escapes the next character and the string runs to the end when left open). Outside strings a
+// backslash escapes the next character too, so "\," never cuts. An unclosed bracket swallows every later comma.
+// Every part before a cutting comma counts, empty or blank; the last part counts only when it is not blank, so
+// 'a,' is one part, ',a' two and a blank text none. The parts borrow `text`.
+[[nodiscard]] std::vector<std::string_view> split_top_level_commas(std::string_view text, CommaParts parts);
 
 }  // namespace morva::web

@@ -1,117 +1,20 @@
 #include "morva-web/runtime/dom_api/write_style.h"
 
-#include <array>
 #include <cmath>
 
 #include "morva-web/css/declarations.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/support/numbers.h"
+#include "morva-web/pipeline/support/properties/registry.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
 namespace {
 
-struct NumberedProperty {
-  std::string_view name;
-  std::uint32_t number;
-};
-
-// The numbered properties by name; the layout byte and inherited flag are per number below.
-constexpr NumberedProperty kNumberedProperties[] = {
-    {"display", 0},
-    {"position", 1},
-    {"top", 2},
-    {"right", 2},
-    {"bottom", 2},
-    {"left", 2},
-    {"inset", 2},
-    {"inset-block", 2},
-    {"inset-inline", 2},
-    {"inset-block-start", 2},
-    {"inset-block-end", 2},
-    {"inset-inline-start", 2},
-    {"inset-inline-end", 2},
-    {"float", 3},
-    {"width", 4},
-    {"height", 5},
-    {"min-width", 6},
-    {"max-width", 7},
-    {"min-height", 8},
-    {"max-height", 9},
-    {"margin", 10},
-    {"margin-top", 10},
-    {"margin-right", 10},
-    {"margin-bottom", 10},
-    {"margin-left", 10},
-    {"padding", 11},
-    {"padding-top", 11},
-    {"padding-right", 11},
-    {"padding-bottom", 11},
-    {"padding-left", 11},
-    {"border-width", 12},
-    {"border-top-width", 12},
-    {"border-right-width", 12},
-    {"border-bottom-width", 12},
-    {"border-left-width", 12},
-    {"color", 13},
-    {"background-color", 14},
-    {"opacity", 15},
-    {"visibility", 16},
-    {"pointer-events", 17},
-    {"z-index", 18},
-    {"transform", 19},
-    {"box-shadow", 20},
-    {"outline", 21},
-    {"outline-width", 21},
-    {"outline-style", 21},
-    {"outline-color", 21},
-    {"font-size", 22},
-    {"font-family", 23},
-    {"font-weight", 24},
-    {"line-height", 25},
-    {"text-align", 26},
-    {"text-decoration", 27},
-    {"text-decoration-line", 27},
-    {"text-decoration-color", 27},
-    {"text-decoration-style", 27},
-    {"white-space", 28},
-    {"overflow", 29},
-    {"overflow-x", 29},
-    {"overflow-y", 29},
-    {"flex-direction", 30},
-    {"flex-grow", 31},
-    {"flex-shrink", 32},
-    {"flex", 33},
-    {"flex-basis", 33},
-    {"align-items", 34},
-    {"align-self", 35},
-    {"justify-content", 36},
-    {"grid-template-columns", 37},
-    {"grid-template-rows", 38},
-    {"gap", 39},
-    {"row-gap", 39},
-    {"column-gap", 39},
-    {"order", 40},
-    {"flex-wrap", 41},
-};
-
-// Numbers 0 to 41: whether the property affects layout, and whether it inherits.
-constexpr std::array<std::uint8_t, kOtherProperty> kLayoutBytes = {
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-constexpr std::array<bool, kOtherProperty> kInherited = {
-    false, false, false, false, false, false, false, false, false, false, false, false, false, true,
-    false, false, true,  true,  false, false, false, false, true,  true,  true,  true,  true,  true,
-    true,  false, false, false, false, false, false, false, false, false, false, false, false, false};
-
-constexpr std::array<std::string_view, 15> kContentAndGrid = {
-    "content",           "grid-area",          "grid-row",       "grid-row-start",      "grid-row-end",
-    "grid-column",       "grid-column-start",  "grid-column-end", "grid-template",      "grid-template-rows",
-    "grid-template-columns", "grid-template-areas", "grid-auto-flow", "grid-auto-rows", "grid-auto-columns"};
-
 // Copies the computed-style fields that property `name` sets from the default style into `style`. False for
-// a name that resets nothing.
+// a name that resets nothing, and for every name the property registry does not list.
 bool reset_property(std::string_view name, css::ComputedStyle& style) {
+  if (shared_property_registry().find(name) == nullptr) return false;
   static const css::ComputedStyle kDefault = css::ComputedStyle::default_value();
   struct Reset {
     std::string_view name;
@@ -218,19 +121,6 @@ bool reset_property(std::string_view name, css::ComputedStyle& style) {
 
 }  // namespace
 
-std::uint32_t property_id_from_name(std::string_view name) {
-  for (const NumberedProperty& property : kNumberedProperties) {
-    if (property.name == name) return property.number;
-  }
-  return kOtherProperty;
-}
-
-std::uint8_t property_layout_byte(std::uint32_t property) {
-  return property < kOtherProperty ? kLayoutBytes[property] : 0;
-}
-
-bool property_is_inherited(std::uint32_t property) { return property < kOtherProperty && kInherited[property]; }
-
 std::vector<InlineDeclaration> parse_inline_style(std::string_view text) {
   std::vector<InlineDeclaration> declarations;
   const std::vector<std::string_view> pieces = parse_declaration_block(text);
@@ -251,22 +141,6 @@ std::string serialize_inline_style(const std::vector<InlineDeclaration>& declara
     text += ';';
   }
   return text;
-}
-
-std::vector<std::pair<std::string, std::uint32_t>> declared_properties(std::string_view block) {
-  std::vector<std::pair<std::string, std::uint32_t>> properties;
-  for (InlineDeclaration& declaration : parse_inline_style(block)) {
-    const std::uint32_t number = property_id_from_name(declaration.name);
-    properties.emplace_back(std::move(declaration.name), number);
-  }
-  return properties;
-}
-
-bool is_content_or_grid_property(std::string_view name) {
-  for (std::string_view listed : kContentAndGrid) {
-    if (listed == name) return true;
-  }
-  return false;
 }
 
 std::optional<float> parse_px_number(std::string_view text) {

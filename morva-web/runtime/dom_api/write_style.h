@@ -1,9 +1,8 @@
 // Script writes to an element's inline style (`style.x = ...`, `removeProperty`, `cssText`): the `style`
-// attribute read and written as an ordered declaration list, the fixed property numbering that style-change
-// records carry, and small number readers.
+// attribute read and written as an ordered declaration list, and small number readers. What a property is
+// (whether it inherits, what applies it) is the property registry's to say (registry.h).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,26 +20,11 @@ struct InlineDeclaration {
   friend bool operator==(const InlineDeclaration&, const InlineDeclaration&) = default;
 };
 
-// The number of every property outside the numbered list.
-inline constexpr std::uint32_t kOtherProperty = 42;
-
-// The property number (0 to 41) that style-change records carry for `name` (exact, lower-case names), 42 for
-// every other name.
-[[nodiscard]] std::uint32_t property_id_from_name(std::string_view name);
-// 1 when the numbered property affects layout, else 0 (0 for 42 and above).
-[[nodiscard]] std::uint8_t property_layout_byte(std::uint32_t property);
-// Whether the numbered property inherits.
-[[nodiscard]] bool property_is_inherited(std::uint32_t property);
-
 // The declarations of a style attribute in order: pieces split at top-level semicolons, each split at its first
 // colon, name and value trimmed; pieces without a colon or with an empty name are skipped.
 [[nodiscard]] std::vector<InlineDeclaration> parse_inline_style(std::string_view text);
 // "name: value;" for each declaration, joined by single spaces; the empty text for none.
 [[nodiscard]] std::string serialize_inline_style(const std::vector<InlineDeclaration>& declarations);
-// The (name, property number) of each declaration of a block, values left out.
-[[nodiscard]] std::vector<std::pair<std::string, std::uint32_t>> declared_properties(std::string_view block);
-// `content` and the grid placement and template properties.
-[[nodiscard]] bool is_content_or_grid_property(std::string_view name);
 
 // A pixel number: trimmed, every trailing "px" removed, read as a finite 32-bit float.
 [[nodiscard]] std::optional<float> parse_px_number(std::string_view text);

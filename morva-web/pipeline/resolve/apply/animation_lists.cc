@@ -72,11 +72,11 @@ float read_time(std::string_view item) {
   return number.value_or(0.0f);
 }
 
-// The items of a list value: for the easing longhands the parts of split_list_items (cubic-bezier() and steps()
-// keep their commas); for the others every comma cuts, and blank items count.
+// The items of a list value: for the easing longhands the untrimmed parts of split_top_level_commas
+// (cubic-bezier() and steps() keep their commas); for the others every comma cuts, and blank items count.
 std::vector<std::string_view> items_of(Longhand longhand, std::string_view text) {
   if (longhand == Longhand::AnimationTimingFunction || longhand == Longhand::TransitionTimingFunction) {
-    return split_list_items(text);
+    return split_top_level_commas(text, CommaParts::AsWritten);
   }
   return base::split_at(text, ',');
 }
@@ -148,7 +148,9 @@ TimingFunction steps(std::string_view inner) {
 
 }  // namespace
 
-std::size_t count_list_items(std::string_view text) { return std::max<std::size_t>(split_list_items(text).size(), 1); }
+std::size_t count_list_items(std::string_view text) {
+  return std::max<std::size_t>(split_top_level_commas(text, CommaParts::AsWritten).size(), 1);
+}
 
 TimingFunction read_timing_function(std::string_view text) {
   text = trim_white_space(text);

@@ -18,7 +18,7 @@ namespace morva::web {
 // other kind of value change nothing.
 void apply_animation_longhand(css::ComputedStyle& style, std::string_view name, const PropertyValue& value);
 
-// The number of items of a list value: its split_list_items parts, at least 1.
+// The number of items of a list value: its untrimmed split_top_level_commas parts, at least 1.
 [[nodiscard]] std::size_t count_list_items(std::string_view text);
 
 // One easing item, trimmed: "linear", "ease-in", "ease-out", "ease-in-out", cubic-bezier() with exactly four

@@ -1,20 +1,22 @@
-// One declaration being applied, as every applier table of style resolution sees it, and the keyword rules
-// those tables share.
+// One declaration being applied, as every applier of style resolution sees it, the name -> applier table type,
+// and the keyword rules the appliers share.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "morva-css/computed_style.h"
 #include "morva-web/pipeline/resolve/keyword_match.h"
 #include "morva-web/pipeline/resolve/lengths.h"
 #include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/pipeline/support/properties/registry.h"
 
 namespace morva::web {
 
@@ -41,46 +43,61 @@ struct Application {
   }
 };
 
-using ApplyHandler = void (*)(Application&);
+// One row of a property family's appliers.
+struct NamedApplier {
+  std::string_view name;
+  ApplyHandler apply;
+};
 
-// An applier's properties by name, looked up by length first and then byte for byte, so a lookup neither hashes
-// nor allocates: names of one length are few, and they mostly differ in their first bytes. Keys are literals.
+// Appliers by property name. A lookup hashes the name's length and four of its bytes into an open-addressed
+// table (at most half full) and compares the candidates whole, so it neither allocates nor reads the whole
+// name more than once per candidate; most names find their slot at the first probe. Keys are views of static
+// storage.
 class ApplyTable {
  public:
-  ApplyTable(std::initializer_list<std::pair<std::string_view, ApplyHandler>> entries)
-      : entries_(entries.begin(), entries.end()) {
-    std::ranges::sort(entries_, [](const auto& a, const auto& b) {
-      return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
-    });
-    for (std::size_t length = 0, i = 0; length <= kMaxLength; ++length) {
-      first_of_length_[length] = i;
-      while (i < entries_.size() && entries_[i].first.size() == length) ++i;
+  explicit ApplyTable(std::vector<NamedApplier> entries) : entries_(std::move(entries)) {
+    if (entries_.size() >= kSlots / 2) base::invariant_failed("too many appliers for the applier table");
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::uint32_t slot = slot_of(entries_[i].name);
+      while (slots_[slot] != 0) slot = (slot + 1) & (kSlots - 1);
+      slots_[slot] = static_cast<std::uint16_t>(i + 1);
     }
-    first_of_length_[kMaxLength + 1] = entries_.size();
   }
 
   // The handler of `name`, or null.
   [[nodiscard]] ApplyHandler find(std::string_view name) const {
-    if (name.size() > kMaxLength) return nullptr;
-    for (std::size_t i = first_of_length_[name.size()]; i < first_of_length_[name.size() + 1]; ++i) {
-      if (entries_[i].first == name) return entries_[i].second;
+    if (name.empty()) return nullptr;
+    for (std::uint32_t slot = slot_of(name);; slot = (slot + 1) & (kSlots - 1)) {
+      const std::uint16_t index = slots_[slot];
+      if (index == 0) return nullptr;
+      const NamedApplier& entry = entries_[index - 1];
+      if (entry.name == name) return entry.apply;
     }
-    return nullptr;
   }
 
- private:
-  static constexpr std::size_t kMaxLength = 63;  // no property name is longer
-  std::vector<std::pair<std::string_view, ApplyHandler>> entries_;
-  std::array<std::size_t, kMaxLength + 2> first_of_length_{};
-};
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
 
-// Applies `application` by the handler `table` holds for `name`; whether it held one.
-inline bool apply_from(const ApplyTable& table, std::string_view name, Application application) {
-  const ApplyHandler handler = table.find(name);
-  if (handler == nullptr) return false;
-  handler(application);
-  return true;
-}
+ private:
+  static constexpr std::uint32_t kSlotBits = 10;
+  static constexpr std::uint32_t kSlots = 1u << kSlotBits;
+
+  // The length and the first, middle, last and third-last bytes, mixed; `name` is not empty.
+  [[nodiscard]] static std::uint32_t slot_of(std::string_view name) {
+    const std::size_t n = name.size();
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(name[i]));
+    };
+    std::uint32_t h = static_cast<std::uint32_t>(n);
+    h = h * 131 + byte(0);
+    h = h * 131 + byte(n / 2);
+    h = h * 131 + byte(n - 1);
+    h = h * 131 + byte(n > 3 ? n - 3 : 0);
+    return (h * 0x9E3779B1u) >> (32 - kSlotBits);
+  }
+
+  std::vector<NamedApplier> entries_;
+  std::array<std::uint16_t, kSlots> slots_{};  // index + 1 into entries_, 0 for an empty slot
+};
 
 // A keyword that spells a variant of the field's enumeration sets it; any other keyword sets `fallback`; other
 // values leave the field.

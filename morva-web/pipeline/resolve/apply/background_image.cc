@@ -146,7 +146,7 @@ struct GradientArguments {
 };
 
 std::optional<GradientArguments> gradient_arguments(std::string_view inner) {
-  GradientArguments arguments{split_top_level_commas(inner), {}};
+  GradientArguments arguments{split_top_level_commas(inner, CommaParts::Trimmed), {}};
   if (arguments.pieces.empty()) return std::nullopt;
   auto first = take_interpolation_space(arguments.pieces.front());
   if (!first) return std::nullopt;
@@ -277,7 +277,7 @@ void apply_background_image(css::ComputedStyle& style, const PropertyValue& valu
   if (keyword == nullptr) return;
   style.background_image.clear();
   if (keyword->text == "none") return;
-  for (const std::string_view piece : split_top_level_commas(keyword->text)) {
+  for (const std::string_view piece : split_top_level_commas(keyword->text, CommaParts::Trimmed)) {
     if (auto layer = read_layer(piece)) style.background_image.push_back(std::move(*layer));
   }
 }

@@ -1,10 +1,9 @@
 // Declaration application: one declared value of one longhand written into the element's computed style.
 // `resolve` calls apply_declaration once per longhand in cascade order (so later declarations overwrite
 // earlier ones and colours read the `color` set so far); interaction restyles and script style writes call it
-// the same way. The frequent properties (box model, positioning, display, borders, flex items, fonts, text,
-// colours) are applied here; families with a grammar of their own go to their appliers, the rest to
-// apply_value. Nothing is reported to the caller: a value that does not fit its property leaves the field as
-// it was, clears it or resets it, property by property.
+// the same way. The applier comes from the one name -> applier table (appliers.h); a name the registry does not
+// know is reported on the log once per declaration. Nothing is reported to the caller: a value that does not fit
+// its property leaves the field as it was, clears it or resets it, property by property.
 #pragma once
 
 #include <string_view>

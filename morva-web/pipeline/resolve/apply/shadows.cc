@@ -100,7 +100,7 @@ std::optional<float> parse_shadow_length(std::string_view token) {
 
 std::vector<css::BoxShadow> read_box_shadows(std::string_view text) {
   std::vector<css::BoxShadow> shadows;
-  for (const std::string_view item_text : split_list_items(text)) {
+  for (const std::string_view item_text : split_top_level_commas(text, CommaParts::AsWritten)) {
     const std::optional<ShadowItem> item = read_item(item_text, true);
     if (!item) continue;
     shadows.push_back(css::BoxShadow{.offset_x = item->lengths[0],
@@ -115,7 +115,7 @@ std::vector<css::BoxShadow> read_box_shadows(std::string_view text) {
 
 std::vector<css::TextShadow> read_text_shadows(std::string_view text) {
   std::vector<css::TextShadow> shadows;
-  for (const std::string_view item_text : split_list_items(text)) {
+  for (const std::string_view item_text : split_top_level_commas(text, CommaParts::AsWritten)) {
     const std::optional<ShadowItem> item = read_item(item_text, false);
     if (!item) continue;
     shadows.push_back(css::TextShadow{.offset_x = item->lengths[0],

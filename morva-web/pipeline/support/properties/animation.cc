@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "morva-web/pipeline/stylesheet/stylesheet_rule.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/keywords.h"
 #include "morva-web/pipeline/support/text.h"
@@ -112,7 +111,7 @@ bool is_timing_function(std::string_view token) {
 std::optional<LonghandValues> expand_animation(std::string_view value) {
   enum Slot : std::size_t { Name, Duration, Timing, Delay, Count, Direction, Fill, PlayState, kSlots };
   LayerLists<kSlots> lists;
-  for (const std::string& layer : split_value_commas(value)) {
+  for (const std::string_view layer : split_top_level_commas(value, CommaParts::AsWritten)) {
     std::array<std::string_view, kSlots> parts = {"none", "0s", "ease", "0s", "1", "normal", "none", "running"};
     bool seen_time = false;
     for (const std::string_view token : split_value_tokens(trim_white_space(layer))) {
@@ -148,7 +147,7 @@ std::optional<LonghandValues> expand_animation(std::string_view value) {
 std::optional<LonghandValues> expand_transition(std::string_view value) {
   enum Slot : std::size_t { Property, Duration, Timing, Delay, kSlots };
   LayerLists<kSlots> lists;
-  for (const std::string& layer : split_value_commas(value)) {
+  for (const std::string_view layer : split_top_level_commas(value, CommaParts::AsWritten)) {
     std::array<std::string_view, kSlots> parts = {"all", "0s", "ease", "0s"};
     bool seen_time = false;
     for (const std::string_view token : split_value_tokens(trim_white_space(layer))) {

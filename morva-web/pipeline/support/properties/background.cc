@@ -70,7 +70,7 @@ std::optional<PropertyValue> parse_background_color(std::string_view value) {
 std::optional<PropertyValue> parse_background_image(std::string_view value) {
   const std::string_view trimmed = trim_white_space(value);
   if (trimmed != "none") {
-    for (const std::string_view layer : split_top_level_commas(trimmed)) {
+    for (const std::string_view layer : split_top_level_commas(trimmed, CommaParts::Trimmed)) {
       if (!is_image_layer(layer)) return std::nullopt;
     }
   }
@@ -122,7 +122,7 @@ std::optional<LonghandValues> expand_background(std::string_view value) {
   };
 
   // Layers: a final colour, and the image layers before it.
-  if (const auto layers = split_top_level_commas(trimmed); layers.size() > 1) {
+  if (const auto layers = split_top_level_commas(trimmed, CommaParts::Trimmed); layers.size() > 1) {
     std::size_t image_layers = layers.size();
     if (const auto color = parse_color(layers.back())) {
       values.insert("background-color", PropertyValue{*color});

@@ -1,6 +1,9 @@
 #include "morva-web/pipeline/support/properties/registry.h"
 
+#include <string>
 
+#include "morva-base/error.h"
+#include "morva-web/pipeline/resolve/apply/appliers.h"
 #include "morva-web/pipeline/support/properties/animation.h"
 #include "morva-web/pipeline/support/properties/background.h"
 #include "morva-web/pipeline/support/properties/border.h"
@@ -251,7 +254,65 @@ constexpr ShorthandRow kShorthands[] = {
      expand_transition},
 };
 
+// One row of the properties whose declared text reaches their appliers unparsed (or that are accepted without
+// effect): every name in it shares the inherited flag.
+struct TextPropertyRow {
+  std::string_view names;
+  bool inherited;
+};
+
+constexpr TextPropertyRow kTextProperties[] = {
+    {"caret-animation caret-color color-scheme direction dynamic-range-limit empty-cells font-kerning", kInherited},
+    {"font-language-override font-optical-sizing font-palette font-size-adjust font-stretch", kInherited},
+    {"font-synthesis-small-caps font-synthesis-style font-synthesis-weight font-variant", kInherited},
+    {"font-variant-alternates font-variant-caps font-variant-east-asian font-variant-emoji", kInherited},
+    {"font-variant-ligatures font-variant-position forced-color-adjust hyphenate-character", kInherited},
+    {"hyphenate-limit-chars hyphens image-orientation image-rendering interactivity interpolate-size", kInherited},
+    {"line-break list-style-image math-depth math-shift math-style orphans print-color-adjust", kInherited},
+    {"ruby-align ruby-position scrollbar-color speak text-align-last text-autospace text-box-edge", kInherited},
+    {"text-decoration-skip-ink text-emphasis-color text-emphasis-position text-emphasis-style", kInherited},
+    {"text-rendering text-spacing-trim text-underline-position white-space-collapse widows", kInherited},
+    {"writing-mode", kInherited},
+    {"anchor-name anchor-scope animation-composition animation-range-end animation-range-start", kNotInherited},
+    {"animation-timeline app-region backface-visibility background-attachment background-blend-mode", kNotInherited},
+    {"baseline-source block-size border-block-end-color border-block-end-style border-block-end-width", kNotInherited},
+    {"border-block-start-color border-block-start-style border-block-start-width border-end-end-radius", kNotInherited},
+    {"border-end-start-radius border-image-outset border-image-repeat border-image-slice", kNotInherited},
+    {"border-image-source border-image-width border-inline-end-color border-inline-end-style", kNotInherited},
+    {"border-inline-end-width border-inline-start-color border-inline-start-style", kNotInherited},
+    {"border-inline-start-width border-start-end-radius border-start-start-radius box-decoration-break", kNotInherited},
+    {"break-after break-before break-inside clip column-count column-rule-color column-rule-style", kNotInherited},
+    {"column-rule-width column-span column-width contain contain-intrinsic-block-size", kNotInherited},
+    {"contain-intrinsic-height contain-intrinsic-inline-size contain-intrinsic-size", kNotInherited},
+    {"contain-intrinsic-width corner-bottom-left-shape corner-bottom-right-shape corner-end-end-shape", kNotInherited},
+    {"corner-end-start-shape corner-start-end-shape corner-start-start-shape corner-top-left-shape", kNotInherited},
+    {"corner-top-right-shape grid-area grid-column grid-column-end grid-column-start grid-row", kNotInherited},
+    {"grid-row-end grid-row-start grid-template grid-template-areas grid-template-columns", kNotInherited},
+    {"grid-template-rows initial-letter inline-size interest-delay-end interest-delay-start", kNotInherited},
+    {"mask-composite mask-image mask-mode mask-origin mask-position mask-size mask-type max-block-size", kNotInherited},
+    {"max-inline-size min-block-size min-inline-size mix-blend-mode object-position object-view-box", kNotInherited},
+    {"offset-anchor offset-distance offset-path offset-position offset-rotate overflow-anchor", kNotInherited},
+    {"overflow-block overflow-clip-margin overflow-inline overlay overscroll-behavior", kNotInherited},
+    {"overscroll-behavior-block overscroll-behavior-inline overscroll-behavior-x overscroll-behavior-y", kNotInherited},
+    {"perspective perspective-origin position-anchor position-area position-try-fallbacks", kNotInherited},
+    {"position-try-order position-visibility reading-flow reading-order scroll-behavior", kNotInherited},
+    {"scroll-initial-target scroll-margin scroll-margin-bottom scroll-margin-inline-end", kNotInherited},
+    {"scroll-margin-inline-start scroll-margin-left scroll-margin-right scroll-margin-top", kNotInherited},
+    {"scroll-marker-group scroll-padding scroll-padding-block-end scroll-padding-block-start", kNotInherited},
+    {"scroll-padding-bottom scroll-padding-inline-end scroll-padding-inline-start scroll-padding-left", kNotInherited},
+    {"scroll-padding-right scroll-padding-top scroll-target-group scroll-timeline-axis", kNotInherited},
+    {"scroll-timeline-name scrollbar-gutter scrollbar-width shape-image-threshold shape-margin", kNotInherited},
+    {"shape-outside text-box-trim text-decoration-color timeline-scope transform-style", kNotInherited},
+    {"transition-behavior unicode-bidi view-timeline-axis view-timeline-inset view-timeline-name", kNotInherited},
+    {"view-transition-class view-transition-group view-transition-name will-change zoom", kNotInherited},
+};
+
 }  // namespace
+
+const PropertyEntry* PropertyRegistry::find(std::string_view name) const {
+  const auto it = properties.find(name);
+  return it == properties.end() ? nullptr : &it->second;
+}
 
 const LonghandEntry* PropertyRegistry::find_longhand(std::string_view name) const {
   const auto it = longhands.find(name);
@@ -278,13 +339,38 @@ PropertyRegistry build_property_registry() {
   PropertyRegistry registry;
   registry.longhands.reserve(176);
   registry.shorthands.reserve(36);
+  registry.properties.reserve(420);
   for (const LonghandRow& row : kLonghands) {
     for (const std::string_view name : split_names(row.names)) {
       registry.longhands.emplace(name, LonghandEntry{initial_value(row.initial), name, row.parse, row.inherited});
+      registry.properties.emplace(name, PropertyEntry{name, row.inherited});
     }
   }
   for (const ShorthandRow& row : kShorthands) {
-    registry.shorthands.emplace(row.name, ShorthandEntry{split_names(row.longhands), row.expand});
+    ShorthandEntry entry{split_names(row.longhands), row.expand};
+    bool inherited = true;
+    for (const std::string_view longhand : entry.longhands) {
+      inherited = inherited && registry.longhands.at(longhand).inherited;
+    }
+    registry.shorthands.emplace(row.name, std::move(entry));
+    registry.properties.emplace(row.name, PropertyEntry{row.name, inherited});
+  }
+  for (const TextPropertyRow& row : kTextProperties) {
+    for (const std::string_view name : split_names(row.names)) {
+      if (!registry.properties.emplace(name, PropertyEntry{name, row.inherited}).second) {
+        base::invariant_failed("property listed twice in the registry: " + std::string(name));
+      }
+    }
+  }
+  for (const NamedApplier& applier : family_appliers()) {
+    const auto it = registry.properties.find(applier.name);
+    if (it == registry.properties.end()) {
+      base::invariant_failed("applier for a property the registry does not list: " + std::string(applier.name));
+    }
+    if (it->second.apply != nullptr) {
+      base::invariant_failed("two appliers for one property: " + std::string(applier.name));
+    }
+    it->second.apply = applier.apply;
   }
   return registry;
 }

@@ -1,6 +1,9 @@
-// The property registry: every CSS property the engine understands, 175 longhands and 36 shorthands, each with
-// its value parser or shorthand expander. Declaration expansion (expansion.h) is the only caller of the
-// parsers and expanders; other code only asks whether a name is a key.
+// The property registry: the one list of the CSS properties the engine knows. Each name has one entry in
+// `properties` (whether it inherits, and the applier that writes its values into a computed style); the 175
+// longhands and 36 shorthands whose values are parsed also have their value parser or shorthand expander, and the
+// other properties reach their appliers as the declared text. Declaration expansion (expansion.h) is the only
+// caller of the parsers and expanders; style resolution reaches the appliers through the name -> applier table
+// built from this registry (resolve/apply/appliers.h).
 //
 // Lookups compare the whole name byte for byte: no case folding, no prefix stripping, no aliases. Vendor and
 // alternative names ('-webkit-user-select', 'word-wrap') are entries of their own that share the standard
@@ -23,6 +26,18 @@
 
 namespace morva::web {
 
+struct Application;  // one declaration being applied: resolve/apply/application.h
+using ApplyHandler = void (*)(Application&);
+
+// One property name and what applies its values.
+struct PropertyEntry {
+  std::string_view name;        // equal to the entry's key
+  bool inherited = false;       // a shorthand inherits when all its longhands do; not read by the engine
+  ApplyHandler apply = nullptr;  // null: accepted without effect, or applied only through its longhands
+
+  friend bool operator==(const PropertyEntry&, const PropertyEntry&) = default;
+};
+
 struct LonghandEntry {
   PropertyValue initial;     // not read by the engine; kept for the catalogue's completeness
   std::string_view name;     // equal to the entry's key
@@ -43,15 +58,20 @@ struct ShorthandEntry {
 struct PropertyRegistry {
   std::unordered_map<std::string_view, LonghandEntry> longhands;
   std::unordered_map<std::string_view, ShorthandEntry> shorthands;
+  // Every property name: the longhands, the shorthands and the properties applied from their declared text.
+  std::unordered_map<std::string_view, PropertyEntry> properties;
 
   // The entry under exactly `name`, or null.
+  [[nodiscard]] const PropertyEntry* find(std::string_view name) const;
   [[nodiscard]] const LonghandEntry* find_longhand(std::string_view name) const;
   [[nodiscard]] const ShorthandEntry* find_shorthand(std::string_view name) const;
 
   friend bool operator==(const PropertyRegistry&, const PropertyRegistry&) = default;
 };
 
-// A new registry with exactly the engine's 175 longhands and 36 shorthands.
+// A new registry with exactly the engine's 175 longhands, 36 shorthands and 206 properties applied from their
+// text, each with its family's applier where it has one. Stops the program when an applier names no property or
+// two appliers name one.
 [[nodiscard]] PropertyRegistry build_property_registry();
 
 // The process-wide registry, built on the first call (other threads calling meanwhile wait for it) and the

@@ -18,41 +18,6 @@ void track_depth(char c, std::size_t& depth) {
 
 }  // namespace
 
-std::vector<std::string_view> split_top_level_commas(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t depth = 0;
-  std::size_t start = 0;
-  // Commas and parentheses are ASCII and never occur inside a multi-byte character, so bytes will do.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ',' && depth == 0) {
-      parts.push_back(base::trim_white_space(text.substr(start, i - start)));
-      start = i + 1;
-    } else {
-      track_depth(text[i], depth);
-    }
-  }
-  const std::string_view last = base::trim_white_space(text.substr(start));
-  if (!last.empty()) parts.push_back(last);
-  return parts;
-}
-
-std::vector<std::string_view> split_list_items(std::string_view text) {
-  std::vector<std::string_view> items;
-  std::size_t depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ',' && depth == 0) {
-      items.push_back(text.substr(start, i - start));
-      start = i + 1;
-    } else {
-      track_depth(text[i], depth);
-    }
-  }
-  const std::string_view last = text.substr(start);
-  if (!base::trim_white_space(last).empty()) items.push_back(last);
-  return items;
-}
-
 std::vector<std::string_view> split_top_level_whitespace(std::string_view text) {
   std::vector<std::string_view> parts;
   std::size_t depth = 0;

@@ -1,6 +1,7 @@
-// Cutting a value text into its parts before the parts are read: at top-level commas (layers) and at
-// top-level white space (space-separated values), plus the one-to-four box-side reader. Parentheses are
-// respected, so 'rgb(0, 0, 0)' and 'calc(1px + 2px)' stay whole; brackets, braces and quotes are not.
+// Cutting a value text into its parts before the parts are read: at top-level white space (space-separated
+// values), plus the one-to-four box-side reader. Parentheses are respected, so 'rgb(0, 0, 0)' and
+// 'calc(1px + 2px)' stay whole; brackets, braces and quotes are not. Comma-separated values are cut by
+// split_top_level_commas (support/text.h).
 #pragma once
 
 #include <optional>
@@ -10,16 +11,6 @@
 #include "morva-web/pipeline/support/properties/calc.h"
 
 namespace morva::web {
-
-// The parts between commas outside parentheses, each trimmed of Unicode white space. Empty parts count,
-// except a trailing one: 'a,,b' gives a, "", b; 'a,' gives a; an empty text gives none. The parts borrow
-// `text`.
-[[nodiscard]] std::vector<std::string_view> split_top_level_commas(std::string_view text);
-
-// The items of a comma-separated list (animation and transition longhands, shadow lists): the parts between
-// commas outside parentheses, untrimmed. Every part before a top-level comma counts, blank or not; the last
-// counts only when it is not blank, so 'a,' is one item and ' , b' two. The parts borrow `text`.
-[[nodiscard]] std::vector<std::string_view> split_list_items(std::string_view text);
 
 // The non-empty parts between runs of Unicode white space outside parentheses. The parts borrow `text`.
 [[nodiscard]] std::vector<std::string_view> split_top_level_whitespace(std::string_view text);

@@ -1,6 +1,6 @@
-// The five transform properties: transform, transform-origin, translate, rotate and scale. Transforms stay
-// two-dimensional: the list holds translate, scale, rotate, skew and 2D matrix functions, and every other
-// function (the 3D ones among them) is skipped.
+// The transform family: transform, transform-origin, translate, rotate and scale (read here), perspective,
+// backface visibility and motion paths. Transforms stay two-dimensional: the list holds translate, scale,
+// rotate, skew and 2D matrix functions, and every other function (the 3D ones among them) is skipped.
 #pragma once
 
 #include <string_view>

@@ -1,11 +1,14 @@
-#include "morva-web/pipeline/resolve/apply_ext/transform.h"
+#include "morva-web/pipeline/resolve/apply/transform.h"
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "morva-base/utf8.h"
+#include "morva-web/pipeline/resolve/apply/families.h"
+#include "morva-web/pipeline/resolve/apply/value_kinds.h"
 #include "morva-web/pipeline/resolve/helpers.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/properties/value_parse.h"
@@ -39,7 +42,7 @@ bool has_top_level_comma(std::string_view text) {
 // dropped.
 std::vector<std::string_view> split_arguments(std::string_view arguments) {
   if (!has_top_level_comma(arguments)) return split_top_level_whitespace(arguments);
-  std::vector<std::string_view> pieces = split_top_level_commas(arguments);
+  std::vector<std::string_view> pieces = split_top_level_commas(arguments, CommaParts::Trimmed);
   std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
   return pieces;
 }
@@ -122,7 +125,7 @@ class TransformListReader {
     if (name == "skew") return skew(split_arguments(arguments));
     if (name == "matrix") {
       std::vector<float> numbers;
-      for (const std::string_view piece : split_top_level_commas(arguments)) {
+      for (const std::string_view piece : split_top_level_commas(arguments, CommaParts::Trimmed)) {
         if (const auto number = read_number(piece)) numbers.push_back(*number);
       }
       if (numbers.size() != 6) return std::nullopt;
@@ -260,5 +263,51 @@ css::TransformFunction transform_matrix(float a, float b, float c, float d, floa
   function.matrix = {a, b, c, d, e, f};
   return function;
 }
+
+namespace {
+
+using S = css::ComputedStyle;
+
+template <const std::string_view& Name>
+void transform_property(Application& a) {
+  apply_transform_property(a.style, Name, a.value, a.font_size, a.viewport);
+}
+constexpr std::string_view kTransform = "transform";
+constexpr std::string_view kTransformOrigin = "transform-origin";
+constexpr std::string_view kTranslate = "translate";
+constexpr std::string_view kRotate = "rotate";
+constexpr std::string_view kScale = "scale";
+
+void perspective(Application& a) {
+  if (const auto px = converted_px(a)) {
+    a.style.perspective = *px;
+  } else if (const std::string* text = a.keyword(); text && *text == "none") {
+    a.style.perspective.reset();
+  }
+}
+
+void backface_visibility(Application& a) {
+  keyword_or(a, a.style.backface_visibility, css::BackfaceVisibility::Visible);
+}
+
+constexpr NamedApplier kAppliers[] = {
+    {kTransform, transform_property<kTransform>},
+    {kTransformOrigin, transform_property<kTransformOrigin>},
+    {kTranslate, transform_property<kTranslate>},
+    {kRotate, transform_property<kRotate>},
+    {kScale, transform_property<kScale>},
+    {"perspective", perspective},
+    {"backface-visibility", backface_visibility},
+    // Motion paths.
+    {"offset-path", text_field<&S::offset_path, Sentinel::None>},
+    {"offset-distance", text_number_field<&S::offset_distance>},
+    {"offset-rotate", text_field<&S::offset_rotate, Sentinel::None>},
+    {"offset-anchor", text_field<&S::offset_anchor, Sentinel::None>},
+    {"offset-position", text_field<&S::offset_position, Sentinel::None>},
+};
+
+}  // namespace
+
+std::span<const NamedApplier> transform_appliers() { return kAppliers; }
 
 }  // namespace morva::web
