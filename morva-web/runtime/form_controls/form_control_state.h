@@ -143,8 +143,4 @@ class FormControlStates {
   void forget(std::span<const NodeId> ids);
 };
 
-// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
-// when the node is not an input, textarea, select or button element.
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
-
 }  // namespace morva::web
