@@ -13,8 +13,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "morva-web/output/paint_records.h"
 #include "morva-web/runtime/form_controls/initial_state.h"
+#include "morva-web/runtime/form_controls/picker_mode.h"
 
 namespace morva::web {
 

@@ -8,6 +8,7 @@
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/form_controls/classification.h"
+#include "morva-web/runtime/form_controls/focus_ring.h"
 #include "morva-web/runtime/form_controls/form_control_state.h"
 #include "morva-web/runtime/form_controls/text_paint.h"
 
