@@ -16,6 +16,7 @@
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -167,7 +168,7 @@ BENCHMARK(BM_LargePageLayoutRealMeasurer)->Unit(benchmark::kMillisecond);
 void BM_LargePageLayoutSequenceRealMeasurer(benchmark::State& state) {
   const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
   morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
-  document.run_style_stage(800.0f, 600.0f);
+  run_style_stage(document, 800.0f, 600.0f);
   const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
   for (auto _ : state) {
     morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, {800.0f, 600.0f}, measurer, 0);

@@ -10,6 +10,7 @@
 #include "morva-base/text.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -41,7 +42,7 @@ BENCHMARK(BM_PipelineBuild)->Unit(benchmark::kMillisecond);
 void BM_PipelineStyleStage(benchmark::State& state) {
   morva::web::ViewDocument document = morva::web::build_view_document(page(), morva::web::FetchedTexts{}).document;
   for (auto _ : state) {
-    document.run_style_stage(kViewport.width, kViewport.height);
+    run_style_stage(document, kViewport.width, kViewport.height);
     benchmark::ClobberMemory();
   }
 }
@@ -49,7 +50,7 @@ BENCHMARK(BM_PipelineStyleStage)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineLayoutSequence(benchmark::State& state) {
   morva::web::ViewDocument document = morva::web::build_view_document(page(), morva::web::FetchedTexts{}).document;
-  document.run_style_stage(kViewport.width, kViewport.height);
+  run_style_stage(document, kViewport.width, kViewport.height);
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   for (auto _ : state) {
     morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, kViewport, measurer, 0);
@@ -95,7 +96,7 @@ void BM_DocumentHeapByStage(benchmark::State& state) {
     auto built = std::make_unique<morva::web::BuiltDocument>(
         morva::web::build_view_document(page(), morva::web::FetchedTexts{}));
     const std::size_t after_build = heap_in_use();
-    built->document.run_style_stage(kViewport.width, kViewport.height);
+    run_style_stage(built->document, kViewport.width, kViewport.height);
     const std::size_t after_style = heap_in_use();
     auto layout = std::make_unique<morva::web::LayoutOutput>(
         morva::web::run_layout_sequence(built->document, kViewport, measurer, 0));

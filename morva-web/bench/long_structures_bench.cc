@@ -7,6 +7,7 @@
 
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -29,7 +30,7 @@ std::string nested_blocks(std::int64_t depth) {
 
 void run_layout(benchmark::State& state, const std::string& html) {
   morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
-  document.run_style_stage(kViewport.width, kViewport.height);
+  run_style_stage(document, kViewport.width, kViewport.height);
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   for (auto _ : state) {
     morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, kViewport, measurer, 0);

@@ -12,9 +12,10 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/output/command_builder.h"
 #include "morva-web/output/paint_output.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace {
@@ -26,7 +27,7 @@ const morva::web::ViewDocument& laid_out_page() {
   static const morva::web::ViewDocument document = [] {
     const std::string page = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
     morva::web::ViewDocument built = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
-    built.run_style_stage(kWidth, kHeight);
+    run_style_stage(built, kWidth, kHeight);
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;
     const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(built.nodes, built.root);
     morva::web::compute_positions(built, morva::web::compute_sizes(host, kWidth, kHeight, measurer));

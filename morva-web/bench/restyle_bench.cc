@@ -9,6 +9,7 @@
 
 #include "morva-base/text.h"
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
 
 namespace {
@@ -19,7 +20,7 @@ const morva::web::ViewDocument& styled_page() {
   static const morva::web::ViewDocument page = [] {
     const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
     morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
-    document.run_style_stage(kViewport.width, kViewport.height);
+    run_style_stage(document, kViewport.width, kViewport.height);
     return document;
   }();
   return page;

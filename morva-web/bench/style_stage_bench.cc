@@ -12,6 +12,7 @@
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void BM_StyleStage(benchmark::State& state) {
   morva::web::ViewDocument& document = built.document;
   morva::web::CascadeStats stats;
   for (auto _ : state) {
-    stats = document.run_style_stage(1280, 800);
+    stats = run_style_stage(document, 1280, 800);
     benchmark::DoNotOptimize(document);
   }
 
@@ -89,7 +90,7 @@ void BM_StyleStage(benchmark::State& state) {
   }
   morva::web::BuiltDocument fresh = morva::web::build_view_document(styled_page(), morva::web::FetchedTexts{});
   const std::size_t before = heap_in_use();
-  (void)fresh.document.run_style_stage(1280, 800);
+  (void)run_style_stage(fresh.document, 1280, 800);
   const std::size_t grown = heap_in_use() - before;
   const double nodes = static_cast<double>(document.nodes.size());
 

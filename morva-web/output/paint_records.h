@@ -19,6 +19,7 @@
 #include "morva-base/geometry.h"
 #include "morva-css/computed_style.h"
 #include "morva-web/pipeline/support/named_enum.h"
+#include "morva-web/runtime/form_controls/picker_mode.h"
 
 namespace morva::web {
 
@@ -166,9 +167,6 @@ struct ColorControlPaint {
 
   friend bool operator==(const ColorControlPaint&, const ColorControlPaint&) = default;
 };
-
-#define MORVA_WEB_DATE_TIME_PICKER_MODE(X) X(Days) X(Months) X(Years)
-MORVA_WEB_NAMED_ENUM(DateTimePickerMode, MORVA_WEB_DATE_TIME_PICKER_MODE)
 
 struct DateTimePickerDayPaint {
   std::string value;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "morva-base/text.h"
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
+#include "morva-web/runtime/form_controls/paint.h"
 #include "morva-web/runtime/runtime_mutations.h"
 
 namespace morva::web {
@@ -74,12 +76,6 @@ MutationRecord canvas_repaint_record(NodeId id) {
   return MutationRecord{.kind = {MutationKind::Repaint{}}, .target = id, .flags = mutation_flags::kRepaint};
 }
 
-std::optional<std::string_view> ViewDocument::tag_name(NodeId id) const {
-  const std::optional<NodeParts> parts = node_parts(id);
-  if (!parts || !parts->kind.is_element()) return std::nullopt;
-  return parts->tag.as_str();
-}
-
 bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::string_view value) {
   std::vector<MutationRecord> records;
   bool changed = false;
@@ -91,7 +87,7 @@ bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::
       changed = doc->set_attribute(id, name, value);
       if (changed) {
         records.push_back(attribute_mutation_record(id, name));
-        doc->refresh_enclosing_inline_svg(id);
+        refresh_enclosing_inline_svg(*doc, id);
       }
       records.push_back(canvas_repaint_record(id));
     } else {
@@ -99,7 +95,7 @@ bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::
       if (changed) {
         records.push_back(attribute_mutation_record(id, name));
         if (equals_ignoring_ascii_case(name, "type")) build_form_control_paint(*doc, *form_controls.borrow_mut(), id);
-        doc->refresh_enclosing_inline_svg(id);
+        refresh_enclosing_inline_svg(*doc, id);
       }
     }
   }
@@ -120,7 +116,7 @@ bool RuntimeMutationLayer::remove_attribute(NodeId id, std::string_view name) {
       } else if (is_canvas_size(*doc, id, name)) {
         ++(*canvas_backings.borrow_mut())[id];
       }
-      doc->refresh_enclosing_inline_svg(id);
+      refresh_enclosing_inline_svg(*doc, id);
     }
   }
   record_mutations(std::move(records));

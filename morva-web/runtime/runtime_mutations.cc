@@ -2,6 +2,9 @@
 
 #include <tuple>
 
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
+#include "morva-web/runtime/form_controls/paint.h"
+
 namespace morva::web {
 
 RuntimeMutationLayer::RuntimeMutationLayer(base::SharedCell<ViewDocument> document,
@@ -22,10 +25,10 @@ bool RuntimeMutationLayer::insert_child(NodeId parent, NodeId child) {
     const std::optional<NodeId> previous_parent = doc->parent(child);
     std::tie(moved, records) = doc->insert_child_records(parent, child);
     if (moved) {
-      doc->refresh_form_controls_in_subtree(*form_controls.borrow_mut(), child);
-      doc->refresh_inline_svgs_in_subtree(child);
-      doc->refresh_enclosing_inline_svg(parent);
-      if (previous_parent && *previous_parent != parent) doc->refresh_enclosing_inline_svg(*previous_parent);
+      refresh_form_controls_in_subtree(*doc, *form_controls.borrow_mut(), child);
+      refresh_inline_svgs_in_subtree(*doc, child);
+      refresh_enclosing_inline_svg(*doc, parent);
+      if (previous_parent && *previous_parent != parent) refresh_enclosing_inline_svg(*doc, *previous_parent);
     }
   }
   record_mutations(std::move(records));

@@ -12,6 +12,7 @@
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/pipeline/parse/parsed_html.h"
 
 namespace morva::web {
@@ -27,12 +28,12 @@ class StyledPage {
  public:
   explicit StyledPage(std::string_view html, float width = 800, float height = 600)
       : built_(build_view_document(html, FetchedTexts{})) {
-    stats_ = document().run_style_stage(width, height);
+    stats_ = run_style_stage(document(), width, height);
   }
 
   ViewDocument& document() { return built_.document; }
   const CascadeStats& stats() const { return stats_; }
-  void restyle() { stats_ = document().run_style_stage(800, 600); }
+  void restyle() { stats_ = run_style_stage(document(), 800, 600); }
 
   // The element whose id attribute is `id`.
   NodeId id(std::string_view element_id) {
@@ -189,7 +190,7 @@ TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
   BuiltDocument built = build_view_document(
       R"html(<style id="s">#p::before{content:"a" url(x.png) "b"}</style><p id="p">x</p>)html", FetchedTexts{});
   ViewDocument& doc = built.document;
-  (void)doc.run_style_stage(800, 600);
+  (void)run_style_stage(doc, 800, 600);
   NodeId p = 0;
   for (const auto& [id, node] : doc.nodes) {
     if (node.attributes.get("id") == "p") p = id;
@@ -200,7 +201,7 @@ TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
   for (auto& [id, node] : doc.nodes) {
     if (node.style) node.style->body = "#p::before{content:\"z\"}";
   }
-  (void)doc.run_style_stage(800, 600);
+  (void)run_style_stage(doc, 800, 600);
   EXPECT_EQ(generated_children(doc, p, "before"), std::vector<NodeId>{before.front()});
   EXPECT_EQ(generated_texts(doc, p, "before"), std::vector<std::string>{"z"});
   EXPECT_FALSE(doc.contains(before[1]));
@@ -210,7 +211,7 @@ TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
   for (auto& [id, node] : doc.nodes) {
     if (node.style) node.style->body = "#p{color:red}";
   }
-  (void)doc.run_style_stage(800, 600);
+  (void)run_style_stage(doc, 800, 600);
   EXPECT_TRUE(generated_children(doc, p, "before").empty());
   EXPECT_FALSE(doc.contains(before.front()));
   EXPECT_EQ(doc.node(p)->children.size(), 1U);
@@ -241,7 +242,7 @@ TEST(CascadePass, SharedRunRecordsAgreeWithTheDirectComputation) {
     <table><tr><td valign="top" width="40">x</td><td valign="top" width="40">y</td><td bgcolor="red">z</td></tr>
     </table>)html", FetchedTexts{});
   ViewDocument& doc = built.document;
-  (void)doc.run_style_stage(800, 600);
+  (void)run_style_stage(doc, 800, 600);
   const StyleSheet sheet = StyleSheet::from_sources(document_sheet_sources(doc), 800, 600);
   const Viewport viewport{800, 600};
   int interaction_nodes = 0;
@@ -322,7 +323,7 @@ TEST(CascadePass, TheDetailLineIsPrintedFromAThousandElements) {
 BuiltDocument expect_walks_agree(const std::string& html) {
   BuiltDocument live = build_view_document(html, FetchedTexts{});
   BuiltDocument parsed = build_view_document(html, FetchedTexts{});
-  (void)live.document.run_style_stage(800, 600);
+  (void)run_style_stage(live.document, 800, 600);
 
   const StyleSheet sheet = StyleSheet::from_sources(document_sheet_sources(parsed.document), 800, 600);
   const ParsedHtml parse = ParsedHtml::parse(html);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
 #include "morva-web/model/view_document/dynamic_export.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/tests/deep_chain.h"
@@ -28,7 +29,7 @@ TEST(DeepTreeTest, AHundredThousandLevelChainIsWalkedWithoutRecursion) {
   EXPECT_EQ(document.elements_by_tag_name("G").size(), kDepth);
 
   std::string markup;
-  document.write_svg_markup(document.root, markup);
+  write_svg_markup(document, document.root, markup);
   EXPECT_NE(markup.find("<g><g>end</g></g></g>"), std::string::npos);
   EXPECT_TRUE(markup.ends_with("</g></g></svg>"));
   EXPECT_EQ(markup.size(), std::string(R"(<svg xmlns="http://www.w3.org/2000/svg">)").size() + kDepth * 7 + 3 + 6);

@@ -19,7 +19,7 @@ struct Page {
     return built.document.node(id(value))->attributes.contains("checked");
   }
   ControlActivation click(const std::string& value) {
-    return built.document.activate_control(built.form_controls, id(value));
+    return activate_control(built.document, built.form_controls, id(value));
   }
   ViewDocument& document() { return built.document; }
   FormControlStates& states() { return built.form_controls; }
@@ -50,7 +50,7 @@ TEST(FormControlQueryTest, ClicksFindTheirControl) {
     EXPECT_EQ(document.labeled_control(page.id(c.clicked)), expected) << c.clicked;
   }
   EXPECT_EQ(document.labeled_control(9999), std::nullopt);
-  EXPECT_TRUE(document.is_control_interactive(page.built.form_controls, page.id("hidden")));
+  EXPECT_TRUE(is_control_interactive(document, page.built.form_controls, page.id("hidden")));
   EXPECT_FALSE(document.is_labelable(page.id("hidden")));
 }
 
@@ -60,19 +60,19 @@ TEST(FormControlQueryTest, DisabledAndTextEditable) {
       "<select id=sel></select><fieldset disabled><input id=in-set></fieldset><option id=opt>o</option>");
   const ViewDocument& document = page.document();
   const FormControlStates& states = page.states();
-  EXPECT_TRUE(document.is_text_editable(states, page.id("text")));  // read-only still counts
-  EXPECT_FALSE(document.is_text_editable(states, page.id("off")));
-  EXPECT_TRUE(document.is_control_disabled(states, page.id("off")));
-  EXPECT_FALSE(document.is_text_editable(states, page.id("box")));
-  EXPECT_TRUE(document.is_text_editable(states, page.id("area")));
-  EXPECT_FALSE(document.is_text_editable(states, page.id("sel")));
-  EXPECT_FALSE(document.is_control_disabled(states, page.id("in-set")));  // ancestors never disable
-  EXPECT_FALSE(document.is_control_interactive(states, page.id("opt")));
+  EXPECT_TRUE(is_text_editable(document, states, page.id("text")));  // read-only still counts
+  EXPECT_FALSE(is_text_editable(document, states, page.id("off")));
+  EXPECT_TRUE(is_control_disabled(document, states, page.id("off")));
+  EXPECT_FALSE(is_text_editable(document, states, page.id("box")));
+  EXPECT_TRUE(is_text_editable(document, states, page.id("area")));
+  EXPECT_FALSE(is_text_editable(document, states, page.id("sel")));
+  EXPECT_FALSE(is_control_disabled(document, states, page.id("in-set")));  // ancestors never disable
+  EXPECT_FALSE(is_control_interactive(document, states, page.id("opt")));
   // The state's flags decide once there is one.
   page.states().get_mut(page.id("text")).text_control = false;
-  EXPECT_FALSE(document.is_text_editable(states, page.id("text")));
+  EXPECT_FALSE(is_text_editable(document, states, page.id("text")));
   page.states().get_mut(page.id("box")).disabled = true;
-  EXPECT_FALSE(document.is_control_interactive(states, page.id("box")));
+  EXPECT_FALSE(is_control_interactive(document, states, page.id("box")));
 }
 
 // A live node under `parent` (none for a root), made by hand: the HTML parser drops elements other than
@@ -218,13 +218,13 @@ TEST(FormControlActivationTest, SelectPopupsHighlightAndChoose) {
       "<select id=s><option id=a value=x>a<option id=b selected>b<option id=c>c</select>"
       "<select id=empty></select><select id=off disabled><option>o</select><p id=p>p</p>");
   const NodeId s = page.id("s");
-  EXPECT_EQ(page.document().open_select_popup(page.states(), s), FormPopupUpdate::repaint(s));
+  EXPECT_EQ(open_select_popup(page.document(), page.states(), s), FormPopupUpdate::repaint(s));
   EXPECT_EQ(page.states().get(s)->active_option, 1u);
   EXPECT_TRUE(page.states().get(s)->popup_open);
-  ASSERT_TRUE(page.document().open_select_popup(page.states(), page.id("empty")));
+  ASSERT_TRUE(open_select_popup(page.document(), page.states(), page.id("empty")));
   EXPECT_EQ(page.states().get(page.id("empty"))->active_option, 0u);
-  EXPECT_EQ(page.document().open_select_popup(page.states(), page.id("off")), std::nullopt);
-  EXPECT_EQ(page.document().open_select_popup(page.states(), page.id("p")), std::nullopt);
+  EXPECT_EQ(open_select_popup(page.document(), page.states(), page.id("off")), std::nullopt);
+  EXPECT_EQ(open_select_popup(page.document(), page.states(), page.id("p")), std::nullopt);
 
   EXPECT_EQ(set_select_value(page.document(), page.states(), s, 3), std::nullopt);
   const std::optional<FormPopupUpdate> chosen = set_select_value(page.document(), page.states(), s, 0);

@@ -15,7 +15,7 @@ struct SvgPage {
   [[nodiscard]] NodeId by_id(const std::string& id) const { return built.document.id_index.at(id); }
   std::string markup(const std::string& id) {
     std::string out;
-    document().write_svg_markup(by_id(id), out);
+    write_svg_markup(document(), by_id(id), out);
     return out;
   }
   BuiltDocument built;
@@ -45,9 +45,9 @@ TEST(SvgMarkupTest, ElementsAttributesAndText) {
   document.insert_detached(DetachedViewNode{.node_id = comment, .kind = NodeKind::comment("c")});
   document.link_detached_child(group, comment);
   std::string out;
-  document.write_svg_markup(group, out);
+  write_svg_markup(document, group, out);
   EXPECT_EQ(out, "<g></g>");
-  document.write_svg_markup(777777, out);
+  write_svg_markup(document, 777777, out);
   EXPECT_EQ(out, "<g></g>");
 }
 
@@ -56,22 +56,22 @@ TEST(SvgMarkupTest, AnSvgWithASourceIsAnImageReference) {
   ViewDocument& document = page.document();
   const NodeId outer = page.by_id("outer");
   const NodeId inner = page.by_id("inner");
-  ASSERT_TRUE(document.refresh_inline_svg(inner));
-  EXPECT_TRUE(document.is_inline_svg(inner));
+  ASSERT_TRUE(refresh_inline_svg(document, inner));
+  EXPECT_TRUE(is_inline_svg(document, inner));
 
   document.set_attribute(inner, "src", "a.svg");
-  EXPECT_TRUE(document.is_inline_svg(inner));  // it still holds markup
-  EXPECT_FALSE(document.refresh_inline_svg(inner));
+  EXPECT_TRUE(is_inline_svg(document, inner));  // it still holds markup
+  EXPECT_FALSE(refresh_inline_svg(document, inner));
   EXPECT_FALSE(document.node(inner)->svg.has_value());
-  EXPECT_FALSE(document.is_inline_svg(inner));
+  EXPECT_FALSE(is_inline_svg(document, inner));
 
   // The enclosing refresh passes over it to the svg above.
   const NodeId rect = document.node(inner)->children.at(0);
   document.node(outer)->svg.reset();
-  document.refresh_enclosing_inline_svg(rect);
+  refresh_enclosing_inline_svg(document, rect);
   ASSERT_TRUE(document.node(outer)->svg.has_value());
   EXPECT_NE(document.node(outer)->svg->markup.find(R"(id="inner" src="a.svg"><rect/></svg>)"), std::string::npos);
-  EXPECT_FALSE(document.refresh_inline_svg(page.by_id("g")));
+  EXPECT_FALSE(refresh_inline_svg(document, page.by_id("g")));
 }
 
 TEST(SvgStyleTest, CurrentColorBecomesTheComputedColor) {
@@ -86,7 +86,7 @@ TEST(SvgStyleTest, CurrentColorBecomesTheComputedColor) {
     const NodeId svg = page.by_id("s");
     document.node(svg)->custom_properties.emplace();
     document.node(svg)->computed_style.make_mut().color = c.color;
-    ASSERT_TRUE(document.refresh_inline_svg(svg));
+    ASSERT_TRUE(refresh_inline_svg(document, svg));
     const std::string& markup = document.node(svg)->svg->markup;
     EXPECT_NE(markup.find(std::string("fill=\"") + c.expected + "\""), std::string::npos) << markup;
     EXPECT_NE(markup.find(std::string("stroke=\"") + c.expected + "\""), std::string::npos) << markup;
@@ -126,7 +126,7 @@ TEST(SvgStyleTest, TheInheritedFontGoesOnTheRootTag) {
     document.node(svg)->custom_properties.emplace();
     document.node(svg)->computed_style.make_mut().font.family = c.family;
     document.node(svg)->computed_style.make_mut().font.size = c.size;
-    ASSERT_TRUE(document.refresh_inline_svg(svg));
+    ASSERT_TRUE(refresh_inline_svg(document, svg));
     EXPECT_TRUE(document.node(svg)->svg->markup.starts_with(c.expected_root)) << document.node(svg)->svg->markup;
   }
 }
@@ -137,7 +137,7 @@ TEST(SvgStyleTest, ASelfClosedRootKeepsItsSlashLast) {
   const NodeId svg = page.by_id("s");
   document.node(svg)->svg = InlineSvgBody{R"(<svg width="1" />)"};
   document.node(svg)->computed_style.make_mut().font.family = "Inter";
-  document.serialize_inline_svg(svg, css::Color::black(), {});
+  serialize_inline_svg(document, svg, css::Color::black(), {});
   EXPECT_EQ(document.node(svg)->svg->markup, R"(<svg width="1"  font-family="Inter"/>)");
 }
 
@@ -147,7 +147,7 @@ std::string styled(const char* html, CustomPropertyMap properties) {
   ViewDocument& document = page.document();
   const NodeId svg = page.by_id("s");
   document.node(svg)->custom_properties = std::move(properties);
-  EXPECT_TRUE(document.refresh_inline_svg(svg));
+  EXPECT_TRUE(refresh_inline_svg(document, svg));
   return document.node(svg)->svg->markup;
 }
 

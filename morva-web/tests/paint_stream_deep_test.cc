@@ -7,6 +7,7 @@
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/output/paint_stream.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "paint_stream_fixture.h"
 
@@ -17,7 +18,7 @@ TEST(DeepPaintTest, AHundredThousandLevelDocumentLaysOutAndPaints) {
   constexpr NodeId kDepth = 100'000;
   ViewDocument document = testing::deep_chain_document(kDepth);
 
-  document.run_style_stage(800, 600);
+  run_style_stage(document, 800, 600);
   const testing::FixedAdvanceTextMeasurer measurer;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   compute_positions(document, compute_sizes(host, 800, 600, measurer));

@@ -13,8 +13,9 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/output/paint_stream.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "morva-web/tests/deep_chain.h"
 
@@ -23,7 +24,7 @@ namespace morva::web::testing {
 // The page built, styled and laid out at the viewport, as the layout tool does it.
 inline ViewDocument lay_out(std::string_view html, float width = 800.0f, float height = 600.0f) {
   ViewDocument document = build_view_document(html, FetchedTexts{}).document;
-  document.run_style_stage(width, height);
+  run_style_stage(document, width, height);
   const FixedAdvanceTextMeasurer measurer;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   compute_positions(document, compute_sizes(host, width, height, measurer));

@@ -73,20 +73,20 @@ TEST(SerializeHtmlTest, DetachedNodesSerialiseAndUnknownIdsWriteNothing) {
 TEST(QuerySelectorTest, QueriesWalkThePreOrderFromTheStartNodeItself) {
   Page page(R"(<div id="a" class="x"><p id="b" class="x"><i id="c" class="x"></i></p><p id="d"></p></div>)");
   const NodeId a = page.by_id("a");
-  EXPECT_EQ(page.document.query_selector(a, ".x"), a);
-  EXPECT_EQ(page.document.query_selector_all(a, ".x"), (Ids{a, page.by_id("b"), page.by_id("c")}));
-  EXPECT_EQ(page.document.query_selector_all(page.document.root, "div > p"), (Ids{page.by_id("b"), page.by_id("d")}));
-  EXPECT_EQ(page.document.query_selector(page.by_id("d"), ".x"), std::nullopt);
+  EXPECT_EQ(query_selector(page.document, a, ".x"), a);
+  EXPECT_EQ(query_selector_all(page.document, a, ".x"), (Ids{a, page.by_id("b"), page.by_id("c")}));
+  EXPECT_EQ(query_selector_all(page.document, page.document.root, "div > p"), (Ids{page.by_id("b"), page.by_id("d")}));
+  EXPECT_EQ(query_selector(page.document, page.by_id("d"), ".x"), std::nullopt);
 
   // A selector that does not parse is no error: nothing, and an empty list.
-  EXPECT_EQ(page.document.query_selector(a, "["), std::nullopt);
-  EXPECT_TRUE(page.document.query_selector_all(a, "[").empty());
+  EXPECT_EQ(query_selector(page.document, a, "["), std::nullopt);
+  EXPECT_TRUE(query_selector_all(page.document, a, "[").empty());
 
   const base::Result<css::SelectorList> list = css::parse_selector_list("p.x");
   ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(page.document.element_matches(page.by_id("b"), *list));
-  EXPECT_FALSE(page.document.element_matches(a, *list));
-  EXPECT_FALSE(page.document.element_matches(999999, *list));
+  EXPECT_TRUE(element_matches(page.document, page.by_id("b"), *list));
+  EXPECT_FALSE(element_matches(page.document, a, *list));
+  EXPECT_FALSE(element_matches(page.document, 999999, *list));
 }
 
 TEST(QuerySelectorTest, DetachedElementsNeverMatch) {
@@ -95,8 +95,8 @@ TEST(QuerySelectorTest, DetachedElementsNeverMatch) {
   const NodeId outer = document.create_element("section");
   const NodeId inner = document.create_element("section");
   document.link_detached_child(outer, inner);
-  EXPECT_EQ(document.query_selector(outer, "section"), std::nullopt);
-  EXPECT_TRUE(document.query_selector_all(outer, "*").empty());
+  EXPECT_EQ(query_selector(document, outer, "section"), std::nullopt);
+  EXPECT_TRUE(query_selector_all(document, outer, "*").empty());
 }
 
 TEST(TreeReadTest, ChildrenParentsAndDescendantsSpanLiveAndDetachedNodes) {

@@ -16,6 +16,7 @@
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/relayout_subtree/layout_subtree.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -30,7 +31,7 @@ constexpr float kHeight = 600.0f;
 // A page styled by its style attributes and laid out whole.
 struct Page {
   explicit Page(std::string_view html) : document(build_view_document(html, FetchedTexts{}).document) {
-    (void)document.run_style_stage(kWidth, kHeight);
+    (void)run_style_stage(document, kWidth, kHeight);
     lay_out(document);
   }
 

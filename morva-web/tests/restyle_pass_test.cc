@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-web/pipeline/cascade/generated_content.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/pipeline/stylesheet/rule_matching.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -22,7 +23,7 @@ constexpr Viewport kViewport{800.0f, 600.0f};
 
 ViewDocument styled(std::string_view html) {
   ViewDocument document = build_view_document(html, FetchedTexts{}).document;
-  document.run_style_stage(kViewport.width, kViewport.height);
+  run_style_stage(document, kViewport.width, kViewport.height);
   return document;
 }
 
@@ -105,7 +106,7 @@ TEST(RestyleRules, TakeEnabledSheetsInTreeOrderThenAdoptedWithTheirMedia) {
   (void)restyle(document, {}, true);
   EXPECT_EQ(style(document, "p").color, kRed);
   // A fresh style stage agrees.
-  document.run_style_stage(kViewport.width, kViewport.height);
+  run_style_stage(document, kViewport.width, kViewport.height);
   EXPECT_EQ(style(document, "p").color, kRed);
 }
 

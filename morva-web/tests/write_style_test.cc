@@ -51,39 +51,39 @@ TEST(InlineStyleTest, RemovingAPropertyRewritesTheAttributeAndResetsTheComputedV
   node.computed_style.make_mut().border.top.width = 3;
   node.computed_style.make_mut().margin.left = css::LengthPercentageAuto::px(4);
 
-  EXPECT_TRUE(document.write_style_property(div, "width"));
-  EXPECT_EQ(document.style_attribute(div), "color: red; grid-area: a;");
+  EXPECT_TRUE(write_style_property(document, div, "width"));
+  EXPECT_EQ(style_attribute(document, div), "color: red; grid-area: a;");
   EXPECT_EQ(node.computed_style->width, css::ComputedStyle::default_value().width);
   EXPECT_EQ(node.element_data->inline_style, "color: red; grid-area: a;");
 
   // Not a reset name: only the attribute changes, and the answer is whether it did.
-  EXPECT_TRUE(document.write_style_property(div, "grid-area"));
-  EXPECT_EQ(document.style_attribute(div), "color: red;");
-  EXPECT_FALSE(document.write_style_property(div, "grid-area"));
+  EXPECT_TRUE(write_style_property(document, div, "grid-area"));
+  EXPECT_EQ(style_attribute(document, div), "color: red;");
+  EXPECT_FALSE(write_style_property(document, div, "grid-area"));
 
   // Any border- property resets the border record; margin-left one side. A name that is no property resets
   // nothing, however it starts.
   node.computed_style.make_mut().border.top.width = 3;
   document.set_attribute(div, "style", "color: red; border-foo: 1px");
-  EXPECT_TRUE(document.write_style_property(div, "border-foo"));
+  EXPECT_TRUE(write_style_property(document, div, "border-foo"));
   EXPECT_EQ(node.computed_style->border.top.width, 3.0f);
-  EXPECT_TRUE(document.write_style_property(div, "border-radius"));
+  EXPECT_TRUE(write_style_property(document, div, "border-radius"));
   EXPECT_EQ(node.computed_style->border.top.width, 0.0f);
-  EXPECT_TRUE(document.write_style_property(div, "margin-left"));
+  EXPECT_TRUE(write_style_property(document, div, "margin-left"));
   EXPECT_EQ(node.computed_style->margin.left, css::LengthPercentageAuto::zero());
 
   // The last declaration goes: the attribute goes with it.
-  EXPECT_TRUE(document.write_style_property(div, "color"));
-  EXPECT_EQ(document.style_attribute(div), std::nullopt);
+  EXPECT_TRUE(write_style_property(document, div, "color"));
+  EXPECT_EQ(style_attribute(document, div), std::nullopt);
   EXPECT_FALSE(document.node(div)->attributes.contains("style"));
 
   // A detached element: the attribute only.
   const NodeId loose = document.create_element("p");
   document.set_attribute(loose, "style", "width: 1px; top: 0");
-  EXPECT_TRUE(document.write_style_property(loose, "width"));
-  EXPECT_EQ(document.style_attribute(loose), "top: 0;");
-  EXPECT_FALSE(document.write_style_property(loose, "width"));
-  EXPECT_FALSE(document.write_style_property(123456, "width"));
+  EXPECT_TRUE(write_style_property(document, loose, "width"));
+  EXPECT_EQ(style_attribute(document, loose), "top: 0;");
+  EXPECT_FALSE(write_style_property(document, loose, "width"));
+  EXPECT_FALSE(write_style_property(document, 123456, "width"));
 }
 
 }  // namespace

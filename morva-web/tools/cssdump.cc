@@ -18,10 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-css/computed_style_json.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/model/view_document/stylesheet_rules.h"
+#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/pipeline/stylesheet/media_query.h"
 #include "morva-web/pipeline/stylesheet/style_sheet.h"
 
@@ -113,7 +114,7 @@ int print_page_styles(const std::string& html, const Viewport& viewport, const s
   }
   web::BuiltDocument built = web::build_view_document(html, web::FetchedTexts{});
   web::ViewDocument& document = built.document;
-  (void)document.run_style_stage(viewport.width, viewport.height);
+  (void)run_style_stage(document, viewport.width, viewport.height);
   std::vector<std::pair<web::NodeId, std::size_t>> work{{document.root, 0}};
   while (!work.empty()) {
     const auto [id, depth] = work.back();

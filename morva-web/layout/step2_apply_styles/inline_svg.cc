@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/pipeline/parse/markup_escape.h"
 #include "morva-web/pipeline/support/properties/color_declaration.h"
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 #include "morva-web/pipeline/support/text.h"
@@ -96,27 +97,6 @@ void resolve_color_attributes(std::string& markup, const CustomPropertyMap& cust
 
 }  // namespace
 
-void append_escaped_text(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-}
-
-void append_escaped_attribute_value(std::string& out, std::string_view value) {
-  for (const char c : value) {
-    if (c == '"') {
-      out += "&quot;";
-    } else {
-      append_escaped_text(out, std::string_view(&c, 1));
-    }
-  }
-}
-
 bool root_tag_declares(std::string_view tag_text, std::string_view name) {
   const std::string spaced = " " + std::string(name) + "=";
   return tag_text.find(spaced + "\"") != std::string_view::npos ||
@@ -159,13 +139,13 @@ std::string svg_font_size_text(float size) {
   return written;
 }
 
-bool ViewDocument::is_inline_svg(NodeId id) const {
-  const ViewNode* live = node(id);
+bool is_inline_svg(const ViewDocument& document, NodeId id) {
+  const ViewNode* live = document.node(id);
   return live != nullptr && live->tag == TagKind::Svg && (live->svg || !live->attributes.contains("src"));
 }
 
-bool ViewDocument::refresh_inline_svg(NodeId id) {
-  ViewNode* live = node(id);
+bool refresh_inline_svg(ViewDocument& document, NodeId id) {
+  ViewNode* live = document.node(id);
   if (live == nullptr || live->tag != TagKind::Svg) return false;
   if (live->attributes.contains("src")) {
     live->svg.reset();
@@ -173,36 +153,36 @@ bool ViewDocument::refresh_inline_svg(NodeId id) {
   }
   std::string markup;
   markup.reserve(kInitialMarkupCapacity);
-  write_svg_markup(id, markup);
+  write_svg_markup(document, id, markup);
   live->svg = InlineSvgBody{std::move(markup)};
   if (live->custom_properties) {
     const CustomPropertyMap custom_properties = *live->custom_properties;
-    serialize_inline_svg(id, live->computed_style->color, custom_properties);
+    serialize_inline_svg(document, id, live->computed_style->color, custom_properties);
   }
   return true;
 }
 
-void ViewDocument::refresh_inline_svgs_in_subtree(NodeId id) {
+void refresh_inline_svgs_in_subtree(ViewDocument& document, NodeId id) {
   // A refresh rewrites only the svg's own markup, never a children list the walk reads.
-  visit_live_subtree(id, false, [this](NodeId current, const ViewNode&) {
-    if (is_inline_svg(current)) refresh_inline_svg(current);
+  document.visit_live_subtree(id, false, [&document](NodeId current, const ViewNode&) {
+    if (is_inline_svg(document, current)) refresh_inline_svg(document, current);
   });
 }
 
-void ViewDocument::refresh_enclosing_inline_svg(NodeId id) {
-  if (is_inline_svg(id)) {
-    refresh_inline_svg(id);
+void refresh_enclosing_inline_svg(ViewDocument& document, NodeId id) {
+  if (is_inline_svg(document, id)) {
+    refresh_inline_svg(document, id);
     return;
   }
-  for (NodeId ancestor : ancestors(id)) {
-    if (is_inline_svg(ancestor)) {
-      refresh_inline_svg(ancestor);
+  for (NodeId ancestor : document.ancestors(id)) {
+    if (is_inline_svg(document, ancestor)) {
+      refresh_inline_svg(document, ancestor);
       return;
     }
   }
 }
 
-void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
+void write_svg_markup(const ViewDocument& document, NodeId id, std::string& out) {
   // An explicit stack of pending nodes and pending closing tags: scripts can nest deeper than the call stack.
   struct Step {
     NodeId id;
@@ -212,7 +192,7 @@ void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
   while (!work.empty()) {
     const Step step = work.back();
     work.pop_back();
-    const std::optional<NodeParts> parts = node_parts(step.id);
+    const std::optional<ViewDocument::NodeParts> parts = document.node_parts(step.id);
     if (!parts) continue;
     if (step.closes) {
       out += "</";
@@ -251,8 +231,9 @@ void ViewDocument::write_svg_markup(NodeId id, std::string& out) const {
   }
 }
 
-void ViewDocument::serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties) {
-  const ViewNode* live = node(id);
+void serialize_inline_svg(ViewDocument& document, NodeId id, css::Color color,
+                          const CustomPropertyMap& custom_properties) {
+  const ViewNode* live = document.node(id);
   if (live == nullptr || !live->svg) return;
   std::string markup = live->svg->markup;
 
@@ -299,7 +280,7 @@ void ViewDocument::serialize_inline_svg(NodeId id, css::Color color, const Custo
     }
   }
 
-  if (ViewNode* still_live = node(id); still_live != nullptr && still_live->svg) {
+  if (ViewNode* still_live = document.node(id); still_live != nullptr && still_live->svg) {
     still_live->svg->markup = std::move(markup);
   }
 }

@@ -1,13 +1,14 @@
 // Inline svg markup: an `svg` element written in the page is drawn from text, rebuilt from its subtree when
 // the subtree changes and then given the element's computed style (the SVG renderer sees only the markup).
-// The document operations are `ViewDocument::refresh_inline_svg` and its neighbours; these are their text
-// helpers.
+// The document operations below, and the text helpers they share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "morva-css/values/color.h"
+#include "morva-web/pipeline/support/properties/var_resolve.h"
 
 namespace morva::web {
 
@@ -25,9 +26,20 @@ inline constexpr std::string_view kSvgNamespaceUri = "http://www.w3.org/2000/svg
 // decimals without trailing zeros.
 [[nodiscard]] std::string svg_font_size_text(float size);
 
-// Appends markup text with '&', '<' and '>' written as character references.
-void append_escaped_text(std::string& out, std::string_view text);
-// Appends `value` with '"', '&', '<' and '>' written as character references.
-void append_escaped_attribute_value(std::string& out, std::string_view value);
+using NodeId = std::uint32_t;
+class ViewDocument;
+
+// A live `svg` element that holds markup, or has no "src" (an svg with a src is an image reference).
+[[nodiscard]] bool is_inline_svg(const ViewDocument& document, NodeId id);
+// Rebuilds a live svg's markup from its subtree and applies its computed style to it.
+bool refresh_inline_svg(ViewDocument& document, NodeId id);
+void refresh_inline_svgs_in_subtree(ViewDocument& document, NodeId id);
+// Refreshes the nearest inline svg at or above the node.
+void refresh_enclosing_inline_svg(ViewDocument& document, NodeId id);
+// Appends the markup of a node's subtree (live or detached nodes).
+void write_svg_markup(const ViewDocument& document, NodeId id, std::string& out);
+// Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
+void serialize_inline_svg(ViewDocument& document, NodeId id, css::Color color,
+                          const CustomPropertyMap& custom_properties);
 
 }  // namespace morva::web

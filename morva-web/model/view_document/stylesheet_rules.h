@@ -49,6 +49,18 @@ struct StyleSheetRule {
 // A style record from a selector and a declaration block.
 [[nodiscard]] StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations);
 
+// What a script sees of a style or link element's sheet (the DOM bridge sends these keys as they stand).
+struct StyleSheetMetadata {
+  std::optional<std::string> href;
+  std::string media;  // empty when none
+  std::optional<std::string> title;
+  std::string type_attr = "text/css";
+  bool disabled = false;
+  bool constructed = false;
+
+  friend bool operator==(const StyleSheetMetadata&, const StyleSheetMetadata&) = default;
+};
+
 using DeclarationTextPair = std::pair<std::string, std::string>;
 
 // A declaration block as (name, value) pairs: cut at top-level semicolons (strings, url() tokens, functions

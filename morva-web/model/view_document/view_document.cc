@@ -188,4 +188,10 @@ void ViewDocument::unindex_element_id(const std::string& value, NodeId node) {
   if (lowest) id_index.emplace(value, *lowest);
 }
 
+std::optional<std::string_view> ViewDocument::tag_name(NodeId id) const {
+  const std::optional<NodeParts> parts = node_parts(id);
+  if (!parts || !parts->kind.is_element()) return std::nullopt;
+  return parts->tag.as_str();
+}
+
 }  // namespace morva::web

@@ -25,17 +25,9 @@ struct IrDiffOp;
 struct IrViewNode;
 }  // namespace morva::ir
 
-namespace morva::css {
-struct SelectorList;
-}  // namespace morva::css
-
 namespace morva::web {
 
 class FormControlStates;
-struct StyleSheetMetadata;
-struct ControlActivation;
-struct FormPopupUpdate;
-struct CascadeStats;
 struct RestyleRuleSet;
 struct DynamicExportContext;
 class FetchedTexts;
@@ -294,7 +286,7 @@ class ViewDocument {
   // nothing.
   [[nodiscard]] base::Result<void> replace_style_sheet_rules(NodeId id, const std::vector<StyleSheetRule>& rules);
 
-  // ---- Script writes to attributes and text (runtime/dom_api/write.cc) ----
+  // ---- Script writes to attributes and text (script_writes.cc) ----
   //
   // Attribute names are compared exactly. Element data is rebuilt from the whole attribute map after every
   // change, and `id_index` follows the "id" attribute of live nodes only.
@@ -314,16 +306,12 @@ class ViewDocument {
   // The tree part of a script's appendChild: moves `child` under `parent` and returns the records of the
   // move; false (and no records) when the move is refused.
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
-  // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
-  void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
-
-  // ---- Attribute writes of the mutation layer (runtime/attribute_writes.cc) ----
 
   // The lower-case tag name of the element with this id (live, else detached; a custom tag's own name);
   // nothing for text and comment nodes and unknown ids.
   [[nodiscard]] std::optional<std::string_view> tag_name(NodeId id) const;
 
-  // ---- Reads for scripts (runtime/dom_api/read.cc) ----
+  // ---- Reads for scripts (script_reads.cc) ----
   //
   // Each sees live nodes first, then the detached arena, unless it says otherwise; none changes the document,
   // and an id that names no node gives the empty answer.
@@ -335,13 +323,6 @@ class ViewDocument {
   [[nodiscard]] bool is_element(NodeId id) const;
   // Whether `id` is `ancestor` or lies below it, through live and detached children.
   [[nodiscard]] bool contains_descendant(NodeId ancestor, NodeId id) const;
-  // The first element, in pre-order from `start` (itself included), that matches the selector text; nothing
-  // for a selector that does not parse.
-  [[nodiscard]] std::optional<NodeId> query_selector(NodeId start, std::string_view selectors) const;
-  // Every such element in pre-order; empty for a selector that does not parse.
-  [[nodiscard]] std::vector<NodeId> query_selector_all(NodeId start, std::string_view selectors) const;
-  // Whether the node is a live element that the list matches; detached nodes never match.
-  [[nodiscard]] bool element_matches(NodeId id, const css::SelectorList& selectors) const;
   // Appends the node's markup as HTML's fragment serialisation writes it: attributes in name order, a few
   // editor-only attributes left out and the style attribute normalised.
   void serialize_html(NodeId id, std::string& out) const;
@@ -354,18 +335,12 @@ class ViewDocument {
   // for a disabled sheet or a node without one.
   [[nodiscard]] std::optional<std::vector<StyleSheetRule>> style_sheet_rules(NodeId id) const;
 
-  // ---- Form-control queries and activation (runtime/form_controls/activation.cc) ----
+  // ---- Form queries (form_queries.cc) ----
   //
   // Attribute names match exactly; a boolean attribute counts when present, whatever its value. Unknown ids
-  // give false, none, the empty text or the empty activation.
+  // give false, none or the empty text. What a click or a control's state does is form-control behaviour
+  // (runtime/form_controls/activation.h).
 
-  // The control's state is disabled, or the node has a "disabled" attribute (an ancestor never disables it).
-  [[nodiscard]] bool is_control_disabled(const FormControlStates& states, NodeId id) const;
-  // An input, textarea, select or button element that is not disabled.
-  [[nodiscard]] bool is_control_interactive(const FormControlStates& states, NodeId id) const;
-  // An interactive textarea, or input of a text-entry type; a control's state has the last word. Read-only
-  // controls count: typing into them is refused by editing.
-  [[nodiscard]] bool is_text_editable(const FormControlStates& states, NodeId id) const;
   // Inputs whose type is not "hidden", textareas, selects and buttons.
   [[nodiscard]] bool is_labelable(NodeId id) const;
   // The control a click on the node activates: itself or its nearest labelable ancestor, else the target of
@@ -384,57 +359,11 @@ class ViewDocument {
   // A text node's text; an element's children's texts joined and trimmed of Unicode white space, at every
   // element level.
   [[nodiscard]] std::string option_text(NodeId id) const;
-
-  // The default action of a click on the node.
-  ControlActivation activate_control(FormControlStates& states, NodeId id);
-  ControlActivation toggle_checkbox(FormControlStates& states, NodeId id);
-  // Checks the radio and unchecks the other members of its group (same name, same form owner).
-  ControlActivation check_radio(FormControlStates& states, NodeId id);
-  // Resets every control of the node's form owner and asks for its "reset" event.
-  ControlActivation reset_form_controls(FormControlStates& states, NodeId control);
-  // Opens a select's list with its selected option highlighted; none for a non-select or a disabled one.
-  std::optional<FormPopupUpdate> open_select_popup(FormControlStates& states, NodeId select);
-  // Sets checkedness as a user does (markup no longer re-seeds it); true when it changed.
-  bool set_checkedness(FormControlStates& states, NodeId id, bool checked);
-  // Back to the default checkedness; true when it changed.
-  bool reset_checkedness(FormControlStates& states, NodeId id);
   // Writes checkedness into the "checked" attribute and the element data, with no mutation record. True when
   // either changed.
   bool reflect_checked(NodeId id, bool checked);
   // The same for an option's selectedness and its "selected" attribute.
   bool set_option_selected(NodeId option, bool selected);
-
-  // ---- Script writes to inline styles (runtime/dom_api/write_style.cc) ----
-
-  // A copy of the node's "style" attribute (live node first, then detached).
-  [[nodiscard]] std::optional<std::string> style_attribute(NodeId id) const;
-  // removeProperty: drops every declaration named `name` (trimmed) from the style attribute, removing the
-  // attribute when none is left, and on a live node resets the computed value of that property at once. True
-  // when `name` is a property whose value is reset, else whether the attribute changed; false for unknown ids.
-  bool write_style_property(NodeId id, std::string_view name);
-
-  // ---- Inline svg markup (layout/step2_apply_styles/inline_svg.cc) ----
-
-  // A live `svg` element that holds markup, or has no "src" (an svg with a src is an image reference).
-  [[nodiscard]] bool is_inline_svg(NodeId id) const;
-  // Rebuilds a live svg's markup from its subtree and applies its computed style to it.
-  bool refresh_inline_svg(NodeId id);
-  void refresh_inline_svgs_in_subtree(NodeId id);
-  // Refreshes the nearest inline svg at or above the node.
-  void refresh_enclosing_inline_svg(NodeId id);
-  // Appends the markup of a node's subtree (live or detached nodes).
-  void write_svg_markup(NodeId id, std::string& out) const;
-  // Makes `currentColor`, colour `var()` references and the inherited font literal in a live svg's markup.
-  void serialize_inline_svg(NodeId id, css::Color color, const CustomPropertyMap& custom_properties);
-
-  // ---- The style stage (pipeline/cascade/style_stage.cc) ----
-
-  // Compiles the document's sheets (element sheets in tree order, then adopted ones) for the viewport given in
-  // CSS px, replaces `animations` with their keyframes, and styles every node of the live tree: computed
-  // styles, custom properties, interaction rules, responsive overrides, list markers and generated content.
-  // Prints the cascade detail line on standard error when more than 999 elements were styled. Returns the
-  // run's figures.
-  CascadeStats run_style_stage(float viewport_width, float viewport_height);
 
   // ---- Dynamic subtree export (dynamic_export.h) ----
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "morva-base/text.h"
+#include "morva-web/layout/step2_apply_styles/inline_svg.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/cascade/cascade.h"
 #include "morva-web/pipeline/cascade/generated_content.h"
@@ -215,7 +216,7 @@ class ElementStyler {
     node->computed_style = shared.style;
     node->custom_properties = shared.custom_properties;
     const ResolvedView resolved{*shared.style, *shared.custom_properties};
-    if (tag == TagKind::Svg) document_.serialize_inline_svg(id, resolved.style.color, resolved.custom_properties);
+    if (tag == TagKind::Svg) serialize_inline_svg(document_, id, resolved.style.color, resolved.custom_properties);
 
     const ViewDocElement live = ViewDocElement::at_rest(document_, id);
     // A node styled again (a commit's restyle) drops what its earlier styling stored.

@@ -4,6 +4,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/divergence_trace.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/responsive_images.h"
@@ -43,7 +44,7 @@ DocumentPipelineOutput run_document_pipeline(std::string_view html, const Fetche
                                              ViewportSize viewport, const TextMeasurer& measurer,
                                              std::uint32_t depth) {
   BuiltDocument built = build_view_document(html, fetched);
-  built.document.run_style_stage(viewport.width, viewport.height);
+  run_style_stage(built.document, viewport.width, viewport.height);
   LayoutOutput layout = run_layout_sequence(built.document, viewport, measurer, depth);
   return {std::move(built.document), std::move(layout), std::move(built.form_controls)};
 }
@@ -54,7 +55,7 @@ DocumentPipelineOutput process_top_level_document(std::string_view html, const F
 }
 
 LayoutOutput restyle_and_layout(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer) {
-  document.run_style_stage(viewport.width, viewport.height);
+  run_style_stage(document, viewport.width, viewport.height);
   return run_layout_sequence(document, viewport, measurer, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morva-web/pipeline/stylesheet/media_query.h"
+#include "morva-web/pipeline/support/tags/embedded.h"
 #include "morva-web/pipeline/support/text.h"
 
 namespace morva::web {
@@ -29,34 +30,6 @@ std::optional<std::string> source_candidate(const ViewNode& source, const MediaE
 }
 
 }  // namespace
-
-std::optional<std::string> srcset_default_url(std::string_view srcset) {
-  std::optional<std::string_view> first;
-  std::size_t start = 0;
-  while (start <= srcset.size()) {
-    std::size_t comma = srcset.find(',', start);
-    if (comma == std::string_view::npos) comma = srcset.size();
-    std::string_view candidate = trim_white_space(srcset.substr(start, comma - start));
-    start = comma + 1;
-    std::string_view tokens[2];
-    std::size_t count = 0;
-    while (count < 2) {
-      std::size_t at = 0;
-      while (at < candidate.size() && is_ascii_white_space(candidate[at])) ++at;
-      candidate.remove_prefix(at);
-      if (candidate.empty()) break;
-      std::size_t end = 0;
-      while (end < candidate.size() && !is_ascii_white_space(candidate[end])) ++end;
-      tokens[count++] = candidate.substr(0, end);
-      candidate.remove_prefix(end);
-    }
-    if (count == 0) continue;
-    if (count == 1 || tokens[1] == "1x") return std::string(tokens[0]);
-    if (!first) first = tokens[0];
-  }
-  if (!first) return std::nullopt;
-  return std::string(*first);
-}
 
 void pick_responsive_images(ViewDocument& document, float viewport_width, float viewport_height) {
   const std::span<const NodeId> pictures = document.live_elements(TagKind::Picture);

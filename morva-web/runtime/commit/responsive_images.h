@@ -1,5 +1,4 @@
-// Responsive images: the `img` of each `picture` shows the first `source` child that fits the viewport, and
-// the default candidate of a `srcset`.
+// Responsive images: the `img` of each `picture` shows the first `source` child that fits the viewport.
 #pragma once
 
 #include <optional>
@@ -16,11 +15,5 @@ namespace morva::web {
 // met before any candidate ends the walk untouched; a picture with no qualifying source keeps its image's url,
 // whatever an earlier viewport chose.
 void pick_responsive_images(ViewDocument& document, float viewport_width, float viewport_height);
-
-// The default candidate of a srcset (HTML's srcset attribute): candidates are separated by commas; in each the
-// URL is the first ASCII-white-space-separated token and the descriptor the second. The first candidate with no
-// descriptor or the descriptor "1x" wins, else the first candidate; empty candidates are skipped, as HTML's
-// srcset parser skips them. Nothing when there is no candidate.
-[[nodiscard]] std::optional<std::string> srcset_default_url(std::string_view srcset);
 
 }  // namespace morva::web

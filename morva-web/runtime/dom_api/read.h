@@ -1,28 +1,33 @@
-// The document reads that page scripts make through the DOM bridge (tree navigation, selector queries,
-// markup out, style-sheet views), and the font-face reader that canvas text and web-font loading share.
-// The ViewDocument operations themselves are declared with the document; this header holds their records.
+// The selector queries that page scripts make through the DOM bridge, and the font-face reader that canvas text
+// and web-font loading share. The document's own reads (tree navigation, markup out, style-sheet views) are
+// `ViewDocument` members.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "morva-web/pipeline/stylesheet/at_rules.h"
 
+namespace morva::css {
+struct SelectorList;
+}  // namespace morva::css
+
 namespace morva::web {
 
-// What a script sees of a style or link element's sheet (the DOM bridge sends these keys as they stand).
-struct StyleSheetMetadata {
-  std::optional<std::string> href;
-  std::string media;  // empty when none
-  std::optional<std::string> title;
-  std::string type_attr = "text/css";
-  bool disabled = false;
-  bool constructed = false;
+using NodeId = std::uint32_t;
+class ViewDocument;
 
-  friend bool operator==(const StyleSheetMetadata&, const StyleSheetMetadata&) = default;
-};
+// The first element, in pre-order from `start` (itself included), that matches the selector text; nothing for a
+// selector that does not parse.
+[[nodiscard]] std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start,
+                                                   std::string_view selectors);
+// Every such element in pre-order; empty for a selector that does not parse.
+[[nodiscard]] std::vector<NodeId> query_selector_all(const ViewDocument& document, NodeId start,
+                                                     std::string_view selectors);
+// Whether the node is a live element that the list matches; detached nodes never match.
+[[nodiscard]] bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors);
 
 // The @font-face records of a CSS text, read with no media condition in force; its other rules are dropped.
 [[nodiscard]] std::vector<FontFaceSpec> font_faces_from_css(std::string_view css);

@@ -7,7 +7,6 @@
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/pipeline/parse/element.h"
 #include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
 namespace {
@@ -42,18 +41,6 @@ bool lowers_to(std::string_view name, std::string_view lower) {
     if (ascii_lower(name[i]) != lower[i]) return false;
   }
   return true;
-}
-
-bool is_form_control_tag(const ElementTag& tag) {
-  switch (tag.kind()) {
-    case TagKind::Input:
-    case TagKind::Textarea:
-    case TagKind::Select:
-    case TagKind::Button:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -173,14 +160,6 @@ std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(
     refresh_style_element(parent_id);
   }
   return {true, std::move(records)};
-}
-
-void ViewDocument::refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) {
-  std::vector<NodeId> controls;
-  visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
-    if (live.kind.is_element() && is_form_control_tag(live.tag)) controls.push_back(current);
-  });
-  for (NodeId control : controls) build_form_control_paint(*this, form_controls, control);
 }
 
 }  // namespace morva::web

@@ -169,16 +169,20 @@ std::optional<float> next_finite_number(std::string_view& tokens) {
   }
 }
 
-std::optional<std::string> ViewDocument::style_attribute(NodeId id) const { return attribute(id, "style"); }
+std::optional<std::string> style_attribute(const ViewDocument& document, NodeId id) {
+  return document.attribute(id, "style");
+}
 
-bool ViewDocument::write_style_property(NodeId id, std::string_view name) {
-  if (!contains(id) && !is_detached(id)) return false;
-  std::vector<InlineDeclaration> declarations = parse_inline_style(style_attribute(id).value_or(std::string()));
+bool write_style_property(ViewDocument& document, NodeId id, std::string_view name) {
+  if (!document.contains(id) && !document.is_detached(id)) return false;
+  std::vector<InlineDeclaration> declarations =
+      parse_inline_style(style_attribute(document, id).value_or(std::string()));
   const std::string_view trimmed = trim_white_space(name);
   std::erase_if(declarations, [&](const InlineDeclaration& declaration) { return declaration.name == trimmed; });
   const std::string text = serialize_inline_style(declarations);
-  const bool written = text.empty() ? remove_attribute(id, "style") : set_attribute(id, "style", text);
-  ViewNode* live = node(id);
+  const bool written =
+      text.empty() ? document.remove_attribute(id, "style") : document.set_attribute(id, "style", text);
+  ViewNode* live = document.node(id);
   if (live == nullptr) return written;
   // The removed value stops applying at once, before the next restyle.
   css::ComputedStyle style = *live->computed_style;

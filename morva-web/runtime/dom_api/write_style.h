@@ -11,6 +11,16 @@
 
 namespace morva::web {
 
+using NodeId = std::uint32_t;
+class ViewDocument;
+
+// A copy of the node's "style" attribute (live node first, then detached).
+[[nodiscard]] std::optional<std::string> style_attribute(const ViewDocument& document, NodeId id);
+// removeProperty: drops every declaration named `name` (trimmed) from the style attribute, removing the
+// attribute when none is left, and on a live node resets the computed value of that property at once. True when
+// `name` is a property whose value is reset, else whether the attribute changed; false for unknown ids.
+bool write_style_property(ViewDocument& document, NodeId id, std::string_view name);
+
 // One declaration of an inline style: the name as written and the value (possibly empty, "!important"
 // included).
 struct InlineDeclaration {

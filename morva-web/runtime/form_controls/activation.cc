@@ -12,18 +12,8 @@
 namespace morva::web {
 namespace {
 
-bool is_element_of_kind(const ViewNode* node, TagKind kind) {
-  return node != nullptr && node->kind.is_element() && node->tag == kind;
-}
-
 bool is_control_tag(const ElementTag& tag) {
   return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button;
-}
-
-std::optional<std::string> lowercase_type(const ViewNode& node) {
-  const std::optional<std::string_view> type = node.attributes.get("type");
-  if (!type) return std::nullopt;
-  return ascii_lowercase(*type);
 }
 
 // The year and month a date value opens the picker on: a value of exactly three "-"-separated parts, a year
@@ -71,25 +61,6 @@ CheckednessChange reset_checkedness_of(ViewDocument& document, FormControlStates
   return {changed, document.reflect_checked(id, state.checked)};
 }
 
-// Writes a boolean attribute as its own name ("checked" = "checked") or removes it, and the element data's
-// `checked` flag (an option's selectedness) alike; true when either changed.
-bool reflect_flag(ViewNode* live, const std::string& name, bool on) {
-  if (live == nullptr) return false;
-  bool changed = false;
-  if (on) {
-    const std::string* was = live->attributes.find(name);
-    changed = was == nullptr || *was != name;
-    live->attributes.insert_or_assign(name, name);
-  } else {
-    changed = live->attributes.erase(name);
-  }
-  if (live->element_data && live->element_data->checked != on) {
-    changed = true;
-    live->element_data.make_mut().checked = on;
-  }
-  return changed;
-}
-
 void append_unique(std::vector<NodeId>& list, NodeId id) {
   if (std::ranges::find(list, id) == list.end()) list.push_back(id);
 }
@@ -118,21 +89,22 @@ ButtonBehavior button_behavior(const AttributeMap& attributes, bool disabled) {
 
 // ---- Queries ----
 
-bool ViewDocument::is_control_disabled(const FormControlStates& states, NodeId id) const {
-  const ViewNode* live = node(id);
+bool is_control_disabled(const ViewDocument& document, const FormControlStates& states, NodeId id) {
+  const ViewNode* live = document.node(id);
   if (live == nullptr) return false;
   const FormControlState* state = states.get(id);
   return (state != nullptr && state->disabled) || live->attributes.contains("disabled");
 }
 
-bool ViewDocument::is_control_interactive(const FormControlStates& states, NodeId id) const {
-  const ViewNode* live = node(id);
-  return live != nullptr && live->kind.is_element() && is_control_tag(live->tag) && !is_control_disabled(states, id);
+bool is_control_interactive(const ViewDocument& document, const FormControlStates& states, NodeId id) {
+  const ViewNode* live = document.node(id);
+  return live != nullptr && live->kind.is_element() && is_control_tag(live->tag) &&
+         !is_control_disabled(document, states, id);
 }
 
-bool ViewDocument::is_text_editable(const FormControlStates& states, NodeId id) const {
-  if (!is_control_interactive(states, id)) return false;
-  const ViewNode& live = *node(id);
+bool is_text_editable(const ViewDocument& document, const FormControlStates& states, NodeId id) {
+  if (!is_control_interactive(document, states, id)) return false;
+  const ViewNode& live = *document.node(id);
   bool editable = false;
   if (live.tag == TagKind::Textarea) {
     editable = true;
@@ -145,143 +117,32 @@ bool ViewDocument::is_text_editable(const FormControlStates& states, NodeId id) 
   return editable;
 }
 
-bool ViewDocument::is_labelable(NodeId id) const {
-  const ViewNode* live = node(id);
-  if (live == nullptr || !live->kind.is_element()) return false;
-  if (live->tag == TagKind::Input) return lowercase_type(*live) != "hidden";
-  return live->tag == TagKind::Textarea || live->tag == TagKind::Select || live->tag == TagKind::Button;
+bool set_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked) {
+  return write_checkedness(document, states, id, checked).state;
 }
 
-std::optional<NodeId> ViewDocument::labeled_control(NodeId id) const {
-  const ViewNode* live = node(id);
-  if (live == nullptr) return std::nullopt;
-  if (is_labelable(id)) return id;
-  for (NodeId ancestor : ancestors(id)) {
-    if (is_labelable(ancestor)) return ancestor;
-  }
-  if (is_element_of_kind(live, TagKind::Label)) return label_target(id);
-  for (NodeId ancestor : ancestors(id)) {
-    if (is_element_of_kind(node(ancestor), TagKind::Label)) return label_target(ancestor);
-  }
-  return std::nullopt;
-}
-
-std::optional<NodeId> ViewDocument::label_target(NodeId label) const {
-  const ViewNode* live = node(label);
-  if (!is_element_of_kind(live, TagKind::Label)) return std::nullopt;
-  const std::optional<std::string_view> for_id = live->attributes.get("for");
-  if (for_id && !for_id->empty() && !id_index.empty()) {
-    auto named = id_index.find(std::string(*for_id));
-    if (named != id_index.end() && is_labelable(named->second)) return named->second;
-  }
-  std::optional<NodeId> found;
-  visit_live_subtree(label, true, [&](NodeId current, const ViewNode&) {
-    if (!found && current != label && is_labelable(current)) found = current;
-  });
-  return found;
-}
-
-std::optional<NodeId> ViewDocument::form_owner(NodeId id) const {
-  for (NodeId ancestor : ancestors(id)) {
-    if (is_element_of_kind(node(ancestor), TagKind::Form)) return ancestor;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> ViewDocument::input_type(NodeId id) const {
-  const ViewNode* live = node(id);
-  return live == nullptr ? std::nullopt : lowercase_type(*live);
-}
-
-void ViewDocument::collect_options(NodeId id, std::vector<NodeId>& out) const {
-  std::vector<NodeId> work{id};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    const ViewNode* live = node(current);
-    if (live == nullptr) continue;
-    if (is_element_of_kind(live, TagKind::Option)) {
-      out.push_back(current);
-      continue;
-    }
-    work.insert(work.end(), live->children.rbegin(), live->children.rend());
-  }
-}
-
-std::string ViewDocument::option_value(NodeId option) const {
-  const ViewNode* live = node(option);
-  if (live == nullptr) return {};
-  if (live->element_data && live->element_data->value) return *live->element_data->value;
-  if (auto value = live->attributes.get("value")) return std::string(*value);
-  return option_text(option);
-}
-
-std::string ViewDocument::option_text(NodeId id) const {
-  const ViewNode* start = node(id);
-  if (start == nullptr) return {};
-  if (start->kind.is_text()) return start->kind.text;
-  if (!start->kind.is_element()) return {};
-  // Each element's children are joined and then trimmed, at every level; an explicit stack, since a page's
-  // tree may be deeper than the call stack.
-  struct Frame {
-    const ViewNode* node;
-    std::size_t next_child = 0;
-    std::string text;
-  };
-  std::vector<Frame> stack{{start}};
-  while (true) {
-    Frame& top = stack.back();
-    if (top.next_child < top.node->children.size()) {
-      const ViewNode* child = node(top.node->children[top.next_child++]);
-      if (child == nullptr) continue;
-      if (child->kind.is_text()) {
-        top.text += child->kind.text;
-      } else if (child->kind.is_element()) {
-        stack.push_back({child});
-      }
-      continue;
-    }
-    std::string trimmed(trim_white_space(top.text));
-    stack.pop_back();
-    if (stack.empty()) return trimmed;
-    stack.back().text += trimmed;
-  }
-}
-
-// ---- Checkedness and selectedness ----
-
-bool ViewDocument::reflect_checked(NodeId id, bool checked) { return reflect_flag(node(id), "checked", checked); }
-
-bool ViewDocument::set_option_selected(NodeId option, bool selected) {
-  return reflect_flag(node(option), "selected", selected);
-}
-
-bool ViewDocument::set_checkedness(FormControlStates& states, NodeId id, bool checked) {
-  return write_checkedness(*this, states, id, checked).state;
-}
-
-bool ViewDocument::reset_checkedness(FormControlStates& states, NodeId id) {
-  return reset_checkedness_of(*this, states, id).state;
+bool reset_checkedness(ViewDocument& document, FormControlStates& states, NodeId id) {
+  return reset_checkedness_of(document, states, id).state;
 }
 
 // ---- Activation ----
 
-ControlActivation ViewDocument::toggle_checkbox(FormControlStates& states, NodeId id) {
-  const CheckednessChange change = write_checkedness(*this, states, id, !states.is_checked(id));
+ControlActivation toggle_checkbox(ViewDocument& document, FormControlStates& states, NodeId id) {
+  const CheckednessChange change = write_checkedness(document, states, id, !states.is_checked(id));
   ControlActivation result{.input_targets = {id}, .change_targets = {id}, .repaint_targets = {id}};
   if (change.attribute) result.restyle_targets.push_back(id);
   return result;
 }
 
-ControlActivation ViewDocument::check_radio(FormControlStates& states, NodeId id) {
+ControlActivation check_radio(ViewDocument& document, FormControlStates& states, NodeId id) {
   if (states.is_checked(id)) return {};
-  const ViewNode* radio = node(id);
+  const ViewNode* radio = document.node(id);
   if (radio == nullptr) return {};
   const std::optional<std::string_view> group = radio->attributes.get("name");
   std::vector<NodeId> changed{id};
   std::vector<NodeId> restyle;
   const auto check = [&](NodeId member, bool checked) {
-    const CheckednessChange change = write_checkedness(*this, states, member, checked);
+    const CheckednessChange change = write_checkedness(document, states, member, checked);
     if (change.state) changed.push_back(member);
     if (change.attribute) restyle.push_back(member);
   };
@@ -290,11 +151,11 @@ ControlActivation ViewDocument::check_radio(FormControlStates& states, NodeId id
   } else {
     // The group's members: live radios with the same name and the same form owner (or none alike).
     const std::string name(*group);
-    const std::optional<NodeId> form = form_owner(id);
+    const std::optional<NodeId> form = document.form_owner(id);
     std::vector<NodeId> members;
-    for (const auto& [member, live] : nodes) {
-      if (is_element_of_kind(&live, TagKind::Input) && lowercase_type(live) == "radio" &&
-          live.attributes.get("name") == name && form_owner(member) == form) {
+    for (const auto& [member, live] : document.nodes) {
+      if (live.kind.is_element() && live.tag == TagKind::Input && document.input_type(member) == "radio" &&
+          live.attributes.get("name") == name && document.form_owner(member) == form) {
         members.push_back(member);
       }
     }
@@ -321,16 +182,16 @@ ControlActivation open_date_picker(FormControlStates& states, NodeId node) {
   return {.repaint_targets = {node}};
 }
 
-ControlActivation ViewDocument::reset_form_controls(FormControlStates& states, NodeId control) {
-  const std::optional<NodeId> form = form_owner(control);
+ControlActivation reset_form_controls(ViewDocument& document, FormControlStates& states, NodeId control) {
+  const std::optional<NodeId> form = document.form_owner(control);
   if (!form) return {};
   ControlActivation result{.reset_form = form};
-  std::vector<NodeId> work(node(*form)->children);
+  std::vector<NodeId> work(document.node(*form)->children);
   std::vector<NodeId> options;
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
-    const ViewNode* live = node(current);
+    const ViewNode* live = document.node(current);
     if (live == nullptr) continue;
     work.insert(work.end(), live->children.begin(), live->children.end());
     if (!live->kind.is_element()) continue;
@@ -340,18 +201,18 @@ ControlActivation ViewDocument::reset_form_controls(FormControlStates& states, N
       changed = states.get_mut(current).reset_value();
       const std::optional<std::string> value = owned(states.value(current));
       options.clear();
-      collect_options(current, options);
+      document.collect_options(current, options);
       for (NodeId option : options) {
-        if (set_option_selected(option, value && option_value(option) == *value)) {
+        if (document.set_option_selected(option, value && document.option_value(option) == *value)) {
           append_unique(result.restyle_targets, option);
         }
       }
     } else if (live->tag == TagKind::Textarea) {
       changed = states.get_mut(current).reset_value();
     } else if (live->tag == TagKind::Input) {
-      const std::optional<std::string> type = lowercase_type(*live);
+      const std::optional<std::string> type = document.input_type(current);
       if (type == "checkbox" || type == "radio") {
-        const CheckednessChange change = reset_checkedness_of(*this, states, current);
+        const CheckednessChange change = reset_checkedness_of(document, states, current);
         changed = change.state;
         if (change.attribute) append_unique(result.restyle_targets, current);
       } else {
@@ -363,42 +224,48 @@ ControlActivation ViewDocument::reset_form_controls(FormControlStates& states, N
   return result;
 }
 
-ControlActivation ViewDocument::activate_control(FormControlStates& states, NodeId id) {
-  if (!is_control_interactive(states, id)) return {};
-  const ViewNode& live = *node(id);
-  const bool disabled = is_control_disabled(states, id);
+ControlActivation activate_control(ViewDocument& document, FormControlStates& states, NodeId id) {
+  if (!is_control_interactive(document, states, id)) return {};
+  const ViewNode& live = *document.node(id);
+  const bool disabled = is_control_disabled(document, states, id);
   if (live.tag == TagKind::Button) {
     switch (button_behavior(live.attributes, disabled).activation) {
       case ButtonActivation::Submit:
-        return {.submit_form = form_owner(id)};
+        return {.submit_form = document.form_owner(id)};
       case ButtonActivation::Reset:
-        return reset_form_controls(states, id);
+        return reset_form_controls(document, states, id);
       case ButtonActivation::None:
         return {};
     }
   }
   if (live.tag != TagKind::Input) return {};
   const std::optional<ButtonType> button = disabled ? std::nullopt : input_button_kind(live.attributes.get("type"));
-  if (button == ButtonType::Submit) return {.submit_form = form_owner(id)};
-  if (button == ButtonType::Reset) return reset_form_controls(states, id);
-  const std::optional<std::string> type = input_type(id);
-  if (type == "checkbox") return disabled ? ControlActivation{} : toggle_checkbox(states, id);
-  if (type == "radio") return disabled || states.is_checked(id) ? ControlActivation{} : check_radio(states, id);
+  if (button == ButtonType::Submit) return {.submit_form = document.form_owner(id)};
+  if (button == ButtonType::Reset) return reset_form_controls(document, states, id);
+  const std::optional<std::string> type = document.input_type(id);
+  if (type == "checkbox") return disabled ? ControlActivation{} : toggle_checkbox(document, states, id);
+  if (type == "radio") {
+    return disabled || states.is_checked(id) ? ControlActivation{} : check_radio(document, states, id);
+  }
   if (type == "date") return disabled ? ControlActivation{} : open_date_picker(states, id);
-  if (type == "image") return {.submit_form = form_owner(id)};
+  if (type == "image") return {.submit_form = document.form_owner(id)};
   return {};
 }
 
 // ---- Popups ----
 
-std::optional<FormPopupUpdate> ViewDocument::open_select_popup(FormControlStates& states, NodeId select) {
-  const ViewNode* live = node(select);
-  if (!is_element_of_kind(live, TagKind::Select) || live->attributes.contains("disabled")) return std::nullopt;
+std::optional<FormPopupUpdate> open_select_popup(ViewDocument& document, FormControlStates& states,
+                                                 NodeId select) {
+  const ViewNode* live = document.node(select);
+  if (live == nullptr || !live->kind.is_element() || live->tag != TagKind::Select ||
+      live->attributes.contains("disabled")) {
+    return std::nullopt;
+  }
   std::vector<NodeId> options;
-  collect_options(select, options);
+  document.collect_options(select, options);
   std::size_t highlighted = 0;
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const ViewNode& option = *node(options[i]);
+    const ViewNode& option = *document.node(options[i]);
     if (option.attributes.contains("selected") || (option.element_data && option.element_data->checked)) {
       highlighted = i;
       break;

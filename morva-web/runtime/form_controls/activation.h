@@ -1,7 +1,7 @@
 // What activating a form control (a click or an activation key) or acting in its popup asks the caller to do,
 // and the default actions themselves: toggling a checkbox, checking a radio within its group, opening a date
-// picker or a select list, choosing an option, submitting and resetting a form. The queries and actions that
-// read the tree are `ViewDocument` members (view_document.h); they are defined in activation.cc.
+// picker or a select list, choosing an option, submitting and resetting a form. The queries that read only the
+// tree (labels, form owners, options) are `ViewDocument` members (view_document.h).
 #pragma once
 
 #include <cstddef>
@@ -65,6 +65,31 @@ struct ButtonBehavior {
 
   friend bool operator==(const ButtonBehavior&, const ButtonBehavior&) = default;
 };
+
+// Attribute names match exactly; a boolean attribute counts when present, whatever its value. Unknown ids give
+// false, none or the empty activation.
+
+// The control's state is disabled, or the node has a "disabled" attribute (an ancestor never disables it).
+[[nodiscard]] bool is_control_disabled(const ViewDocument& document, const FormControlStates& states, NodeId id);
+// An input, textarea, select or button element that is not disabled.
+[[nodiscard]] bool is_control_interactive(const ViewDocument& document, const FormControlStates& states, NodeId id);
+// An interactive textarea, or input of a text-entry type; a control's state has the last word. Read-only
+// controls count: typing into them is refused by editing.
+[[nodiscard]] bool is_text_editable(const ViewDocument& document, const FormControlStates& states, NodeId id);
+
+// The default action of a click on the node.
+ControlActivation activate_control(ViewDocument& document, FormControlStates& states, NodeId id);
+ControlActivation toggle_checkbox(ViewDocument& document, FormControlStates& states, NodeId id);
+// Checks the radio and unchecks the other members of its group (same name, same form owner).
+ControlActivation check_radio(ViewDocument& document, FormControlStates& states, NodeId id);
+// Resets every control of the node's form owner and asks for its "reset" event.
+ControlActivation reset_form_controls(ViewDocument& document, FormControlStates& states, NodeId control);
+// Opens a select's list with its selected option highlighted; none for a non-select or a disabled one.
+std::optional<FormPopupUpdate> open_select_popup(ViewDocument& document, FormControlStates& states, NodeId select);
+// Sets checkedness as a user does (markup no longer re-seeds it); true when it changed.
+bool set_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked);
+// Back to the default checkedness; true when it changed.
+bool reset_checkedness(ViewDocument& document, FormControlStates& states, NodeId id);
 
 // A button by its "type" attribute: a disabled button and a plain "button" activate nothing.
 [[nodiscard]] ButtonBehavior button_behavior(const AttributeMap& attributes, bool disabled);

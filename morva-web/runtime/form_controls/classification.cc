@@ -6,7 +6,6 @@
 
 #include "morva-web/model/view_document/view_node.h"
 #include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
 namespace {
@@ -22,13 +21,6 @@ std::optional<Kind> lookup(const std::array<std::pair<std::string_view, Kind>, N
     if (name == word) return kind;
   }
   return std::nullopt;
-}
-
-// A focus or focus-visible rule that draws its own focus indication.
-bool sets_focus_indication(const std::optional<StyleDiff>& rule) {
-  if (!rule) return false;
-  return (rule->box_shadow && !rule->box_shadow->empty()) || rule->outline_color || rule->outline_width ||
-         rule->outline_style || rule->outline_style_specified || rule->outline_offset;
 }
 
 }  // namespace
@@ -95,21 +87,6 @@ std::optional<std::string_view> element_value_text(const ViewNode& node) {
 
 std::optional<std::string_view> attribute_text(const ViewNode& node, std::string_view name) {
   return node.attributes.get(name);
-}
-
-bool default_focus_ring_allowed(const ViewNode& node) {
-  if (node.computed_style->outline_style_specified) return false;
-  if (!node.interaction_rules) return true;
-  return !sets_focus_indication(node.interaction_rules->focus) &&
-         !sets_focus_indication(node.interaction_rules->focus_visible);
-}
-
-std::optional<FormControlFocusRingPaint> control_focus_ring(const ViewNode& node, const FormControlState* state,
-                                                            bool text_control) {
-  if (state == nullptr) return std::nullopt;
-  const bool focused = text_control ? state->editing : state->focus_visible;
-  if (!focused || !default_focus_ring_allowed(node)) return std::nullopt;
-  return FormControlFocusRingPaint{.width = 2.0f, .offset = 2.0f};
 }
 
 }  // namespace morva::web

@@ -1,18 +1,15 @@
 // The rules every form-control operation classifies by, so that one type text always lands in the same class:
-// text-entry and date input types, button types, where a control's value text comes from when its state
-// holds none, and when a control may show the default focus ring.
+// text-entry and date input types, button types, and where a control's value text comes from when its state
+// holds none.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "morva-web/output/paint_records.h"
-
 namespace morva::web {
 
 struct ViewNode;
-struct FormControlState;
 
 enum class TextEntryKind : std::uint8_t { Text = 0, Search = 1, Email = 2, Password = 3, Tel = 4, Url = 5, Number = 6 };
 
@@ -40,16 +37,5 @@ enum class ButtonType : std::uint8_t { Submit = 0, Reset = 1, Button = 2 };
 [[nodiscard]] std::optional<std::string_view> element_value_text(const ViewNode& node);
 // The value of the attribute named exactly `name`.
 [[nodiscard]] std::optional<std::string_view> attribute_text(const ViewNode& node, std::string_view name);
-
-// The style half of the focus-ring rule: false when the node's style specified an outline style, or when its
-// focus or focus-visible rule sets a box shadow or any outline property; true otherwise.
-[[nodiscard]] bool default_focus_ring_allowed(const ViewNode& node);
-
-// The default focus ring (width 2, offset 2) of a control's paint record. A text control shows it while it is
-// being edited, every other control while its focus is visible; in both cases only when the control has a
-// state and its style allows the default ring.
-[[nodiscard]] std::optional<FormControlFocusRingPaint> control_focus_ring(const ViewNode& node,
-                                                                          const FormControlState* state,
-                                                                          bool text_control);
 
 }  // namespace morva::web

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "morva-base/utf8.h"
-#include "morva-web/runtime/form_controls/paint.h"
 
 namespace morva::web {
 
@@ -80,11 +79,6 @@ void FormControlStates::forget(std::span<const NodeId> ids) {
     descriptors.erase(id);
     if (editing == id) editing.reset();
   }
-}
-
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
-  if (form_controls.paint_builder) return form_controls.paint_builder(document, form_controls, id);
-  return paint_form_control(document, form_controls, id);
 }
 
 }  // namespace morva::web

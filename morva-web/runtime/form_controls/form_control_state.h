@@ -13,8 +13,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "morva-web/output/paint_records.h"
 #include "morva-web/runtime/form_controls/initial_state.h"
+#include "morva-web/runtime/form_controls/picker_mode.h"
 
 namespace morva::web {
 
@@ -142,9 +142,5 @@ class FormControlStates {
   // Drops the states and descriptors of nodes that left the document, and the editing mark when it names one.
   void forget(std::span<const NodeId> ids);
 };
-
-// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
-// when the node is not an input, textarea, select or button element.
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
 
 }  // namespace morva::web

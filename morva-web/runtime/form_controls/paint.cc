@@ -8,11 +8,24 @@
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/form_controls/classification.h"
+#include "morva-web/runtime/form_controls/focus_ring.h"
 #include "morva-web/runtime/form_controls/form_control_state.h"
 #include "morva-web/runtime/form_controls/text_paint.h"
 
 namespace morva::web {
 namespace {
+
+bool is_form_control_tag(const ElementTag& tag) {
+  switch (tag.kind()) {
+    case TagKind::Input:
+    case TagKind::Textarea:
+    case TagKind::Select:
+    case TagKind::Button:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::optional<float> parse_number(std::optional<std::string_view> text) {
   return text ? parse_f32(*text) : std::nullopt;
@@ -309,6 +322,19 @@ bool paint_form_control(ViewDocument& document, const FormControlStates& form_co
   node->element_text_paint = std::nullopt;
   if (records->element_text_paint) node->element_text_paint = std::move(*records->element_text_paint);
   return true;
+}
+
+bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
+  if (form_controls.paint_builder) return form_controls.paint_builder(document, form_controls, id);
+  return paint_form_control(document, form_controls, id);
+}
+
+void refresh_form_controls_in_subtree(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
+  std::vector<NodeId> controls;
+  document.visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
+    if (live.kind.is_element() && is_form_control_tag(live.tag)) controls.push_back(current);
+  });
+  for (NodeId control : controls) build_form_control_paint(document, form_controls, control);
 }
 
 }  // namespace morva::web

@@ -107,4 +107,11 @@ struct ControlRecords {
 // that is not an input, textarea, select or button element.
 bool paint_form_control(ViewDocument& document, const FormControlStates& form_controls, NodeId id);
 
+// Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
+// when the node is not an input, textarea, select or button element.
+bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
+
+// Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
+void refresh_form_controls_in_subtree(ViewDocument& document, FormControlStates& form_controls, NodeId id);
+
 }  // namespace morva::web

@@ -6,7 +6,6 @@
 #include "morva-web/pipeline/parse/element.h"
 #include "morva-web/pipeline/support/numbers.h"
 #include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/commit/responsive_images.h"
 #include "morva-web/runtime/form_controls/descriptors.h"
 
 namespace morva::web {
@@ -127,6 +126,34 @@ std::optional<float> svg_markup_dimension(std::string_view markup, std::string_v
   while (run < quoted->size() && (is_ascii_digit((*quoted)[run]) || (*quoted)[run] == '.')) ++run;
   if (run == 0) return std::nullopt;
   return parse_f32(quoted->substr(0, run));
+}
+
+std::optional<std::string> srcset_default_url(std::string_view srcset) {
+  std::optional<std::string_view> first;
+  std::size_t start = 0;
+  while (start <= srcset.size()) {
+    std::size_t comma = srcset.find(',', start);
+    if (comma == std::string_view::npos) comma = srcset.size();
+    std::string_view candidate = trim_white_space(srcset.substr(start, comma - start));
+    start = comma + 1;
+    std::string_view tokens[2];
+    std::size_t count = 0;
+    while (count < 2) {
+      std::size_t at = 0;
+      while (at < candidate.size() && is_ascii_white_space(candidate[at])) ++at;
+      candidate.remove_prefix(at);
+      if (candidate.empty()) break;
+      std::size_t end = 0;
+      while (end < candidate.size() && !is_ascii_white_space(candidate[end])) ++end;
+      tokens[count++] = candidate.substr(0, end);
+      candidate.remove_prefix(end);
+    }
+    if (count == 0) continue;
+    if (count == 1 || tokens[1] == "1x") return std::string(tokens[0]);
+    if (!first) first = tokens[0];
+  }
+  if (!first) return std::nullopt;
+  return std::string(*first);
 }
 
 }  // namespace morva::web

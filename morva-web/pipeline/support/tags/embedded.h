@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "morva-web/model/view_document/attribute_map.h"
@@ -24,5 +25,11 @@ void ingest_embedded_attributes(const ElementTag& tag, AttributeList attributes,
 // The number SVG markup gives for its "width" or "height" attribute: the run of digits and points at the
 // start of `markup_attribute_value`, read as a float ("100px" is 100). Nothing when the run does not parse.
 [[nodiscard]] std::optional<float> svg_markup_dimension(std::string_view markup, std::string_view name);
+
+// The default candidate of a srcset (HTML's srcset attribute): candidates are separated by commas; in each the
+// URL is the first ASCII-white-space-separated token and the descriptor the second. The first candidate with no
+// descriptor or the descriptor "1x" wins, else the first candidate; empty candidates are skipped, as HTML's
+// srcset parser skips them. Nothing when there is no candidate.
+[[nodiscard]] std::optional<std::string> srcset_default_url(std::string_view srcset);
 
 }  // namespace morva::web
