@@ -32,6 +32,7 @@ struct SelectorList;
 namespace morva::web {
 
 class FormControlStates;
+class PaintTable;
 struct StyleSheetMetadata;
 struct ControlActivation;
 struct FormPopupUpdate;
@@ -315,7 +316,7 @@ class ViewDocument {
   // move; false (and no records) when the move is refused.
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
   // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
-  void refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id);
+  void refresh_form_controls_in_subtree(PaintTable& paint, FormControlStates& form_controls, NodeId id);
 
   // ---- Attribute writes of the mutation layer (runtime/runtime_mutations_canvas.cc) ----
 

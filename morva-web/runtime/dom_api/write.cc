@@ -175,12 +175,12 @@ std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(
   return {true, std::move(records)};
 }
 
-void ViewDocument::refresh_form_controls_in_subtree(FormControlStates& form_controls, NodeId id) {
+void ViewDocument::refresh_form_controls_in_subtree(PaintTable& paint, FormControlStates& form_controls, NodeId id) {
   std::vector<NodeId> controls;
   visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
     if (live.kind.is_element() && is_form_control_tag(live.tag)) controls.push_back(current);
   });
-  for (NodeId control : controls) build_form_control_paint(*this, form_controls, control);
+  for (NodeId control : controls) build_form_control_paint(*this, paint, form_controls, control);
 }
 
 }  // namespace morva::web

@@ -82,9 +82,10 @@ void FormControlStates::forget(std::span<const NodeId> ids) {
   }
 }
 
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
-  if (form_controls.paint_builder) return form_controls.paint_builder(document, form_controls, id);
-  return paint_form_control(document, form_controls, id);
+bool build_form_control_paint(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls,
+                              NodeId id) {
+  if (form_controls.paint_builder) return form_controls.paint_builder(document, paint, form_controls, id);
+  return paint_form_control(document, paint, form_controls, id);
 }
 
 }  // namespace morva::web
