@@ -91,6 +91,12 @@ class PaintTable {
   }
   // Forgets every node's text paint runs.
   void drop_text_paint_runs() { text_paint_runs_.clear(); }
+  // Room for the ids below `ids` in every column.
+  void reserve(std::size_t ids) {
+    render_kinds_.reserve(ids);
+    text_paint_runs_.reserve(ids);
+    records_.reserve(ids);
+  }
 
  private:
   template <typename T>

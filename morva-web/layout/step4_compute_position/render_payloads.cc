@@ -461,6 +461,7 @@ void build_paint_records(ViewDocument& document, PaintTable& paint,
                          const std::unordered_map<NodeId, LayoutBox>* measured) {
   paint.drop_replaced_paint();
   paint.drop_text_paint_runs();
+  paint.reserve(document.next_node_id);
   check_render_payloads(document, paint, measured);
 }
 

@@ -28,6 +28,8 @@ class NodeTable {
   }
 
   void clear() { rows_.clear(); }
+  // Room for the ids below `ids`, so that writing them does not grow the table by doubling.
+  void reserve(std::size_t ids) { rows_.reserve(ids); }
   // One more than the largest id written so far.
   [[nodiscard]] std::size_t size() const { return rows_.size(); }
 
