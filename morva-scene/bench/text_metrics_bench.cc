@@ -14,6 +14,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/pipeline/cascade/style_stage.h"
@@ -139,13 +140,16 @@ void lay_out_large_page(benchmark::State& state, const morva::web::TextMeasurer&
   for (auto _ : state) {
     state.PauseTiming();
     morva::web::ViewDocument document = page;
+    morva::web::PaintTable paint;
     state.ResumeTiming();
     const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, 800.0f, 600.0f, measurer);
     morva::web::compute_positions(document, sizes);
+    morva::web::build_paint_records(document, paint, &sizes.boxes.boxes);
     benchmark::DoNotOptimize(document);
     state.PauseTiming();
     {
       morva::web::ViewDocument discarded = std::move(document);
+      morva::web::PaintTable discarded_paint = std::move(paint);
     }
     state.ResumeTiming();
   }
@@ -170,8 +174,10 @@ void BM_LargePageLayoutSequenceRealMeasurer(benchmark::State& state) {
   morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
   run_style_stage(document, 800.0f, 600.0f);
   const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  morva::web::PaintTable paint;
   for (auto _ : state) {
-    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, {800.0f, 600.0f}, measurer, 0);
+    morva::web::LayoutOutput layout =
+        morva::web::run_layout_sequence(document, paint, {800.0f, 600.0f}, measurer, 0);
     benchmark::DoNotOptimize(layout);
   }
 }

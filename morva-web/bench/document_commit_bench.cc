@@ -35,6 +35,7 @@ const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_
 
 struct CardPage {
   morva::base::SharedCell<morva::web::ViewDocument> document;
+  morva::base::SharedCell<morva::web::PaintTable> paint;
   morva::base::SharedCell<morva::web::DirtySet> dirty;
   NodeId paragraph = 0;  // the first paragraph of the middle card
   std::size_t elements = 0;
@@ -64,6 +65,7 @@ CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measur
   morva::web::DocumentPipelineOutput built =
       morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);
   CardPage page{morva::base::SharedCell<morva::web::ViewDocument>(std::move(built.document)),
+                morva::base::SharedCell<morva::web::PaintTable>(std::move(built.paint)),
                 morva::base::SharedCell<morva::web::DirtySet>(morva::web::DirtySet{}), 0, 0};
   auto document = page.document.borrow();
   const std::vector<NodeId> articles = document->elements_by_tag_name("article");
@@ -97,7 +99,7 @@ void BM_CommitParagraphText(benchmark::State& state) {
       }
     }
     std::optional<morva::web::CommitOutcome> outcome =
-        morva::web::document_commit(page.document, page.dirty, kViewport, measurer);
+        morva::web::document_commit(page.document, page.paint, page.dirty, kViewport, measurer);
     page.dirty.borrow_mut()->clear();
     roots = outcome ? outcome->partial_roots : 0;
     whole = outcome && outcome->document_layout.has_value();
@@ -113,8 +115,9 @@ void BM_RelayoutDocument5k(benchmark::State& state) {
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   CardPage page = load_card_page(kPages[1], measurer);
   auto document = page.document.borrow_mut();
+  auto paint = page.paint.borrow_mut();
   for (auto _ : state) {
-    morva::web::LayoutOutput layout = morva::web::relayout_document(*document, kViewport, measurer);
+    morva::web::LayoutOutput layout = morva::web::relayout_document(*document, *paint, kViewport, measurer);
     benchmark::DoNotOptimize(layout);
   }
   state.counters["elements"] = static_cast<double>(page.elements);

@@ -52,8 +52,9 @@ void BM_PipelineLayoutSequence(benchmark::State& state) {
   morva::web::ViewDocument document = morva::web::build_view_document(page(), morva::web::FetchedTexts{}).document;
   run_style_stage(document, kViewport.width, kViewport.height);
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  morva::web::PaintTable paint;
   for (auto _ : state) {
-    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, kViewport, measurer, 0);
+    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, paint, kViewport, measurer, 0);
     benchmark::DoNotOptimize(layout);
   }
   state.counters["elements"] = static_cast<double>(count_elements(document));
@@ -82,8 +83,8 @@ void BM_DocumentPipeline(benchmark::State& state) {
 BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond);
 
 // Where the heap of a finished document goes, per live node: what the build leaves (node records, attributes,
-// element data, text), what the style stage adds, what the layout sequence adds; and the sizes of the records
-// every node or element carries.
+// element data, text), what the style stage adds, what the layout sequence adds (geometry on the nodes and the
+// paint table beside them); and the sizes of the records every node or element carries.
 void BM_DocumentHeapByStage(benchmark::State& state) {
   std::size_t built_bytes = 0;
   std::size_t styled_bytes = 0;
@@ -98,8 +99,9 @@ void BM_DocumentHeapByStage(benchmark::State& state) {
     const std::size_t after_build = heap_in_use();
     run_style_stage(built->document, kViewport.width, kViewport.height);
     const std::size_t after_style = heap_in_use();
+    auto paint = std::make_unique<morva::web::PaintTable>();
     auto layout = std::make_unique<morva::web::LayoutOutput>(
-        morva::web::run_layout_sequence(built->document, kViewport, measurer, 0));
+        morva::web::run_layout_sequence(built->document, *paint, kViewport, measurer, 0));
     const std::size_t after_layout = heap_in_use();
     built_bytes = after_build - start;
     styled_bytes = after_style - after_build;

@@ -12,6 +12,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -64,9 +65,12 @@ void BM_PositionPass(benchmark::State& state) {
         morva::web::build_whole_document_host(document.nodes, document.root);
     return morva::web::compute_sizes(host, kWidth, kHeight, measurer);
   }();
+  morva::web::PaintTable paint;
   for (auto _ : state) {
-    // The pass resets every node first, so each run over the same document does the same work.
+    // The pass resets every node first, so each run over the same document does the same work; the paint step
+    // that follows it is timed with it.
     morva::web::compute_positions(document, sizes);
+    morva::web::build_paint_records(document, paint, &sizes.boxes.boxes);
     benchmark::ClobberMemory();
   }
   state.counters["nodes"] = static_cast<double>(document.nodes.size());

@@ -32,8 +32,9 @@ void run_layout(benchmark::State& state, const std::string& html) {
   morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
   run_style_stage(document, kViewport.width, kViewport.height);
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  morva::web::PaintTable paint;
   for (auto _ : state) {
-    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, kViewport, measurer, 0);
+    morva::web::LayoutOutput layout = morva::web::run_layout_sequence(document, paint, kViewport, measurer, 0);
     benchmark::DoNotOptimize(layout);
   }
   state.SetComplexityN(state.range(0));

@@ -11,6 +11,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/output/command_builder.h"
 #include "morva-web/output/paint_output.h"
@@ -23,21 +24,31 @@ namespace {
 constexpr float kWidth = 800.0f;
 constexpr float kHeight = 600.0f;
 
-const morva::web::ViewDocument& laid_out_page() {
-  static const morva::web::ViewDocument document = [] {
+// A laid-out page with its paint records.
+struct LaidOutPage {
+  morva::web::ViewDocument document;
+  morva::web::PaintTable paint;
+};
+
+const LaidOutPage& laid_out_page() {
+  static const LaidOutPage laid_out = [] {
     const std::string page = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
-    morva::web::ViewDocument built = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
-    run_style_stage(built, kWidth, kHeight);
+    LaidOutPage built{morva::web::build_view_document(page, morva::web::FetchedTexts{}).document, {}};
+    run_style_stage(built.document, kWidth, kHeight);
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;
-    const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(built.nodes, built.root);
-    morva::web::compute_positions(built, morva::web::compute_sizes(host, kWidth, kHeight, measurer));
+    const morva::web::ViewDocumentLayoutHost host =
+        morva::web::build_whole_document_host(built.document.nodes, built.document.root);
+    const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, kWidth, kHeight, measurer);
+    morva::web::compute_positions(built.document, sizes);
+    morva::web::build_paint_records(built.document, built.paint, &sizes.boxes.boxes);
     return built;
   }();
-  return document;
+  return laid_out;
 }
 
 void BM_PaintOutput(benchmark::State& state) {
-  const morva::web::ViewDocument& document = laid_out_page();
+  const morva::web::ViewDocument& document = laid_out_page().document;
+  const morva::web::PaintTable& paint = laid_out_page().paint;
   std::size_t items = 0;
   std::size_t commands = 0;
   std::size_t held = 0;
@@ -45,7 +56,7 @@ void BM_PaintOutput(benchmark::State& state) {
   for (auto _ : state) {
     const std::size_t live_before = morva::web::bench::heap_live_bytes();
     const std::size_t allocations_before = morva::web::bench::heap_allocations();
-    const morva::web::PaintOutput output = morva::web::build_paint_output(document, {});
+    const morva::web::PaintOutput output = morva::web::build_paint_output(document, paint, {});
     held = morva::web::bench::heap_live_bytes() - live_before;
     allocations = morva::web::bench::heap_allocations() - allocations_before;
     items = output.stream.items.size();
@@ -64,13 +75,15 @@ BENCHMARK(BM_PaintOutput)->Unit(benchmark::kMillisecond);
 
 // The command list alone, from a stream built once.
 void BM_WebPaintCommands(benchmark::State& state) {
-  const morva::web::ViewDocument& document = laid_out_page();
-  const morva::web::PaintStream stream = morva::web::build_paint_stream(document, {});
+  const morva::web::ViewDocument& document = laid_out_page().document;
+  const morva::web::PaintTable& paint = laid_out_page().paint;
+  const morva::web::PaintStream stream = morva::web::build_paint_stream(document, paint, {});
   std::size_t held = 0;
   std::size_t commands = 0;
   for (auto _ : state) {
     const std::size_t live_before = morva::web::bench::heap_live_bytes();
-    const std::vector<morva::web::WebPaintCommand> list = morva::web::build_web_paint_commands(document, stream.items);
+    const std::vector<morva::web::WebPaintCommand> list =
+        morva::web::build_web_paint_commands(document, paint, stream.items);
     held = morva::web::bench::heap_live_bytes() - live_before;
     commands = list.size();
     benchmark::DoNotOptimize(list);

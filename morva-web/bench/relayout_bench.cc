@@ -27,6 +27,7 @@ constexpr float kHeight = 600.0f;
 
 struct LaidOutPage {
   morva::web::ViewDocument document;
+  morva::web::PaintTable paint;
   morva::web::NodeId root = 0;  // the middle section
   std::size_t subtree_nodes = 0;
 };
@@ -43,7 +44,9 @@ const LaidOutPage& laid_out_page() {
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;
     const morva::web::ViewDocumentLayoutHost host =
         morva::web::build_whole_document_host(built.document.nodes, built.document.root);
-    morva::web::compute_positions(built.document, morva::web::compute_sizes(host, kWidth, kHeight, measurer));
+    const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, kWidth, kHeight, measurer);
+    morva::web::compute_positions(built.document, sizes);
+    morva::web::build_paint_records(built.document, built.paint, &sizes.boxes.boxes);
     const std::vector<morva::web::NodeId> sections = built.document.elements_by_tag_name("section");
     if (!sections.empty()) built.root = sections[sections.size() / 2];
     built.document.visit_live_subtree(built.root, false, [&](morva::web::NodeId, const morva::web::ViewNode&) {
@@ -57,6 +60,7 @@ const LaidOutPage& laid_out_page() {
 void BM_RelayoutSubtree(benchmark::State& state) {
   const LaidOutPage& page = laid_out_page();
   morva::web::ViewDocument document = page.document;
+  morva::web::PaintTable paint = page.paint;
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   std::size_t changed = 0;
   bool fallback = false;
@@ -64,7 +68,7 @@ void BM_RelayoutSubtree(benchmark::State& state) {
   const std::size_t bytes = morva::web::bench::heap_allocated_bytes();
   for (auto _ : state) {
     const morva::web::SubtreeRelayoutOutcome outcome =
-        morva::web::relayout_subtree(document, page.root, kWidth, kHeight, measurer);
+        morva::web::relayout_subtree(document, paint, page.root, kWidth, kHeight, measurer);
     changed = outcome.changed_nodes.size();
     fallback = outcome.needs_full_layout;
     benchmark::ClobberMemory();
@@ -96,8 +100,9 @@ BENCHMARK(BM_RelayoutPaintOrders)->Unit(benchmark::kMicrosecond);
 // Render payloads rebuilt for every node of the document, as a relayout would without limiting them.
 void BM_WholeDocumentPayloads(benchmark::State& state) {
   morva::web::ViewDocument document = laid_out_page().document;
+  morva::web::PaintTable paint = laid_out_page().paint;
   for (auto _ : state) {
-    morva::web::check_render_payloads(document, nullptr);
+    morva::web::check_render_payloads(document, paint, nullptr);
     benchmark::ClobberMemory();
   }
 }

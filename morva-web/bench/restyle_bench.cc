@@ -35,13 +35,14 @@ void restyle_paragraph(benchmark::State& state, bool keep_rules) {
   morva::web::ViewDocument document = styled_page();
   const morva::web::NodeId paragraph = middle_paragraph(document);
   const std::vector<morva::web::NodeId> roots{paragraph};
+  morva::web::PaintTable paint;
   bool toggle = false;
   for (auto _ : state) {
     if (!keep_rules) document.restyle_rules.reset();
     toggle = !toggle;
     document.node(paragraph)->attributes.insert_or_assign("class", toggle ? "hl" : "");
     morva::web::RestyleRecord record;
-    benchmark::DoNotOptimize(morva::web::restyle_document(document, roots, false, false, kViewport, record));
+    benchmark::DoNotOptimize(morva::web::restyle_document(document, paint, roots, false, false, kViewport, record));
   }
 }
 
@@ -53,9 +54,10 @@ BENCHMARK(BM_RestyleOneParagraphCompilingRules)->Unit(benchmark::kMicrosecond);
 
 void BM_RestyleWholeDocument(benchmark::State& state) {
   morva::web::ViewDocument document = styled_page();
+  morva::web::PaintTable paint;
   for (auto _ : state) {
     morva::web::RestyleRecord record;
-    benchmark::DoNotOptimize(morva::web::restyle_document(document, {}, true, true, kViewport, record));
+    benchmark::DoNotOptimize(morva::web::restyle_document(document, paint, {}, true, true, kViewport, record));
   }
 }
 BENCHMARK(BM_RestyleWholeDocument)->Unit(benchmark::kMillisecond);

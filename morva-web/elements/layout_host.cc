@@ -204,7 +204,9 @@ bool ViewDocumentLayoutHost::uses_native_scrollbars(NodeId id) const {
 std::optional<std::string_view> ViewDocumentLayoutHost::displayed_text(NodeId id) const {
   const ViewNode* node = find(id);
   if (node == nullptr) return std::nullopt;
-  if (node->element_text_paint) return std::string_view(node->element_text_paint->text);
+  if (shown_) {
+    if (const std::optional<std::string_view> shown = shown_(id)) return shown;
+  }
   return node_text(id);
 }
 

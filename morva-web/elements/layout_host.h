@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,10 +65,17 @@ class LayoutHost {
   [[nodiscard]] virtual std::optional<IntrinsicSize> intrinsic_size(NodeId id) const = 0;
 };
 
+// The text a form control showed when it was last painted, which can be a value the user edited; none when
+// the control showed none. Painting keeps these records; layout only reads them.
+using ShownTextSource = std::function<std::optional<std::string_view>(NodeId)>;
+
 // Answers from the node map of a live document, over the whole document or over one subtree. It borrows the
 // node map for its whole life: it is built for one layout pass and dropped after it.
 class ViewDocumentLayoutHost final : public LayoutHost {
  public:
+  // Where `displayed_text` looks first; without one it answers `node_text`.
+  void set_shown_texts(ShownTextSource shown) { shown_ = std::move(shown); }
+
   [[nodiscard]] NodeId root_node_id() const override { return root_; }
   [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
   [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override;
@@ -119,6 +127,7 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   std::vector<NodeLink> links_;
   NodeId first_id_ = 0;  // the id of links_[0]: a subtree host covers only the range of its subtree's ids
   NodeId root_;
+  ShownTextSource shown_;
 };
 
 // A host over the whole document: each child listed by any node of the map has that node as its parent.

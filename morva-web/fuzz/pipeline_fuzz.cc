@@ -38,7 +38,7 @@ void check_node(bool holds, std::string_view what, const morva::web::ViewNode& n
   if (!holds) fail(what, "node " + std::to_string(node.node_id));
 }
 
-void check_geometry(const morva::web::ViewDocument& document) {
+void check_geometry(const morva::web::ViewDocument& document, const morva::web::PaintTable& paint) {
   for (const auto& [id, node] : document.nodes) {
     check_node(finite({node.x, node.y, node.width, node.height}), "a box has finite coordinates", node);
     check_node(std::isfinite(node.sticky_translate_x) && std::isfinite(node.sticky_translate_y),
@@ -49,7 +49,7 @@ void check_geometry(const morva::web::ViewDocument& document) {
                      finite(fragment->scrollable_overflow),
                  "a layout fragment has finite rectangles", node);
     }
-    for (const auto* runs : {&node.text_fragments, &node.text_paint_runs}) {
+    for (const auto* runs : {&node.text_fragments, &paint.text_paint_runs(id)}) {
       for (const auto& text : *runs) {
         check_node(std::isfinite(text.x) && std::isfinite(text.y) && std::isfinite(text.width) &&
                        std::isfinite(text.space_before),
@@ -58,7 +58,8 @@ void check_geometry(const morva::web::ViewDocument& document) {
     }
     if (const auto* frame = node.iframe_document.get()) {
       if (const auto* fixed = std::get_if<morva::web::IframeDocument::Static>(&frame->value)) {
-        if (fixed->document) check_geometry(*fixed->document);
+        const morva::web::NodePaint* row = paint.find(id);
+        if (fixed->document && row != nullptr && row->frame) check_geometry(*fixed->document, *row->frame);
       }
     }
   }
@@ -122,11 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   auto built = morva::web::process_top_level_document(morva::fuzz::as_text(data, size), morva::web::FetchedTexts{},
                                                       {800.0f, 600.0f}, measurer);
-  check_geometry(built.document);
+  check_geometry(built.document, built.paint);
   for (const auto& [id, rect] : built.layout.box_rects) {
     if (!finite(rect)) fail("a box rectangle of the layout is finite", std::to_string(id));
   }
-  const morva::web::PaintOutput painted = morva::web::build_paint_output(built.document, {});
+  const morva::web::PaintOutput painted = morva::web::build_paint_output(built.document, built.paint, {});
   check_commands(painted.stream);
   return 0;
 }

@@ -232,40 +232,44 @@ class SizePass {
 
 namespace {
 
-void measure_select(ViewDocument& document, NodeId id, const LayoutHost& host, const TextMeasurer& measurer) {
-  ViewNode& node = *document.node(id);
+std::optional<float> widest_option_label(const ViewDocument& document, NodeId id, const LayoutHost& host,
+                                         const TextMeasurer& measurer) {
+  const ViewNode& node = *document.node(id);
   std::optional<float> widest;
   for (const std::string& label : host.option_labels(id)) {
     const float width = measurer.measure_text_for_layout(label, node.computed_style);
     widest = widest ? max_length(*widest, width) : width;
   }
-  if (!node.form_control_paint) return;
-  if (auto* select = std::get_if<FormControlPaintKind::Select>(&node.form_control_paint->kind.value)) {
-    select->paint.widest_option_label_width = widest;
-  }
+  return widest;
 }
 
 }  // namespace
 
-void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer) {
-  if (document.live_elements(TagKind::Select).empty()) return;
-  measure_select_option_widths(document, build_whole_document_host(document.nodes, document.root), measurer);
+OptionLabelWidths measure_select_option_widths(const ViewDocument& document, const TextMeasurer& measurer) {
+  if (document.live_elements(TagKind::Select).empty()) return {};
+  return measure_select_option_widths(document, build_whole_document_host(document.nodes, document.root), measurer);
 }
 
-void measure_select_option_widths(ViewDocument& document, const LayoutHost& host, const TextMeasurer& measurer) {
-  const std::span<const NodeId> selects = document.live_elements(TagKind::Select);
-  for (const NodeId id : selects) measure_select(document, id, host, measurer);
+OptionLabelWidths measure_select_option_widths(const ViewDocument& document, const LayoutHost& host,
+                                               const TextMeasurer& measurer) {
+  OptionLabelWidths widths;
+  for (const NodeId id : document.live_elements(TagKind::Select)) {
+    widths.emplace_back(id, widest_option_label(document, id, host, measurer));
+  }
+  return widths;
 }
 
-void measure_select_option_widths_of(ViewDocument& document, std::span<const NodeId> selects,
-                                     const TextMeasurer& measurer) {
+OptionLabelWidths measure_select_option_widths_of(const ViewDocument& document, std::span<const NodeId> selects,
+                                                  const TextMeasurer& measurer) {
+  OptionLabelWidths widths;
   for (const NodeId id : selects) {
     const ViewNode* node = document.node(id);
     if (node == nullptr || !node->kind.is_element() || node->tag != TagKind::Select) continue;
     // A host over the select's own subtree: its options are all the labels read.
     const ViewDocumentLayoutHost host = build_subtree_host(document.nodes, id);
-    measure_select(document, id, host, measurer);
+    widths.emplace_back(id, widest_option_label(document, id, host, measurer));
   }
+  return widths;
 }
 
 SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
@@ -14,14 +16,20 @@ namespace morva::web {
 [[nodiscard]] SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width,
                                            std::optional<float> viewport_height, const TextMeasurer& measurer);
 
-// After the position pass: every select's widest option label, measured in the select's own style, written into
-// its select paint record (absent for a select without options). Other nodes are left alone.
-void measure_select_option_widths(ViewDocument& document, const TextMeasurer& measurer);
+// Each select's widest option label, measured in the select's own style (none for a select without options),
+// by select id: what its select paint record shows (`write_option_label_widths`).
+using OptionLabelWidths = std::vector<std::pair<NodeId, std::optional<float>>>;
+
+// After the position pass: the widths of every live select, in its order of `live_elements`.
+[[nodiscard]] OptionLabelWidths measure_select_option_widths(const ViewDocument& document,
+                                                             const TextMeasurer& measurer);
 // The same through a host the caller already built over the document.
-void measure_select_option_widths(ViewDocument& document, const LayoutHost& host, const TextMeasurer& measurer);
+[[nodiscard]] OptionLabelWidths measure_select_option_widths(const ViewDocument& document, const LayoutHost& host,
+                                                             const TextMeasurer& measurer);
 // The same for the listed selects only (ids that are not live selects are passed over), at the cost of their
 // own subtrees: what a subtree relayout needs.
-void measure_select_option_widths_of(ViewDocument& document, std::span<const NodeId> selects,
-                                     const TextMeasurer& measurer);
+[[nodiscard]] OptionLabelWidths measure_select_option_widths_of(const ViewDocument& document,
+                                                                std::span<const NodeId> selects,
+                                                                const TextMeasurer& measurer);
 
 }  // namespace morva::web

@@ -131,9 +131,9 @@ struct Opened {
 
 class CommandBuilder {
  public:
-  CommandBuilder(const ViewDocument& document, std::span<const PaintStreamItem> items)
-      : document_(document), index_(items) {
-    fixed_roots_ = painted_fixed_roots(document);
+  CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
+      : document_(document), paint_(paint), index_(items) {
+    fixed_roots_ = painted_fixed_roots(document, paint);
     if (fixed_roots_.size() > 1) fixed_roots_ = children_in_paint_order(document, fixed_roots_);
     for (NodeId id : fixed_roots_) {
       if (id >= is_fixed_root_.size()) is_fixed_root_.resize(static_cast<std::size_t>(id) + 1, false);
@@ -165,7 +165,7 @@ class CommandBuilder {
       if (!next.forced && next.id == document_.root) {
         for (auto it = fixed_roots_.rbegin(); it != fixed_roots_.rend(); ++it) work.push_back({.id = *it, .forced = true});
       }
-      if (!is_text_control_or_select(node->render_kind)) {
+      if (!is_text_control_or_select(paint_.render_kind(node->node_id))) {
         const std::vector<NodeId> children = children_in_paint_order(document_, node->children);
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
           work.push_back({.id = *it, .forced = next.forced});
@@ -259,10 +259,10 @@ class CommandBuilder {
     if (style.outline_width > 0.0f && style.outline_style != css::BorderStyle::None && !index_.has<OutlineItem>(id)) {
       report(node, Family::Outline);
     }
-    if (!index_.has<CollapsedCellBorderItem>(id) && collapsed_cell_border(document_, PaintedNode{node, {}})) {
+    if (!index_.has<CollapsedCellBorderItem>(id) && collapsed_cell_border(document_, paint_, PaintedNode{node, {}})) {
       report(node, Family::TableBorder);
     }
-    switch (node.render_kind) {
+    switch (paint_.render_kind(id)) {
       case RenderKind::Button:
       case RenderKind::TextInput:
       case RenderKind::TextArea:
@@ -277,7 +277,9 @@ class CommandBuilder {
       case RenderKind::FileInput:
       case RenderKind::DateTimeInput:
       case RenderKind::ColorInput:
-        if (!index_.has<FormControlItem>(id) && !is_hidden_native_select(node)) report(node, Family::FormControl);
+        if (!index_.has<FormControlItem>(id) && !is_hidden_native_select(paint_, node)) {
+          report(node, Family::FormControl);
+        }
         break;
       case RenderKind::ListItem:
         if (!index_.has<ListItemMarkerItem>(id)) report(node, Family::ListMarker);
@@ -302,12 +304,12 @@ class CommandBuilder {
     });
     if (const CollapsedCellBorderItem* collapsed = index_.find<CollapsedCellBorderItem>(id)) {
       emit<pc::CollapsedCellBorder>(node, *collapsed);
-    } else if (index_.has<BoxBorderItem>(id) && !is_collapsed_table_cell(document_, node)) {
+    } else if (index_.has<BoxBorderItem>(id) && !is_collapsed_table_cell(document_, paint_, node)) {
       emit_if<pc::BoxBorder>(node);
     }
     index_.for_each<TextRunItem>(id, [&](const TextRunItem& run) { emit<pc::TextRun>(node, run); });
     emit_if<pc::ReplacedImage>(node);
-    if (const std::optional<CanvasPaint> canvas = canvas_command_payload(node)) emit<pc::Canvas>(node, *canvas);
+    if (const std::optional<CanvasPaint> canvas = canvas_command_payload(paint_, node)) emit<pc::Canvas>(node, *canvas);
     emit_if<pc::Iframe>(node);
     if (const SvgPathItem* path = index_.find<SvgPathItem>(id)) emit<pc::SvgPath>(node, clone_svg_path_paint(*path));
     emit_if<pc::MediaControls>(node);
@@ -318,6 +320,7 @@ class CommandBuilder {
   }
 
   const ViewDocument& document_;
+  const PaintTable& paint_;
   PaintItemIndex index_;
   std::vector<NodeId> fixed_roots_;
   std::vector<bool> is_fixed_root_;
@@ -326,12 +329,12 @@ class CommandBuilder {
 
 }  // namespace
 
-std::vector<WebPaintCommand> build_web_paint_commands(const ViewDocument& document,
+std::vector<WebPaintCommand> build_web_paint_commands(const ViewDocument& document, const PaintTable& paint,
                                                       std::span<const PaintStreamItem> items) {
-  return CommandBuilder(document, items).build();
+  return CommandBuilder(document, paint, items).build();
 }
 
-std::vector<NodeId> painted_fixed_roots(const ViewDocument& document) {
+std::vector<NodeId> painted_fixed_roots(const ViewDocument& document, const PaintTable& paint) {
   std::vector<NodeId> out;
   for (const auto& [id, node] : document.nodes) {
     if (id == document.root || style_of(node).position != css::PositionKind::Fixed) continue;
@@ -345,7 +348,8 @@ std::vector<NodeId> painted_fixed_roots(const ViewDocument& document) {
       const css::ComputedStyle& style = style_of(*ancestor);
       passes = !ancestor->kind.is_comment() && !is_head_only_tag(ancestor->tag) &&
                style.display != css::Display::None && style.visibility == css::Visibility::Visible &&
-               style.position != css::PositionKind::Fixed && !is_text_control_or_select(ancestor->render_kind);
+               style.position != css::PositionKind::Fixed &&
+               !is_text_control_or_select(paint.render_kind(ancestor->node_id));
       up = ancestor->parent;
     }
     if (passes) out.push_back(id);
@@ -359,8 +363,8 @@ std::vector<NodeId> children_in_paint_order(const ViewDocument& document, std::s
   return out;
 }
 
-bool is_collapsed_table_cell(const ViewDocument& document, const ViewNode& node) {
-  if (node.render_kind != RenderKind::TableCell || !node.parent) return false;
+bool is_collapsed_table_cell(const ViewDocument& document, const PaintTable& paint, const ViewNode& node) {
+  if (paint.render_kind(node.node_id) != RenderKind::TableCell || !node.parent) return false;
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = document.node(*up);
     if (ancestor == nullptr) return false;
@@ -370,18 +374,19 @@ bool is_collapsed_table_cell(const ViewDocument& document, const ViewNode& node)
   return false;
 }
 
-std::optional<CanvasPaint> canvas_command_payload(const ViewNode& node) {
-  if (node.tag != TagKind::Canvas || !node.replaced_paint) return std::nullopt;
-  const ReplacedPaintGeometry& geometry = *node.replaced_paint;
+std::optional<CanvasPaint> canvas_command_payload(const PaintTable& paint, const ViewNode& node) {
+  const ReplacedPaintGeometry* replaced = paint.replaced_paint(node.node_id);
+  if (node.tag != TagKind::Canvas || replaced == nullptr) return std::nullopt;
+  const ReplacedPaintGeometry& geometry = *replaced;
   if (!(geometry.rect.width > 0.0f) || !(geometry.rect.height > 0.0f)) return std::nullopt;
   const auto moved = [&](Rect r) {
     r.x += node.sticky_translate_x;
     r.y += node.sticky_translate_y;
     return r;
   };
-  CanvasPaint paint{.rect = moved(geometry.rect)};
-  if (geometry.clip_rect) paint.clip = moved(*geometry.clip_rect);
-  return paint;
+  CanvasPaint canvas{.rect = moved(geometry.rect)};
+  if (geometry.clip_rect) canvas.clip = moved(*geometry.clip_rect);
+  return canvas;
 }
 
 }  // namespace morva::web

@@ -118,8 +118,8 @@ std::vector<base::PathPoint> path_polyline(std::string_view data) {
 
 class HitTestBuilder {
  public:
-  explicit HitTestBuilder(const ViewDocument& document)
-      : parents_(collect_parent_map(document.nodes)), geometry_(document.nodes, parents_) {
+  HitTestBuilder(const ViewDocument& document, const PaintTable& paint)
+      : paint_(paint), parents_(collect_parent_map(document.nodes)), geometry_(document.nodes, parents_) {
     ids_.reserve(document.nodes.size());
     for (const auto& [id, node] : document.nodes) ids_.push_back(id);
     std::ranges::sort(ids_);
@@ -156,7 +156,7 @@ class HitTestBuilder {
     for (std::optional<NodeId> up = geometry_.parent(link); up; up = geometry_.parent(*up)) {
       const ViewNode* ancestor = node(*up);
       if (ancestor == nullptr) break;
-      if ((flow = ancestor->paragraph_flow_paint.get()) != nullptr) break;
+      if ((flow = paint_.paragraph_flow_paint(*up)) != nullptr) break;
     }
     if (flow == nullptr) return {};
     std::vector<std::optional<Rect>> slots(std::max<std::size_t>(flow->line_count, 1));
@@ -188,7 +188,7 @@ class HitTestBuilder {
     if (!fragment) return;
     const StickyShift shift = geometry_.sticky_translation(id);
     std::vector<Rect> boxes;
-    if (element.render_kind == RenderKind::LinkRegion) boxes = link_line_rects(id, shift);
+    if (paint_.render_kind(id) == RenderKind::LinkRegion) boxes = link_line_rects(id, shift);
     if (boxes.empty()) boxes.push_back(moved(fragment->border_rect, shift));
     const css::ComputedStyle& style = element.computed_style;
     const bool hit_testable =
@@ -204,7 +204,7 @@ class HitTestBuilder {
 
   void add_popup(NodeId id, FormControlPaintKind::Family family) {
     const ViewNode& control = *node(id);
-    const FormControlPaint* paint = control.form_control_paint.get();
+    const FormControlPaint* paint = paint_.form_control_paint(id);
     if (paint == nullptr || paint->kind.family() != family) return;
     std::optional<Rect> popup;
     if (const auto* select = std::get_if<FormControlPaintKind::Select>(&paint->kind.value)) {
@@ -278,6 +278,7 @@ class HitTestBuilder {
     std::ranges::stable_sort(rects_, before);
   }
 
+  const PaintTable& paint_;
   ParentMap parents_;
   HitGeometry geometry_;
   std::vector<NodeId> ids_;
@@ -440,8 +441,8 @@ std::int32_t HitGeometry::order_key(NodeId id) {
       });
 }
 
-std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document) {
-  return HitTestBuilder(document).build();
+std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint) {
+  return HitTestBuilder(document, paint).build();
 }
 
 }  // namespace morva::web

@@ -98,7 +98,8 @@ class HitGeometry {
 };
 
 // The hit-test rectangles of a laid-out document, topmost first: open popups, then by the greatest paint order
-// over the node and its ancestors, z-index, depth and node id, all descending. The document is only read.
-[[nodiscard]] std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document);
+// over the node and its ancestors, z-index, depth and node id, all descending. The document and its paint
+// records are only read.
+[[nodiscard]] std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint);
 
 }  // namespace morva::web

@@ -66,19 +66,20 @@ std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId nod
   return rect;
 }
 
-PaintOutput build_paint_output(const ViewDocument& document, const FrameDocuments& frame_documents) {
+PaintOutput build_paint_output(const ViewDocument& document, const PaintTable& paint,
+                               const FrameDocuments& frame_documents) {
   PaintOutput out;
   out.canvas_background = canvas_background_color(document);
-  out.stream = build_paint_stream(document, frame_documents);
+  out.stream = build_paint_stream(document, paint, frame_documents);
   out.node_offsets = collect_node_offsets(document.nodes);
   return out;
 }
 
-PaintOutput build_paint_output(ViewDocument& document, PaintStyleOverlay& overlay,
+PaintOutput build_paint_output(ViewDocument& document, const PaintTable& paint, PaintStyleOverlay& overlay,
                                const FrameDocuments& frame_documents) {
-  if (overlay.empty()) return build_paint_output(std::as_const(document), frame_documents);
+  if (overlay.empty()) return build_paint_output(std::as_const(document), paint, frame_documents);
   const StyleOverlayInPlace in_place(document, overlay);
-  return build_paint_output(std::as_const(document), frame_documents);
+  return build_paint_output(std::as_const(document), paint, frame_documents);
 }
 
 Rect background_tile_rect(const Rect& area, const css::BackgroundSize& size, const css::BackgroundPosition& position,

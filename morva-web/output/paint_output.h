@@ -24,13 +24,14 @@ struct PaintOutput {
   std::uint32_t canvas_background = 0xFFFF'FFFFu;  // r, g, b, a bytes in memory order; opaque white by default
 };
 
-// The paint output of a laid-out document as it stands.
-[[nodiscard]] PaintOutput build_paint_output(const ViewDocument& document, const FrameDocuments& frame_documents);
+// The paint output of a laid-out document and its paint records as they stand.
+[[nodiscard]] PaintOutput build_paint_output(const ViewDocument& document, const PaintTable& paint,
+                                             const FrameDocuments& frame_documents);
 
 // The same with the interaction styles of the frame put in place of the affected nodes' own for the build and
 // taken out after it; an empty overlay paints the document as it stands.
-[[nodiscard]] PaintOutput build_paint_output(ViewDocument& document, PaintStyleOverlay& overlay,
-                                             const FrameDocuments& frame_documents);
+[[nodiscard]] PaintOutput build_paint_output(ViewDocument& document, const PaintTable& paint,
+                                             PaintStyleOverlay& overlay, const FrameDocuments& frame_documents);
 
 // The node whose background colours the canvas: the root when its background is not transparent, else the
 // first `body` child of the root whose background is not; none otherwise.

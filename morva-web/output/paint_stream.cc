@@ -42,8 +42,9 @@ constexpr std::string_view kUnresolvedId = "paint stream node id should resolve"
 
 class StreamBuilder {
  public:
-  StreamBuilder(const ViewDocument& document, const FrameDocuments& frame_documents)
+  StreamBuilder(const ViewDocument& document, const PaintTable& paint, const FrameDocuments& frame_documents)
       : document_(document),
+        paint_(paint),
         frame_documents_(frame_documents),
         sticky_(node_id_bound(document.nodes)),
         fixed_chain_(node_id_bound(document.nodes)) {}
@@ -65,8 +66,8 @@ class StreamBuilder {
     });
     for (const Entry& entry : order) emit_node(*entry.node);
     append_hit_regions();
-    stream_.commands =
-        std::make_shared<const std::vector<WebPaintCommand>>(build_web_paint_commands(document_, stream_.items));
+    stream_.commands = std::make_shared<const std::vector<WebPaintCommand>>(
+        build_web_paint_commands(document_, paint_, stream_.items));
     return std::move(stream_);
   }
 
@@ -126,7 +127,7 @@ class StreamBuilder {
       push(node, BackdropFilterItem{style.backdrop_filter, box});
     }
     if (!(style.opacity > 0.0f)) return;
-    if (visible) append_drawing_items(document_, {node, shift}, frame_documents_, table_edges_, stream_.items);
+    if (visible) append_drawing_items(document_, paint_, {node, shift}, frame_documents_, table_edges_, stream_.items);
     append_overflow_scopes(node, shift);
   }
 
@@ -186,7 +187,7 @@ class StreamBuilder {
 
   // The hit-test rectangles of the nodes that are displayed and visible, topmost first.
   void append_hit_regions() {
-    for (HitTestRect& rect : build_hit_test_rects(document_)) {
+    for (HitTestRect& rect : build_hit_test_rects(document_, paint_)) {
       const ViewNode* node = document_.node(rect.node_id);
       if (node == nullptr || !is_visible(node->computed_style)) continue;
       push(*node, HitTestRegionItem{std::move(rect.clip_rects), rect.rect, rect.depth, rect.z_index,
@@ -195,6 +196,7 @@ class StreamBuilder {
   }
 
   const ViewDocument& document_;
+  const PaintTable& paint_;
   const FrameDocuments& frame_documents_;
   AncestorMemo<StickyShift> sticky_;
   AncestorMemo<bool> fixed_chain_;  // the node or an ancestor is fixed
@@ -227,8 +229,9 @@ bool is_head_only_tag(const ElementTag& tag) {
   }
 }
 
-PaintStream build_paint_stream(const ViewDocument& document, const FrameDocuments& frame_documents) {
-  return StreamBuilder(document, frame_documents).build();
+PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& paint,
+                               const FrameDocuments& frame_documents) {
+  return StreamBuilder(document, paint, frame_documents).build();
 }
 
 NodeOffsetMap collect_node_offsets(const NodeMap& nodes) {

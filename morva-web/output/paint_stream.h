@@ -27,8 +27,9 @@ struct PaintStream {
 // painted, never measured.
 [[nodiscard]] bool is_head_only_tag(const ElementTag& tag);
 
-// Builds the stream of a laid-out document; the document is only read.
-[[nodiscard]] PaintStream build_paint_stream(const ViewDocument& document, const FrameDocuments& frame_documents);
+// Builds the stream of a laid-out document from its paint records; both are only read.
+[[nodiscard]] PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& paint,
+                                             const FrameDocuments& frame_documents);
 
 // For every node that sticks inside a scroll container, its own (sticky_translate_x, sticky_translate_y).
 [[nodiscard]] NodeOffsetMap collect_node_offsets(const NodeMap& nodes);

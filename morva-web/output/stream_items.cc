@@ -106,22 +106,23 @@ std::optional<float> ellipsis_limit(const ViewDocument& document, const ViewNode
   return std::nullopt;
 }
 
-void append_text_runs(const ViewDocument& document, const PaintedNode& painted, const Rect& box,
-                      std::vector<PaintStreamItem>& out) {
+void append_text_runs(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
+                      const Rect& box, std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
-  if (node.text_paint_runs.empty()) return;
+  const std::vector<PositionedTextFragment>& runs = paint.text_paint_runs(node.node_id);
+  if (runs.empty()) return;
   const float origin_x = box.x + painted.shift.x;
   const float origin_y = box.y + painted.shift.y;
   const std::optional<float> limit = ellipsis_limit(document, node, origin_x);
   std::optional<Rect> gradient;
-  if (const TextGradientArea* area = node.text_gradient_paint_area.get()) {
+  if (const TextGradientArea* area = paint.text_gradient_paint_area(node.node_id)) {
     if (const ViewNode* owner = document.node(area->owner)) {
       gradient = shifted(area->rect, {owner->sticky_translate_x, owner->sticky_translate_y});
     }
   }
   const css::ComputedStyle& style = node.computed_style;
   SharedComputedStyle shared;  // taken once for all the node's runs
-  for (const PositionedTextFragment& run : node.text_paint_runs) {
+  for (const PositionedTextFragment& run : runs) {
     if (run.text.empty()) continue;
     if (!shared) shared = shared_style_of(node);
     TextRunItem item;
@@ -170,15 +171,15 @@ bool append_svg_paths(const ViewDocument& document, const PaintedNode& painted, 
   return true;
 }
 
-void append_replaced_image(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
+void append_replaced_image(const PaintTable& paint, const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
-  const ReplacedPaintGeometry* geometry = node.replaced_paint.get();
+  const ReplacedPaintGeometry* geometry = paint.replaced_paint(node.node_id);
   if (geometry == nullptr || !has_area(geometry->rect)) return;
   std::string source;
   if (const InlineSvgBody* svg = node.svg.get()) {
     source = "inline-svg:" + sized_inline_svg_markup(svg->markup, geometry->rect.width, geometry->rect.height);
-  } else if (node.replaced_paint_source) {
-    source = *node.replaced_paint_source;
+  } else if (const std::optional<std::string_view> given = paint.replaced_paint_source(node.node_id)) {
+    source = *given;
   } else {
     return;
   }
@@ -187,21 +188,32 @@ void append_replaced_image(const PaintedNode& painted, std::vector<PaintStreamIt
   push(out, node, ReplacedImageItem{std::move(source), shifted(geometry->rect, painted.shift), clip, geometry->fit_mode});
 }
 
-void append_iframe(const PaintedNode& painted, const FrameDocuments& frame_documents,
+void append_iframe(const PaintTable& paint, const PaintedNode& painted, const FrameDocuments& frame_documents,
                    std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
   if (node.tag != TagKind::Iframe) return;
   const ViewDocument* frame = nullptr;
+  const PaintTable* frame_paint = nullptr;
   if (const IframeDocument* held = node.iframe_document.get()) {
-    if (const auto* fixed = std::get_if<IframeDocument::Static>(&held->value)) frame = fixed->document.get();
+    if (const auto* fixed = std::get_if<IframeDocument::Static>(&held->value)) {
+      frame = fixed->document.get();
+      const NodePaint* row = paint.find(node.node_id);
+      frame_paint = row != nullptr ? row->frame.get() : nullptr;
+    }
   }
   if (frame == nullptr) {
     const auto found = frame_documents.find(node.node_id);
-    if (found != frame_documents.end()) frame = found->second;
+    if (found != frame_documents.end()) {
+      frame = found->second.document;
+      frame_paint = found->second.paint;
+    }
   }
   if (frame == nullptr || !node.layout_fragment || !has_area(node.layout_fragment->content_rect)) return;
+  // A frame document always comes with its paint records; one built without them paints as never painted.
+  static const PaintTable kUnpainted;
   // Frames nested in a live frame's document are painted only when they hold a document of their own.
-  auto stream = std::make_shared<const PaintStream>(build_paint_stream(*frame, FrameDocuments{}));
+  auto stream = std::make_shared<const PaintStream>(
+      build_paint_stream(*frame, frame_paint != nullptr ? *frame_paint : kUnpainted, FrameDocuments{}));
   push(out, node,
        IframeItem{std::move(stream), collect_node_offsets(frame->nodes),
                   shifted(node.layout_fragment->content_rect, painted.shift)});
@@ -214,23 +226,26 @@ void append_media_controls(const PaintedNode& painted, const Rect& box, std::vec
   push(out, node, MediaControlsItem{shifted(box, painted.shift), video});
 }
 
-void append_form_control(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
+void append_form_control(const PaintTable& table, const PaintedNode& painted, const Rect& box,
+                         std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
-  const auto kind = static_cast<int>(node.render_kind);
+  const RenderKind render_kind = table.render_kind(node.node_id);
+  const auto kind = static_cast<int>(render_kind);
   if (kind < static_cast<int>(RenderKind::Checkbox) || kind > static_cast<int>(RenderKind::ColorInput)) return;
-  if (is_hidden_native_select(node)) return;
-  const FormControlPaint* paint = node.form_control_paint.get();
-  if (paint == nullptr || !form_control_paint_matches(*paint, node.render_kind) || !has_area(box)) return;
+  if (is_hidden_native_select(table, node)) return;
+  const FormControlPaint* paint = table.form_control_paint(node.node_id);
+  if (paint == nullptr || !form_control_paint_matches(*paint, render_kind) || !has_area(box)) return;
   push(out, node,
        FormControlItem{shared_style_of(node), std::make_shared<const FormControlPaint>(*paint),
                        shifted(box, painted.shift), Rect{node.x, node.y, node.width, node.height}});
 }
 
-void append_element_text(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
+void append_element_text(const PaintTable& table, const PaintedNode& painted, const Rect& box,
+                         std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
-  const RenderKind kind = node.render_kind;
+  const RenderKind kind = table.render_kind(node.node_id);
   if (kind != RenderKind::Button && kind != RenderKind::TextInput && kind != RenderKind::TextArea) return;
-  const ElementTextPaint* paint = node.element_text_paint.get();
+  const ElementTextPaint* paint = table.element_text_paint(node.node_id);
   if (paint == nullptr) return;
   if (kind == RenderKind::Button && is_blank(paint->text)) return;
   if (!has_area(box)) return;
@@ -240,10 +255,10 @@ void append_element_text(const PaintedNode& painted, const Rect& box, std::vecto
                        shifted(box, painted.shift), shifted(content, painted.shift), kind != RenderKind::Button});
 }
 
-void append_list_marker(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
+void append_list_marker(const PaintTable& paint, const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
-  if (node.render_kind != RenderKind::ListItem) return;
-  const ListItemMarkerPaint* marker = node.list_item_marker_paint.get();
+  if (paint.render_kind(node.node_id) != RenderKind::ListItem) return;
+  const ListItemMarkerPaint* marker = paint.list_item_marker_paint(node.node_id);
   if (marker == nullptr || marker->text.empty() || !has_area(marker->rect)) return;
   push(out, node, ListItemMarkerItem{marker->text, marker->style, shifted(marker->rect, painted.shift)});
 }
@@ -302,10 +317,10 @@ BackgroundPaintArea background_paint_area(const PaintedNode& painted) {
            inner_radius(outer_radii[2], right, bottom), inner_radius(outer_radii[3], left, bottom)}};
 }
 
-std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document, const PaintedNode& painted,
-                                                             CollapsedTableEdges* edges) {
+std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document, const PaintTable& paint,
+                                                             const PaintedNode& painted, CollapsedTableEdges* edges) {
   const ViewNode& cell = painted.node;
-  if (cell.render_kind != RenderKind::TableCell || !cell.parent) return std::nullopt;
+  if (paint.render_kind(cell.node_id) != RenderKind::TableCell || !cell.parent) return std::nullopt;
   const ViewNode* table = enclosing_table(document, cell);
   if (table == nullptr) return std::nullopt;
   const css::ComputedStyle& table_style = table->computed_style;
@@ -315,8 +330,8 @@ std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument&
                                style.border.right, style.border.bottom, style.border.left};
   const css::Border none{0.0f, css::BorderStyle::None, css::Color::black()};
   const auto owns = [&](CellEdge edge) {
-    return edges != nullptr ? edges->owns_edge(document, table->node_id, cell.node_id, edge)
-                            : collapsed_border_owns_edge(document, table->node_id, cell.node_id, edge);
+    return edges != nullptr ? edges->owns_edge(document, paint, table->node_id, cell.node_id, edge)
+                            : collapsed_border_owns_edge(document, paint, table->node_id, cell.node_id, edge);
   };
   if (!owns(CellEdge::Top)) item.top = none;
   if (!owns(CellEdge::Left)) item.left = none;
@@ -326,12 +341,14 @@ std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument&
   return item;
 }
 
-bool collapsed_border_owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge) {
+bool collapsed_border_owns_edge(const ViewDocument& document, const PaintTable& paint, NodeId table, NodeId cell,
+                                CellEdge edge) {
   CollapsedTableEdges edges;
-  return edges.owns_edge(document, table, cell, edge);
+  return edges.owns_edge(document, paint, table, cell, edge);
 }
 
-bool CollapsedTableEdges::owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge) {
+bool CollapsedTableEdges::owns_edge(const ViewDocument& document, const PaintTable& paint, NodeId table, NodeId cell,
+                                    CellEdge edge) {
   auto [entry, fresh] = tables_.try_emplace(table);
   Extremes& extremes = entry->second;
   if (fresh) {
@@ -342,7 +359,7 @@ bool CollapsedTableEdges::owns_edge(const ViewDocument& document, NodeId table, 
       work.pop_back();
       const ViewNode* node = document.node(id);
       if (node == nullptr) break;  // the visit ends here, as for a single cell
-      if (node->render_kind == RenderKind::TableCell) {
+      if (paint.render_kind(id) == RenderKind::TableCell) {
         const Rect box = node_box(*node);
         if (box.y < extremes.top) extremes.top = box.y;
         if (box.x < extremes.left) extremes.left = box.x;
@@ -372,16 +389,16 @@ std::vector<NodeId> collect_svg_paths(const ViewDocument& document, NodeId svg) 
   return paths;
 }
 
-bool is_hidden_native_select(const ViewNode& node) {
+bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node) {
   const auto clipped = [](css::OverflowKind kind) {
     return kind == css::OverflowKind::Hidden || kind == css::OverflowKind::Clip;
   };
-  return node.render_kind == RenderKind::Select && node.attributes.get("aria-hidden") == "true" &&
+  return paint.render_kind(node.node_id) == RenderKind::Select && node.attributes.get("aria-hidden") == "true" &&
          node.attributes.get("tabindex") == "-1" && clipped(node.overflow_x) && clipped(node.overflow_y) &&
          node.width <= 1.0f && node.height <= 1.0f;
 }
 
-void append_drawing_items(const ViewDocument& document, const PaintedNode& painted,
+void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
                           std::vector<PaintStreamItem>& out) {
   const Rect box = node_box(painted.node);
@@ -389,17 +406,17 @@ void append_drawing_items(const ViewDocument& document, const PaintedNode& paint
   append_background_color(painted, out);
   append_background_layers(painted, out);
   append_box_border(painted, box, out);
-  if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, painted, &table_edges)) {
+  if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, paint, painted, &table_edges)) {
     push(out, painted.node, *cell);
   }
-  append_text_runs(document, painted, box, out);
+  append_text_runs(document, paint, painted, box, out);
   const bool drawn_as_paths = append_svg_paths(document, painted, out);
-  if (!drawn_as_paths) append_replaced_image(painted, out);
-  append_iframe(painted, frame_documents, out);
+  if (!drawn_as_paths) append_replaced_image(paint, painted, out);
+  append_iframe(paint, painted, frame_documents, out);
   append_media_controls(painted, box, out);
-  append_form_control(painted, box, out);
-  append_element_text(painted, box, out);
-  append_list_marker(painted, out);
+  append_form_control(paint, painted, box, out);
+  append_element_text(paint, painted, box, out);
+  append_list_marker(paint, painted, out);
   append_outline(painted, box, out);
 }
 

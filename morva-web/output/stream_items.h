@@ -21,7 +21,7 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_records.h"
+#include "morva-web/output/paint_table.h"
 
 namespace morva::web {
 
@@ -321,11 +321,17 @@ struct PaintedNode {
 // The node's box: its fragment's border rect, else its stored x, y, width, height; not shifted.
 [[nodiscard]] Rect node_box(const ViewNode& node);
 
+// A live inline frame's document with its paint records.
+struct FrameDocument {
+  const ViewDocument* document = nullptr;
+  const PaintTable* paint = nullptr;
+};
 // The live documents of inline frames, by the id of their iframe element.
-using FrameDocuments = std::unordered_map<NodeId, const ViewDocument*>;
+using FrameDocuments = std::unordered_map<NodeId, FrameDocument>;
 
-// Appends, in painting order, every drawing item of a node whose opacity is above 0.
-void append_drawing_items(const ViewDocument& document, const PaintedNode& painted,
+// Appends, in painting order, every drawing item of a node whose opacity is above 0, from the records of
+// `paint`.
+void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
                           std::vector<PaintStreamItem>& out);
 
@@ -341,13 +347,15 @@ enum class CellEdge : std::uint8_t { Top, Left };
 // Whether the cell paints that edge: false as soon as another cell of the table starts more than 0.5 px above
 // it (top) or left of it (left); interior edges come from the neighbours' right and bottom borders. The cells
 // are visited depth first from the table; an id in its subtree that does not resolve ends the visit.
-[[nodiscard]] bool collapsed_border_owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge);
+[[nodiscard]] bool collapsed_border_owns_edge(const ViewDocument& document, const PaintTable& paint, NodeId table,
+                                              NodeId cell, CellEdge edge);
 
 // The same answers for every cell of a table from one visit of it: a stream build asks for each cell of every
 // collapsing table, which would otherwise visit the table once per cell and edge.
 class CollapsedTableEdges {
  public:
-  [[nodiscard]] bool owns_edge(const ViewDocument& document, NodeId table, NodeId cell, CellEdge edge);
+  [[nodiscard]] bool owns_edge(const ViewDocument& document, const PaintTable& paint, NodeId table, NodeId cell,
+                               CellEdge edge);
 
  private:
   // The smallest top and left edges of the visited cells. A cell never lies 0.5 px above or left of itself, so
@@ -362,6 +370,7 @@ class CollapsedTableEdges {
 // The borders a cell of a collapsing table paints, or nothing when it is no such cell or paints none. With
 // `edges`, the tables' cells are visited once for all their cells.
 [[nodiscard]] std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument& document,
+                                                                           const PaintTable& paint,
                                                                            const PaintedNode& painted,
                                                                            CollapsedTableEdges* edges = nullptr);
 
@@ -370,7 +379,7 @@ class CollapsedTableEdges {
 
 // A select hidden from view that mirrors a custom control (aria-hidden "true", tabindex "-1", clipped, at most
 // 1 × 1 px): nothing is painted for it.
-[[nodiscard]] bool is_hidden_native_select(const ViewNode& node);
+[[nodiscard]] bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node);
 
 // The node's computed style as a shared record.
 [[nodiscard]] SharedComputedStyle shared_style_of(const ViewNode& node);

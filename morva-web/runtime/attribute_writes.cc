@@ -94,7 +94,9 @@ bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::
       changed = doc->set_attribute(id, name, value);
       if (changed) {
         records.push_back(attribute_mutation_record(id, name));
-        if (equals_ignoring_ascii_case(name, "type")) build_form_control_paint(*doc, *form_controls.borrow_mut(), id);
+        if (equals_ignoring_ascii_case(name, "type")) {
+          build_form_control_paint(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id);
+        }
         refresh_enclosing_inline_svg(*doc, id);
       }
     }
@@ -112,7 +114,7 @@ bool RuntimeMutationLayer::remove_attribute(NodeId id, std::string_view name) {
     if (removed) {
       records.push_back(attribute_mutation_record(id, name));
       if (equals_ignoring_ascii_case(name, "type")) {
-        build_form_control_paint(*doc, *form_controls.borrow_mut(), id);
+        build_form_control_paint(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id);
       } else if (is_canvas_size(*doc, id, name)) {
         ++(*canvas_backings.borrow_mut())[id];
       }

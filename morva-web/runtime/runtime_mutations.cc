@@ -9,10 +9,11 @@ namespace morva::web {
 
 RuntimeMutationLayer::RuntimeMutationLayer(base::SharedCell<ViewDocument> document,
                                            base::SharedCell<FormControlStates> form_controls,
-                                           base::SharedCell<DirtySet> dirty,
+                                           base::SharedCell<PaintTable> paint, base::SharedCell<DirtySet> dirty,
                                            std::shared_ptr<std::uint64_t> stamp_source)
     : document(std::move(document)),
       form_controls(std::move(form_controls)),
+      paint(std::move(paint)),
       dirty(std::move(dirty)),
       stamp_source(std::move(stamp_source)),
       canvas_backings(std::unordered_map<NodeId, std::uint64_t>{}) {}
@@ -25,7 +26,7 @@ bool RuntimeMutationLayer::insert_child(NodeId parent, NodeId child) {
     const std::optional<NodeId> previous_parent = doc->parent(child);
     std::tie(moved, records) = doc->insert_child_records(parent, child);
     if (moved) {
-      refresh_form_controls_in_subtree(*doc, *form_controls.borrow_mut(), child);
+      refresh_form_controls_in_subtree(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), child);
       refresh_inline_svgs_in_subtree(*doc, child);
       refresh_enclosing_inline_svg(*doc, parent);
       if (previous_parent && *previous_parent != parent) refresh_enclosing_inline_svg(*doc, *previous_parent);

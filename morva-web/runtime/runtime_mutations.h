@@ -11,18 +11,22 @@
 #include "morva-base/shared_cell.h"
 #include "morva-web/model/view_document/dirty_set.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
 
 class RuntimeMutationLayer {
  public:
-  // The page's shared document, form-control states and dirty set, and the stamp cell made with the layer.
+  // The page's shared document, form-control states, paint records and dirty set, and the stamp cell made
+  // with the layer.
   RuntimeMutationLayer(base::SharedCell<ViewDocument> document, base::SharedCell<FormControlStates> form_controls,
-                       base::SharedCell<DirtySet> dirty, std::shared_ptr<std::uint64_t> stamp_source);
+                       base::SharedCell<PaintTable> paint, base::SharedCell<DirtySet> dirty,
+                       std::shared_ptr<std::uint64_t> stamp_source);
 
   base::SharedCell<ViewDocument> document;
   base::SharedCell<FormControlStates> form_controls;
+  base::SharedCell<PaintTable> paint;
   base::SharedCell<DirtySet> dirty;
   // The stamp every note carries. Nothing changes it after the page's script runtime creates it.
   std::shared_ptr<std::uint64_t> stamp_source;

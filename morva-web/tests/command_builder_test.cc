@@ -28,7 +28,7 @@ struct Fixture {
   void item(NodeId id, T payload) {
     items.push_back({std::move(payload), id, page.node(id).paint_order});
   }
-  std::vector<WebPaintCommand> build() const { return build_web_paint_commands(page.document, items); }
+  std::vector<WebPaintCommand> build() const { return build_web_paint_commands(page.document, page.paint, items); }
 
   testing::HandBuiltDocument page;
   std::vector<PaintStreamItem> items;
@@ -187,7 +187,7 @@ TEST(CommandBuilderTest, FixedRootsComeLastInsideTheRootInPaintOrder) {
   // The footer paints before the header.
   f.page.node(footer).paint_order = -1;
 
-  std::vector<NodeId> roots = painted_fixed_roots(f.page.document);
+  std::vector<NodeId> roots = painted_fixed_roots(f.page.document, f.page.paint);
   std::ranges::sort(roots);
   EXPECT_EQ(roots, (std::vector<NodeId>{header, footer}));
 
@@ -212,7 +212,7 @@ TEST(CommandBuilderTest, SkippedNodesAndTheirSubtrees) {
   f.add(none);
   f.page.style(none).display = css::Display::None;
   const NodeId input = f.add(root, "input");
-  f.page.node(input).render_kind = RenderKind::TextInput;
+  f.page.paint.set_render_kind(input, RenderKind::TextInput);
   f.add(input);
   const NodeId unstreamed = f.page.element(root, "div");  // no Node item: not painted
   f.add(unstreamed);
@@ -234,8 +234,8 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
   f.page.node(table).children = {cell};
   f.page.node(cell).parent = table;
   f.page.style(table).border_collapse = css::BorderCollapse::Collapse;
-  f.page.node(cell).render_kind = RenderKind::TableCell;
-  EXPECT_TRUE(is_collapsed_table_cell(f.page.document, f.page.node(cell)));
+  f.page.paint.set_render_kind(cell, RenderKind::TableCell);
+  EXPECT_TRUE(is_collapsed_table_cell(f.page.document, f.page.paint, f.page.node(cell)));
 
   auto style = std::make_shared<const css::ComputedStyle>();
   f.item(cell, OutlineItem{});
@@ -261,11 +261,11 @@ TEST(CommandBuilderTest, CanvasPayloadsComeFromTheReplacedGeometry) {
   testing::HandBuiltDocument page;
   const NodeId canvas = page.element(std::nullopt, "canvas");
   page.node(canvas).sticky_translate_x = 5;
-  EXPECT_FALSE(canvas_command_payload(page.node(canvas)).has_value());
-  page.node(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 0}};
-  EXPECT_FALSE(canvas_command_payload(page.node(canvas)).has_value());
-  page.node(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 40}, .clip_rect = Rect{0, 0, 10, 10}};
-  const auto paint = canvas_command_payload(page.node(canvas));
+  EXPECT_FALSE(canvas_command_payload(page.paint, page.node(canvas)).has_value());
+  page.paint.records(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 0}};
+  EXPECT_FALSE(canvas_command_payload(page.paint, page.node(canvas)).has_value());
+  page.paint.records(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 40}, .clip_rect = Rect{0, 0, 10, 10}};
+  const auto paint = canvas_command_payload(page.paint, page.node(canvas));
   ASSERT_TRUE(paint.has_value());
   EXPECT_EQ(paint->rect, (Rect{6, 2, 30, 40}));
   EXPECT_EQ(paint->clip, (Rect{5, 0, 10, 10}));
@@ -299,12 +299,14 @@ std::vector<std::string> types_of(const std::vector<WebPaintCommand>& commands, 
 }
 
 TEST(PaintCommandsPageTest, EveryScopeOfANestedPageIsClosed) {
-  const ViewDocument page = testing::lay_out(
+  const testing::PaintedDocument laid = testing::lay_out_painted(
       R"html(<body style="margin:0"><div id="a" style="opacity:0.5;transform:rotate(10deg) scale(2);width:200px;)html"
       R"html(height:200px"><div id="b" style="clip-path:inset(5px);overflow:hidden;width:150px;height:150px">)html"
       R"html(<div id="c" style="overflow:scroll;width:100px;height:100px;opacity:0.9"><div id="d" style="height:300px;)html"
       R"html(transform:translate(5px, 5px);clip-path:inset(1px 2px)">x</div></div></div></div></body>)html");
-  const PaintStream stream = build_paint_stream(page, {});
+  const ViewDocument& page = laid.document;
+  const PaintTable& paint = laid.paint;
+  const PaintStream stream = build_paint_stream(page, paint, {});
   ASSERT_NE(stream.commands, nullptr);
   const std::vector<WebPaintCommand>& commands = *stream.commands;
   EXPECT_TRUE(balanced(commands));
@@ -324,12 +326,14 @@ TEST(PaintCommandsPageTest, EveryScopeOfANestedPageIsClosed) {
 }
 
 TEST(PaintCommandsPageTest, ACircleClipPathIsReportedAndNotApplied) {
-  ViewDocument page = testing::lay_out(
+  testing::PaintedDocument laid = testing::lay_out_painted(
       R"html(<body><div id="round" style="width:50px;height:50px;background:red"></div></body>)html");
+  ViewDocument& page = laid.document;
+  const PaintTable& paint = laid.paint;
   const NodeId round = by_id(page, "round");
   // The style stage keeps only inset shapes so far; the circle is written as a computed value would hold it.
   testing::style_of(*page.node(round)).clip_path = css::ClipPath{.kind = css::ClipPath::Kind::Circle, .rx = 20};
-  const PaintStream stream = build_paint_stream(page, {});
+  const PaintStream stream = build_paint_stream(page, paint, {});
   EXPECT_EQ(types_of(*stream.commands, round),
             (std::vector<std::string>{"BeginNode", "Unsupported", "BackgroundColor", "EndNode"}));
   for (const WebPaintCommand& c : *stream.commands) {
@@ -341,10 +345,12 @@ TEST(PaintCommandsPageTest, ACircleClipPathIsReportedAndNotApplied) {
 }
 
 TEST(PaintCommandsPageTest, AHiddenParentWrapsItsVisibleChildInItsOpacity) {
-  const ViewDocument page = testing::lay_out(
+  const testing::PaintedDocument laid = testing::lay_out_painted(
       R"html(<body><div id="parent" style="visibility:hidden;opacity:0.5;background:red;height:40px">)html"
       R"html(<div id="child" style="visibility:visible;background:blue;height:20px"></div></div></body>)html");
-  const PaintStream stream = build_paint_stream(page, {});
+  const ViewDocument& page = laid.document;
+  const PaintTable& paint = laid.paint;
+  const PaintStream stream = build_paint_stream(page, paint, {});
   const std::string parent = std::to_string(by_id(page, "parent"));
   const std::string child = std::to_string(by_id(page, "child"));
   std::vector<std::string> got;
@@ -357,7 +363,9 @@ TEST(PaintCommandsPageTest, AHiddenParentWrapsItsVisibleChildInItsOpacity) {
 }
 
 TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKeepsItsOwn) {
-  ViewDocument page = testing::lay_out(R"html(<body><div id="card" style="height:40px;background:red"></div></body>)html");
+  testing::PaintedDocument laid = testing::lay_out_painted(R"html(<body><div id="card" style="height:40px;background:red"></div></body>)html");
+  ViewDocument& page = laid.document;
+  const PaintTable& paint = laid.paint;
   const NodeId card = by_id(page, "card");
   const auto background_of = [&](const PaintOutput& output) {
     for (const PaintStreamItem& item : output.stream.items) {
@@ -374,15 +382,15 @@ TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKe
   // Nothing hovered: the overlay is empty and the live document is painted as it stands.
   PaintStyleOverlay none = refresh_paint_for_nodes(page, {}, std::nullopt, std::nullopt);
   EXPECT_TRUE(none.empty());
-  const PaintOutput plain = build_paint_output(page, none, {});
+  const PaintOutput plain = build_paint_output(page, paint, none, {});
   EXPECT_EQ(background_of(plain), red);
-  EXPECT_EQ(plain.stream.items.size(), build_paint_output(std::as_const(page), {}).stream.items.size());
+  EXPECT_EQ(plain.stream.items.size(), build_paint_output(std::as_const(page), paint, {}).stream.items.size());
 
   page.node(card)->interaction_rules = InteractionRules{.hover = StyleDiff{.background_color = css::Color::rgba(0, 0, 255)}};
   const std::vector<NodeId> hovered{card};
   PaintStyleOverlay hover = refresh_paint_for_nodes(page, hovered, std::nullopt, std::nullopt);
   EXPECT_EQ(hover.size(), 1u);
-  const PaintOutput frame = build_paint_output(page, hover, {});
+  const PaintOutput frame = build_paint_output(page, paint, hover, {});
   EXPECT_EQ(background_of(frame), css::Color::rgba(0, 0, 255));
   EXPECT_EQ(own_background(), red);
 }

@@ -5,6 +5,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/view_document.h"
 #include "morva-web/tests/deep_chain.h"
 #include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
@@ -27,14 +28,16 @@ TEST(DeepLayoutTest, AHundredThousandLevelDocumentLaysOutWithoutACrash) {
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   const SizePassOutput sizes = compute_sizes(host, 800.0f, 600.0f, measurer);
   compute_positions(document, sizes);
+  PaintTable paint;
+  build_paint_records(document, paint, &sizes.boxes.boxes);
   EXPECT_GT(document.nodes.at(top).width, 0.0f);
   EXPECT_FALSE(document.nodes.at(top + kDepth - 1).layout_fragment.has_value());
 
-  const SubtreeRelayoutOutcome near_top = relayout_subtree(document, top, 800.0f, 600.0f, measurer);
+  const SubtreeRelayoutOutcome near_top = relayout_subtree(document, paint, top, 800.0f, 600.0f, measurer);
   EXPECT_FALSE(near_top.needs_full_layout);
   EXPECT_TRUE(near_top.changed_nodes.empty());
   // Deep below the limit a node never had a box: the relayout falls back without touching anything.
-  EXPECT_TRUE(relayout_subtree(document, top + kDepth / 2, 800.0f, 600.0f, measurer).needs_full_layout);
+  EXPECT_TRUE(relayout_subtree(document, paint, top + kDepth / 2, 800.0f, 600.0f, measurer).needs_full_layout);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST(RuntimeMutationLayerTest, RecordsEachRecordAsANoteInOrder) {
   auto document = base::SharedCell<ViewDocument>::make();
   auto controls = base::SharedCell<FormControlStates>::make();
   auto dirty = base::SharedCell<DirtySet>::make(3);
-  RuntimeMutationLayer layer(document, controls, dirty, std::make_shared<std::uint64_t>(0));
+  RuntimeMutationLayer layer(document, controls, base::SharedCell<PaintTable>::make(), dirty,
+                             std::make_shared<std::uint64_t>(0));
 
   layer.record_mutations({
       MutationRecord{.kind = {MutationKind::Labelled{"class", 1}}, .target = 4, .flags = flags::kRepaint},
@@ -190,7 +191,7 @@ TEST(RuntimeMutationLayerTest, RecordsEachRecordAsANoteInOrder) {
 TEST(RuntimeMutationLayerDeathTest, RecordingWhileTheDirtySetIsBorrowedStops) {
   auto dirty = base::SharedCell<DirtySet>::make();
   RuntimeMutationLayer layer(base::SharedCell<ViewDocument>::make(), base::SharedCell<FormControlStates>::make(),
-                             dirty, std::make_shared<std::uint64_t>(0));
+                             base::SharedCell<PaintTable>::make(), dirty, std::make_shared<std::uint64_t>(0));
   EXPECT_DEATH(
       {
         const auto reader = dirty.borrow();

@@ -24,10 +24,13 @@ constexpr ViewportSize kViewport{800.0f, 600.0f};
 // A page built, styled and laid out, with its mutation layer.
 struct Page {
   explicit Page(std::string_view html)
-      : document(process_top_level_document(html, FetchedTexts{}, kViewport, measurer).document),
+      : Page(process_top_level_document(html, FetchedTexts{}, kViewport, testing::FixedAdvanceTextMeasurer{})) {}
+  explicit Page(DocumentPipelineOutput built)
+      : document(std::move(built.document)),
+        paint(std::move(built.paint)),
         controls(FormControlStates{}),
         dirty(DirtySet{}),
-        layer(document, controls, dirty, std::make_shared<std::uint64_t>(1)) {}
+        layer(document, controls, paint, dirty, std::make_shared<std::uint64_t>(1)) {}
 
   [[nodiscard]] NodeId by_id(const std::string& id) const { return document.borrow()->id_index.at(id); }
 
@@ -37,7 +40,7 @@ struct Page {
     layer.record_mutations(std::move(write.records));
   }
 
-  std::optional<CommitOutcome> commit() { return document_commit(document, dirty, kViewport, measurer); }
+  std::optional<CommitOutcome> commit() { return document_commit(document, paint, dirty, kViewport, measurer); }
   // A commit as the window runner runs it: the dirty set leaves its committing state afterwards.
   std::optional<CommitOutcome> tick() {
     std::optional<CommitOutcome> outcome = commit();
@@ -47,6 +50,7 @@ struct Page {
 
   testing::FixedAdvanceTextMeasurer measurer;
   base::SharedCell<ViewDocument> document;
+  base::SharedCell<PaintTable> paint;
   base::SharedCell<FormControlStates> controls;
   base::SharedCell<DirtySet> dirty;
   RuntimeMutationLayer layer;
@@ -163,13 +167,15 @@ TEST(DocumentCommitTest, TextInAFixedSizeCardIsLaidOutInsideTheCardAlone) {
 
   MutationBatch batch = page.dirty.borrow_mut()->take_batch();
   SortedMutations sorted = commit_normalize(batch, *page.document.borrow());
-  const std::vector<StyleChange> changes = commit_restyle(*page.document.borrow_mut(), sorted, kViewport);
+  const std::vector<StyleChange> changes =
+      commit_restyle(*page.document.borrow_mut(), *page.paint.borrow_mut(), sorted, kViewport);
   const LayoutPlan plan = commit_plan(commit_derive(changes, sorted, *page.document.borrow()), *page.document.borrow());
   EXPECT_EQ(plan.roots, std::vector<NodeId>{card});
   EXPECT_FALSE(plan.full_relayout);
 
   const float height_before = page.document.borrow()->node(paragraph)->height;
-  const CommitLayout layout = commit_layout(page.document, plan, sorted.structural, {}, kViewport, page.measurer);
+  const CommitLayout layout =
+      commit_layout(page.document, page.paint, plan, sorted.structural, {}, kViewport, page.measurer);
   page.dirty.borrow_mut()->clear();
   EXPECT_EQ(layout.document_layout, std::nullopt);
   ASSERT_FALSE(layout.node_sets.whole_document);
@@ -182,9 +188,15 @@ TEST(DocumentCommitTest, TextInAFixedSizeCardIsLaidOutInsideTheCardAlone) {
   EXPECT_EQ(document->node(page.by_id("card5"))->layout_fragment->border_rect, other_before);
 }
 
-// Each difference in geometry, paint order or paint records between two documents of the same nodes, one
-// line each.
-std::string layout_differences(const ViewDocument& a, const ViewDocument& b) {
+// Each difference in geometry, paint order or paint records between two documents of the same nodes (with their
+// paint records), one line each.
+std::string layout_differences(const ViewDocument& a, const PaintTable& pa, const ViewDocument& b,
+                               const PaintTable& pb) {
+  static const NodePaint kNone;
+  const auto records = [&](const PaintTable& paint, NodeId id) -> const NodePaint& {
+    const NodePaint* row = paint.find(id);
+    return row != nullptr ? *row : kNone;
+  };
   std::string out;
   const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-3f; };
   const auto near_rect = [&](const Rect& x, const Rect& y) {
@@ -205,9 +217,11 @@ std::string layout_differences(const ViewDocument& a, const ViewDocument& b) {
     note(x.layout_fragment.has_value() == y->layout_fragment.has_value() &&
              (!x.layout_fragment || near_rect(x.layout_fragment->border_rect, y->layout_fragment->border_rect)),
          "fragment");
-    note(x.text_fragments == y->text_fragments && x.text_paint_runs == y->text_paint_runs, "text");
-    note(x.render_kind == y->render_kind && x.paragraph_flow_paint == y->paragraph_flow_paint &&
-             x.list_item_marker_paint == y->list_item_marker_paint && x.replaced_paint == y->replaced_paint,
+    note(x.text_fragments == y->text_fragments && pa.text_paint_runs(id) == pb.text_paint_runs(id), "text");
+    const NodePaint& px = records(pa, id);
+    const NodePaint& py = records(pb, id);
+    note(pa.render_kind(id) == pb.render_kind(id) && px.paragraph_flow_paint == py.paragraph_flow_paint &&
+             px.list_item_marker_paint == py.list_item_marker_paint && px.replaced_paint == py.replaced_paint,
          "payloads");
   }
   if (a.nodes.size() != b.nodes.size()) out += "node counts differ\n";
@@ -259,8 +273,9 @@ TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
     ViewDocument whole = *page.document.borrow();
-    (void)relayout_document(whole, kViewport, page.measurer);
-    EXPECT_EQ(layout_differences(*page.document.borrow(), whole), "");
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
   }
 }
 
@@ -299,8 +314,9 @@ TEST(DocumentCommitTest, GeneratedContentThatChangesIsLaidOut) {
       EXPECT_FALSE(outcome->node_sets.removed.empty());
     }
     ViewDocument whole = document;
-    (void)relayout_document(whole, kViewport, page.measurer);
-    EXPECT_EQ(layout_differences(document, whole), "");
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(document, *page.paint.borrow(), whole, whole_paint), "");
   }
 }
 
@@ -321,8 +337,9 @@ TEST(DocumentCommitTest, AZIndexChangeReordersPaintingWithoutLayout) {
   EXPECT_GT(order(a), order(b));
   EXPECT_TRUE(outcome->node_sets.changed.contains(a));
   ViewDocument whole = *page.document.borrow();
-  (void)relayout_document(whole, kViewport, page.measurer);
-  EXPECT_EQ(layout_differences(*page.document.borrow(), whole), "");
+  PaintTable whole_paint = *page.paint.borrow();
+  (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+  EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
 }
 
 // A full restyle keeps the compiled rules unless the batch says the sheets changed.
@@ -338,7 +355,7 @@ TEST(DocumentCommitTest, TheRuleSetIsCompiledAgainOnlyForChangedSheets) {
   SortedMutations sorted = commit_normalize(batch, *page.document.borrow());
   EXPECT_TRUE(sorted.full_restyle);
   EXPECT_FALSE(sorted.sheets_changed);
-  (void)commit_restyle(*page.document.borrow_mut(), sorted, kViewport);
+  (void)commit_restyle(*page.document.borrow_mut(), *page.paint.borrow_mut(), sorted, kViewport);
   page.dirty.borrow_mut()->clear();
   EXPECT_EQ(page.document.borrow()->restyle_rules, kept);
 

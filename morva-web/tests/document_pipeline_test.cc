@@ -96,13 +96,13 @@ TEST(DocumentPipeline, RestyleKeepsScrollAndRecascadesWhileRelayoutOnlyLaysOut) 
   DocumentPipelineOutput built = build(html);
   built.document.viewport_window->scroll_y = 500.0f;
 
-  const LayoutOutput relaid = relayout_document(built.document, {1024.0f, 768.0f}, kMeasurer);
+  const LayoutOutput relaid = relayout_document(built.document, built.paint, {1024.0f, 768.0f}, kMeasurer);
   EXPECT_EQ(built.document.viewport_window, (ViewportWindow{0.0f, 500.0f, 1024.0f, 768.0f}));
   EXPECT_EQ(element(built.document, "d").width, 1024.0f - 16.0f);
   EXPECT_EQ(element(built.document, "d").height, 10.0f) << "relayout does not run the cascade";
   EXPECT_EQ(relaid.viewport_width, 1024.0f);
 
-  const LayoutOutput restyled = restyle_and_layout(built.document, {1024.0f, 768.0f}, kMeasurer);
+  const LayoutOutput restyled = restyle_and_layout(built.document, built.paint, {1024.0f, 768.0f}, kMeasurer);
   EXPECT_EQ(built.document.viewport_window, (ViewportWindow{0.0f, 500.0f, 1024.0f, 768.0f}));
   EXPECT_EQ(element(built.document, "d").height, 40.0f);
   EXPECT_EQ(restyled.viewport_width, 1024.0f);
@@ -180,7 +180,7 @@ TEST(ResponsiveImages, APickOutlivesALaterViewportThatNoSourceFits) {
   DocumentPipelineOutput built =
       build(R"h(<picture><source media="(min-width: 800px)" srcset="big.png"><img src="small.png"></picture>)h",
             {1000.0f, 600.0f});
-  (void)relayout_document(built.document, {600.0f, 600.0f}, kMeasurer);
+  (void)relayout_document(built.document, built.paint, {600.0f, 600.0f}, kMeasurer);
   EXPECT_EQ(built.document.node(first(built.document, TagKind::Img))->element_data->url, "big.png");
 }
 
@@ -235,11 +235,13 @@ TEST(IframeDocuments, StaticDocumentsNestThreeLevelsDeep) {
 // A page whose one iframe shows fetched content: `srcdoc` when given, the fetched texts, the frame's style.
 struct FetchedFrame {
   ViewDocument document;
+  PaintTable paint;
   NodeId frame = 0;
 };
 
 FetchedFrame page_with_fetched_frame(std::string_view attributes, FetchedFrameSource source) {
-  FetchedFrame page{build("<iframe " + std::string(attributes) + "></iframe>").document};
+  DocumentPipelineOutput built = build("<iframe " + std::string(attributes) + "></iframe>");
+  FetchedFrame page{std::move(built.document), std::move(built.paint)};
   page.frame = first(page.document, TagKind::Iframe);
   page.document.node(page.frame)->fetched_frame = std::move(source);
   return page;
@@ -249,7 +251,7 @@ TEST(IframeDocuments, ABlankSrcdocFallsBackToTheFetchedDocument) {
   FetchedFrame page =
       page_with_fetched_frame(std::string(kFrameStyle) + R"( srcdoc="  " src="a.html")",
                               {.html = "<p id=fetched></p>", .stylesheets = R"({"s.css": "p { height: 7px }"})"});
-  (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+  (void)relayout_document(page.document, page.paint, {800.0f, 600.0f}, kMeasurer);
   const ViewDocument* content = frame_document(page.document);
   ASSERT_NE(content, nullptr);
   EXPECT_TRUE(content->id_index.contains("fetched"));
@@ -259,7 +261,7 @@ TEST(IframeDocuments, FetchedSheetsApplyInsideTheFrame) {
   FetchedFrame page = page_with_fetched_frame(
       kFrameStyle, {.html = R"(<link rel=stylesheet href="s.css"><p id=p></p>)",
                     .stylesheets = R"( {"s.css": "p { height: 7px }"} )"});
-  (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+  (void)relayout_document(page.document, page.paint, {800.0f, 600.0f}, kMeasurer);
   const ViewDocument* content = frame_document(page.document);
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(element(*content, "p").height, 7.0f);
@@ -278,7 +280,7 @@ TEST(IframeDocuments, EveryLayoutRebuildsTheDocumentAndReportsMalformedSheetsAga
   std::vector<std::shared_ptr<ViewDocument>> documents;
   for (int run = 0; run < 2; ++run) {
     ::testing::internal::CaptureStderr();
-    (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+    (void)relayout_document(page.document, page.paint, {800.0f, 600.0f}, kMeasurer);
     const std::string log = ::testing::internal::GetCapturedStderr();
     const std::string prefix =
         "[morva-web] ignoring malformed __morva_resolved_src_stylesheets on an iframe: ";
@@ -308,7 +310,7 @@ TEST(IframeDocuments, NestedFramesAreFilledFromTheFrameMapOnly) {
   for (const auto& c : cases) {
     FetchedFrame page = page_with_fetched_frame(kFrameStyle, {.html = inner, .frames = std::string(c.frames)});
     ::testing::internal::CaptureStderr();
-    (void)relayout_document(page.document, {800.0f, 600.0f}, kMeasurer);
+    (void)relayout_document(page.document, page.paint, {800.0f, 600.0f}, kMeasurer);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.starts_with("[morva-web] ignoring malformed __morva_resolved_src_frames on an iframe: "),
               c.logged)

@@ -20,7 +20,7 @@ RenderPayload payload_of(std::string_view html, TagKind kind, Rect box, std::siz
   node.height = box.height;
   RenderPayload payload;
   payload.node_id = node.node_id;
-  form_control_geometry(built.document, node, payload);
+  form_control_geometry(built.document, nullptr, node, payload);
   return payload;
 }
 

@@ -25,10 +25,13 @@ struct Page {
   ViewNode& node(const std::string& name) { return built.document.nodes.at(id(name)); }
   FormControlState& state(const std::string& name) { return built.form_controls.get_mut(id(name)); }
   bool paint(const std::string& name) {
-    return build_form_control_paint(built.document, built.form_controls, id(name));
+    return build_form_control_paint(built.document, table, built.form_controls, id(name));
   }
+  // The element's paint records.
+  NodePaint& row(const std::string& name) { return table.records(id(name)); }
 
   BuiltDocument built;
+  PaintTable table;
 };
 
 TEST(FormControlPaintDispatch, EachElementGetsItsKindAndRecords) {
@@ -41,7 +44,7 @@ TEST(FormControlPaintDispatch, EachElementGetsItsKindAndRecords) {
   page.node("upper").element_data.make_mut().input_type = "CHECKBOX";
   page.node("submit").element_data.make_mut().input_type = "SUBMIT";
   // A stale widget record must not survive a rebuild as text.
-  page.node("upper").form_control_paint = checkbox_control_paint({}, false, false).paint.value();
+  page.row("upper").form_control_paint = checkbox_control_paint({}, false, false).paint.value();
 
   struct Case {
     std::string id;
@@ -67,8 +70,8 @@ TEST(FormControlPaintDispatch, EachElementGetsItsKindAndRecords) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(page.paint(c.id)) << c.id;
-    const ViewNode& node = page.node(c.id);
-    EXPECT_EQ(node.render_kind, c.kind) << c.id;
+    const NodePaint& node = page.row(c.id);
+    EXPECT_EQ(page.table.render_kind(page.id(c.id)), c.kind) << c.id;
     EXPECT_EQ(node.form_control_paint.has_value(), c.widget) << c.id;
     if (node.form_control_paint) {
       EXPECT_TRUE(form_control_paint_matches(*node.form_control_paint, c.kind)) << c.id;
@@ -76,11 +79,11 @@ TEST(FormControlPaintDispatch, EachElementGetsItsKindAndRecords) {
     EXPECT_EQ(node.element_text_paint ? std::optional(node.element_text_paint->text) : std::nullopt, c.text) << c.id;
   }
   for (const std::string id : {"option", "meter", "div"}) {
-    page.node(id).render_kind = RenderKind::Box;
+    page.table.set_render_kind(page.id(id), RenderKind::Box);
     EXPECT_FALSE(page.paint(id)) << id;
-    EXPECT_EQ(page.node(id).render_kind, RenderKind::Box) << id;
+    EXPECT_EQ(page.table.render_kind(page.id(id)), RenderKind::Box) << id;
   }
-  EXPECT_FALSE(build_form_control_paint(page.built.document, page.built.form_controls, 9999));
+  EXPECT_FALSE(build_form_control_paint(page.built.document, page.table, page.built.form_controls, 9999));
 }
 
 TEST(FormControlPaintDispatch, WidgetsReadTheirStateAndFocusRule) {
@@ -89,7 +92,7 @@ TEST(FormControlPaintDispatch, WidgetsReadTheirStateAndFocusRule) {
   FormControlState& box = page.state("box");
   box.focus_visible = true;
   ASSERT_TRUE(page.paint("box"));
-  const FormControlPaint& paint = *page.node("box").form_control_paint;
+  const FormControlPaint& paint = *page.row("box").form_control_paint;
   EXPECT_TRUE(std::get<FormControlPaintKind::Checkbox>(paint.kind.value).paint.mark);
   EXPECT_EQ(paint.focus_ring, (FormControlFocusRingPaint{2.0f, 2.0f}));
 
@@ -97,28 +100,28 @@ TEST(FormControlPaintDispatch, WidgetsReadTheirStateAndFocusRule) {
   page.node("box").interaction_rules.emplace().focus = StyleDiff{.outline_offset = 1.0f};
   box.checked = false;
   ASSERT_TRUE(page.paint("box"));
-  EXPECT_FALSE(page.node("box").form_control_paint->focus_ring);
-  EXPECT_FALSE(std::get<FormControlPaintKind::Checkbox>(page.node("box").form_control_paint->kind.value).paint.mark);
+  EXPECT_FALSE(page.row("box").form_control_paint->focus_ring);
+  EXPECT_FALSE(std::get<FormControlPaintKind::Checkbox>(page.row("box").form_control_paint->kind.value).paint.mark);
 
   // Checkedness comes from the state: a radio without a state record is unchecked.
   page.built.form_controls.states.erase(page.id("radio"));
   page.node("radio").attributes.insert_or_assign("checked", "");
   ASSERT_TRUE(page.paint("radio"));
-  EXPECT_FALSE(std::get<FormControlPaintKind::Radio>(page.node("radio").form_control_paint->kind.value).paint.checked);
+  EXPECT_FALSE(std::get<FormControlPaintKind::Radio>(page.row("radio").form_control_paint->kind.value).paint.checked);
 
   // A button input's ring follows visible focus, not editing.
   FormControlState& go = page.state("go");
   go.editing = true;
   ASSERT_TRUE(page.paint("go"));
-  EXPECT_FALSE(page.node("go").element_text_paint->focus_ring);
+  EXPECT_FALSE(page.row("go").element_text_paint->focus_ring);
   go.focus_visible = true;
   ASSERT_TRUE(page.paint("go"));
-  EXPECT_TRUE(page.node("go").element_text_paint->focus_ring);
-  EXPECT_FALSE(page.node("go").element_text_paint->caret);
+  EXPECT_TRUE(page.row("go").element_text_paint->focus_ring);
+  EXPECT_FALSE(page.row("go").element_text_paint->caret);
 
   // min 10 over max 0: the upper bound is 10 and the value clamps to it.
   ASSERT_TRUE(page.paint("range"));
-  const RangeControlPaint& range = std::get<FormControlPaintKind::Range>(page.node("range").form_control_paint->kind.value).paint;
+  const RangeControlPaint& range = std::get<FormControlPaintKind::Range>(page.row("range").form_control_paint->kind.value).paint;
   EXPECT_FLOAT_EQ(range.max, 10.0f);
   EXPECT_FLOAT_EQ(range.value, 10.0f);
   EXPECT_FLOAT_EQ(range.filled_rect.width, 0.0f);
@@ -127,7 +130,7 @@ TEST(FormControlPaintDispatch, WidgetsReadTheirStateAndFocusRule) {
 TEST(FormControlPaintDispatch, DateInputsShowTheirPicker) {
   Page page(R"(<input id="date" type="date" value="2024-02-29">)");
   ASSERT_TRUE(page.paint("date"));
-  const auto closed = std::get<FormControlPaintKind::DateTime>(page.node("date").form_control_paint->kind.value).paint;
+  const auto closed = std::get<FormControlPaintKind::DateTime>(page.row("date").form_control_paint->kind.value).paint;
   EXPECT_EQ(closed.value_label, "29/02/2024");
   EXPECT_EQ(closed.picker_indicator_rect, (Rect{84, 22, 16, 16}));
   EXPECT_FALSE(closed.popup);
@@ -136,7 +139,7 @@ TEST(FormControlPaintDispatch, DateInputsShowTheirPicker) {
   state.set_value("2024-03-31");
   state.popup_open = true;
   ASSERT_TRUE(page.paint("date"));
-  const auto open = std::get<FormControlPaintKind::DateTime>(page.node("date").form_control_paint->kind.value).paint;
+  const auto open = std::get<FormControlPaintKind::DateTime>(page.row("date").form_control_paint->kind.value).paint;
   EXPECT_EQ(open.value_label, "31/03/2024");
   ASSERT_TRUE(open.popup);
   EXPECT_EQ(open.popup->title_label, "March 2024");
@@ -148,7 +151,7 @@ TEST(FormControlPaintDispatch, DateInputsShowTheirPicker) {
   state.picker_year = 2015;
   state.picker_month = 2;
   ASSERT_TRUE(page.paint("date"));
-  const auto february = std::get<FormControlPaintKind::DateTime>(page.node("date").form_control_paint->kind.value).paint;
+  const auto february = std::get<FormControlPaintKind::DateTime>(page.row("date").form_control_paint->kind.value).paint;
   EXPECT_EQ(february.popup->title_label, "February 2015");
   // February 2015 starts on a Sunday and fills exactly four rows.
   EXPECT_EQ(february.popup->days.front().rect.x, 10 + 14);
@@ -159,11 +162,11 @@ TEST(FormControlPaintDispatch, SelectsFollowTheirStateAndKeepTheMeasuredWidth) {
   Page page(R"(<select id="s"><option>a</option><option value="b" selected>B</option><option>c</option></select>)");
   ASSERT_TRUE(page.paint("s"));
   auto select = [&] {
-    return std::get<FormControlPaintKind::Select>(page.node("s").form_control_paint->kind.value).paint;
+    return std::get<FormControlPaintKind::Select>(page.row("s").form_control_paint->kind.value).paint;
   };
   EXPECT_EQ(select().label, "B");
 
-  std::get<FormControlPaintKind::Select>(page.node("s").form_control_paint->kind.value).paint.widest_option_label_width =
+  std::get<FormControlPaintKind::Select>(page.row("s").form_control_paint->kind.value).paint.widest_option_label_width =
       150.0f;
   FormControlState& state = page.state("s");
   state.set_value("c");
@@ -176,7 +179,7 @@ TEST(FormControlPaintDispatch, SelectsFollowTheirStateAndKeepTheMeasuredWidth) {
   EXPECT_EQ(select().popup->rect.width, 170.0f);
   EXPECT_TRUE(select().popup->options[0].highlighted);
   EXPECT_TRUE(select().popup->options[2].selected);
-  EXPECT_FALSE(page.node("s").form_control_paint->focus_ring);
+  EXPECT_FALSE(page.row("s").form_control_paint->focus_ring);
 }
 
 TEST(FormControlPaintDispatch, TextControlsShowTheirValueSelectionAndComposition) {
@@ -187,7 +190,7 @@ b</textarea>)");
   password.editing = true;
   password.selection_start = password.selection_end = 2;
   ASSERT_TRUE(page.paint("pw"));
-  const ElementTextPaint& mask = *page.node("pw").element_text_paint;
+  const ElementTextPaint& mask = *page.row("pw").element_text_paint;
   EXPECT_EQ(mask.text, "****");
   EXPECT_TRUE(mask.is_password_mask);
   EXPECT_EQ(mask.caret, FormControlCaretPaint{2});
@@ -199,7 +202,7 @@ b</textarea>)");
   text.selection_end = 3;
   text.composition = Composition{"\xC3\xA9", 2, 2};
   ASSERT_TRUE(page.paint("t"));
-  const ElementTextPaint& composing = *page.node("t").element_text_paint;
+  const ElementTextPaint& composing = *page.row("t").element_text_paint;
   EXPECT_EQ(composing.text, "abc\xC3\xA9" "fghijk");
   EXPECT_EQ(composing.caret, FormControlCaretPaint{5});
   EXPECT_EQ(composing.selection_focus, 5u);
@@ -209,18 +212,18 @@ b</textarea>)");
   text.selection_start = 7;
   text.selection_end = 2;
   ASSERT_TRUE(page.paint("t"));
-  EXPECT_EQ(page.node("t").element_text_paint->selection, (FormControlSelectionPaint{2, 7}));
-  EXPECT_EQ(page.node("t").element_text_paint->selection_focus, 2u);
-  EXPECT_FALSE(page.node("t").element_text_paint->caret);
+  EXPECT_EQ(page.row("t").element_text_paint->selection, (FormControlSelectionPaint{2, 7}));
+  EXPECT_EQ(page.row("t").element_text_paint->selection_focus, 2u);
+  EXPECT_FALSE(page.row("t").element_text_paint->caret);
 
   // Not edited: no caret, selection or ring.
   text.editing = false;
   ASSERT_TRUE(page.paint("t"));
-  EXPECT_EQ(*page.node("t").element_text_paint, (ElementTextPaint{.text = "abcdefghijk", .single_line = true}));
+  EXPECT_EQ(*page.row("t").element_text_paint, (ElementTextPaint{.text = "abcdefghijk", .single_line = true}));
 
   ASSERT_TRUE(page.paint("area"));
-  EXPECT_EQ(page.node("area").element_text_paint->text, "a\nb");
-  EXPECT_FALSE(page.node("area").element_text_paint->single_line);
+  EXPECT_EQ(page.row("area").element_text_paint->text, "a\nb");
+  EXPECT_FALSE(page.row("area").element_text_paint->single_line);
 }
 
 TEST(TextControlPaint, BuildersPickTextPlaceholderOrLabel) {

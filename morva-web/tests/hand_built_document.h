@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 
 namespace morva::web::testing {
 
@@ -22,7 +23,7 @@ class HandBuiltDocument {
     n.y = y;
     n.width = width;
     n.height = height;
-    n.render_kind = RenderKind::Box;
+    paint.set_render_kind(id, RenderKind::Box);
     return id;
   }
   NodeId text(NodeId parent, std::string text) {
@@ -44,6 +45,8 @@ class HandBuiltDocument {
   css::ComputedStyle& style(NodeId id) { return writable(node(id)); }
 
   ViewDocument document;
+  // The paint records of the document's nodes.
+  PaintTable paint;
 
  private:
   template <class Node>

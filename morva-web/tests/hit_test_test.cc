@@ -32,7 +32,7 @@ TEST(HitTestTest, LinkInAParagraphIsHitByItsLineBoxesInLineOrder) {
   const NodeId root = t.add(std::nullopt, {0, 0, 400, 400}).node_id;
   ViewNode& p = t.add(root, {10, 20, 200, 40}, TagKind::P);
   ViewNode& a = t.add(p.node_id, {10, 20, 200, 40}, TagKind::A);
-  a.render_kind = RenderKind::LinkRegion;
+  t.paint.set_render_kind(a.node_id, RenderKind::LinkRegion);
   a.sticky_translate_y = 5;
   const NodeId text = t.add_text(a.node_id, "wrapped link").node_id;
   const NodeId other = t.add_text(p.node_id, "outside").node_id;
@@ -42,17 +42,17 @@ TEST(HitTestTest, LinkInAParagraphIsHitByItsLineBoxesInLineOrder) {
   flow.text_runs = {{other, 0, {0, 0, 48, 0, "outside"}},
                     {text, 1, {0, 20, 30, 0, "link"}},
                     {text, 0, {50, 0, 40, 2, "wrapped"}}};
-  p.paragraph_flow_paint = flow;
+  t.paint.records(p.node_id).paragraph_flow_paint = flow;
 
-  std::vector<HitTestRect> link = rects_of(build_hit_test_rects(t.document), a.node_id);
+  std::vector<HitTestRect> link = rects_of(build_hit_test_rects(t.document, t.paint), a.node_id);
   ASSERT_EQ(link.size(), 2u);
   // line-height normal: 1.2 × the 16 px font; moved by the link's sticky translation
   expect_near(link[0].rect, {62, 25, 40, 19.2f});
   expect_near(link[1].rect, {10, 45, 30, 19.2f});
 
   // Runs of no width leave the link its border box.
-  for (ParagraphTextRunPaint& run : p.paragraph_flow_paint->text_runs) run.fragment.width = 0;
-  link = rects_of(build_hit_test_rects(t.document), a.node_id);
+  for (ParagraphTextRunPaint& run : t.paint.records(p.node_id).paragraph_flow_paint->text_runs) run.fragment.width = 0;
+  link = rects_of(build_hit_test_rects(t.document, t.paint), a.node_id);
   ASSERT_EQ(link.size(), 1u);
   EXPECT_EQ(link[0].rect, (Rect{10, 25, 200, 40}));
 }
@@ -71,7 +71,7 @@ TEST(HitTestTest, FixedElementsEscapeTheClipsOfTheirAncestors) {
   middle.overflow_y = css::OverflowKind::Clip;
   ViewNode& deep = t.add(middle.node_id, {0, 0, 10, 10});
 
-  const std::vector<HitTestRect> all = build_hit_test_rects(t.document);
+  const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   EXPECT_EQ(rects_of(all, inside.node_id)[0].clip_rects, (std::vector<Rect>{{7, 0, 300, 200}}));
   EXPECT_TRUE(rects_of(all, fixed.node_id)[0].clip_rects.empty());
   EXPECT_EQ(rects_of(all, deep.node_id)[0].clip_rects,
@@ -86,7 +86,7 @@ TEST(HitTestTest, ClipOfARotatedContainerIsTheBoundsOfItsRotatedPaddingBox) {
   box.overflow_x = css::OverflowKind::Hidden;
   style_of(box).transform = {css::TransformFunction::rotate(css::AngleUnit::deg(90))};
   const NodeId child = t.add(box.node_id, {40, 20, 20, 10}).node_id;
-  const std::vector<HitTestRect> all = build_hit_test_rects(t.document);
+  const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   const HitTestRect rect = rects_of(all, child)[0];
   ASSERT_EQ(rect.clip_rects.size(), 1u);
   expect_near(rect.clip_rects[0], {25, -25, 50, 100});
@@ -103,11 +103,11 @@ TEST(HitTestTest, OpenSelectListComesFirstAndCoversTheControl) {
   cover.layout_fragment = Fragment{{0, 0, 400, 400}, {}, {}, {}, {}, 10};
   SelectControlPaint paint;
   paint.popup = SelectPopupPaint{{10, 30, 120, 60}, {}};
-  select.form_control_paint = FormControlPaint{{FormControlPaintKind::Select{paint}}, std::nullopt};
-  select.render_kind = RenderKind::Select;
+  t.paint.records(select.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Select{paint}}, std::nullopt};
+  t.paint.set_render_kind(select.node_id, RenderKind::Select);
   select.layout_fragment = Fragment{{12, 14, 100, 20}, {}, {}, {}, {}, 0};
 
-  const std::vector<HitTestRect> all = build_hit_test_rects(t.document);
+  const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   ASSERT_FALSE(all.empty());
   EXPECT_TRUE(all[0].is_popup);
   EXPECT_EQ(all[0].node_id, select.node_id);
@@ -141,7 +141,7 @@ TEST(HitTestTest, PathsAreHitAlongTheirOutlineAtLeastTwelvePixelsWide) {
     path.tag = ElementTag::from_name("path");
     path.attributes.insert_or_assign("d", c.d);
     style_of(path).stroke_width = 2;
-    const std::vector<HitTestRect> segments = rects_of(build_hit_test_rects(t.document), path.node_id);
+    const std::vector<HitTestRect> segments = rects_of(build_hit_test_rects(t.document, t.paint), path.node_id);
     std::vector<Rect> rects;
     for (const HitTestRect& segment : segments) {
       rects.push_back(segment.rect);
@@ -161,7 +161,7 @@ TEST(HitTestTest, TiesGoToTheDeeperNodeThenTheLargerId) {
   ViewNode& hidden = t.add(root.node_id, {0, 0, 10, 10});
   for (ViewNode* node : {&root, &a, &b, &deep, &hidden}) node->paint_order = 0;
   style_of(hidden).visibility = css::Visibility::Hidden;
-  const std::vector<HitTestRect> all = build_hit_test_rects(t.document);
+  const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   std::vector<NodeId> order;
   for (const HitTestRect& rect : all) order.push_back(rect.node_id);
   EXPECT_EQ(order, (std::vector<NodeId>{deep.node_id, hidden.node_id, b.node_id, a.node_id, root.node_id}));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morva-web/elements/replaced.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "first_element.h"
 
@@ -202,8 +203,10 @@ TEST(LayoutHostTest, DisplayedTextPrefersTheControlsOwnText) {
   ViewDocument document = built.document;
   const NodeId button = first(document, TagKind::Input);
   const NodeId area = first(document, TagKind::Textarea);
-  document.node(area)->element_text_paint = ElementTextPaint{.text = "shown"};
-  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  PaintTable paint;
+  paint.records(area).element_text_paint = ElementTextPaint{.text = "shown"};
+  ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  host.set_shown_texts(shown_texts(paint));
   EXPECT_EQ(host.displayed_text(button), "v");
   EXPECT_EQ(host.displayed_text(area), "shown");
 }

@@ -21,8 +21,11 @@ TEST(DeepPaintTest, AHundredThousandLevelDocumentLaysOutAndPaints) {
   run_style_stage(document, 800, 600);
   const testing::FixedAdvanceTextMeasurer measurer;
   const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
-  compute_positions(document, compute_sizes(host, 800, 600, measurer));
-  const PaintStream stream = build_paint_stream(document, {});
+  const SizePassOutput sizes = compute_sizes(host, 800, 600, measurer);
+  compute_positions(document, sizes);
+  PaintTable paint;
+  build_paint_records(document, paint, &sizes.boxes.boxes);
+  const PaintStream stream = build_paint_stream(document, paint, {});
 
   EXPECT_EQ(testing::ids_of<NodeItem>(stream).size(), kDepth + 1);
   const std::vector<NodeId> regions = testing::ids_of<HitTestRegionItem>(stream);

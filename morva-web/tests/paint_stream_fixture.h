@@ -12,6 +12,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/output/paint_stream.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
@@ -21,14 +22,27 @@
 
 namespace morva::web::testing {
 
-// The page built, styled and laid out at the viewport, as the layout tool does it.
-inline ViewDocument lay_out(std::string_view html, float width = 800.0f, float height = 600.0f) {
-  ViewDocument document = build_view_document(html, FetchedTexts{}).document;
-  run_style_stage(document, width, height);
+// A laid-out document with its paint records.
+struct PaintedDocument {
+  ViewDocument document;
+  PaintTable paint;
+};
+
+// The page built, styled, laid out at the viewport and given its paint records, as the layout tool does it.
+inline PaintedDocument lay_out_painted(std::string_view html, float width = 800.0f, float height = 600.0f) {
+  PaintedDocument page{build_view_document(html, FetchedTexts{}).document, {}};
+  run_style_stage(page.document, width, height);
   const FixedAdvanceTextMeasurer measurer;
-  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
-  compute_positions(document, compute_sizes(host, width, height, measurer));
-  return document;
+  const ViewDocumentLayoutHost host = build_whole_document_host(page.document.nodes, page.document.root);
+  const SizePassOutput sizes = compute_sizes(host, width, height, measurer);
+  compute_positions(page.document, sizes);
+  build_paint_records(page.document, page.paint, &sizes.boxes.boxes);
+  return page;
+}
+
+// The same document without its paint records, for tests of geometry.
+inline ViewDocument lay_out(std::string_view html, float width = 800.0f, float height = 600.0f) {
+  return lay_out_painted(html, width, height).document;
 }
 
 // A node's computed style for writing, whether the node holds its record shared or by value.
@@ -72,6 +86,7 @@ struct HandTree {
   }
 
   ViewDocument document;
+  PaintTable paint;
 };
 
 // The ids of the stream's items of one kind, in stream order.

@@ -17,7 +17,7 @@ using testing::first;
 using testing::HandTree;
 using testing::ids_of;
 using testing::kinds_of;
-using testing::lay_out;
+using testing::lay_out_painted;
 using testing::style_of;
 
 constexpr std::size_t kNode = 0;
@@ -36,7 +36,7 @@ TEST(PaintStreamTest, NodesComeInPaintOrderThenAscendingId) {
   late.paint_order = 5;
   tie_a.paint_order = 2;
   tie_b.paint_order = 2;
-  const PaintStream stream = build_paint_stream(t.document, {});
+  const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_EQ(ids_of<NodeItem>(stream), (std::vector<NodeId>{root, tie_a.node_id, tie_b.node_id, late.node_id}));
   // Every item of a node carries its paint order; hit regions come after every node's own items.
   for (const PaintStreamItem& item : stream.items) {
@@ -50,12 +50,14 @@ TEST(PaintStreamTest, NodesComeInPaintOrderThenAscendingId) {
 }
 
 TEST(PaintStreamTest, ZeroOpacitySetsUpScopesButDrawsNothing) {
-  const ViewDocument document = lay_out(
+  const testing::PaintedDocument laid = lay_out_painted(
       R"html(<div style="opacity:0;background:red;box-shadow:2px 2px red;outline:2px solid red;overflow:hidden;)html"
       R"html(height:50px;transform:translate(5px,0)"><p style="background:blue;height:10px">x</p></div>)html");
+  const ViewDocument& document = laid.document;
+  const PaintTable& paint = laid.paint;
   const NodeId div = first(document, TagKind::Div);
   const NodeId p = first(document, TagKind::P);
-  const PaintStream stream = build_paint_stream(document, {});
+  const PaintStream stream = build_paint_stream(document, paint, {});
   EXPECT_EQ(kinds_of(stream, div), (std::vector<std::size_t>{kNode, kOpacity, 2, kHitTestRegion}));
   ASSERT_NE(find_item<OpacityItem>(stream, div), nullptr);
   EXPECT_EQ(find_item<OpacityItem>(stream, div)->opacity, 0.0f);
@@ -66,12 +68,14 @@ TEST(PaintStreamTest, ZeroOpacitySetsUpScopesButDrawsNothing) {
 // A hidden element keeps the scopes its visible descendants paint inside, draws nothing of its own and cannot be
 // hit; its visible child is drawn and hit.
 TEST(PaintStreamTest, HiddenParentKeepsItsScopesAndItsVisibleChildPaints) {
-  const ViewDocument document = lay_out(
+  const testing::PaintedDocument laid = lay_out_painted(
       R"html(<div style="visibility:hidden;opacity:0.5;background:red;border:1px solid red;overflow:hidden;height:50px">)html"
       R"html(<p style="visibility:visible;background:blue;height:10px">x</p></div>)html");
+  const ViewDocument& document = laid.document;
+  const PaintTable& paint = laid.paint;
   const NodeId div = first(document, TagKind::Div);
   const NodeId p = first(document, TagKind::P);
-  const PaintStream stream = build_paint_stream(document, {});
+  const PaintStream stream = build_paint_stream(document, paint, {});
   EXPECT_EQ(kinds_of(stream, div), (std::vector<std::size_t>{kNode, kOpacity, kOverflowClip}));
   const std::vector<std::size_t> child = kinds_of(stream, p);
   EXPECT_NE(std::ranges::find(child, kBackgroundColor), child.end());
@@ -79,11 +83,13 @@ TEST(PaintStreamTest, HiddenParentKeepsItsScopesAndItsVisibleChildPaints) {
 }
 
 TEST(PaintStreamTest, FixedHeaderPaintsAfterTheRestOfThePage) {
-  const ViewDocument document = lay_out(
+  const testing::PaintedDocument laid = lay_out_painted(
       R"html(<body><header style="position:fixed;top:0;width:100%;height:40px;background:white">)html"
       R"html(<span>menu</span></header><main><p>text</p><p>more</p></main></body>)html");
+  const ViewDocument& document = laid.document;
+  const PaintTable& paint = laid.paint;
   const NodeId header = first(document, TagKind::Header);
-  const PaintStream stream = build_paint_stream(document, {});
+  const PaintStream stream = build_paint_stream(document, paint, {});
   const std::vector<NodeId> nodes = ids_of<NodeItem>(stream);
   const auto at = std::ranges::find(nodes, header);
   ASSERT_NE(at, nodes.end());
@@ -107,7 +113,7 @@ TEST(PaintStreamTest, FixedRootsAndStickyShiftsFollowTheAncestors) {
   inner.sticky_translate_y = 10;
   leaf.sticky_translate_y = 100;
   style_of(leaf).background_color = css::Color{0, 0, 255, 255};
-  const PaintStream stream = build_paint_stream(t.document, {});
+  const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(find_item<NodeItem>(stream, outer.node_id)->fixed_root);
   EXPECT_FALSE(find_item<NodeItem>(stream, inner.node_id)->fixed_root);
   ASSERT_NE(find_item<BackgroundColorItem>(stream, leaf.node_id), nullptr);
@@ -175,7 +181,7 @@ TEST(PaintStreamTest, ScrollContainerWithoutFragmentMeasuresItsContent) {
   tall.overflow_y = css::OverflowKind::Hidden;  // its child shows only inside its padding box
   (void)clipped;
   scroller.attributes.insert_or_assign("data-radix-scroll-area-viewport", "");
-  const PaintStream stream = build_paint_stream(t.document, {});
+  const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   const ScrollContainerItem* scroll = find_item<ScrollContainerItem>(stream, root);
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->content_height, 300.0f);
@@ -199,7 +205,7 @@ TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   for (const auto& [id, order] : compute_paint_order(document.nodes, document.root)) {
     document.node(id)->paint_order = order;
   }
-  const PaintStream stream = build_paint_stream(document, {});
+  const PaintStream stream = build_paint_stream(document, PaintTable{}, {});
   EXPECT_EQ(ids_of<NodeItem>(stream).size(), kDepth + 1);
   const std::vector<NodeId> regions = ids_of<HitTestRegionItem>(stream);
   ASSERT_EQ(regions.size(), kDepth + 1);

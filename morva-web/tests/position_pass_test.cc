@@ -7,6 +7,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/absolute_box.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -31,9 +32,11 @@ struct Page {
     const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
     const SizePassOutput sizes = compute_sizes(host, width, height, measurer);
     compute_positions(document, sizes);
+    build_paint_records(document, paint, &sizes.boxes.boxes);
   }
 
   ViewDocument document;
+  PaintTable paint;
 };
 
 TEST(PositionPassTest, AbsoluteBoxesResolveAgainstTheirContainingBlock) {
@@ -113,7 +116,7 @@ TEST(PositionPassTest, BoxesLandInDocumentSpaceAndARerunChangesNothing) {
   EXPECT_FLOAT_EQ(b.y, a.y + a.height - 5);
   EXPECT_EQ(b.overflow_y, css::OverflowKind::Hidden);
   const NodeId text = a.children.front();
-  EXPECT_EQ(page.document.nodes.at(text).text_paint_runs.size(), 1u);
+  EXPECT_EQ(page.paint.text_paint_runs(text).size(), 1u);
 
   const NodeMap before = page.document.nodes;
   page.lay_out();

@@ -14,6 +14,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/pipeline/cascade/style_stage.h"
@@ -32,14 +33,17 @@ constexpr float kHeight = 600.0f;
 struct Page {
   explicit Page(std::string_view html) : document(build_view_document(html, FetchedTexts{}).document) {
     (void)run_style_stage(document, kWidth, kHeight);
-    lay_out(document);
+    lay_out();
   }
 
-  static void lay_out(ViewDocument& document) {
+  // The whole document laid out again and given its paint records.
+  void lay_out() {
     const testing::FixedAdvanceTextMeasurer measurer;
-    const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+    ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+    host.set_shown_texts(shown_texts(paint));
     const SizePassOutput sizes = compute_sizes(host, kWidth, kHeight, measurer);
     compute_positions(document, sizes);
+    build_paint_records(document, paint, &sizes.boxes.boxes);
   }
 
   NodeId id(std::string_view element_id) const { return document.id_index.at(std::string(element_id)); }
@@ -49,10 +53,11 @@ struct Page {
   SubtreeRelayoutOutcome relayout(std::string_view element_id) { return relayout(id(element_id)); }
   SubtreeRelayoutOutcome relayout(NodeId root) {
     const testing::FixedAdvanceTextMeasurer measurer;
-    return relayout_subtree(document, root, kWidth, kHeight, measurer);
+    return relayout_subtree(document, paint, root, kWidth, kHeight, measurer);
   }
 
   ViewDocument document;
+  PaintTable paint;
 };
 
 bool near(float a, float b) { return std::fabs(a - b) <= 1e-3f || (std::isnan(a) && std::isnan(b)); }
@@ -66,27 +71,38 @@ bool near(const std::optional<Fragment>& a, const std::optional<Fragment>& b) {
          near(a->scrollable_overflow, b->scrollable_overflow) && a->z_index == b->z_index;
 }
 
-// Every difference in the geometry and paint records of two documents of the same nodes, one line each.
-std::string layout_differences(const ViewDocument& a, const ViewDocument& b) {
+// A node's paint records; the empty records when it has none.
+const NodePaint& records_of(const PaintTable& paint, NodeId id) {
+  static const NodePaint kNone;
+  const NodePaint* row = paint.find(id);
+  return row != nullptr ? *row : kNone;
+}
+
+// Every difference in the geometry and paint records of two pages of the same nodes, one line each.
+std::string layout_differences(const Page& first, const Page& second) {
+  const ViewDocument& a = first.document;
+  const ViewDocument& b = second.document;
   std::ostringstream out;
   for (const auto& [id, x] : a.nodes) {
     const ViewNode& y = b.nodes.at(id);
+    const NodePaint& px = records_of(first.paint, id);
+    const NodePaint& py = records_of(second.paint, id);
     const auto note = [&](bool same, std::string_view what) {
       if (!same) out << "NodeId(" << id << ") " << what << "\n";
     };
     note(near(Rect{x.x, x.y, x.width, x.height}, Rect{y.x, y.y, y.width, y.height}), "rect");
     note(near(x.layout_fragment, y.layout_fragment), "fragment");
     note(x.text_fragments == y.text_fragments, "text fragments");
-    note(x.text_paint_runs == y.text_paint_runs, "text paint runs");
+    note(first.paint.text_paint_runs(id) == second.paint.text_paint_runs(id), "text paint runs");
     note(x.paint_order == y.paint_order, "paint order");
     note(x.overflow_x == y.overflow_x && x.overflow_y == y.overflow_y, "overflow");
     note(x.sticky_scroll_container == y.sticky_scroll_container && x.sticky_top == y.sticky_top, "sticky");
-    note(x.render_kind == y.render_kind, "render kind");
-    note(x.replaced_paint == y.replaced_paint && x.replaced_paint_source == y.replaced_paint_source, "replaced");
-    note(x.text_gradient_paint_area == y.text_gradient_paint_area, "text gradient");
-    note(x.paragraph_flow_paint == y.paragraph_flow_paint, "paragraph flow");
-    note(x.list_item_marker_paint == y.list_item_marker_paint, "list marker");
-    note(x.form_control_paint == y.form_control_paint && x.element_text_paint == y.element_text_paint,
+    note(first.paint.render_kind(id) == second.paint.render_kind(id), "render kind");
+    note(px.replaced_paint == py.replaced_paint && px.replaced_paint_source == py.replaced_paint_source, "replaced");
+    note(px.text_gradient_paint_area == py.text_gradient_paint_area, "text gradient");
+    note(px.paragraph_flow_paint == py.paragraph_flow_paint, "paragraph flow");
+    note(px.list_item_marker_paint == py.list_item_marker_paint, "list marker");
+    note(px.form_control_paint == py.form_control_paint && px.element_text_paint == py.element_text_paint,
          "form control");
     const auto xo = a.resolved_offsets.find(id);
     const auto yo = b.resolved_offsets.find(id);
@@ -126,10 +142,10 @@ TEST(RelayoutSubtreeTest, RelayingOutAnUnchangedSubtreeMarksNothingAndMatchesThe
     const SubtreeRelayoutOutcome first = copy.relayout(root);
     EXPECT_FALSE(first.needs_full_layout);
     EXPECT_TRUE(first.changed_nodes.empty()) << ids_of(first.changed_nodes);
-    EXPECT_EQ(layout_differences(page.document, copy.document), "");
+    EXPECT_EQ(layout_differences(page, copy), "");
     const SubtreeRelayoutOutcome again = copy.relayout(root);
     EXPECT_TRUE(again.changed_nodes.empty()) << ids_of(again.changed_nodes);
-    EXPECT_EQ(layout_differences(page.document, copy.document), "");
+    EXPECT_EQ(layout_differences(page, copy), "");
   }
 }
 
@@ -153,12 +169,12 @@ TEST(RelayoutSubtreeTest, AChangeInsideASubtreeGivesTheWholeLayoutsResultAndMark
     SCOPED_TRACE(c.name);
     Page page(kPage);
     (c.width ? page.style(c.changed).width : page.style(c.changed).height) = LengthPercentageAuto::px(c.value);
-    ViewDocument whole = page.document;
-    Page::lay_out(whole);
+    Page whole = page;
+    whole.lay_out();
 
     const SubtreeRelayoutOutcome outcome = page.relayout(c.root);
     EXPECT_FALSE(outcome.needs_full_layout);
-    EXPECT_EQ(layout_differences(whole, page.document), "");
+    EXPECT_EQ(layout_differences(whole, page), "");
     for (std::string_view id : c.expect_marked) EXPECT_TRUE(outcome.changed_nodes.contains(page.id(id))) << id;
     for (std::string_view id : c.expect_unmarked) EXPECT_FALSE(outcome.changed_nodes.contains(page.id(id))) << id;
   }
@@ -183,7 +199,7 @@ TEST(RelayoutSubtreeTest, RebuildingPayloadsForTheSubtreeAndItsAncestorsEqualsRe
     SCOPED_TRACE(root);
     Page page(kPage);
     c.change(page);
-    ViewDocument whole_payloads = page.document;
+    Page whole_payloads = page;
 
     const testing::FixedAdvanceTextMeasurer measurer;
     const NodeId id = page.id(root);
@@ -194,10 +210,11 @@ TEST(RelayoutSubtreeTest, RebuildingPayloadsForTheSubtreeAndItsAncestorsEqualsRe
       const float margins = node.layout_fragment->margin_rect.width - node.layout_fragment->border_rect.width;
       return compute_sizes(host, given.width + margins, given.height, measurer);
     }();
-    const SubtreeLayoutOutcome narrow = layout_subtree(page.document, id, given, kWidth, kHeight, results);
-    const SubtreeLayoutOutcome wide =
-        layout_subtree(whole_payloads, id, given, kWidth, kHeight, results, PayloadScope::WholeDocument);
-    EXPECT_EQ(layout_differences(whole_payloads, page.document), "");
+    const SubtreeLayoutOutcome narrow =
+        layout_subtree(page.document, page.paint, id, given, kWidth, kHeight, results);
+    const SubtreeLayoutOutcome wide = layout_subtree(whole_payloads.document, whole_payloads.paint, id, given, kWidth,
+                                                     kHeight, results, PayloadScope::WholeDocument);
+    EXPECT_EQ(layout_differences(whole_payloads, page), "");
     EXPECT_EQ(narrow.changed_nodes, wide.changed_nodes);
   }
 }
@@ -221,7 +238,7 @@ TEST(RelayoutSubtreeTest, FallbacksLeaveTheDocumentAsItWas) {
     }
     ASSERT_EQ(warnings.size(), 1u) << capture.text();
     EXPECT_NE(warnings[0].find("warn"), std::string::npos);
-    EXPECT_EQ(layout_differences(page.document, copy.document), "");
+    EXPECT_EQ(layout_differences(page, copy), "");
   }
   {
     // A fixed-positioned grandchild: refused before anything is written, even with a changed style below.
@@ -230,24 +247,24 @@ TEST(RelayoutSubtreeTest, FallbacksLeaveTheDocumentAsItWas) {
     const SubtreeRelayoutOutcome outcome = copy.relayout("outer");
     EXPECT_TRUE(outcome.needs_full_layout);
     EXPECT_TRUE(outcome.changed_nodes.empty());
-    EXPECT_EQ(layout_differences(page.document, copy.document), "");
+    EXPECT_EQ(layout_differences(page, copy), "");
   }
   {
     // A root never given a size.
     Page copy = page;
     ViewNode& never = copy.node("never");
     never.x = never.y = never.width = never.height = 0.0f;
-    const ViewDocument before = copy.document;
+    const Page before = copy;
     const SubtreeRelayoutOutcome outcome = copy.relayout("never");
     EXPECT_TRUE(outcome.needs_full_layout);
-    EXPECT_EQ(layout_differences(before, copy.document), "");
+    EXPECT_EQ(layout_differences(before, copy), "");
   }
   {
     // A root that is itself fixed, with no fixed descendant, is laid out in place.
     Page copy = page;
     const SubtreeRelayoutOutcome outcome = copy.relayout("fixed-root");
     EXPECT_FALSE(outcome.needs_full_layout);
-    EXPECT_EQ(layout_differences(page.document, copy.document), "");
+    EXPECT_EQ(layout_differences(page, copy), "");
   }
 }
 
@@ -299,7 +316,7 @@ TEST(RelayoutSubtreeTest, AnAbsoluteRootThatOutgrowsItsScrollContainerAsksForThe
   // Shrinking back inside from outside leaves the old, larger range stale too.
   Page page(kPage);
   page.style("abs").height = LengthPercentageAuto::px(200.0f);
-  Page::lay_out(page.document);
+  page.lay_out();
   page.style("abs").height = LengthPercentageAuto::px(20.0f);
   EXPECT_TRUE(page.relayout("abs").needs_full_layout);
 }

@@ -48,16 +48,16 @@ TEST(RenderPayloadsTest, ImageInParagraphIsAnAtomicItemOnTheFirstLayout) {
   ViewDocument& document = built.document;
   const NodeId p = first(document, TagKind::P);
   const NodeId img = first(document, TagKind::Img);
-  ASSERT_EQ(node(document, img).render_kind, RenderKind::None);
+  PaintTable paint;
+  ASSERT_EQ(paint.render_kind(img), RenderKind::None);
   place(node(document, p), 10, 10, 200, 20);
   place(node(document, img), 26, 12, 20, 10);
   base::testing::LogCapture log(kRenderPayloadsLogger);
-  check_render_payloads(document, nullptr);
+  check_render_payloads(document, paint, nullptr);
   EXPECT_EQ(log.text(), "");
-  const ViewNode& image = node(document, img);
-  EXPECT_EQ(image.render_kind, RenderKind::Image);
-  EXPECT_EQ(image.replaced_paint_source, "a.png");
-  const ParagraphFlowPaint* flow = node(document, p).paragraph_flow_paint.get();
+  EXPECT_EQ(paint.render_kind(img), RenderKind::Image);
+  EXPECT_EQ(paint.replaced_paint_source(img), "a.png");
+  const ParagraphFlowPaint* flow = paint.paragraph_flow_paint(p);
   ASSERT_NE(flow, nullptr);
   ASSERT_EQ(flow->atomic_items.size(), 1u);
   EXPECT_EQ(flow->atomic_items[0].node_id, img);
@@ -77,7 +77,7 @@ TEST(RenderPayloadsTest, TextRunsShareALineWithinHalfAPixel) {
     place(node(document, b), 8, 10 + gap, 8, 16);
     node(document, a).text_fragments = {{0, 0, 8, 0, "a"}};
     node(document, b).text_fragments = {{0, 0, 8, 0, "b"}};
-    const std::optional<RenderPayload> payload = build_render_payload(document, p);
+    const std::optional<RenderPayload> payload = build_render_payload(document, PaintTable{}, p);
     ASSERT_TRUE(payload && payload->paragraph_flow_paint);
     const ParagraphFlowPaint& flow = *payload->paragraph_flow_paint;
     ASSERT_EQ(flow.text_runs.size(), 2u);
@@ -93,16 +93,17 @@ TEST(RenderPayloadsTest, RenderKindsByTag) {
   ViewDocument& document = built.document;
   node(document, first(document, TagKind::A)).computed_style.make_mut().display = css::Display::Flex;
   node(document, first(document, TagKind::Div)).computed_style.make_mut().display = css::Display::InlineFlex;
-  check_render_payloads(document, nullptr);
-  EXPECT_EQ(node(document, first(document, TagKind::A)).render_kind, RenderKind::Box);
-  EXPECT_EQ(node(document, first(document, TagKind::A, 1)).render_kind, RenderKind::LinkRegion);
-  EXPECT_EQ(node(document, first(document, TagKind::Ul)).render_kind, RenderKind::List);
-  EXPECT_EQ(node(document, first(document, TagKind::Tr)).render_kind, RenderKind::TableRow);
-  EXPECT_EQ(node(document, first(document, TagKind::Td)).render_kind, RenderKind::TableCell);
-  EXPECT_EQ(node(document, first(document, TagKind::Tbody)).render_kind, RenderKind::Table);
-  EXPECT_EQ(node(document, first(document, TagKind::Div)).render_kind, RenderKind::FlexBox);
+  PaintTable paint;
+  check_render_payloads(document, paint, nullptr);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::A)), RenderKind::Box);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::A, 1)), RenderKind::LinkRegion);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Ul)), RenderKind::List);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Tr)), RenderKind::TableRow);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Td)), RenderKind::TableCell);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Tbody)), RenderKind::Table);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Div)), RenderKind::FlexBox);
   // A list item without a box shows no marker.
-  EXPECT_EQ(node(document, first(document, TagKind::Li)).render_kind, RenderKind::Box);
+  EXPECT_EQ(paint.render_kind(first(document, TagKind::Li)), RenderKind::Box);
 }
 
 TEST(RenderPayloadsTest, TextTakesTheGradientOfTheNearestTextClippedAncestor) {
@@ -116,17 +117,18 @@ TEST(RenderPayloadsTest, TextTakesTheGradientOfTheNearestTextClippedAncestor) {
   owner.background_image.resize(1);
   node(document, span).computed_style.make_mut().background_clip = css::BackgroundClip::Text;  // no image: skipped
   place(node(document, div), 1, 2, 30, 40);
-  check_render_payloads(document, nullptr);
+  PaintTable paint;
+  check_render_payloads(document, paint, nullptr);
   const ViewNode& run = node(document, text);
-  ASSERT_TRUE(run.text_gradient_paint_area);
-  EXPECT_EQ(*run.text_gradient_paint_area, (TextGradientArea{div, Rect{1, 2, 30, 40}}));
+  ASSERT_NE(paint.text_gradient_paint_area(text), nullptr);
+  EXPECT_EQ(*paint.text_gradient_paint_area(text), (TextGradientArea{div, Rect{1, 2, 30, 40}}));
   EXPECT_EQ(run.computed_style->background_clip, css::BackgroundClip::Text);
   EXPECT_EQ(run.computed_style->background_image.size(), 1u);
 
   // Once the owner stops clipping, the text goes back to painting its own colour.
   node(document, div).computed_style.make_mut().background_clip = css::BackgroundClip::BorderBox;
-  check_render_payloads(document, nullptr);
-  EXPECT_FALSE(node(document, text).text_gradient_paint_area);
+  check_render_payloads(document, paint, nullptr);
+  EXPECT_EQ(paint.text_gradient_paint_area(text), nullptr);
   EXPECT_EQ(node(document, text).computed_style->background_clip, css::BackgroundClip::BorderBox);
   EXPECT_TRUE(node(document, text).computed_style->background_image.empty());
 }
@@ -138,10 +140,76 @@ TEST(RenderPayloadsTest, EditedTextAndCaretSurviveRelayout) {
   edited.text = "typed";
   edited.caret = FormControlCaretPaint{5};
   const NodeId input = first(document, TagKind::Input);
-  node(document, input).element_text_paint = edited;
-  check_render_payloads(document, nullptr);
-  EXPECT_EQ(*node(document, input).element_text_paint, edited);
-  EXPECT_EQ(node(document, input).render_kind, RenderKind::TextInput);
+  PaintTable paint;
+  paint.records(input).element_text_paint = edited;
+  check_render_payloads(document, paint, nullptr);
+  ASSERT_NE(paint.element_text_paint(input), nullptr);
+  EXPECT_EQ(*paint.element_text_paint(input), edited);
+  EXPECT_EQ(paint.render_kind(input), RenderKind::TextInput);
+}
+
+TEST(RenderPayloadsTest, TextPaintRunsFollowTheTextFragments) {
+  BuiltDocument built = build("<p>ab</p>");
+  ViewDocument& document = built.document;
+  const NodeId p = first(document, TagKind::P);
+  const NodeId text = node(document, p).children[0];
+  node(document, text).text_fragments = {{0, 0, 8, 0, "a"}, {10, 0, 8, 2, "b"}};
+  // A node outside the document's tree keeps no runs once the whole document is painted again.
+  const NodeId loose = document.create_synthetic_text_node("z", css::ComputedStyle(), "before");
+  PaintTable paint;
+  paint.set_text_paint_runs(loose, {{0, 0, 8, 0, "z"}});
+  build_paint_records(document, paint, nullptr);
+  EXPECT_EQ(paint.text_paint_runs(text), (std::vector<PositionedTextFragment>{{0, 0, 18, 0, "a b"}}));
+  EXPECT_TRUE(paint.text_paint_runs(loose).empty());
+  node(document, text).text_fragments.clear();
+  check_render_payloads(document, paint, std::vector<NodeId>{text});
+  EXPECT_TRUE(paint.text_paint_runs(text).empty());
+}
+
+TEST(RenderPayloadsTest, ASubtreeRebuildLeavesTheOtherNodesRecordsAlone) {
+  BuiltDocument built = build(R"(<div><img src="a.png"></div><div><img src="b.png"></div>)");
+  ViewDocument& document = built.document;
+  const NodeId a = first(document, TagKind::Img);
+  const NodeId b = first(document, TagKind::Img, 1);
+  place(node(document, a), 0, 0, 10, 10);
+  place(node(document, b), 0, 20, 10, 10);
+  PaintTable paint;
+  check_render_payloads(document, paint, nullptr);
+  ASSERT_NE(paint.replaced_paint(b), nullptr);
+  const ReplacedPaintGeometry before_b = *paint.replaced_paint(b);
+  place(node(document, a), 5, 0, 10, 10);
+  place(node(document, b), 5, 20, 10, 10);
+  check_render_payloads(document, paint, std::vector<NodeId>{a});
+  EXPECT_EQ(paint.replaced_paint(a)->rect.x, 5.0f);
+  EXPECT_EQ(*paint.replaced_paint(b), before_b);
+  EXPECT_EQ(paint.render_kind(b), RenderKind::Image);
+}
+
+TEST(PaintTableTest, UnknownIdsReadEmptyAndOnlyRecordsMakeRows) {
+  PaintTable paint;
+  EXPECT_EQ(paint.render_kind(1'000'000), RenderKind::None);
+  EXPECT_TRUE(paint.text_paint_runs(1'000'000).empty());
+  EXPECT_EQ(paint.find(3), nullptr);
+  paint.set_render_kind(4, RenderKind::Image);
+  EXPECT_EQ(paint.render_kind(4), RenderKind::Image);
+  EXPECT_EQ(paint.find(4), nullptr) << "a render kind alone makes no row";
+  paint.records(4).replaced_paint_source = std::string("x.png");
+  EXPECT_EQ(paint.replaced_paint_source(4), "x.png");
+  EXPECT_EQ(paint.replaced_paint(4), nullptr);
+  paint.records(4).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 3, 4}};
+  paint.drop_replaced_paint();
+  EXPECT_EQ(paint.replaced_paint(4), nullptr);
+  EXPECT_EQ(paint.replaced_paint_source(4), "x.png") << "only the geometry follows layout";
+
+  NodeTable<int> table;
+  EXPECT_EQ(table[7], 0);
+  table.at(7) = 3;
+  EXPECT_EQ(table.size(), 8u);
+  EXPECT_EQ(table[7], 3);
+  table.reset(7);
+  table.reset(100);
+  EXPECT_EQ(table[7], 0);
+  EXPECT_EQ(table.size(), 8u);
 }
 
 TEST(ReplacedPayloadTest, ObjectFitPlacesTheImageInItsContentBox) {

@@ -35,8 +35,15 @@ const css::ComputedStyle& style(const ViewDocument& document, const std::string&
 // A full restyle here stands for a batch that changed the sheets: the rules are compiled anew.
 std::vector<StyleChange> restyle(ViewDocument& document, std::vector<NodeId> roots, bool full = false,
                                  Viewport viewport = kViewport) {
+  PaintTable paint;
   RestyleRecord record;
-  return restyle_document(document, roots, full, full, viewport, record);
+  return restyle_document(document, paint, roots, full, full, viewport, record);
+}
+
+// The same for a document laid out with its paint records.
+std::vector<StyleChange> restyle(ViewDocument& document, PaintTable& paint, std::vector<NodeId> roots) {
+  RestyleRecord record;
+  return restyle_document(document, paint, roots, false, false, kViewport, record);
 }
 
 std::vector<NodeId> changed_ids(const std::vector<StyleChange>& changes) {
@@ -244,8 +251,9 @@ TEST(RestylePass, GeneratedContentIsReusedAndDropped) {
   set_class(document, p, "none");
   const css::SharedStyle last = document.node(first.front())->computed_style;
   RestyleRecord record;
-  const std::vector<StyleChange> changes = restyle_document(document, std::vector<NodeId>{p}, false, false,
-                                                            kViewport, record);
+  PaintTable paint;
+  const std::vector<StyleChange> changes =
+      restyle_document(document, paint, std::vector<NodeId>{p}, false, false, kViewport, record);
   EXPECT_TRUE(generated_children(document, p, "before").empty());
   EXPECT_FALSE(document.contains(first.front()));
   // The dropped node is a change against the default record, and a child-list change of its element.
@@ -262,22 +270,23 @@ TEST(RestylePass, GeneratedChildrenMadeOrRewrittenAreChildListChanges) {
   ViewDocument document = styled("<style>.on::after{content:attr(data-n)}</style><p id=p data-n=a>x</p>");
   const NodeId p = by_id(document, "p");
   set_class(document, p, "on");
+  PaintTable paint;
   RestyleRecord made;
-  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, made);
+  (void)restyle_document(document, paint, std::vector<NodeId>{p}, false, false, kViewport, made);
   const std::vector<NodeId> after = generated_children(document, p, "after");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(made.generated.at(p), (std::vector<StructuralChange>{{.kind = child_list::kAdded, .a = after.front()}}));
 
   document.node(p)->attributes.insert_or_assign("data-n", "bb");
   RestyleRecord rewritten;
-  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, rewritten);
+  (void)restyle_document(document, paint, std::vector<NodeId>{p}, false, false, kViewport, rewritten);
   EXPECT_EQ(generated_children(document, p, "after"), after);
   EXPECT_EQ(document.node(after.front())->kind.text, "bb");
   EXPECT_EQ(rewritten.generated.at(p),
             (std::vector<StructuralChange>{{.kind = child_list::kChildrenChanged, .a = after.front()}}));
 
   RestyleRecord unchanged;
-  (void)restyle_document(document, std::vector<NodeId>{p}, false, false, kViewport, unchanged);
+  (void)restyle_document(document, paint, std::vector<NodeId>{p}, false, false, kViewport, unchanged);
   EXPECT_TRUE(unchanged.generated.empty());
 }
 
@@ -291,12 +300,12 @@ TEST(RestylePass, KeepsWhatLayoutWroteIntoStyles) {
   ViewDocument& document = built.document;
   const NodeId text = document.node(by_id(document, "p"))->children.front();
   ASSERT_EQ(document.node(text)->computed_style->background_clip, css::BackgroundClip::Text);
-  ASSERT_TRUE(document.node(text)->text_gradient_paint_area.has_value());
+  ASSERT_NE(built.paint.text_gradient_paint_area(text), nullptr);
   const NodeId img = by_id(document, "i");
   const std::string url = document.node(img)->element_data->url.value_or("");
   ASSERT_EQ(document.set_image_natural_size(url, 200.0f, 100.0f), 1u);
 
-  for (const StyleChange& change : restyle(document, {by_id(document, "p"), img})) {
+  for (const StyleChange& change : restyle(document, built.paint, {by_id(document, "p"), img})) {
     ADD_FAILURE() << "node " << change.node
                   << " differs in: " << differing_fields(*change.old_style, *change.new_style);
   }
@@ -306,9 +315,9 @@ TEST(RestylePass, KeepsWhatLayoutWroteIntoStyles) {
 
   // Without the clip on the ancestor, the text loses the gradient.
   set_class(document, by_id(document, "p"), "");
-  (void)restyle(document, {by_id(document, "p")});
+  (void)restyle(document, built.paint, {by_id(document, "p")});
   EXPECT_NE(document.node(text)->computed_style->background_clip, css::BackgroundClip::Text);
-  EXPECT_FALSE(document.node(text)->text_gradient_paint_area.has_value());
+  EXPECT_EQ(built.paint.text_gradient_paint_area(text), nullptr);
 }
 
 // ---- Agreement with the style stage ----

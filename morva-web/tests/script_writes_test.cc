@@ -277,9 +277,10 @@ struct Layer {
   explicit Layer(std::string_view html)
       : document(build_view_document(html, FetchedTexts{}).document),
         controls(FormControlStates{}),
+        paint(PaintTable{}),
         dirty(DirtySet{}),
-        layer(document, controls, dirty, std::make_shared<std::uint64_t>(1)) {
-    controls.borrow_mut()->paint_builder = [this](ViewDocument&, FormControlStates&, NodeId id) {
+        layer(document, controls, paint, dirty, std::make_shared<std::uint64_t>(1)) {
+    controls.borrow_mut()->paint_builder = [this](ViewDocument&, PaintTable&, FormControlStates&, NodeId id) {
       painted.push_back(id);
       return true;
     };
@@ -288,6 +289,7 @@ struct Layer {
 
   base::SharedCell<ViewDocument> document;
   base::SharedCell<FormControlStates> controls;
+  base::SharedCell<PaintTable> paint;
   base::SharedCell<DirtySet> dirty;
   RuntimeMutationLayer layer;
   std::vector<NodeId> painted;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -114,18 +115,21 @@ TEST(SizePassTest, SelectsRecordTheirWidestOptionLabel) {
                           R"(<select id="b"></select><select id="c"><option>z</option></select>)",
                           FetchedTexts{})
           .document;
+  PaintTable paint;
   for (const char* id : {"a", "b"}) {
-    document.nodes.at(document.id_index.at(id)).form_control_paint =
+    paint.records(document.id_index.at(id)).form_control_paint =
         FormControlPaint{FormControlPaintKind{FormControlPaintKind::Select{SelectControlPaint{.widest_option_label_width = 1.0f}}}, {}};
   }
-  measure_select_option_widths(document, testing::FixedAdvanceTextMeasurer{});
+  const OptionLabelWidths widths = measure_select_option_widths(document, testing::FixedAdvanceTextMeasurer{});
+  EXPECT_EQ(widths.size(), 3u);
+  write_option_label_widths(paint, widths);
   const auto widest = [&](const char* id) {
-    const Boxed<FormControlPaint>& paint = document.nodes.at(document.id_index.at(id)).form_control_paint;
-    return std::get<FormControlPaintKind::Select>(paint->kind.value).paint.widest_option_label_width;
+    const FormControlPaint* control = paint.form_control_paint(document.id_index.at(id));
+    return std::get<FormControlPaintKind::Select>(control->kind.value).paint.widest_option_label_width;
   };
   EXPECT_EQ(widest("a"), 48.0f);
   EXPECT_EQ(widest("b"), std::nullopt);
-  EXPECT_FALSE(document.nodes.at(document.id_index.at("c")).form_control_paint);  // no record, nothing written
+  EXPECT_EQ(paint.form_control_paint(document.id_index.at("c")), nullptr);  // no record, nothing written
 }
 
 }  // namespace

@@ -15,16 +15,18 @@ using testing::find_item;
 using testing::first;
 using testing::HandTree;
 using testing::ids_of;
-using testing::lay_out;
+using testing::lay_out_painted;
 using testing::style_of;
 
 // In a collapsing table only the first row paints top edges and only the first column left edges.
 TEST(StreamItemsTest, CollapsedTableCellsGiveUpTheEdgesTheirNeighboursPaint) {
-  const ViewDocument document = lay_out(
+  const testing::PaintedDocument laid = lay_out_painted(
       R"html(<table style="border-collapse:collapse"><tr><td style="border:2px solid red">a</td>)html"
       R"html(<td style="border:2px solid red">b</td></tr><tr><td style="border:2px solid red">c</td>)html"
       R"html(<td style="border:2px solid red">d</td></tr></table>)html");
-  const PaintStream stream = build_paint_stream(document, {});
+  const ViewDocument& document = laid.document;
+  const PaintTable& paint = laid.paint;
+  const PaintStream stream = build_paint_stream(document, paint, {});
   const struct {
     std::size_t cell;
     bool top, left;
@@ -49,9 +51,10 @@ TEST(StreamItemsTest, CellJustBelowAnotherStillOwnsItsTopEdge) {
   ViewNode& row = t.add(table.node_id, {0, 0, 200, 20}, TagKind::Tr);
   ViewNode& left = t.add(row.node_id, {0, 0, 100, 20}, TagKind::Td);
   ViewNode& right = t.add(row.node_id, {100, 0.4f, 100, 20}, TagKind::Td);
-  left.render_kind = right.render_kind = RenderKind::TableCell;
+  t.paint.set_render_kind(left.node_id, RenderKind::TableCell);
+  t.paint.set_render_kind(right.node_id, RenderKind::TableCell);
   const auto owns = [&](NodeId cell, CellEdge edge) {
-    return collapsed_border_owns_edge(t.document, table.node_id, cell, edge);
+    return collapsed_border_owns_edge(t.document, t.paint, table.node_id, cell, edge);
   };
   EXPECT_TRUE(owns(right.node_id, CellEdge::Top));
   EXPECT_TRUE(owns(left.node_id, CellEdge::Top));
@@ -78,7 +81,7 @@ TEST(StreamItemsTest, BackgroundLayersPaintBottomFirstWithUncycledLists) {
                             css::BackgroundImage::of_url("c.png"), css::BackgroundImage::of_url("d.png")};
   style.background_size = {css::BackgroundSize{css::BackgroundSize::Kind::Cover, {}, {}}};
   style.border_radius = css::Corners<css::LengthPercentage>::all(css::LengthPercentage::px(10));
-  PaintStream stream = build_paint_stream(t.document, {});
+  PaintStream stream = build_paint_stream(t.document, t.paint, {});
   std::vector<std::size_t> indices;
   std::vector<css::BackgroundSize::Kind> sizes;
   for (const PaintStreamItem& item : stream.items) {
@@ -95,7 +98,7 @@ TEST(StreamItemsTest, BackgroundLayersPaintBottomFirstWithUncycledLists) {
                                                            css::BackgroundSize::Kind::Cover}));
 
   style_of(node).background_clip = css::BackgroundClip::Text;
-  stream = build_paint_stream(t.document, {});
+  stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(ids_of<BackgroundImageLayerItem>(stream).empty());
 }
 
@@ -123,8 +126,8 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   text.x = 30;
   text.width = 200;
   text.height = 20;
-  text.text_paint_runs = {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}};
-  const PaintStream stream = build_paint_stream(t.document, {});
+  t.paint.set_text_paint_runs(text.node_id, {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}});
+  const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   const std::vector<NodeId> runs = ids_of<TextRunItem>(stream);
   ASSERT_EQ(runs.size(), 1u);  // an empty run paints nothing
   const TextRunItem* run = find_item<TextRunItem>(stream, text.node_id);
@@ -136,15 +139,15 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   EXPECT_EQ(run->style->color, text_style.color);
 
   style_of(box).text.white_space = css::WhiteSpace::Normal;
-  EXPECT_FALSE(find_item<TextRunItem>(build_paint_stream(t.document, {}), text.node_id)->ellipsis_limit);
+  EXPECT_FALSE(find_item<TextRunItem>(build_paint_stream(t.document, t.paint, {}), text.node_id)->ellipsis_limit);
 }
 
 TEST(StreamItemsTest, SvgWithoutViewBoxIsDrawnAsItsVisiblePaths) {
   HandTree t;
   const NodeId root = t.add(std::nullopt, {0, 0, 400, 400}).node_id;
   ViewNode& svg = t.add(root, {10, 20, 100, 100}, TagKind::Svg);
-  svg.replaced_paint = ReplacedPaintGeometry{{10, 20, 100, 100}, std::nullopt, ReplacedFitMode::Fill};
-  svg.replaced_paint_source = "icon.svg";
+  t.paint.records(svg.node_id).replaced_paint = ReplacedPaintGeometry{{10, 20, 100, 100}, std::nullopt, ReplacedFitMode::Fill};
+  t.paint.records(svg.node_id).replaced_paint_source = "icon.svg";
   const auto add_path = [&](const char* d, css::Color fill, css::Color stroke, float width) {
     ViewNode& path = t.add(svg.node_id);
     path.tag = ElementTag::from_name("path");
@@ -162,7 +165,7 @@ TEST(StreamItemsTest, SvgWithoutViewBoxIsDrawnAsItsVisiblePaths) {
   add_path("M0 0 L5 5", none, red, 0);  // a stroke of no width shows nothing
   add_path(" ", red, red, 1);
 
-  PaintStream stream = build_paint_stream(t.document, {});
+  PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_EQ(ids_of<SvgPathItem>(stream), (std::vector<NodeId>{filled, stroked}));
   EXPECT_TRUE(ids_of<ReplacedImageItem>(stream).empty());
   for (const PaintStreamItem& item : stream.items) {
@@ -173,7 +176,7 @@ TEST(StreamItemsTest, SvgWithoutViewBoxIsDrawnAsItsVisiblePaths) {
   }
 
   svg.attributes.insert_or_assign("VIEWBOX", "0 0 10 10");
-  stream = build_paint_stream(t.document, {});
+  stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(ids_of<SvgPathItem>(stream).empty());
   EXPECT_EQ(ids_of<ReplacedImageItem>(stream), (std::vector<NodeId>{svg.node_id}));
 }
@@ -182,32 +185,32 @@ TEST(StreamItemsTest, ControlsPaintOnlyWhatTheyShow) {
   HandTree t;
   const NodeId root = t.add(std::nullopt, {0, 0, 400, 400}).node_id;
   ViewNode& select = t.add(root, {0, 0, 1, 1}, TagKind::Select);
-  select.render_kind = RenderKind::Select;
-  select.form_control_paint = FormControlPaint{{FormControlPaintKind::Select{}}, std::nullopt};
+  t.paint.set_render_kind(select.node_id, RenderKind::Select);
+  t.paint.records(select.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Select{}}, std::nullopt};
   select.attributes.insert_or_assign("aria-hidden", "true");
   select.attributes.insert_or_assign("tabindex", "-1");
   select.overflow_x = css::OverflowKind::Hidden;
   select.overflow_y = css::OverflowKind::Clip;
   ViewNode& radio = t.add(root, {0, 0, 20, 20}, TagKind::Input);
-  radio.render_kind = RenderKind::Radio;
-  radio.form_control_paint = FormControlPaint{{FormControlPaintKind::Checkbox{}}, std::nullopt};
+  t.paint.set_render_kind(radio.node_id, RenderKind::Radio);
+  t.paint.records(radio.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Checkbox{}}, std::nullopt};
   ViewNode& button = t.add(root, {0, 0, 80, 20}, TagKind::Button);
-  button.render_kind = RenderKind::Button;
-  button.element_text_paint = ElementTextPaint{.text = "  \n "};
+  t.paint.set_render_kind(button.node_id, RenderKind::Button);
+  t.paint.records(button.node_id).element_text_paint = ElementTextPaint{.text = "  \n "};
   ViewNode& input = t.add(root, {0, 0, 80, 20}, TagKind::Input);
-  input.render_kind = RenderKind::TextInput;
-  input.element_text_paint = ElementTextPaint{};
+  t.paint.set_render_kind(input.node_id, RenderKind::TextInput);
+  t.paint.records(input.node_id).element_text_paint = ElementTextPaint{};
   ViewNode& audio = t.add(root, {0, 0, 80, 20}, TagKind::Audio);
 
-  EXPECT_TRUE(is_hidden_native_select(select));
-  PaintStream stream = build_paint_stream(t.document, {});
+  EXPECT_TRUE(is_hidden_native_select(t.paint, select));
+  PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(ids_of<FormControlItem>(stream).empty());  // hidden select; radio with a checkbox record
   EXPECT_EQ(ids_of<ElementTextItem>(stream), (std::vector<NodeId>{input.node_id}));  // an empty value still paints
   EXPECT_TRUE(ids_of<MediaControlsItem>(stream).empty());
 
   select.attributes.insert_or_assign("tabindex", "0");
   audio.attributes.insert_or_assign("controls", "");
-  stream = build_paint_stream(t.document, {});
+  stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_EQ(ids_of<FormControlItem>(stream), (std::vector<NodeId>{select.node_id}));
   EXPECT_EQ(ids_of<MediaControlsItem>(stream), (std::vector<NodeId>{audio.node_id}));
   EXPECT_FALSE(find_item<MediaControlsItem>(stream, audio.node_id)->is_video);

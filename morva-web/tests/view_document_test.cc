@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morva-web/model/view_document/build.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/pipeline/parse/parsed_html.h"
 
 namespace morva::web {
@@ -36,7 +37,7 @@ TEST(ViewDocumentTest, NewDocumentHandsOutIdsFromZero) {
 
   const ViewNode fresh(7, NodeKind::element(), ElementTag(TagKind::P));
   EXPECT_EQ(fresh.computed_style, css::ComputedStyle::default_value());
-  EXPECT_EQ(fresh.render_kind, RenderKind::None);
+  EXPECT_EQ(PaintTable().render_kind(7), RenderKind::None);
   EXPECT_EQ(fresh.overflow_x, css::OverflowKind::Visible);
   EXPECT_FALSE(fresh.parent.has_value());
   EXPECT_FALSE(fresh.element_data.has_value());

@@ -61,7 +61,8 @@ std::optional<float> numeric_attribute(const ViewNode& node, std::string_view na
   return parse_f32(*text);
 }
 
-void form_control_geometry(const ViewDocument& document, const ViewNode& node, RenderPayload& payload) {
+void form_control_geometry(const ViewDocument& document, const NodePaint* current, const ViewNode& node,
+                           RenderPayload& payload) {
   if (node.tag == TagKind::Meter || node.tag == TagKind::Progress) {
     const bool meter = node.tag == TagKind::Meter;
     const BarControlPaint paint = bar(node, meter);
@@ -75,7 +76,7 @@ void form_control_geometry(const ViewDocument& document, const ViewNode& node, R
   // previous paint.
   FormControlState markup;
   markup.checked = attribute_checked(node);
-  std::optional<ControlRecords> records = form_control_records(document, node, &markup);
+  std::optional<ControlRecords> records = form_control_records(document, node, &markup, current);
   if (!records) return;
   payload.render_kind = records->render_kind;
   payload.form_control_paint = std::move(records->form_control_paint);

@@ -13,8 +13,10 @@
 
 namespace morva::web {
 
-// Fills the payload of a form control; other elements are left alone.
-void form_control_geometry(const ViewDocument& document, const ViewNode& node, RenderPayload& payload);
+// Fills the payload of a form control; other elements are left alone. `current` holds the node's last paint
+// records (null when it has none): a text only an earlier rebuild supplied stays shown through them.
+void form_control_geometry(const ViewDocument& document, const NodePaint* current, const ViewNode& node,
+                           RenderPayload& payload);
 
 // Checked when the "checked" attribute is there, else by the element data's flag.
 [[nodiscard]] bool attribute_checked(const ViewNode& node);

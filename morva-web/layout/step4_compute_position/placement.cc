@@ -259,7 +259,6 @@ void place_box(const PlacementContext& context, NodeId id, const LayoutBox& box,
     node->height = size.y;
     node->layout_fragment =
         fragment_from_box(border_box, box, context.scroll_extents, id, node->layout_fragment, is_replaced_tag(*node));
-    node->replaced_paint = {};
     if (box.overflow_x != css::OverflowKind::Visible || box.overflow_y != css::OverflowKind::Visible) {
       node->overflow_x = box.overflow_x;
       node->overflow_y = box.overflow_y;
@@ -367,7 +366,6 @@ void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy) {
       f->margin_rect = moved(f->margin_rect, dx, dy);
       f->scrollable_overflow = moved(f->scrollable_overflow, dx, dy);
     }
-    node->replaced_paint = {};
     pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
 }

@@ -10,7 +10,6 @@
 #include "morva-web/layout/step4_compute_position/paint_order.h"
 #include "morva-web/layout/step4_compute_position/placement.h"
 #include "morva-web/layout/step4_compute_position/relative_insets.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 
 namespace morva::web {
@@ -36,9 +35,7 @@ const ViewNode* live(const NodeMap& nodes, NodeId id) {
 void reset_geometry(ViewNode& node) {
   node.x = node.y = node.width = node.height = 0.0f;
   node.text_fragments.clear();
-  node.text_paint_runs.clear();
   node.layout_fragment.reset();
-  node.replaced_paint = {};
   node.overflow_x = node.overflow_y = css::OverflowKind::Visible;
   node.sticky_scroll_container.reset();
   node.sticky_top.reset();
@@ -161,7 +158,6 @@ void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
     placed.margin_rect = moved(f.margin_rect, dx, dy);
     placed.scrollable_overflow = moved(f.scrollable_overflow, dx, dy);
     node.layout_fragment = placed;
-    node.replaced_paint = {};
   }
 }
 
@@ -195,12 +191,6 @@ std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTe
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {
   if (const auto node = document.nodes.find(id); node != document.nodes.end()) {
     node->second.text_fragments = std::move(fragments);
-  }
-}
-
-void set_text_paint_runs(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> runs) {
-  if (const auto node = document.nodes.find(id); node != document.nodes.end()) {
-    node->second.text_paint_runs = std::move(runs);
   }
 }
 
@@ -304,7 +294,6 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
 
   for (const auto& [id, fragments] : sizes.text_fragments) {
     if (!nodes.contains(id)) continue;
-    set_text_paint_runs(document, id, merge_text_runs(fragments));
     set_text_fragments(document, id, fragments);
   }
 
@@ -323,7 +312,6 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
   assign_paint_order(document);
 
   apply_relative_offsets(document);
-  check_render_payloads(document, &sizes.boxes.boxes);
 }
 
 }  // namespace morva::web

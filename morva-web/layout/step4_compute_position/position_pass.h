@@ -1,6 +1,6 @@
 // The position pass: turns what the size pass measured into the final geometry on every node of the document
-// (border box, fragment, overflow, sticky fields, text fragments and runs), then paint order and the offsets of
-// relatively positioned nodes.
+// (border box, fragment, overflow, sticky fields, text fragments), then paint order and the offsets of
+// relatively positioned nodes. The paint step (`build_paint_records`) runs after it.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,12 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
 // parent that is not live ends the walk, its link counted.
 [[nodiscard]] std::uint64_t node_depth(const ViewDocument& document, NodeId id);
 
-// Text fragments on one line that touch (within half a pixel) joined into runs; a joined fragment with space
-// before it adds one space unless the run already ends in white space.
+// Text fragments on one line that touch (within half a pixel) joined into runs, as text is painted; a joined
+// fragment with space before it adds one space unless the run already ends in white space.
 [[nodiscard]] std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments);
 
-// Replace a live node's lists; nothing for an id without a live node.
+// Replaces a live node's text fragments; nothing for an id without a live node.
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments);
-void set_text_paint_runs(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> runs);
 
 // The scrollable overflow of a scroll container from its placed descendants: its padding box grown by every
 // descendant's margin box and the container's end paddings, not looking inside nested scroll containers.

@@ -13,6 +13,7 @@
 #include "morva-web/elements/list_marker.h"
 #include "morva-web/elements/replaced.h"
 #include "morva-web/layout/step4_compute_position/form_control_geometry.h"
+#include "morva-web/layout/step4_compute_position/position_pass.h"
 
 namespace morva::web {
 namespace {
@@ -67,7 +68,8 @@ std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> te
 }
 
 // The payload of a node without its paragraph flow.
-RenderPayload base_payload(const ViewDocument& document, const ViewNode& node, ListOrdinals& ordinals) {
+RenderPayload base_payload(const ViewDocument& document, const PaintTable& paint, const ViewNode& node,
+                           ListOrdinals& ordinals) {
   RenderPayload payload;
   payload.node_id = node.node_id;
   if (node.kind.is_text()) {
@@ -93,7 +95,7 @@ RenderPayload base_payload(const ViewDocument& document, const ViewNode& node, L
   } else if (tag == TagKind::Th || tag == TagKind::Td) {
     payload.render_kind = RenderKind::TableCell;
   } else if (is_form_control_tag(tag)) {
-    form_control_geometry(document, node, payload);
+    form_control_geometry(document, paint.find(node.node_id), node, payload);
   } else if (tag == TagKind::Img || tag == TagKind::Svg || tag == TagKind::Video) {
     replaced_payload(node, payload);
   } else if (tag == TagKind::Canvas) {
@@ -112,7 +114,7 @@ struct AtomicView {
 };
 using AtomicLookup = std::function<AtomicView(const ViewNode&)>;
 
-ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const ViewNode& paragraph,
+ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const PaintTable& paint, const ViewNode& paragraph,
                                   const AtomicLookup& atomic_of) {
   ParagraphFlowPaint flow;
   flow.content_rect = paragraph.layout_fragment
@@ -129,8 +131,8 @@ ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const ViewNode& 
     if (node == nullptr) continue;
     stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
     if (node->kind.is_text()) {
-      const std::vector<PositionedTextFragment>& items =
-          node->text_paint_runs.empty() ? node->text_fragments : node->text_paint_runs;
+      const std::vector<PositionedTextFragment>& runs = paint.text_paint_runs(id);
+      const std::vector<PositionedTextFragment>& items = runs.empty() ? node->text_fragments : runs;
       const float node_x = node->layout_fragment ? node->layout_fragment->border_rect.x : node->x;
       const float node_y = node->layout_fragment ? node->layout_fragment->border_rect.y : node->y;
       for (const PositionedTextFragment& item : items) {
@@ -206,9 +208,9 @@ bool holds_edited_text(const ElementTextPaint& paint) {
 }
 
 // The shown text carries over what layout does not know: edited text, the caret, the selection, focus.
-Boxed<ElementTextPaint> merge_element_text(const ViewNode& node, std::optional<ElementTextPaint> fresh) {
+Boxed<ElementTextPaint> merge_element_text(const ViewNode& node, const ElementTextPaint* current,
+                                           std::optional<ElementTextPaint> fresh) {
   const TagKind tag = node.tag.kind();
-  const ElementTextPaint* current = node.element_text_paint.get();
   if (tag != TagKind::Input && tag != TagKind::Textarea && tag != TagKind::Button) {
     return fresh ? Boxed<ElementTextPaint>(std::move(*fresh)) : Boxed<ElementTextPaint>();
   }
@@ -232,9 +234,9 @@ Boxed<ElementTextPaint> merge_element_text(const ViewNode& node, std::optional<E
 }
 
 // A widget record carries over the chosen file name, an open date picker and the focus ring.
-Boxed<FormControlPaint> merge_form_control(const ViewNode& node, std::optional<FormControlPaint> fresh) {
+Boxed<FormControlPaint> merge_form_control(const ViewNode& node, const FormControlPaint* current,
+                                           std::optional<FormControlPaint> fresh) {
   const TagKind tag = node.tag.kind();
-  const FormControlPaint* current = node.form_control_paint.get();
   if ((tag != TagKind::Input && tag != TagKind::Select) || current == nullptr || !fresh) {
     return fresh ? Boxed<FormControlPaint>(std::move(*fresh)) : Boxed<FormControlPaint>();
   }
@@ -255,14 +257,14 @@ Boxed<FormControlPaint> merge_form_control(const ViewNode& node, std::optional<F
   return merged;
 }
 
-void write_text_gradient(ViewNode& node,
+void write_text_gradient(ViewNode& node, PaintTable& paint,
                          std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> gradient) {
   if (gradient) {
-    node.text_gradient_paint_area = gradient->first;
+    paint.records(node.node_id).text_gradient_paint_area = gradient->first;
     node.computed_style.make_mut().background_clip = css::BackgroundClip::Text;
     node.computed_style.make_mut().background_image = std::move(gradient->second);
   } else {
-    node.text_gradient_paint_area = std::nullopt;
+    if (paint.find(node.node_id) != nullptr) paint.records(node.node_id).text_gradient_paint_area = std::nullopt;
     if (node.kind.is_text() && node.computed_style->background_clip == css::BackgroundClip::Text) {
       node.computed_style.make_mut().background_clip = css::BackgroundClip::BorderBox;
       node.computed_style.make_mut().background_image.clear();
@@ -270,28 +272,57 @@ void write_text_gradient(ViewNode& node,
   }
 }
 
-void write_back(ViewNode& node, RenderPayload& payload) {
-  node.render_kind = payload.render_kind;
-  node.replaced_paint = payload.replaced_paint ? Boxed<ReplacedPaintGeometry>(*payload.replaced_paint)
-                                               : Boxed<ReplacedPaintGeometry>();
-  node.replaced_paint_source = std::move(payload.replaced_paint_source);
-  write_text_gradient(node, std::move(payload.text_gradient));
-  node.element_text_paint = merge_element_text(node, std::move(payload.element_text_paint));
-  node.form_control_paint = merge_form_control(node, std::move(payload.form_control_paint));
-  node.list_item_marker_paint = payload.list_item_marker_paint
-                                    ? Boxed<ListItemMarkerPaint>(std::move(*payload.list_item_marker_paint))
-                                    : Boxed<ListItemMarkerPaint>();
-  node.paragraph_flow_paint = payload.paragraph_flow_paint
-                                  ? Boxed<ParagraphFlowPaint>(std::move(*payload.paragraph_flow_paint))
-                                  : Boxed<ParagraphFlowPaint>();
+void write_back(ViewNode& node, PaintTable& paint, RenderPayload& payload) {
+  const NodeId id = node.node_id;
+  paint.set_render_kind(id, payload.render_kind);
+  write_text_gradient(node, paint, std::move(payload.text_gradient));
+  const NodePaint* current = paint.find(id);
+  Boxed<ElementTextPaint> text = merge_element_text(
+      node, current != nullptr ? current->element_text_paint.get() : nullptr, std::move(payload.element_text_paint));
+  Boxed<FormControlPaint> control = merge_form_control(
+      node, current != nullptr ? current->form_control_paint.get() : nullptr, std::move(payload.form_control_paint));
+  // Most nodes have none of these records: they are given no row.
+  if (current == nullptr && !payload.replaced_paint && !payload.replaced_paint_source && !text && !control &&
+      !payload.list_item_marker_paint && !payload.paragraph_flow_paint) {
+    return;
+  }
+  NodePaint& row = paint.records(id);
+  row.replaced_paint = payload.replaced_paint ? Boxed<ReplacedPaintGeometry>(*payload.replaced_paint)
+                                              : Boxed<ReplacedPaintGeometry>();
+  row.replaced_paint_source = std::move(payload.replaced_paint_source);
+  row.element_text_paint = std::move(text);
+  row.form_control_paint = std::move(control);
+  row.list_item_marker_paint = payload.list_item_marker_paint
+                                   ? Boxed<ListItemMarkerPaint>(std::move(*payload.list_item_marker_paint))
+                                   : Boxed<ListItemMarkerPaint>();
+  row.paragraph_flow_paint = payload.paragraph_flow_paint
+                                 ? Boxed<ParagraphFlowPaint>(std::move(*payload.paragraph_flow_paint))
+                                 : Boxed<ParagraphFlowPaint>();
 }
 
 }  // namespace
 
-void refresh_text_gradient(ViewDocument& document, NodeId id) {
+void refresh_text_gradient(ViewDocument& document, PaintTable& paint, NodeId id) {
   ViewNode* node = document.node(id);
   if (node == nullptr || !node->kind.is_text()) return;
-  write_text_gradient(*node, text_gradient(document, *node));
+  write_text_gradient(*node, paint, text_gradient(document, *node));
+}
+
+ShownTextSource shown_texts(const PaintTable& paint) {
+  return [&paint](NodeId id) -> std::optional<std::string_view> {
+    if (const ElementTextPaint* shown = paint.element_text_paint(id)) return std::string_view(shown->text);
+    return std::nullopt;
+  };
+}
+
+void write_option_label_widths(PaintTable& paint, std::span<const std::pair<NodeId, std::optional<float>>> widths) {
+  for (const auto& [id, widest] : widths) {
+    if (paint.form_control_paint(id) == nullptr) continue;
+    FormControlPaint& control = *paint.records(id).form_control_paint;
+    if (auto* select = std::get_if<FormControlPaintKind::Select>(&control.kind.value)) {
+      select->paint.widest_option_label_width = widest;
+    }
+  }
 }
 
 RenderKind default_render_kind(const ViewNode& node) {
@@ -340,14 +371,15 @@ void log_payload_contract_violations(const ViewDocument& document, std::span<con
   log_violations(violations);
 }
 
-std::optional<RenderPayload> build_render_payload(const ViewDocument& document, NodeId id) {
+std::optional<RenderPayload> build_render_payload(const ViewDocument& document, const PaintTable& paint,
+                                                  NodeId id) {
   const ViewNode* node = document.node(id);
   if (node == nullptr) return std::nullopt;
   ListOrdinals ordinals;
-  RenderPayload payload = base_payload(document, *node, ordinals);
+  RenderPayload payload = base_payload(document, paint, *node, ordinals);
   if (node->tag == TagKind::P && node->kind.is_element() && payload.render_kind == RenderKind::Paragraph) {
-    payload.paragraph_flow_paint = paragraph_flow(document, *node, [](const ViewNode& descendant) {
-      return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
+    payload.paragraph_flow_paint = paragraph_flow(document, paint, *node, [&paint](const ViewNode& descendant) {
+      return AtomicView{paint.render_kind(descendant.node_id), paint.replaced_paint(descendant.node_id)};
     });
   }
   return payload;
@@ -356,11 +388,12 @@ std::optional<RenderPayload> build_render_payload(const ViewDocument& document, 
 namespace {
 
 // Builds, checks and writes the payloads of the nodes of `ids` (each once, ids without a live node skipped).
-void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids, ListOrdinals& ordinals) {
+void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const NodeId> ids, ListOrdinals& ordinals) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
   // atomic item of its paragraph on the layout that first makes it an image. A payload reads its own node's
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
-  // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest.
+  // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest, and for
+  // the text paint runs of their descendants.
   std::unordered_set<NodeId> seen;
   seen.reserve(ids.size());
   std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
@@ -377,22 +410,23 @@ void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids, ListO
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
     if (node == nullptr || !seen.insert(id).second) continue;
-    RenderPayload payload = base_payload(document, *node, ordinals);
+    paint.set_text_paint_runs(id, merge_text_runs(node->text_fragments));
+    RenderPayload payload = base_payload(document, paint, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
-      node->render_kind = payload.render_kind;
+      paint.set_render_kind(id, payload.render_kind);
       paragraph_positions.push_back(position++);
       paragraphs.emplace_back(node, std::move(payload));
       continue;
     }
     check(position++, *node, payload);
-    write_back(*node, payload);
+    write_back(*node, paint, payload);
   }
-  const AtomicLookup fresh_atomic = [](const ViewNode& descendant) {
-    return AtomicView{descendant.render_kind, descendant.replaced_paint.get()};
+  const AtomicLookup fresh_atomic = [&paint](const ViewNode& descendant) {
+    return AtomicView{paint.render_kind(descendant.node_id), paint.replaced_paint(descendant.node_id)};
   };
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     auto& [node, payload] = paragraphs[i];
-    payload.paragraph_flow_paint = paragraph_flow(document, *node, fresh_atomic);
+    payload.paragraph_flow_paint = paragraph_flow(document, paint, *node, fresh_atomic);
     check(paragraph_positions[i], *node, payload);
   }
   std::ranges::stable_sort(found, {}, &std::pair<std::size_t, Violation>::first);
@@ -400,31 +434,42 @@ void refresh_payloads(ViewDocument& document, std::span<const NodeId> ids, ListO
   violations.reserve(found.size());
   for (const auto& [at, violation] : found) violations.push_back(violation);
   log_violations(violations);
-  for (auto& [node, payload] : paragraphs) write_back(*node, payload);
+  for (auto& [node, payload] : paragraphs) write_back(*node, paint, payload);
 }
 
-void refresh_marker(ViewDocument& document, ViewNode& node, const std::unordered_map<NodeId, LayoutBox>* measured,
-                    ListOrdinals& ordinals) {
+void refresh_marker(ViewDocument& document, PaintTable& paint, const ViewNode& node,
+                    const std::unordered_map<NodeId, LayoutBox>* measured, ListOrdinals& ordinals) {
   if (!node.kind.is_element() || node.tag != TagKind::Li) return;
   std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured, &ordinals);
-  node.list_item_marker_paint = marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
+  if (!marker && paint.find(node.node_id) == nullptr) return;
+  paint.records(node.node_id).list_item_marker_paint =
+      marker ? Boxed<ListItemMarkerPaint>(std::move(*marker)) : Boxed<ListItemMarkerPaint>();
 }
 
 }  // namespace
 
-void check_render_payloads(ViewDocument& document, const std::unordered_map<NodeId, LayoutBox>* measured) {
+void check_render_payloads(ViewDocument& document, PaintTable& paint,
+                           const std::unordered_map<NodeId, LayoutBox>* measured) {
   // Writing payloads changes no tag, display or child list, so one count of each list serves both rounds.
   ListOrdinals ordinals;
-  refresh_payloads(document, node_order(document, document.root), ordinals);
+  refresh_payloads(document, paint, node_order(document, document.root), ordinals);
   // Markers again, now with the widths the size pass measured.
-  for (auto& [id, node] : document.nodes) refresh_marker(document, node, measured, ordinals);
+  for (const auto& [id, node] : document.nodes) refresh_marker(document, paint, node, measured, ordinals);
 }
 
-void check_render_payloads(ViewDocument& document, std::span<const NodeId> ids) {
+void build_paint_records(ViewDocument& document, PaintTable& paint,
+                         const std::unordered_map<NodeId, LayoutBox>* measured) {
+  paint.drop_replaced_paint();
+  paint.drop_text_paint_runs();
+  paint.reserve(document.next_node_id);
+  check_render_payloads(document, paint, measured);
+}
+
+void check_render_payloads(ViewDocument& document, PaintTable& paint, std::span<const NodeId> ids) {
   ListOrdinals ordinals;
-  refresh_payloads(document, ids, ordinals);
+  refresh_payloads(document, paint, ids, ordinals);
   for (NodeId id : ids) {
-    if (ViewNode* node = document.node(id)) refresh_marker(document, *node, nullptr, ordinals);
+    if (const ViewNode* node = document.node(id)) refresh_marker(document, paint, *node, nullptr, ordinals);
   }
 }
 

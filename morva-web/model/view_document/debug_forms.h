@@ -9,6 +9,7 @@
 #include "morva-ir/debug_forms.h"
 #include "morva-web/css/element_adapters.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_records.h"
 
 namespace morva::web {
 

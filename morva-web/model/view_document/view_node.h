@@ -12,20 +12,18 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-css/shared_style.h"
+#include "morva-web/layout/fragment.h"
 #include "morva-web/model/view_document/attribute_map.h"
 #include "morva-web/model/view_document/boxed.h"
 #include "morva-web/model/view_document/element_data.h"
 #include "morva-web/model/view_document/element_tag.h"
+#include "morva-web/model/view_document/node_id.h"
 #include "morva-web/model/view_document/optional_string.h"
-#include "morva-web/output/paint_records.h"
 #include "morva-web/pipeline/cascade/interaction_rules.h"
 #include "morva-web/pipeline/support/named_enum.h"
 #include "morva-web/pipeline/support/properties/var_resolve.h"
 
 namespace morva::web {
-
-// Unique within one document and never reused.
-using NodeId = std::uint32_t;
 
 class ViewDocument;
 
@@ -82,7 +80,6 @@ struct ViewNode {
 
   NodeId node_id;
   NodeKind kind;
-  RenderKind render_kind = RenderKind::None;
   ElementTag tag;
   AttributeMap attributes;
   std::vector<NodeId> children;
@@ -106,19 +103,11 @@ struct ViewNode {
   std::optional<float> sticky_left;
   float sticky_translate_x = 0.0f;
   float sticky_translate_y = 0.0f;
-  Boxed<ReplacedPaintGeometry> replaced_paint;
-  OptionalString replaced_paint_source;
   Boxed<IframeDocument> iframe_document;
   Boxed<FetchedFrameSource> fetched_frame;
-  Boxed<TextGradientArea> text_gradient_paint_area;
   std::vector<PositionedTextFragment> text_fragments;
-  std::vector<PositionedTextFragment> text_paint_runs;
-  Boxed<ElementTextPaint> element_text_paint;
-  Boxed<FormControlPaint> form_control_paint;
-  Boxed<ListItemMarkerPaint> list_item_marker_paint;
   css::SharedBox<css::ComputedStyle> list_item_marker_style;
   OptionalString list_item_marker_text;
-  Boxed<ParagraphFlowPaint> paragraph_flow_paint;
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;

@@ -5,6 +5,7 @@
 
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/paint_order.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
 #include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
@@ -26,17 +27,18 @@ void collect_subtree_controls(const ViewDocument& document, NodeId root, Subtree
   });
 }
 
-LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& document, ViewportSize viewport,
+LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& document,
+                                    const base::SharedCell<PaintTable>& paint, ViewportSize viewport,
                                     const TextMeasurer& measurer) {
   auto doc = document.borrow_mut();
-  return relayout_document(*doc, viewport, measurer);
+  return relayout_document(*doc, *paint.borrow_mut(), viewport, measurer);
 }
 
 // One subtree layout with what must follow it inside the subtree; false when the subtree could not be laid
 // out on its own and the whole document must be.
-bool lay_out_subtree(ViewDocument& document, NodeId root, std::span<const NodeId> changed_iframes,
+bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::span<const NodeId> changed_iframes,
                      ViewportSize viewport, const TextMeasurer& measurer, NodeIdSet& relaid) {
-  SubtreeRelayoutOutcome outcome = relayout_subtree(document, root, viewport.width, viewport.height, measurer);
+  SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
   if (outcome.needs_full_layout) return false;
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window =
@@ -44,11 +46,11 @@ bool lay_out_subtree(ViewDocument& document, NodeId root, std::span<const NodeId
                      .height = viewport.height};
   SubtreeControls controls;
   collect_subtree_controls(document, root, controls);
-  measure_select_option_widths_of(document, controls.selects, measurer);
+  write_option_label_widths(paint, measure_select_option_widths_of(document, controls.selects, measurer));
   for (const NodeId id : changed_iframes) {
     if (std::ranges::find(controls.iframes, id) == controls.iframes.end()) controls.iframes.push_back(id);
   }
-  resolve_iframe_documents_of(document, controls.iframes, measurer, 0);
+  resolve_iframe_documents_of(document, paint, controls.iframes, measurer, 0);
   relaid.extend(std::move(outcome.changed_nodes));
   return true;
 }
@@ -89,11 +91,12 @@ SortedMutations commit_normalize(const MutationBatch& batch, const ViewDocument&
   return sort_mutation_records(batch, document);
 }
 
-std::vector<StyleChange> commit_restyle(ViewDocument& document, SortedMutations& sorted, ViewportSize viewport) {
+std::vector<StyleChange> commit_restyle(ViewDocument& document, PaintTable& paint, SortedMutations& sorted,
+                                        ViewportSize viewport) {
   RestyleRecord record;
   record.sequence = sorted.sequence;
   std::vector<StyleChange> changes =
-      restyle_document(document, sorted, Viewport{viewport.width, viewport.height}, record);
+      restyle_document(document, paint, sorted, Viewport{viewport.width, viewport.height}, record);
   for (const auto& [element, list] : record.generated) {
     for (const StructuralChange& change : list) add_structural_change(sorted.structural, element, change);
   }
@@ -118,12 +121,13 @@ LayoutPlan commit_plan(DerivedDamage derived, const ViewDocument& document) {
   return layout_plan(derived.damage, std::move(derived.paint_candidates), document);
 }
 
-CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const LayoutPlan& plan,
-                           const StructuralMap& structural, std::span<const NodeId> changed_iframes,
-                           ViewportSize viewport, const TextMeasurer& measurer,
-                           std::span<const StyleChange> changes) {
+CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const base::SharedCell<PaintTable>& paint,
+                           const LayoutPlan& plan, const StructuralMap& structural,
+                           std::span<const NodeId> changed_iframes, ViewportSize viewport,
+                           const TextMeasurer& measurer, std::span<const StyleChange> changes) {
   const auto whole = [&] {
-    return CommitLayout{lay_out_whole_document(document, viewport, measurer), CommitNodeSets::for_whole_document()};
+    return CommitLayout{lay_out_whole_document(document, paint, viewport, measurer),
+                        CommitNodeSets::for_whole_document()};
   };
   if (plan.full_relayout) return whole();
   NodeIdSet relaid;
@@ -134,7 +138,7 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
       bool laid_out = false;
       {
         auto doc = document.borrow_mut();
-        laid_out = lay_out_subtree(*doc, root, changed_iframes, viewport, measurer, relaid);
+        laid_out = lay_out_subtree(*doc, *paint.borrow_mut(), root, changed_iframes, viewport, measurer, relaid);
       }
       if (!laid_out) return whole();
     }
@@ -158,6 +162,7 @@ std::vector<NodeId> iframes_with_changed_source(const MutationBatch& batch, cons
 }
 
 std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument>& document,
+                                             const base::SharedCell<PaintTable>& paint,
                                              const base::SharedCell<DirtySet>& dirty, ViewportSize viewport,
                                              const TextMeasurer& measurer) {
   // Take the batch: the dirty set enters its committing state and counts the batch, empty or not.
@@ -178,7 +183,7 @@ std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument
 
   {
     auto doc = document.borrow_mut();
-    outcome.style_changes = commit_restyle(*doc, sorted, viewport);
+    outcome.style_changes = commit_restyle(*doc, *paint.borrow_mut(), sorted, viewport);
   }
 
   LayoutPlan plan;
@@ -190,8 +195,8 @@ std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument
   outcome.partial_roots = plan.roots.size();
   outcome.paint_only = plan.paint.size();
 
-  CommitLayout layout =
-      commit_layout(document, plan, sorted.structural, changed_iframes, viewport, measurer, outcome.style_changes);
+  CommitLayout layout = commit_layout(document, paint, plan, sorted.structural, changed_iframes, viewport, measurer,
+                                      outcome.style_changes);
   outcome.document_layout = std::move(layout.document_layout);
   outcome.node_sets = std::move(layout.node_sets);
   return outcome;

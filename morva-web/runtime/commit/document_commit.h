@@ -54,8 +54,8 @@ struct CommitLayout {
 // Restyles the style roots' subtrees, or the whole document; the nodes whose style changed. The compiled
 // rules stay with the document between commits. Generated ::before/::after children that the restyle made,
 // dropped or rewrote join the child-list changes of `sorted`, so that layout follows them.
-[[nodiscard]] std::vector<StyleChange> commit_restyle(ViewDocument& document, SortedMutations& sorted,
-                                                      ViewportSize viewport);
+[[nodiscard]] std::vector<StyleChange> commit_restyle(ViewDocument& document, PaintTable& paint,
+                                                      SortedMutations& sorted, ViewportSize viewport);
 
 // The style changes and hints turned into layout damage and paint candidates.
 [[nodiscard]] DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMutations& sorted,
@@ -70,7 +70,8 @@ struct CommitLayout {
 // (whose source changed in this batch), since nothing outside those subtrees moved. A style change of
 // z-index or isolation (in `changes`) repaints without layout but can reorder painting: the stacking
 // context around such a node is ranked again, and the nodes that moved count as changed.
-[[nodiscard]] CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const LayoutPlan& plan,
+[[nodiscard]] CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document,
+                                         const base::SharedCell<PaintTable>& paint, const LayoutPlan& plan,
                                          const StructuralMap& structural, std::span<const NodeId> changed_iframes,
                                          ViewportSize viewport, const TextMeasurer& measurer,
                                          std::span<const StyleChange> changes = {});
@@ -80,10 +81,12 @@ struct CommitLayout {
 [[nodiscard]] std::vector<NodeId> iframes_with_changed_source(const MutationBatch& batch,
                                                               const ViewDocument& document);
 
-// Brings the document up to date with the pending batch. Nothing when no mutation was pending: the document
-// is then not touched at all. The dirty set stays in its committing state: the caller ends it with
-// `DirtySet::clear` once it has used the outcome, and mutations noted meanwhile become the next batch.
+// Brings the document and its paint records (`paint`) up to date with the pending batch. Nothing when no
+// mutation was pending: the document is then not touched at all. The dirty set stays in its committing state:
+// the caller ends it with `DirtySet::clear` once it has used the outcome, and mutations noted meanwhile become
+// the next batch.
 [[nodiscard]] std::optional<CommitOutcome> document_commit(const base::SharedCell<ViewDocument>& document,
+                                                           const base::SharedCell<PaintTable>& paint,
                                                            const base::SharedCell<DirtySet>& dirty,
                                                            ViewportSize viewport, const TextMeasurer& measurer);
 

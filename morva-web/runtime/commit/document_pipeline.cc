@@ -3,6 +3,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/pipeline/cascade/style_stage.h"
 #include "morva-web/runtime/commit/divergence_trace.h"
@@ -23,19 +24,22 @@ void discard_working_tables(SizePassOutput& output) {
 
 }  // namespace
 
-LayoutOutput run_layout_sequence(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer,
-                                 std::uint32_t depth) {
+LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
+                                 const TextMeasurer& measurer, std::uint32_t depth) {
   pick_responsive_images(document, viewport.width, viewport.height);
   // One host serves the size pass and the select labels; the passes between write node geometry only, never
   // the node map or child lists the host reads.
-  const ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
+  host.set_shown_texts(shown_texts(paint));
   SizePassOutput sizes = compute_sizes(host, viewport.width, viewport.height, measurer);
   compute_positions(document, sizes);
+  // The paint step reads the viewport of the layout before this one (a select's popup is placed in it).
+  build_paint_records(document, paint, &sizes.boxes.boxes);
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window = ViewportWindow{
       .scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width, .height = viewport.height};
-  measure_select_option_widths(document, host, measurer);
-  resolve_iframe_documents(document, measurer, depth);
+  write_option_label_widths(paint, measure_select_option_widths(document, host, measurer));
+  resolve_iframe_documents(document, paint, measurer, depth);
   discard_working_tables(sizes);
   return sizes;
 }
@@ -45,8 +49,9 @@ DocumentPipelineOutput run_document_pipeline(std::string_view html, const Fetche
                                              std::uint32_t depth) {
   BuiltDocument built = build_view_document(html, fetched);
   run_style_stage(built.document, viewport.width, viewport.height);
-  LayoutOutput layout = run_layout_sequence(built.document, viewport, measurer, depth);
-  return {std::move(built.document), std::move(layout), std::move(built.form_controls)};
+  PaintTable paint;
+  LayoutOutput layout = run_layout_sequence(built.document, paint, viewport, measurer, depth);
+  return {std::move(built.document), std::move(layout), std::move(built.form_controls), std::move(paint)};
 }
 
 DocumentPipelineOutput process_top_level_document(std::string_view html, const FetchedTexts& fetched,
@@ -54,13 +59,15 @@ DocumentPipelineOutput process_top_level_document(std::string_view html, const F
   return run_document_pipeline(html, fetched, viewport, measurer, 0);
 }
 
-LayoutOutput restyle_and_layout(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer) {
+LayoutOutput restyle_and_layout(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
+                                const TextMeasurer& measurer) {
   run_style_stage(document, viewport.width, viewport.height);
-  return run_layout_sequence(document, viewport, measurer, 0);
+  return run_layout_sequence(document, paint, viewport, measurer, 0);
 }
 
-LayoutOutput relayout_document(ViewDocument& document, ViewportSize viewport, const TextMeasurer& measurer) {
-  LayoutOutput layout = run_layout_sequence(document, viewport, measurer, 0);
+LayoutOutput relayout_document(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
+                               const TextMeasurer& measurer) {
+  LayoutOutput layout = run_layout_sequence(document, paint, viewport, measurer, 0);
   check_layout_divergence(document.nodes, "layout-post");
   return layout;
 }

@@ -9,6 +9,7 @@
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/model/view_document/build.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
@@ -24,12 +25,14 @@ struct ViewportSize {
   float height = 0.0f;
 };
 
-// A built page: the styled and laid-out document, its layout output, and the form-control states seeded while
-// it was built.
+// A built page: the styled and laid-out document, its layout output, the form-control states seeded while it
+// was built, and the paint records the paint step built after layout. The page owns the stages' per-node
+// tables; the document holds only its nodes.
 struct DocumentPipelineOutput {
   ViewDocument document;
   LayoutOutput layout;
   FormControlStates form_controls;
+  PaintTable paint;
 };
 
 // Static iframe documents nest at most this many levels below a top-level document.
@@ -50,18 +53,19 @@ inline constexpr std::uint32_t kMaxStaticFrameDepth = 3;
 // Runs the style stage again over the live tree and then the layout sequence at depth 0. Node ids, the
 // detached arena and the scroll offsets stay; styles, geometry, paint records, picture sources and static
 // iframe documents are replaced.
-[[nodiscard]] LayoutOutput restyle_and_layout(ViewDocument& document, ViewportSize viewport,
+[[nodiscard]] LayoutOutput restyle_and_layout(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
                                               const TextMeasurer& measurer);
 
 // Lays an already styled document out again from scratch (the layout sequence at depth 0, no cascade), then
 // writes the divergence trace under "layout-post".
-[[nodiscard]] LayoutOutput relayout_document(ViewDocument& document, ViewportSize viewport,
+[[nodiscard]] LayoutOutput relayout_document(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
                                              const TextMeasurer& measurer);
 
 // The layout sequence on a styled document: responsive images for the viewport, the size pass over a host
-// built for this run, the position pass, the viewport window (scroll offsets kept, 0, 0 when there was none),
-// select option widths, and the static iframe documents at `depth`.
-[[nodiscard]] LayoutOutput run_layout_sequence(ViewDocument& document, ViewportSize viewport,
+// built for this run (controls measured by the text `paint` shows), the position pass, the paint step into
+// `paint`, the viewport window (scroll offsets kept, 0, 0 when there was none), select option widths, and the
+// static iframe documents at `depth`.
+[[nodiscard]] LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
                                                const TextMeasurer& measurer, std::uint32_t depth);
 
 }  // namespace morva::web

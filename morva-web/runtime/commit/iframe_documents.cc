@@ -79,8 +79,8 @@ ViewportSize frame_viewport(const ViewNode& node) {
 }
 
 // Hands each nested iframe that `frames` knows its fetched document, then builds their documents.
-void fill_nested_frames(ViewDocument& nested, const FrameMap& frames, const TextMeasurer& measurer,
-                        std::uint32_t depth) {
+void fill_nested_frames(ViewDocument& nested, PaintTable& paint, const FrameMap& frames,
+                        const TextMeasurer& measurer, std::uint32_t depth) {
   const std::vector<NodeId> ids = nested_iframes_needing_frames(nested, frames);
   if (ids.empty()) return;
   const std::string frames_json = write_frame_map(frames);
@@ -92,26 +92,33 @@ void fill_nested_frames(ViewDocument& nested, const FrameMap& frames, const Text
     if (!record.stylesheets.empty()) source.stylesheets = write_stylesheet_texts(record.stylesheets);
     source.frames = frames_json;
   }
-  resolve_iframe_documents(nested, measurer, depth);
+  resolve_iframe_documents(nested, paint, measurer, depth);
 }
 
+// A static frame's document and its paint records.
+struct BuiltFrame {
+  std::shared_ptr<ViewDocument> document;
+  std::shared_ptr<const PaintTable> paint;
+};
+
 // The static document of one iframe, or nothing when it gets none.
-std::shared_ptr<ViewDocument> build_frame_document(const ViewDocument& document, NodeId id,
-                                                   const TextMeasurer& measurer, std::uint32_t depth) {
-  if (depth >= kMaxStaticFrameDepth) return nullptr;
+BuiltFrame build_frame_document(const ViewDocument& document, NodeId id, const TextMeasurer& measurer,
+                                std::uint32_t depth) {
+  if (depth >= kMaxStaticFrameDepth) return {};
   const ViewNode* node = document.node(id);
-  if (node == nullptr || node->attributes.empty()) return nullptr;
+  if (node == nullptr || node->attributes.empty()) return {};
   const std::string* html = frame_html(*node);
-  if (html == nullptr) return nullptr;
+  if (html == nullptr) return {};
   FetchedTexts fetched;
   fetched.sheets = fetched_stylesheets(*node);
   const FrameMap frames = read_resolved_frames(*node);
   const ViewportSize viewport = frame_viewport(*node);
-  if (!(viewport.width > 0.0f) || !(viewport.height > 0.0f)) return nullptr;
+  if (!(viewport.width > 0.0f) || !(viewport.height > 0.0f)) return {};
 
   DocumentPipelineOutput built = run_document_pipeline(*html, fetched, viewport, measurer, depth + 1);
-  if (!frames.empty()) fill_nested_frames(built.document, frames, measurer, depth + 1);
-  return std::make_shared<ViewDocument>(std::move(built.document));
+  if (!frames.empty()) fill_nested_frames(built.document, built.paint, frames, measurer, depth + 1);
+  return {std::make_shared<ViewDocument>(std::move(built.document)),
+          std::make_shared<const PaintTable>(std::move(built.paint))};
 }
 
 }  // namespace
@@ -147,12 +154,13 @@ std::vector<NodeId> nested_iframes_needing_frames(const ViewDocument& document, 
   return ids;
 }
 
-void resolve_iframe_documents(ViewDocument& document, const TextMeasurer& measurer, std::uint32_t depth) {
+void resolve_iframe_documents(ViewDocument& document, PaintTable& paint, const TextMeasurer& measurer,
+                              std::uint32_t depth) {
   const std::span<const NodeId> iframes = document.live_elements(TagKind::Iframe);
-  resolve_iframe_documents_of(document, std::vector<NodeId>(iframes.begin(), iframes.end()), measurer, depth);
+  resolve_iframe_documents_of(document, paint, std::vector<NodeId>(iframes.begin(), iframes.end()), measurer, depth);
 }
 
-void resolve_iframe_documents_of(ViewDocument& document, std::span<const NodeId> iframes,
+void resolve_iframe_documents_of(ViewDocument& document, PaintTable& paint, std::span<const NodeId> iframes,
                                  const TextMeasurer& measurer, std::uint32_t depth) {
   std::vector<NodeId> ids;
   for (const NodeId id : iframes) {
@@ -163,13 +171,15 @@ void resolve_iframe_documents_of(ViewDocument& document, std::span<const NodeId>
     if (!live_served) ids.push_back(id);
   }
   for (const NodeId id : ids) {
-    std::shared_ptr<ViewDocument> built = build_frame_document(document, id, measurer, depth);
+    BuiltFrame built = build_frame_document(document, id, measurer, depth);
     ViewNode* node = document.node(id);
     if (node == nullptr) continue;
-    if (built) {
-      node->iframe_document = IframeDocument{IframeDocument::Static{std::move(built)}};
+    if (built.document) {
+      node->iframe_document = IframeDocument{IframeDocument::Static{std::move(built.document)}};
+      paint.records(id).frame = std::move(built.paint);
     } else {
       node->iframe_document.reset();
+      if (paint.find(id) != nullptr) paint.records(id).frame.reset();
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "morva-base/error.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 
 namespace morva::web {
 
@@ -30,10 +31,12 @@ using FrameMap = std::unordered_map<std::string, FrameRecord>;
 // At `depth` 3 none is built. An iframe's HTML is its srcdoc, else its fetched HTML (the first whose trimmed
 // text is not empty); its viewport is its content box, and an empty one gets no document. The documents of
 // iframes nested in it are filled from its fetched frame map. Malformed fetched sheets or frames cost only
-// their own data, with one line on standard error.
-void resolve_iframe_documents(ViewDocument& document, const TextMeasurer& measurer, std::uint32_t depth);
+// their own data, with one line on standard error. A built document's paint records go to its iframe's row
+// of `paint`.
+void resolve_iframe_documents(ViewDocument& document, PaintTable& paint, const TextMeasurer& measurer,
+                              std::uint32_t depth);
 // The same for the listed iframes only (ids that are not live iframes are passed over), in the order given.
-void resolve_iframe_documents_of(ViewDocument& document, std::span<const NodeId> iframes,
+void resolve_iframe_documents_of(ViewDocument& document, PaintTable& paint, std::span<const NodeId> iframes,
                                  const TextMeasurer& measurer, std::uint32_t depth);
 
 // The frame map an iframe node was given; empty when it has none or when it is malformed (then with the line).

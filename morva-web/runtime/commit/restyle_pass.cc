@@ -43,7 +43,7 @@ void record_generated_changes(ViewDocument& document, NodeId element, const std:
   for (const std::string_view name : kPseudoNames) {
     for (const NodeId id : generated_children(document, element, name)) {
       now.push_back(id);
-      refresh_text_gradient(document, id);
+      refresh_text_gradient(document, context.paint, id);
       const auto old = std::ranges::find(before, id, &GeneratedChild::id);
       if (old == before.end()) {
         record_style_change(document, id, css::SharedStyle(), context.changes);
@@ -114,7 +114,7 @@ void restyle_pass(NodeId id, RestyleContext& context, DecorationCarry decoration
     if (node->kind.is_text()) {
       if (context.styler.style_text(visit.id, visit.carry)) {
         // The style is computed afresh: the gradient layout painted the text with comes back from its ancestor.
-        refresh_text_gradient(document, visit.id);
+        refresh_text_gradient(document, context.paint, visit.id);
         record_style_change(document, visit.id, old_style, context.changes);
       }
       continue;
@@ -160,9 +160,9 @@ std::vector<NodeId> widen_restyle_roots(const ViewDocument& document, std::span<
   return out;
 }
 
-std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<const NodeId> style_roots,
-                                          bool full_restyle, bool sheets_changed, Viewport viewport,
-                                          RestyleRecord& record) {
+std::vector<StyleChange> restyle_document(ViewDocument& document, PaintTable& paint,
+                                          std::span<const NodeId> style_roots, bool full_restyle,
+                                          bool sheets_changed, Viewport viewport, RestyleRecord& record) {
   if (style_roots.empty() && !full_restyle) return {};
   const std::shared_ptr<const RestyleRuleSet> rules = document_restyle_rules(document, viewport, sheets_changed);
   record.rules = rules;
@@ -176,7 +176,7 @@ std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<cons
   std::vector<StyleChange> changes;
   CascadeStats stats;
   LiveTreeStyler styler(document, rules->sheet, rules->viewport, stats);
-  RestyleContext context{document, *rules, styler, record.visited, changes, record.generated, {}};
+  RestyleContext context{document, paint, *rules, styler, record.visited, changes, record.generated, {}};
   for (const NodeId root : roots) restyle_pass(root, context, propagated_decoration(document, root));
   return changes;
 }

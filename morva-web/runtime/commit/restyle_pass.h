@@ -10,6 +10,7 @@
 
 #include "morva-css/shared_style.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/pipeline/cascade/cascade_pass.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/node_id_set.h"
@@ -34,6 +35,8 @@ struct RestyleRecord {
 // What the walk over one restyle root reads and writes.
 struct RestyleContext {
   ViewDocument& document;
+  // Where a restyled text node's gradient area from `background-clip: text` is kept.
+  PaintTable& paint;
   const RestyleRuleSet& rules;
   LiveTreeStyler& styler;
   NodeIdSet& visited;
@@ -71,8 +74,9 @@ void record_style_change(const ViewDocument& document, NodeId id, const css::Sha
 // animations are then rebuilt from its keyframes). The rule set is the document's kept one, compiled anew when
 // `sheets_changed` is set or the viewport differs from the one it was compiled for, and is stored in `record`.
 // Returns the changes in walk order; nothing when there are no roots and no full restyle.
-[[nodiscard]] std::vector<StyleChange> restyle_document(ViewDocument& document, std::span<const NodeId> style_roots,
-                                                        bool full_restyle, bool sheets_changed, Viewport viewport,
+[[nodiscard]] std::vector<StyleChange> restyle_document(ViewDocument& document, PaintTable& paint,
+                                                        std::span<const NodeId> style_roots, bool full_restyle,
+                                                        bool sheets_changed, Viewport viewport,
                                                         RestyleRecord& record);
 
 // The same for a commit's sorted mutations, of which it reads `style_roots`, `full_restyle` and
@@ -83,9 +87,10 @@ template <class SortedMutations>
     static_cast<bool>(sorted.full_restyle);
     static_cast<bool>(sorted.sheets_changed);
   }
-[[nodiscard]] std::vector<StyleChange> restyle_document(ViewDocument& document, const SortedMutations& sorted,
-                                                        Viewport viewport, RestyleRecord& record) {
-  return restyle_document(document, std::span<const NodeId>(sorted.style_roots), sorted.full_restyle,
+[[nodiscard]] std::vector<StyleChange> restyle_document(ViewDocument& document, PaintTable& paint,
+                                                        const SortedMutations& sorted, Viewport viewport,
+                                                        RestyleRecord& record) {
+  return restyle_document(document, paint, std::span<const NodeId>(sorted.style_roots), sorted.full_restyle,
                           sorted.sheets_changed, viewport, record);
 }
 

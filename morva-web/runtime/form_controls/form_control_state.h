@@ -20,6 +20,7 @@ namespace morva::web {
 
 using NodeId = std::uint32_t;
 
+class PaintTable;
 class ViewDocument;
 
 // The HTML standard's selection direction; "none" after a reset.
@@ -106,7 +107,7 @@ class FormControlStates;
 
 // Rebuilds one control's paint records (its form-control paint, element text paint and render kind) from its
 // element, state and box; true when the node is an input, textarea, select or button element.
-using FormControlPaintBuilder = std::function<bool(ViewDocument&, FormControlStates&, NodeId)>;
+using FormControlPaintBuilder = std::function<bool(ViewDocument&, PaintTable&, FormControlStates&, NodeId)>;
 
 class FormControlStates {
  public:

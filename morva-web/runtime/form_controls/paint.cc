@@ -203,9 +203,9 @@ std::optional<std::string_view> data_text(const ViewNode& node, OptionalString E
   return *(node.element_data.get()->*field);
 }
 
-std::optional<std::string_view> previous_text(const ViewNode& node) {
-  if (!node.element_text_paint) return std::nullopt;
-  return std::string_view(node.element_text_paint->text);
+std::optional<std::string_view> previous_text(const NodePaint* current) {
+  if (current == nullptr || !current->element_text_paint) return std::nullopt;
+  return std::string_view(current->element_text_paint->text);
 }
 
 // The value a widget shows: the state's once markup or a write gave one, else the element's.
@@ -222,7 +222,8 @@ ControlRecords text(RenderKind kind, std::optional<ElementTextPaint> paint) {
   return {.render_kind = kind, .element_text_paint = std::move(paint)};
 }
 
-ControlRecords select_records(const ViewDocument& document, const ViewNode& node, const FormControlState* state) {
+ControlRecords select_records(const ViewDocument& document, const ViewNode& node, const FormControlState* state,
+                              const NodePaint* current) {
   std::vector<SelectOptionRecord> options;
   select_options(document, node.node_id, options);
   SelectPaintInputs inputs{.box = box_of(node), .options = options, .viewport = document.viewport_window};
@@ -232,8 +233,8 @@ ControlRecords select_records(const ViewDocument& document, const ViewNode& node
     if (state->value_dirty || state->value_set) inputs.chosen_value = state->value;
   }
   // Layout measures the widest label; a rebuild keeps what it measured.
-  if (node.form_control_paint) {
-    if (const auto* select = std::get_if<FormControlPaintKind::Select>(&node.form_control_paint->kind.value)) {
+  if (current != nullptr && current->form_control_paint) {
+    if (const auto* select = std::get_if<FormControlPaintKind::Select>(&current->form_control_paint->kind.value)) {
       inputs.widest_option_label_width = select->paint.widest_option_label_width;
     }
   }
@@ -277,17 +278,17 @@ ControlRecords input_records(const ViewNode& node, const FormControlState* state
 }  // namespace
 
 std::optional<ControlRecords> form_control_records(const ViewDocument& document, const ViewNode& node,
-                                                   const FormControlState* state) {
+                                                   const FormControlState* state, const NodePaint* current) {
   if (!node.kind.is_element()) return std::nullopt;
   const TagKind tag = node.tag.kind();
-  if (tag == TagKind::Select) return select_records(document, node, state);
+  if (tag == TagKind::Select) return select_records(document, node, state, current);
   if (tag != TagKind::Input && tag != TagKind::Textarea && tag != TagKind::Button) return std::nullopt;
 
   const std::optional<std::string> display = control_display_text(state, node);
   TextPaintSources sources{.display_text = display,
                            .element_value = data_text(node, &ElementData::value),
                            .placeholder = data_text(node, &ElementData::placeholder),
-                           .previous_text = previous_text(node)};
+                           .previous_text = previous_text(current)};
   switch (tag) {
     case TagKind::Input:
       sources.view = {.editing = state != nullptr && state->editing,
@@ -311,30 +312,34 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
   }
 }
 
-bool paint_form_control(ViewDocument& document, const FormControlStates& form_controls, NodeId id) {
-  ViewNode* node = document.node(id);
+bool paint_form_control(const ViewDocument& document, PaintTable& paint, const FormControlStates& form_controls,
+                        NodeId id) {
+  const ViewNode* node = document.node(id);
   if (node == nullptr) return false;
-  std::optional<ControlRecords> records = form_control_records(document, *node, form_controls.get(id));
+  std::optional<ControlRecords> records = form_control_records(document, *node, form_controls.get(id), paint.find(id));
   if (!records) return false;
-  node->render_kind = records->render_kind;
-  node->form_control_paint = std::nullopt;
-  if (records->form_control_paint) node->form_control_paint = std::move(*records->form_control_paint);
-  node->element_text_paint = std::nullopt;
-  if (records->element_text_paint) node->element_text_paint = std::move(*records->element_text_paint);
+  paint.set_render_kind(id, records->render_kind);
+  NodePaint& row = paint.records(id);
+  row.form_control_paint = std::nullopt;
+  if (records->form_control_paint) row.form_control_paint = std::move(*records->form_control_paint);
+  row.element_text_paint = std::nullopt;
+  if (records->element_text_paint) row.element_text_paint = std::move(*records->element_text_paint);
   return true;
 }
 
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
-  if (form_controls.paint_builder) return form_controls.paint_builder(document, form_controls, id);
-  return paint_form_control(document, form_controls, id);
+bool build_form_control_paint(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls,
+                              NodeId id) {
+  if (form_controls.paint_builder) return form_controls.paint_builder(document, paint, form_controls, id);
+  return paint_form_control(document, paint, form_controls, id);
 }
 
-void refresh_form_controls_in_subtree(ViewDocument& document, FormControlStates& form_controls, NodeId id) {
+void refresh_form_controls_in_subtree(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls,
+                                      NodeId id) {
   std::vector<NodeId> controls;
   document.visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
     if (live.kind.is_element() && is_form_control_tag(live.tag)) controls.push_back(current);
   });
-  for (NodeId control : controls) build_form_control_paint(document, form_controls, control);
+  for (NodeId control : controls) build_form_control_paint(document, paint, form_controls, control);
 }
 
 }  // namespace morva::web

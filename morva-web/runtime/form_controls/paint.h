@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_records.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/runtime/form_controls/date_picker.h"
 
 namespace morva::web {
@@ -96,22 +96,26 @@ struct ControlRecords {
 };
 
 // The records of an input, textarea, select or button element from its element, its state (null when it has
-// none) and its box; none for every other node, options, meters and progress bars included.
+// none), its box and its last paint records (`current`, null when it has none: the text it last showed, the
+// widest option label layout measured); none for every other node, options, meters and progress bars included.
 // An input's type is read from its element data ("text" when absent): "submit", "button" and "reset" in any
 // ASCII case are buttons, while the widget types match exactly, so "CHECKBOX" is painted as text.
 [[nodiscard]] std::optional<ControlRecords> form_control_records(const ViewDocument& document, const ViewNode& node,
-                                                                 const FormControlState* state);
+                                                                 const FormControlState* state,
+                                                                 const NodePaint* current);
 
 // The dispatcher behind `build_form_control_paint`: rebuilds the node's form-control paint, element text
-// paint and render kind from `form_control_records`. False, with nothing written, for a missing node or one
-// that is not an input, textarea, select or button element.
-bool paint_form_control(ViewDocument& document, const FormControlStates& form_controls, NodeId id);
+// paint and render kind in `paint` from `form_control_records`. False, with nothing written, for a missing node
+// or one that is not an input, textarea, select or button element.
+bool paint_form_control(const ViewDocument& document, PaintTable& paint, const FormControlStates& form_controls,
+                        NodeId id);
 
 // Rebuilds the paint records of control `id` through the store's paint builder, else the dispatcher; false
 // when the node is not an input, textarea, select or button element.
-bool build_form_control_paint(ViewDocument& document, FormControlStates& form_controls, NodeId id);
+bool build_form_control_paint(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls, NodeId id);
 
 // Rebuilds the form-control paint of every input, textarea, select and button in a live subtree.
-void refresh_form_controls_in_subtree(ViewDocument& document, FormControlStates& form_controls, NodeId id);
+void refresh_form_controls_in_subtree(ViewDocument& document, PaintTable& paint, FormControlStates& form_controls,
+                                      NodeId id);
 
 }  // namespace morva::web

@@ -72,8 +72,8 @@ std::optional<float> definite(const std::optional<css::LengthPercentageAuto>& va
 }
 
 // A node's fields as they were before the pass, for the records that the pass rewrites before comparing them.
-// (Text fragments, paint runs, paint order and the sticky record are compared with the node itself: nothing
-// writes them before their own step.)
+// (Text fragments, paint order and the sticky record are compared with the node itself: nothing writes them
+// before their own step. Text paint runs follow the text fragments.)
 struct RelayoutSnapshot {
   Rect rect;
   std::optional<Fragment> layout_fragment;
@@ -96,9 +96,9 @@ struct Sticky {
 
 class SubtreePass {
  public:
-  SubtreePass(ViewDocument& document, NodeId root, const Rect& given, float viewport_width, float viewport_height,
-              const SizePassOutput& results, PayloadScope payload_scope)
-      : document_(document), root_(root), given_(given), viewport_width_(viewport_width),
+  SubtreePass(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given, float viewport_width,
+              float viewport_height, const SizePassOutput& results, PayloadScope payload_scope)
+      : document_(document), paint_(paint), root_(root), given_(given), viewport_width_(viewport_width),
         viewport_height_(viewport_height), results_(results), payload_scope_(payload_scope) {}
 
   SubtreeLayoutOutcome run() {
@@ -117,7 +117,6 @@ class SubtreePass {
     }
     // Paint records.
     refresh_text_fragments();
-    refresh_text_paint_runs();
     refresh_paint_orders();
     refresh_overflow();
     refresh_sticky();
@@ -173,12 +172,15 @@ class SubtreePass {
     for (std::size_t i = 0; i < members_.size(); ++i) {
       const ViewNode* node = document_.node(members_[i]);
       if (node == nullptr) continue;
+      static const NodePaint kNoPaint;
+      const NodePaint* found = paint_.find(members_[i]);
+      const NodePaint& paint = found != nullptr ? *found : kNoPaint;
       snapshots_[i] = RelayoutSnapshot{border_box(*node),
                                        node->layout_fragment,
                                        {node->overflow_x, node->overflow_y},
-                                       node->replaced_paint,
-                                       node->replaced_paint_source,
-                                       node->text_gradient_paint_area};
+                                       paint.replaced_paint,
+                                       paint.replaced_paint_source,
+                                       paint.text_gradient_paint_area};
     }
   }
 
@@ -275,10 +277,7 @@ class SubtreePass {
       if (found != results_.fragments.end()) next = moved(found->second, dx_, dy_);
       const RelayoutSnapshot* before = snapshot(id);
       if (before != nullptr ? before->layout_fragment == next : !next) continue;
-      if (ViewNode* node = document_.node(id)) {
-        node->layout_fragment = std::move(next);
-        node->replaced_paint = {};
-      }
+      if (ViewNode* node = document_.node(id)) node->layout_fragment = std::move(next);
       if (!new_box_) mark(id);
     }
   }
@@ -297,7 +296,6 @@ class SubtreePass {
         const float shift_y = b.y <= p.y + kCloseEnough && b.y < c.y - kCloseEnough ? c.y - b.y : 0.0f;
         if (std::fabs(shift_x) > kCloseEnough || std::fabs(shift_y) > kCloseEnough) {
           node->layout_fragment = moved(*node->layout_fragment, shift_x, shift_y);
-          node->replaced_paint = {};
           if (!new_box_) mark(id);
         }
       }
@@ -323,7 +321,6 @@ class SubtreePass {
     set_border_box(*root, root_box_);
     root->layout_fragment = fragment_from_box(root_box_, box, results_.scroll_extents, root_, root->layout_fragment,
                                               is_replaced_tag(*root));
-    root->replaced_paint = {};
     if (box.overflow_x != css::OverflowKind::Visible || box.overflow_y != css::OverflowKind::Visible) {
       root->overflow_x = box.overflow_x;
       root->overflow_y = box.overflow_y;
@@ -388,7 +385,6 @@ class SubtreePass {
       }
       set_border_box(*node, border);
       node->layout_fragment = moved(f, border.x - f.border_rect.x, border.y - f.border_rect.y);
-      node->replaced_paint = {};
     }
   }
 
@@ -413,22 +409,6 @@ class SubtreePass {
         mark(id);
       } else if (node != nullptr && !node->text_fragments.empty()) {
         node->text_fragments.clear();
-        mark(id);
-      }
-    }
-  }
-
-  void refresh_text_paint_runs() {
-    for (NodeId id : members_) {
-      const std::optional<std::vector<PositionedTextFragment>> fragments = node_text_fragments(document_, results_, id);
-      ViewNode* node = document_.node(id);
-      if (fragments) {
-        std::vector<PositionedTextFragment> runs = merge_text_runs(*fragments);
-        if (node != nullptr ? node->text_paint_runs == runs : runs.empty()) continue;
-        set_text_paint_runs(document_, id, std::move(runs));
-        mark(id);
-      } else if (node != nullptr && !node->text_paint_runs.empty()) {
-        node->text_paint_runs.clear();
         mark(id);
       }
     }
@@ -490,7 +470,7 @@ class SubtreePass {
   void rebuild_payloads() {
     if (payload_scope_ == PayloadScope::WholeDocument) {
       apply_relative_offsets(document_);
-      check_render_payloads(document_, nullptr);
+      check_render_payloads(document_, paint_, nullptr);
       return;
     }
     // Ancestors first, as a walk from the document root would meet them.
@@ -502,7 +482,11 @@ class SubtreePass {
     std::ranges::reverse(scope);
     scope.insert(scope.end(), members_.begin(), members_.end());
     apply_relative_offsets(document_, members_);
-    check_render_payloads(document_, scope);
+    // The subtree's replaced geometry follows the boxes just written; the rebuild below gives it anew.
+    for (NodeId id : members_) {
+      if (paint_.find(id) != nullptr) paint_.records(id).replaced_paint.reset();
+    }
+    check_render_payloads(document_, paint_, scope);
   }
 
   void check_payloads() {
@@ -510,14 +494,18 @@ class SubtreePass {
       const ViewNode* node = document_.node(id);
       const RelayoutSnapshot* before = snapshot(id);
       if (node == nullptr || before == nullptr) continue;
-      if (node->replaced_paint != before->replaced_paint || node->replaced_paint_source != before->replaced_paint_source ||
-          node->text_gradient_paint_area != before->text_gradient_paint_area) {
+      static const NodePaint kNoPaint;
+      const NodePaint* found = paint_.find(id);
+      const NodePaint& paint = found != nullptr ? *found : kNoPaint;
+      if (paint.replaced_paint != before->replaced_paint || paint.replaced_paint_source != before->replaced_paint_source ||
+          paint.text_gradient_paint_area != before->text_gradient_paint_area) {
         mark(id);
       }
     }
   }
 
   ViewDocument& document_;
+  PaintTable& paint_;
   const NodeId root_;
   const Rect given_;
   const float viewport_width_;
@@ -552,9 +540,10 @@ std::optional<std::vector<PositionedTextFragment>> node_text_fragments(const Vie
   return std::vector<PositionedTextFragment>{{0.0f, 0.0f, width, 0.0f, std::move(text)}};
 }
 
-SubtreeLayoutOutcome layout_subtree(ViewDocument& document, NodeId root, const Rect& given, float viewport_width,
-                                    float viewport_height, const SizePassOutput& results, PayloadScope payload_scope) {
-  return SubtreePass(document, root, given, viewport_width, viewport_height, results, payload_scope).run();
+SubtreeLayoutOutcome layout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given,
+                                    float viewport_width, float viewport_height, const SizePassOutput& results,
+                                    PayloadScope payload_scope) {
+  return SubtreePass(document, paint, root, given, viewport_width, viewport_height, results, payload_scope).run();
 }
 
 }  // namespace morva::web

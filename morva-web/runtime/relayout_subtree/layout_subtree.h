@@ -11,6 +11,7 @@
 
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/runtime/commit/node_id_set.h"
 
 namespace morva::web {
@@ -27,8 +28,10 @@ enum class PayloadScope : std::uint8_t { SubtreeAndAncestors, WholeDocument };
 
 // `given` holds the root's previous position and the width and height the relayout chose for it; `results` is
 // the size pass over the subtree, left unchanged. Writes only the subtree's nodes, their entries of the
-// document's resolved offsets, the paint order of any node whose rank moved, and the payloads of `payload_scope`.
-[[nodiscard]] SubtreeLayoutOutcome layout_subtree(ViewDocument& document, NodeId root, const Rect& given,
+// document's resolved offsets, the paint order of any node whose rank moved, and the payloads of `payload_scope`
+// in `paint`.
+[[nodiscard]] SubtreeLayoutOutcome layout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
+                                                  const Rect& given,
                                                   float viewport_width, float viewport_height,
                                                   const SizePassOutput& results,
                                                   PayloadScope payload_scope = PayloadScope::SubtreeAndAncestors);

@@ -12,6 +12,7 @@
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/size_pass.h"
+#include "morva-web/layout/step4_compute_position/render_payloads.h"
 #include "morva-web/layout/step4_compute_position/resolved_length.h"
 #include "morva-web/runtime/commit/divergence_trace.h"
 #include "morva-web/runtime/relayout_subtree/layout_subtree.h"
@@ -68,9 +69,10 @@ struct AvailableSize {
 
 // An absolutely positioned root: its width and height from its insets against the viewport where both are set,
 // else from its previous box or what its content wants.
-AvailableSize positioned_root_size(const ViewDocument& document, NodeId root, const ViewNode& node, float vw, float vh,
-                                   const TextMeasurer& measurer) {
-  const ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+AvailableSize positioned_root_size(const ViewDocument& document, const PaintTable& paint, NodeId root,
+                                   const ViewNode& node, float vw, float vh, const TextMeasurer& measurer) {
+  ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+  host.set_shown_texts(shown_texts(paint));
   const css::ComputedStyle& style = host.computed_style(root);
   const float font_size = style.font.size;
   const ResolvedSides margin = resolved_margin(style);
@@ -171,7 +173,7 @@ float positioned_root_width(const LayoutHost& host, NodeId root, float available
   return max_length(min_length(a, used), 1.0f);
 }
 
-SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, NodeId root, float viewport_width,
+SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, float viewport_width,
                                         float viewport_height, const TextMeasurer& measurer) {
   spdlog::logger& log = base::logger(kRelayoutLogger);
   const RelayoutSpan span(log, root);
@@ -187,7 +189,7 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, NodeId root, flo
 
   AvailableSize size;
   if (absolute) {
-    size = positioned_root_size(document, root, *node, vw, vh, measurer);
+    size = positioned_root_size(document, paint, root, *node, vw, vh, measurer);
   } else {
     if (previous.width == 0.0f && previous.height == 0.0f) {
       log.debug("relayout_subtree: layout root NodeId({}) has zero dimensions \u2014 fallback", root);
@@ -209,11 +211,13 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, NodeId root, flo
   }
 
   const SizePassOutput results = [&] {
-    const ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+    ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+    host.set_shown_texts(shown_texts(paint));
     return compute_sizes(host, size.width + size.horizontal_margins, size.height, measurer);
   }();
-  SubtreeLayoutOutcome laid_out = layout_subtree(
-      document, root, {previous.x, previous.y, size.width, size.box_height}, viewport_width, viewport_height, results);
+  SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
+                                                 {previous.x, previous.y, size.width, size.box_height},
+                                                 viewport_width, viewport_height, results);
 
   check_layout_divergence(document.nodes, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 

@@ -8,6 +8,7 @@
 #include "morva-web/elements/layout_host.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/model/view_document/view_document.h"
+#include "morva-web/output/paint_table.h"
 #include "morva-web/runtime/commit/node_id_set.h"
 
 namespace morva::web {
@@ -25,9 +26,11 @@ struct SubtreeRelayoutOutcome {
 // positioned and was never given a size, and a subtree holding a fixed-positioned descendant. A root that is not
 // absolutely positioned and changed size is written and asks for the fallback all the same, and so does an
 // absolutely positioned root that changed size while its old or new box reaches outside the padding box of its
-// nearest scroll container (or of the document root), whose scroll range would otherwise go stale.
-[[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, NodeId root, float viewport_width,
-                                                      float viewport_height, const TextMeasurer& measurer);
+// nearest scroll container (or of the document root), whose scroll range would otherwise go stale. The
+// subtree's paint records in `paint` are rebuilt with it.
+[[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
+                                                      float viewport_width, float viewport_height,
+                                                      const TextMeasurer& measurer);
 
 // The border-box width an absolutely positioned root gets when its width must be derived from an available
 // width: its specified width (or its shrink-to-fit width) with the frame, clamped by min- and max-width, then
