@@ -10,9 +10,9 @@
 
 #include "heap_allocations.h"
 #include "morva-css/computed_style.h"
-#include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/support/properties/expansion.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/apply/declaration.h"
+#include "morva-web/style/values/expansion.h"
+#include "morva-web/style/values/registry.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "morva-base/text.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "heap_allocations.h"
 #include "morva-base/text.h"
-#include "morva-web/pipeline/support/properties/expansion.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/values/expansion.h"
+#include "morva-web/style/values/registry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "morva-web/layout/step3_compute_size/grid_flow.h"
-#include "morva-web/pipeline/resolve/grid/grid.h"
+#include "morva-web/layout/grid/grid_flow.h"
+#include "morva-web/style/values/grid.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

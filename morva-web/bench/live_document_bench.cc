@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace {
 

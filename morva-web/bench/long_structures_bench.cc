@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/dom/build.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace {

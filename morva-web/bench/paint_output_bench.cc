@@ -8,15 +8,15 @@
 
 #include "heap_allocations.h"
 #include "morva-base/text.h"
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/output/command_builder.h"
-#include "morva-web/output/paint_output.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/paint/command_builder.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/render_payloads.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace {

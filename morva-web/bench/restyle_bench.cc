@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "morva-base/text.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/dom/build.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "morva-base/text.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 
 namespace {
 

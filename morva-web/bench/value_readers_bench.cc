@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "heap_allocations.h"
-#include "morva-web/pipeline/support/properties/calc.h"
-#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/style/values/calc.h"
+#include "morva-web/style/values/color_parse.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/pipeline/stylesheet/declaration.h"
-#include "morva-web/pipeline/support/properties/calc.h"
+#include "morva-web/style/sheet/declaration.h"
+#include "morva-web/style/values/calc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-css/syntax/color4.h"
-#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/style/values/color_parse.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/pipeline/stylesheet/declaration.h"
-#include "morva-web/pipeline/support/properties/expansion.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/sheet/declaration.h"
+#include "morva-web/style/values/expansion.h"
+#include "morva-web/style/values/registry.h"
 
 namespace {
 

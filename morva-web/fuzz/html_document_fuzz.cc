@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/style/sheet/style_sheet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/pipeline/stylesheet/media_query.h"
+#include "morva-web/style/sheet/media_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto condition = morva::web::parse_media_query_list(morva::fuzz::as_text(data, size));

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/output/paint_commands.h"
-#include "morva-web/output/paint_output.h"
+#include "morva-web/paint/paint_commands.h"
+#include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -10,7 +10,7 @@
 
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-css/selectors/specificity.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/style/sheet/style_sheet.h"
 
 namespace {
 

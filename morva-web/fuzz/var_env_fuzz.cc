@@ -5,8 +5,8 @@
 #include <string>
 
 #include "morva-base/fuzz/fuzz_support.h"
-#include "morva-web/pipeline/support/properties/env_resolve.h"
-#include "morva-web/pipeline/support/properties/var_resolve.h"
+#include "morva-web/style/values/env_resolve.h"
+#include "morva-web/style/values/var_resolve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = morva::fuzz::split_parts(morva::fuzz::as_text(data, size));

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "morva-css/values/resolve_px.h"
-#include "morva-web/layout/step4_compute_position/resolved_length.h"
+#include "morva-web/layout/resolved_length.h"
 
 namespace morva::web {
 

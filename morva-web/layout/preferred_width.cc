@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "morva-css/values/resolve_px.h"
-#include "morva-web/elements/intrinsic_size.h"
-#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {

@@ -2,7 +2,7 @@
 // without a width are as wide as their content wants, within the containing block.
 #pragma once
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "morva-web/elements/table/table.h"
-#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
-#include "morva-web/layout/step4_compute_position/out_of_flow.h"
-#include "morva-web/layout/step4_compute_position/resolved_length.h"
+#include "morva-web/layout/out_of_flow.h"
+#include "morva-web/layout/resolved_length.h"
+#include "morva-web/layout/table/table.h"
 
 namespace morva::web {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
+#include "morva-web/dom/view_node.h"
 #include "morva-web/layout/subtree_layout_cache.h"
-#include "morva-web/model/view_document/view_node.h"
-#include "morva-web/output/paint_records.h"
+#include "morva-web/paint/paint_records.h"
 
 namespace morva::web {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "morva-web/model/view_document/view_node.h"
+#include "morva-web/dom/view_node.h"
 
 namespace morva::web {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
+#include "morva-web/dom/view_node.h"
 #include "morva-web/layout/text_measurer.h"
-#include "morva-web/model/view_document/view_node.h"
 
 namespace morva::web {
 

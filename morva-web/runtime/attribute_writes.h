@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "morva-web/model/view_document/mutation_record.h"
+#include "morva-web/dom/mutation_record.h"
 
 namespace morva::web {
 

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "morva-web/layout/step2_apply_styles/inline_svg.h"
-#include "morva-web/runtime/form_controls/paint.h"
+#include "morva-web/paint/form_control_paint.h"
+#include "morva-web/style/cascade/inline_svg.h"
 
 namespace morva::web {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-web/model/view_document/dirty_set.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_table.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
 

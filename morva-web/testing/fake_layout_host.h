@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
 
 namespace morva::web::testing {
 

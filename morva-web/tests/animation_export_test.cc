@@ -1,4 +1,4 @@
-#include "morva-web/output/animation_export.h"
+#include "morva-web/style/cascade/animation_export.h"
 
 #include <gtest/gtest.h>
 

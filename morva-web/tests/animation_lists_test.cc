@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/apply/animation_lists.h"
+#include "morva-web/style/apply/animation_lists.h"
 
 namespace morva::web {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/resolve/apply/appliers.h"
+#include "morva-web/style/apply/appliers.h"
+#include "morva-web/style/apply/declaration.h"
 
 namespace morva::web {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/parse/element.h"
-#include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/tags/embedded.h"
+#include "morva-web/dom/attribute_ingestion.h"
+#include "morva-web/dom/embedded.h"
+#include "morva-web/util/numbers.h"
 
 namespace morva::web {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/resolve/apply/background_image.h"
-#include "morva-web/pipeline/resolve/apply/gradient_interpolation.h"
+#include "morva-web/style/apply/background_image.h"
+#include "morva-web/style/apply/gradient_interpolation.h"
 
 namespace morva::web {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/apply/background_layers.h"
-#include "morva-web/pipeline/support/properties/calc.h"
+#include "morva-web/style/apply/background_layers.h"
+#include "morva-web/style/values/calc.h"
 
 namespace morva::web {
 namespace {

@@ -1,4 +1,4 @@
-#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/block/block_flow.h"
 
 #include <gtest/gtest.h>
 

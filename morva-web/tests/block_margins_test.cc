@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/collapsible_margins.h"
-#include "morva-web/elements/intrinsic_widths.h"
+#include "morva-web/layout/block/collapsible_margins.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

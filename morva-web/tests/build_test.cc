@@ -1,13 +1,13 @@
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/parsed_tree_walk.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
-#include "morva-web/pipeline/support/text.h"
+#include "morva-web/dom/parsed_tree_walk.h"
+#include "morva-web/html/parsed_html.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {

@@ -1,7 +1,7 @@
 // Lengths, percentages, calc() and clamp(). Cases marked † keep a deliberate difference from browsers
 // (case-sensitive units, operators without white space, clamp() arguments without calc(), the short unit
 // and function lists): they are kept on purpose and must not be "fixed" one at a time.
-#include "morva-web/pipeline/support/properties/calc.h"
+#include "morva-web/style/values/calc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "morva-web/runtime/form_controls/caret_motion.h"
+#include "morva-web/dom/form_controls/caret_motion.h"
 
 #include <gtest/gtest.h>
 

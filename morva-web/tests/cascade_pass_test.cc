@@ -1,6 +1,6 @@
 // The style stage over built documents: the cascade, resolution, user-agent defaults and hints, generated
 // content, interaction and responsive records, and the agreement of the live walk with the parse walk.
-#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/cascade_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/cascade/generated_content.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/html/parsed_html.h"
+#include "morva-web/style/cascade/generated_content.h"
+#include "morva-web/style/cascade/style_stage.h"
 
 namespace morva::web {
 namespace {

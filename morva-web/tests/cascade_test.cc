@@ -1,6 +1,6 @@
 // The cascade of one element's matched declarations: importance, the style attribute's own level, layer
 // rank, specificity and position.
-#include "morva-web/pipeline/cascade/cascade.h"
+#include "morva-web/style/cascade/cascade.h"
 
 #include <gtest/gtest.h>
 

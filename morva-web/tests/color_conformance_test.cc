@@ -14,7 +14,7 @@
 
 #include "morva-css/syntax/token_stream.h"
 #include "morva-css/tests/conformance_suite.h"
-#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/style/values/color_parse.h"
 
 namespace morva::web {
 namespace {

@@ -2,7 +2,7 @@
 // rec2020 and the xyz spaces are taken as sRGB, and color-mix() ignores its interpolation space (blending in
 // premultiplied sRGB, with the summed weight as alpha). They are kept on purpose, all together: do not
 // "fix" one of them alone.
-#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/style/values/color_parse.h"
 
 #include <gtest/gtest.h>
 

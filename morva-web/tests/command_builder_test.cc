@@ -1,4 +1,4 @@
-#include "morva-web/output/command_builder.h"
+#include "morva-web/paint/command_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/output/interaction_styles.h"
-#include "morva-web/output/paint_output.h"
+#include "morva-web/paint/interaction_styles.h"
+#include "morva-web/paint/paint_output.h"
 #include "morva-web/tests/hand_built_document.h"
 #include "morva-web/tests/paint_stream_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/stylesheet_rules.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/stylesheet_rules.h"
+#include "morva-web/style/sheet/style_sheet.h"
 
 namespace morva::web {
 namespace {

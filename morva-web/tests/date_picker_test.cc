@@ -1,4 +1,4 @@
-#include "morva-web/runtime/form_controls/date_picker.h"
+#include "morva-web/paint/date_picker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "morva-web/model/view_document/debug_forms.h"
+#include "morva-web/runtime/debug_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::web {
 namespace {

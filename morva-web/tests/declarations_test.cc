@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/css/declarations.h"
-#include "morva-web/pipeline/stylesheet/declaration.h"
-#include "morva-web/pipeline/support/properties/calc.h"
+#include "morva-web/style/sheet/declaration.h"
+#include "morva-web/style/values/calc.h"
+#include "morva-web/util/declaration_split.h"
 
 namespace morva::web {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web::testing {
 

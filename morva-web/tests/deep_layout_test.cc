@@ -2,14 +2,14 @@
 // a subtree of it again without overflowing the stack; boxes below layout's depth limit get no layout.
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/tests/deep_chain.h"
-#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
+#include "morva-web/paint/render_payloads.h"
+#include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/deep_chain.h"
 
 namespace morva::web {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/layout/step2_apply_styles/inline_svg.h"
-#include "morva-web/model/view_document/dynamic_export.h"
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/dynamic_export.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/inline_svg.h"
 #include "morva-web/tests/deep_chain.h"
 
 namespace morva::web {

@@ -1,4 +1,4 @@
-#include "morva-web/model/view_document/dirty_set.h"
+#include "morva-web/dom/dirty_set.h"
 
 #include <gtest/gtest.h>
 

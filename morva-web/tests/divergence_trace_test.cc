@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morva-base/env.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
+#include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "first_element.h"
-#include "morva-web/pipeline/support/tags/embedded.h"
+#include "morva-web/dom/embedded.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/responsive_images.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"

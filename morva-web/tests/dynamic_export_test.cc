@@ -1,11 +1,11 @@
-#include "morva-web/model/view_document/dynamic_export.h"
+#include "morva-web/dom/dynamic_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

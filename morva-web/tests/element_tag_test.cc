@@ -1,4 +1,4 @@
-#include "morva-web/model/view_document/element_tag.h"
+#include "morva-web/dom/element_tag.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "morva-web/model/view_document/optional_string.h"
+#include "morva-web/dom/optional_string.h"
 
 namespace morva::web {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "morva-web/elements/container/flex/flex_container.h"
-#include "morva-web/elements/container/flex/flex_lines.h"
-#include "morva-web/elements/display_layout.h"
+#include "morva-web/layout/display_layout.h"
+#include "morva-web/layout/flex/flex_container.h"
+#include "morva-web/layout/flex/flex_lines.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"

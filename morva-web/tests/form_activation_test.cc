@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/runtime/form_controls/activation.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
 
 namespace morva::web {
 namespace {

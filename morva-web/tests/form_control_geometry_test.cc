@@ -1,9 +1,9 @@
-#include "morva-web/layout/step4_compute_position/form_control_geometry.h"
+#include "morva-web/paint/form_control_geometry.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/model/view_document/build.h"
 #include "first_element.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

@@ -1,12 +1,12 @@
-#include "morva-web/runtime/form_controls/paint.h"
+#include "morva-web/paint/form_control_paint.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
-#include "morva-web/runtime/form_controls/text_paint.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/paint/form_control_text_paint.h"
 
 namespace morva::web {
 namespace {

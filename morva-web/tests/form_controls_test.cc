@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/runtime/form_controls/classification.h"
-#include "morva-web/runtime/form_controls/focus_ring.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
-#include "morva-web/runtime/form_controls/initial_state.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/form_controls/classification.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/form_controls/initial_state.h"
+#include "morva-web/paint/focus_ring.h"
 #include "morva-web/tests/first_element.h"
 
 namespace morva::web {

@@ -1,8 +1,8 @@
-#include "morva-web/layout/step3_compute_size/grid_flow.h"
+#include "morva-web/layout/grid/grid_flow.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/pipeline/resolve/grid/grid.h"
+#include "morva-web/style/values/grid.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

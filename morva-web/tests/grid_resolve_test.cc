@@ -1,4 +1,4 @@
-#include "morva-web/pipeline/resolve/grid/grid.h"
+#include "morva-web/style/values/grid.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_table.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/paint/paint_table.h"
 
 namespace morva::web::testing {
 

@@ -1,4 +1,4 @@
-#include "morva-web/output/hit_test.h"
+#include "morva-web/paint/hit_test.h"
 
 #include <gtest/gtest.h>
 

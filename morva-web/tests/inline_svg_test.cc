@@ -1,10 +1,10 @@
-#include "morva-web/layout/step2_apply_styles/inline_svg.h"
+#include "morva-web/style/cascade/inline_svg.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

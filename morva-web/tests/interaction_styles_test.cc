@@ -1,4 +1,4 @@
-#include "morva-web/output/interaction_styles.h"
+#include "morva-web/paint/interaction_styles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "morva-web/elements/intrinsic_size.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "morva-web/dom/build.h"
 #include "morva-web/layout/box_metrics.h"
-#include "morva-web/model/view_document/build.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

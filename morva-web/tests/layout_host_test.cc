@@ -1,14 +1,14 @@
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "morva-web/elements/replaced.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/build.h"
 #include "first_element.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/replaced/replaced.h"
+#include "morva-web/paint/render_payloads.h"
 
 namespace morva::web {
 namespace {

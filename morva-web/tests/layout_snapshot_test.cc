@@ -1,4 +1,4 @@
-#include "morva-web/output/layout_snapshot.h"
+#include "morva-web/layout/layout_snapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/elements/atomic_inline.h"
-#include "morva-web/elements/collapsible_margins.h"
-#include "morva-web/elements/inline_text/inline_items.h"
-#include "morva-web/elements/intrinsic_widths.h"
-#include "morva-web/layout/block_flow.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/block/collapsible_margins.h"
+#include "morva-web/layout/inline/atomic_inline.h"
+#include "morva-web/layout/inline/bidi_reorder.h"
+#include "morva-web/layout/inline/inline_items.h"
+#include "morva-web/layout/inline/line_flow.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/paragraph/bidi_reorder.h"
-#include "morva-web/layout/step4_compute_position/paragraph/line_flow.h"
-#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -1,10 +1,10 @@
-#include "morva-web/elements/list_marker.h"
+#include "morva-web/paint/list_marker.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/style/values/property_value.h"
 #include "property_test_support.h"
 
 namespace morva::web {

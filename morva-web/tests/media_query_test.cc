@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "morva-web/pipeline/stylesheet/media_query.h"
+#include "morva-web/style/sheet/media_query.h"
 
 namespace morva::web {
 namespace {

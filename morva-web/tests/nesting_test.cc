@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/stylesheet/nesting.h"
+#include "morva-web/style/sheet/nesting.h"
 #include "style_rule_texts.h"
 
 namespace morva::web {

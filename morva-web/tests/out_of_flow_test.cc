@@ -1,4 +1,4 @@
-#include "morva-web/layout/step4_compute_position/out_of_flow.h"
+#include "morva-web/layout/out_of_flow.h"
 
 #include <gtest/gtest.h>
 

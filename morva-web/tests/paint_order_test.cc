@@ -1,4 +1,4 @@
-#include "morva-web/layout/step4_compute_position/paint_order.h"
+#include "morva-web/layout/paint_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "morva-web/output/paint_output.h"
+#include "morva-web/paint/paint_output.h"
 
 #include <gtest/gtest.h>
 

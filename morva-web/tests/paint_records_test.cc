@@ -1,6 +1,6 @@
-#include "morva-web/output/paint_records.h"
+#include "morva-web/paint/paint_records.h"
 
-#include "morva-web/model/view_document/debug_forms.h"
+#include "morva-web/runtime/debug_forms.h"
 
 #include <gtest/gtest.h>
 

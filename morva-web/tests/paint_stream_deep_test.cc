@@ -2,12 +2,12 @@
 // through styling, layout and painting. Layout stops descending at its depth limit; painting walks every node.
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/output/paint_stream.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/paint/paint_stream.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "paint_stream_fixture.h"
 

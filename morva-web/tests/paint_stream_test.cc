@@ -1,4 +1,4 @@
-#include "morva-web/output/paint_stream.h"
+#include "morva-web/paint/paint_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "first_element.h"
-#include "morva-web/layout/step4_compute_position/paint_order.h"
+#include "morva-web/layout/paint_order.h"
 #include "paint_stream_fixture.h"
 
 namespace morva::web {

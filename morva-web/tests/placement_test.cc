@@ -1,8 +1,8 @@
-#include "morva-web/layout/step4_compute_position/placement.h"
+#include "morva-web/layout/placement.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/grid_alignment.h"
+#include "morva-web/layout/grid/grid_alignment.h"
 
 namespace morva::web {
 namespace {

@@ -1,14 +1,14 @@
-#include "morva-web/layout/step4_compute_position/position_pass.h"
+#include "morva-web/layout/position_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/absolute_box.h"
+#include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/absolute_box.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/paint/render_payloads.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

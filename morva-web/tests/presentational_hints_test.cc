@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "morva-web/model/view_document/attribute_map.h"
-#include "morva-web/pipeline/cascade/presentational_hints.h"
-#include "morva-web/pipeline/cascade/ua_defaults.h"
-#include "morva-web/pipeline/parse/element.h"
+#include "morva-web/dom/attribute_ingestion.h"
+#include "morva-web/dom/attribute_map.h"
+#include "morva-web/style/cascade/presentational_hints.h"
+#include "morva-web/style/cascade/ua_defaults.h"
 
 namespace morva::web {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/support/properties/animation.h"
-#include "morva-web/pipeline/support/properties/paint.h"
+#include "morva-web/style/values/animation.h"
+#include "morva-web/style/values/paint.h"
 #include "property_test_support.h"
 
 namespace morva::web {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "morva-web/pipeline/support/properties/background.h"
+#include "morva-web/style/values/background.h"
 #include "property_test_support.h"
 
 namespace morva::web {

@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
-#include "morva-web/pipeline/support/properties/border.h"
-#include "morva-web/pipeline/support/properties/box_model.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/values/border.h"
+#include "morva-web/style/values/box_model.h"
+#include "morva-web/style/values/registry.h"
 #include "property_test_support.h"
 
 namespace morva::web {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "morva-web/pipeline/support/properties/keywords.h"
+#include "morva-web/style/values/keywords.h"
 #include "property_test_support.h"
 
 namespace morva::web {

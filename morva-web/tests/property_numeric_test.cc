@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "morva-web/pipeline/support/properties/numeric_longhands.h"
+#include "morva-web/style/values/numeric_longhands.h"
 #include "property_test_support.h"
 
 namespace morva::web {

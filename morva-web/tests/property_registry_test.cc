@@ -8,9 +8,9 @@
 
 #include "morva-base/log.h"
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/support/properties/color_declaration.h"
-#include "morva-web/pipeline/support/properties/expansion.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/values/color_declaration.h"
+#include "morva-web/style/values/expansion.h"
+#include "morva-web/style/values/registry.h"
 #include "property_test_support.h"
 
 namespace morva::web {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "morva-web/pipeline/support/properties/flex.h"
-#include "morva-web/pipeline/support/properties/font.h"
-#include "morva-web/pipeline/support/properties/outline_text.h"
+#include "morva-web/style/values/flex.h"
+#include "morva-web/style/values/font.h"
+#include "morva-web/style/values/outline_text.h"
 #include "property_test_support.h"
 
 namespace morva::web {

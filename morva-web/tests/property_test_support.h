@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/style/values/property_value.h"
 
 namespace morva::web {
 

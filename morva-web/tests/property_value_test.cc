@@ -1,4 +1,4 @@
-#include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/style/values/property_value.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "morva-css/selectors/parser.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 #include "morva-web/runtime/dom_api/read.h"
 
 namespace morva::web {

@@ -1,8 +1,8 @@
-#include "morva-web/layout/step4_compute_position/relative_insets.h"
+#include "morva-web/layout/relative_insets.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/layout/block_flow.h"
+#include "morva-web/layout/block/block_flow.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

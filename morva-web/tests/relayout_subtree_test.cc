@@ -1,6 +1,6 @@
 // Incremental relayout of one subtree: its fallbacks, the sizes it gives the root, what it reports as changed,
 // and that the document it leaves is the one a whole-document layout gives.
-#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
+#include "morva-web/runtime/relayout/relayout_subtree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
-#include "morva-web/runtime/relayout_subtree/layout_subtree.h"
+#include "morva-web/paint/render_payloads.h"
+#include "morva-web/runtime/relayout/layout_subtree.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

@@ -1,13 +1,13 @@
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
+#include "morva-web/paint/render_payloads.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "morva-base/testing/log_capture.h"
-#include "morva-web/elements/replaced.h"
-#include "morva-web/model/view_document/build.h"
 #include "first_element.h"
+#include "morva-base/testing/log_capture.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/replaced/replaced.h"
 
 namespace morva::web {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-css/computed_style.h"
-#include "morva-web/pipeline/resolve/apply/appliers.h"
-#include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/support/properties/registry.h"
+#include "morva-web/style/apply/appliers.h"
+#include "morva-web/style/apply/declaration.h"
+#include "morva-web/style/values/registry.h"
 #include "morva-web/tests/resolve_test_support.h"
 
 namespace morva::web {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "morva-css/computed_style.h"
-#include "morva-web/pipeline/resolve/apply/appliers.h"
-#include "morva-web/pipeline/resolve/apply/declaration.h"
-#include "morva-web/pipeline/resolve/apply/font_shorthand.h"
+#include "morva-web/style/apply/appliers.h"
+#include "morva-web/style/apply/declaration.h"
+#include "morva-web/style/apply/font_shorthand.h"
 #include "morva-web/tests/resolve_test_support.h"
 
 namespace morva::web {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/helpers.h"
-#include "morva-web/pipeline/resolve/lengths.h"
-#include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/properties/calc.h"
-#include "morva-web/pipeline/support/properties/value_parse.h"
+#include "morva-web/style/apply/helpers.h"
+#include "morva-web/style/values/calc.h"
+#include "morva-web/style/values/lengths.h"
+#include "morva-web/style/values/value_parse.h"
 #include "morva-web/tests/resolve_test_support.h"
+#include "morva-web/util/numbers.h"
 
 namespace morva::web {
 namespace {

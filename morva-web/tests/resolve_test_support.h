@@ -7,9 +7,9 @@
 #include <string>
 
 #include "morva-css/values/length.h"
-#include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/properties/calc.h"
-#include "morva-web/pipeline/support/properties/property_value.h"
+#include "morva-web/style/values/calc.h"
+#include "morva-web/style/values/property_value.h"
+#include "morva-web/util/numbers.h"
 
 namespace morva::web::testing {
 

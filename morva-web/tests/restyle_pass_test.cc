@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/cascade/generated_content.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
-#include "morva-web/pipeline/stylesheet/rule_matching.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/style/cascade/generated_content.h"
+#include "morva-web/style/cascade/rule_matching.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

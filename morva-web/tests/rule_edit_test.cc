@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/rule_edit.h"
+#include "morva-web/style/sheet/rule_edit.h"
 
 namespace morva::web {
 namespace {

@@ -1,14 +1,14 @@
 // Rule matching: candidates from the rule index, the declarations of matching rules in an interaction
 // state, the style attribute, registered-property initial values, pseudo-element rules and media conditions.
-#include "morva-web/pipeline/stylesheet/rule_matching.h"
+#include "morva-web/style/cascade/rule_matching.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/parsed_tree_walk.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/parsed_tree_walk.h"
 
 namespace morva::web {
 namespace {

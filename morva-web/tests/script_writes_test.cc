@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 #include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/runtime_mutations.h"
 

@@ -1,6 +1,6 @@
 // Selector matching through the two element adapters: the live document (`ViewDocElement`) and the parse
 // tree (`DomElement`) of the same page answer alike, and each decides the engine's pseudo-classes.
-#include "morva-web/css/element_adapters.h"
+#include "morva-web/style/cascade/element_adapters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "morva-css/selectors/parser.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/parsed_tree_walk.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/parsed_tree_walk.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::web {
 namespace {

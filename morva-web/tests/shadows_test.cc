@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/apply/shadows.h"
-#include "morva-web/pipeline/support/properties/color_parse.h"
+#include "morva-web/style/apply/shadows.h"
+#include "morva-web/style/values/color_parse.h"
 
 namespace morva::web {
 namespace {

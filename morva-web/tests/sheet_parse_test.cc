@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/at_rules.h"
-#include "morva-web/pipeline/stylesheet/layers.h"
-#include "morva-web/pipeline/stylesheet/rule_list.h"
-#include "morva-web/pipeline/stylesheet/top_level.h"
+#include "morva-web/style/sheet/at_rules.h"
+#include "morva-web/style/sheet/layers.h"
+#include "morva-web/style/sheet/rule_list.h"
+#include "morva-web/util/top_level_split.h"
 #include "style_rule_texts.h"
 
 namespace morva::web {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/style/sheet/style_sheet.h"
 #include "style_rule_texts.h"
 
 namespace morva::web {

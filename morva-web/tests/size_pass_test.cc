@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/paint/render_payloads.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 

@@ -1,11 +1,11 @@
-#include "morva-web/output/stream_items.h"
+#include "morva-web/paint/stream_items.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "first_element.h"
-#include "morva-web/output/paint_stream.h"
+#include "morva-web/paint/paint_stream.h"
 #include "paint_stream_fixture.h"
 
 namespace morva::web {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hand_built_document.h"
-#include "morva-web/runtime/commit/restyle.h"
+#include "morva-web/style/cascade/restyle.h"
 
 namespace morva::web {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/cascade/interaction_rules.h"
-#include "morva-web/pipeline/stylesheet/style_rule.h"
+#include "morva-web/style/cascade/interaction_rules.h"
+#include "morva-web/style/sheet/style_rule.h"
 #include "style_rule_texts.h"
 
 namespace morva::web {

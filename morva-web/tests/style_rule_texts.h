@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/style_rule.h"
+#include "morva-web/style/sheet/style_rule.h"
 
 namespace morva::web::testing {
 

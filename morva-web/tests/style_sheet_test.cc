@@ -8,9 +8,9 @@
 
 #include "morva-base/env.h"
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/sheet/style_sheet.h"
 
 namespace morva::web {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/css/declarations.h"
-#include "morva-web/model/view_document/stylesheet_rules.h"
-#include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/form_controls/descriptors.h"
+#include "morva-web/dom/form_controls/descriptors.h"
+#include "morva-web/dom/stylesheet_rules.h"
+#include "morva-web/util/declaration_split.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {

@@ -1,10 +1,10 @@
-#include "morva-web/elements/display_layout.h"
+#include "morva-web/layout/display_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/elements/table/column_widths.h"
+#include "morva-web/dom/build.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/layout/table/column_widths.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "morva-web/tests/first_element.h"

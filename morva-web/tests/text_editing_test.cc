@@ -1,8 +1,8 @@
-#include "morva-web/runtime/form_controls/text_editing.h"
+#include "morva-web/dom/form_controls/text_editing.h"
 
 #include <gtest/gtest.h>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/layout/step3_compute_size/line_breaking.h"
-#include "morva-web/layout/step3_compute_size/text_lines.h"
+#include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/inline/text_lines.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

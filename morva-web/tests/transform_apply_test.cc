@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/pipeline/resolve/apply/transform.h"
+#include "morva-web/style/apply/transform.h"
 
 namespace morva::web {
 namespace {

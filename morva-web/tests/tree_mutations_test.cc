@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web {
 namespace {

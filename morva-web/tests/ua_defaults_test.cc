@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morva-css/ua_defaults.h"
-#include "morva-web/pipeline/cascade/ua_defaults.h"
+#include "morva-web/style/cascade/ua_defaults.h"
 
 namespace morva::web {
 namespace {

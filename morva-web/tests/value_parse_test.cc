@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/pipeline/support/properties/value_parse.h"
+#include "morva-web/style/values/value_parse.h"
 
 namespace morva::web {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "morva-base/testing/log_capture.h"
-#include "morva-web/pipeline/support/properties/env_resolve.h"
-#include "morva-web/pipeline/support/properties/var_resolve.h"
+#include "morva-web/style/values/env_resolve.h"
+#include "morva-web/style/values/var_resolve.h"
 
 namespace morva::web {
 namespace {

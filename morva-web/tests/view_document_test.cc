@@ -1,12 +1,12 @@
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/output/paint_table.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/html/parsed_html.h"
+#include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace morva::web {
 namespace {

@@ -18,13 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-css/computed_style_json.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/stylesheet_rules.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
-#include "morva-web/pipeline/stylesheet/media_query.h"
-#include "morva-web/pipeline/stylesheet/style_sheet.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/stylesheet_rules.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
+#include "morva-web/style/sheet/media_query.h"
+#include "morva-web/style/sheet/style_sheet.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-web/model/view_document/build.h"
+#include "morva-web/dom/build.h"
 
 namespace {
 

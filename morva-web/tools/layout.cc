@@ -22,8 +22,8 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/output/layout_snapshot.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/layout_snapshot.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
 // How the tool measures text. The real measurer is defined beside the drawing library's text system and compiled

@@ -9,8 +9,8 @@
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
-#include "morva-web/pipeline/support/text.h"
+#include "morva-web/html/parsed_html.h"
+#include "morva-web/util/text.h"
 
 namespace zuno::shell {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/node_id_set.h"
 
 namespace morva::web {

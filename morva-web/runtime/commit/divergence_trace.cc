@@ -8,8 +8,8 @@
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-css/debug_forms.h"
-#include "morva-web/css/element_adapters.h"
-#include "morva-web/model/view_document/debug_forms.h"
+#include "morva-web/runtime/debug_forms.h"
+#include "morva-web/style/cascade/element_adapters.h"
 
 namespace morva::web {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/paint_order.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
+#include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
-#include "morva-web/runtime/relayout_subtree/relayout_subtree.h"
+#include "morva-web/runtime/relayout/relayout_subtree.h"
 
 namespace morva::web {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/layout/text_measurer.h"
-#include "morva-web/model/view_document/dirty_set.h"
-#include "morva-web/model/view_document/view_document.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/commit/layout_plan.h"

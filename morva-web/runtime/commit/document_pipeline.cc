@@ -1,14 +1,14 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
-#include "morva-web/pipeline/cascade/style_stage.h"
+#include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/commit/divergence_trace.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/responsive_images.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 
 namespace morva::web {
 

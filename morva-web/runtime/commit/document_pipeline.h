@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "morva-web/dom/build.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/layout/text_measurer.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_table.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
+#include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
 

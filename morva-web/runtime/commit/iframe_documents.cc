@@ -10,8 +10,8 @@
 #include "morva-base/log.h"
 #include "morva-base/record.h"
 #include "morva-ir/json_text.h"
-#include "morva-web/pipeline/support/text.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/layout/text_measurer.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_table.h"
+#include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/style_damage.h"

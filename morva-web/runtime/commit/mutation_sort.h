@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "morva-web/model/view_document/dirty_set.h"
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/media_query.h"
-#include "morva-web/pipeline/support/tags/embedded.h"
-#include "morva-web/pipeline/support/text.h"
+#include "morva-web/dom/embedded.h"
+#include "morva-web/style/sheet/media_query.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 

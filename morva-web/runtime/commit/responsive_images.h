@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::web {
 

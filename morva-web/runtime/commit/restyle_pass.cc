@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "morva-base/error.h"
-#include "morva-web/layout/step4_compute_position/render_payloads.h"
-#include "morva-web/output/animation_export.h"
-#include "morva-web/pipeline/cascade/generated_content.h"
-#include "morva-web/runtime/commit/restyle.h"
+#include "morva-web/paint/render_payloads.h"
+#include "morva-web/style/cascade/animation_export.h"
+#include "morva-web/style/cascade/generated_content.h"
+#include "morva-web/style/cascade/restyle.h"
 
 namespace morva::web {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "morva-css/shared_style.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/output/paint_table.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/node_id_set.h"
 #include "morva-web/runtime/commit/style_change.h"
-#include "morva-web/runtime/dom_api/restyle/rules.h"
+#include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/restyle_rules.h"
 
 namespace morva::web {
 

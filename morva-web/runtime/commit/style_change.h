@@ -3,7 +3,7 @@
 #pragma once
 
 #include "morva-css/shared_style.h"
-#include "morva-web/model/view_document/mutation_record.h"
+#include "morva-web/dom/mutation_record.h"
 
 namespace morva::web {
 

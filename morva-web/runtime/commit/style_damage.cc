@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
-#include "morva-web/runtime/commit/restyle.h"
+#include "morva-web/style/cascade/restyle.h"
 
 namespace morva::web {
 namespace {

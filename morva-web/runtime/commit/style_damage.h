@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/style_change.h"
 

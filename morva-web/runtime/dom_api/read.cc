@@ -3,9 +3,9 @@
 #include "morva-web/runtime/dom_api/read.h"
 
 #include "morva-css/selectors/parser.h"
-#include "morva-web/css/element_adapters.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/stylesheet/rule_list.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/element_adapters.h"
+#include "morva-web/style/sheet/rule_list.h"
 
 namespace morva::web {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/pipeline/stylesheet/at_rules.h"
+#include "morva-web/style/sheet/at_rules.h"
 
 namespace morva::css {
 struct SelectorList;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "morva-web/css/declarations.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/properties/registry.h"
-#include "morva-web/pipeline/support/text.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/values/registry.h"
+#include "morva-web/util/declaration_split.h"
+#include "morva-web/util/numbers.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/support/numbers.h"
-#include "morva-web/pipeline/support/text.h"
-#include "morva-web/runtime/form_controls/form_control_state.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/util/numbers.h"
+#include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {

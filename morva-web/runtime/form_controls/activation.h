@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "morva-web/model/view_document/attribute_map.h"
-#include "morva-web/runtime/form_controls/classification.h"
+#include "morva-web/dom/attribute_map.h"
+#include "morva-web/dom/form_controls/classification.h"
 
 namespace morva::web {
 

@@ -1,0 +1,165 @@
+// The document operations behind setAttribute, removeAttribute, getAttribute, textContent,
+// getElementsByTagName and the tree part of appendChild.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morva-web/dom/attribute_ingestion.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/util/text.h"
+
+namespace morva::web {
+namespace {
+
+// The parts of a node, live or detached, that attribute writes touch.
+struct AttributeTarget {
+  const NodeKind* kind = nullptr;
+  const ElementTag* tag = nullptr;
+  AttributeMap* attributes = nullptr;
+  css::SharedBox<ElementData>* element_data = nullptr;
+  bool live = false;
+};
+
+std::optional<AttributeTarget> attribute_target(ViewDocument& document, NodeId id) {
+  if (ViewNode* live = document.node(id)) {
+    return AttributeTarget{&live->kind, &live->tag, &live->attributes, &live->element_data, true};
+  }
+  if (DetachedViewNode* held = document.detached_node(id)) {
+    return AttributeTarget{&held->kind, &held->tag, &held->attributes, &held->element_data, false};
+  }
+  return std::nullopt;
+}
+
+void rebuild_element_data(const AttributeTarget& target) {
+  if (target.kind->is_element()) *target.element_data = element_data_from_attributes(*target.tag, *target.attributes);
+}
+
+// Whether `name` with its ASCII letters lower-cased is byte-equal to `lower`.
+bool lowers_to(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (ascii_lower(name[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ViewDocument::set_attribute(NodeId id, std::string_view name, std::string_view value) {
+  const std::optional<AttributeTarget> target = attribute_target(*this, id);
+  if (!target) return false;
+  const std::string* old = target->attributes->find(name);
+  if (old != nullptr && *old == value) return false;
+  if (target->live && target->kind->is_element() && name == "id") {
+    // Unindexed as for any element that loses an id: another element carrying the old value keeps or
+    // inherits its entry.
+    if (old != nullptr) unindex_element_id(*old, id);
+    if (!value.empty()) index_element_id(std::string(value), id);
+  }
+  target->attributes->insert_or_assign(std::string(name), std::string(value));
+  rebuild_element_data(*target);
+  return true;
+}
+
+bool ViewDocument::remove_attribute(NodeId id, std::string_view name) {
+  const std::optional<AttributeTarget> target = attribute_target(*this, id);
+  if (!target) return false;
+  const std::string* old = target->attributes->find(name);
+  if (old == nullptr) return false;
+  if (target->live && target->kind->is_element() && name == "id") unindex_element_id(*old, id);
+  target->attributes->erase(name);
+  rebuild_element_data(*target);
+  return true;
+}
+
+std::optional<std::string> ViewDocument::attribute(NodeId id, std::string_view name) const {
+  const std::optional<NodeParts> parts = node_parts(id);
+  if (!parts) return std::nullopt;
+  return owned(parts->attributes.get(name));
+}
+
+TextContentWrite ViewDocument::set_text_content(NodeId id, std::string_view text) {
+  TextContentWrite write;
+  ViewNode* live = node(id);
+  DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
+  if (live == nullptr && held == nullptr) return write;
+  NodeKind& kind = live != nullptr ? live->kind : held->kind;
+  if (kind.is_comment()) return write;
+
+  if (kind.is_text()) {
+    kind.text = std::string(text);
+    write.text_node = id;
+  } else {
+    const std::vector<NodeId> old_children = live != nullptr ? live->children : held->children;
+    for (NodeId child : old_children) {
+      if (contains(child)) detach_child(child);
+      // The child leaves this node's list before it is deleted, also when this node is detached.
+      if (detached_parent(child) == id) unlink_from_detached_parent(child);
+      remove_detached_subtree(child);
+    }
+    if (ViewNode* still_live = node(id)) still_live->children.clear();
+    if (DetachedViewNode* still_held = detached_node(id)) still_held->children.clear();
+
+    const NodeId text_id = allocate_node_id();
+    detached.insert_or_assign(text_id, DetachedViewNode{.node_id = text_id,
+                                                        .kind = NodeKind::text_node(std::string(text)),
+                                                        .tag = ElementTag::unknown("#text")});
+    reparent_child(id, text_id);
+    write.text_node = text_id;
+  }
+
+  if (is_style_element(id)) {
+    refresh_style_element(id);
+    write.records.push_back(style_sheet_record("stylesheet-text", id));
+    return write;
+  }
+  const std::optional<NodeId> parent_id = contains(id) ? parent(id) : detached_parent(id);
+  if (parent_id && refresh_style_element(*parent_id)) {
+    write.records.push_back(style_sheet_record("stylesheet-text", *parent_id));
+    return write;
+  }
+  write.records.push_back(MutationRecord{.kind = {MutationKind::TextChange{2}},
+                                         .target = id,
+                                         .flags = mutation_flags::kText | mutation_flags::kRelayout});
+  return write;
+}
+
+std::vector<NodeId> ViewDocument::elements_by_tag_name(std::string_view name) const {
+  std::vector<NodeId> found;
+  collect_by_tag(root, ascii_lowercase(name), found);
+  return found;
+}
+
+void ViewDocument::collect_by_tag(NodeId id, std::string_view lower_name, std::vector<NodeId>& out) const {
+  visit_live_subtree(id, true, [&](NodeId current, const ViewNode& live) {
+    if (live.kind.is_element() && lowers_to(live.tag.as_str(), lower_name)) out.push_back(current);
+  });
+}
+
+std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(NodeId parent_id, NodeId child) {
+  const bool parent_live = contains(parent_id);
+  const std::optional<NodeId> previous_parent = parent(child);
+  const bool held_style = previous_parent.has_value() && subtree_contains_style(child);
+  if (!reparent_child(parent_id, child)) return {false, {}};
+
+  std::vector<MutationRecord> records;
+  if (previous_parent && *previous_parent != parent_id) {
+    records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kRemoved, child}},
+                                     .target = *previous_parent,
+                                     .flags = mutation_flags::kChildList});
+    std::vector<MutationRecord> removal = note_style_text_change(*this, *previous_parent, child, held_style);
+    records.insert(records.end(), removal.begin(), removal.end());
+  }
+  if (parent_live) {
+    records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kAdded, child}},
+                                     .target = parent_id,
+                                     .flags = mutation_flags::kChildList});
+    std::vector<MutationRecord> insertion = note_style_attach(*this, parent_id, child);
+    records.insert(records.end(), insertion.begin(), insertion.end());
+  } else {
+    refresh_style_element(parent_id);
+  }
+  return {true, std::move(records)};
+}
+
+}  // namespace morva::web

@@ -1,0 +1,96 @@
+// The sheets of style elements: queries, the re-read after their text changes, and the records that tell the
+// next commit to run the cascade over the whole document again.
+#include <string>
+#include <vector>
+
+#include "morva-web/dom/view_document.h"
+
+namespace morva::web {
+
+bool is_enabled_style_sheet_node(const ViewNode& node) {
+  if (!node.style || node.style->disabled) return false;
+  if (!node.kind.is_element() || (node.tag != TagKind::Link && node.tag != TagKind::Style)) return false;
+  return !node.attributes.contains("disabled");
+}
+
+std::vector<NodeId> ViewDocument::enabled_style_sheet_nodes() const {
+  std::vector<NodeId> out;
+  visit_live_subtree(root, true, [&](NodeId id, const ViewNode& live) {
+    if (is_enabled_style_sheet_node(live)) out.push_back(id);
+  });
+  return out;
+}
+
+const StyleSheetBody* ViewDocument::style_sheet_body(NodeId id) const {
+  if (const ViewNode* live = node(id); live != nullptr && live->style) return live->style.get();
+  if (const DetachedViewNode* held = detached_node(id)) return held->style.get();
+  return nullptr;
+}
+
+bool ViewDocument::is_constructed_sheet(NodeId id) const {
+  const StyleSheetBody* body = style_sheet_body(id);
+  return body != nullptr && body->constructed;
+}
+
+bool ViewDocument::is_style_element(NodeId id) const {
+  const std::optional<NodeParts> parts = node_parts(id);
+  return parts && parts->tag == TagKind::Style;
+}
+
+bool ViewDocument::subtree_contains_style(NodeId id) const {
+  std::vector<NodeId> work{id};
+  while (!work.empty()) {
+    const std::optional<NodeParts> parts = node_parts(work.back());
+    work.pop_back();
+    if (!parts) continue;
+    if (parts->tag == TagKind::Style) return true;
+    work.insert(work.end(), parts->children.begin(), parts->children.end());
+  }
+  return false;
+}
+
+bool ViewDocument::refresh_style_element(NodeId id) {
+  if (!is_style_element(id)) return false;
+  std::string text = text_content(id).value_or(std::string());
+  Boxed<StyleSheetBody>* slot = nullptr;
+  const AttributeMap* attributes = nullptr;
+  if (ViewNode* live = node(id)) {
+    slot = &live->style;
+    attributes = &live->attributes;
+  } else {
+    DetachedViewNode& held = *detached_node(id);
+    slot = &held.style;
+    attributes = &held.attributes;
+  }
+  // Only the sheet's text and "media" are read again; title, type and disabled start over empty.
+  StyleSheetBody body;
+  body.media = owned(attributes->get("media"));
+  if (!text.empty()) {
+    body.rules = parse_stylesheet_rules(text);
+    body.body = std::move(text);
+  }
+  *slot = std::move(body);
+  return true;
+}
+
+std::vector<MutationRecord> note_style_text_change(ViewDocument& document, NodeId old_parent, NodeId child,
+                                                   bool held_style) {
+  std::vector<MutationRecord> records;
+  if (document.refresh_style_element(old_parent)) records.push_back(style_sheet_record("stylesheet-text", old_parent));
+  if (held_style) records.push_back(style_sheet_record("stylesheet-detach", child));
+  return records;
+}
+
+std::vector<MutationRecord> note_style_attach(ViewDocument& document, NodeId parent, NodeId child) {
+  std::vector<MutationRecord> records;
+  if (document.refresh_style_element(parent)) records.push_back(style_sheet_record("stylesheet-text", parent));
+  if (document.subtree_contains_style(child)) records.push_back(style_sheet_record("stylesheet-attach", child));
+  return records;
+}
+
+StyleSheetRule style_sheet_rule_record(const StyleSheetRule& rule, std::string_view declarations) {
+  if (rule.type_name == "style") return build_style_rule_record(rule.selector_text, declarations);
+  return rule;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,261 @@
+#include "morva-web/dom/stylesheet_rules.h"
+
+#include <variant>
+
+#include "morva-base/overloaded.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/util/declaration_split.h"
+#include "morva-web/util/text.h"
+#include "morva-web/util/top_level_split.h"
+
+namespace morva::web {
+namespace {
+
+std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared);
+void write_own_css_text(StyleSheetRule& rule);
+
+StyleSheetRule hidden_leaf(std::string_view type_name, std::string text) {
+  StyleSheetRule rule;
+  rule.type_name = std::string(type_name);
+  rule.css_text = std::move(text);
+  rule.hidden = true;
+  return rule;
+}
+
+StyleSheetRule grouping(std::string type_name, std::string condition, std::string_view block, bool hidden) {
+  StyleSheetRule rule;
+  rule.type_name = std::move(type_name);
+  rule.condition_text = std::move(condition);
+  rule.rules = records_of(block, true);
+  rule.hidden = hidden;
+  write_own_css_text(rule);
+  return rule;
+}
+
+// The records one top-level item gives: a style or media record, a hidden wrapper or a hidden leaf.
+StyleSheetRule item_record(const TopLevelItem& item) {
+  return std::visit(
+      base::Overloaded{
+          [](const top_level::StyleRule& rule) { return build_style_rule_record(rule.prelude, rule.block); },
+          [](const top_level::Theme& theme) { return build_style_rule_record(":root", theme.block); },
+          [](const top_level::Media& media) { return grouping("media", media.condition, media.block, false); },
+          [](const top_level::LayerBlock& layer) { return grouping("layer", layer.prelude, layer.block, true); },
+          [](const top_level::Supports& supports) {
+            return grouping("supports", supports.prelude, supports.block, true);
+          },
+          [](const top_level::Container& container) {
+            return grouping("container", container.prelude, container.block, true);
+          },
+          [](const top_level::LayerStatement& statement) { return hidden_leaf("layer-statement", statement.text); },
+          [](const top_level::FontFace& face) { return hidden_leaf("font-face", face.text); },
+          [](const top_level::Keyframes& keyframes) { return hidden_leaf("keyframes", keyframes.text); },
+          [](const top_level::Property& property) { return hidden_leaf("property", property.text); },
+          [](const top_level::OtherAtRule& other) { return hidden_leaf("other", other.text); },
+      },
+      item);
+}
+
+std::vector<StyleSheetRule> records_of(std::string_view text, bool prepared) {
+  std::vector<StyleSheetRule> records;
+  for (const TopLevelItem& item : split_top_level_rules(text, prepared)) records.push_back(item_record(item));
+  return records;
+}
+
+// The texts of `rules` (already rebuilt), trimmed, the non-empty ones joined by line feeds.
+std::string joined_texts(const std::vector<StyleSheetRule>& rules) {
+  std::string joined;
+  for (const StyleSheetRule& rule : rules) {
+    const std::string_view text = trim_white_space(rule.css_text);
+    if (text.empty()) continue;
+    if (!joined.empty()) joined.push_back('\n');
+    joined.append(text);
+  }
+  return joined;
+}
+
+// `css_text` of one rule from its fields and its nested rules' texts, which are already up to date.
+void write_own_css_text(StyleSheetRule& rule) {
+  if (rule.is_grouping() || rule.is_hidden_wrapper()) {
+    const std::string joined = joined_texts(rule.rules);
+    rule.css_text = rule.is_grouping() ? "@media " + rule.condition_text.value_or("") : *rule.condition_text;
+    rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
+    return;
+  }
+  if (rule.hidden) return;  // a hidden leaf keeps its text
+  const std::string_view selector = trim_white_space(rule.selector_text);
+  const std::string_view style = trim_white_space(rule.style_text);
+  rule.css_text = std::string(selector);
+  rule.css_text += style.empty() ? " { }" : " { " + std::string(style) + " }";
+}
+
+// Where a visible rule is, or where a new one goes: the list that holds it and the position in that list.
+struct Slot {
+  std::vector<StyleSheetRule>* list = nullptr;
+  std::size_t position = 0;
+};
+
+// The slot of visible rule `index`. With `for_insertion`, `index` may equal the count (the end of `rules`),
+// and an index at a wrapper's edge stays outside the wrapper.
+std::optional<Slot> find_slot(std::vector<StyleSheetRule>& rules, std::size_t index, bool for_insertion) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    StyleSheetRule& rule = rules[i];
+    if (!rule.hidden) {
+      if (seen == index) return Slot{&rules, i};
+      ++seen;
+      continue;
+    }
+    const std::size_t inside = visible_rule_count(rule.rules);
+    if (inside == 0) continue;
+    if (for_insertion && seen == index) return Slot{&rules, i};
+    if (index < seen + inside) return find_slot(rule.rules, index - seen, for_insertion);
+    seen += inside;
+  }
+  if (for_insertion && seen == index) return Slot{&rules, rules.size()};
+  return std::nullopt;
+}
+
+std::string node_debug(NodeId id) { return "NodeId(" + std::to_string(id) + ")"; }
+
+}  // namespace
+
+void StyleSheetRule::rebuild_css_text() {
+  for (StyleSheetRule& rule : rules) rule.rebuild_css_text();
+  write_own_css_text(*this);
+}
+
+std::vector<StyleSheetRule> parse_stylesheet_rules(std::string_view text) { return records_of(text, false); }
+
+StyleSheetRule build_style_rule_record(std::string_view selector, std::string_view declarations) {
+  StyleSheetRule rule;
+  rule.type_name = "style";
+  rule.selector_text = std::string(trim_white_space(selector));
+  rule.style_text = style_text(declaration_pairs(declarations));
+  write_own_css_text(rule);
+  return rule;
+}
+
+std::vector<DeclarationTextPair> declaration_pairs(std::string_view block) {
+  std::vector<DeclarationTextPair> pairs;
+  const std::vector<std::string_view> pieces = parse_declaration_block(block);
+  std::size_t cursor = 0;
+  while (const auto pair = next_declaration(pieces, &cursor)) pairs.emplace_back(pair->name, pair->value);
+  return pairs;
+}
+
+std::string style_text(const std::vector<DeclarationTextPair>& pairs) {
+  std::string text;
+  for (const auto& [name, value] : pairs) {
+    if (!text.empty()) text.push_back(' ');
+    text += name;
+    text += ": ";
+    text += value;
+    text.push_back(';');
+  }
+  return text;
+}
+
+std::string rule_list_sheet_text(const std::vector<StyleSheetRule>& rules) {
+  std::vector<StyleSheetRule> rebuilt = rules;
+  for (StyleSheetRule& rule : rebuilt) rule.rebuild_css_text();
+  return joined_texts(rebuilt);
+}
+
+std::size_t visible_rule_count(const std::vector<StyleSheetRule>& rules) {
+  std::size_t count = 0;
+  for (const StyleSheetRule& rule : rules) count += rule.hidden ? visible_rule_count(rule.rules) : 1;
+  return count;
+}
+
+StyleSheetRule* visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index) {
+  const auto slot = find_slot(rules, index, false);
+  return slot ? &(*slot->list)[slot->position] : nullptr;
+}
+
+const StyleSheetRule* visible_rule(const std::vector<StyleSheetRule>& rules, std::size_t index) {
+  // find_slot only reads through the pointer it is given here.
+  return visible_rule(const_cast<std::vector<StyleSheetRule>&>(rules), index);
+}
+
+bool insert_visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index, StyleSheetRule rule) {
+  const auto slot = find_slot(rules, index, true);
+  if (!slot) return false;
+  slot->list->insert(slot->list->begin() + static_cast<std::ptrdiff_t>(slot->position), std::move(rule));
+  return true;
+}
+
+bool remove_visible_rule(std::vector<StyleSheetRule>& rules, std::size_t index) {
+  const auto slot = find_slot(rules, index, false);
+  if (!slot) return false;
+  slot->list->erase(slot->list->begin() + static_cast<std::ptrdiff_t>(slot->position));
+  return true;
+}
+
+std::string format_rule_path(RulePath path) {
+  std::string text;
+  for (const std::uint64_t index : path) {
+    if (!text.empty()) text.push_back('/');
+    text += std::to_string(index);
+  }
+  return text;
+}
+
+base::Result<std::vector<StyleSheetRule>*> rule_at_path(std::vector<StyleSheetRule>& rules, RulePath path) {
+  std::vector<StyleSheetRule>* current = &rules;
+  for (const std::uint64_t index : path) {
+    StyleSheetRule* rule = index < visible_rule_count(*current) ? visible_rule(*current, index) : nullptr;
+    if (rule == nullptr) return base::fail("No stylesheet rule at path " + format_rule_path(path));
+    if (!rule->is_grouping()) {
+      return base::fail("Stylesheet rule at path " + format_rule_path(path) + " is not a grouping rule");
+    }
+    current = &rule->rules;
+  }
+  return current;
+}
+
+base::Result<const std::vector<StyleSheetRule>*> rule_at_path(const std::vector<StyleSheetRule>& rules,
+                                                             RulePath path) {
+  // The mutable walk changes nothing; it only hands out a pointer, returned here as const.
+  return rule_at_path(const_cast<std::vector<StyleSheetRule>&>(rules), path);
+}
+
+base::Result<void> ViewDocument::replace_style_sheet_rules(NodeId id, const std::vector<StyleSheetRule>& rules) {
+  std::string text = rule_list_sheet_text(rules);
+  Boxed<StyleSheetBody>* slot = nullptr;
+  const AttributeMap* attributes = nullptr;
+  bool style_element = false;
+  if (ViewNode* live = node(id)) {
+    slot = &live->style;
+    attributes = &live->attributes;
+    style_element = live->tag == TagKind::Style;
+  } else if (DetachedViewNode* held = detached_node(id)) {
+    slot = &held->style;
+    attributes = &held->attributes;
+    style_element = held->tag == TagKind::Style;
+  } else {
+    return base::fail("No stylesheet node " + node_debug(id));
+  }
+  if (!*slot && !style_element) return base::fail("Node " + node_debug(id) + " is not a stylesheet carrier");
+
+  const StyleSheetBody* old = slot->get();
+  auto kept = [&](const std::optional<std::string> StyleSheetBody::*field, std::string_view attribute) {
+    if (old != nullptr && old->*field) return old->*field;
+    const auto written = attributes->get(attribute);
+    return written ? std::optional<std::string>(std::string(*written)) : std::nullopt;
+  };
+  StyleSheetBody body;
+  if (old != nullptr) body.href = old->href;
+  body.media = kept(&StyleSheetBody::media, "media");
+  body.title = kept(&StyleSheetBody::title, "title");
+  body.type_attr = kept(&StyleSheetBody::type_attr, "type");
+  body.disabled = (old != nullptr && old->disabled) || attributes->contains("disabled");
+  body.constructed = old != nullptr && old->constructed;
+  if (!text.empty()) {
+    body.rules = parse_stylesheet_rules(text);
+    body.body = std::move(text);
+  }
+  *slot = std::move(body);
+  return {};
+}
+
+}  // namespace morva::web

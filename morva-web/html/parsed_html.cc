@@ -1,0 +1,329 @@
+#include "morva-web/html/parsed_html.h"
+
+#include <gumbo.h>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "morva-web/util/text.h"
+
+namespace morva::web {
+namespace {
+
+const GumboVector* children_of(const GumboNode* node) {
+  switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+      return &node->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+      return &node->v.element.children;
+    default:
+      return nullptr;
+  }
+}
+
+bool is_element(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+// The HTML standard's void elements, plus the legacy ones its serialiser also writes without an end tag.
+bool serializes_as_void(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Text children of these HTML elements are written as they are (HTML standard, serialising HTML fragments;
+// scripting is taken as enabled, so noscript counts).
+bool keeps_raw_text(const GumboNode* parent) {
+  if (parent == nullptr || !is_element(parent) || parent->v.element.tag_namespace != GUMBO_NAMESPACE_HTML) {
+    return false;
+  }
+  switch (parent->v.element.tag) {
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_NOSCRIPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void append_escaped(std::string& out, std::string_view text, bool attribute_mode) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+      out += "&nbsp;";
+      ++i;
+    } else if (attribute_mode && c == '"') {
+      out += "&quot;";
+    } else if (!attribute_mode && c == '<') {
+      out += "&lt;";
+    } else if (!attribute_mode && c == '>') {
+      out += "&gt;";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+std::string element_name(const GumboNode* node) {
+  const GumboElement& element = node->v.element;
+  std::string name;
+  if (element.tag != GUMBO_TAG_UNKNOWN) {
+    name = gumbo_normalized_tagname(element.tag);
+  } else {
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    name = ascii_lowercase(std::string_view(original.data, original.length));
+  }
+  if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+    const GumboStringPiece piece{name.data(), name.size()};
+    if (const char* svg_name = gumbo_normalize_svg_tagname(&piece)) name = svg_name;
+  }
+  return name;
+}
+
+void append_attribute_name(std::string& out, const GumboAttribute* attribute) {
+  switch (attribute->attr_namespace) {
+    case GUMBO_ATTR_NAMESPACE_XLINK:
+      out += "xlink:";
+      break;
+    case GUMBO_ATTR_NAMESPACE_XML:
+      out += "xml:";
+      break;
+    case GUMBO_ATTR_NAMESPACE_XMLNS:
+      if (std::string_view(attribute->name) != "xmlns") out += "xmlns:";
+      break;
+    default:
+      break;
+  }
+  out += attribute->name;
+}
+
+// Writes `root` and its subtree. Iterative, so that very deep documents cannot exhaust the stack.
+void serialize_subtree(std::string& out, const GumboNode* root) {
+  struct Frame {
+    const GumboNode* node;
+    std::size_t next_child;
+    std::string end_tag;
+  };
+  std::vector<Frame> stack;
+  auto open = [&](const GumboNode* node) {
+    switch (node->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+      case GUMBO_NODE_CDATA:
+        if (keeps_raw_text(node->parent)) {
+          out += node->v.text.text;
+        } else {
+          append_escaped(out, node->v.text.text, false);
+        }
+        return;
+      case GUMBO_NODE_COMMENT:
+        out += "<!--";
+        out += node->v.text.text;
+        out += "-->";
+        return;
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        const std::string name = element_name(node);
+        out.push_back('<');
+        out += name;
+        const GumboVector& attributes = node->v.element.attributes;
+        for (unsigned i = 0; i < attributes.length; ++i) {
+          const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+          out.push_back(' ');
+          append_attribute_name(out, attribute);
+          out += "=\"";
+          append_escaped(out, attribute->value, true);
+          out.push_back('"');
+        }
+        out.push_back('>');
+        if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && serializes_as_void(node->v.element.tag)) return;
+        stack.push_back({node, 0, "</" + name + ">"});
+        return;
+      }
+      default:
+        return;
+    }
+  };
+  open(root);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const GumboVector& children = top.node->v.element.children;
+    if (top.next_child < children.length) {
+      const auto* child = static_cast<const GumboNode*>(children.data[top.next_child++]);
+      open(child);  // may grow the stack; `top` is not used after this
+      continue;
+    }
+    out += top.end_tag;
+    stack.pop_back();
+  }
+}
+
+}  // namespace
+
+ParsedNodeKind ParsedNode::kind() const {
+  switch (node_->type) {
+    case GUMBO_NODE_DOCUMENT:
+      return ParsedNodeKind::Document;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+      return ParsedNodeKind::Element;
+    case GUMBO_NODE_COMMENT:
+      return ParsedNodeKind::Comment;
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+    default:
+      return ParsedNodeKind::Text;
+  }
+}
+
+std::size_t ParsedNode::child_count() const {
+  const GumboVector* children = children_of(node_);
+  return children == nullptr ? 0 : children->length;
+}
+
+ParsedNode ParsedNode::child(std::size_t index) const {
+  return ParsedNode(static_cast<const GumboNode*>(children_of(node_)->data[index]));
+}
+
+std::optional<ParsedNode> ParsedNode::parent() const {
+  if (node_->parent == nullptr) return std::nullopt;
+  return ParsedNode(node_->parent);
+}
+
+std::size_t ParsedNode::index_in_parent() const {
+  return node_->parent == nullptr ? 0 : node_->index_within_parent;
+}
+
+std::string_view ParsedNode::text() const {
+  switch (node_->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_COMMENT:
+      return node_->v.text.text;
+    default:
+      return {};
+  }
+}
+
+std::string ParsedNode::local_name() const {
+  if (!is_element(node_)) return {};
+  return element_name(node_);
+}
+
+ParsedNamespace ParsedNode::element_namespace() const {
+  if (!is_element(node_)) return ParsedNamespace::Html;
+  switch (node_->v.element.tag_namespace) {
+    case GUMBO_NAMESPACE_SVG:
+      return ParsedNamespace::Svg;
+    case GUMBO_NAMESPACE_MATHML:
+      return ParsedNamespace::MathMl;
+    default:
+      return ParsedNamespace::Html;
+  }
+}
+
+std::size_t ParsedNode::attribute_count() const {
+  return is_element(node_) ? node_->v.element.attributes.length : 0;
+}
+
+ParsedAttribute ParsedNode::attribute(std::size_t index) const {
+  const auto* attribute = static_cast<const GumboAttribute*>(node_->v.element.attributes.data[index]);
+  AttributeNamespace ns = AttributeNamespace::None;
+  switch (attribute->attr_namespace) {
+    case GUMBO_ATTR_NAMESPACE_XLINK:
+      ns = AttributeNamespace::XLink;
+      break;
+    case GUMBO_ATTR_NAMESPACE_XML:
+      ns = AttributeNamespace::Xml;
+      break;
+    case GUMBO_ATTR_NAMESPACE_XMLNS:
+      ns = AttributeNamespace::XmlNs;
+      break;
+    default:
+      break;
+  }
+  return {ns, attribute->name, attribute->value};
+}
+
+std::optional<std::string_view> ParsedNode::find_attribute(std::string_view name) const {
+  for (std::size_t i = 0; i < attribute_count(); ++i) {
+    const ParsedAttribute a = attribute(i);
+    if (a.name == name) return a.value;
+  }
+  return std::nullopt;
+}
+
+std::string ParsedNode::serialize_html() const {
+  std::string out;
+  serialize_subtree(out, node_);
+  return out;
+}
+
+ParsedHtml ParsedHtml::parse(std::string_view html) {
+  GumboOptions options = kGumboDefaultOptions;
+  // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
+  // records: a page that leaves n elements open at its end would cost n² time and memory.
+  options.max_errors = 0;
+  return ParsedHtml(gumbo_parse_with_options(&options, html.data(), html.size()));
+}
+
+ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept : output_(std::exchange(other.output_, nullptr)) {}
+
+ParsedHtml& ParsedHtml::operator=(ParsedHtml&& other) noexcept {
+  if (this != &other) {
+    if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+    output_ = std::exchange(other.output_, nullptr);
+  }
+  return *this;
+}
+
+ParsedHtml::~ParsedHtml() {
+  if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+}
+
+ParsedNode ParsedHtml::document() const { return ParsedNode(output_->document); }
+
+std::string parsed_text_content(ParsedNode node) {
+  std::string text;
+  for (std::size_t i = 0; i < node.child_count(); ++i) {
+    const ParsedNode child = node.child(i);
+    if (child.kind() == ParsedNodeKind::Text) text += child.text();
+  }
+  return text;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,123 @@
+#include "morva-web/layout/block/collapsible_margins.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+namespace {
+
+bool is_root_box(const LayoutHost& host, NodeId id) {
+  const ElementKind kind = host.element_kind(id);
+  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
+}
+
+bool has_edge(float border, float padding) { return border > kLayoutEpsilon || padding > kLayoutEpsilon; }
+
+CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps);
+
+}  // namespace
+
+bool is_ignorable_child(const LayoutHost& host, NodeId id) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  if (style.display == css::Display::None) return true;
+  const std::optional<std::string_view> text = host.node_text(id);
+  if (!text) return !host.element_kind(id).is_element();
+  if (text->empty() || preserves_spaces(style.text.white_space)) return false;
+  return std::ranges::all_of(*text, is_layout_white_space);
+}
+
+ResolvedLength min_height_length(const css::ComputedStyle& style) {
+  if (!style.min_height) return ResolvedLength{};
+  return resolved_length(*style.min_height, style.font.size);
+}
+
+CollapsibleMargins collapsible_margins(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps) {
+  const IntrinsicWidthKey key{id, std::bit_cast<std::uint32_t>(available_width), false};
+  if (maps != nullptr) {
+    if (const auto found = maps->collapsible_margins.find(key); found != maps->collapsible_margins.end()) {
+      return found->second;
+    }
+  }
+  CollapsibleMargins result = margins_through(host, id, available_width, maps);
+  if (maps != nullptr) maps->collapsible_margins.emplace(key, result);
+  return result;
+}
+
+namespace {
+
+CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  const BoxMetrics metrics = resolve_box_metrics(style, available_width);
+  const float content_width = metrics.width.value_or(
+      max_length(available_width - metrics.margin.horizontal() - metrics.horizontal_frame(), 0.0f));
+  const bool root = is_root_box(host, id);
+
+  CollapsibleMargins result;
+  result.top_positive = max_length(metrics.margin.top, 0.0f);
+  result.top_negative = min_length(metrics.margin.top, 0.0f);
+  result.bottom_positive = max_length(metrics.margin.bottom, 0.0f);
+  result.bottom_negative = min_length(metrics.margin.bottom, 0.0f);
+  switch (style.display) {
+    case css::Display::Flex:
+    case css::Display::InlineFlex:
+    case css::Display::Grid:
+    case css::Display::InlineGrid:
+    case css::Display::Table: return result;  // their children do not take part
+    default: break;
+  }
+
+  bool has_content = false;
+  if (const std::optional<ContentSize> size = intrinsic_box_size(host, id, available_width, style, metrics, nullptr)) {
+    has_content = size->height > kLayoutEpsilon;
+  }
+  std::vector<CollapsibleMargins> blocks;
+  bool first_is_block = false;
+  bool last_is_block = false;
+  bool seen_group = false;
+  for (const FlowItem& group : collect_flow_items(host, id)) {
+    if (group.kind == FlowItem::Kind::Block) {
+      if (is_ignorable_child(host, group.node_id)) continue;
+      blocks.push_back(collapsible_margins(host, group.node_id, content_width, maps));
+      if (!seen_group) first_is_block = true;
+      seen_group = true;
+      last_is_block = true;
+    } else if (group.kind == FlowItem::Kind::InlineRun && !group.entries.empty()) {
+      has_content = true;
+      seen_group = true;
+      last_is_block = false;
+    }
+  }
+
+  const bool top_edge = has_edge(metrics.border.top, metrics.padding.top);
+  const bool bottom_edge = has_edge(metrics.border.bottom, metrics.padding.bottom);
+  if (!blocks.empty() && !top_edge && !root && first_is_block) {
+    result.top_positive = max_length(result.top_positive, blocks.front().top_positive);
+    result.top_negative = min_length(result.top_negative, blocks.front().top_negative);
+  }
+  const float min_height = min_height_length(style).resolve(available_width);
+  const bool has_height = style.height.has_value();
+  if (!blocks.empty() && !bottom_edge && !root && last_is_block && !has_height && min_height == 0.0f) {
+    result.bottom_positive = max_length(result.bottom_positive, blocks.back().bottom_positive);
+    result.bottom_negative = min_length(result.bottom_negative, blocks.back().bottom_negative);
+  }
+  const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0.0f;
+  const bool children_collapse =
+      std::ranges::all_of(blocks, [](const CollapsibleMargins& m) { return m.collapses_through; });
+  if (!top_edge && !bottom_edge && !has_content && !root && !has_height && !has_ratio && min_height == 0.0f &&
+      children_collapse) {
+    result.collapses_through = true;
+    result.top_positive = result.bottom_positive = max_length(result.top_positive, result.bottom_positive);
+    result.top_negative = result.bottom_negative = min_length(result.top_negative, result.bottom_negative);
+  }
+  return result;
+}
+
+}  // namespace
+
+}  // namespace morva::web

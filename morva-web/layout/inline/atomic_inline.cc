@@ -1,0 +1,225 @@
+#include "morva-web/layout/inline/atomic_inline.h"
+
+#include <cmath>
+#include <limits>
+
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/intrinsic_widths.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
+#include "morva-web/layout/resolved_length.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+namespace {
+
+// The available width shrink-to-fit content is measured against: wide enough never to wrap.
+constexpr float kUnboundedWidth = 1'000'000.0f;
+
+// Borders, paddings and margins of an atomic box; auto margins count 0.
+struct AtomicFrame {
+  BoxMetrics metrics;
+  EdgeSizes margin;
+};
+AtomicFrame atomic_frame(const css::ComputedStyle& style, float available) {
+  AtomicFrame f;
+  f.metrics = resolve_box_metrics(style, available);
+  const ResolvedSides margin = resolved_margin(style);
+  f.margin = {margin[0].resolve(available), margin[1].resolve(available), margin[2].resolve(available),
+              margin[3].resolve(available)};
+  f.metrics.margin = f.margin;
+  return f;
+}
+
+// A size value in px (percentages of the available width, heights included), less the frame under
+// border-box sizing.
+std::optional<float> content_size(const std::optional<css::LengthPercentageAuto>& value,
+                                  const css::ComputedStyle& style, float available, float frame) {
+  std::optional<float> size = definite_size(value, available, style.font.size);
+  if (size && style.box_sizing == css::BoxSizing::BorderBox) size = max_length(*size - frame, 0.0f);
+  return size;
+}
+
+// max(min(value, max), min): the minimum wins.
+float clamp_min_wins(float value, std::optional<float> min, std::optional<float> max) {
+  if (max) value = min_length(value, *max);
+  if (min) value = max_length(value, *min);
+  return value;
+}
+
+bool is_inline_level_for_intrinsic(css::Display display) {
+  return display == css::Display::Inline || display == css::Display::InlineBlock;
+}
+
+struct Baseline {
+  float above = 0.0f;
+  float below = 0.0f;
+  float line_gap = 0.0f;
+};
+
+// Centres one line of the box's own font in its height h.
+Baseline centred_line(float h, const LineMetrics& m) {
+  const float above = min_length(max_length((h - (m.ascent + m.descent + m.line_gap)) * 0.5f, 0.0f) + m.ascent, h);
+  return {above, max_length(h - above, 0.0f), m.line_gap};
+}
+
+Baseline content_baseline(const css::ComputedStyle& style, float h, bool has_children,
+                          const TextMeasurer& measurer) {
+  if (style.vertical_align.kind == css::VerticalAlign::Kind::Length) {
+    const float v = style.vertical_align.px();
+    Baseline b{h + v, 0.0f, 0.0f};
+    if (v < 0.0f) {
+      if (h + v <= 0.0f) b.above = 0.0f;
+      b.below = -v;
+    }
+    return b;
+  }
+  if (has_children && style.display == css::Display::InlineFlex) {
+    return centred_line(h, used_line_metrics(style, measurer));
+  }
+  return {h, 0.0f, 0.0f};
+}
+
+Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, float h, const TextMeasurer& measurer) {
+  if (kind.replaced()) {
+    switch (style.vertical_align.kind) {
+      case css::VerticalAlign::Kind::Sub: return {0.8f * h, 0.2f * h, 0.0f};
+      case css::VerticalAlign::Kind::Middle: {
+        const float x = max_length(measurer.x_height(style), 0.0f);
+        return {h * 0.5f + x * 0.5f, max_length(h * 0.5f - x * 0.5f, 0.0f), 0.0f};
+      }
+      case css::VerticalAlign::Kind::Length: {
+        const float v = style.vertical_align.px();
+        if (v < 0.0f) return {max_length(h + v, 0.0f), -v, 0.0f};
+        return {h + v, 0.0f, 0.0f};
+      }
+      default: return {h, 0.0f, 0.0f};
+    }
+  }
+  if (kind.is_input(ControlKind::Checkbox) || kind.is_input(ControlKind::Radio)) {
+    const float x = max_length(measurer.x_height(style), 0.0f);
+    return {h * 0.5f + x * 0.5f, max_length(h * 0.5f - x * 0.5f, 0.0f), 0.0f};
+  }
+  const LineMetrics m = measurer.line_metrics(style);
+  if (is_form_control(kind)) return centred_line(h, m);
+  return {m.ascent, m.descent, m.line_gap};
+}
+
+AtomicInlineItem make_item(std::vector<NodeId> inline_ids, NodeId id, float width, float height,
+                           const EdgeSizes& margin, const Baseline& baseline) {
+  AtomicInlineItem item;
+  item.inline_ids = std::move(inline_ids);
+  item.node_id = id;
+  item.width = width;
+  item.height = height;
+  item.left_offset = margin.left;
+  item.right_offset = margin.right;
+  item.vertical_offset = margin.top;
+  item.ascent = baseline.above + margin.top;
+  item.descent = baseline.below + margin.bottom;
+  item.line_gap = baseline.line_gap;
+  return item;
+}
+
+}  // namespace
+
+float layout_atomic_content(const LayoutHost& host, NodeId id, float content_x, float content_y,
+                            float content_width, std::optional<float> definite_height, const TextMeasurer& measurer,
+                            LayoutMaps& results) {
+  // Inline-flex and inline-grid boxes go to their container layouts, every other box to block layout.
+  return lay_out_box_content(host, id, content_x, content_y, content_width, 0.0f, 0.0f, measurer, results,
+                             definite_height, ChildMargins::Contained);
+}
+
+std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, NodeId id,
+                                                      std::vector<NodeId> inline_ids, float available_width,
+                                                      const TextMeasurer& measurer, LayoutMaps* memo) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  const ElementKind kind = host.element_kind(id);
+  AtomicFrame f = atomic_frame(style, available_width);
+  const float h_frame = f.metrics.horizontal_frame();
+  const float v_frame = f.metrics.vertical_frame();
+  const bool control = is_form_control(kind);
+  const bool intrinsic_candidate =
+      kind.replaced() ||
+      (host.intrinsic_size(id) && host.layout_children(id).empty() && !host.node_text(id));
+  if (control || (intrinsic_candidate && is_inline_level_for_intrinsic(style.display))) {
+    // The size the box has of its own, clamped as the block layout clamps it.
+    if (const std::optional<ContentSize> size =
+            intrinsic_box_size(host, id, available_width, style, f.metrics, &measurer)) {
+      const float width = size->width + h_frame;
+      const float height = size->height + v_frame;
+      return make_item(std::move(inline_ids), id, width, height, f.margin,
+                       intrinsic_baseline(kind, style, height, measurer));
+    }
+  }
+
+  // Content rules.
+  const bool has_children = !collect_flow_items(host, id).empty();
+  float width = 0.0f;
+  if (const std::optional<float> definite = content_size(style.width, style, available_width, h_frame)) {
+    width = *definite;
+  } else {
+    if (has_children) {
+      width = max_content_width(host, id, kUnboundedWidth, measurer, memo);
+    } else if (const std::optional<std::string_view> text = host.node_text(id)) {
+      width = measurer.measure_text_for_layout(*text, style);
+    }
+    const bool no_wrap =
+        style.text.white_space == css::WhiteSpace::Nowrap || style.text_wrap_mode == css::TextWrapMode::Nowrap;
+    if (!no_wrap) width = min_length(width, max_length(available_width - h_frame, 0.0f));
+  }
+  width = clamp_min_wins(width, content_size(style.min_width, style, available_width, h_frame),
+                         content_size(style.max_width, style, available_width, h_frame));
+
+  const std::optional<float> definite_height = content_size(style.height, style, available_width, v_frame);
+  std::unique_ptr<LayoutMaps> results = std::make_unique<LayoutMaps>();
+  float content_height = 0.0f;
+  if (has_children) {
+    content_height = layout_atomic_content(host, id, f.metrics.border.left + f.metrics.padding.left,
+                                           f.metrics.border.top + f.metrics.padding.top, width, definite_height,
+                                           measurer, *results);
+  }
+  float height = definite_height.value_or(content_height);
+  height = clamp_min_wins(height, content_size(style.min_height, style, available_width, v_frame),
+                          content_size(style.max_height, style, available_width, v_frame));
+  const float border_width = width + h_frame;
+  const float border_height = height + v_frame;
+  AtomicInlineItem item =
+      make_item(std::move(inline_ids), id, border_width, border_height, f.margin,
+                content_baseline(style, border_height, has_children, measurer));
+  item.results = std::move(results);
+  return item;
+}
+
+void translate_layout_maps(LayoutMaps& maps, float dx, float dy) {
+  const auto move = [&](Rect& r) {
+    r.x += dx;
+    r.y += dy;
+  };
+  for (auto& [id, rect] : maps.box_rects) move(rect);
+  for (auto& [id, fragment] : maps.fragments) {
+    move(fragment.border_rect);
+    move(fragment.padding_rect);
+    move(fragment.content_rect);
+    move(fragment.margin_rect);
+    move(fragment.scrollable_overflow);
+  }
+}
+
+void merge_layout_maps(LayoutMaps& into, LayoutMaps&& from) {
+  const auto merge = [](auto& target, auto& source) {
+    for (auto& [id, value] : source) target.insert_or_assign(id, std::move(value));
+  };
+  merge(into.box_rects, from.box_rects);
+  merge(into.fragments, from.fragments);
+  merge(into.overflow, from.overflow);
+  merge(into.text_fragments, from.text_fragments);
+  merge(into.boxes.boxes, from.boxes.boxes);
+  merge(into.boxes.flex, from.boxes.flex);
+  merge(into.boxes.grid, from.boxes.grid);
+  merge(into.boxes.placements, from.boxes.placements);
+  merge(into.relative_offsets, from.relative_offsets);
+}
+
+}  // namespace morva::web

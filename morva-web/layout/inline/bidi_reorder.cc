@@ -1,0 +1,142 @@
+#include "morva-web/layout/inline/bidi_reorder.h"
+
+#include <unicode/ubidi.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <string>
+
+#include "morva-base/error.h"
+#include "morva-base/utf8.h"
+#include "morva-web/layout/box_metrics.h"
+
+namespace morva::web {
+namespace {
+
+constexpr char16_t kObjectReplacement = 0xFFFC;
+
+struct BidiCloser {
+  void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// Whether the text may hold a character of a right-to-left script or a bidi control: every such character is at
+// U+0590 or above, whose UTF-8 lead bytes are 0xD6 and up (continuation bytes stay below).
+bool may_need_reordering(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; });
+}
+
+void append_utf16(std::u16string& out, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    at += c.length;
+    if (c.code_point < 0x10000) {
+      out.push_back(static_cast<char16_t>(c.code_point));
+    } else {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c.code_point)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c.code_point)));
+    }
+  }
+}
+
+struct RunRange {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  float gap = 0.0f;
+};
+
+}  // namespace
+
+void resolve_bidi_runs(PositionedLine& line, std::uint8_t paragraph_level) {
+  std::vector<PositionedRun>& runs = line.runs;
+  if (runs.size() < 2) return;
+  float min_x = std::numeric_limits<float>::quiet_NaN();
+  for (const PositionedRun& r : runs) min_x = min_length(min_x, r.x);
+  if (!std::isfinite(min_x)) return;
+  if (paragraph_level == 0 &&
+      std::ranges::none_of(runs, [](const PositionedRun& r) { return may_need_reordering(r.text); })) {
+    return;  // every character resolves to level 0
+  }
+
+  // The text standing for the line: each run's text (an object replacement for a box), a space where a gap is.
+  std::u16string text;
+  std::vector<RunRange> ranges;
+  ranges.reserve(runs.size());
+  float prev_end = min_x;
+  for (const PositionedRun& r : runs) {
+    RunRange range;
+    range.gap = max_length(r.x - prev_end, 0.0f);
+    prev_end = r.x + r.width;
+    if (range.gap > kLayoutEpsilon) text.push_back(u' ');
+    range.start = static_cast<std::int32_t>(text.size());
+    if (!r.atomic && !r.text.empty()) {
+      append_utf16(text, r.text);
+    } else {
+      text.push_back(kObjectReplacement);
+    }
+    range.end = static_cast<std::int32_t>(text.size());
+    ranges.push_back(range);
+  }
+
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(static_cast<std::int32_t>(text.size()), 0, &status));
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<std::int32_t>(text.size()),
+                paragraph_level, nullptr, &status);
+  const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
+  if (U_FAILURE(status) || levels == nullptr) base::invariant_failed("ICU could not resolve bidi levels");
+
+  // A run's level is that of its first character that is not white space.
+  std::vector<std::uint8_t> run_levels(runs.size(), paragraph_level);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (std::int32_t at = ranges[i].start; at < ranges[i].end;) {
+      const std::int32_t here = at;
+      UChar32 c = 0;
+      U16_NEXT(text.data(), at, ranges[i].end, c);
+      if (!base::is_unicode_white_space(static_cast<char32_t>(c))) {
+        run_levels[i] = levels[here];
+        break;
+      }
+    }
+  }
+
+  // Rule L2 over the run levels.
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const std::uint8_t highest = *std::ranges::max_element(run_levels);
+  std::uint8_t lowest_odd = *std::ranges::min_element(run_levels);
+  if (lowest_odd % 2 == 0) ++lowest_odd;
+  if (lowest_odd > UBIDI_MAX_EXPLICIT_LEVEL + 1) base::invariant_failed("Level error");
+  for (int level = highest; level >= lowest_odd; --level) {
+    for (std::size_t i = 0; i < order.size();) {
+      if (run_levels[order[i]] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < order.size() && run_levels[order[end]] >= level) ++end;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(end));
+      i = end;
+    }
+  }
+  if (std::ranges::is_sorted(order)) return;
+
+  std::vector<PositionedRun> visual;
+  visual.reserve(runs.size());
+  float advance = 0.0f;
+  float previous_gap = 0.0f;
+  for (std::size_t v = 0; v < order.size(); ++v) {
+    PositionedRun run = std::move(runs[order[v]]);
+    const float gap = v == 0 ? 0.0f : max_length(ranges[order[v]].gap, previous_gap);
+    previous_gap = ranges[order[v]].gap;
+    run.x = min_x + advance + gap;
+    if (!run.atomic) run.gap = gap;
+    advance += gap + run.width;
+    visual.push_back(std::move(run));
+  }
+  runs = std::move(visual);
+  line.width = advance;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,136 @@
+#include "morva-web/layout/inline/inline_items.h"
+
+#include <unordered_set>
+
+#include "morva-base/utf8.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
+#include "morva-web/layout/resolved_length.h"
+
+namespace morva::web {
+namespace {
+
+bool holds_unicode_white_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    if (base::is_unicode_white_space(c.code_point)) return true;
+    at += c.length;
+  }
+  return false;
+}
+
+// How a child of an inline element takes part in its line.
+InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
+  const ElementKind kind = host.element_kind(id);
+  if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
+  if (kind.replaced() || is_form_control(kind)) return InlineKind::Atomic;
+  const css::Display display = style.display;
+  if (!host.intrinsic_size(id) && display != css::Display::InlineBlock && display != css::Display::InlineFlex &&
+      display != css::Display::InlineGrid) {
+    return host.node_text(id) ? InlineKind::Text : InlineKind::InlineBox;
+  }
+  return InlineKind::Atomic;
+}
+
+// Raising a piece by `shift` moves its baseline up within the line: more above it, less below.
+template <typename Metrics>
+void raise(Metrics& metrics, float shift) {
+  metrics.ascent += shift;
+  metrics.descent -= shift;
+}
+
+}  // namespace
+
+float inline_baseline_shift(const css::ComputedStyle& style, const css::ComputedStyle& parent,
+                            const TextMeasurer& measurer) {
+  using Kind = css::VerticalAlign::Kind;
+  switch (style.vertical_align.kind) {
+    case Kind::Sub: return -(parent.font.size / 5.0f + 1.0f);
+    case Kind::Super: return parent.font.size / 3.0f + 1.0f;
+    case Kind::Length: return style.vertical_align.px();
+    case Kind::Middle: {
+      const LineMetrics own = used_line_metrics(style, measurer);
+      const float middle_above_baseline = (own.ascent - own.descent - own.line_gap) * 0.5f;
+      return max_length(measurer.x_height(parent), 0.0f) * 0.5f - middle_above_baseline;
+    }
+    case Kind::TextTop: return measurer.line_metrics(parent).ascent - used_line_metrics(style, measurer).ascent;
+    case Kind::TextBottom: {
+      const LineMetrics own = used_line_metrics(style, measurer);
+      return own.descent + own.line_gap - measurer.line_metrics(parent).descent;
+    }
+    default: return 0.0f;
+  }
+}
+
+void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,
+                          float available_width, const TextMeasurer& measurer, std::vector<InlineItem>& items,
+                          LayoutMaps* memo, float baseline_shift) {
+  switch (kind) {
+    case InlineKind::Text: {
+      const std::optional<std::string_view> text = host.node_text(id);
+      if (!text) return;
+      PreparedText item = prepare_text_run(inline_ids, id, *text, host.computed_style(id), measurer);
+      // White space alone stays: it separates the words around it.
+      if (item.collapsed_text.empty() && !holds_unicode_white_space(*text)) return;
+      raise(item, baseline_shift);
+      items.emplace_back(std::move(item));
+      return;
+    }
+    case InlineKind::Atomic:
+      if (auto atomic = measure_atomic_inline(host, id, inline_ids, available_width, measurer, memo)) {
+        raise(*atomic, baseline_shift);
+        items.emplace_back(std::move(*atomic));
+      }
+      return;
+    case InlineKind::ForcedBreak: {
+      InlineLineBreak line_break{id, inline_ids, used_line_metrics(host.computed_style(id), measurer)};
+      raise(line_break.metrics, baseline_shift);
+      items.emplace_back(std::move(line_break));
+      return;
+    }
+    case InlineKind::InlineBox:
+      break;
+  }
+  const css::ComputedStyle& style = host.computed_style(id);
+  if (const std::optional<NodeId> parent = host.parent_of(id)) {
+    baseline_shift += inline_baseline_shift(style, host.computed_style(*parent), measurer);
+  }
+  std::vector<NodeId> inner_ids = inline_ids;
+  inner_ids.push_back(id);
+  // The sides are left and right whatever the direction.
+  const ResolvedSides margin = resolved_margin(style);
+  const ResolvedSides padding = resolved_padding(style);
+  const float start = margin[3].resolve(available_width) + visible_border_width(style.border.left) +
+                      padding[3].resolve(available_width);
+  const float end = margin[1].resolve(available_width) + visible_border_width(style.border.right) +
+                    padding[1].resolve(available_width);
+  if (start > 0.0f) items.emplace_back(InlineEdge{start, true});
+  for (NodeId child : host.layout_children(id)) {
+    const css::ComputedStyle& child_style = host.computed_style(child);
+    if (child_style.display == css::Display::None) continue;
+    if (!host.element_kind(child).is_element() && !host.node_text(child)) continue;
+    collect_inline_items(host, child_kind(host, child, child_style), child, inner_ids, available_width, measurer,
+                         items, memo, baseline_shift);
+  }
+  if (end > 0.0f) items.emplace_back(InlineEdge{end, false});
+}
+
+std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries) {
+  std::unordered_set<NodeId> inline_boxes;
+  std::vector<InlineEntry> outermost;
+  outermost.reserve(entries.size());
+  for (const InlineEntry& entry : entries) {
+    // Up through display contents ancestors, which the grouping replaced by their children.
+    std::optional<NodeId> parent = host.parent_of(entry.node_id);
+    while (parent && !inline_boxes.contains(*parent) &&
+           host.computed_style(*parent).display == css::Display::Contents) {
+      parent = host.parent_of(*parent);
+    }
+    const bool inside = parent && inline_boxes.contains(*parent);
+    if (entry.kind == InlineKind::InlineBox) inline_boxes.insert(entry.node_id);
+    if (!inside) outermost.push_back(entry);
+  }
+  return outermost;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,51 @@
+// The flat list of inline items that line flow breaks into lines: the text of text nodes, atomic boxes, forced
+// line breaks, and the start and end edges (margin, border and padding) of inline elements, in document order.
+#pragma once
+
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/inline/atomic_inline.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+
+struct InlineEdge {
+  float width = 0.0f;
+  bool is_start = false;
+
+  friend bool operator==(const InlineEdge&, const InlineEdge&) = default;
+};
+
+// A forced line break (br): it ends its line, and it stands on that line as an empty piece with its own line
+// metrics, so a break on an empty line still makes a line.
+struct InlineLineBreak {
+  NodeId node_id = 0;
+  std::vector<NodeId> inline_ids;
+  LineMetrics metrics;
+};
+
+using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge>;
+
+// Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, or an inline
+// element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
+// enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the
+// paragraph's (negative: lowers it), carried into the items' ascents and descents.
+void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,
+                          float available_width, const TextMeasurer& measurer, std::vector<InlineItem>& items,
+                          LayoutMaps* memo = nullptr, float baseline_shift = 0.0f);
+
+// How far an inline element's vertical-align raises its baseline above its parent's (negative: lowers it): sub
+// and super by a fifth and a third of the parent's font size plus 1 px, a length by itself, middle puts the
+// middle of its line box half the parent's x-height above the baseline, text-top and text-bottom line its line
+// box up with the parent's font. Top and bottom, which align with the line box itself, shift nothing.
+[[nodiscard]] float inline_baseline_shift(const css::ComputedStyle& style, const css::ComputedStyle& parent,
+                                          const TextMeasurer& measurer);
+
+// The entries of a run that are not inside an inline element of the same run: an inline element's items come
+// from its own subtree, so entries the grouping listed below it are left to it.
+[[nodiscard]] std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries);
+
+}  // namespace morva::web

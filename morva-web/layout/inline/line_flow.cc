@@ -1,0 +1,350 @@
+#include "morva-web/layout/inline/line_flow.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "morva-base/error.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/inline/bidi_reorder.h"
+#include "morva-web/layout/inline/inline_items.h"
+#include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/relative_insets.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+
+void union_node_rect(NodeBoxes& boxes, NodeId id, const NodeBoxes::Box& box) {
+  const auto [it, inserted] = boxes.boxes.try_emplace(id, box);
+  if (inserted) {
+    boxes.order.push_back(id);
+    return;
+  }
+  // A comparison with a NaN is false, which keeps the stored side.
+  NodeBoxes::Box& stored = it->second;
+  if (box.left < stored.left) stored.left = box.left;
+  if (box.top < stored.top) stored.top = box.top;
+  if (box.right > stored.right) stored.right = box.right;
+  if (box.bottom > stored.bottom) stored.bottom = box.bottom;
+}
+
+namespace {
+
+using GapState = LineBuilder::GapState;
+
+class LineFlow {
+ public:
+  LineFlow(float available_width, const TextMeasurer& measurer, float cursor, const std::vector<PlacedFloat>& floats,
+           const css::ComputedStyle& paragraph)
+      : available_(available_width), measurer_(measurer), cursor_(cursor), floats_(floats),
+        strut_(used_line_metrics(paragraph, measurer)),
+        strut_height_(strut_.ascent + strut_.descent + strut_.line_gap), builder_(strut_) {}
+
+  // Breaks the items into lines; returns them finished.
+  std::vector<TextLine> build_lines(std::vector<InlineItem>& items) {
+    for (InlineItem& item : items) {
+      std::visit([&](auto& value) { place(value); }, item);
+    }
+    builder_.finish_line();
+    return builder_.take_lines();
+  }
+
+  std::vector<PositionedLine> position_lines(std::vector<TextLine> lines) const {
+    std::vector<PositionedLine> positioned;
+    positioned.reserve(lines.size());
+    float y = 0.0f;
+    for (TextLine& line : lines) {
+      const Limits limits = limits_for(cursor_ + y, line.height);
+      const float x0 = limits.right > limits.left ? limits.left : 0.0f;
+      const float baseline = line.baseline.value_or(0.0f);
+      PositionedLine out;
+      out.y = y;
+      out.height = line.height;
+      out.width = line.width;
+      float advance = 0.0f;
+      for (LineRun& run : line.runs) {
+        if (!run.atomic) advance += run.gap;
+        advance += run.left_offset;
+        run.x = x0 + advance;
+        run.y_offset = run.vertical_offset + baseline - run.ascent;
+        advance += run.width + run.right_offset;
+      }
+      out.runs = std::move(line.runs);
+      positioned.push_back(std::move(out));
+      y += line.height;
+    }
+    return positioned;
+  }
+
+ private:
+  struct Limits {
+    float left = 0.0f;
+    float right = 0.0f;
+  };
+
+  // The room beside the floats that overlap the band [top, top + height).
+  Limits limits_for(float top, float height) const {
+    Limits limits{0.0f, available_};
+    const float bottom = top + height;
+    for (const PlacedFloat& f : floats_) {
+      if (!(f.y < bottom && f.y + f.height > top)) continue;
+      if (f.side == FloatSide::Left) limits.left = max_length(limits.left, f.x + f.width);
+      if (f.side == FloatSide::Right) limits.right = min_length(limits.right, f.x);
+    }
+    return limits;
+  }
+
+  // The current line's width beside the floats, were an item of `item_height` placed on it.
+  float line_room(float item_height) const {
+    const float top = cursor_ + builder_.finished_height();
+    const float height =
+        max_length(max_length(builder_.current_height(), item_height), max_length(strut_height_, 1.0f));
+    const Limits limits = limits_for(top, height);
+    return max_length(limits.right - limits.left, kMinLineWidth);
+  }
+
+  bool fits(float advance, float room) const {
+    return builder_.line_width() + builder_.new_run_gap() + advance <= room + kFitTolerance;
+  }
+
+  void take_space(float space_width) {
+    if (!builder_.line_has_runs()) return;
+    if (builder_.gap_state == GapState::LineStart) builder_.pending_gap = space_width;
+    if (builder_.gap_state == GapState::EdgePending) builder_.pending_gap += space_width;
+    builder_.gap_state = GapState::SpacePending;
+  }
+
+  void place(InlineEdge& edge) {
+    if (edge.is_start && builder_.line_has_runs() && !fits(edge.width, line_room(0.0f))) {
+      builder_.finish_line();
+      builder_.pending_gap = edge.width;
+      builder_.gap_state = GapState::EdgePending;
+    } else if (builder_.gap_state == GapState::LineStart) {
+      builder_.pending_gap = edge.width;
+      builder_.gap_state = GapState::EdgePending;
+    } else {
+      builder_.pending_gap += edge.width;
+    }
+  }
+
+  // The break stands at the end of its line, after the content but not after a space it follows, and ends the
+  // line; on an empty line it makes a line of its own.
+  void place(InlineLineBreak& line_break) {
+    builder_.append_run(blank_run(line_break.node_id, line_break.inline_ids, line_break.metrics));
+    builder_.finish_line();
+    builder_.gap_state = GapState::LineStart;
+  }
+
+  void place(AtomicInlineItem& box) {
+    // The pending gap: the space and edges before the box, or at the start of a line the edges of the inline
+    // elements the box opens (their padding stays before it).
+    float gap = builder_.new_run_gap();
+    builder_.gap_state = GapState::LineStart;
+    const float piece = box.left_offset + box.width + box.right_offset;
+    if (builder_.line_has_runs() &&
+        builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance) {
+      builder_.finish_line();
+      gap = 0.0f;
+    }
+    LineRun run;
+    run.inline_ids = std::move(box.inline_ids);
+    run.atomic_results = std::move(box.results);
+    run.atomic = true;
+    run.node_id = box.node_id;
+    run.width = box.width;
+    run.height = box.height;
+    run.left_offset = box.left_offset + gap;
+    run.right_offset = box.right_offset;
+    run.vertical_offset = box.vertical_offset;
+    run.ascent = box.ascent;
+    run.descent = box.descent;
+    run.line_gap = box.line_gap;
+    builder_.append_run(std::move(run));
+  }
+
+  void place(PreparedText& text) {
+    const css::ComputedStyle& style = *text.style;
+    const LineMetrics metrics{text.ascent, text.descent, text.line_gap};
+    const float item_height = text.ascent + text.descent + text.line_gap;
+    if (text.all_whitespace && !text.preserve_spaces) {
+      take_space(text.space_width);
+      return;
+    }
+    if (style.text.white_space == css::WhiteSpace::Pre) {
+      std::string_view rest = text.transformed_text;
+      bool first = true;
+      bool made_run = false;
+      while (true) {
+        const std::size_t feed = rest.find('\n');
+        const std::string_view piece = rest.substr(0, feed);
+        // Each line feed ends a line, an empty one too; after the last one no line begins.
+        if (!first) builder_.break_preformatted_line(text.node_id, text.context_ids, metrics);
+        if (!piece.empty()) {
+          const float gap = first ? builder_.new_run_gap() : 0.0f;
+          builder_.append_run(text_run(std::string(piece), gap, measurer_.measure_text_for_layout(piece, style),
+                                       text.node_id, text.context_ids, metrics));
+          made_run = true;
+        }
+        first = false;
+        if (feed == std::string_view::npos) break;
+        rest.remove_prefix(feed + 1);
+      }
+      if (made_run) builder_.gap_state = GapState::LineStart;
+      return;
+    }
+    if (text.no_wrap) {
+      builder_.append_unwrapped_text(text.collapsed_text, measurer_.measure_text_for_layout(text.collapsed_text, style),
+                                     text.node_id, text.context_ids, metrics);
+      builder_.gap_state = GapState::LineStart;
+      return;
+    }
+    if (text.starts_with_whitespace) take_space(text.space_width);
+    const bool may_break_words = may_break_within_words(style);
+    WordSegmentIterator segments(text.collapsed_text, style.text.word_break);
+    while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
+      const float width = measurer_.measure_text_for_layout(segment->text, style);
+      float room = line_room(item_height);
+      if (builder_.line_has_runs() && !fits(width, room)) {
+        builder_.finish_line();
+        builder_.gap_state = GapState::LineStart;
+        room = line_room(item_height);
+      }
+      if (!builder_.line_has_runs() && width > room + kFitTolerance && may_break_words) {
+        builder_.break_word_to_fit(segment->text, style, measurer_, room, text.node_id, text.context_ids, metrics);
+        continue;
+      }
+      builder_.append_run(text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
+                                   text.context_ids, metrics));
+      if (segment->ends_word && segments.has_next()) {
+        builder_.pending_gap = text.space_width;
+        builder_.gap_state = GapState::SpacePending;
+      } else {
+        builder_.gap_state = GapState::LineStart;
+      }
+    }
+    if (text.ends_with_whitespace) take_space(text.space_width);
+  }
+
+  float available_;
+  const TextMeasurer& measurer_;
+  float cursor_;
+  const std::vector<PlacedFloat>& floats_;
+  LineMetrics strut_;
+  float strut_height_;
+  LineBuilder builder_;
+};
+
+// The shift that aligns a line by text-align; the slack may be negative.
+float alignment_shift(css::TextAlign align, bool rtl, float slack) {
+  switch (align) {
+    case css::TextAlign::Start:
+    case css::TextAlign::Justify: return rtl ? slack : 0.0f;  // justify aligns like start, never stretches
+    case css::TextAlign::End: return rtl ? 0.0f : slack;
+    case css::TextAlign::Left: return 0.0f;
+    case css::TextAlign::Right: return slack;
+    case css::TextAlign::Center: return slack * 0.5f;
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
+                     const std::vector<PlacedFloat>& floats) {
+  std::vector<InlineItem> items;
+  const std::vector<InlineEntry> outermost = outermost_entries(host, entries);
+  for (const InlineEntry& entry : outermost) {
+    collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, items, &maps);
+  }
+  if (items.empty()) return;
+
+  const NodeId first = outermost.front().node_id;
+  const css::ComputedStyle& paragraph = host.computed_style(host.parent_of(first).value_or(first));
+  const bool horizontal = paragraph.writing_mode == css::WritingMode::HorizontalTb;
+  const bool rtl = horizontal && paragraph.direction == css::Direction::Rtl;
+
+  LineFlow flow(available_width, measurer, cursor, floats, paragraph);
+  std::vector<TextLine> built = flow.build_lines(items);
+  items.clear();
+  if (paragraph.line_clamp && built.size() > *paragraph.line_clamp) built.resize(*paragraph.line_clamp);
+  std::vector<PositionedLine> lines = flow.position_lines(std::move(built));
+
+  for (PositionedLine& line : lines) {
+    if (horizontal) resolve_bidi_runs(line, rtl ? 1 : 0);
+    const float shift = alignment_shift(paragraph.text.align, rtl, available_width - line.width);
+    if (shift != 0.0f) {
+      for (PositionedRun& run : line.runs) run.x += shift;
+    }
+  }
+
+  // Each node's box: the union of its pieces, for inline elements at any depth below them.
+  NodeBoxes boxes;
+  for (const PositionedLine& line : lines) {
+    for (const PositionedRun& placed : line.runs) {
+      const float top = cursor + line.y + placed.y_offset;
+      NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
+      if (placed.blank) {
+        // A break's box is its font's height on the baseline, without the leading of its line height.
+        const LineMetrics font = measurer.line_metrics(host.computed_style(placed.node_id));
+        const float baseline = top + placed.ascent;
+        box.top = baseline - font.ascent;
+        box.bottom = baseline + font.descent;
+      }
+      union_node_rect(boxes, placed.node_id, box);
+      for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
+    }
+  }
+
+  std::unordered_set<NodeId> replaced_lists;
+  for (PositionedLine& line : lines) {
+    for (PositionedRun& placed : line.runs) {
+      const float top = cursor + line.y + placed.y_offset;
+      LineRun& run = placed;
+      if (run.blank) continue;
+      if (run.atomic) {
+        if (run.atomic_results) {
+          translate_layout_maps(*run.atomic_results, origin_x + placed.x, origin_y + top);
+          merge_layout_maps(maps, std::move(*run.atomic_results));
+        }
+        continue;
+      }
+      const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
+      std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
+      // A container laid out again in the same pass (flex and grid measure first) records its text once.
+      if (replaced_lists.insert(run.node_id).second) list.clear();
+      list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
+    }
+  }
+
+  for (NodeId id : boxes.order) {
+    const NodeBoxes::Box& box = boxes.boxes.at(id);
+    float parent_x = origin_x;
+    float parent_y = origin_y;
+    // Relative to the content origin of its parent's box when the parent has one in this run (the position
+    // pass adds the parent's border and padding back), else to the container's content box.
+    if (const std::optional<NodeId> parent = host.parent_of(id)) {
+      if (const auto found = boxes.boxes.find(*parent); found != boxes.boxes.end()) {
+        const BoxMetrics edges = resolve_box_metrics(host.computed_style(*parent), available_width);
+        parent_x += found->second.left + edges.border.left + edges.padding.left;
+        parent_y += found->second.top + edges.border.top + edges.padding.top;
+      }
+    }
+    const css::ComputedStyle& style = host.computed_style(id);
+    Rect rect{origin_x + box.left, origin_y + box.top, box.right - box.left, box.bottom - box.top};
+    if (style.position == css::PositionKind::Relative) {
+      // A relatively positioned inline box moves by its insets, its content with it; the lines stay as they are.
+      // Percentages of the height have no definite basis inside a line.
+      const auto [dx, dy] = relative_shift(style, available_width, false, 0.0f);
+      rect.x += dx;
+      rect.y += dy;
+      if (auto offsets = resolve_relative_insets(style, available_width, false, 0.0f)) {
+        maps.relative_offsets.insert_or_assign(id, *offsets);
+      }
+    }
+    record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
+  }
+
+  if (!lines.empty()) cursor += lines.back().y + lines.back().height;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,48 @@
+// Line flow: an inline run of a block container turned into inline items, broken into lines that narrow
+// beside floats, sized with the paragraph's strut, cut by line-clamp, reordered for bidirectional text,
+// aligned by text-align, and recorded as boxes and text fragments into the container's maps.
+#pragma once
+
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/inline/text_lines.h"
+
+namespace morva::web {
+
+// A run placed on its line: the run record with its x and its y within the line set. Lines keep their runs in
+// place when they are positioned, so no run is moved or copied for it.
+using PositionedRun = LineRun;
+
+struct PositionedLine {
+  std::vector<PositionedRun> runs;
+  float y = 0.0f;  // from the top of the first line
+  float height = 0.0f;
+  float width = 0.0f;
+};
+
+// The boxes of one run's nodes, in the order they were first seen.
+struct NodeBoxes {
+  struct Box {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+  };
+  std::unordered_map<NodeId, Box> boxes;
+  std::vector<NodeId> order;
+};
+
+// Stores a new node's box, or grows a known one to cover `box` (a NaN side keeps the stored value).
+void union_node_rect(NodeBoxes& boxes, NodeId id, const NodeBoxes::Box& box);
+
+// Lays out one inline run whose container's content box starts at (origin_x, origin_y) in layout coordinates:
+// `cursor` (in the content box, advanced past the lines) is where the run starts, `floats` the container's
+// floats so far. Within one call a text node's first fragment replaces what an earlier layout recorded for it.
+void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+                     float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
+                     const std::vector<PlacedFloat>& floats);
+
+}  // namespace morva::web

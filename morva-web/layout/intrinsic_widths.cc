@@ -1,0 +1,370 @@
+#include "morva-web/layout/intrinsic_widths.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "morva-base/utf8.h"
+#include "morva-css/values/resolve_px.h"
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/grid/grid_flow.h"
+#include "morva-web/layout/inline/inline_items.h"
+#include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/replaced/intrinsic_size.h"
+#include "morva-web/layout/resolved_length.h"
+#include "morva-web/layout/text_preparation.h"
+
+namespace morva::web {
+namespace {
+
+using Kind = css::LengthPercentageAuto::Kind;
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+
+bool has_kind(const std::optional<css::LengthPercentageAuto>& value, Kind kind) {
+  return value && value->kind == kind;
+}
+
+bool is_definite_kind(const std::optional<css::LengthPercentageAuto>& value) {
+  return has_kind(value, Kind::Length) || has_kind(value, Kind::Percentage) || has_kind(value, Kind::Calc);
+}
+
+bool is_flex(css::Display display) { return display == css::Display::Flex || display == css::Display::InlineFlex; }
+
+// A box's horizontal frame (borders and paddings) and its margins, auto margins counting 0.
+struct Frame {
+  BoxMetrics metrics;
+  float frame = 0.0f;
+  float margins = 0.0f;
+};
+Frame frame_of(const css::ComputedStyle& style, float available) {
+  Frame f;
+  f.metrics = resolve_box_metrics(style, available);
+  f.frame = f.metrics.horizontal_frame();
+  const ResolvedSides margin = resolved_margin(style);
+  f.margins = margin[3].resolve(available) + margin[1].resolve(available);
+  return f;
+}
+
+float resolved_length(const css::LengthPercentageAuto& value, const css::ComputedStyle& style) {
+  return css::resolve_px(value.length, style.font.size);
+}
+
+// Contributions are limited to the room when the box clips, or when its min-width resolves to 0 or less.
+float limit_to_room(const css::ComputedStyle& style, float content, float available, float frame) {
+  if (!(available > 0.0f)) return content;
+  bool limited = style.overflow.x != css::OverflowKind::Visible;
+  if (!limited && is_definite_kind(style.min_width)) {
+    const std::optional<float> min = definite_size(style.min_width, available, style.font.size);
+    limited = min && *min <= 0.0f;
+  }
+  return limited ? min_length(content, max_length(available - frame, 0.0f)) : content;
+}
+
+class IntrinsicWidths {
+ public:
+  IntrinsicWidths(const LayoutHost& host, const TextMeasurer& measurer, LayoutMaps* memo)
+      : host_(host), measurer_(measurer), memo_(memo) {}
+
+  float min_content(NodeId id, float available) {
+    return memoised(id, available, false, [&] { return compute_min_content(id, available); });
+  }
+  float max_content(NodeId id, float available) {
+    return memoised(id, available, true, [&] { return compute_max_content(id, available); });
+  }
+
+  float min_contribution(NodeId id, float available) {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    const Frame f = frame_of(style, available);
+    if (const std::optional<float> control = control_min_content_width(host_, id, available, measurer_)) {
+      return *control + f.frame + f.margins;
+    }
+    return clamp_min_content_contribution(style, min_content(id, available), available, f.frame) + f.frame +
+           f.margins;
+  }
+
+  float max_contribution(NodeId id, float available) {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    const Frame f = frame_of(style, available);
+    if (const std::optional<float> control = control_max_content_width(host_, id, available, measurer_)) {
+      return *control + f.frame + f.margins;
+    }
+    float content = 0.0f;
+    if (is_definite_kind(style.width) && f.metrics.width) {
+      content = *f.metrics.width;
+    } else {
+      content = max_content(id, available);
+    }
+    content = limit_to_room(style, content, available, f.frame);
+    return clamp_width(style, available, f.frame, content) + f.frame + f.margins;
+  }
+
+ private:
+  template <typename Compute>
+  float memoised(NodeId id, float available, bool max, Compute&& compute) {
+    if (memo_ == nullptr) return compute();
+    const IntrinsicWidthKey key{id, std::bit_cast<std::uint32_t>(available), max};
+    if (auto found = memo_->intrinsic_widths.find(key); found != memo_->intrinsic_widths.end()) return found->second;
+    const float width = compute();
+    memo_->intrinsic_widths.insert_or_assign(key, width);
+    return width;
+  }
+
+  // A flex container's items side by side (their contributions and the gaps between them), or the widest.
+  template <typename Contribution>
+  float flex_items_width(NodeId id, const css::ComputedStyle& style, bool side_by_side, Contribution&& contribution) {
+    const std::vector<NodeId> items = collect_grid_items(host_, id);
+    if (items.empty()) return 0.0f;
+    float sum = 0.0f;
+    float widest = 0.0f;
+    for (NodeId item : items) {
+      const float width = contribution(item);
+      sum += width;
+      widest = max_length(widest, width);
+    }
+    return side_by_side ? sum + static_cast<float>(items.size() - 1) * style.column_gap : widest;
+  }
+
+  // A child in an inline run with a fixed width counts as its outer width.
+  std::optional<float> fixed_outer_width(NodeId id, float available) const {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    if (!has_kind(style.width, Kind::Length)) return std::nullopt;
+    const Frame f = frame_of(style, available);
+    if (!f.metrics.width) return std::nullopt;
+    return *f.metrics.width + f.frame + f.margins;
+  }
+
+  float compute_min_content(NodeId id, float available) {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    if (is_flex(style.display)) {
+      const bool row = style.flex_direction == css::FlexDirection::Row ||
+                       style.flex_direction == css::FlexDirection::RowReverse;
+      return flex_items_width(id, style, row && style.flex_wrap == css::FlexWrap::Nowrap,
+                              [&](NodeId item) { return min_contribution(item, available); });
+    }
+    const std::vector<FlowItem> groups = collect_flow_items(host_, id);
+    if (groups.empty()) return text_min_content_width(host_, id, available, measurer_);
+    float widest = 0.0f;
+    for (const FlowItem& group : groups) {
+      switch (group.kind) {
+        case FlowItem::Kind::Block: widest = max_length(widest, min_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::OutOfFlow: break;
+        case FlowItem::Kind::InlineRun:
+          for (const InlineEntry& entry : outermost_entries(host_, group.entries)) {
+            float width = 0.0f;
+            switch (entry.kind) {
+              case InlineKind::Text:
+                width = text_min_content_width(host_, entry.node_id, available, measurer_);
+                break;
+              case InlineKind::InlineBox:
+              case InlineKind::Atomic:
+                width = fixed_outer_width(entry.node_id, available)
+                            .value_or(min_contribution(entry.node_id, available));
+                break;
+              case InlineKind::ForcedBreak: break;
+            }
+            widest = max_length(widest, width);
+          }
+          break;
+      }
+    }
+    return widest;
+  }
+
+  float compute_max_content(NodeId id, float available) {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    if (const std::optional<float> control = control_max_content_width(host_, id, available, measurer_)) {
+      return *control;
+    }
+    if (has_kind(style.width, Kind::Length)) return resolved_length(*style.width, style);
+    if (const std::optional<std::string_view> text = host_.node_text(id)) {
+      const PreparedText item = prepare_text_run({}, id, *text, style, measurer_);
+      return measurer_.measure_text_for_layout(item.preserve_spaces ? item.transformed_text : item.collapsed_text,
+                                               style);
+    }
+    if (is_flex(style.display)) {
+      const bool column = style.flex_direction == css::FlexDirection::Column ||
+                          style.flex_direction == css::FlexDirection::ColumnReverse;
+      return flex_items_width(id, style, !column, [&](NodeId item) { return max_contribution(item, available); });
+    }
+    float widest = 0.0f;
+    for (const FlowItem& group : collect_flow_items(host_, id)) {
+      switch (group.kind) {
+        case FlowItem::Kind::Block:
+        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::OutOfFlow: break;
+        case FlowItem::Kind::InlineRun: widest = max_length(widest, widest_line(group.entries, available)); break;
+      }
+    }
+    return widest;
+  }
+
+  // The widest line of an inline run broken only at forced breaks; a space at a line's end never counts.
+  float widest_line(std::span<const InlineEntry> entries, float available) {
+    float widest = 0.0f;
+    float line = 0.0f;
+    float pending_space = 0.0f;
+    bool has_content = false;
+    const auto add = [&](float width) {
+      line += pending_space + width;
+      pending_space = 0.0f;
+      has_content = true;
+    };
+    for (const InlineEntry& entry : outermost_entries(host_, entries)) {
+      switch (entry.kind) {
+        case InlineKind::ForcedBreak:
+          widest = max_length(widest, line);
+          line = pending_space = 0.0f;
+          has_content = false;
+          break;
+        case InlineKind::InlineBox:
+        case InlineKind::Atomic: {
+          const float width =
+              fixed_outer_width(entry.node_id, available).value_or(max_contribution(entry.node_id, available));
+          if (width > 0.0f) add(width);
+          break;
+        }
+        case InlineKind::Text: {
+          const std::optional<std::string_view> text = host_.node_text(entry.node_id);
+          if (!text || text->empty()) break;
+          const css::ComputedStyle& style = host_.computed_style(entry.node_id);
+          const PreparedText item = prepare_text_run({}, entry.node_id, *text, style, measurer_);
+          if (item.preserve_spaces) {
+            add(measurer_.measure_text_for_layout(item.transformed_text, style));
+          } else {
+            std::string_view trimmed = item.collapsed_text;
+            while (!trimmed.empty() && is_layout_white_space(trimmed.front())) trimmed.remove_prefix(1);
+            while (!trimmed.empty() && is_layout_white_space(trimmed.back())) trimmed.remove_suffix(1);
+            if (item.starts_with_whitespace && has_content) pending_space = item.space_width;
+            if (!trimmed.empty()) add(measurer_.measure_text_for_layout(trimmed, style));
+          }
+          if (item.ends_with_whitespace && has_content) pending_space = item.space_width;
+          break;
+        }
+      }
+    }
+    return max_length(widest, line);
+  }
+
+  const LayoutHost& host_;
+  const TextMeasurer& measurer_;
+  LayoutMaps* memo_;
+};
+
+}  // namespace
+
+float min_content_width(const LayoutHost& host, NodeId id, float available_width, const TextMeasurer& measurer,
+                        LayoutMaps* memo) {
+  return IntrinsicWidths(host, measurer, memo).min_content(id, available_width);
+}
+
+float max_content_width(const LayoutHost& host, NodeId id, float available_width, const TextMeasurer& measurer,
+                        LayoutMaps* memo) {
+  return IntrinsicWidths(host, measurer, memo).max_content(id, available_width);
+}
+
+float min_content_contribution(const LayoutHost& host, NodeId id, float available_width,
+                               const TextMeasurer& measurer, LayoutMaps* memo) {
+  return IntrinsicWidths(host, measurer, memo).min_contribution(id, available_width);
+}
+
+float max_content_contribution(const LayoutHost& host, NodeId id, float available_width,
+                               const TextMeasurer& measurer, LayoutMaps* memo) {
+  return IntrinsicWidths(host, measurer, memo).max_contribution(id, available_width);
+}
+
+float text_min_content_width(const LayoutHost& host, NodeId id, float available_width,
+                             const TextMeasurer& measurer) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  if (const std::optional<float> control = control_min_content_width(host, id, available_width, measurer)) {
+    return *control;
+  }
+  if (has_kind(style.width, Kind::Length)) return resolved_length(*style.width, style);
+  const std::optional<std::string_view> text = host.node_text(id);
+  if (!text) return 0.0f;
+  const PreparedText item = prepare_text_run({}, id, *text, style, measurer);
+  const std::string_view shown = item.preserve_spaces ? item.transformed_text : item.collapsed_text;
+  if (item.no_wrap) return measurer.measure_text_for_layout(shown, style);
+  return widest_word_segment(shown, style, measurer);
+}
+
+float widest_word_segment(std::string_view shown, const css::ComputedStyle& style, const TextMeasurer& measurer) {
+  float widest = 0.0f;
+  std::size_t word_start = 0;
+  const auto measure_word = [&](std::size_t end) {
+    if (end > word_start) {
+      for (const std::string_view piece : find_line_breaks(shown.substr(word_start, end - word_start),
+                                                           style.text.word_break)) {
+        widest = max_length(widest, measurer.measure_text_for_layout(piece, style));
+      }
+    }
+  };
+  for (std::size_t at = 0; at < shown.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(shown, at);
+    if (base::is_unicode_white_space(c.code_point)) {
+      measure_word(at);
+      word_start = at + c.length;
+    }
+    at += c.length;
+  }
+  measure_word(shown.size());
+  return widest;
+}
+
+std::optional<float> control_max_content_width(const LayoutHost& host, NodeId id, float available_width,
+                                               const TextMeasurer& measurer) {
+  const css::ComputedStyle& style = host.computed_style(id);
+  Frame f = frame_of(style, available_width);
+  if (!apply_intrinsic_box(host, id, available_width, style, f.metrics, &measurer)) return std::nullopt;
+  if (has_kind(style.width, Kind::Percentage) || has_kind(style.width, Kind::Calc)) {
+    const std::optional<IntrinsicSize> intrinsic = host.intrinsic_size(id);
+    const std::vector<std::string> labels = host.option_labels(id);
+    if (const std::optional<float> width = intrinsic_control_width(
+            {host.element_kind(id), host.node_text(id), host.size(id), host.cols(id), labels,
+             intrinsic ? intrinsic->width : std::nullopt},
+            measurer)) {
+      return clamp_width(style, available_width, f.frame, *width);
+    }
+  }
+  if (f.metrics.width) return *f.metrics.width;
+  return max_length(available_width - f.margins - f.frame, 0.0f);
+}
+
+std::optional<float> control_min_content_width(const LayoutHost& host, NodeId id, float available_width,
+                                               const TextMeasurer& measurer) {
+  const std::optional<float> max = control_max_content_width(host, id, available_width, measurer);
+  if (!max) return std::nullopt;
+  const ElementKind kind = host.element_kind(id);
+  if (kind.is(TagKind::Select) || kind.is(TagKind::Textarea) || kind.is_input(ControlKind::Text)) return 0.0f;
+  const css::ComputedStyle& style = host.computed_style(id);
+  if (has_kind(style.width, Kind::Percentage)) return 0.0f;
+  if (has_kind(style.width, Kind::Calc) && std::fabs(style.width->percentage) > kLayoutEpsilon) {
+    return max_length(style.width->length_px, 0.0f);
+  }
+  return max;
+}
+
+float clamp_min_content_contribution(const css::ComputedStyle& style, float content, float available_width,
+                                     float frame) {
+  content = limit_to_room(style, content, available_width, frame);
+  const bool border_box = style.box_sizing == css::BoxSizing::BorderBox;
+  float lower = 0.0f;
+  if (has_kind(style.min_width, Kind::Length)) {
+    lower = resolved_length(*style.min_width, style);
+  } else if (has_kind(style.min_width, Kind::Calc)) {
+    lower = style.min_width->length_px;
+    if (style.min_width->percentage != 0.0f) lower = max_length(lower, 0.0f);
+  }
+  if (border_box) lower = max_length(lower - frame, 0.0f);
+  float upper = kNoLimit;
+  if (has_kind(style.max_width, Kind::Length)) {
+    upper = resolved_length(*style.max_width, style);
+  } else if (has_kind(style.max_width, Kind::Calc) && std::fabs(style.max_width->percentage) <= kLayoutEpsilon) {
+    upper = style.max_width->length_px;
+  }
+  if (border_box && upper != kNoLimit) upper = max_length(upper - frame, 0.0f);
+  return max_length(min_length(content, upper), lower);
+}
+
+}  // namespace morva::web

@@ -1,0 +1,373 @@
+#include "morva-web/layout/placement.h"
+
+#include <cmath>
+
+#include "morva-web/dom/element_kind.h"
+#include "morva-web/layout/absolute_box.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/grid/grid_alignment.h"
+#include "morva-web/layout/relative_insets.h"
+
+namespace morva::web {
+namespace {
+
+float max0(float value) { return max_length(value, 0.0f); }
+
+bool is_out_of_flow(const css::ComputedStyle& style) {
+  return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
+}
+
+bool is_column(css::FlexDirection direction) { return static_cast<std::uint8_t>(direction) > 1; }
+bool is_reversed(css::FlexDirection direction) { return (static_cast<std::uint8_t>(direction) & 1) != 0; }
+
+ViewNode* live(NodeMap& nodes, NodeId id) {
+  const auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
+
+// Places each child at its final placement, its displacement measured from its reference placement.
+void place_items(const PlacementContext& context, NodeId container, const std::vector<ItemPlacement>& reference,
+                 const std::vector<ItemPlacement>& final_placements, Vec2 origin, float width_basis,
+                 bool height_definite, float height_basis, Vec2 displacement, Vec2 cb_displacement) {
+  std::unordered_map<NodeId, Vec2> reference_by_id;
+  reference_by_id.reserve(reference.size());
+  for (const ItemPlacement& p : reference) reference_by_id.emplace(p.node_id, Vec2{p.x, p.y});
+  for (const ItemPlacement& p : final_placements) {
+    const auto box = context.boxes.boxes.find(p.node_id);
+    if (box == context.boxes.boxes.end()) continue;
+    Vec2 shift;
+    if (const ViewNode* child = live(context.nodes, p.node_id)) {
+      const auto [dx, dy] = relative_shift(child->computed_style, width_basis, height_definite, height_basis);
+      shift = {dx, dy};
+    }
+    const auto ref = reference_by_id.find(p.node_id);
+    const Vec2 reference_position = ref == reference_by_id.end() ? Vec2{p.x, p.y} : ref->second;
+    place_box(context, p.node_id, box->second, origin, Vec2{p.x, p.y} + shift, reference_position,
+              {p.width, p.height}, displacement, cb_displacement);
+  }
+  place_out_of_flow(context, container, origin, displacement, cb_displacement);
+}
+
+// A positioned child goes by its own record; without one its subtree moves with the containing block.
+void place_positioned_child(const PlacementContext& context, NodeId child, Vec2 origin, Vec2 displacement,
+                            Vec2 cb_displacement) {
+  if (context.boxes.boxes.contains(child)) {
+    place_node(context, child, origin, displacement, cb_displacement);
+  } else {
+    translate_subtree(context.nodes, child, cb_displacement.x, cb_displacement.y);
+  }
+}
+
+}  // namespace
+
+bool is_replaced_tag(const ViewNode& node) {
+  const std::optional<ReplacedKind> kind = replaced_kind(node.tag.kind());
+  return kind && *kind != ReplacedKind::Object && *kind != ReplacedKind::Embed;
+}
+
+ContentDistribution distribute_content(css::JustifyContent justify, float free_space, float gap, std::size_t count) {
+  const float n = static_cast<float>(count);
+  switch (justify) {
+    case css::JustifyContent::FlexStart: break;
+    case css::JustifyContent::FlexEnd: return {free_space, gap};
+    case css::JustifyContent::Center: return {free_space * 0.5f, gap};
+    case css::JustifyContent::SpaceBetween:
+      if (count >= 2) return {0.0f, gap + free_space / (n - 1.0f)};
+      break;
+    case css::JustifyContent::SpaceAround:
+      if (count > 0) return {free_space / n * 0.5f, gap + free_space / n};
+      break;
+    case css::JustifyContent::SpaceEvenly: return {free_space / (n + 1.0f), gap + free_space / (n + 1.0f)};
+  }
+  return {0.0f, gap};
+}
+
+std::optional<css::JustifyContent> as_justify_content(css::AlignContent align) {
+  switch (align) {
+    case css::AlignContent::Stretch: return std::nullopt;
+    case css::AlignContent::FlexStart: return css::JustifyContent::FlexStart;
+    case css::AlignContent::FlexEnd: return css::JustifyContent::FlexEnd;
+    case css::AlignContent::Center: return css::JustifyContent::Center;
+    case css::AlignContent::SpaceBetween: return css::JustifyContent::SpaceBetween;
+    case css::AlignContent::SpaceAround: return css::JustifyContent::SpaceAround;
+    case css::AlignContent::SpaceEvenly: return css::JustifyContent::SpaceEvenly;
+  }
+  return std::nullopt;
+}
+
+std::vector<ItemPlacement> place_flex_lines(const FlexLayout& layout) {
+  const std::size_t n = layout.lines.size();
+  const bool column = is_column(layout.direction);
+  const bool wrap_reverse = layout.wrap == css::FlexWrap::WrapReverse;
+
+  // Lines along the cross axis.
+  float lines_total = 0.0f;
+  for (const FlexLine& line : layout.lines) lines_total += line.cross_size;
+  if (n > 0) lines_total += static_cast<float>(n - 1) * layout.cross_gap;
+  const float cross_free = max0(layout.cross_size - lines_total);
+  const bool stretch = layout.align_content == css::AlignContent::Stretch;
+  const float extra = stretch && n > 0 ? cross_free / static_cast<float>(n) : 0.0f;
+  ContentDistribution lines{0.0f, layout.cross_gap};
+  if (const std::optional<css::JustifyContent> justify = as_justify_content(layout.align_content)) {
+    lines = distribute_content(*justify, cross_free, layout.cross_gap, n);
+    if (wrap_reverse && *justify == css::JustifyContent::FlexStart) lines.start = cross_free;
+    if (wrap_reverse && *justify == css::JustifyContent::FlexEnd) lines.start = 0.0f;
+  }
+  std::vector<float> line_offsets(n);
+  float running = lines.start;
+  for (std::size_t visit = 0; visit < n; ++visit) {
+    const std::size_t i = wrap_reverse ? n - 1 - visit : visit;
+    line_offsets[i] = running;
+    running += layout.lines[i].cross_size + extra + lines.step;
+  }
+
+  std::vector<ItemPlacement> placements;
+  for (std::size_t l = 0; l < n; ++l) {
+    const FlexLine& line = layout.lines[l];
+    const std::size_t k = line.items.size();
+    const float line_size = line.cross_size + extra;
+    const float gaps = k > 0 ? static_cast<float>(k - 1) * layout.main_gap : 0.0f;
+
+    // Auto main margins share what the items leave.
+    float base = 0.0f;
+    std::size_t auto_margins = 0;
+    for (const FlexItem& item : line.items) {
+      base += (item.auto_main_start ? 0.0f : item.margin_main_start) + item.main_size +
+              (item.auto_main_end ? 0.0f : item.margin_main_end);
+      auto_margins += static_cast<std::size_t>(item.auto_main_start) + static_cast<std::size_t>(item.auto_main_end);
+    }
+    const float auto_share = auto_margins > 0 ? max0(layout.main_size - (base + gaps)) / static_cast<float>(auto_margins)
+                                              : 0.0f;
+    std::vector<float> starts(k);
+    std::vector<float> ends(k);
+    float outer_total = 0.0f;
+    std::vector<float> outers(k);
+    for (std::size_t i = 0; i < k; ++i) {
+      const FlexItem& item = line.items[i];
+      starts[i] = item.auto_main_start ? auto_share : item.margin_main_start;
+      ends[i] = item.auto_main_end ? auto_share : item.margin_main_end;
+      outers[i] = starts[i] + item.main_size + ends[i];
+      outer_total += outers[i];
+    }
+    const float main_free = max0(layout.main_size - (outer_total + gaps));
+    const ContentDistribution items = distribute_content(layout.justify_content, main_free, layout.main_gap, k);
+    // A reversed direction starts at the right (or bottom) edge: the first item there, its end margin first.
+    std::vector<float> main_positions(k);
+    float offset = items.start;
+    for (std::size_t i = 0; i < k; ++i) {
+      main_positions[i] = is_reversed(layout.direction)
+                              ? layout.main_size - offset - ends[i] - line.items[i].main_size
+                              : offset + starts[i];
+      offset += outers[i] + items.step;
+    }
+
+    float baseline_reach = 0.0f;
+    for (const FlexItem& item : line.items) {
+      baseline_reach = max_length(baseline_reach, item.cross_size + item.margin_cross_start);
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+      const FlexItem& item = line.items[i];
+      const float cross_start = item.auto_cross_start ? 0.0f : item.margin_cross_start;
+      const float cross_end = item.auto_cross_end ? 0.0f : item.margin_cross_end;
+      const float size =
+          item.stretch
+              ? max_length(min_length(max0(line_size - cross_start - cross_end), item.max_cross_size), item.min_cross_size)
+              : item.cross_size;
+      const float outer = cross_start + size + cross_end;
+      float start_margin = cross_start;
+      if (item.auto_cross_start) {
+        start_margin += item.auto_cross_end ? max0(line_size - outer) * 0.5f : max0(line_size - outer);
+      } else if (!item.auto_cross_end) {
+        switch (item.align) {
+          case css::AlignItems::FlexEnd: start_margin += line_size - outer; break;
+          case css::AlignItems::Center: start_margin += (line_size - outer) * 0.5f; break;
+          case css::AlignItems::Baseline: start_margin += max0(baseline_reach - item.cross_size); break;
+          default: break;
+        }
+      }
+      const float cross = line_offsets[l] + start_margin;
+      const float main = main_positions[i];
+      if (column) {
+        placements.push_back({item.node_id, cross, main, size, item.main_size});
+      } else {
+        placements.push_back({item.node_id, main, cross, item.main_size, size});
+      }
+    }
+  }
+  return placements;
+}
+
+void place_node(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement, Vec2 cb_displacement) {
+  const auto box = context.boxes.boxes.find(id);
+  if (box == context.boxes.boxes.end()) return;
+  const Vec2 position{box->second.x, box->second.y};
+  place_box(context, id, box->second, origin, position, position, {box->second.width, box->second.height},
+            displacement, cb_displacement);
+}
+
+Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
+                           const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,
+                           const std::optional<Fragment>& current, bool replaced) {
+  const float x = border_box.x;
+  const float y = border_box.y;
+  const float w = border_box.width;
+  const float h = border_box.height;
+  Fragment fragment;
+  fragment.border_rect = border_box;
+  fragment.padding_rect = {x + box.border.left, y + box.border.top, max0(w - box.border.horizontal()),
+                           max0(h - box.border.vertical())};
+  fragment.content_rect = {fragment.padding_rect.x + box.padding.left, fragment.padding_rect.y + box.padding.top,
+                           max0(w - box.border.horizontal() - box.padding.horizontal()),
+                           max0(h - box.border.vertical() - box.padding.vertical())};
+  fragment.margin_rect = {x - box.margin.left, y - box.margin.top, w + box.margin.horizontal(),
+                          h + box.margin.vertical()};
+  fragment.z_index = box.z_index.value_or(0);
+  const Rect& padding = fragment.padding_rect;
+  fragment.scrollable_overflow = border_box;
+  if (replaced) return fragment;
+  if (const auto extent = scroll_extents.find(id); extent != scroll_extents.end()) {
+    fragment.scrollable_overflow = {padding.x, padding.y, max_length(extent->second.content_width, padding.width),
+                                    max_length(extent->second.content_height, padding.height)};
+  } else if (current) {
+    const Rect& overflow = current->scrollable_overflow;
+    if (overflow.width > current->padding_rect.width || overflow.height > current->padding_rect.height) {
+      fragment.scrollable_overflow = {padding.x, padding.y, overflow.width, overflow.height};
+    }
+  }
+  return fragment;
+}
+
+void place_box(const PlacementContext& context, NodeId id, const LayoutBox& box, Vec2 origin, Vec2 position,
+               Vec2 reference, Vec2 size, Vec2 displacement, Vec2 cb_displacement) {
+  Vec2 moved_by = displacement + (position - reference);
+  Vec2 corner = origin + position;
+  Vec2 child_cb_displacement = cb_displacement;
+  ViewNode* node = live(context.nodes, id);
+  if (node) {
+    const css::ComputedStyle& style = node->computed_style;
+    if (is_out_of_flow(style)) {
+      moved_by = style.position == css::PositionKind::Fixed ? Vec2{} : cb_displacement;
+      corner = Vec2{box.x, box.y} + moved_by;
+    }
+    if (establishes_containing_block(style)) child_cb_displacement = moved_by;
+    const Rect border_box{corner.x, corner.y, size.x, size.y};
+    node->x = corner.x;
+    node->y = corner.y;
+    node->width = size.x;
+    node->height = size.y;
+    node->layout_fragment =
+        fragment_from_box(border_box, box, context.scroll_extents, id, node->layout_fragment, is_replaced_tag(*node));
+    if (box.overflow_x != css::OverflowKind::Visible || box.overflow_y != css::OverflowKind::Visible) {
+      node->overflow_x = box.overflow_x;
+      node->overflow_y = box.overflow_y;
+    }
+  }
+  const Vec2 content{corner.x + box.border.left + box.padding.left, corner.y + box.border.top + box.padding.top};
+  place_children(context, id, content, size, moved_by, child_cb_displacement);
+}
+
+void place_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 size, Vec2 displacement,
+                    Vec2 cb_displacement) {
+  const auto own = context.boxes.boxes.find(id);
+  const LayoutBox* box = own == context.boxes.boxes.end() ? nullptr : &own->second;
+  const auto content_size = [&](float border_width, float border_height) {
+    return Vec2{max0(border_width - box->border.horizontal() - box->padding.horizontal()),
+                max0(border_height - box->border.vertical() - box->padding.vertical())};
+  };
+
+  if (const auto flex = context.boxes.flex.find(id); flex != context.boxes.flex.end()) {
+    FlexLayout sized = flex->second;
+    if (box) {
+      const Vec2 content = content_size(size.x, size.y);
+      const bool column = is_column(sized.direction);
+      sized.main_size = column ? content.y : content.x;
+      sized.cross_size = column ? content.x : content.y;
+    }
+    const float width_basis = box ? content_size(size.x, size.y).x : 0.0f;
+    place_items(context, id, place_flex_lines(flex->second), place_flex_lines(sized), origin, width_basis,
+                flex->second.percent_height_definite, flex->second.percent_height, displacement, cb_displacement);
+    return;
+  }
+  if (const auto grid = context.boxes.grid.find(id); grid != context.boxes.grid.end()) {
+    GridLayout sized = grid->second;
+    if (box) {
+      const Vec2 content = content_size(size.x, size.y);
+      sized.width = content.x;
+      sized.height = content.y;
+      if (sized.definite_height) sized.definite_height = content.y;
+    }
+    place_items(context, id, align_grid_items(grid->second, context.boxes), align_grid_items(sized, context.boxes),
+                origin, sized.width, sized.definite_height.has_value(), sized.definite_height.value_or(0.0f),
+                displacement, cb_displacement);
+    return;
+  }
+  if (const auto list = context.boxes.placements.find(id); list != context.boxes.placements.end()) {
+    for (const ChildPlacement& p : list->second) {
+      const auto child = context.boxes.boxes.find(p.node_id);
+      if (child == context.boxes.boxes.end()) continue;
+      place_box(context, p.node_id, child->second, origin, {p.x, p.y}, {p.x, p.y}, {p.width, p.height},
+                displacement, cb_displacement);
+    }
+    place_out_of_flow(context, id, origin, displacement, cb_displacement);
+    return;
+  }
+  place_flow_children(context, id, origin, displacement, cb_displacement);
+}
+
+void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement,
+                       Vec2 cb_displacement) {
+  ViewNode* node = live(context.nodes, id);
+  if (!node) return;
+  const std::vector<NodeId> children = node->children;
+  for (NodeId child_id : children) {
+    const ViewNode* child = live(context.nodes, child_id);
+    if (!child) continue;
+    if (is_out_of_flow(child->computed_style)) {
+      place_positioned_child(context, child_id, origin, displacement, cb_displacement);
+    } else if (child->computed_style->display == css::Display::Contents) {
+      place_out_of_flow(context, child_id, origin, displacement, cb_displacement);
+    }
+  }
+}
+
+void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement,
+                         Vec2 cb_displacement) {
+  ViewNode* node = live(context.nodes, id);
+  if (!node) return;
+  const std::vector<NodeId> children = node->children;
+  for (NodeId child_id : children) {
+    const ViewNode* child = live(context.nodes, child_id);
+    if (!child) continue;
+    if (is_out_of_flow(child->computed_style)) {
+      place_positioned_child(context, child_id, origin, displacement, cb_displacement);
+    } else if (context.boxes.boxes.contains(child_id)) {
+      place_node(context, child_id, origin, displacement, cb_displacement);
+    } else if (child->computed_style->display == css::Display::Contents) {
+      place_flow_children(context, child_id, origin, displacement, cb_displacement);
+    }
+  }
+}
+
+void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy) {
+  if (std::fabs(dx) <= kLayoutEpsilon && std::fabs(dy) <= kLayoutEpsilon) return;
+  std::vector<NodeId> pending{id};
+  while (!pending.empty()) {
+    ViewNode* node = live(nodes, pending.back());
+    pending.pop_back();
+    if (!node) continue;
+    node->x += dx;
+    node->y += dy;
+    if (Fragment* f = node->layout_fragment ? &*node->layout_fragment : nullptr) {
+      f->border_rect = moved(f->border_rect, dx, dy);
+      f->content_rect = moved(f->content_rect, dx, dy);
+      f->padding_rect = moved(f->padding_rect, dx, dy);
+      f->margin_rect = moved(f->margin_rect, dx, dy);
+      f->scrollable_overflow = moved(f->scrollable_overflow, dx, dy);
+    }
+    pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+  }
+}
+
+}  // namespace morva::web

@@ -1,0 +1,79 @@
+// Placement: the position pass's walk over the box tree the size pass recorded. It writes every reached node's
+// border box and fragment into the document, moving boxes where a container's final size differs from the one
+// the size pass used (flex lines and grid tracks are distributed again), and carries the displacement down so
+// that absolutely positioned boxes move with their containing block.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/size_pass_output.h"
+
+namespace morva::web {
+
+struct Vec2 {
+  float x = 0.0f;
+  float y = 0.0f;
+
+  friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+  friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+  friend bool operator==(Vec2, Vec2) = default;
+};
+
+// What every placement step reads and writes.
+struct PlacementContext {
+  NodeMap& nodes;
+  const LayoutBoxes& boxes;
+  const std::unordered_map<NodeId, ScrollExtent>& scroll_extents;
+};
+
+// Places the node from its box record (nothing without one), with the parent's content origin, its
+// displacement and the displacement of its containing block.
+void place_node(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement, Vec2 cb_displacement);
+
+// Places a node at `position` (relative to `origin`); the displacement grows by how far that is from
+// `reference`, where the size pass put it. Writes the node and places its children.
+void place_box(const PlacementContext& context, NodeId id, const LayoutBox& box, Vec2 origin, Vec2 position,
+               Vec2 reference, Vec2 size, Vec2 displacement, Vec2 cb_displacement);
+
+// Places the children of a box whose content box starts at `origin`.
+void place_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 size, Vec2 displacement,
+                    Vec2 cb_displacement);
+
+// The absolutely and fixed positioned children of a container, once its flow children are placed.
+void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement,
+                       Vec2 cb_displacement);
+
+// The children of a container with neither flex, grid nor block placements.
+void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement,
+                         Vec2 cb_displacement);
+
+// Where the first of `count` tracks, lines or items starts and how far apart they are, once `free_space` is
+// distributed by justify-content (the flex and grid forms agree).
+struct ContentDistribution {
+  float start = 0.0f;
+  float step = 0.0f;
+};
+[[nodiscard]] ContentDistribution distribute_content(css::JustifyContent justify, float free_space, float gap,
+                                                     std::size_t count);
+// align-content as the justify-content keyword that distributes the same way; none for stretch.
+[[nodiscard]] std::optional<css::JustifyContent> as_justify_content(css::AlignContent align);
+
+// Distributes a flex container's lines along the cross axis and each line's items along the main axis; one
+// placement per item, in line order and item order, relative to the container's content box.
+[[nodiscard]] std::vector<ItemPlacement> place_flex_lines(const FlexLayout& layout);
+
+// Moves a node and all its descendants; a move of at most 1.1920929e-7 on both axes changes nothing.
+void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy);
+
+// Tags whose scrollable overflow is their border box, whatever the size pass measured inside them: img, svg,
+// canvas, video, audio and iframe.
+[[nodiscard]] bool is_replaced_tag(const ViewNode& node);
+
+// A fragment for a box placed at `border_box`; `current` is the size pass's fragment of the node, if any.
+[[nodiscard]] Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
+                                         const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,
+                                         const std::optional<Fragment>& current, bool replaced);
+
+}  // namespace morva::web

@@ -1,0 +1,317 @@
+#include "morva-web/layout/position_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "morva-base/utf8.h"
+#include "morva-web/layout/absolute_box.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/paint_order.h"
+#include "morva-web/layout/placement.h"
+#include "morva-web/layout/relative_insets.h"
+#include "morva-web/layout/resolved_length.h"
+
+namespace morva::web {
+namespace {
+
+bool is_zero(const Rect& r) { return r.x == 0.0f && r.y == 0.0f && r.width == 0.0f && r.height == 0.0f; }
+
+bool border_box_is_zero(const ViewNode& node) {
+  return node.x == 0.0f && node.y == 0.0f && node.width == 0.0f && node.height == 0.0f;
+}
+
+Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
+
+bool clips(const ViewNode& node) {
+  return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
+}
+
+const ViewNode* live(const NodeMap& nodes, NodeId id) {
+  const auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+void reset_geometry(ViewNode& node) {
+  node.x = node.y = node.width = node.height = 0.0f;
+  node.text_fragments.clear();
+  node.layout_fragment.reset();
+  node.overflow_x = node.overflow_y = css::OverflowKind::Visible;
+  node.sticky_scroll_container.reset();
+  node.sticky_top.reset();
+  node.sticky_right.reset();
+  node.sticky_bottom.reset();
+  node.sticky_left.reset();
+  node.sticky_translate_x = node.sticky_translate_y = 0.0f;
+}
+
+std::array<float, 4> as_array(const RelativeOffsets& o) { return {o.top, o.right, o.bottom, o.left}; }
+
+// Parent-link depths, each node's walk stopping at an ancestor already measured.
+class Depths {
+ public:
+  explicit Depths(const NodeMap& nodes) : nodes_(nodes) {}
+
+  std::uint64_t of(NodeId id) {
+    std::vector<NodeId> chain;
+    std::uint64_t base = 0;
+    for (NodeId at = id;;) {
+      if (const auto known = depth_.find(at); known != depth_.end()) {
+        base = known->second;
+        break;
+      }
+      const ViewNode* node = live(nodes_, at);
+      if (!node || !node->parent) {
+        depth_.emplace(at, 0);
+        break;
+      }
+      chain.push_back(at);
+      if (!live(nodes_, *node->parent)) {
+        base = 1;  // the link to a parent that is not live still counts
+        depth_.emplace(chain.back(), 1);
+        chain.pop_back();
+        break;
+      }
+      if (chain.size() > nodes_.size()) break;  // parent links in a cycle
+      at = *node->parent;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth_.emplace(*it, ++base);
+    return depth_.at(id);
+  }
+
+ private:
+  const NodeMap& nodes_;
+  std::unordered_map<NodeId, std::uint64_t> depth_;
+};
+
+// The containing block of an absolutely or fixed positioned node, from the geometry already final above it.
+Rect containing_block(const NodeMap& nodes, const ViewNode& node, const SizePassOutput& sizes) {
+  const Rect viewport{0.0f, 0.0f, sizes.viewport_width, sizes.viewport_height};
+  if (node.computed_style->position == css::PositionKind::Fixed) return viewport;
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = live(nodes, *up);
+    if (!ancestor) break;
+    if (establishes_containing_block(ancestor->computed_style)) {
+      if (ancestor->layout_fragment) return ancestor->layout_fragment->padding_rect;
+      return {ancestor->x, ancestor->y, ancestor->width, ancestor->height};
+    }
+    up = ancestor->parent;
+  }
+  return viewport;
+}
+
+// How far the nearest placed ancestor with a size-pass box moved from where the size pass put it.
+std::pair<float, float> ancestor_displacement(const NodeMap& nodes, const ViewNode& node,
+                                              const SizePassOutput& sizes) {
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = live(nodes, *up);
+    if (!ancestor) break;
+    const auto fragment = sizes.fragments.find(*up);
+    if (!border_box_is_zero(*ancestor) && fragment != sizes.fragments.end() &&
+        !is_zero(fragment->second.border_rect)) {
+      return {ancestor->x - fragment->second.border_rect.x, ancestor->y - fragment->second.border_rect.y};
+    }
+    up = ancestor->parent;
+  }
+  return {0.0f, 0.0f};
+}
+
+// Boxes the placement walk did not reach: positioned ones against their containing block, the others moved
+// with their nearest placed ancestor.
+void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
+  // Only boxes still without geometry and with a fragment that has some are placed here. Placing one writes
+  // that node alone, so the choice can be made before any is placed.
+  std::vector<std::tuple<std::uint64_t, ViewNode*, const Fragment*>> order;
+  Depths depths(document.nodes);
+  for (const auto& [id, fragment] : sizes.fragments) {
+    const auto found = document.nodes.find(id);
+    if (found == document.nodes.end() || !border_box_is_zero(found->second) || is_zero(fragment.border_rect)) {
+      continue;
+    }
+    order.emplace_back(depths.of(id), &found->second, &fragment);
+  }
+  // Ancestors first, so each node reads its ancestors' final geometry.
+  std::ranges::stable_sort(order, {}, [](const auto& entry) { return std::get<0>(entry); });
+  for (const auto& [depth, node_pointer, fragment] : order) {
+    ViewNode& node = *node_pointer;
+    const Fragment& f = *fragment;
+    Rect border;
+    const css::ComputedStyle& style = node.computed_style;
+    if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
+      const Rect cb = containing_block(document.nodes, node, sizes);
+      border = resolve_absolute_box(style, f.border_rect.x - cb.x, f.border_rect.y - cb.y, f.border_rect.width,
+                                    f.border_rect.height, cb, std::nullopt);
+    } else {
+      const auto [dx, dy] = ancestor_displacement(document.nodes, node, sizes);
+      border = moved(f.border_rect, dx, dy);
+    }
+    node.x = border.x;
+    node.y = border.y;
+    node.width = border.width;
+    node.height = border.height;
+    const float dx = border.x - f.border_rect.x;
+    const float dy = border.y - f.border_rect.y;
+    Fragment placed = f;
+    placed.border_rect = border;
+    placed.content_rect = moved(f.content_rect, dx, dy);
+    placed.padding_rect = moved(f.padding_rect, dx, dy);
+    placed.margin_rect = moved(f.margin_rect, dx, dy);
+    placed.scrollable_overflow = moved(f.scrollable_overflow, dx, dy);
+    node.layout_fragment = placed;
+  }
+}
+
+}  // namespace
+
+std::uint64_t node_depth(const ViewDocument& document, NodeId id) { return Depths(document.nodes).of(id); }
+
+std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments) {
+  std::vector<PositionedTextFragment> runs;
+  if (fragments.empty()) return runs;
+  PositionedTextFragment run = fragments.front();
+  run.space_before = 0.0f;
+  for (const PositionedTextFragment& next : fragments.subspan(1)) {
+    if (std::fabs(next.y - run.y) <= 0.5f && next.x + 0.5f >= run.x + run.width) {
+      if (next.space_before > 0.0f && !run.text.empty() &&
+          !base::is_unicode_white_space(base::decode_utf8_before(run.text, run.text.size()).code_point)) {
+        run.text.push_back(' ');
+      }
+      run.text += next.text;
+      run.width = max_length(run.width, next.x + next.width - run.x);
+      continue;
+    }
+    runs.push_back(std::move(run));
+    run = next;
+    run.space_before = 0.0f;
+  }
+  runs.push_back(std::move(run));
+  return runs;
+}
+
+void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {
+  if (const auto node = document.nodes.find(id); node != document.nodes.end()) {
+    node->second.text_fragments = std::move(fragments);
+  }
+}
+
+Rect scroll_container_extent(const NodeMap& nodes, NodeId id) {
+  const ViewNode* container = live(nodes, id);
+  if (!container || !container->layout_fragment) return {};
+  const Rect& p = container->layout_fragment->padding_rect;
+  const ResolvedSides padding = resolved_padding(container->computed_style);
+  const auto end_padding = [&](const ResolvedLength& side) {
+    switch (side.kind) {
+      case ResolvedLength::Kind::Px:
+      case ResolvedLength::Kind::Percent:
+      case ResolvedLength::Kind::Calc: return side.resolve(p.width);
+      default: return 0.0f;
+    }
+  };
+  const float pr = end_padding(padding[1]);
+  const float pb = end_padding(padding[2]);
+  float ex = p.width;
+  float ey = p.height;
+  std::vector<NodeId> pending(container->children.rbegin(), container->children.rend());
+  while (!pending.empty()) {
+    const ViewNode* node = live(nodes, pending.back());
+    pending.pop_back();
+    if (!node) continue;
+    if (node->layout_fragment) {
+      const Rect& m = node->layout_fragment->margin_rect;
+      ex = max_length(ex, m.x + m.width - p.x + pr);
+      ey = max_length(ey, m.y + m.height - p.y + pb);
+    }
+    if (!clips(*node)) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+  }
+  return {p.x, p.y, ex, ey};
+}
+
+namespace {
+
+// The offsets of one relatively positioned node against its nearest ancestor's content box (its own when no
+// ancestor has a fragment); none for any other node.
+std::optional<RelativeOffsets> relative_offsets_of(const ViewDocument& document, const ViewNode& node) {
+  if (node.computed_style->position != css::PositionKind::Relative) return std::nullopt;
+  const Fragment* basis = nullptr;
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = live(document.nodes, *up);
+    if (!ancestor) break;
+    if (ancestor->layout_fragment) {
+      basis = &*ancestor->layout_fragment;
+      break;
+    }
+    up = ancestor->parent;
+  }
+  if (!basis && node.layout_fragment) basis = &*node.layout_fragment;
+  if (!basis) return std::nullopt;
+  const Rect& content = basis->content_rect;
+  return resolve_relative_insets(node.computed_style, content.width, true, content.height);
+}
+
+}  // namespace
+
+void apply_relative_offsets(ViewDocument& document) {
+  std::vector<std::pair<NodeId, RelativeOffsets>> records;
+  for (const auto& [id, node] : document.nodes) {
+    if (auto offsets = relative_offsets_of(document, node)) records.emplace_back(id, *offsets);
+  }
+  for (const auto& [id, offsets] : records) document.resolved_offsets.insert_or_assign(id, as_array(offsets));
+}
+
+void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids) {
+  for (NodeId id : ids) {
+    const ViewNode* node = live(document.nodes, id);
+    if (!node) continue;
+    if (auto offsets = relative_offsets_of(document, *node)) {
+      document.resolved_offsets.insert_or_assign(id, as_array(*offsets));
+    }
+  }
+}
+
+void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
+  NodeMap& nodes = document.nodes;
+  for (auto& [id, node] : nodes) reset_geometry(node);
+
+  document.resolved_offsets.clear();
+  for (const auto& [id, offsets] : sizes.relative_offsets) document.resolved_offsets.emplace(id, as_array(offsets));
+
+  for (const auto& [id, fragment] : sizes.fragments) {
+    if (const auto node = nodes.find(id); node != nodes.end()) node->second.layout_fragment = fragment;
+  }
+  for (const auto& [id, overflow] : sizes.overflow) {
+    if (const auto node = nodes.find(id); node != nodes.end()) {
+      node->second.overflow_x = overflow.x;
+      node->second.overflow_y = overflow.y;
+    }
+  }
+
+  place_node(PlacementContext{nodes, sizes.boxes, sizes.scroll_extents}, sizes.placement_root, {}, {}, {});
+  place_unreached(document, sizes);
+
+  for (auto& [id, node] : nodes) {
+    if (clips(node) && node.layout_fragment) node.layout_fragment->scrollable_overflow = scroll_container_extent(nodes, id);
+  }
+
+  for (const auto& [id, fragments] : sizes.text_fragments) {
+    if (!nodes.contains(id)) continue;
+    set_text_fragments(document, id, fragments);
+  }
+
+  for (const StickyEntry& entry : sizes.sticky_entries) {
+    const auto found = nodes.find(entry.node_id);
+    if (found == nodes.end()) continue;
+    ViewNode& node = found->second;
+    node.sticky_scroll_container = entry.scroll_container;
+    node.sticky_top = entry.top;
+    node.sticky_right = entry.right;
+    node.sticky_bottom = entry.bottom;
+    node.sticky_left = entry.left;
+    node.sticky_translate_x = node.sticky_translate_y = 0.0f;
+  }
+
+  assign_paint_order(document);
+
+  apply_relative_offsets(document);
+}
+
+}  // namespace morva::web

@@ -1,0 +1,38 @@
+// The position pass: turns what the size pass measured into the final geometry on every node of the document
+// (border box, fragment, overflow, sticky fields, text fragments), then paint order and the offsets of
+// relatively positioned nodes. The paint step (`build_paint_records`) runs after it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/size_pass_output.h"
+
+namespace morva::web {
+
+void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
+
+// The number of parent links from the node up to the top (0 for a node that is not live or has no parent); a
+// parent that is not live ends the walk, its link counted.
+[[nodiscard]] std::uint64_t node_depth(const ViewDocument& document, NodeId id);
+
+// Text fragments on one line that touch (within half a pixel) joined into runs, as text is painted; a joined
+// fragment with space before it adds one space unless the run already ends in white space.
+[[nodiscard]] std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments);
+
+// Replaces a live node's text fragments; nothing for an id without a live node.
+void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments);
+
+// The scrollable overflow of a scroll container from its placed descendants: its padding box grown by every
+// descendant's margin box and the container's end paddings, not looking inside nested scroll containers.
+[[nodiscard]] Rect scroll_container_extent(const NodeMap& nodes, NodeId id);
+
+// Records the offsets of every relatively positioned node against its nearest ancestor's content box (its own
+// when no ancestor has a fragment) into the document's resolved offsets.
+void apply_relative_offsets(ViewDocument& document);
+// The same for the nodes of `ids` alone.
+void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids);
+
+}  // namespace morva::web

@@ -1,0 +1,596 @@
+#include "morva-web/layout/table/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/box_metrics.h"
+
+namespace morva::web {
+namespace {
+
+using css::Display;
+
+struct TableRow {
+  std::optional<NodeId> node;  // none for an anonymous row of cells placed directly in the table
+  std::vector<NodeId> cells;
+};
+
+struct RowGroup {
+  std::optional<NodeId> node;
+  std::vector<TableRow> rows;
+};
+
+// The column ranges [start, end) of one row that cells from rows above already cover, sorted and disjoint.
+// Only rows that exist are tracked, so a row span larger than the table costs nothing.
+class CoveredColumns {
+ public:
+  // The first column at or after `column` that no range covers.
+  [[nodiscard]] std::uint64_t first_free(std::uint64_t column) const {
+    for (const auto& [start, end] : ranges_) {
+      if (start > column) break;
+      if (column < end) column = end;
+    }
+    return column;
+  }
+  void cover(std::uint64_t start, std::uint64_t end) {
+    const auto at = std::ranges::lower_bound(ranges_, start, {}, &std::pair<std::uint64_t, std::uint64_t>::first);
+    ranges_.insert(at, {start, end});
+  }
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+};
+
+std::vector<TableRow> group_rows(const LayoutHost& host, NodeId group) {
+  std::vector<TableRow> rows;
+  for (NodeId child : host.layout_children(group)) {
+    if (host.computed_style(child).display == Display::TableRow) {
+      rows.push_back({child, row_cell_children(host, child)});
+    }
+  }
+  return rows;
+}
+
+// The table's groups in row order: header groups, then body groups (a lone row and a run of cells placed
+// directly in the table each form one), then footer groups.
+std::vector<RowGroup> row_structure(const LayoutHost& host, NodeId table) {
+  std::vector<RowGroup> head;
+  std::vector<RowGroup> body;
+  std::vector<RowGroup> foot;
+  std::optional<TableRow> pending;
+  const auto close_pending = [&] {
+    if (pending) body.push_back({std::nullopt, {std::move(*pending)}});
+    pending.reset();
+  };
+  for (NodeId child : host.layout_children(table)) {
+    switch (host.computed_style(child).display) {
+      case Display::TableRow:
+        close_pending();
+        body.push_back({std::nullopt, {{child, row_cell_children(host, child)}}});
+        break;
+      case Display::TableCell:
+        if (!pending) pending.emplace();
+        pending->cells.push_back(child);
+        break;
+      case Display::TableHeaderGroup:
+        close_pending();
+        head.push_back({child, group_rows(host, child)});
+        break;
+      case Display::TableRowGroup:
+        close_pending();
+        body.push_back({child, group_rows(host, child)});
+        break;
+      case Display::TableFooterGroup:
+        close_pending();
+        foot.push_back({child, group_rows(host, child)});
+        break;
+      default: break;
+    }
+  }
+  close_pending();
+  std::vector<RowGroup> groups = std::move(head);
+  for (RowGroup& group : body) groups.push_back(std::move(group));
+  for (RowGroup& group : foot) groups.push_back(std::move(group));
+  return groups;
+}
+
+float row_specified_height(const LayoutHost& host, const TableRow& row, std::optional<float> basis) {
+  if (!row.node) return 0.0f;
+  const css::ComputedStyle& style = host.computed_style(*row.node);
+  if (!style.height) return 0.0f;
+  using Kind = css::LengthPercentageAuto::Kind;
+  const float percent_basis = basis.value_or(0.0f);
+  switch (style.height->kind) {
+    case Kind::Length: return definite_size(style.height, 0.0f, style.font.size).value_or(0.0f);
+    case Kind::Percentage: return percent_basis * style.height->percentage / 100.0f;
+    case Kind::Calc: return style.height->length_px + percent_basis * style.height->percentage / 100.0f;
+    default: return 0.0f;
+  }
+}
+
+// The widest border meeting on one edge of the collapsed grid; a hidden border wins over every other.
+struct CollapsedEdge {
+  float width = 0.0f;
+  bool hidden = false;
+
+  void meet(const css::Border& border) {
+    if (border.style == css::BorderStyle::Hidden) hidden = true;
+    width = max_length(width, visible_border_width(border));
+  }
+  [[nodiscard]] float used() const { return hidden ? 0.0f : width; }
+};
+
+// One edge set per grid line: `across[r][c]` lies above row r in column c (r up to the row count), `down[r][c]`
+// left of column c in row r (c up to the column count).
+class CollapsedGrid {
+ public:
+  CollapsedGrid(std::size_t rows, std::size_t columns)
+      : rows_(rows), columns_(columns), across_((rows + 1) * columns), down_(rows * (columns + 1)) {}
+
+  // A box covering rows [r0, r1) and columns [c0, c1) meets the four edges around it.
+  void meet(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1, const css::Sides<css::Border>& border) {
+    for (std::size_t c = c0; c < c1; ++c) {
+      across(r0, c).meet(border.top);
+      across(r1, c).meet(border.bottom);
+    }
+    for (std::size_t r = r0; r < r1; ++r) {
+      down(r, c0).meet(border.left);
+      down(r, c1).meet(border.right);
+    }
+  }
+
+  // The widest used edge along each side of the box: what the box lays out half of.
+  [[nodiscard]] css::Sides<float> widest(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+    css::Sides<float> sides;
+    for (std::size_t c = c0; c < c1; ++c) {
+      sides.top = max_length(sides.top, across(r0, c).used());
+      sides.bottom = max_length(sides.bottom, across(r1, c).used());
+    }
+    for (std::size_t r = r0; r < r1; ++r) {
+      sides.left = max_length(sides.left, down(r, c0).used());
+      sides.right = max_length(sides.right, down(r, c1).used());
+    }
+    return sides;
+  }
+
+  [[nodiscard]] std::size_t rows() const { return rows_; }
+  [[nodiscard]] std::size_t columns() const { return columns_; }
+
+ private:
+  CollapsedEdge& across(std::size_t r, std::size_t c) { return across_[r * columns_ + c]; }
+  CollapsedEdge& down(std::size_t r, std::size_t c) { return down_[r * (columns_ + 1) + c]; }
+
+  std::size_t rows_;
+  std::size_t columns_;
+  std::vector<CollapsedEdge> across_;
+  std::vector<CollapsedEdge> down_;
+};
+
+// A copy of `style` whose borders are `widths` (a drawn style where a width is left, so layout counts it).
+css::ComputedStyle with_border_widths(const css::ComputedStyle& style, const css::Sides<float>& widths) {
+  css::ComputedStyle used = style;
+  const auto set = [](css::Border& border, float width) {
+    border.width = width;
+    if (width > 0.0f && (border.style == css::BorderStyle::None || border.style == css::BorderStyle::Hidden)) {
+      border.style = css::BorderStyle::Solid;
+    }
+    if (!(width > 0.0f)) border.style = css::BorderStyle::None;
+  };
+  set(used.border.top, widths.top);
+  set(used.border.right, widths.right);
+  set(used.border.bottom, widths.bottom);
+  set(used.border.left, widths.left);
+  return used;
+}
+
+// One laid-out cell: its box relative to the table's content origin, the row it starts in, the top its content
+// was laid out at, and how far its content has moved down inside it since.
+struct CellState {
+  NodeId id = 0;
+  std::size_t row = 0;
+  Rect box;
+  float laid_top = 0.0f;
+  float content_shift = 0.0f;
+  float content_height = 0.0f;
+  bool spans_rows = false;
+};
+
+class TableLayout {
+ public:
+  TableLayout(const TablePartContext& context, NodeId table, float x, float y, float content_width,
+              std::optional<float> definite_height)
+      : context_(context),
+        host_(context.host),
+        table_(table),
+        style_(context.host.computed_style(table)),
+        x_(x),
+        y_(y),
+        content_width_(max_length(content_width, 0.0f)),
+        definite_height_(definite_height) {}
+
+  DisplayLayoutSize run() {
+    build_row_structure();
+    if (rows_.empty()) return {content_width_, 0.0f};
+    count_columns();
+    obtain_column_widths();
+    if (style_.table_layout == css::TableLayout::Fixed) {
+      lay_out_fixed_rows();
+    } else {
+      lay_out_automatic_rows();
+      grow_rows_for_spans();
+    }
+    size_table();
+    place_captions();
+    record_child_boxes();
+    return {used_width_, used_height_};
+  }
+
+ private:
+  // Groups flattened into one row list; each group remembers its rows' range.
+  void build_row_structure() {
+    for (RowGroup& group : row_structure(host_, table_)) {
+      const std::size_t first = rows_.size();
+      for (TableRow& row : group.rows) rows_.push_back(std::move(row));
+      groups_.push_back({group.node, first, rows_.size()});
+    }
+  }
+
+  void count_columns() {
+    spacing_ = style_.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style_.border_spacing[0];
+    std::uint64_t widest = 0;
+    for (const TableRow& row : rows_) {
+      std::uint64_t sum = 0;
+      for (NodeId cell : row.cells) sum += std::max<std::uint32_t>(host_.colspan(cell), 1);
+      widest = std::max(widest, sum);
+    }
+    // At least one column, so a table whose rows hold no cells still has one to give its width to.
+    columns_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(widest, 1));
+    width_left_ = max_length(content_width_ - static_cast<float>(columns_ - 1) * spacing_, 0.0f);
+  }
+
+  void obtain_column_widths() {
+    std::vector<std::vector<NodeId>> cells;
+    cells.reserve(rows_.size());
+    for (const TableRow& row : rows_) cells.push_back(row.cells);
+    const TableColumnInput input{host_,          cells, columns_, width_left_, &context_.measurer, &context_.maps,
+                                 is_auto_size(style_.width)};
+    widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
+    widths_.resize(columns_, 0.0f);
+    prefix_.assign(widths_.size() + 1, 0.0f);
+    for (std::size_t i = 0; i < widths_.size(); ++i) prefix_[i + 1] = prefix_[i] + widths_[i];
+  }
+
+  // The widths of columns [start, end); columns past the last count 0.
+  [[nodiscard]] float column_sum(std::uint64_t start, std::uint64_t end) const {
+    const std::uint64_t last = widths_.size();
+    return prefix_[std::min(end, last)] - prefix_[std::min(start, last)];
+  }
+  [[nodiscard]] float column_x(std::uint64_t start) const {
+    return column_sum(0, start) + static_cast<float>(start) * spacing_;
+  }
+
+  void lay_out_cell(std::size_t row, NodeId cell, std::uint64_t start, std::uint32_t span, float top,
+                    bool spans_rows) {
+    const float x = column_x(start);
+    const float width = column_sum(start, start + span) + static_cast<float>(span - 1) * spacing_;
+    const float height = layout_table_cell(context_, cell, x_ + x, y_ + top, width, definite_height_);
+    cells_.push_back({cell, row, {x, top, width, height}, top, 0.0f, height, spans_rows});
+  }
+
+  // Aligns the single-row cells of a row (from `first_cell` on) to its height.
+  void align_row_cells(std::size_t first_cell, float row_height) {
+    for (std::size_t i = first_cell; i < cells_.size(); ++i) {
+      CellState& cell = cells_[i];
+      if (cell.spans_rows) continue;
+      align_in_row(cell, row_height);
+    }
+  }
+
+  void align_in_row(CellState& cell, float row_height) {
+    const float slack = row_height - cell.box.height;
+    cell.box.height = row_height;
+    if (!(slack > 0.0f)) return;
+    const css::VerticalAlign::Kind align = host_.computed_style(cell.id).vertical_align.kind;
+    if (align == css::VerticalAlign::Kind::Bottom) cell.content_shift += slack;
+    if (align == css::VerticalAlign::Kind::Middle) cell.content_shift += slack * 0.5f;
+  }
+
+  void lay_out_fixed_rows() {
+    float top = 0.0f;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const std::size_t first_cell = cells_.size();
+      std::uint64_t column = 0;
+      float height = row_specified_height(host_, rows_[r], definite_height_);
+      for (NodeId cell : rows_[r].cells) {
+        const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
+        lay_out_cell(r, cell, column, span, top, false);
+        height = max_length(height, cells_.back().box.height);
+        column += span;
+      }
+      row_tops_.push_back(top);
+      row_heights_.push_back(height);
+      align_row_cells(first_cell, height);
+      top += height + spacing_;
+    }
+  }
+
+  void lay_out_automatic_rows() {
+    std::vector<CoveredColumns> covered(rows_.size());
+    float top = 0.0f;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const std::size_t first_cell = cells_.size();
+      std::uint64_t column = 0;
+      float height = 0.0f;
+      for (NodeId cell : rows_[r].cells) {
+        const std::uint64_t start = covered[r].first_free(column);
+        const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
+        const std::uint32_t row_span = std::max<std::uint32_t>(host_.rowspan(cell), 1);
+        const std::size_t last_row = std::min<std::size_t>(r + row_span, rows_.size());
+        for (std::size_t covered_row = r; covered_row < last_row; ++covered_row) {
+          covered[covered_row].cover(start, start + span);
+        }
+        lay_out_cell(r, cell, start, span, top, row_span > 1);
+        if (row_span > 1) {
+          spans_.push_back({cells_.size() - 1, row_span});
+        } else {
+          height = max_length(height, cells_.back().box.height);
+        }
+        column = start + span;
+      }
+      height = max_length(height, row_specified_height(host_, rows_[r], definite_height_));
+      row_tops_.push_back(top);
+      row_heights_.push_back(height);
+      align_row_cells(first_cell, height);
+      top += height + spacing_;
+    }
+  }
+
+  // A cell spanning rows that are together shorter than it grows them all by the same share of the excess.
+  void grow_rows_for_spans() {
+    for (const auto& [cell_index, row_span] : spans_) {
+      CellState& spanning = cells_[cell_index];
+      const std::size_t first = spanning.row;
+      const std::size_t end = std::min<std::size_t>(first + row_span, rows_.size());
+      const std::size_t count = end - first;
+      const auto spanned_total = [&] {
+        float total = static_cast<float>(count - 1) * spacing_;
+        for (std::size_t r = first; r < end; ++r) total += row_heights_[r];
+        return total;
+      };
+      const float total = spanned_total();
+      if (spanning.content_height > total) {
+        const float growth = (spanning.content_height - total) / static_cast<float>(count);
+        for (std::size_t r = first; r < end; ++r) row_heights_[r] += growth;
+        for (std::size_t r = 1; r < rows_.size(); ++r) {
+          row_tops_[r] = row_tops_[r - 1] + row_heights_[r - 1] + spacing_;
+        }
+        for (CellState& cell : cells_) cell.box.y = row_tops_[cell.row];
+        for (CellState& cell : cells_) {
+          if (cell.spans_rows || cell.row < first || cell.row >= end) continue;
+          const float slack = row_heights_[cell.row] - cell.box.height;
+          const css::VerticalAlign::Kind align = host_.computed_style(cell.id).vertical_align.kind;
+          if (align == css::VerticalAlign::Kind::Bottom) cell.content_shift += slack;
+          if (align == css::VerticalAlign::Kind::Middle) cell.content_shift += slack * 0.5f;
+          cell.box.height = row_heights_[cell.row];
+        }
+      }
+      spanning.box.height = spanned_total();
+    }
+  }
+
+  void size_table() {
+    column_total_ = column_sum(0, columns_) + static_cast<float>(columns_ > 0 ? columns_ - 1 : 0) * spacing_;
+    rows_height_ = row_tops_.back() + row_heights_.back();
+    if (style_.table_layout == css::TableLayout::Fixed) {
+      used_width_ = max_length(content_width_, column_total_);
+    } else if (is_auto_size(style_.width)) {
+      used_width_ = min_length(column_total_, content_width_);
+    } else {
+      used_width_ = max_length(content_width_, column_total_);
+    }
+  }
+
+  void place_captions() {
+    std::vector<NodeId> top;
+    std::vector<NodeId> bottom;
+    for (NodeId child : host_.layout_children(table_)) {
+      const css::ComputedStyle& style = host_.computed_style(child);
+      if (style.display != Display::TableCaption) continue;
+      (style.caption_side == css::CaptionSide::Top ? top : bottom).push_back(child);
+    }
+    for (NodeId caption : top) {
+      const CaptionBox box = layout_table_caption(context_, caption, x_, y_, used_width_, top_captions_);
+      caption_boxes_.emplace(caption, box.border_box);
+      top_captions_ += box.outer_height;
+    }
+    float bottom_total = 0.0f;
+    for (NodeId caption : bottom) {
+      const CaptionBox box =
+          layout_table_caption(context_, caption, x_, y_, used_width_, rows_height_ + top_captions_ + bottom_total);
+      caption_boxes_.emplace(caption, box.border_box);
+      bottom_total += box.outer_height;
+    }
+    used_height_ = rows_height_ + top_captions_ + bottom_total;
+  }
+
+  // Every box below the table, relative to its content origin, moved below the top captions; cells' content
+  // follows its cell; rows and groups span the column total; the table keeps the list of its children's boxes.
+  void record_child_boxes() {
+    const float shift = top_captions_;
+    std::unordered_map<NodeId, Rect> boxes;
+    boxes.reserve(rows_.size() + groups_.size() + cells_.size() + caption_boxes_.size());
+    std::vector<Rect> row_boxes(rows_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      row_boxes[r] = {0.0f, row_tops_[r] + shift, column_total_, row_heights_[r]};
+    }
+    // A row is placed in its group's box, which starts at the group's first row.
+    std::vector<float> parent_top(rows_.size(), 0.0f);
+    for (const Group& group : groups_) {
+      if (!group.node || group.first >= group.end) continue;
+      const float top = row_boxes[group.first].y;
+      const Rect& last = row_boxes[group.end - 1];
+      const Rect box{0.0f, top, column_total_, last.y + last.height - top};
+      boxes.emplace(*group.node, box);
+      place_table_child(context_, *group.node, offset(box), x_, y_);
+      for (std::size_t r = group.first; r < group.end; ++r) parent_top[r] = top;
+    }
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (!rows_[r].node) continue;
+      boxes.emplace(*rows_[r].node, row_boxes[r]);
+      place_table_child(context_, *rows_[r].node, offset(row_boxes[r]), x_, y_ + parent_top[r]);
+    }
+    for (CellState& cell : cells_) {
+      cell.box.y += shift;
+      move_subtree_y(host_, cell.id, cell.box.y - cell.laid_top, context_.maps);
+      shift_subtree_y(host_, cell.id, cell.content_shift, context_.maps);
+      boxes.emplace(cell.id, cell.box);
+      const Rect absolute = offset(cell.box);
+      if (const std::optional<NodeId> row = rows_[cell.row].node) {
+        // A cell of a real row sits in that row; of an anonymous row, directly in the table.
+        place_table_child(context_, cell.id, absolute, x_, y_ + row_boxes[cell.row].y);
+      } else {
+        place_table_child(context_, cell.id, absolute, x_, y_);
+      }
+    }
+    for (const auto& [caption, box] : caption_boxes_) {
+      boxes.emplace(caption, box);
+      place_table_child(context_, caption, offset(box), x_, y_);
+    }
+    std::vector<ChildPlacement> placements;
+    for (NodeId child : host_.layout_children(table_)) {
+      if (const auto found = boxes.find(child); found != boxes.end()) {
+        const Rect& box = found->second;
+        placements.push_back({child, box.x, box.y, box.width, box.height});
+      }
+    }
+    context_.maps.boxes.placements.insert_or_assign(table_, std::move(placements));
+  }
+
+  [[nodiscard]] Rect offset(const Rect& box) const { return {x_ + box.x, y_ + box.y, box.width, box.height}; }
+
+  struct Group {
+    std::optional<NodeId> node;
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  struct RowSpan {
+    std::size_t cell = 0;
+    std::uint32_t rows = 0;
+  };
+
+  const TablePartContext& context_;
+  const LayoutHost& host_;
+  NodeId table_;
+  const css::ComputedStyle& style_;
+  float x_;
+  float y_;
+  float content_width_;
+  std::optional<float> definite_height_;
+
+  std::vector<TableRow> rows_;
+  std::vector<Group> groups_;
+  float spacing_ = 0.0f;
+  std::uint32_t columns_ = 0;
+  float width_left_ = 0.0f;
+  std::vector<float> widths_;
+  std::vector<float> prefix_;
+  std::vector<CellState> cells_;
+  std::vector<RowSpan> spans_;
+  std::vector<float> row_tops_;
+  std::vector<float> row_heights_;
+  float column_total_ = 0.0f;
+  float rows_height_ = 0.0f;
+  float used_width_ = 0.0f;
+  float used_height_ = 0.0f;
+  float top_captions_ = 0.0f;
+  std::unordered_map<NodeId, Rect> caption_boxes_;
+};
+
+}  // namespace
+
+std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collapsed_border_styles(
+    const LayoutHost& host, NodeId table) {
+  std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> styles;
+  const css::ComputedStyle& table_style = host.computed_style(table);
+  if (table_style.border_collapse != css::BorderCollapse::Collapse) return styles;
+
+  // Cells on the slot grid, as automatic layout places them: each in the first column its row leaves free.
+  struct PlacedCell {
+    NodeId id;
+    std::size_t r0, r1, c0, c1;
+  };
+  struct PlacedPart {
+    NodeId id;
+    std::size_t r0, r1;
+  };
+  std::vector<PlacedCell> cells;
+  std::vector<PlacedPart> rows;
+  std::vector<PlacedPart> groups;
+  std::vector<TableRow> row_list;
+  for (RowGroup& group : row_structure(host, table)) {
+    const std::size_t first = row_list.size();
+    for (TableRow& row : group.rows) row_list.push_back(std::move(row));
+    if (group.node) groups.push_back({*group.node, first, row_list.size()});
+  }
+  if (row_list.empty()) return styles;
+  const std::size_t row_count = row_list.size();
+  std::vector<CoveredColumns> covered(row_count);
+  std::size_t column_count = 1;
+  for (std::size_t r = 0; r < row_count; ++r) {
+    if (row_list[r].node) rows.push_back({*row_list[r].node, r, r + 1});
+    std::uint64_t column = 0;
+    for (NodeId cell : row_list[r].cells) {
+      const std::uint64_t start = covered[r].first_free(column);
+      const std::uint64_t end = start + std::max<std::uint32_t>(host.colspan(cell), 1);
+      const std::size_t last_row = std::min<std::size_t>(r + std::max<std::uint32_t>(host.rowspan(cell), 1), row_count);
+      for (std::size_t below = r + 1; below < last_row; ++below) covered[below].cover(start, end);
+      cells.push_back({cell, r, last_row, static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
+      column_count = std::max<std::size_t>(column_count, end);
+      column = end;
+    }
+  }
+
+  CollapsedGrid grid(row_count, column_count);
+  grid.meet(0, row_count, 0, column_count, table_style.border);
+  for (const PlacedPart& group : groups) grid.meet(group.r0, group.r1, 0, column_count, host.computed_style(group.id).border);
+  for (const PlacedPart& row : rows) grid.meet(row.r0, row.r1, 0, column_count, host.computed_style(row.id).border);
+  for (const PlacedCell& cell : cells) grid.meet(cell.r0, cell.r1, cell.c0, cell.c1, host.computed_style(cell.id).border);
+
+  const auto halves = [](css::Sides<float> widths) {
+    return css::Sides<float>{widths.top * 0.5f, widths.right * 0.5f, widths.bottom * 0.5f, widths.left * 0.5f};
+  };
+  styles.reserve(cells.size() + 1);
+  // Left and right from the first row, top and bottom the widest along the whole edge.
+  const css::Sides<float> first_row = grid.widest(0, 1, 0, column_count);
+  const css::Sides<float> outside = grid.widest(0, row_count, 0, column_count);
+  css::ComputedStyle used_table =
+      with_border_widths(table_style, halves({outside.top, first_row.right, outside.bottom, first_row.left}));
+  used_table.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(0.0f));
+  styles.emplace_back(table, std::make_shared<const css::ComputedStyle>(std::move(used_table)));
+  // Rows of alike cells give alike styles: each source style and border share is adjusted once.
+  using Key = std::tuple<const css::ComputedStyle*, float, float, float, float>;
+  std::map<Key, std::shared_ptr<const css::ComputedStyle>> adjusted;
+  for (const PlacedCell& cell : cells) {
+    const css::ComputedStyle& source = host.computed_style(cell.id);
+    const css::Sides<float> share = halves(grid.widest(cell.r0, cell.r1, cell.c0, cell.c1));
+    std::shared_ptr<const css::ComputedStyle>& used =
+        adjusted[Key{&source, share.top, share.right, share.bottom, share.left}];
+    if (!used) used = std::make_shared<const css::ComputedStyle>(with_border_widths(source, share));
+    styles.emplace_back(cell.id, used);
+  }
+  return styles;
+}
+
+DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
+                               std::optional<float> definite_height) {
+  return TableLayout(context, table, x, y, content_width, definite_height).run();
+}
+
+}  // namespace morva::web

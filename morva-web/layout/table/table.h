@@ -1,0 +1,33 @@
+// Table layout in the size pass: the row model (header, body and footer groups, anonymous rows), the column
+// count, the cells laid out at their columns' widths, row heights with specified heights and row spans,
+// vertical alignment in the row, and the captions above and below. `layout_by_display` sends tables here.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "morva-web/layout/display_layout.h"
+#include "morva-web/layout/table/cell_geometry.h"
+#include "morva-web/layout/table/column_widths.h"
+
+namespace morva::web {
+
+// Lays out a table whose content box starts at (x, y), `content_width` wide (the caller has taken its
+// paddings and borders off); `definite_height` is the basis of percentage row and cell heights. Returns the
+// table's used content width and height and records the boxes of its rows, groups, cells and captions, with
+// the list of its children's boxes under its id.
+// The styles a table whose borders collapse and its cells lay out with. A border between two cells is shared:
+// its width is the widest of the borders that meet there (the cells', the rows', the row groups' and, along the
+// outside, the table's; a hidden one makes it 0), and each side of it lays out half. The table keeps half of
+// its outer borders (the first row's for its left and right sides, the widest for its top and bottom) and has
+// no padding. Only border widths and styles change; a table whose borders do not collapse gives nothing.
+// Cells that share a style and their share of the borders share one adjusted style.
+[[nodiscard]] std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collapsed_border_styles(
+    const LayoutHost& host, NodeId table);
+
+[[nodiscard]] DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
+                                             float content_width, std::optional<float> definite_height);
+
+}  // namespace morva::web

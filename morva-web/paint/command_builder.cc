@@ -1,0 +1,392 @@
+#include "morva-web/paint/command_builder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "morva-web/paint/paint_stream.h"
+
+
+namespace morva::web {
+
+SvgPathItem clone_svg_path_paint(const SvgPathItem& path) { return path; }
+
+std::string_view unsupported_paint_message(UnsupportedPaintFamily family) {
+  switch (family) {
+    case UnsupportedPaintFamily::BackgroundImage: return "background-image does not have a replay command payload yet";
+    case UnsupportedPaintFamily::Border: return {};  // the builder never reports borders
+    case UnsupportedPaintFamily::BoxShadow: return "box-shadow does not have a replay command payload yet";
+    case UnsupportedPaintFamily::ClipPath: return "clip-path does not have a replay command payload yet";
+    case UnsupportedPaintFamily::ControlText: return "control text does not have a replay command payload yet";
+    case UnsupportedPaintFamily::FormControl: return "form controls do not have replay command payloads yet";
+    case UnsupportedPaintFamily::ListMarker: return "list markers do not have a replay command payload yet";
+    case UnsupportedPaintFamily::Outline: return "outline does not have a replay command payload yet";
+    case UnsupportedPaintFamily::TableBorder: return "collapsed table borders do not have replay command payloads yet";
+  }
+  return {};
+}
+
+namespace {
+
+// The item kinds the index keeps: everything before the hit-test regions.
+constexpr std::size_t kIndexedKinds = 21;
+constexpr std::size_t kBackgroundLayerKind = 7;
+constexpr std::size_t kTextRunKind = 10;
+constexpr std::uint32_t kNoItem = std::numeric_limits<std::uint32_t>::max();
+
+template <class T>
+constexpr std::size_t kind_of = [] {
+  std::size_t index = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::is_same_v<std::variant_alternative_t<I, PaintStreamItemKind>, T> ? (index = I, true) : false) || ...);
+  }(std::make_index_sequence<std::variant_size_v<PaintStreamItemKind>>{});
+  return index;
+}();
+
+const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
+
+bool is_text_control_or_select(RenderKind kind) {
+  return kind == RenderKind::TextInput || kind == RenderKind::TextArea || kind == RenderKind::Select;
+}
+
+// Opacity above 0; a NaN opacity is not.
+bool draws(float opacity) { return opacity > 0.0f; }
+
+// The stream's items by node: for each kind the node's last item, and every background layer and text run in
+// stream order. Node ids are dense, so the index is a vector by id.
+class PaintItemIndex {
+ public:
+  explicit PaintItemIndex(std::span<const PaintStreamItem> items) : items_(items) {
+    NodeId max_id = 0;
+    for (const PaintStreamItem& item : items) max_id = std::max(max_id, item.node_id);
+    if (!items.empty()) entries_.resize(static_cast<std::size_t>(max_id) + 1);
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+      const PaintStreamItem& item = items[i];
+      const std::size_t kind = item.kind.index();
+      if (kind >= kIndexedKinds) continue;
+      Entry& entry = entries_[item.node_id];
+      entry.last[kind] = i;
+      if (kind == kBackgroundLayerKind) entry.layers.push_back(i);
+      if (kind == kTextRunKind) entry.runs.push_back(i);
+    }
+  }
+
+  template <class T>
+  [[nodiscard]] const T* find(NodeId id) const {
+    const Entry* entry = entry_of(id);
+    if (entry == nullptr || entry->last[kind_of<T>] == kNoItem) return nullptr;
+    return std::get_if<T>(&items_[entry->last[kind_of<T>]].kind);
+  }
+
+  template <class T>
+  [[nodiscard]] bool has(NodeId id) const {
+    return find<T>(id) != nullptr;
+  }
+
+  template <class T, class Visit>
+  void for_each(NodeId id, Visit&& visit) const {
+    static_assert(kind_of<T> == kBackgroundLayerKind || kind_of<T> == kTextRunKind);
+    const Entry* entry = entry_of(id);
+    if (entry == nullptr) return;
+    for (std::uint32_t i : kind_of<T> == kTextRunKind ? entry->runs : entry->layers) {
+      visit(std::get<T>(items_[i].kind));
+    }
+  }
+
+ private:
+  struct Entry {
+    Entry() { last.fill(kNoItem); }
+    std::array<std::uint32_t, kIndexedKinds> last;
+    std::vector<std::uint32_t> layers;
+    std::vector<std::uint32_t> runs;
+  };
+
+  [[nodiscard]] const Entry* entry_of(NodeId id) const { return id < entries_.size() ? &entries_[id] : nullptr; }
+
+  std::span<const PaintStreamItem> items_;
+  std::vector<Entry> entries_;
+};
+
+template <class C, class T>
+C carry(const T& payload) {
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    return C{payload};
+  } else {
+    return C{std::make_shared<const T>(payload)};
+  }
+}
+
+// What a node opened, to be closed in reverse once its children are done.
+struct Opened {
+  NodeId id = 0;
+  std::int32_t paint_order = 0;
+  bool scroll = false;
+  bool overflow = false;
+  bool clip = false;
+  std::shared_ptr<const TransformItem> transform;
+  bool opacity = false;
+};
+
+class CommandBuilder {
+ public:
+  CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
+      : document_(document), paint_(paint), index_(items) {
+    fixed_roots_ = painted_fixed_roots(document, paint);
+    if (fixed_roots_.size() > 1) fixed_roots_ = children_in_paint_order(document, fixed_roots_);
+    for (NodeId id : fixed_roots_) {
+      if (id >= is_fixed_root_.size()) is_fixed_root_.resize(static_cast<std::size_t>(id) + 1, false);
+      is_fixed_root_[id] = true;
+    }
+  }
+
+  std::vector<WebPaintCommand> build() && {
+    // Each entry either opens a node (and schedules its children and its closing) or closes one.
+    struct Work {
+      NodeId id = 0;
+      bool forced = false;
+      bool close = false;
+      Opened opened;
+    };
+    std::vector<Work> work{{.id = document_.root}};
+    while (!work.empty()) {
+      Work next = std::move(work.back());
+      work.pop_back();
+      if (next.close) {
+        close(next.opened);
+        continue;
+      }
+      const ViewNode* node = openable(next.id, next.forced);
+      if (node == nullptr) continue;
+      Opened opened = open(*node);
+      work.push_back({.close = true, .opened = std::move(opened)});
+      // Pushed in reverse: the children come first, then (for the root) the fixed roots, then the closing.
+      if (!next.forced && next.id == document_.root) {
+        for (auto it = fixed_roots_.rbegin(); it != fixed_roots_.rend(); ++it) work.push_back({.id = *it, .forced = true});
+      }
+      if (!is_text_control_or_select(paint_.render_kind(node->node_id))) {
+        const std::vector<NodeId> children = children_in_paint_order(document_, node->children);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+          work.push_back({.id = *it, .forced = next.forced});
+        }
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // The node when it and its subtree paint here; null when they do not.
+  const ViewNode* openable(NodeId id, bool forced) const {
+    // A fixed root met by the ordinary walk is painted later, from the root.
+    if (!forced && id != document_.root && id < is_fixed_root_.size() && is_fixed_root_[id]) return nullptr;
+    const ViewNode* node = document_.node(id);
+    if (node == nullptr || node->kind.is_comment() || is_head_only_tag(node->tag)) return nullptr;
+    if (style_of(*node).display == css::Display::None) return nullptr;
+    if (!index_.has<NodeItem>(id)) return nullptr;
+    return node;
+  }
+
+  template <class C, class T>
+  void emit(const ViewNode& node, const T& payload) {
+    out_.push_back({carry<C>(payload), node.node_id, node.paint_order});
+  }
+
+  template <class C>
+  void emit_closing(const Opened& opened) {
+    out_.push_back({C{}, opened.id, opened.paint_order});
+  }
+
+  void report(const ViewNode& node, UnsupportedPaintFamily family) {
+    emit<paint_command::Unsupported>(node, UnsupportedPaint{unsupported_paint_message(family), family});
+  }
+
+  Opened open(const ViewNode& node) {
+    const NodeId id = node.node_id;
+    const css::ComputedStyle& style = style_of(node);
+    Opened opened{.id = id, .paint_order = node.paint_order};
+    emit<paint_command::BeginNode>(node, *index_.find<NodeItem>(id));
+    if (const OpacityItem* opacity = index_.find<OpacityItem>(id)) {
+      emit<paint_command::PushOpacity>(node, *opacity);
+      opened.opacity = true;
+    }
+    if (const TransformItem* transform = index_.find<TransformItem>(id)) {
+      opened.transform = std::make_shared<const TransformItem>(*transform);
+      out_.push_back({paint_command::PushTransform{opened.transform}, id, node.paint_order});
+    }
+    if (const ClipPathInsetItem* clip = index_.find<ClipPathInsetItem>(id)) {
+      emit<paint_command::PushClipPath>(node, *clip);
+      opened.clip = true;
+    }
+    // A hidden node keeps its scopes, so that its visible descendants paint inside them, but it reports and
+    // draws nothing itself.
+    if (style.visibility == css::Visibility::Visible) {
+      report_gaps(node, style);
+      if (draws(style.opacity)) emit_drawing(node);
+    }
+    if (const OverflowClipItem* overflow = index_.find<OverflowClipItem>(id)) {
+      emit<paint_command::PushOverflowClip>(node, *overflow);
+      opened.overflow = true;
+    }
+    if (const ScrollContainerItem* scroll = index_.find<ScrollContainerItem>(id)) {
+      emit<paint_command::BeginScrollContainer>(node, *scroll);
+      opened.scroll = true;
+    }
+    return opened;
+  }
+
+  void close(const Opened& opened) {
+    if (opened.scroll) emit_closing<paint_command::EndScrollContainer>(opened);
+    if (opened.overflow) emit_closing<paint_command::PopOverflowClip>(opened);
+    if (opened.clip) emit_closing<paint_command::PopClipPath>(opened);
+    if (opened.transform) out_.push_back({paint_command::PopTransform{opened.transform}, opened.id, opened.paint_order});
+    if (opened.opacity) emit_closing<paint_command::PopOpacity>(opened);
+    emit_closing<paint_command::EndNode>(opened);
+  }
+
+  // Properties the node declares that the stream holds no item for, whatever the reason (an unsupported value,
+  // an empty box, opacity 0).
+  void report_gaps(const ViewNode& node, const css::ComputedStyle& style) {
+    const NodeId id = node.node_id;
+    using Family = UnsupportedPaintFamily;
+    if (!style.background_image.empty() && !index_.has<BackgroundImageLayerItem>(id)) {
+      report(node, Family::BackgroundImage);
+    }
+    if (style.clip_path && style.clip_path->kind != css::ClipPath::Kind::None && !index_.has<ClipPathInsetItem>(id)) {
+      report(node, Family::ClipPath);
+    }
+    if (!style.box_shadow.empty() && !index_.has<BoxShadowsItem>(id)) report(node, Family::BoxShadow);
+    if (style.outline_width > 0.0f && style.outline_style != css::BorderStyle::None && !index_.has<OutlineItem>(id)) {
+      report(node, Family::Outline);
+    }
+    if (!index_.has<CollapsedCellBorderItem>(id) && collapsed_cell_border(document_, paint_, PaintedNode{node, {}})) {
+      report(node, Family::TableBorder);
+    }
+    switch (paint_.render_kind(id)) {
+      case RenderKind::Button:
+      case RenderKind::TextInput:
+      case RenderKind::TextArea:
+        if (!index_.has<ElementTextItem>(id)) report(node, Family::ControlText);
+        break;
+      case RenderKind::Checkbox:
+      case RenderKind::Radio:
+      case RenderKind::Select:
+      case RenderKind::Range:
+      case RenderKind::Progress:
+      case RenderKind::Meter:
+      case RenderKind::FileInput:
+      case RenderKind::DateTimeInput:
+      case RenderKind::ColorInput:
+        if (!index_.has<FormControlItem>(id) && !is_hidden_native_select(paint_, node)) {
+          report(node, Family::FormControl);
+        }
+        break;
+      case RenderKind::ListItem:
+        if (!index_.has<ListItemMarkerItem>(id)) report(node, Family::ListMarker);
+        break;
+      default: break;
+    }
+  }
+
+  template <class C>
+  void emit_if(const ViewNode& node) {
+    if (const auto* payload = index_.find<typename C::Payload>(node.node_id)) emit<C>(node, *payload);
+  }
+
+  void emit_drawing(const ViewNode& node) {
+    namespace pc = paint_command;
+    const NodeId id = node.node_id;
+    emit_if<pc::BackdropFilter>(node);
+    emit_if<pc::BoxShadows>(node);
+    emit_if<pc::BackgroundColor>(node);
+    index_.for_each<BackgroundImageLayerItem>(id, [&](const BackgroundImageLayerItem& layer) {
+      emit<pc::BackgroundImageLayer>(node, layer);
+    });
+    if (const CollapsedCellBorderItem* collapsed = index_.find<CollapsedCellBorderItem>(id)) {
+      emit<pc::CollapsedCellBorder>(node, *collapsed);
+    } else if (index_.has<BoxBorderItem>(id) && !is_collapsed_table_cell(document_, paint_, node)) {
+      emit_if<pc::BoxBorder>(node);
+    }
+    index_.for_each<TextRunItem>(id, [&](const TextRunItem& run) { emit<pc::TextRun>(node, run); });
+    emit_if<pc::ReplacedImage>(node);
+    if (const std::optional<CanvasPaint> canvas = canvas_command_payload(paint_, node)) emit<pc::Canvas>(node, *canvas);
+    emit_if<pc::Iframe>(node);
+    if (const SvgPathItem* path = index_.find<SvgPathItem>(id)) emit<pc::SvgPath>(node, clone_svg_path_paint(*path));
+    emit_if<pc::MediaControls>(node);
+    emit_if<pc::FormControl>(node);
+    emit_if<pc::ElementText>(node);
+    emit_if<pc::ListItemMarker>(node);
+    emit_if<pc::Outline>(node);
+  }
+
+  const ViewDocument& document_;
+  const PaintTable& paint_;
+  PaintItemIndex index_;
+  std::vector<NodeId> fixed_roots_;
+  std::vector<bool> is_fixed_root_;
+  std::vector<WebPaintCommand> out_;
+};
+
+}  // namespace
+
+std::vector<WebPaintCommand> build_web_paint_commands(const ViewDocument& document, const PaintTable& paint,
+                                                      std::span<const PaintStreamItem> items) {
+  return CommandBuilder(document, paint, items).build();
+}
+
+std::vector<NodeId> painted_fixed_roots(const ViewDocument& document, const PaintTable& paint) {
+  std::vector<NodeId> out;
+  for (const auto& [id, node] : document.nodes) {
+    if (id == document.root || style_of(node).position != css::PositionKind::Fixed) continue;
+    bool passes = true;
+    for (std::optional<NodeId> up = node.parent; up && passes;) {
+      const ViewNode* ancestor = document.node(*up);
+      if (ancestor == nullptr) {
+        passes = false;
+        break;
+      }
+      const css::ComputedStyle& style = style_of(*ancestor);
+      passes = !ancestor->kind.is_comment() && !is_head_only_tag(ancestor->tag) &&
+               style.display != css::Display::None && style.visibility == css::Visibility::Visible &&
+               style.position != css::PositionKind::Fixed &&
+               !is_text_control_or_select(paint.render_kind(ancestor->node_id));
+      up = ancestor->parent;
+    }
+    if (passes) out.push_back(id);
+  }
+  return out;
+}
+
+std::vector<NodeId> children_in_paint_order(const ViewDocument& document, std::span<const NodeId> children) {
+  std::vector<NodeId> out(children.begin(), children.end());
+  std::ranges::sort(out, [&](NodeId a, NodeId b) { return node_order_key(document.nodes, a, b); });
+  return out;
+}
+
+bool is_collapsed_table_cell(const ViewDocument& document, const PaintTable& paint, const ViewNode& node) {
+  if (paint.render_kind(node.node_id) != RenderKind::TableCell || !node.parent) return false;
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr) return false;
+    if (ancestor->tag == TagKind::Table) return style_of(*ancestor).border_collapse == css::BorderCollapse::Collapse;
+    up = ancestor->parent;
+  }
+  return false;
+}
+
+std::optional<CanvasPaint> canvas_command_payload(const PaintTable& paint, const ViewNode& node) {
+  const ReplacedPaintGeometry* replaced = paint.replaced_paint(node.node_id);
+  if (node.tag != TagKind::Canvas || replaced == nullptr) return std::nullopt;
+  const ReplacedPaintGeometry& geometry = *replaced;
+  if (!(geometry.rect.width > 0.0f) || !(geometry.rect.height > 0.0f)) return std::nullopt;
+  const auto moved = [&](Rect r) {
+    r.x += node.sticky_translate_x;
+    r.y += node.sticky_translate_y;
+    return r;
+  };
+  CanvasPaint canvas{.rect = moved(geometry.rect)};
+  if (geometry.clip_rect) canvas.clip = moved(*geometry.clip_rect);
+  return canvas;
+}
+
+}  // namespace morva::web

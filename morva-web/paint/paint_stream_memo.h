@@ -1,0 +1,70 @@
+// Per-node values of the paint walks that each derive from the parent's value (sticky translations, transforms,
+// clip lists, depths), computed once per node. A chain is resolved on an explicit stack, top-down from the first
+// ancestor already known, so documents nested far deeper than the call stack are walked safely.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "morva-web/dom/view_document.h"
+
+namespace morva::web {
+
+// One more than the largest id a node map holds or names as a child or parent; node ids are dense, so per-node
+// working data lives in vectors of this size.
+[[nodiscard]] inline std::size_t node_id_bound(const NodeMap& nodes) {
+  NodeId largest = 0;
+  for (const auto& [id, node] : nodes) {
+    largest = std::max(largest, id);
+    if (node.parent) largest = std::max(largest, *node.parent);
+    for (NodeId child : node.children) largest = std::max(largest, child);
+  }
+  return nodes.empty() ? 0 : static_cast<std::size_t>(largest) + 1;
+}
+
+template <class Value>
+class AncestorMemo {
+ public:
+  explicit AncestorMemo(std::size_t bound) : values_(bound) {}
+
+  // The value of `id`. `parent(id)` gives the next node up (std::optional<NodeId>); `compute(id, above)` gives a
+  // node's value from its parent's (`above` null at the top of the chain). Ids beyond the bound are computed
+  // without being kept.
+  template <class Parent, class Compute>
+  const Value& get(NodeId id, Parent&& parent, Compute&& compute) {
+    if (const Value* known = find(id)) return *known;
+    chain_.clear();
+    std::optional<NodeId> current = id;
+    // A chain longer than the number of ids can only be a cycle; its top is treated as a root.
+    while (current && find(*current) == nullptr && chain_.size() <= values_.size()) {
+      chain_.push_back(*current);
+      current = parent(*current);
+    }
+    const Value* above = current ? find(*current) : nullptr;
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      Value value = compute(*it, above);
+      if (*it < values_.size()) {
+        above = &values_[*it].emplace(std::move(value));
+      } else {
+        spill_.push_back(std::move(value));
+        above = &spill_.back();
+      }
+    }
+    return *above;
+  }
+
+  [[nodiscard]] const Value* find(NodeId id) const {
+    return id < values_.size() && values_[id] ? &*values_[id] : nullptr;
+  }
+
+ private:
+  std::vector<std::optional<Value>> values_;
+  std::vector<NodeId> chain_;
+  // Values of ids beyond the bound, kept only so references stay valid for the whole build.
+  std::deque<Value> spill_;
+};
+
+}  // namespace morva::web

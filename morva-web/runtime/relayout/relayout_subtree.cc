@@ -1,0 +1,242 @@
+#include "morva-web/runtime/relayout/relayout_subtree.h"
+
+#include <spdlog/logger.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/log.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/preferred_width.h"
+#include "morva-web/layout/resolved_length.h"
+#include "morva-web/layout/size_pass.h"
+#include "morva-web/paint/render_payloads.h"
+#include "morva-web/runtime/commit/divergence_trace.h"
+#include "morva-web/runtime/relayout/layout_subtree.h"
+
+namespace morva::web {
+namespace {
+
+constexpr float kCloseEnough = 1e-4f;
+
+const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
+
+bool is_absolutely_positioned(const css::ComputedStyle& style) {
+  return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
+}
+
+// Absent and auto are alike; any other value (a length, percentage, calc sum or content keyword) is set.
+bool is_set(const std::optional<css::LengthPercentageAuto>& value) {
+  return value && value->kind != css::LengthPercentageAuto::Kind::Auto;
+}
+
+// A length, percentage or calc sum against `basis`; none for anything else.
+std::optional<float> definite(const std::optional<css::LengthPercentageAuto>& value, float basis, float font_size) {
+  using Kind = css::LengthPercentageAuto::Kind;
+  if (!value || (value->kind != Kind::Length && value->kind != Kind::Percentage && value->kind != Kind::Calc)) {
+    return std::nullopt;
+  }
+  return definite_size(value, basis, font_size);
+}
+
+// The debug lines that open and close one relayout, naming its root.
+class RelayoutSpan {
+ public:
+  RelayoutSpan(spdlog::logger& log, NodeId root) : log_(log), root_(root) {
+    log_.debug("relayout_subtree{{root=NodeId({})}}: enter", root_);
+  }
+  ~RelayoutSpan() { log_.debug("relayout_subtree{{root=NodeId({})}}: exit", root_); }
+  RelayoutSpan(const RelayoutSpan&) = delete;
+  RelayoutSpan& operator=(const RelayoutSpan&) = delete;
+
+ private:
+  spdlog::logger& log_;
+  NodeId root_;
+};
+
+SubtreeRelayoutOutcome fallback() { return {NodeIdSet{}, true}; }
+
+// The sizes one relayout hands to the size pass and to the position pass.
+struct AvailableSize {
+  float width = 0.0f;                // W: the root's border-box width
+  std::optional<float> height;       // H: the available height, none when the content decides
+  float box_height = 0.0f;           // R: the height the root's box is given
+  float horizontal_margins = 0.0f;   // the size pass lays the root's margin box out, W plus these
+};
+
+// An absolutely positioned root: its width and height from its insets against the viewport where both are set,
+// else from its previous box or what its content wants.
+AvailableSize positioned_root_size(const ViewDocument& document, const PaintTable& paint, NodeId root,
+                                   const ViewNode& node, float vw, float vh, const TextMeasurer& measurer) {
+  ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+  host.set_shown_texts(shown_texts(paint));
+  const css::ComputedStyle& style = host.computed_style(root);
+  const float font_size = style.font.size;
+  const ResolvedSides margin = resolved_margin(style);
+  AvailableSize size;
+  size.horizontal_margins = margin[3].resolve(vw) + margin[1].resolve(vw);
+  if (is_set(style.width)) {
+    size.width = node.width != 0.0f ? node.width : positioned_root_width(host, root, vw, measurer);
+  } else if (const auto left = definite(style.left, vw, font_size), right = definite(style.right, vw, font_size);
+             left && right) {
+    size.width = max_length(max_length(vw - *left - *right - size.horizontal_margins, 0.0f), 1.0f);
+  } else {
+    size.width = positioned_root_width(host, root, vw, measurer);
+  }
+  if (is_set(style.height)) {
+    size.box_height = node.height != 0.0f ? node.height : vh;
+    size.height = size.box_height;
+  } else if (const auto top = definite(style.top, vh, font_size), bottom = definite(style.bottom, vh, font_size);
+             top && bottom) {
+    size.box_height = max_length(max_length(vh - *top - *bottom - margin[0].resolve(vw) - margin[2].resolve(vw), 0.0f), 1.0f);
+    size.height = size.box_height;
+  } else {
+    size.box_height = node.height != 0.0f ? node.height : vh;
+  }
+  return size;
+}
+
+// The fixed-positioned descendant that keeps the subtree from being laid out on its own, if any.
+bool holds_fixed_descendant(const ViewDocument& document, const ViewNode& root) {
+  std::vector<NodeId> pending(root.children);
+  std::size_t visited = 0;
+  while (!pending.empty()) {
+    const ViewNode* node = document.node(pending.back());
+    pending.pop_back();
+    if (node == nullptr) continue;
+    if (style_of(*node).position == css::PositionKind::Fixed) return true;
+    if (++visited > document.nodes.size()) break;  // children lists in a cycle
+    pending.insert(pending.end(), node->children.begin(), node->children.end());
+  }
+  return false;
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.x >= outer.x - kCloseEnough && inner.y >= outer.y - kCloseEnough &&
+         inner.x + inner.width <= outer.x + outer.width + kCloseEnough &&
+         inner.y + inner.height <= outer.y + outer.height + kCloseEnough;
+}
+
+Rect padding_box(const ViewNode& node) {
+  return node.layout_fragment ? node.layout_fragment->padding_rect : Rect{node.x, node.y, node.width, node.height};
+}
+
+// The padding box whose scroll range an absolutely positioned node counts in: its nearest scroll container's,
+// else the document root's, which the document scrolls over at least as far as the viewport reaches.
+std::optional<Rect> scroll_range_box(const ViewDocument& document, const ViewNode& node, float vw, float vh) {
+  const auto scrolls = [](css::OverflowKind kind) {
+    return kind == css::OverflowKind::Hidden || kind == css::OverflowKind::Scroll || kind == css::OverflowKind::Auto;
+  };
+  std::size_t steps = 0;
+  for (std::optional<NodeId> up = node.parent; up && steps <= document.nodes.size(); ++steps) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr) break;
+    const css::ComputedStyle& style = style_of(*ancestor);
+    if (scrolls(style.overflow.x) || scrolls(style.overflow.y)) return padding_box(*ancestor);
+    up = ancestor->parent;
+  }
+  const ViewNode* top = document.node(document.root);
+  if (top == nullptr) return std::nullopt;
+  const Rect root = padding_box(*top);
+  const float left = min_length(root.x, 0.0f);
+  const float upper = min_length(root.y, 0.0f);
+  return Rect{left, upper, max_length(root.x + root.width, vw) - left, max_length(root.y + root.height, vh) - upper};
+}
+
+}  // namespace
+
+float positioned_root_width(const LayoutHost& host, NodeId root, float available_width, const TextMeasurer& measurer) {
+  const css::ComputedStyle& style = host.computed_style(root);
+  const float a = available_width;
+  const ResolvedSides padding = resolved_padding(style);
+  const float frame = visible_border_width(style.border.right) + visible_border_width(style.border.left) +
+                      padding[3].resolve(a) + padding[1].resolve(a);
+  const bool content_box = style.box_sizing == css::BoxSizing::ContentBox;
+  const float font_size = style.font.size;
+  float wanted = 0.0f;
+  if (const std::optional<float> width = definite(style.width, a, font_size)) {
+    wanted = *width + (content_box ? frame : 0.0f);
+  } else {
+    LayoutMaps scratch;
+    wanted = preferred_width(host, root, a, measurer, scratch) + frame;
+  }
+  float minimum = definite(style.min_width, a, font_size).value_or(0.0f);
+  float maximum = definite(style.max_width, a, font_size).value_or(std::numeric_limits<float>::infinity());
+  if (content_box) {
+    minimum += frame;
+    maximum += frame;
+  }
+  const float used = max_length(max_length(min_length(wanted, maximum), minimum), 0.0f);
+  return max_length(min_length(a, used), 1.0f);
+}
+
+SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, float viewport_width,
+                                        float viewport_height, const TextMeasurer& measurer) {
+  spdlog::logger& log = base::logger(kRelayoutLogger);
+  const RelayoutSpan span(log, root);
+  const ViewNode* node = document.node(root);
+  if (node == nullptr) {
+    log.warn("relayout_subtree: layout root NodeId({}) not in ViewDocument", root);
+    return fallback();
+  }
+  const Rect previous{node->x, node->y, node->width, node->height};
+  const float vw = max_length(viewport_width, 1.0f);
+  const float vh = max_length(viewport_height, 1.0f);
+  const bool absolute = is_absolutely_positioned(style_of(*node));
+
+  AvailableSize size;
+  if (absolute) {
+    size = positioned_root_size(document, paint, root, *node, vw, vh, measurer);
+  } else {
+    if (previous.width == 0.0f && previous.height == 0.0f) {
+      log.debug("relayout_subtree: layout root NodeId({}) has zero dimensions \u2014 fallback", root);
+      return fallback();
+    }
+    size.width = previous.width;
+    size.height = previous.height;
+    size.box_height = previous.height;
+    // The size pass lays out the root's margin box: given only the border box, a root with side margins would
+    // come out narrower than it is and ask for the whole document every time.
+    if (node->layout_fragment) {
+      const float margins = node->layout_fragment->margin_rect.width - node->layout_fragment->border_rect.width;
+      if (std::isfinite(margins)) size.horizontal_margins = margins;
+    }
+  }
+  if (holds_fixed_descendant(document, *node)) {
+    log.debug("relayout_subtree: subtree contains position:fixed \u2014 fallback");
+    return fallback();
+  }
+
+  const SizePassOutput results = [&] {
+    ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
+    host.set_shown_texts(shown_texts(paint));
+    return compute_sizes(host, size.width + size.horizontal_margins, size.height, measurer);
+  }();
+  SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
+                                                 {previous.x, previous.y, size.width, size.box_height},
+                                                 viewport_width, viewport_height, results);
+
+  check_layout_divergence(document.nodes, "relayout-post root=NodeId(" + std::to_string(root) + ")");
+
+  bool needs_full_layout = laid_out.root_size_changed;
+  if (absolute) {
+    // An absolutely positioned box never changes its ancestors' layout, but it counts in its scroll container's
+    // scroll range: a new size reaching outside that container's padding box (or an old one that did) leaves
+    // the range stale.
+    needs_full_layout = false;
+    const ViewNode& after = *document.node(root);
+    const Rect now{after.x, after.y, after.width, after.height};
+    const bool resized = !(std::fabs(now.width - previous.width) <= kCloseEnough) ||
+                         !(std::fabs(now.height - previous.height) <= kCloseEnough);
+    if (resized && style_of(after).position == css::PositionKind::Absolute) {
+      const std::optional<Rect> range = scroll_range_box(document, after, vw, vh);
+      needs_full_layout = range && (!contains(*range, previous) || !contains(*range, now));
+    }
+  }
+  return {std::move(laid_out.changed_nodes), needs_full_layout};
+}
+
+}  // namespace morva::web

@@ -1,0 +1,41 @@
+// Incremental relayout: after a commit of script mutations, one subtree is laid out again in place and the rest
+// of the document is left alone. Whenever the subtree cannot be laid out on its own, nothing changes and the
+// caller is told to lay out the whole document instead.
+#pragma once
+
+#include <string_view>
+
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/text_measurer.h"
+#include "morva-web/paint/paint_table.h"
+#include "morva-web/runtime/commit/node_id_set.h"
+
+namespace morva::web {
+
+// The logger of incremental relayout.
+inline constexpr std::string_view kRelayoutLogger = "morva_web::runtime::relayout_subtree";
+
+struct SubtreeRelayoutOutcome {
+  NodeIdSet changed_nodes;         // the nodes whose geometry or paint records changed; empty on a fallback
+  bool needs_full_layout = false;  // the caller must lay out the whole document
+};
+
+// Lays out the subtree of `root` again for a page viewport of the size given (CSS px). It falls back, leaving the
+// document exactly as it was, for a root that is not live (logged at warn level), a root that is not absolutely
+// positioned and was never given a size, and a subtree holding a fixed-positioned descendant. A root that is not
+// absolutely positioned and changed size is written and asks for the fallback all the same, and so does an
+// absolutely positioned root that changed size while its old or new box reaches outside the padding box of its
+// nearest scroll container (or of the document root), whose scroll range would otherwise go stale. The
+// subtree's paint records in `paint` are rebuilt with it.
+[[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
+                                                      float viewport_width, float viewport_height,
+                                                      const TextMeasurer& measurer);
+
+// The border-box width an absolutely positioned root gets when its width must be derived from an available
+// width: its specified width (or its shrink-to-fit width) with the frame, clamped by min- and max-width, then
+// to the available width and to at least 1.
+[[nodiscard]] float positioned_root_width(const LayoutHost& host, NodeId root, float available_width,
+                                          const TextMeasurer& measurer);
+
+}  // namespace morva::web

@@ -1,0 +1,125 @@
+// The flex and alignment family: flex containers and items, gaps, the box alignment keywords and order.
+#include <span>
+#include <string>
+
+#include "morva-web/style/apply/families.h"
+#include "morva-web/style/apply/value_kinds.h"
+#include "morva-web/util/numbers.h"
+
+namespace morva::web {
+namespace {
+
+using css::ComputedStyle;
+using Kind = PropertyValue::Kind;
+using S = ComputedStyle;
+
+void flex_direction(Application& a) { keyword_or(a, a.style.flex_direction, css::FlexDirection::Row); }
+void flex_wrap(Application& a) { keyword_or(a, a.style.flex_wrap, css::FlexWrap::Nowrap); }
+
+template <float ComputedStyle::*Field>
+void number_field(Application& a) {
+  if (const auto* number = a.value.get_if<PropertyValue::Number>()) a.style.*Field = number->value;
+}
+
+void flex_basis(Application& a) { a.style.flex_basis = to_length_percentage_auto(a.value, a.font_size, a.viewport); }
+
+template <float ComputedStyle::*Field>
+void px_field(Application& a) {
+  a.style.*Field = to_px(a.value, a.font_size, a.viewport);
+}
+
+void gap(Application& a) {
+  a.style.row_gap = a.style.column_gap = to_px(a.value, a.font_size, a.viewport);
+}
+
+void justify_content(Application& a) {
+  using J = css::JustifyContent;
+  if (const std::string* text = a.keyword()) {
+    a.style.justify_content = *text == "end" ? J::FlexEnd : css_keyword_or(*text, J::FlexStart);
+  }
+}
+
+void align_content(Application& a) {
+  using A = css::AlignContent;
+  if (const std::string* text = a.keyword()) {
+    if (*text == "start") {
+      a.style.align_content = A::FlexStart;
+    } else if (*text == "end") {
+      a.style.align_content = A::FlexEnd;
+    } else {
+      a.style.align_content = css_keyword_or(*text, A::Stretch);
+    }
+  }
+}
+
+// The alignment keyword rule shared by align-items, align-self, justify-self and justify-items.
+css::AlignItems alignment_keyword(std::string_view text) {
+  using A = css::AlignItems;
+  if (text == "start" || text == "flex-start") return A::FlexStart;
+  if (text == "end" || text == "flex-end") return A::FlexEnd;
+  if (text == "center") return A::Center;
+  if (text == "baseline") return A::Baseline;
+  return A::Stretch;
+}
+
+void align_items(Application& a) {
+  const std::string* text = a.keyword();
+  if (a.is(Kind::Initial) || a.is(Kind::Unset) ||
+      (text && (*text == "unset" || *text == "normal" || *text == "initial"))) {
+    a.style.align_items = css::AlignItems::Stretch;
+    a.style.align_items_specified = css::AlignItemsSpecified::Normal;
+  } else if (a.is(Kind::Inherit) || (text && *text == "inherit")) {
+    if (a.parent) {
+      a.style.align_items = a.parent->align_items;
+      a.style.align_items_specified = a.parent->align_items_specified;
+    }
+  } else if (text) {
+    a.style.align_items = alignment_keyword(*text);
+    a.style.align_items_specified = css::AlignItemsSpecified::Explicit;
+  }
+}
+
+template <std::optional<css::AlignItems> ComputedStyle::*Field>
+void align_self(Application& a) {
+  if (const std::string* text = a.keyword()) {
+    a.style.*Field = alignment_keyword(*text);
+  } else if (a.is(Kind::Auto)) {
+    (a.style.*Field).reset();
+  }
+}
+
+void justify_items(Application& a) {
+  if (const std::string* text = a.keyword()) a.style.justify_items = alignment_keyword(*text);
+}
+
+void order(Application& a) {
+  if (const std::string* text = a.keyword()) {
+    if (const auto order = parse_i32(*text)) a.style.order = *order;
+  } else if (const auto* number = a.value.get_if<PropertyValue::Number>()) {
+    a.style.order = float_to_i32(number->value);
+  }
+}
+
+constexpr NamedApplier kAppliers[] = {
+    {"flex-direction", flex_direction},
+    {"flex-wrap", flex_wrap},
+    {"flex-grow", number_field<&S::flex_grow>},
+    {"flex-shrink", number_field<&S::flex_shrink>},
+    {"flex-basis", flex_basis},
+    {"gap", gap},
+    {"row-gap", px_field<&S::row_gap>},
+    {"column-gap", px_field<&S::column_gap>},
+    {"justify-content", justify_content},
+    {"align-content", align_content},
+    {"align-items", align_items},
+    {"align-self", align_self<&S::align_self>},
+    {"justify-self", align_self<&S::justify_self>},
+    {"justify-items", justify_items},
+    {"order", order},
+};
+
+}  // namespace
+
+std::span<const NamedApplier> flex_appliers() { return kAppliers; }
+
+}  // namespace morva::web

@@ -1,0 +1,43 @@
+// The rule set a commit's restyle matches: the same compiled sheet the style stage builds (enabled element
+// sheets in tree order, then adopted sheets, each under its media, for the real viewport), so a restyle and a
+// fresh style stage agree, and what its selectors can depend on outside an element's own subtree.
+//
+// The set is kept per document (`ViewDocument::restyle_rules`) across commits: compiling a page's sheets costs
+// far more than restyling the few nodes a script touched. A full restyle (sheet edits reach the commit that
+// way) or a new viewport compiles it again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "morva-web/style/sheet/style_sheet.h"
+#include "morva-web/style/values/lengths.h"
+
+namespace morva::web {
+
+class ViewDocument;
+
+// One compiled style rule per selector of a written rule, `::before` and `::after` rules among them, each
+// with its parsed selectors, longhand declarations, specificity, layer and interaction flags.
+using RestyleRule = CssRule;
+
+struct RestyleRuleSet {
+  StyleSheet sheet;  // the rules with their candidate index (`sheet.rule_index`)
+  Viewport viewport;
+  // Some selector reaches earlier siblings (`+`, `~`) or depends on an element's place among its siblings
+  // (:first-child, :nth-child() and the like): a change can restyle a sibling of the changed node.
+  bool sibling_dependent = false;
+  // Some selector uses :has(): a change can restyle any ancestor, and anything matched through one.
+  bool relational = false;
+};
+
+// Compiles the document's sheets for the viewport.
+[[nodiscard]] std::shared_ptr<const RestyleRuleSet> collect_restyle_rules(const ViewDocument& document,
+                                                                          Viewport viewport);
+
+// The document's kept rule set when it was compiled for `viewport` and `recompile` is false; otherwise a new
+// one, which the document then keeps.
+[[nodiscard]] std::shared_ptr<const RestyleRuleSet> document_restyle_rules(ViewDocument& document, Viewport viewport,
+                                                                           bool recompile);
+
+}  // namespace morva::web

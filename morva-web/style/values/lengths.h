@@ -1,0 +1,63 @@
+// The conversions every declaration applier shares: declared lengths, calc() trees and clamp() into CSS
+// pixels or into the computed length types. em resolves against the font size the caller passes, rem
+// against 16 px, the viewport units against the viewport the style stage was given. Nothing here fails:
+// a value that does not convert gives nothing (or the documented fallback) and the caller decides.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "morva-css/values/length.h"
+#include "morva-web/style/values/property_value.h"
+
+namespace morva::web {
+
+// The viewport the style stage resolves vw, vh, vmin and vmax against, in CSS px.
+struct Viewport {
+  float width = 0.0f;
+  float height = 0.0f;
+
+  friend constexpr bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+// `number` of `unit` in px: px as it stands, em × font_size, rem × 16, vw and vh a hundredth of the viewport
+// width or height, vmin and vmax a hundredth of the smaller or larger side (a NaN side gives way to the
+// other), zero 0.
+[[nodiscard]] float length_px(css::LengthUnit unit, float number, float font_size, Viewport viewport);
+
+// em, rem and the viewport units converted to px by the rule of length_px; px and zero come back unchanged.
+[[nodiscard]] css::Length convert_length_unit(css::Length length, float font_size, Viewport viewport);
+
+// A calc() tree in px: number and px leaves count as px, em, rem and the viewport units convert as
+// length_px does. A percentage leaf (no reference size is known here) or a division by exactly 0 makes it
+// fail. Infinities and NaN pass through.
+[[nodiscard]] std::optional<float> eval_calc_px(const CalcNode& node, float font_size, Viewport viewport);
+
+// clamp(): the minimum, preferred value and maximum evaluated in that order by eval_calc_px; any failure fails
+// the clamp. The result is max(minimum, min(preferred, maximum)) as CSS Values 4 defines it, so the minimum
+// wins when it is above the maximum; a NaN operand is passed over.
+[[nodiscard]] std::optional<float> eval_clamp_px(const PropertyValue::Clamp& clamp, float font_size,
+                                                 Viewport viewport);
+
+// A value as px: a Length by length_px, a Number as it stands, Calc and Clamp by their evaluation (0 when
+// that fails), every other value 0.
+[[nodiscard]] float to_px(const PropertyValue& value, float font_size, Viewport viewport);
+
+// The value of a size, inset, margin or flex-basis:
+// - Length: converted (px and zero unchanged); Percentage; Auto;
+// - Keyword: "fit-content", "max-content", "min-content" exactly, else a min() expression (resolve_min_function),
+//   else nothing;
+// - Calc: px when eval_calc_px succeeds, else its percentage and px parts (calc_to_percent_px), else nothing;
+// - Clamp: px when eval_clamp_px succeeds, else nothing; every other value nothing.
+[[nodiscard]] std::optional<css::LengthPercentageAuto> to_length_percentage_auto(const PropertyValue& value,
+                                                                                 float font_size,
+                                                                                 Viewport viewport);
+
+// As to_length_percentage_auto without the sizing keywords and Auto; where that gives nothing, a zero length.
+[[nodiscard]] css::LengthPercentage to_length_percentage(const PropertyValue& value, float font_size,
+                                                         Viewport viewport);
+
+// Whether `text` is "currentcolor" in any ASCII case (exactly those 12 bytes, nothing trimmed).
+[[nodiscard]] bool is_currentcolor(std::string_view text);
+
+}  // namespace morva::web
