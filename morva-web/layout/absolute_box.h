@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "morva-css/computed_style.h"
-#include "morva-web/paint/paint_records.h"
+#include "morva-web/layout/fragment.h"
 
 namespace morva::web {
 

@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morva-base/geometry.h"
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/view_node.h"
 #include "morva-web/layout/subtree_layout_cache.h"
-#include "morva-web/paint/paint_records.h"
 
 namespace morva::web {
 

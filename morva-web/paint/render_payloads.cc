@@ -14,6 +14,7 @@
 #include "morva-web/layout/replaced/replaced.h"
 #include "morva-web/paint/form_control_geometry.h"
 #include "morva-web/paint/list_marker.h"
+#include "morva-web/paint/replaced_paint.h"
 
 namespace morva::web {
 namespace {

@@ -8,6 +8,7 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/replaced/replaced.h"
+#include "morva-web/paint/replaced_paint.h"
 
 namespace morva::web {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "morva-web/dom/element_data.h"
 #include "morva-web/dom/view_node.h"
-#include "morva-web/paint/render_payloads.h"
 
 namespace morva::web {
 
@@ -21,11 +20,5 @@ namespace morva::web {
 // tag, before the "/" of a self-closing one); unchanged when both are there, when either size is not a finite
 // positive number, or when there is no "<svg" start tag. A size within 0.001 of a whole number is written whole.
 [[nodiscard]] std::string sized_inline_svg_markup(std::string_view markup, float width, float height);
-
-// The replaced payload of an `img`, `svg`, `canvas` or `video`: where its picture is drawn in its content box by
-// `object-fit`, the paint source (a url, "inline-svg:" markup or "morva-live-video:" and the node id) and the
-// `Image` render kind (a canvas gets the geometry only). An image without a url and an svg without markup get
-// nothing. Other tags are left alone.
-void replaced_payload(const ViewNode& node, RenderPayload& payload);
 
 }  // namespace morva::web
