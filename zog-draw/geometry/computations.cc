@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
+
+#include "morva-base/error.h"
 
 namespace zog::draw {
 
@@ -98,8 +98,7 @@ void append_gaussian_weight(std::vector<double>& weights, int offset, double sig
 
 bool channel_less(const std::array<double, 3>& color, std::size_t i, std::size_t j) {
   if (i > 2 || j > 2) {
-    std::fprintf(stderr, "colour channel index out of range\n");
-    std::abort();
+    morva::base::invariant_failed("colour channel index out of range");
   }
   const double a = color[i], b = color[j];
   // Total order: negative zero before zero, NaN after everything.

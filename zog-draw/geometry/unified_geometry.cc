@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "morva-base/overloaded.h"
 #include "zog-draw/geometry/gradients.h"
@@ -55,8 +53,7 @@ std::vector<Vec2> rounded_rect_polygon(const RoundedRect& rrect) {
         flatten_cubic(points.back(), cmd.points[0], cmd.points[1], cmd.points[2], tolerance, points);
         break;
       case PathVerb::QuadTo:
-        std::fprintf(stderr, "rounded rectangle path holds a quadratic curve\n");
-        std::abort();
+        morva::base::invariant_failed("rounded rectangle path holds a quadratic curve");
       case PathVerb::Close:
         break;
     }
@@ -268,8 +265,7 @@ std::vector<ScopedDraw> sort_commands_by_z(const DrawList& commands) {
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const DrawCmd& cmd = commands[i];
     if (std::holds_alternative<RetainedScene>(cmd)) {
-      std::fprintf(stderr, "retained scroll scene must be composed before GPU upload\n");
-      std::abort();
+      morva::base::invariant_failed("retained scroll scene must be composed before GPU upload");
     }
     if (const auto* push = std::get_if<PushClip>(&cmd)) {
       // The rectangle is recorded in the space of the transform in force; scissors work in device space.

@@ -1,17 +1,11 @@
 #include "zog-draw/hit/scroll_scene.h"
 
-#include <cstdio>
-#include <cstdlib>
 
+#include "morva-base/error.h"
 #include "morva-base/overloaded.h"
 
 namespace zog::draw {
 namespace {
-
-[[noreturn]] void stop(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::abort();
-}
 
 }  // namespace
 
@@ -25,7 +19,7 @@ DrawList place_scene_commands(const ScrollScene& scene, const Transform2D& entry
   constexpr const char* kUnbalanced = "retained scroll scene is not balanced";
 
   for (const DrawCmd& cmd : *scene.commands) {
-    if (shifts.empty()) stop(kUnbalanced);
+    if (shifts.empty()) morva::base::invariant_failed(kUnbalanced);
     const Vec2 shift = shifts.back();
     std::visit(morva::base::Overloaded{
                    [&](const EndScrollLayer& c) {
@@ -49,7 +43,7 @@ DrawList place_scene_commands(const ScrollScene& scene, const Transform2D& entry
                      const auto& [a, b, cc, d] = c.outer_linear;
                      const Vec2 top{shift.x + a * lx + cc * ly, shift.y + b * lx + d * ly};
                      shifts.push_back(top);
-                     if (transforms.empty()) stop(kUnbalanced);
+                     if (transforms.empty()) morva::base::invariant_failed(kUnbalanced);
                      out.emplace_back(PushTransform{transforms.back().translated_by(top.x, top.y)});
                      BeginScrollLayer moved = c;
                      moved.origin = {c.origin.x + top.x, c.origin.y + top.y};

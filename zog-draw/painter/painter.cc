@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 
+#include "morva-base/error.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace zog::draw {
@@ -15,11 +14,6 @@ namespace {
 // min and max where a NaN operand loses to the other one.
 float nan_min(float a, float b) { return std::fmin(a, b); }
 float nan_max(float a, float b) { return std::fmax(a, b); }
-
-[[noreturn]] void stop(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::abort();
-}
 
 std::optional<PaintColor> solid_color(const Brush& brush) {
   if (const auto* solid = std::get_if<SolidBrush>(&brush)) return solid->color;
@@ -139,7 +133,7 @@ void Painter::begin_keyed_scroll_layer(const std::string& id, Vec2 offset) {
 }
 
 void Painter::end_scroll_layer() {
-  if (scroll_depth == 0) stop("unbalanced scroll layer");
+  if (scroll_depth == 0) morva::base::invariant_failed("unbalanced scroll layer");
   --scroll_depth;
   commands.emplace_back(EndScrollLayer{});
   pop_transform();

@@ -154,6 +154,9 @@ TEST(Painter, ScopesRecordTheirCommandsAndStacks) {
   EXPECT_TRUE(texture.premultiplied);
   EXPECT_EQ(texture.rclip->radii, (std::array<float, 4>{4, 8, 12, 16}));
   EXPECT_EQ(texture.dclip, p.clip_rects.back());
+  p.draw_webview_frame(std::vector<std::uint8_t>(16), 2, 2, {0, 0, 2, 2}, 5);
+  p.draw_webview_frame(std::vector<std::uint8_t>(16), 2, 2, {900, 900, 2, 2}, 5);  // outside the clip
+  EXPECT_EQ(p.content_counts(), (ContentCounts{0, 0, 0, 1, 0, 0, 0, 0, 0}));
   p.add_hit_region(9, {0, 0, 1, 1}, 0xFFFFFFF0u);
   EXPECT_EQ(std::get<HitRect>(p.commands.back()).z, std::numeric_limits<std::int32_t>::max());
 }
