@@ -1,5 +1,6 @@
-// The draw list of the large benchmark page (about 5,000 elements), styled by the style stage and laid out at
-// 800 × 600 once, outside the timed loops, as the engine's paint-output benchmark does. The painter records the
+// The draw list of the generated page of about 5,000 elements, styled by the style stage and laid out at 800 × 600
+// once, outside the timed loops, as the engine's paint-output benchmark does (the layout of the same page is timed
+// too, for comparison). The painter records the
 // page's backgrounds, borders, text runs, overflow clips and hit regions from the engine's paint stream with the
 // plain mapping of each item to a painter operation (frame painting's full replay of paint commands is not part of
 // this library); the benchmarks then time recording, the compositor plan, the CPU geometry (z-sort and
@@ -28,11 +29,19 @@ using namespace zog::draw;
 constexpr float kWidth = 800.0f;
 constexpr float kHeight = 600.0f;
 
-const morva::web::ViewDocument& laid_out_page() {
+const morva::web::ViewDocument& styled_page() {
   static const morva::web::ViewDocument document = [] {
-    const std::string page = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
+    const std::string page = morva::base::read_file_bytes(MORVA_PAGE_5K).value_or(std::string());
     morva::web::ViewDocument built = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
     built.run_style_stage(kWidth, kHeight);
+    return built;
+  }();
+  return document;
+}
+
+const morva::web::ViewDocument& laid_out_page() {
+  static const morva::web::ViewDocument document = [] {
+    morva::web::ViewDocument built = styled_page();
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;
     const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(built.nodes, built.root);
     morva::web::compute_positions(built, morva::web::compute_sizes(host, kWidth, kHeight, measurer));
@@ -85,6 +94,22 @@ DisplayList record_page(const morva::web::PaintStream& stream) {
   painter.pop_clip();
   return std::move(painter).finish();
 }
+
+// The layout the draw list is recorded from: the size and position passes over the styled page.
+void BM_LayoutPage(benchmark::State& state) {
+  morva::web::ViewDocument document = styled_page();
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    const morva::web::ViewDocumentLayoutHost host =
+        morva::web::build_whole_document_host(document.nodes, document.root);
+    morva::web::compute_positions(document, morva::web::compute_sizes(host, kWidth, kHeight, measurer));
+    benchmark::ClobberMemory();
+  }
+  std::size_t elements = 0;
+  for (const auto& [id, node] : document.nodes) elements += node.kind.is_element() ? 1 : 0;
+  state.counters["elements"] = static_cast<double>(elements);
+}
+BENCHMARK(BM_LayoutPage)->Unit(benchmark::kMillisecond);
 
 void BM_RecordPage(benchmark::State& state) {
   const morva::web::PaintStream& stream = page_stream();
