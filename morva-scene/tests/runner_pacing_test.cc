@@ -6,6 +6,10 @@
 #include <cmath>
 
 #include "morva-base/env.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/text.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/diagnostic_switches.h"
 #include "morva-scene/ir_renderer/runner/first_document.h"
@@ -271,6 +275,27 @@ TEST(PageLoadTimingTest, SnapshotFolderNames) {
       {"caf\xc3\xa9-_x", "caf_-_x"},
   };
   for (const auto& [url, name] : cases) EXPECT_EQ(snapshot_folder_name(url), name) << url.value_or("(none)");
+}
+
+TEST(PageLoadTimingTest, LiveDocumentSnapshotFiles) {
+  base::testing::TempDir dir;
+  base::env_set("MORVA_WEB_VIEW_DOC_SNAPSHOT_DIR", dir.path().string());
+  web::testing::FixedAdvanceTextMeasurer measurer;
+  const auto built = web::process_top_level_document("<p>hi</p>", web::FetchedTexts{}, {320, 200}, measurer);
+  ::testing::internal::CaptureStderr();
+  write_live_doc_snapshot(built.document, "file:///App/Index.html", 320, 200, 2, false, 0);
+  write_live_doc_snapshot(built.document, "file:///App/Index.html", 320, 200, 2, true, 42);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const auto folder = dir.path() / "file_app_index_html";
+  EXPECT_NE(err.find("wrote live web_view_doc snapshot: " + (folder / "initial-load.json").string()),
+            std::string::npos)
+      << err;
+  auto text = base::read_file_bytes((folder / "initial-load.json").string());
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("\"schema_version\": 1"), std::string::npos);
+  EXPECT_NE(text->find("\"viewport_width\": 320"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "runtime-commit-g000042.json"));
+  base::env_unset("MORVA_WEB_VIEW_DOC_SNAPSHOT_DIR");
 }
 
 TEST(PageUrlTest, WebPageUrls) {

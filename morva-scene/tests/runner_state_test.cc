@@ -133,6 +133,33 @@ TEST(RunnerResizeTest, TheSameSizeTwiceWritesTheRowOnce) {
   EXPECT_EQ(runner.handler->resizes.back(), (std::pair<uint32_t, uint32_t>{1024, 700}));
 }
 
+TEST(RunnerMoveTest, PositionsAreSavedOnceAndNeverForAMinimisedWindow) {
+  auto database = memory_database();
+  FakeRunner runner(database);
+  runner.state->on_moved(-32000, -32000);  // where Windows parks a minimised window
+  runner.window->minimized = true;
+  runner.state->on_moved(40, 50);
+  {
+    auto connection = database->lock();
+    auto row = load_window_preferences(*connection);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_FALSE(row->position_present);
+  }
+  runner.window->minimized = false;
+  runner.state->on_moved(40, 50);
+  {
+    auto connection = database->lock();
+    ASSERT_TRUE(connection->execute("UPDATE window_preferences SET x = 1 WHERE id = 1"));
+  }
+  runner.state->on_moved(40, 50);  // unchanged: no write, so the marker stays
+  auto again = database->lock();
+  auto row = load_window_preferences(*again);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_TRUE(row->position_present);
+  EXPECT_EQ(row->x, 1);
+  EXPECT_EQ(row->y, 50);
+}
+
 TEST(RedrawHandlerTest, AMinimisedWindowDrawsNothing) {
   FakeRunner runner;
   runner.window->minimized = true;

@@ -202,6 +202,36 @@ TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
   EXPECT_EQ(*first_seq, 1u);
 }
 
+TEST(WindowTest, ThePagesLinkedSheetColoursTheFrame) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app", R"(<link rel="stylesheet" href="s.css">)");
+  dir.write("app/s.css", "html { background: #336699; }");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "200";
+  env["MORVA_WINDOW_HEIGHT"] = "100";
+  ChildProcess shell(kShell, {app.string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  std::optional<morva::base::testing::RgbImage> shot;
+  const std::array<uint8_t, 3> blue{0x33, 0x66, 0x99};
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = morva::base::testing::screenshot_rgb(window);
+  } while ((!shot || shot->pixel(100, 50) != blue) && std::chrono::steady_clock::now() < deadline);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->pixel(100, 50), blue);
+  EXPECT_EQ(shot->pixel(0, 0), blue);
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
 TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
