@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "integrity_token.h"
 #include "loopback_server.h"
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
@@ -55,12 +56,7 @@ ChildResult loadpage(const TempDir& home, const std::vector<std::string>& args, 
 }
 
 std::string sri(const EVP_MD* md, const char* name, std::string_view body) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(body.data(), body.size(), digest, &length, md, nullptr);
-  unsigned char encoded[4 * EVP_MAX_MD_SIZE];
-  const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
-  return std::string(name) + "-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n));
+  return testing::integrity_token(md, name, body);
 }
 
 TEST(PageLoaderRedirects, TenHopsAreFollowedAndAnEleventhFails) {
@@ -90,6 +86,25 @@ TEST(PageLoaderRedirects, OtherSchemesAreLeftToTheRunner) {
   const PageLoadResult result = load_page(*page_loader_client(), server.url("/go"));
   EXPECT_FALSE(result.html);
   EXPECT_EQ(result.final_url, "myapp://signed-in?code=1");
+}
+
+TEST(PageLoaderIdentity, CookiesAreSharedByTheClientsThatCarryThem) {
+  LoopbackServer server([](const testing::SeenRequest& request) {
+    if (request.path == "/set") return Reply{200, {{"Set-Cookie", "shared=1; Path=/"}}, ""};
+    return Reply{200, {}, ""};
+  });
+  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/set")}));
+  ASSERT_TRUE(shared_page_client()->get(HttpRequest{server.url("/page")}));
+  ASSERT_TRUE(anonymous_client()->get(HttpRequest{server.url("/anonymous")}));
+  ASSERT_TRUE(asset_http_client()->get(HttpRequest{server.url("/asset")}));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].header("cookie"), "shared=1");
+  EXPECT_EQ(requests[2].header("cookie"), "");
+  EXPECT_EQ(requests[3].header("cookie"), "");
+  // A request's own header takes the place of the default one.
+  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/accept"), {{"Accept", "text/plain"}}}));
+  EXPECT_EQ(server.requests().back().header("accept"), "text/plain");
 }
 
 TEST(PageLoaderCache, CacheControlDecidesWhetherTheSecondLoadRequests) {

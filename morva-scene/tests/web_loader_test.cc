@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "integrity_token.h"
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/ir_renderer/runner/web_loader/asset_urls.h"
@@ -70,12 +71,7 @@ class ScopedEnv {
 };
 
 std::string digest_token(const char* algorithm, const EVP_MD* md, std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr);
-  unsigned char encoded[4 * EVP_MAX_MD_SIZE];
-  const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
-  return std::string(algorithm) + "-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n));
+  return testing::integrity_token(md, algorithm, bytes);
 }
 
 std::string page_with_csp(const std::vector<std::string>& policies) {

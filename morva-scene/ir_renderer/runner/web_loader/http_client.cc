@@ -343,4 +343,9 @@ std::shared_ptr<const HttpClient> anonymous_client() {
   return client;
 }
 
+std::shared_ptr<const HttpClient> asset_http_client() {
+  static const auto client = build_client(false, 0, 30);
+  return client;
+}
+
 }  // namespace morva::scene

@@ -103,6 +103,10 @@ inline constexpr std::string_view kDesktopUserAgent =
 [[nodiscard]] std::shared_ptr<const HttpClient> page_loader_client();
 [[nodiscard]] std::shared_ptr<const HttpClient> anonymous_client();
 
+// The client of the page's asset jobs: no cookies, no redirects (the asset request policy follows them
+// itself), 30 seconds for a whole request.
+[[nodiscard]] std::shared_ptr<const HttpClient> asset_http_client();
+
 // The test environment of a web-platform-tests run: host names pinned to loopback addresses and one extra
 // trusted root certificate.
 struct WptTestEnvironment {
