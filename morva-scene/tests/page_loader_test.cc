@@ -181,6 +181,47 @@ TEST(PageLoaderPackages, AnAnnouncedPackageThatDoesNotLoadFallsBackToHtml) {
   EXPECT_EQ(result.err.find("persisting"), std::string::npos);
 }
 
+TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
+  LoopbackServer server(route_table({{"/app", Reply{200, {{"X-Morva-Sha", "abc"}}, "<p>html</p>"}}}));
+  std::atomic<int> calls{0};
+  set_remote_package_loader([&](const HttpClient&, const std::string& url) -> base::Result<std::optional<ir::IrPackage>> {
+    ++calls;
+    ir::IrPackage package = ir::empty_package();
+    if (url.ends_with("#whole")) {
+      package.data_documents.emplace("data.json", ir::DataDocument{});
+      package.view_documents.emplace("view.json", ir::IrViewDocument{});
+    }
+    return package;
+  });
+  const PageLoadResult whole = load_page(*page_loader_client(), server.url("/app#whole"));
+  ASSERT_TRUE(whole.package);
+  EXPECT_FALSE(whole.html);
+  EXPECT_EQ(whole.package->kind, PackageKind::Remote);
+  // Without its entry documents the package is dropped and the page is read as HTML.
+  const PageLoadResult partial = load_page(*page_loader_client(), server.url("/app#partial"));
+  EXPECT_FALSE(partial.package);
+  EXPECT_EQ(partial.html, "<p>html</p>");
+  EXPECT_EQ(calls, 2);
+  set_remote_package_loader(nullptr);
+  EXPECT_EQ(lookup_entry_documents(ir::empty_package()).error().message(), "missing data document 'data.json'");
+}
+
+TEST(PageLoaderLocal, BlankAndFilePages) {
+  const PageLoadResult blank = load_page_with_retry(*page_loader_client(), "about:blank");
+  EXPECT_EQ(blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
+  EXPECT_TRUE(blank.scripts.empty());
+  EXPECT_FALSE(blank.final_url);
+  const TempDir dir;
+  const fs::path bad = dir.write("bad.html", std::string("<p>\xff</p>"));
+  const fs::path good = dir.write("good.html", "<style>p{}</style><script>go()</script>");
+  EXPECT_TRUE(load_page_with_retry(*page_loader_client(), base::Url::from_file_path(bad.string())->href()).empty());
+  const PageLoadResult page = load_page(*page_loader_client(), base::Url::from_file_path(good.string())->href());
+  ASSERT_TRUE(page.html);
+  EXPECT_EQ(page.stylesheet_texts, std::vector<std::string>{"p{}"});
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_EQ(page.scripts[0].body, "go()");
+}
+
 TEST(PageLoaderCookies, ResponseCookiesAreKeptAndDeletedInThePageDatabase) {
   std::atomic<int> phase{0};
   LoopbackServer server([&](const testing::SeenRequest&) {
