@@ -13,7 +13,9 @@
 #include "integrity_token.h"
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-base/text.h"
 #include "morva-scene/ir_renderer/runner/web_loader/asset_urls.h"
+#include "morva-scene/ir_renderer/runner/web_loader/diagnostic_outputs.h"
 #include "morva-scene/ir_renderer/runner/web_loader/font_faces.h"
 #include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
@@ -525,6 +527,21 @@ TEST(Settings, TraceSwitches) {
     EXPECT_EQ(focus_trace_value_on(value), expected.first) << value.value_or("<unset>");
     EXPECT_EQ(layout_trace_value_on(value), expected.second) << value.value_or("<unset>");
   }
+}
+
+TEST(Settings, PerfTraceFile) {
+  const TempDir dir;
+  const fs::path path = dir.write("trace.json", "old content");
+  const auto trace = PerfTrace::open(path);
+  ASSERT_TRUE(trace);
+  (*trace)->write("{\"a\":1}\n");
+  EXPECT_EQ(fs::file_size(path), 0u);  // emptied, and the line still in the buffer
+  (*trace)->flush();
+  EXPECT_EQ(*base::read_file_bytes(path.string()), "{\"a\":1}\n");
+  delete *trace;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(PerfTrace::open(dir.path() / "missing" / "trace.json"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("[perf-trace] cannot create " + (dir.path() / "missing/trace.json").string() + ": ", 0), 0u);
 }
 
 TEST(Settings, TestEnvironmentMustPinLoopbackAddresses) {
