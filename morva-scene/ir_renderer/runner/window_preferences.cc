@@ -2,13 +2,13 @@
 
 #include <unicode/unistr.h>
 
-#include <cmath>
 #include <thread>
 
 #include "morva-base/channel.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "platform/theme/system_theme.h"
+#include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {
 
@@ -40,11 +40,6 @@ std::string unicode_lower(const std::string& text) {
   std::string out;
   icu::UnicodeString::fromUTF8(text).toLower().toUTF8String(out);
   return out;
-}
-
-float srgb_to_linear(uint8_t channel) {
-  const float c = static_cast<float>(channel) / 255.0f;
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 PaintColor hex(uint32_t rgb, uint8_t alpha = 255) {
@@ -147,8 +142,8 @@ bool resolve_light_theme(Connection* database, const std::optional<std::string>&
 }
 
 PaintColor srgba8_to_linear_premul(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  const float alpha = static_cast<float>(a) / 255.0f;
-  return {srgb_to_linear(r) * alpha, srgb_to_linear(g) * alpha, srgb_to_linear(b) * alpha, alpha};
+  return zog::draw::srgba8_to_linear_premul(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 |
+                                            static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(a) << 24);
 }
 
 ThemePalette build_theme_palette(bool light) {
