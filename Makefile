@@ -33,15 +33,16 @@ run: build
 fuzz: | bootstrap
 	scripts/fuzz $(FUZZ_TARGET) $(FUZZ_SECONDS)
 
-# The unit tests built with GCC's address and undefined-behaviour sanitizers, in a folder of their own; not in CI.
+# The unit tests and the fuzz corpus replays built with GCC's address and undefined-behaviour sanitizers, in a
+# folder of their own; not in CI.
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 test-sanitize: | bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target morva_unit_tests
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target morva_unit_tests morva_fuzz_replays
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L unit
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L 'unit|fuzz'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -8,6 +8,8 @@
 option(MORVA_FUZZ "Build the fuzz harnesses as libFuzzer programs (clang only)" OFF)
 
 add_custom_target(morva_fuzzers)
+# The corpus replay programs of the normal build, so a sanitizer build can replay every corpus (make test-sanitize).
+add_custom_target(morva_fuzz_replays)
 
 # morva_add_fuzzer(<target> SOURCE <harness.cc> LIBS <targets...> [MAX_LEN <bytes>])
 # Builds the program fuzz_<target>. The corpus folder is <folder of the calling CMakeLists.txt>/corpus/<target>.
@@ -28,6 +30,7 @@ function(morva_add_fuzzer target)
     target_link_libraries(${name} PRIVATE morva::fuzz_replay)
     add_test(NAME fuzz.${target} COMMAND ${name} "${corpus}")
     set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz)
+    add_dependencies(morva_fuzz_replays ${name})
   endif()
   morva_include_root(${name})
   target_link_libraries(${name} PRIVATE ${F_LIBS})

@@ -68,7 +68,9 @@ double number_value(std::string_view text) {
       exponent = digits.starts_with('-') ? std::numeric_limits<long>::min() / 2 : std::numeric_limits<long>::max() / 2;
     }
   }
-  if (magnitude + exponent > 0) {
+  // magnitude is bounded by the text's length while the exponent may be any long: compared this way, the sum of
+  // the two is never formed and cannot overflow.
+  if (exponent > -magnitude) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
   return negative ? -0.0 : 0.0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -86,6 +87,38 @@ TEST(CssTokenizer, FlagsHashesAndNumbers) {
   EXPECT_EQ(t[8].number_type, NumberType::Number);
   EXPECT_EQ(t[10].representation, "+5");
   EXPECT_EQ(t[10].number, 5.0);
+}
+
+// Numbers beyond the double range read as an infinity or a zero of their sign, whatever their exponent: at the
+// limits of a long, past them, signed, and behind leading zeros.
+TEST(CssTokenizer, ExponentsAtAndBeyondTheLongLimitsDecideOverflowOrUnderflow) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string_view input;
+    double number;
+  } cases[] = {
+      {"100E9223372036854775807", kInf},
+      {"100E+9223372036854775807", kInf},
+      {"100E0000000000000000000000000009223372036854775807", kInf},
+      {"-100E9223372036854775807", -kInf},
+      {"100E9223372036854775808", kInf},
+      {"100E9223372036854775806", kInf},
+      {"1E999", kInf},
+      {"0.001E-9223372036854775808", 0.0},
+      {"0.001E-0009223372036854775808", 0.0},
+      {"0.001e-9223372036854775807", 0.0},
+      {"1e-9223372036854775809", 0.0},
+      {"-0.001E-9223372036854775808", -0.0},
+      {"1E-999", 0.0},
+  };
+  for (const auto& c : cases) {
+    Tokenizer tokenizer(c.input);
+    const Token token = tokenizer.next();
+    EXPECT_EQ(token.kind, TokenKind::Number) << c.input;
+    EXPECT_EQ(token.number, c.number) << c.input;
+    EXPECT_EQ(std::signbit(token.number), std::signbit(c.number)) << c.input;
+    EXPECT_EQ(tokenizer.next().kind, TokenKind::EndOfInput) << c.input;
+  }
 }
 
 TEST(CssTokenizer, SplitsAdjacentDimensionsAndKeepsSourceText) {

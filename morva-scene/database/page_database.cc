@@ -1,6 +1,8 @@
 #include "morva-scene/database/page_database.h"
 
+#include <fcntl.h>
 #include <spdlog/logger.h>
+#include <unistd.h>
 
 #include <limits>
 #include <system_error>
@@ -212,6 +214,11 @@ Result<Connection> open_page_database_at(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return fail("Failed to create folder " + file.parent_path().string() + ": " + ec.message());
+  // The database holds cookies and stored page data: a new file is readable by its owner only (SQLite gives
+  // its journal files the same mode).
+  if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+  }
   auto connection = Connection::open(file.string());
   if (!connection) {
     return fail(base::Error("Failed to open database at " + file.string(), std::move(connection).error()));

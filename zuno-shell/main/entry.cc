@@ -10,6 +10,7 @@
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "zuno-shell/main/launch.h"
+#include "zuno-shell/main/purge.h"
 
 namespace zuno::shell {
 
@@ -88,11 +89,11 @@ Result<void> run_shell(const Cli& cli) {
   store_shell_launch_flags(morva::js::kDefaultShellLaunchFlags.to_word());
 
   if (cli.command) {
-    // The subcommands use their PATH directly and open no window; these modes are not part of this build yet.
+    // The subcommands use their PATH directly and open no window; the agent modes are not part of this build yet.
     return std::visit(
         [](const auto& command) -> Result<void> {
           using T = std::decay_t<decltype(command)>;
-          if constexpr (std::is_same_v<T, PurgeApp>) return fail("purge-app is not available in this build");
+          if constexpr (std::is_same_v<T, PurgeApp>) return purge_app(command);
           if constexpr (std::is_same_v<T, McpStdio>) return fail("mcp-stdio is not available in this build");
           if constexpr (std::is_same_v<T, McpSocket>) return fail("mcp-socket is not available in this build");
         },

@@ -114,7 +114,10 @@ TEST(CliTest, ErrorsArePrintedWithTheirCausesAndExitOne) {
        {{"MORVA_ZUNO_DEV_URL", "   "}, {"MORVA_ZUNO_APP_PATH", "  " + (dir.path() / "missing").string() + "\t"}},
        "Error: failed to discover ZUNO disk app from " + (dir.path() / "missing").string() +
            "\n\nCaused by:\n    failed to read " + (dir.path() / "missing").string() + ": No such file or directory\n"},
-      {{"purge-app", dir.path().string()}, {}, "Error: purge-app is not available in this build\n"},
+      {{"purge-app", dir.path().string()},
+       {},
+       "Error: cannot read " + (dir.path() / "zuno-package.json").string() +
+           "\n\nCaused by:\n    No such file or directory\n"},
       {{"mcp-stdio", dir.path().string()}, {}, "Error: mcp-stdio is not available in this build\n"},
       {{"mcp-socket", dir.path().string()}, {}, "Error: mcp-socket is not available in this build\n"},
   };

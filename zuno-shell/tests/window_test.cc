@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "morva-base/testing/xvfb_fixture.h"
@@ -113,6 +115,150 @@ TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero)
                            "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 320.0, h: 240.0 }\n"}) {
     EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n--- stderr:\n" << result.err;
   }
+}
+
+// Waits for the shell's window titled "Test App"; 0 when it did not show within a minute.
+Window wait_for_app_window(Display* display, ChildProcess& shell) {
+  Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!window && shell.running() && std::chrono::steady_clock::now() < deadline) {
+    window = find_window_titled(display, "Test App");
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  return window;
+}
+
+// Closes the window and waits for the shell to end.
+testing::ChildResult close_and_wait(Display* display, Window window, ChildProcess& shell) {
+  send_delete_window(display, window);
+  const auto close_deadline = std::chrono::steady_clock::now() + 30s;
+  while (shell.running() && std::chrono::steady_clock::now() < close_deadline) std::this_thread::sleep_for(20ms);
+  return shell.wait();
+}
+
+TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+  const fs::path trace = dir.path() / "t.jsonl";
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "800";
+  env["MORVA_WINDOW_HEIGHT"] = "600";
+  env["MORVA_PERF_TRACE_OUT"] = trace.string();
+  ChildProcess shell(kShell, {app.string()}, env);
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  EXPECT_EQ(attributes.width, 800);
+  EXPECT_EQ(attributes.height, 600);
+
+  // Synthetic input: a resize by the window system, then time for frames to follow it.
+  std::this_thread::sleep_for(500ms);
+  XResizeWindow(display, window, 640, 480);
+  XFlush(display);
+  std::this_thread::sleep_for(1500ms);
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  for (const char* line : {"✓ Event loop created\n", "✓ Rendering pipeline initialized\n",
+                           "✓ Zone layout: viewport=Rect { x: 0.0, y: 0.0, w: 800.0, h: 600.0 }\n"}) {
+    EXPECT_NE(result.err.find(line), std::string::npos) << line << "\n--- stderr:\n" << result.err;
+  }
+
+  std::ifstream in(trace);
+  ASSERT_TRUE(in) << "no trace file";
+  std::string line;
+  size_t ends = 0;
+  size_t frames = 0;
+  std::optional<uint64_t> first_seq;
+  while (std::getline(in, line)) {
+    const auto record = nlohmann::ordered_json::parse(line, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << "not JSON: " << line;
+    const std::string ev = record.value("ev", "");
+    if (ev == "end") ++ends;
+    if (ev == "input" && !first_seq) first_seq = record.at("seq").get<uint64_t>();
+    if (ev == "frame") {
+      ++frames;
+      EXPECT_TRUE(record.at("present_us").is_null()) << line;
+      EXPECT_TRUE(record.at("inputs").is_array()) << line;
+      // The keys keep the record's order: the frame's own fields, the counters, then "ev" and "t_us".
+      std::vector<std::string> keys;
+      for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
+      ASSERT_GE(keys.size(), 3u);
+      EXPECT_EQ(keys.front(), "scroll_only");
+      EXPECT_EQ(keys[keys.size() - 3], "deadline_past");
+      EXPECT_EQ(keys.back(), "t_us");
+    }
+  }
+  EXPECT_EQ(ends, 1u);
+  EXPECT_GE(frames, 1u);
+  ASSERT_TRUE(first_seq.has_value()) << "the resize was not recorded";
+  EXPECT_EQ(*first_seq, 1u);
+}
+
+TEST(WindowTest, ThePagesLinkedSheetColoursTheFrame) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app", R"(<link rel="stylesheet" href="s.css">)");
+  dir.write("app/s.css", "html { background: #336699; }");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "200";
+  env["MORVA_WINDOW_HEIGHT"] = "100";
+  ChildProcess shell(kShell, {app.string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell);
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  std::optional<morva::base::testing::RgbImage> shot;
+  const std::array<uint8_t, 3> blue{0x33, 0x66, 0x99};
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = morva::base::testing::screenshot_rgb(window);
+  } while ((!shot || shot->pixel(100, 50) != blue) && std::chrono::steady_clock::now() < deadline);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->pixel(100, 50), blue);
+  EXPECT_EQ(shot->pixel(0, 0), blue);
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+  const fs::path png = dir.path() / "out.png";
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  env["MORVA_SNAPSHOT_OUT"] = png.string();
+  env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+  env["MORVA_GPU_DOCUMENT_MEMORY_BUDGET_MIB"] = " 768 ";
+  auto result = testing::run_child(kShell, {app.string()}, env);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(png)) << result.err;
+  EXPECT_NE(result.err.find("[gpu-policy] document memory budget: 768 MiB\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\"backend\":\"Vulkan\""), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\"device_type\":\"Cpu\""), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[snapshot] wrote 320x240 → " + png.string() + " (frame 1)"), std::string::npos)
+      << result.err;
+  // The PNG's header names its size.
+  std::ifstream file(png, std::ios::binary);
+  unsigned char header[24] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  EXPECT_EQ((header[16] << 24 | header[17] << 16 | header[18] << 8 | header[19]), 320);
+  EXPECT_EQ((header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23]), 240);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 
+// Before the window system's headers, whose macros (None) clash with its names.
+#include "morva-web/pipeline/stylesheet/media_query.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <png.h>
 #include <spdlog/logger.h>
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <chrono>
@@ -11,8 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine-config/config.h"
 #include "morva-base/env.h"
+#include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-scene/ir_renderer/runner/first_document.h"
+#include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "morva-scene/ir_renderer/runner/gpu_policy.h"
+#include "morva-scene/ir_renderer/runner/shell_state.h"
+#include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
 
@@ -59,16 +71,41 @@ void set_window_icon(SDL_Window* window, const std::filesystem::path& path) {
   SDL_FreeSurface(surface);
 }
 
-Result<std::unique_ptr<WindowHandle>> create_window(const RunnerLaunch& launch) {
+// The monitors' rectangles in device pixels with their DPI scale.
+std::vector<MonitorRect> list_monitors() {
+  std::vector<MonitorRect> monitors;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    float dpi = 0;
+    const double scale = SDL_GetDisplayDPI(i, nullptr, &dpi, nullptr) == 0 ? dpi / 96.0 : 1.0;
+    monitors.push_back({bounds.x, bounds.y, bounds.w, bounds.h, scale});
+  }
+  return monitors;
+}
+
+Result<std::unique_ptr<SdlRunnerWindow>> create_window(const RunnerLaunch& launch, const WindowPreferences& saved,
+                                                       EventLoop& loop) {
   const std::string title = resolve_window_title(launch.window_title);
-  // Without both size variables the window opens at the default size.
-  const WindowSize size = window_size_from_env().value_or(WindowSize{kDefaultWidth, kDefaultHeight});
+  const InitialWindow initial = initial_window(window_size_from_env(), saved);
   auto to_pixels = [](double logical) { return static_cast<int>(std::clamp(std::lround(logical), 1L, 1L << 16)); };
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        to_pixels(size.width), to_pixels(size.height),
-                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  int x = SDL_WINDOWPOS_UNDEFINED;
+  int y = SDL_WINDOWPOS_UNDEFINED;
+  if (initial.position) {
+    const double width = saved.size_present && saved.width > 0 && saved.height > 0 ? saved.width : kDefaultWidth;
+    const double height = saved.size_present && saved.width > 0 && saved.height > 0 ? saved.height : kDefaultHeight;
+    if (saved_position_visible(initial.position->first, initial.position->second, width, height, list_monitors())) {
+      x = initial.position->first;
+      y = initial.position->second;
+    }
+  }
+  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (initial.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), x, y, to_pixels(initial.size.width), to_pixels(initial.size.height), flags);
   if (!window) return fail(Error(SDL_GetError()).context("failed to create the window"));
-  auto handle = std::make_unique<WindowHandle>(window);
+  auto handle = std::make_unique<SdlRunnerWindow>(window, &loop);
   if (launch.window_icon_path) set_window_icon(window, *launch.window_icon_path);
   return handle;
 }
@@ -185,7 +222,8 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {
   WGPUSurfaceConfiguration& config = gpu->surface_config;
   config.device = gpu->device;
   config.format = caps.formats[0];
-  config.usage = WGPUTextureUsage_RenderAttachment;
+  // Frames are read back for snapshots and screenshots when the surface allows it.
+  config.usage = WGPUTextureUsage_RenderAttachment | (caps.usages & WGPUTextureUsage_CopySrc);
   config.width = static_cast<uint32_t>(std::max(width, 1));
   config.height = static_cast<uint32_t>(std::max(height, 1));
   config.alphaMode = caps.alphaModeCount > 0 ? caps.alphaModes[0] : WGPUCompositeAlphaMode_Auto;
@@ -223,41 +261,153 @@ std::optional<WindowSize> window_size_from_env() {
   return WindowSize{*w, *h};
 }
 
-Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
-  morva::base::write_stderr_line("IR rendering mode enabled (USE_IR=1)");
-  morva::base::write_stderr_line("\nInitializing rendering pipeline...");
+InitialWindow initial_window(const std::optional<WindowSize>& env_size, const WindowPreferences& saved) {
+  InitialWindow initial;
+  if (env_size) {
+    initial.size = *env_size;
+    initial.from_env = true;
+    return initial;
+  }
+  initial.size = saved.size_present && saved.width > 0 && saved.height > 0 ? WindowSize{saved.width, saved.height}
+                                                                           : WindowSize{kDefaultWidth, kDefaultHeight};
+  initial.maximized = saved.maximized.value_or(false);
+  if (saved.position_present) initial.position = std::pair{saved.x, saved.y};
+  return initial;
+}
 
-  morva::base::write_stderr_line("Creating event loop...");
+std::optional<std::string> choose_start_url(const std::optional<std::string>& launch,
+                                            const std::optional<std::string>& env,
+                                            const std::optional<std::string>& config) {
+  for (const auto* candidate : {&launch, &env, &config}) {
+    if (!*candidate) continue;
+    const std::string_view trimmed = morva::base::trim_ascii(**candidate);
+    if (!trimmed.empty()) return std::string(trimmed);
+  }
+  return std::nullopt;
+}
+
+Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
+  using morva::base::write_stderr_line;
+  // Until input shows real devices, media queries see one pointer that can hover and is fine.
+  web::assume_pointer_devices({web::PointerDevice{web::HoverCapability::Hover, web::PointerAccuracy::Fine}});
+  write_stderr_line("IR rendering mode enabled (USE_IR=1)");
+
+  const morva::config::MorvaConfig first_config = morva::config::load_config();
+  std::optional<std::string> config_package;
+  if (first_config.ir.package_path) config_package = first_config.ir.package_path->string();
+  const FirstDocument first_document =
+      choose_first_document(command_line_package(process_arguments()), config_package, load_ir_package);
+  if (first_document.kind == FirstDocumentKind::LoadedPackage) {
+    write_stderr_line("Loaded IR package:");
+    write_stderr_line("  - Source: " + first_document.source);
+    set_navigation_mode(NavigationMode::IRApp);
+    write_stderr_line("  - Navigation mode set to IRApp");
+  }
+  write_stderr_line("\nInitializing rendering pipeline...");
+
+  auto saved = load_window_preferences();
+  if (!saved) return fail(std::move(saved.error()));
+
+  write_stderr_line("Creating event loop...");
   auto event_loop = EventLoop::create();
   if (!event_loop) return fail(std::move(event_loop.error()));
   event_loop_proxy.set((*event_loop)->create_proxy());
-  morva::base::write_stderr_line("✓ Event loop created");
+  write_stderr_line("✓ Event loop created");
 
-  auto window = create_window(launch);
+  auto window = create_window(launch, *saved, **event_loop);
   if (!window) return fail(std::move(window.error()));
+  const auto [physical_width, physical_height] = (*window)->physical_size();
+  const float ui = ui_scale();
+  const float scale = sanitized_scale(static_cast<float>((*window)->scale_factor()) * ui);
 
-  int physical_width = 0;
-  int physical_height = 0;
-  SDL_GetWindowSizeInPixels((*window)->window, &physical_width, &physical_height);
-  const float scale = 1.0f;  // X11 windows are sized in physical pixels
-
-  auto gpu = bring_up_gpu((*window)->window);
+  auto gpu = bring_up_gpu((*window)->sdl_window());
   if (!gpu) return fail(std::move(gpu.error()));
 
-  const bool light = true;
+  const morva::config::MorvaConfig config = morva::config::load_config();
+  PageDatabaseHandle database;
+  if (auto opened = page_database()) database = *opened;
+  bool light = true;
+  const SystemThemeQuery ask_system = [](std::chrono::milliseconds wait) { return query_system_theme_async(wait); };
+  if (database) {
+    auto connection = database->lock();
+    light = resolve_light_theme(&*connection, config.appearance.theme, ask_system);
+  } else {
+    light = resolve_light_theme(nullptr, config.appearance.theme, ask_system);
+  }
+  const auto env_url = morva::base::env_raw("MORVA_INITIAL_URL");
+
+  select_gpu_policy_from_env();
+  if (morva::base::env_present("MORVA_SNAPSHOT_OUT")) {
+    write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
+  }
+  publish_adapter_description(describe_adapter((*gpu)->adapter));
+  auto renderer = make_clear_frame_renderer(std::move(*gpu));
+
+  auto fonts = zog::draw::resolve_canvas_font_family();
+  if (!fonts) return fail(std::move(fonts.error()).context("Failed to load system fonts"));
+
   auto scene_handler = factory.create_scene_handler(logical_extent(static_cast<float>(physical_width), scale),
                                                     logical_extent(static_cast<float>(physical_height), scale), light);
-  const ZoneLayout zone_layout = scene_handler->zone_layout();
+  const RefreshRate refresh = (*window)->refresh_rate();
 
-  morva::base::write_stderr_line("✓ Rendering pipeline initialized");
-  morva::base::write_stderr_line("✓ Zone layout: viewport=" + zone_layout.viewport.debug_form());
+  if (frame_timing_enabled()) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex((*window)->sdl_window());
+    const bool reported = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+    morva::base::json::Json meta = morva::base::json::Json::object();
+    meta["os"] = "linux";
+    meta["arch"] = "x86_64";
+    meta["scale_factor"] = scale;
+    meta["window_w"] = physical_width;
+    meta["window_h"] = physical_height;
+    meta["refresh_mhz"] = reported ? morva::base::json::Json(mode.refresh_rate * 1000) : morva::base::json::Json();
+    meta["pacing_mhz"] = refresh.mhz;
+    meta["present_feedback"] =
+        "unavailable: the GPU layer exposes no presentation timestamp; frame.submit_us is the queue submission plus "
+        "the present call";
+    meta["gpu_time"] = "unavailable: no timestamp queries in zog-surface";
+    frame_timing_event("meta", std::move(meta));
+  }
 
-  auto state = std::make_unique<RunnerState>(std::move(*window), std::move(*gpu), std::move(scene_handler));
+  RunnerParts parts;
+  parts.window = std::move(*window);
+  parts.renderer = std::move(renderer);
+  parts.scene_handler = std::move(scene_handler);
+  parts.database = database;
+  parts.text_provider = std::move(*fonts);
+  parts.light = light;
+  parts.ui_scale = ui;
+  parts.spawn_page_load = spawn_local_page_load;
+  auto second_read = load_window_preferences();
+  if (!second_read) return fail(std::move(second_read.error()));
+  parts.saved_geometry = *second_read;
+  auto state = std::make_unique<RunnerState>(std::move(parts));
+
+  write_stderr_line("✓ Rendering pipeline initialized");
+  write_stderr_line("✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());
+
+  const auto start_url = choose_start_url(launch.start_url, env_url, config.ir.default_url);
+  if (first_document.kind == FirstDocumentKind::BlankHostDocument && start_url) {
+    write_stderr_line("Navigating to startup URL: " + *start_url);
+    morva::base::diag("navigation", "Navigating to startup URL: " + *start_url);
+    state->console_log().with([&](std::vector<ConsoleLogEntry>& log) {
+      log.push_back({"navigation", "Navigating to startup URL: " + *start_url, 0});
+    });
+    if (is_web_page_url(*start_url)) {
+      state->start_web_load(*start_url);
+      request_shell_navigation_as_web(*start_url);
+      clear_pending_shell_navigation();
+    } else {
+      request_shell_navigation_classified(*start_url);
+    }
+  }
+  state->sync_shell_state();
+  state->zone_layout = state->scene_handler().zone_layout();
+
   state->start_url = std::move(launch.start_url);
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);
-  state->zone_layout = zone_layout;
-  state->is_light_theme = light;
+  state->refresh = refresh;
   (*event_loop)->request_redraw();
   return AppLoop{std::move(*event_loop), std::move(state)};
 }

@@ -11,6 +11,7 @@
 #include "morva-scene/ir_renderer/runner/event_loop.h"
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 #include "morva-scene/ir_renderer/runner/scene_handler.h"
+#include "morva-scene/ir_renderer/runner/window_preferences.h"
 
 namespace morva::scene {
 
@@ -47,5 +48,21 @@ struct WindowSize {
   double height = 0;
 };
 [[nodiscard]] std::optional<WindowSize> window_size_from_env();
+
+// The window's initial inner size and state: the environment's size (never maximized), else the saved size when
+// both sides are above 0, else 1280 × 720; maximized as saved; the saved position only when the size did not come
+// from the environment and the position is stored.
+struct InitialWindow {
+  WindowSize size;
+  bool from_env = false;
+  bool maximized = false;
+  std::optional<std::pair<int32_t, int32_t>> position;
+};
+[[nodiscard]] InitialWindow initial_window(const std::optional<WindowSize>& env_size, const WindowPreferences& saved);
+
+// The start URL: the launch's, else MORVA_INITIAL_URL, else the configuration's; each trimmed, empty as absent.
+[[nodiscard]] std::optional<std::string> choose_start_url(const std::optional<std::string>& launch,
+                                                          const std::optional<std::string>& env,
+                                                          const std::optional<std::string>& config);
 
 }  // namespace morva::scene

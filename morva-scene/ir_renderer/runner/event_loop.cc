@@ -34,7 +34,16 @@ void wake_event_loop() {
     morva::base::diag("wake", "EVENT_LOOP_PROXY not initialized");
     return;
   }
-  if (!proxy->send()) morva::base::diag("wake", "event loop proxy send failed");
+  if (proxy->send()) {
+    morva::base::diag("wake", "event loop woken");
+  } else {
+    morva::base::diag("wake", "event loop proxy send failed");
+  }
+}
+
+void try_wake_event_loop() {
+  if (!event_loop_proxy.get()) return;
+  wake_event_loop();
 }
 
 morva::base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {

@@ -69,6 +69,8 @@ extern EventLoopProxySlot event_loop_proxy;
 
 // Wakes the event loop from any thread. Never fails: a missing proxy or a failed send is logged.
 void wake_event_loop();
+// The quiet form for workers that may run without a window: nothing at all while no loop exists.
+void try_wake_event_loop();
 
 class EventLoop {
  public:

@@ -1,0 +1,56 @@
+// The window runner's frame time on an idle page: one redraw of the window (acquire, draw, submit, present) under
+// Xvfb with SwiftShader.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "morva-scene/ir_renderer/runner/runner_state.h"
+
+namespace {
+
+using namespace morva::scene;
+
+class WholeWindowHandler final : public SceneHandler {
+ public:
+  WholeWindowHandler(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+  ZoneLayout zone_layout() const override {
+    return ZoneLayout{morva::base::Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+  }
+
+ private:
+  uint32_t width_;
+  uint32_t height_;
+};
+
+class WholeWindowFactory final : public SceneHandlerFactory {
+ public:
+  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t width, uint32_t height, bool) const override {
+    return std::make_unique<WholeWindowHandler>(width, height);
+  }
+};
+
+void BM_IdlePageRedraw(benchmark::State& state) {
+  morva::base::testing::XvfbDisplay display;
+  if (!display.ok()) {
+    state.SkipWithError(display.error().c_str());
+    return;
+  }
+  morva::base::env_set("MORVA_WINDOW_WIDTH", "1280");
+  morva::base::env_set("MORVA_WINDOW_HEIGHT", "720");
+  auto loop = app_loop_init(RunnerLaunch{}, WholeWindowFactory{});
+  if (!loop) {
+    state.SkipWithError(loop.error().render().c_str());
+    return;
+  }
+  RunnerState& runner = *loop->state;
+  for (auto _ : state) {
+    runner.frame_needed = true;
+    runner.handle_redraw();
+  }
+}
+BENCHMARK(BM_IdlePageRedraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Stand-ins for the window, the frame renderer, the scene handler and a page's script runtime, so that the
+// runner's handlers run without a display or a GPU.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morva-scene/ir_renderer/runner/runner_state.h"
+
+namespace morva::scene::testing {
+
+struct FakeWindowState {
+  uint32_t width = 800;
+  uint32_t height = 600;
+  bool minimized = false;
+  bool maximized = false;
+  int redraw_requests = 0;
+};
+
+class FakeWindow final : public RunnerWindow {
+ public:
+  explicit FakeWindow(std::shared_ptr<FakeWindowState> state) : state_(std::move(state)) {}
+  std::pair<uint32_t, uint32_t> physical_size() const override { return {state_->width, state_->height}; }
+  double scale_factor() const override { return 1.0; }
+  bool is_minimized() const override { return state_->minimized; }
+  bool is_maximized() const override { return state_->maximized; }
+  void request_redraw() override { ++state_->redraw_requests; }
+  RefreshRate refresh_rate() const override { return {}; }
+
+ private:
+  std::shared_ptr<FakeWindowState> state_;
+};
+
+struct FakeRendererState {
+  int frames = 0;
+  // Failures handed out before frames succeed again.
+  std::vector<FrameError> failures;
+  std::vector<std::pair<uint32_t, uint32_t>> configured;
+};
+
+class FakeRenderer final : public FrameRenderer {
+ public:
+  explicit FakeRenderer(std::shared_ptr<FakeRendererState> state) : state_(std::move(state)) {}
+  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest&) override {
+    if (!state_->failures.empty()) {
+      FrameError error = state_->failures.front();
+      state_->failures.erase(state_->failures.begin());
+      return std::unexpected(error);
+    }
+    ++state_->frames;
+    return FrameSummary{};
+  }
+  void configure_surface(uint32_t width, uint32_t height) override { state_->configured.emplace_back(width, height); }
+  std::expected<RgbaImage, std::string> grab_last_frame_rgba(uint32_t, uint32_t, uint32_t, uint32_t) override {
+    return std::unexpected(std::string("no frame"));
+  }
+  WGPUAdapter adapter() const override { return nullptr; }
+
+ private:
+  std::shared_ptr<FakeRendererState> state_;
+};
+
+struct FakeHandlerState {
+  int shell_state_calls = 0;
+  std::vector<HostNotification> notifications;
+  std::vector<std::pair<uint32_t, uint32_t>> resizes;
+};
+
+class FakeSceneHandler final : public SceneHandler {
+ public:
+  explicit FakeSceneHandler(std::shared_ptr<FakeHandlerState> state) : state_(std::move(state)) {}
+  ZoneLayout zone_layout() const override {
+    return ZoneLayout{Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+  }
+  HostAnswer apply_shell_state(const ShellStateSnapshot&) override {
+    ++state_->shell_state_calls;
+    return {};
+  }
+  HostAnswer on_host_notification(const HostNotification& notification) override {
+    state_->notifications.push_back(notification);
+    return {};
+  }
+  void resize_surface(uint32_t width, uint32_t height) override {
+    width_ = width;
+    height_ = height;
+    state_->resizes.emplace_back(width, height);
+  }
+
+ private:
+  std::shared_ptr<FakeHandlerState> state_;
+  uint32_t width_ = 800;
+  uint32_t height_ = 600;
+};
+
+// Records what the runner asks of a page runtime, in order, into a shared journal.
+class FakeRuntime final : public WebPageRuntime {
+ public:
+  FakeRuntime(std::string name, std::shared_ptr<std::vector<std::string>> journal)
+      : name_(std::move(name)), journal_(std::move(journal)) {}
+
+  size_t staged = 0;
+  std::optional<uint32_t> focused;
+  std::vector<uint32_t> frame_ids;
+
+  size_t staged_script_count() const override { return staged; }
+  void promote_deferred_tasks() override {}
+  std::vector<TickMutation> tick() override {
+    note("tick");
+    // A tick runs the staged scripts.
+    staged = 0;
+    return {};
+  }
+  void set_document_ready_state(const std::string& state) override { note("readyState=" + state); }
+  void queue_event(const std::string& type, const std::string& target) override { note(type + "@" + target); }
+  std::vector<ConsoleEntry> take_console() override { return {}; }
+  bool has_deferred_message_tasks() const override { return false; }
+  std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override { return {}; }
+  std::optional<uint32_t> focused_text_control_id() const override { return focused; }
+  void set_page_visibility(bool visible) override { note(visible ? "visible" : "hidden"); }
+  void set_viewport(double, double) override {}
+  void dispatch_pagehide() override {
+    if (hidden_) return;
+    hidden_ = true;
+    note("pagehide");
+  }
+  std::vector<uint32_t> inline_frame_ids() const override { return frame_ids; }
+
+ private:
+  void note(const std::string& what) { journal_->push_back(name_ + ":" + what); }
+  std::string name_;
+  std::shared_ptr<std::vector<std::string>> journal_;
+  bool hidden_ = false;
+};
+
+// A runner over the fakes; the states stay reachable through the shared records.
+struct FakeRunner {
+  std::shared_ptr<FakeWindowState> window = std::make_shared<FakeWindowState>();
+  std::shared_ptr<FakeRendererState> renderer = std::make_shared<FakeRendererState>();
+  std::shared_ptr<FakeHandlerState> handler = std::make_shared<FakeHandlerState>();
+  std::unique_ptr<RunnerState> state;
+
+  explicit FakeRunner(PageDatabaseHandle database = nullptr) {
+    RunnerParts parts;
+    parts.window = std::make_unique<FakeWindow>(window);
+    parts.renderer = std::make_unique<FakeRenderer>(renderer);
+    parts.scene_handler = std::make_unique<FakeSceneHandler>(handler);
+    parts.database = std::move(database);
+    state = std::make_unique<RunnerState>(std::move(parts));
+  }
+};
+
+}  // namespace morva::scene::testing

@@ -1,0 +1,314 @@
+// The runner's handlers over stand-ins for the window, renderer, scene handler and page runtime: geometry writes,
+// the redraw handler, the script tick's lifecycle, the caret, shell-state pushes and closing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "morva-scene/database/page_database.h"
+#include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "morva-scene/ir_renderer/runner/page_load_timing.h"
+#include "morva-scene/ir_renderer/runner/shell_state.h"
+#include "morva-scene/ir_renderer/runner/window_preferences.h"
+#include "morva-scene/tests/runner_fakes.h"
+
+namespace morva::scene {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeRunner;
+using testing::FakeRuntime;
+using Journal = std::shared_ptr<std::vector<std::string>>;
+
+PageDatabaseHandle memory_database() {
+  auto connection = Connection::open(":memory:");
+  EXPECT_TRUE(connection.has_value());
+  EXPECT_TRUE(create_page_schema(*connection).has_value());
+  return std::make_shared<PageDatabase>(std::move(*connection), true);
+}
+
+std::string captured(const std::function<void()>& run) {
+  ::testing::internal::CaptureStderr();
+  run();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST(WindowPreferencesTest, GeometryRowsAndTheme) {
+  auto database = memory_database();
+  auto connection = database->lock();
+  auto empty = load_window_preferences(*connection);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_FALSE(empty->size_present);
+  EXPECT_FALSE(empty->maximized.has_value());
+
+  ASSERT_TRUE(connection->execute("INSERT INTO window_preferences (id, width, height, x, y, maximized) "
+                                  "VALUES (1, 1000.5, NULL, 3, 4, 2)"));
+  auto row = load_window_preferences(*connection);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_FALSE(row->size_present) << "a width without a height is no size";
+  EXPECT_TRUE(row->position_present);
+  EXPECT_EQ(row->x, 3);
+  EXPECT_EQ(row->maximized, false) << "2 reads as not maximized";
+
+  auto never_asked = [](std::chrono::milliseconds) -> std::optional<bool> {
+    ADD_FAILURE() << "the system was asked";
+    return true;
+  };
+  const std::pair<const char*, bool> themes[] = {{"Dark", false}, {" dark", true}, {"TRUE", false}, {"On", false},
+                                                 {"light", true}, {"blue", true}};
+  for (auto [stored, light] : themes) {
+    ASSERT_TRUE(connection->execute("INSERT OR REPLACE INTO user_preferences (key, value) VALUES (?, ?)",
+                                    {std::string("appearance.theme"), std::string(stored)}));
+    EXPECT_EQ(resolve_light_theme(&*connection, std::nullopt, never_asked), light) << stored;
+  }
+  ASSERT_TRUE(connection->execute("DELETE FROM user_preferences"));
+  EXPECT_FALSE(resolve_light_theme(&*connection, std::string("dark"), never_asked));
+  int asked = 0;
+  auto answers = [&](std::optional<bool> answer) {
+    return [&asked, answer](std::chrono::milliseconds wait) {
+      ++asked;
+      EXPECT_EQ(wait, 500ms);
+      return answer;
+    };
+  };
+  EXPECT_TRUE(resolve_light_theme(&*connection, std::string("auto"), answers(true)));
+  EXPECT_FALSE(resolve_light_theme(nullptr, std::nullopt, answers(std::nullopt))) << "no answer in time: dark";
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(WindowPreferencesTest, AThemeThreadThatCannotStartIsLoggedAndCountsAsNoAnswer) {
+  auto refuse = [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  std::optional<bool> answer = true;
+  const std::string err = captured([&] { answer = query_system_theme_async(500ms, refuse); });
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_NE(err.find("[theme] failed to spawn thread: "), std::string::npos) << err;
+
+  // A thread that starts answers (light: nothing in the test environment asks for dark).
+  EXPECT_TRUE(query_system_theme_async(2000ms).has_value());
+}
+
+TEST(WindowPreferencesTest, ThemePaletteGroups) {
+  const ThemePalette light = build_theme_palette(true);
+  const ThemePalette dark = build_theme_palette(false);
+  EXPECT_TRUE(light.is_light);
+  EXPECT_FALSE(dark.is_light);
+  EXPECT_EQ(light.single_1, srgba8_to_linear_premul(0x3F, 0x3F, 0x46));
+  EXPECT_EQ(dark.group_1.first, srgba8_to_linear_premul(0x1E, 0x23, 0x37));
+  EXPECT_FLOAT_EQ(dark.group_6.first.a, 0xF5 / 255.0f);
+  EXPECT_FLOAT_EQ(light.series_1.r, srgba8_to_linear_premul(0x33, 0, 0).r);
+  EXPECT_NEAR(srgba8_to_linear_premul(0x80, 0, 0).r, 0.2158605f, 1e-6);
+}
+
+TEST(RunnerResizeTest, TheSameSizeTwiceWritesTheRowOnce) {
+  auto database = memory_database();
+  {
+    auto connection = database->lock();
+    ASSERT_TRUE(connection->execute_script(
+        "CREATE TABLE writes (n INTEGER); INSERT INTO writes VALUES (0);"
+        "CREATE TRIGGER count_writes AFTER UPDATE ON window_preferences BEGIN UPDATE writes SET n = n + 1; END;"));
+  }
+  FakeRunner runner(database);
+  runner.state->on_resized(1024, 700);
+  runner.state->on_resized(1024, 700);
+  runner.state->on_resized(0, 500);  // a minimised window changes nothing
+  auto connection = database->lock();
+  auto writes = connection->query_row("SELECT n FROM writes");
+  ASSERT_TRUE(writes.has_value() && writes->has_value());
+  EXPECT_EQ(std::get<int64_t>((**writes)[0]), 2) << "one size write and one maximized write";
+  auto row = load_window_preferences(*connection);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_TRUE(row->size_present);
+  EXPECT_EQ(row->width, 1024);
+  EXPECT_EQ(row->height, 700);
+  EXPECT_EQ(row->maximized, false);
+  EXPECT_EQ(runner.renderer->configured.size(), 2u);
+  EXPECT_EQ(runner.handler->resizes.back(), (std::pair<uint32_t, uint32_t>{1024, 700}));
+}
+
+TEST(RunnerMoveTest, PositionsAreSavedOnceAndNeverForAMinimisedWindow) {
+  auto database = memory_database();
+  FakeRunner runner(database);
+  runner.state->on_moved(-32000, -32000);  // where Windows parks a minimised window
+  runner.window->minimized = true;
+  runner.state->on_moved(40, 50);
+  {
+    auto connection = database->lock();
+    auto row = load_window_preferences(*connection);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_FALSE(row->position_present);
+  }
+  runner.window->minimized = false;
+  runner.state->on_moved(40, 50);
+  {
+    auto connection = database->lock();
+    ASSERT_TRUE(connection->execute("UPDATE window_preferences SET x = 1 WHERE id = 1"));
+  }
+  runner.state->on_moved(40, 50);  // unchanged: no write, so the marker stays
+  auto again = database->lock();
+  auto row = load_window_preferences(*again);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_TRUE(row->position_present);
+  EXPECT_EQ(row->x, 1);
+  EXPECT_EQ(row->y, 50);
+}
+
+TEST(RedrawHandlerTest, AMinimisedWindowDrawsNothing) {
+  FakeRunner runner;
+  runner.window->minimized = true;
+  runner.state->frame_needed = true;
+  runner.state->handle_redraw();
+  EXPECT_FALSE(runner.state->frame_needed);
+  EXPECT_EQ(runner.renderer->frames, 0);
+
+  runner.window->minimized = false;
+  runner.state->handle_redraw();
+  EXPECT_EQ(runner.renderer->frames, 0) << "no frame was asked for";
+  runner.state->frame_needed = true;
+  runner.state->handle_redraw();
+  EXPECT_EQ(runner.renderer->frames, 1);
+}
+
+TEST(RedrawHandlerTest, FirstVisibleFramePhasesAndSurfaceLoss) {
+  FakeRunner runner;
+  mark_page_load_start();
+  runner.state->awaiting_first_visible_frame = true;
+  runner.renderer->failures.push_back(FrameError{SurfaceError::Lost, "lost"});
+  runner.state->frame_needed = true;
+  const std::string failed = captured([&] { runner.state->handle_redraw(); });
+  EXPECT_EQ(count_of(failed, "visible redraw start"), 1u) << failed;
+  EXPECT_EQ(count_of(failed, "visible redraw failed"), 1u) << failed;
+  EXPECT_TRUE(runner.state->frame_needed) << "a lost surface is reconfigured and asks for a frame";
+  EXPECT_EQ(runner.renderer->configured.size(), 1u);
+
+  const std::string drawn = captured([&] {
+    runner.state->handle_redraw();
+    runner.state->frame_needed = true;
+    runner.state->handle_redraw();
+  });
+  EXPECT_EQ(count_of(drawn, "visible redraw start"), 1u) << drawn;
+  EXPECT_EQ(count_of(drawn, "visible frame rendered"), 1u) << drawn;
+  EXPECT_FALSE(runner.state->awaiting_first_visible_frame);
+  EXPECT_EQ(runner.renderer->frames, 2);
+
+  runner.window->width = 0;
+  runner.renderer->failures.push_back(FrameError{SurfaceError::Outdated, "outdated"});
+  runner.state->frame_needed = true;
+  runner.state->handle_redraw();
+  EXPECT_FALSE(runner.state->frame_needed) << "a zero-sized window is neither reconfigured nor redrawn";
+  EXPECT_EQ(runner.renderer->configured.size(), 1u);
+}
+
+TEST(RedrawHandlerTest, PresentedFramesAreCountedWithTheLogOff) {
+  ASSERT_FALSE(frame_timing_enabled());
+  FakeRunner runner;
+  const uint64_t before = frames_presented();
+  for (int i = 0; i < 3; ++i) {
+    runner.state->frame_needed = true;
+    runner.state->handle_redraw();
+  }
+  EXPECT_EQ(frames_presented(), before + 3) << "a frame wait must see frames while the log is off";
+  EXPECT_EQ(frame_timing_frames(), 0u);
+}
+
+TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
+  FakeRunner runner;
+  auto journal = std::make_shared<std::vector<std::string>>();
+  auto runtime = std::make_unique<FakeRuntime>("page", journal);
+  runtime->staged = 1;
+  runner.state->page_runtime = std::move(runtime);
+  runner.state->skip_first_tick = true;
+  runner.state->lifecycle_deferred = true;
+  runner.state->awaiting_first_visible_frame = true;
+
+  const std::string deferred = captured([&] { runner.state->about_to_wait_js_tick(); });
+  EXPECT_NE(deferred.find("deferred lifecycle/tick/commit until after first visible paint"), std::string::npos);
+  EXPECT_TRUE(journal->empty());
+  runner.state->awaiting_first_visible_frame = false;
+
+  const std::string skipped = captured([&] { runner.state->about_to_wait_js_tick(); });
+  EXPECT_NE(skipped.find("skipped first runtime tick to allow initial paint before staged post-parse scripts"),
+            std::string::npos);
+  EXPECT_TRUE(journal->empty()) << "the first tick runs no scripts and sets no readyState";
+  for (int i = 0; i < 4; ++i) runner.state->about_to_wait_js_tick();
+  const std::vector<std::string> expected = {
+      "page:tick",
+      "page:readyState=interactive", "page:DOMContentLoaded@document", "page:tick",
+      "page:readyState=complete",    "page:load@window",               "page:tick",
+      "page:tick"};
+  EXPECT_EQ(*journal, expected);
+}
+
+TEST(AboutToWaitTest, FocusedTextControlBlinksTheCaret) {
+  FakeRunner runner;
+  auto journal = std::make_shared<std::vector<std::string>>();
+  auto runtime = std::make_unique<FakeRuntime>("page", journal);
+  runtime->focused = 7;
+  runner.state->page_runtime = std::move(runtime);
+  runner.state->handle_about_to_wait();
+  EXPECT_TRUE(runner.state->caret.active);
+  EXPECT_TRUE(runner.state->caret.visible);
+  runner.state->closing = true;
+  const auto before = runner.state->caret.next_toggle;
+  runner.state->handle_about_to_wait();
+  EXPECT_EQ(runner.state->caret.next_toggle, before) << "a closing runner's pass changes nothing";
+}
+
+TEST(ShellStateTest, AnUnchangedStateReachesTheHandlerOnce) {
+  reset_shell_state_for_testing();
+  FakeRunner runner;
+  runner.state->sync_shell_state();
+  runner.state->sync_shell_state();
+  EXPECT_EQ(runner.handler->shell_state_calls, 1);
+  shell_state_set_loading(true);
+  runner.state->sync_shell_state();
+  EXPECT_EQ(runner.handler->shell_state_calls, 2);
+
+  request_shell_navigation_as_web("   ");
+  EXPECT_FALSE(take_pending_shell_navigation().has_value()) << "text that gives no URL leaves the slot alone";
+  request_shell_navigation_as_web("example.com/a");
+  auto pending = take_pending_shell_navigation();
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(pending->url, "https://example.com/a");
+  EXPECT_EQ(pending->kind, NavigationKind::Web);
+  reset_shell_state_for_testing();
+}
+
+TEST(CloseTest, PagehideReachesThePageThenItsFramesInDocumentOrderOnce) {
+  FakeRunner runner;
+  auto journal = std::make_shared<std::vector<std::string>>();
+  auto page = std::make_unique<FakeRuntime>("page", journal);
+  page->frame_ids = {12, 11};  // document order
+  runner.state->page_runtime = std::move(page);
+  runner.state->frame_runtimes.push_back(FrameRuntime{11, false, std::make_unique<FakeRuntime>("f2", journal)});
+  runner.state->frame_runtimes.push_back(FrameRuntime{12, false, std::make_unique<FakeRuntime>("f1", journal)});
+  runner.state->close_pages();
+  runner.state->close_pages();
+  EXPECT_EQ(*journal, (std::vector<std::string>{"page:pagehide", "f1:pagehide", "f2:pagehide"}));
+  EXPECT_TRUE(runner.state->frame_runtimes.empty());
+}
+
+TEST(VisibilityTest, HidingRequestsNoFrameShowingDoes) {
+  FakeRunner runner;
+  auto journal = std::make_shared<std::vector<std::string>>();
+  runner.state->page_runtime = std::make_unique<FakeRuntime>("page", journal);
+  runner.state->frame_runtimes.push_back(FrameRuntime{1, false, std::make_unique<FakeRuntime>("f", journal)});
+  runner.state->frame_needed = false;
+  const int before = runner.window->redraw_requests;
+  runner.state->set_pages_visible(false);
+  EXPECT_FALSE(runner.state->frame_needed);
+  EXPECT_EQ(runner.window->redraw_requests, before);
+  runner.state->set_pages_visible(true);
+  EXPECT_TRUE(runner.state->frame_needed);
+  EXPECT_EQ(*journal, (std::vector<std::string>{"page:hidden", "f:hidden", "page:visible", "f:visible"}));
+}
+
+}  // namespace
+}  // namespace morva::scene

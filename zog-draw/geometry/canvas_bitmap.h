@@ -1,0 +1,24 @@
+// A page canvas's pixels on the CPU: RGBA8 with a coverage mask of the same size for the canvas rasteriser.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zog::draw {
+
+struct CanvasBitmap {
+  // The largest pixel buffer a canvas may hold: 64 MiB (4096 × 4096 pixels).
+  static constexpr std::uint64_t kMaxBytes = 0x4000000;
+
+  std::vector<std::uint8_t> pixels;  // width × height × 4, rows packed
+  std::vector<std::uint8_t> mask;    // width × height coverage bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool alpha = true;  // false: an opaque canvas, starting opaque black
+
+  // None for a zero side or a buffer above the size limit.
+  [[nodiscard]] static std::optional<CanvasBitmap> create(std::uint32_t width, std::uint32_t height, bool alpha);
+};
+
+}  // namespace zog::draw
