@@ -10,12 +10,12 @@
 #include <string>
 
 #include "morva-base/text.h"
-#include "morva-web/elements/layout_host.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
-#include "morva-web/layout/step4_compute_position/position_pass.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/output/paint_stream.h"
-#include "morva-web/pipeline/cascade/cascade_pass.h"
+#include "morva-web/paint/paint_stream.h"
+#include "morva-web/style/cascade/cascade_pass.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/geometry/unified_geometry.h"

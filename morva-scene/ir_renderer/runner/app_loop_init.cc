@@ -1,7 +1,7 @@
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 
 // Before the window system's headers, whose macros (None) clash with its names.
-#include "morva-web/pipeline/stylesheet/media_query.h"
+#include "morva-web/style/sheet/media_query.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

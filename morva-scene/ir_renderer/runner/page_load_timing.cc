@@ -8,7 +8,7 @@
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-web/output/layout_snapshot.h"
+#include "morva-web/layout/layout_snapshot.h"
 
 namespace morva::scene {
 

@@ -8,8 +8,8 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
-#include "morva-web/model/view_document/view_document.h"
-#include "morva-web/pipeline/stylesheet/media_query.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {

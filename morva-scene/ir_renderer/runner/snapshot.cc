@@ -13,7 +13,7 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
-#include "morva-web/output/layout_snapshot.h"
+#include "morva-web/layout/layout_snapshot.h"
 
 namespace morva::scene {
 

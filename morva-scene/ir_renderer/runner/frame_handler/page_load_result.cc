@@ -10,8 +10,8 @@
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 #include "morva-scene/ir_renderer/runner/shell_state.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
-#include "morva-web/model/view_document/build.h"
-#include "morva-web/output/paint_output.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "zog-draw/text/text_provider.h"
 

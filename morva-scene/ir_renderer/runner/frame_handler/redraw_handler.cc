@@ -9,7 +9,7 @@
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 #include "morva-scene/ir_renderer/runner/shell_state.h"
 #include "morva-scene/ir_renderer/runner/snapshot.h"
-#include "morva-web/model/view_document/view_document.h"
+#include "morva-web/dom/view_document.h"
 
 namespace morva::scene {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 

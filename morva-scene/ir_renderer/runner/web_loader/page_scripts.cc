@@ -14,7 +14,7 @@
 #include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/script_policy.h"
 #include "morva-scene/ir_renderer/runner/web_loader/subresources.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 

@@ -6,7 +6,7 @@
 
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/runner/web_loader/html_walk.h"
-#include "morva-web/pipeline/parse/parsed_html.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
