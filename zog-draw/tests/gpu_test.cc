@@ -1,0 +1,471 @@
+// The renderer on Dawn with SwiftShader: set-up choices, shader programs, uploads, and frames rendered offscreen
+// and read back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/dawn_test_support.h"
+#include "zog-draw/gpu/frame_upload.h"
+#include "zog-draw/gpu/gpu_context.h"
+#include "zog-draw/gpu/pass_manager.h"
+#include "zog-draw/gpu/readback.h"
+#include "zog-draw/gpu/render_offscreen.h"
+#include "zog-draw/gpu/resource_pool.h"
+#include "zog-draw/gpu/shader_source.h"
+#include "zog-draw/gpu/surface_config.h"
+
+namespace zog::draw {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Rgba = std::array<std::uint8_t, 4>;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Surface configuration
+
+TEST(SurfaceConfigTest, PrefersFifoOpaqueAndEndsOnANonSrgbFormat) {
+  struct Case {
+    std::vector<WGPUTextureFormat> formats;
+    std::vector<WGPUPresentMode> present_modes;
+    std::vector<WGPUCompositeAlphaMode> alpha_modes;
+    WGPUTextureFormat format;
+    WGPUPresentMode present_mode;
+    WGPUCompositeAlphaMode alpha_mode;
+  };
+  const std::vector<Case> cases{
+      {{WGPUTextureFormat_BGRA8UnormSrgb, WGPUTextureFormat_BGRA8Unorm},
+       {WGPUPresentMode_Mailbox, WGPUPresentMode_Fifo},
+       {WGPUCompositeAlphaMode_Premultiplied, WGPUCompositeAlphaMode_Opaque},
+       WGPUTextureFormat_BGRA8Unorm,
+       WGPUPresentMode_Fifo,
+       WGPUCompositeAlphaMode_Opaque},
+      {{WGPUTextureFormat_BGRA8Unorm},
+       {WGPUPresentMode_Immediate, WGPUPresentMode_Mailbox},
+       {WGPUCompositeAlphaMode_Unpremultiplied, WGPUCompositeAlphaMode_Inherit},
+       WGPUTextureFormat_BGRA8Unorm,
+       WGPUPresentMode_Immediate,
+       WGPUCompositeAlphaMode_Unpremultiplied},
+      {{WGPUTextureFormat_RGBA16Float}, {WGPUPresentMode_Fifo}, {WGPUCompositeAlphaMode_Opaque},
+       WGPUTextureFormat_RGBA16Float, WGPUPresentMode_Fifo, WGPUCompositeAlphaMode_Opaque},
+      {{WGPUTextureFormat_BGRA8UnormSrgb}, {WGPUPresentMode_Fifo}, {WGPUCompositeAlphaMode_Opaque},
+       WGPUTextureFormat_BGRA8UnormSrgb, WGPUPresentMode_Fifo, WGPUCompositeAlphaMode_Opaque},
+  };
+  for (const Case& c : cases) {
+    const SurfaceCapabilityLists lists{c.formats, c.present_modes, c.alpha_modes};
+    const SurfaceConfig config = choose_surface_config_from(lists, lists, 800, 600);
+    EXPECT_EQ(config.format, c.format);
+    EXPECT_EQ(config.present_mode, c.present_mode);
+    EXPECT_EQ(config.alpha_mode, c.alpha_mode);
+    EXPECT_EQ(config.desired_maximum_frame_latency, 1u);
+    EXPECT_EQ(config.width, 800u);
+    EXPECT_EQ(config.height, 600u);
+    EXPECT_EQ(config.usage, WGPUTextureUsage_RenderAttachment);
+  }
+}
+
+TEST(SurfaceConfigDeathTest, ZeroSizeAndEmptyListsStopWithTheirDebugForm) {
+  const SurfaceCapabilityLists full{{WGPUTextureFormat_BGRA8Unorm}, {WGPUPresentMode_Fifo},
+                                    {WGPUCompositeAlphaMode_Opaque}};
+  EXPECT_DEATH((void)choose_surface_config_from(full, full, 1280, 0),
+               "surface must support a nonzero presentation configuration: ZeroSize \\{ width: 1280, height: 0 \\}");
+  SurfaceCapabilityLists no_modes = full;
+  no_modes.present_modes.clear();
+  EXPECT_DEATH((void)choose_surface_config_from(no_modes, full, 10, 10), "MissingCapability\\(\"present modes\"\\)");
+  EXPECT_DEATH((void)choose_surface_config_from(full, {}, 10, 10), "surface must expose a format");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Formats, gamma flags and the process-wide offscreen flag
+
+TEST(PassFormatsTest, OffscreenFormatAndGammaFlagsFollowTheSurface) {
+  struct Case {
+    WGPUTextureFormat surface;
+    WGPUTextureFormat offscreen;
+    bool hdr;
+    GammaFlags flags;
+    std::string_view compositor_return;
+  };
+  constexpr std::string_view kPassThrough = "if (GAMMA_BLEND)";
+  constexpr std::string_view kDecode = "return decode_output(c);";
+  const std::vector<Case> cases{
+      {WGPUTextureFormat_BGRA8UnormSrgb, choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), false,
+       {false, false}, kPassThrough},
+      {WGPUTextureFormat_BGRA8Unorm, choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false, {true, true},
+       kPassThrough},
+      {WGPUTextureFormat_BGRA8UnormSrgb, WGPUTextureFormat_RGBA16Float, true, {false, true}, kDecode},
+      {WGPUTextureFormat_BGRA8Unorm, WGPUTextureFormat_RGBA16Float, false, {true, false}, kPassThrough},
+      {WGPUTextureFormat_RGBA16Float, WGPUTextureFormat_RGBA16Float, false, {false, false}, kPassThrough},
+      {WGPUTextureFormat_RGBA32Float, WGPUTextureFormat_RGBA16Float, true, {true, true}, kPassThrough},
+  };
+  EXPECT_EQ(choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), WGPUTextureFormat_RGBA8UnormSrgb);
+  EXPECT_EQ(choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), WGPUTextureFormat_RGBA8Unorm);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "surface " << c.surface << " offscreen " << c.offscreen << " hdr " << c.hdr);
+    const GammaFlags flags = gamma_flags(c.surface, c.offscreen, c.hdr);
+    EXPECT_EQ(flags, c.flags);
+    const std::string source = compositor_source(flags);
+    EXPECT_THAT(source, HasSubstr(c.compositor_return));
+    EXPECT_THAT(source, Not(HasSubstr("return c; // premultiplied color flows through")));
+    EXPECT_THAT(source, HasSubstr(compositor_gamma(flags) ? "GAMMA_BLEND: bool = true" : "GAMMA_BLEND: bool = false"));
+  }
+  // A linear offscreen on a gamma surface is the one case the compositor encodes.
+  EXPECT_TRUE(compositor_gamma({true, false}));
+  EXPECT_FALSE(compositor_gamma({true, true}));
+}
+
+TEST(PassFormatsTest, ImageDepthSwitchReadsTheEnvironmentEachTime) {
+  const std::vector<std::pair<const char*, bool>> cases{{"TRUE", true}, {"1", true}, {"true", true},
+                                                        {"yes", false}, {"0", false}, {"", false}};
+  for (const auto& [value, disabled] : cases) {
+    morva::base::env_set("ZOG_IMAGE_NO_DEPTH", value);
+    EXPECT_EQ(image_depth_disabled(), disabled) << value;
+  }
+  morva::base::env_unset("ZOG_IMAGE_NO_DEPTH");
+  EXPECT_FALSE(image_depth_disabled());
+}
+
+TEST(PassFormatsTest, ScissorFromAFloatRectangle) {
+  struct Case {
+    float x, y, w, h;
+    std::optional<ScissorRect> scissor;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases{
+      {1.5f, 2.5f, 10.2f, 3.0f, ScissorRect{1, 2, 11, 4}},
+      {-10, -10, 20, 20, ScissorRect{0, 0, 10, 10}},
+      {60, 60, 100, 100, ScissorRect{60, 60, 4, 4}},
+      {100, 100, 10, 10, std::nullopt},  // wholly outside
+      {-50, 0, 10, 10, std::nullopt},    // wholly left of the target
+      {0, 0, 0, 10, std::nullopt},
+      {nan, 0, 10, 10, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scissor_from_rect(c.x, c.y, c.w, c.h, 64, 64), c.scissor) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(scissor_from_rect(0, 0, 10, 10, 0, 64), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Readback helpers
+
+TEST(ReadbackTest, PitchRoundsUpToTheCopyAlignment) {
+  EXPECT_EQ(padded_bytes_per_row(400).value(), 512u);
+  EXPECT_EQ(padded_bytes_per_row(256).value(), 256u);
+  EXPECT_EQ(padded_bytes_per_row(1).value(), 256u);
+  EXPECT_EQ(padded_bytes_per_row(4294967040u).value(), 4294967040u);
+  EXPECT_EQ(padded_bytes_per_row(4294967041u).error().message(),
+            "readback row alignment overflow for 4294967041 bytes");
+}
+
+TEST(ReadbackTest, BgraBytesAreSwizzledAndAPartialPixelDropped) {
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<std::uint8_t> out{42};
+  append_pixels_rgba(out, bytes, WGPUTextureFormat_BGRA8Unorm);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{42, 3, 2, 1, 4, 7, 6, 5, 8}));
+  out.clear();
+  append_pixels_rgba(out, bytes, WGPUTextureFormat_BGRA8UnormSrgb);
+  EXPECT_EQ(out.size(), 8u);
+  out.clear();
+  append_pixels_rgba(out, bytes, WGPUTextureFormat_RGBA8Unorm);
+  EXPECT_EQ(out, bytes);
+}
+
+TEST(UploadTest, BufferSizeClasses) {
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> cases{
+      {0, 4}, {4, 4}, {8, 8}, {12, 16}, {1'048'576, 1'048'576}, {1'048'580, 2'097'152}, {3'000'000, 3'145'728}};
+  for (const auto& [length, size] : cases) EXPECT_EQ(buffer_size_class(length), size) << length;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// On the device
+
+class GpuTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    morva::base::testing::use_swiftshader_unless_configured();
+    auto created = HeadlessRenderer::create();
+    if (created) {
+      renderer_ = std::move(*created);
+    } else {
+      setup_error_ = created.error().message();
+    }
+  }
+  static void TearDownTestSuite() { renderer_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(renderer_) << "no SwiftShader device: " << setup_error_;
+    context().clear_uncaptured_errors();
+  }
+  void TearDown() override {
+    context().wait_for_queue();
+    EXPECT_THAT(context().uncaptured_errors(), IsEmpty());
+  }
+
+  static HeadlessRenderer& renderer() { return *renderer_; }
+  static const GpuContext& context() { return renderer_->context(); }
+  static WGPUDevice device() { return context().device(); }
+
+  // The messages of compiling `source`, errors only.
+  static std::vector<std::string> compile_errors(const std::string& source) {
+    WGPUShaderSourceWGSL wgsl{};
+    wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+    wgsl.code = wgpu_string(source);
+    WGPUShaderModuleDescriptor descriptor{};
+    descriptor.nextInChain = &wgsl.chain;
+    const GpuShaderModule module(wgpuDeviceCreateShaderModule(device(), &descriptor));
+    struct Outcome {
+      bool called = false;
+      std::vector<std::string> errors;
+    } outcome;
+    WGPUCompilationInfoCallbackInfo callback{};
+    callback.mode = WGPUCallbackMode_WaitAnyOnly;
+    callback.callback = [](WGPUCompilationInfoRequestStatus status, WGPUCompilationInfo const* info, void* out,
+                           void*) {
+      auto* result = static_cast<Outcome*>(out);
+      result->called = status == WGPUCompilationInfoRequestStatus_Success;
+      for (std::size_t i = 0; info != nullptr && i < info->messageCount; ++i) {
+        const WGPUCompilationMessage& message = info->messages[i];
+        if (message.type == WGPUCompilationMessageType_Error) {
+          result->errors.push_back(std::to_string(message.lineNum) + ":" + std::to_string(message.linePos) + " " +
+                                   to_std_string(message.message));
+        }
+      }
+    };
+    callback.userdata1 = &outcome;
+    EXPECT_TRUE(context().wait(wgpuShaderModuleGetCompilationInfo(module.get(), callback)));
+    EXPECT_TRUE(outcome.called);
+    // A module that failed to compile also raises a validation error; the test reports the messages instead.
+    context().clear_uncaptured_errors();
+    return outcome.errors;
+  }
+
+  static Rgba pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * image.width + x) * 4;
+    return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
+  }
+
+  static RgbaImage draw_and_read(const DrawList& list, std::uint32_t size, const FrameOptions& options = {}) {
+    EXPECT_TRUE(renderer().draw(list, size, size, 1.0f, options).has_value());
+    auto image = renderer().read_back();
+    EXPECT_TRUE(image.has_value()) << image.error().message();
+    return image ? std::move(*image) : RgbaImage{};
+  }
+
+ private:
+  static inline std::unique_ptr<HeadlessRenderer> renderer_;
+  static inline std::string setup_error_;
+};
+
+DrawCmd fill_rect(std::int32_t z, PaintRect rect, PaintColor color) {
+  return FillRect{z, rect, Transform2D{}, SolidBrush{color}};
+}
+
+constexpr PaintColor kRed{1, 0, 0, 1};
+constexpr PaintColor kBlue{0, 0, 1, 1};
+constexpr Rgba kRedPixel{255, 0, 0, 255};
+constexpr Rgba kBluePixel{0, 0, 255, 255};
+
+TEST_F(GpuTest, EveryProgramCompilesWithAndWithoutGammaBlend) {
+  for (const ShaderProgramInfo& program : shader_programs()) {
+    for (const bool gamma : {true, false}) {
+      EXPECT_THAT(compile_errors(shader_source(program.program, gamma)), IsEmpty())
+          << program.name << " GAMMA_BLEND " << gamma;
+    }
+  }
+  for (const GammaFlags flags : {GammaFlags{false, false}, GammaFlags{true, true}, GammaFlags{false, true},
+                                 GammaFlags{true, false}}) {
+    EXPECT_THAT(compile_errors(compositor_source(flags)), IsEmpty()) << flags.surface << flags.offscreen;
+  }
+  // The check itself sees a broken program.
+  EXPECT_THAT(compile_errors(compose_shader_source("fn broken( {", true)), Not(IsEmpty()));
+}
+
+TEST_F(GpuTest, PreludeLeadsEveryComposedProgram) {
+  const std::string source = compose_shader_source("BODY", false);
+  EXPECT_EQ(source.rfind("const GAMMA_BLEND: bool = false;\n\n", 0), 0u);
+  EXPECT_TRUE(source.ends_with("\nBODY"));
+  EXPECT_THAT(source, HasSubstr("fn encode_output("));
+  EXPECT_EQ(shader_source(ShaderProgram::Blit, true), std::string(shader_program_text(ShaderProgram::Blit)));
+}
+
+TEST_F(GpuTest, PassManagersPublishTheirOffscreenFlag) {
+  // Bgra8Unorm: offscreen Rgba8Unorm, both flags true.
+  const auto linear = PassManager::create(device(), WGPUTextureFormat_BGRA8Unorm,
+                                          choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+  EXPECT_EQ(linear->offscreen_format(), WGPUTextureFormat_RGBA8Unorm);
+  EXPECT_EQ(linear->flags(), (GammaFlags{true, true}));
+  EXPECT_TRUE(offscreen_gamma());
+  // The same flag again keeps the shaped runs; another one drops them.
+  EXPECT_FALSE(publish_offscreen_gamma(true));
+  const auto srgb = PassManager::create(device(), WGPUTextureFormat_BGRA8UnormSrgb,
+                                        choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), false);
+  EXPECT_EQ(srgb->offscreen_format(), WGPUTextureFormat_RGBA8UnormSrgb);
+  EXPECT_EQ(srgb->flags(), (GammaFlags{false, false}));
+  EXPECT_FALSE(offscreen_gamma());
+  EXPECT_TRUE(publish_offscreen_gamma(true));
+  EXPECT_FALSE(publish_offscreen_gamma(true));
+  // High dynamic range on an sRGB surface.
+  const auto hdr = PassManager::create(device(), WGPUTextureFormat_BGRA8UnormSrgb, WGPUTextureFormat_RGBA16Float,
+                                       true);
+  EXPECT_EQ(hdr->flags(), (GammaFlags{false, true}));
+}
+
+TEST_F(GpuTest, ImagePipelinesLoseTheirDepthOnlyWhenAsked) {
+  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "TRUE");
+  const auto without = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false);
+  morva::base::env_set("ZOG_IMAGE_NO_DEPTH", "yes");
+  const auto with = PassManager::create(device(), WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_RGBA8Unorm, false);
+  morva::base::env_unset("ZOG_IMAGE_NO_DEPTH");
+  for (const bool offscreen : {false, true}) {
+    EXPECT_FALSE(without->image_family(offscreen).depth_tested);
+    EXPECT_TRUE(with->image_family(offscreen).depth_tested);
+    EXPECT_TRUE(without->image_family(offscreen).pipeline);
+    EXPECT_TRUE(with->image_family(offscreen).pipeline);
+  }
+  publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
+}
+
+TEST_F(GpuTest, UnalignedUploadsFailWithoutWriting) {
+  ResourcePool pool(device());
+  const std::vector<std::uint8_t> six(6, 0xFF);
+  const auto pooled = pool.upload(context().queue(), six, WGPUBufferUsage_Vertex);
+  ASSERT_FALSE(pooled.has_value());
+  EXPECT_EQ(pooled.error().message(), "buffer upload length 6 is not aligned to 4 bytes");
+
+  const GpuBuffer buffer = create_buffer(device(), "test", 8, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+  const auto written = write_buffer(context().queue(), buffer.get(), six);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "invalid GPU buffer write: buffer upload length 6 is not aligned to 4 bytes");
+  EXPECT_TRUE(write_buffer(context().queue(), buffer.get(), {}).has_value());
+}
+
+TEST_F(GpuTest, PoolReusesReleasedTargetsOfTheSameRequestOnly) {
+  ResourcePool pool(device());
+  const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, 8, 8, WGPUTextureUsage_TextureBinding |
+                                                                       WGPUTextureUsage_CopyDst};
+  PooledTarget first = pool.acquire_target(request);
+  PooledTarget second = pool.acquire_target(request);
+  EXPECT_NE(first.texture.get(), second.texture.get());
+  const WGPUTexture released = first.texture.get();
+  pool.release_target(std::move(first));
+  EXPECT_EQ(pool.free_targets(request), 1u);
+  TextureRequest other_usage = request;
+  other_usage.usages |= WGPUTextureUsage_RenderAttachment;
+  PooledTarget third = pool.acquire_target(other_usage);
+  EXPECT_NE(third.texture.get(), released);
+  PooledTarget again = pool.acquire_target(request);
+  EXPECT_EQ(again.texture.get(), released);
+}
+
+TEST_F(GpuTest, FrameGeometryUploadsSegmentsAndMergedDraws) {
+  ResourcePool pool(device());
+  {
+    auto uploaded = upload_unified_geometry(pool, context().queue(), {fill_rect(5, {0, 0, 10, 10}, kRed)}, 1.0f);
+    ASSERT_TRUE(uploaded.has_value()) << uploaded.error().message();
+    ASSERT_EQ(uploaded->opaque.size(), 1u);
+    EXPECT_EQ(uploaded->opaque[0].vertex_count, 4u);
+    EXPECT_EQ(uploaded->opaque[0].index_count, 6u);
+    EXPECT_EQ(uploaded->opaque[0].vertices.size_class, 128u);  // 4 x 28 bytes
+    ASSERT_EQ(uploaded->geometry.opaque_segments.size(), 1u);
+    EXPECT_EQ(uploaded->geometry.opaque_segments[0].index_count, 6u);
+    EXPECT_THAT(uploaded->geometry.translucent_draws, IsEmpty());
+    uploaded->release(pool);
+  }
+  {
+    const PaintColor half{0.5f, 0, 0, 0.5f};
+    auto uploaded = upload_unified_geometry(
+        pool, context().queue(), {fill_rect(3, {0, 0, 10, 10}, half), fill_rect(3, {20, 0, 10, 10}, half)}, 1.0f);
+    ASSERT_TRUE(uploaded.has_value()) << uploaded.error().message();
+    ASSERT_EQ(uploaded->geometry.translucent_draws.size(), 1u);
+    EXPECT_EQ(uploaded->geometry.translucent_draws[0].index_count, 12u);
+    uploaded->release(pool);
+  }
+  // An unbalanced list is refused with the plan's message and uploads nothing.
+  const auto refused = upload_unified_geometry(pool, context().queue(), {PushClip{{0, 0, 5, 5}}}, 1.0f);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error().message(), HasSubstr("unclosed clip scope"));
+}
+
+TEST_F(GpuTest, HigherZWinsWhereOpaqueRectanglesOverlap) {
+  // Blue is recorded first; depth, not order, puts it over red.
+  const DrawList list{fill_rect(20, {16, 16, 32, 32}, kBlue), fill_rect(10, {0, 0, 32, 32}, kRed)};
+  const RgbaImage image = draw_and_read(list, 64);
+  ASSERT_EQ(image.pixels.size(), 64u * 64 * 4);
+  EXPECT_EQ(pixel(image, 24, 24), kBluePixel);  // overlap
+  EXPECT_EQ(pixel(image, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(image, 40, 40), kBluePixel);
+  EXPECT_EQ(pixel(image, 60, 4), (Rgba{0, 0, 0, 0}));  // the clear colour
+}
+
+TEST_F(GpuTest, TranslucentRectanglesBlendInSrgbSpace) {
+  // Half-transparent white over black: blended in sRGB space (as CSS does) it gives 50% grey, about 128.
+  const DrawList list{fill_rect(1, {0, 0, 16, 16}, {0, 0, 0, 1}), fill_rect(2, {0, 0, 16, 16}, {0.5f, 0.5f, 0.5f, 0.5f})};
+  const RgbaImage image = draw_and_read(list, 16);
+  const Rgba p = pixel(image, 8, 8);
+  EXPECT_NEAR(p[0], 128, 2);
+  EXPECT_EQ(p[3], 255);
+}
+
+TEST_F(GpuTest, DirectModeLoadsOrClearsThePreviousFrame) {
+  FrameOptions direct;
+  direct.direct = true;
+  (void)draw_and_read({fill_rect(1, {0, 0, 16, 16}, kRed)}, 16, direct);
+  FrameOptions keep = direct;
+  keep.load = true;
+  EXPECT_EQ(pixel(draw_and_read({}, 16, keep), 8, 8), kRedPixel);
+  FrameOptions clear = direct;
+  clear.clear = {0, 1, 0, 1};
+  EXPECT_EQ(pixel(draw_and_read({}, 16, clear), 8, 8), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GpuTest, ClipOutsideTheTargetSuppressesItsDrawAndTheScissorResets) {
+  const DrawList list{PushClip{{100, 100, 10, 10}}, fill_rect(1, {0, 0, 32, 32}, kRed), PopClip{},
+                      PushClip{{0, 0, 8, 8}}, fill_rect(1, {0, 0, 32, 32}, kBlue), PopClip{},
+                      fill_rect(2, {16, 16, 8, 8}, kBlue)};
+  const RgbaImage image = draw_and_read(list, 32);
+  EXPECT_EQ(pixel(image, 2, 2), kBluePixel);          // inside the second clip
+  EXPECT_EQ(pixel(image, 12, 12), (Rgba{0, 0, 0, 0})); // the red draw is scissored away entirely
+  EXPECT_EQ(pixel(image, 20, 20), kBluePixel);         // unclipped again after the clip
+}
+
+TEST_F(GpuTest, BgraTargetsReadBackAsRgba) {
+  const GpuTexture texture = create_texture(device(), "bgra",
+                                            {WGPUTextureFormat_BGRA8Unorm, 100, 3,
+                                             WGPUTextureUsage_CopyDst | WGPUTextureUsage_CopySrc});
+  std::vector<std::uint8_t> bgra;
+  for (int i = 0; i < 300; ++i) bgra.insert(bgra.end(), {10, 20, 30, 255});  // blue 10, green 20, red 30
+  write_texture_rgba(context().queue(), bgra, texture.get(), 400, 100, 3);
+  const auto image = read_texture_rgba(context(), texture.get());
+  ASSERT_TRUE(image.has_value()) << image.error().message();
+  ASSERT_EQ(image->pixels.size(), 1200u);  // tight rows though the copy used a 512-byte pitch
+  EXPECT_EQ(pixel(*image, 99, 2), (Rgba{30, 20, 10, 255}));
+
+  const auto readback = ReadbackBuffer::create(device(), "readback", 400, 3);
+  ASSERT_TRUE(readback.has_value());
+  EXPECT_EQ(readback->padded_bytes_per_row, 512u);
+  EXPECT_EQ(readback->size, 1536u);
+  EXPECT_EQ(ReadbackBuffer::create(device(), "r", 0, 3).error().message(),
+            "readback bytes per row must be greater than zero");
+  EXPECT_EQ(ReadbackBuffer::create(device(), "r", 4, 0).error().message(),
+            "readback height must be greater than zero");
+}
+
+TEST_F(GpuTest, RenderOffscreenReturnsTheImage) {
+  const auto image = render_offscreen({fill_rect(1, {0, 0, 5, 5}, kBlue)}, 10, 8, 1.0f);
+  ASSERT_TRUE(image.has_value()) << image.error().message();
+  EXPECT_EQ(image->width, 10u);
+  EXPECT_EQ(image->height, 8u);
+  EXPECT_EQ(pixel(*image, 2, 2), kBluePixel);
+  EXPECT_EQ(pixel(*image, 7, 2), (Rgba{0, 0, 0, 0}));
+  EXPECT_FALSE(render_offscreen({}, 0, 8, 1.0f).has_value());
+}
+
+}  // namespace
+}  // namespace zog::draw
