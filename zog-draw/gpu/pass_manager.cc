@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "morva-base/env.h"
@@ -371,13 +372,168 @@ void PassManager::ensure_depth_target(ResourcePool& pool, std::uint32_t width, s
       {WGPUTextureFormat_Depth32Float, width, height, WGPUTextureUsage_RenderAttachment});
 }
 
-void PassManager::draw_solids(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, bool offscreen,
-                              const FrameTarget& target, WGPUBindGroup opaque_viewport,
-                              WGPUBindGroup translucent_viewport) {
+PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueue queue,
+                                                     std::span<const GpuTextRun> runs,
+                                                     const UploadedGeometry& geometry, float scale, bool offscreen) {
+  PreparedText prepared;
+  if (runs.empty()) return prepared;
+  const TexturedFamily& family = text_[offscreen ? 1 : 0];
+  // Text at the z of a translucent solid gets greyscale masks.
+  std::unordered_set<std::int32_t> translucent_z;
+  for (const TranslucentDraw& draw : geometry.geometry.translucent_draws) translucent_z.insert(draw.z);
+
+  struct Glyph {
+    const GlyphMask* mask;
+    const GpuGlyph* placement;
+    std::size_t batch;
+  };
+  const std::vector<TextBatch> batches = group_text_batches(runs);
+  std::vector<std::unique_ptr<GlyphMask>> grey_masks;
+  std::vector<Glyph> glyphs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    const float z = batches[b].z;
+    const bool grey = z == std::floor(z) && translucent_z.contains(static_cast<std::int32_t>(z));
+    for (const GpuTextRun* run : batches[b].runs) {
+      for (const GpuGlyph& glyph : run->glyphs) {
+        if (!glyph.mask || glyph.mask->width == 0 || glyph.mask->height == 0) continue;
+        const GlyphMask* mask = glyph.mask.get();
+        if (grey) mask = grey_masks.emplace_back(std::make_unique<GlyphMask>(greyscale_mask(*mask))).get();
+        glyphs.push_back({mask, &glyph, b});
+        sizes.emplace_back(mask->width, mask->height);
+      }
+    }
+  }
+  const AtlasPacking packing = pack_glyph_atlas(sizes);
+
+  // Fill and upload one page at a time; glyphs reach the pages in order.
+  constexpr std::size_t kRowBytes = std::size_t{kGlyphAtlasSize} * 4;
+  std::vector<std::uint8_t> staging;
+  const auto upload_page = [&](std::uint32_t page) {
+    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, kGlyphAtlasSize, kGlyphAtlasSize,
+                                              WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
+                                                  WGPUTextureUsage_RenderAttachment});
+    const std::uint32_t rows = packing.rows_used[page];
+    if (rows > 0) write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, rows);
+    const std::array<WGPUBindGroupEntry, 2> entries{
+        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, atlas.view.get()},
+        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, family.sampler.get(), nullptr}};
+    WGPUBindGroupDescriptor descriptor{};
+    descriptor.label = wgpu_string("text-mask-bgl");
+    descriptor.layout = family.texture_layout.get();
+    descriptor.entryCount = entries.size();
+    descriptor.entries = entries.data();
+    prepared.page_groups.emplace_back(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    prepared.pages.push_back(std::move(atlas));
+  };
+  std::uint32_t filling = 0;
+  staging.assign(packing.rows_used[0] * kRowBytes, 0);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const AtlasSlot& slot = packing.slots[i];
+    if (!slot.placed) continue;
+    while (slot.page != filling) {
+      upload_page(filling);
+      ++filling;
+      staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+    }
+    const GlyphMask& mask = *glyphs[i].mask;
+    const std::size_t row_bytes = std::size_t{mask.width} * 4;
+    for (std::uint32_t row = 0; row < mask.height && (row + 1) * row_bytes <= mask.rgba.size(); ++row) {
+      std::copy_n(mask.rgba.data() + row * row_bytes, row_bytes,
+                  staging.data() + (slot.y + row) * kRowBytes + std::size_t{slot.x} * 4);
+    }
+  }
+  upload_page(filling);
+  while (prepared.pages.size() < packing.rows_used.size()) {
+    ++filling;
+    staging.assign(packing.rows_used[filling] * kRowBytes, 0);
+    upload_page(filling);
+  }
+
+  // Quads per batch and page, with 16-bit indices: at most 16,383 quads in one draw.
+  struct TextVertex {
+    float position[2];
+    float atlas[2];
+    float color[4];
+  };
+  static_assert(sizeof(TextVertex) == 32);
+  constexpr std::size_t kMaxQuads = 65535 / 4;
+  const float s = scale;
+  std::vector<TextVertex> vertices;
+  std::vector<std::uint16_t> indices;
+  const auto flush = [&](std::size_t batch, std::uint32_t page) {
+    if (indices.empty()) return;
+    TextDraw draw;
+    draw.z = batches[batch].z;
+    draw.clip = batches[batch].clip;
+    draw.page = page;
+    const auto bytes = [](const auto& list) {
+      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(list.data()),
+                                           list.size() * sizeof(list[0]));
+    };
+    const std::string_view suffix = offscreen ? "-off" : "";
+    draw.vertices = create_buffer(device_, std::string("text-vertex-buffer-group").append(suffix),
+                                  vertices.size() * sizeof(TextVertex),
+                                  WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, draw.vertices.get(), 0, vertices.data(), bytes(vertices).size());
+    draw.indices = create_buffer(device_, std::string("text-index-buffer-group").append(suffix),
+                                 indices.size() * 2, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, draw.indices.get(), 0, indices.data(), bytes(indices).size());
+    draw.index_count = static_cast<std::uint32_t>(indices.size());
+    draw.z_buffer = create_buffer(device_, "z-index-group-buffer", 4,
+                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, draw.z_buffer.get(), 0, &draw.z, 4);
+    draw.z_group = uniform_group(device_, "z-index-bg-group", family.z_layout.get(), draw.z_buffer.get());
+    prepared.draws.push_back(std::move(draw));
+    vertices.clear();
+    indices.clear();
+  };
+  std::size_t current_batch = 0;
+  std::uint32_t current_page = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const AtlasSlot& slot = packing.slots[i];
+    if (!slot.placed) continue;
+    if (glyphs[i].batch != current_batch || slot.page != current_page || indices.size() / 6 >= kMaxQuads) {
+      flush(current_batch, current_page);
+      current_batch = glyphs[i].batch;
+      current_page = slot.page;
+    }
+    const GlyphMask& mask = *glyphs[i].mask;
+    const GpuGlyph& glyph = *glyphs[i].placement;
+    const float w = static_cast<float>(mask.width);
+    const float h = static_cast<float>(mask.height);
+    const float u0 = static_cast<float>(slot.x) / kGlyphAtlasSize;
+    const float v0 = static_cast<float>(slot.y) / kGlyphAtlasSize;
+    const float u1 = (static_cast<float>(slot.x) + w) / kGlyphAtlasSize;
+    const float v1 = (static_cast<float>(slot.y) + h) / kGlyphAtlasSize;
+    const PaintColor& c = glyph.color;
+    const auto q = static_cast<std::uint16_t>(vertices.size());
+    vertices.push_back({{glyph.x, glyph.y}, {u0, v0}, {c.r, c.g, c.b, c.a}});
+    vertices.push_back({{glyph.x + w / s, glyph.y}, {u1, v0}, {c.r, c.g, c.b, c.a}});
+    vertices.push_back({{glyph.x + w / s, glyph.y + h / s}, {u1, v1}, {c.r, c.g, c.b, c.a}});
+    vertices.push_back({{glyph.x, glyph.y + h / s}, {u0, v1}, {c.r, c.g, c.b, c.a}});
+    indices.insert(indices.end(), {q, static_cast<std::uint16_t>(q + 1), static_cast<std::uint16_t>(q + 2), q,
+                                   static_cast<std::uint16_t>(q + 2), static_cast<std::uint16_t>(q + 3)});
+  }
+  flush(current_batch, current_page);
+  return prepared;
+}
+
+void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
+                             bool offscreen, const FrameTarget& target) {
   const UnifiedGeometry& cpu = geometry.geometry;
+  const char* const vp_label = offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local";
+  const GpuBindGroup opaque_vp =
+      uniform_group(device_, vp_label, solid_[offscreen ? 0 : 1].viewport_layout.get(), viewport_uniform_.get());
+  const GpuBindGroup translucent_vp =
+      uniform_group(device_, vp_label, solid_[offscreen ? 2 : 3].viewport_layout.get(), viewport_uniform_.get());
+  const TexturedFamily& text_family = text_[offscreen ? 1 : 0];
+  const GpuBindGroup text_vp =
+      uniform_group(device_, "text-vp-bg", text_family.viewport_layout.get(), viewport_uniform_.get());
+
   // Opaque solids first: the depth test orders them, so one draw per stretch under one clip.
   wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 0 : 1].pipeline.get());
-  wgpuRenderPassEncoderSetBindGroup(pass, 0, opaque_viewport, 0, nullptr);
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, opaque_vp.get(), 0, nullptr);
   for (const OpaqueSegment& segment : cpu.opaque_segments) {
     if (segment.index_count == 0 || segment.batch >= geometry.opaque.size()) continue;
     if (!apply_scissor(pass, segment.clip, target)) continue;
@@ -385,20 +541,48 @@ void PassManager::draw_solids(WGPURenderPassEncoder pass, const UploadedGeometry
     wgpuRenderPassEncoderDrawIndexed(pass, segment.index_count, 1, segment.first_index, 0, 0);
     reset_scissor(pass, segment.clip, target);
   }
-  // Translucent solids back to front, in their recorded (z-sorted) order, without writing depth.
-  wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 2 : 3].pipeline.get());
-  wgpuRenderPassEncoderSetBindGroup(pass, 0, translucent_viewport, 0, nullptr);
-  for (const TranslucentDraw& draw : cpu.translucent_draws) {
-    if (draw.index_count == 0 || draw.batch >= geometry.translucent.size()) continue;
-    if (!apply_scissor(pass, draw.clip, target)) continue;
-    bind_batch(pass, geometry.translucent[draw.batch]);
-    wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, 0, 0);
-    reset_scissor(pass, draw.clip, target);
+
+  // Then translucent solids and text by z; equal z keeps solids before text.
+  enum class Kind { Solid, Text };
+  struct Entry {
+    float z;
+    Kind kind;
+    std::size_t index;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < cpu.translucent_draws.size(); ++i) {
+    entries.push_back({static_cast<float>(cpu.translucent_draws[i].z), Kind::Solid, i});
+  }
+  for (std::size_t i = 0; i < text.draws.size(); ++i) entries.push_back({text.draws[i].z, Kind::Text, i});
+  std::ranges::stable_sort(entries, {}, &Entry::z);
+  for (const Entry& entry : entries) {
+    if (entry.kind == Kind::Solid) {
+      const TranslucentDraw& draw = cpu.translucent_draws[entry.index];
+      if (draw.index_count == 0 || draw.batch >= geometry.translucent.size()) continue;
+      if (!apply_scissor(pass, draw.clip, target)) continue;
+      wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 2 : 3].pipeline.get());
+      wgpuRenderPassEncoderSetBindGroup(pass, 0, translucent_vp.get(), 0, nullptr);
+      bind_batch(pass, geometry.translucent[draw.batch]);
+      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, 0, 0);
+      reset_scissor(pass, draw.clip, target);
+    } else {
+      const TextDraw& draw = text.draws[entry.index];
+      if (!apply_scissor(pass, draw.clip, target)) continue;
+      wgpuRenderPassEncoderSetPipeline(pass, text_family.pipeline.get());
+      wgpuRenderPassEncoderSetBindGroup(pass, 0, text_vp.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 1, draw.z_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 2, text.page_groups[draw.page].get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.vertices.get(), 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetIndexBuffer(pass, draw.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, 0, 0, 0);
+      reset_scissor(pass, draw.clip, target);
+    }
   }
 }
 
 void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
-                                 const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue) {
+                                 const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue,
+                                 std::span<const GpuTextRun> text) {
   const float scale = std::max(positive_finite_or_one(logical_scale_[0]) * positive_finite_or_one(logical_scale_[1]),
                                0.0001f);
   const float w = static_cast<float>(std::max<std::uint32_t>(target.width, 1));
@@ -409,6 +593,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   const float zero = 0;
   wgpuQueueWriteBuffer(queue, z_index_uniform_.get(), 0, &zero, sizeof zero);
   ensure_depth_target(pool, target.width, target.height);
+  PreparedText prepared = prepare_text(pool, queue, text, geometry, scale, !options.direct);
 
   WGPURenderPassDepthStencilAttachment depth{};
   depth.view = depth_target_->view.get();
@@ -423,18 +608,18 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   pass_descriptor.colorAttachments = &color;
   pass_descriptor.depthStencilAttachment = &depth;
 
+  const auto release_text = [&] {
+    for (PooledTarget& page : prepared.pages) pool.release_target(std::move(page));
+  };
   if (options.direct) {
-    const GpuBindGroup opaque_vp =
-        uniform_group(device_, "vp-bg-direct-local", solid_[1].viewport_layout.get(), viewport_uniform_.get());
-    const GpuBindGroup translucent_vp =
-        uniform_group(device_, "vp-bg-direct-local", solid_[3].viewport_layout.get(), viewport_uniform_.get());
     color.view = target.view;
     color.loadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
     depth.depthLoadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-render-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_solids(pass.get(), geometry, false, target, opaque_vp.get(), translucent_vp.get());
+    draw_frame(pass.get(), geometry, prepared, false, target);
     wgpuRenderPassEncoderEnd(pass.get());
+    release_text();
     return;
   }
 
@@ -444,16 +629,12 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
        WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
            WGPUTextureUsage_RenderAttachment});
   {
-    const GpuBindGroup opaque_vp =
-        uniform_group(device_, "vp-bg-offscreen", solid_[0].viewport_layout.get(), viewport_uniform_.get());
-    const GpuBindGroup translucent_vp =
-        uniform_group(device_, "vp-bg-offscreen", solid_[2].viewport_layout.get(), viewport_uniform_.get());
     color.view = offscreen.view.get();
     color.loadOp = WGPULoadOp_Clear;
     depth.depthLoadOp = WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-offscreen-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_solids(pass.get(), geometry, true, target, opaque_vp.get(), translucent_vp.get());
+    draw_frame(pass.get(), geometry, prepared, true, target);
     wgpuRenderPassEncoderEnd(pass.get());
   }
   {
@@ -477,6 +658,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     wgpuRenderPassEncoderEnd(pass.get());
   }
   pool.release_target(std::move(offscreen));
+  release_text();
 }
 
 }  // namespace zog::draw

@@ -13,6 +13,7 @@
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_object.h"
 #include "zog-draw/gpu/resource_pool.h"
+#include "zog-draw/gpu/text_prep.h"
 
 namespace zog::draw {
 
@@ -116,15 +117,34 @@ class PassManager {
   void set_logical_scale(float x, float y) { logical_scale_ = {x, y}; }
   void set_scroll_offset(float x, float y) { scroll_offset_ = {x, y}; }
 
-  // Records the frame's geometry into the target.
+  // Records the frame's geometry and text into the target: opaque solids first, then translucent solids and text
+  // batches by z (a stable sort, so at equal z solids come before text).
   void render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
-                      const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue);
+                      const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue,
+                      std::span<const GpuTextRun> text = {});
 
  private:
   PassManager() = default;
   void ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height);
-  void draw_solids(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, bool offscreen,
-                   const FrameTarget& target, WGPUBindGroup opaque_viewport, WGPUBindGroup translucent_viewport);
+  struct TextDraw {
+    float z = 0;
+    ClipEntry clip;
+    std::uint32_t page = 0;
+    GpuBuffer vertices;
+    GpuBuffer indices;
+    std::uint32_t index_count = 0;
+    GpuBuffer z_buffer;
+    GpuBindGroup z_group;
+  };
+  struct PreparedText {
+    std::vector<PooledTarget> pages;
+    std::vector<GpuBindGroup> page_groups;
+    std::vector<TextDraw> draws;
+  };
+  [[nodiscard]] PreparedText prepare_text(ResourcePool& pool, WGPUQueue queue, std::span<const GpuTextRun> runs,
+                                          const UploadedGeometry& geometry, float scale, bool offscreen);
+  void draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
+                  bool offscreen, const FrameTarget& target);
 
   WGPUDevice device_ = nullptr;
   WGPUTextureFormat surface_format_ = WGPUTextureFormat_Undefined;

@@ -24,7 +24,7 @@ Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
 }
 
 Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t width, std::uint32_t height, float scale,
-                                    const FrameOptions& options) {
+                                    const FrameOptions& options, std::span<const GpuTextRun> text) {
   if (width == 0 || height == 0) {
     return fail("offscreen render size must be non-zero, got " + std::to_string(width) + "x" +
                 std::to_string(height));
@@ -38,7 +38,7 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
   pass_manager_->render_unified(encoder.get(), *pool_, {target_view_.get(), width, height}, geometry, options,
-                                context_.queue());
+                                context_.queue(), text);
   GpuCommandBuffer commands_buffer(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   const WGPUCommandBuffer handle = commands_buffer.get();
   wgpuQueueSubmit(context_.queue(), 1, &handle);

@@ -23,7 +23,8 @@ class HeadlessRenderer {
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
   // the target stays readable until the next call.
   [[nodiscard]] morva::base::Result<void> draw(const DrawList& commands, std::uint32_t width, std::uint32_t height,
-                                               float scale, const FrameOptions& options = {});
+                                               float scale, const FrameOptions& options = {},
+                                               std::span<const GpuTextRun> text = {});
   // The last drawn target, read back.
   [[nodiscard]] morva::base::Result<RgbaImage> read_back() const;
 

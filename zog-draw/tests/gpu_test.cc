@@ -19,6 +19,7 @@
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
+#include "zog-draw/gpu/text_prep.h"
 
 namespace zog::draw {
 namespace {
@@ -181,6 +182,42 @@ TEST(UploadTest, BufferSizeClasses) {
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> cases{
       {0, 4}, {4, 4}, {8, 8}, {12, 16}, {1'048'576, 1'048'576}, {1'048'580, 2'097'152}, {3'000'000, 3'145'728}};
   for (const auto& [length, size] : cases) EXPECT_EQ(buffer_size_class(length), size) << length;
+}
+
+TEST(GlyphAtlasTest, RowsWrapStrictlyBeforeTheEdgeAndFullPagesStartNewOnes) {
+  using Sizes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  // A full-width glyph always starts a row of its own.
+  AtlasPacking packing = pack_glyph_atlas(Sizes{{10, 5}, {4096, 7}, {10, 3}});
+  EXPECT_EQ(packing.slots[0].y, 0u);
+  EXPECT_EQ(packing.slots[1].x, 0u);
+  EXPECT_EQ(packing.slots[1].y, 5u);
+  EXPECT_EQ(packing.slots[2].y, 12u);
+  // Widths summing to exactly 4096 put the last glyph on a new row.
+  packing = pack_glyph_atlas(Sizes{{2048, 4}, {2047, 6}, {1, 2}});
+  EXPECT_EQ(packing.slots[1].x, 2048u);
+  EXPECT_EQ(packing.slots[1].y, 0u);
+  EXPECT_EQ(packing.slots[2].x, 0u);
+  EXPECT_EQ(packing.slots[2].y, 6u);
+  EXPECT_EQ(packing.rows_used, (std::vector<std::uint32_t>{8}));
+  // Rows past the bottom go to a second page rather than beyond the texture.
+  packing = pack_glyph_atlas(Sizes{{3000, 4000}, {3000, 96}, {3000, 1}});
+  EXPECT_EQ(packing.slots[1].page, 0u);
+  EXPECT_EQ(packing.slots[1].y, 4000u);
+  EXPECT_EQ(packing.slots[2].page, 1u);
+  EXPECT_EQ(packing.slots[2].y, 0u);
+  EXPECT_EQ(packing.rows_used, (std::vector<std::uint32_t>{4096, 1}));
+  // A glyph larger than a page is left out.
+  EXPECT_FALSE(pack_glyph_atlas(Sizes{{5000, 1}}).slots[0].placed);
+}
+
+TEST(GlyphAtlasTest, RunsShareABatchOnlyWithEqualZAndClip) {
+  const std::vector<GpuTextRun> runs{{{}, 3, std::nullopt}, {{}, 3, std::nullopt}, {{}, 3, PaintRect{0, 0, 5, 5}},
+                                     {{}, 4, std::nullopt}};
+  const std::vector<TextBatch> batches = group_text_batches(runs);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0].runs.size(), 2u);
+  const GlyphMask grey = greyscale_mask({1, 1, {30, 60, 90, 200}});
+  EXPECT_EQ(grey.rgba, (std::vector<std::uint8_t>{60, 60, 60, 0}));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -433,6 +470,63 @@ TEST_F(GpuTest, ClipOutsideTheTargetSuppressesItsDrawAndTheScissorResets) {
   EXPECT_EQ(pixel(image, 2, 2), kBluePixel);          // inside the second clip
   EXPECT_EQ(pixel(image, 12, 12), (Rgba{0, 0, 0, 0})); // the red draw is scissored away entirely
   EXPECT_EQ(pixel(image, 20, 20), kBluePixel);         // unclipped again after the clip
+}
+
+// A colour glyph (alpha set) of one colour.
+std::shared_ptr<GlyphMask> solid_glyph(std::uint32_t width, std::uint32_t height, Rgba color) {
+  auto mask = std::make_shared<GlyphMask>();
+  mask->width = width;
+  mask->height = height;
+  for (std::uint32_t i = 0; i < width * height; ++i) mask->rgba.insert(mask->rgba.end(), color.begin(), color.end());
+  return mask;
+}
+
+TEST_F(GpuTest, FiveThousandDistinctGlyphsEachSampleTheirOwnTexels) {
+  // Glyphs 2,049 texels wide take a row each, so 5,000 of them need 5,000 atlas rows: more than one page. Glyph i
+  // starts at column i % 100 of row i / 100 and runs off the right edge; later glyphs cover earlier ones, so each
+  // pixel shows the glyph that starts there.
+  constexpr std::uint32_t kGlyphs = 5000;
+  GpuTextRun run;
+  run.z = 1;
+  for (std::uint32_t i = 0; i < kGlyphs; ++i) {
+    const Rgba color{static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8), 0x80, 255};
+    run.glyphs.push_back({solid_glyph(2049, 1, color), static_cast<float>(i % 100), static_cast<float>(i / 100), {}});
+  }
+  const std::vector<GpuTextRun> text{std::move(run)};
+  ASSERT_TRUE(renderer().draw({}, 100, 50, 1.0f, {}, text).has_value());
+  const auto image = renderer().read_back();
+  ASSERT_TRUE(image.has_value());
+  std::uint32_t wrong = 0;
+  for (std::uint32_t i = 0; i < kGlyphs; ++i) {
+    const Rgba expected{static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8), 0x80, 255};
+    if (pixel(*image, i % 100, i / 100) != expected) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(GpuTest, AtEqualZSolidsDrawBeforeText) {
+  // Full coverage in a white mask: the text draws its run colour, green (greyscale at a translucent solid's z
+  // changes nothing for an equal-channel mask).
+  const std::vector<GpuTextRun> text{
+      {{{solid_glyph(8, 8, {255, 255, 255, 0}), 0, 0, {0, 1, 0, 1}}}, 5, std::nullopt}};
+  // A translucent solid at the same z lies below the text; one at a higher z covers it.
+  const DrawList same_z{fill_rect(5, {0, 0, 8, 8}, {0.5f, 0, 0, 0.5f})};
+  ASSERT_TRUE(renderer().draw(same_z, 16, 16, 1.0f, {}, text).has_value());
+  EXPECT_EQ(pixel(renderer().read_back().value(), 4, 4), (Rgba{0, 255, 0, 255}));
+  const DrawList above{fill_rect(6, {0, 0, 8, 8}, {0, 0, 0.5f, 0.5f})};
+  ASSERT_TRUE(renderer().draw(above, 16, 16, 1.0f, {}, text).has_value());
+  const Rgba covered = pixel(renderer().read_back().value(), 4, 4);
+  EXPECT_GT(covered[2], 100);  // blue blended over the green text
+  EXPECT_LT(covered[1], 255);
+}
+
+TEST_F(GpuTest, CoverageGlyphsTakeTheirRunColour) {
+  // A coverage mask (alpha 0) at full coverage draws the run's colour.
+  const std::vector<GpuTextRun> text{{{{solid_glyph(4, 4, {255, 255, 255, 0}), 0, 0, kRed}}, 1, std::nullopt}};
+  ASSERT_TRUE(renderer().draw({}, 8, 8, 1.0f, {}, text).has_value());
+  const RgbaImage image = renderer().read_back().value();
+  EXPECT_EQ(pixel(image, 1, 1), kRedPixel);
+  EXPECT_EQ(pixel(image, 6, 6), (Rgba{0, 0, 0, 0}));  // no glyph: discarded, the clear colour stays
 }
 
 TEST_F(GpuTest, BgraTargetsReadBackAsRgba) {
