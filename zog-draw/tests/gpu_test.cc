@@ -527,6 +527,18 @@ TEST_F(GpuTest, CoverageGlyphsTakeTheirRunColour) {
   const RgbaImage image = renderer().read_back().value();
   EXPECT_EQ(pixel(image, 1, 1), kRedPixel);
   EXPECT_EQ(pixel(image, 6, 6), (Rgba{0, 0, 0, 0}));  // no glyph: discarded, the clear colour stays
+
+  // The same colour glyph draws itself, except at the z of a translucent solid, where it becomes a greyscale
+  // coverage mask (a third of full coverage here) of the run's colour.
+  const std::vector<GpuTextRun> colour{{{{solid_glyph(4, 4, {0, 255, 0, 255}), 0, 0, kRed}}, 2, std::nullopt}};
+  ASSERT_TRUE(renderer().draw({}, 8, 8, 1.0f, {}, colour).has_value());
+  EXPECT_EQ(pixel(renderer().read_back().value(), 1, 1), (Rgba{0, 255, 0, 255}));
+  const DrawList translucent{fill_rect(2, {6, 6, 2, 2}, {0.5f, 0, 0, 0.5f})};
+  ASSERT_TRUE(renderer().draw(translucent, 8, 8, 1.0f, {}, colour).has_value());
+  const Rgba grey = pixel(renderer().read_back().value(), 1, 1);
+  EXPECT_EQ(grey[1], 0);
+  EXPECT_NEAR(grey[0], 85, 1);  // red at a third of full coverage over the transparent clear colour
+  EXPECT_NEAR(grey[3], 85, 1);
 }
 
 TEST_F(GpuTest, BgraTargetsReadBackAsRgba) {
