@@ -365,6 +365,39 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
   return manager;
 }
 
+void PassManager::register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source) {
+  registered_images_[id] = default_view(texture.get());
+  image_textures_[id] = std::move(texture);
+  derived_images_[id] = std::move(source);
+}
+
+WGPUTextureView PassManager::image_view(std::uint64_t id) const {
+  const auto found = registered_images_.find(id);
+  return found == registered_images_.end() ? nullptr : found->second.get();
+}
+
+bool PassManager::knows_image(std::uint64_t id) const {
+  return registered_images_.contains(id) || image_textures_.contains(id) || derived_images_.contains(id) ||
+         pending_uploads_.contains(id);
+}
+
+void PassManager::remove_image(std::uint64_t id) {
+  registered_images_.erase(id);
+  image_textures_.erase(id);
+  derived_images_.erase(id);
+  pending_uploads_.erase(id);
+}
+
+void PassManager::purge_dropped_images() {
+  std::vector<std::uint64_t> dropped;
+  for (const auto& [id, source] : derived_images_) {
+    if (source.expired()) dropped.push_back(id);
+  }
+  for (const std::uint64_t id : dropped) remove_image(id);
+}
+
+void PassManager::end_frame_upkeep() { purge_dropped_images(); }
+
 void PassManager::ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height) {
   if (depth_target_ && depth_target_->request.width == width && depth_target_->request.height == height) return;
   if (depth_target_) pool.release_target(std::move(*depth_target_));

@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/geometry/computations.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_object.h"
 #include "zog-draw/gpu/resource_pool.h"
@@ -117,6 +122,25 @@ class PassManager {
   void set_logical_scale(float x, float y) { logical_scale_ = {x, y}; }
   void set_scroll_offset(float x, float y) { scroll_offset_ = {x, y}; }
 
+  // Registered image textures, by 64-bit image id. `source` is the image the texture was made from: once its last
+  // holder drops it, the next upkeep forgets the texture.
+  void register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source);
+  void mark_pending_upload(std::uint64_t id) { pending_uploads_.insert(id); }
+  [[nodiscard]] WGPUTextureView image_view(std::uint64_t id) const;
+  [[nodiscard]] bool knows_image(std::uint64_t id) const;
+  // Forgets one image everywhere; an unknown id changes nothing.
+  void remove_image(std::uint64_t id);
+  // Forgets every image whose source is gone (an empty reference counts as gone).
+  void purge_dropped_images();
+  // The upkeep after every frame.
+  void end_frame_upkeep();
+
+  // The shadow instances of the next recording (an empty list when it draws none).
+  void set_shadow_instances(std::span<const ShadowInstance> instances) {
+    pending_shadows_.assign(instances.begin(), instances.end());
+  }
+  [[nodiscard]] const std::vector<ShadowInstance>& pending_shadows() const { return pending_shadows_; }
+
   // Records the frame's geometry and text into the target: opaque solids first, then translucent solids and text
   // batches by z (a stable sort, so at equal z solids come before text).
   void render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
@@ -160,6 +184,11 @@ class PassManager {
   GpuBuffer viewport_uniform_;
   GpuBuffer z_index_uniform_;
   std::optional<PooledTarget> depth_target_;
+  std::unordered_map<std::uint64_t, GpuTextureView> registered_images_;
+  std::unordered_map<std::uint64_t, GpuTexture> image_textures_;
+  std::unordered_map<std::uint64_t, std::weak_ptr<const void>> derived_images_;
+  std::unordered_set<std::uint64_t> pending_uploads_;
+  std::vector<ShadowInstance> pending_shadows_;
   std::array<float, 2> logical_scale_{1, 1};
   std::array<float, 2> scroll_offset_{0, 0};
 };

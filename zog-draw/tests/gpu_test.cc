@@ -369,6 +369,34 @@ TEST_F(GpuTest, ImagePipelinesLoseTheirDepthOnlyWhenAsked) {
   publish_offscreen_gamma(renderer().pass_manager().flags().offscreen);
 }
 
+TEST_F(GpuTest, UpkeepForgetsImagesOnceTheirLastHolderDropsThem) {
+  PassManager& manager = renderer().pass_manager();
+  const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, 2, 2, WGPUTextureUsage_TextureBinding};
+  auto kept = std::make_shared<int>(1);
+  auto dropped = std::make_shared<int>(2);
+  manager.register_image_texture(1, create_texture(device(), "image", request), kept);
+  manager.register_image_texture(2, create_texture(device(), "image", request), dropped);
+  manager.mark_pending_upload(2);
+  manager.remove_image(99);  // never registered: nothing changes
+  EXPECT_TRUE(manager.knows_image(1));
+  EXPECT_NE(manager.image_view(2), nullptr);
+
+  dropped.reset();
+  EXPECT_TRUE(manager.knows_image(2));  // only the upkeep forgets
+  manager.end_frame_upkeep();
+  EXPECT_FALSE(manager.knows_image(2));
+  EXPECT_EQ(manager.image_view(2), nullptr);
+  EXPECT_TRUE(manager.knows_image(1));
+  manager.remove_image(1);
+  EXPECT_FALSE(manager.knows_image(1));
+
+  const std::vector<ShadowInstance> shadows(2);
+  manager.set_shadow_instances(shadows);
+  EXPECT_EQ(manager.pending_shadows().size(), 2u);
+  manager.set_shadow_instances({});
+  EXPECT_THAT(manager.pending_shadows(), IsEmpty());
+}
+
 TEST_F(GpuTest, UnalignedUploadsFailWithoutWriting) {
   ResourcePool pool(device());
   const std::vector<std::uint8_t> six(6, 0xFF);
