@@ -182,6 +182,28 @@ SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool
   return family;
 }
 
+SolidFamily build_shadow_family(WGPUDevice device, WGPUTextureFormat format, bool gamma) {
+  SolidFamily family;
+  family.viewport_layout = uniform_layout(device, "shadow-vp-bgl", sizeof(ViewportUniform));
+  const GpuShaderModule module =
+      create_shader(device, "shadow-instance-shader", shader_source(ShaderProgram::Shadow, gamma));
+  const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
+  const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-pipeline-layout", layouts);
+  const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0), attribute(WGPUVertexFormat_Float32x2, 8, 1),
+                              attribute(WGPUVertexFormat_Float32x4, 16, 2), attribute(WGPUVertexFormat_Float32x4, 32, 3),
+                              attribute(WGPUVertexFormat_Float32x2, 48, 4), attribute(WGPUVertexFormat_Float32x2, 56, 5),
+                              attribute(WGPUVertexFormat_Float32x4, 64, 6)};
+  WGPUVertexBufferLayout instances{};
+  instances.stepMode = WGPUVertexStepMode_Instance;
+  instances.arrayStride = sizeof(ShadowInstance);
+  instances.attributeCount = attributes.size();
+  instances.attributes = attributes.data();
+  const WGPUDepthStencilState depth = depth_state(false);
+  family.pipeline = create_pipeline(device, {"shadow-pipeline", module.get(), layout.get(), &instances, format,
+                                             &kPremultipliedOver, &depth});
+  return family;
+}
+
 TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bool gamma) {
   TexturedFamily family;
   family.viewport_layout = uniform_layout(device, "text-vp-bgl", sizeof(ViewportUniform));
@@ -354,6 +376,8 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
         device, {"compositor-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
 
+  manager->shadow_ = {build_shadow_family(device, offscreen_format, flags.offscreen),
+                      build_shadow_family(device, surface_format, flags.surface)};
   manager->text_ = {build_text_family(device, surface_format, flags.surface),
                     build_text_family(device, offscreen_format, flags.offscreen)};
   manager->image_ = {build_image_family(device, surface_format, flags.surface),
@@ -553,7 +577,7 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
 }
 
 void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
-                             bool offscreen, const FrameTarget& target) {
+                             bool offscreen, const FrameTarget& target, WGPUBuffer shadows) {
   const UnifiedGeometry& cpu = geometry.geometry;
   const char* const vp_label = offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local";
   const GpuBindGroup opaque_vp =
@@ -573,6 +597,17 @@ void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry&
     bind_batch(pass, geometry.opaque[segment.batch]);
     wgpuRenderPassEncoderDrawIndexed(pass, segment.index_count, 1, segment.first_index, 0, 0);
     reset_scissor(pass, segment.clip, target);
+  }
+
+  // Shadows over the opaque solids, testing depth without writing it.
+  if (shadows != nullptr) {
+    const SolidFamily& family = shadow_[offscreen ? 0 : 1];
+    const GpuBindGroup shadow_vp = uniform_group(device_, offscreen ? "shadow-vp-bg-offscreen" : "shadow-vp-bg-direct",
+                                                 family.viewport_layout.get(), viewport_uniform_.get());
+    wgpuRenderPassEncoderSetPipeline(pass, family.pipeline.get());
+    wgpuRenderPassEncoderSetBindGroup(pass, 0, shadow_vp.get(), 0, nullptr);
+    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, shadows, 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderDraw(pass, 6, static_cast<std::uint32_t>(pending_shadows_.size()), 0, 0);
   }
 
   // Then translucent solids and text by z; equal z keeps solids before text.
@@ -627,6 +662,15 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   wgpuQueueWriteBuffer(queue, z_index_uniform_.get(), 0, &zero, sizeof zero);
   ensure_depth_target(pool, target.width, target.height);
   PreparedText prepared = prepare_text(pool, queue, text, geometry, scale, !options.direct);
+  // An offscreen target that blends linear values takes its shadows through an sRGB composite, which this
+  // renderer does not draw yet; such frames leave their shadows out.
+  GpuBuffer shadows;
+  if (!pending_shadows_.empty() && (options.direct || flags_.offscreen)) {
+    shadows = create_buffer(device_, "shadow-instances", pending_shadows_.size() * sizeof(ShadowInstance),
+                            WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, shadows.get(), 0, pending_shadows_.data(),
+                         pending_shadows_.size() * sizeof(ShadowInstance));
+  }
 
   WGPURenderPassDepthStencilAttachment depth{};
   depth.view = depth_target_->view.get();
@@ -650,7 +694,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     depth.depthLoadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-render-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_frame(pass.get(), geometry, prepared, false, target);
+    draw_frame(pass.get(), geometry, prepared, false, target, shadows.get());
     wgpuRenderPassEncoderEnd(pass.get());
     release_text();
     return;
@@ -667,7 +711,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     depth.depthLoadOp = WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-offscreen-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_frame(pass.get(), geometry, prepared, true, target);
+    draw_frame(pass.get(), geometry, prepared, true, target, shadows.get());
     wgpuRenderPassEncoderEnd(pass.get());
   }
   {

@@ -168,7 +168,7 @@ class PassManager {
   [[nodiscard]] PreparedText prepare_text(ResourcePool& pool, WGPUQueue queue, std::span<const GpuTextRun> runs,
                                           const UploadedGeometry& geometry, float scale, bool offscreen);
   void draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
-                  bool offscreen, const FrameTarget& target);
+                  bool offscreen, const FrameTarget& target, WGPUBuffer shadows);
 
   WGPUDevice device_ = nullptr;
   WGPUTextureFormat surface_format_ = WGPUTextureFormat_Undefined;
@@ -179,6 +179,7 @@ class PassManager {
   GpuRenderPipeline compositor_pipeline_;
   GpuBindGroupLayout compositor_layout_;
   GpuSampler compositor_sampler_;
+  std::array<SolidFamily, 2> shadow_;    // offscreen, surface (z layout unused)
   std::array<TexturedFamily, 2> text_;   // surface, offscreen
   std::array<TexturedFamily, 2> image_;  // surface, offscreen
   GpuBuffer viewport_uniform_;

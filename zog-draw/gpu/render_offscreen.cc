@@ -36,6 +36,7 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
     target_view_ = default_view(target_.get());
   }
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
+  pass_manager_->set_shadow_instances(geometry.geometry.shadows);
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
   pass_manager_->render_unified(encoder.get(), *pool_, {target_view_.get(), width, height}, geometry, options,
                                 context_.queue(), text);

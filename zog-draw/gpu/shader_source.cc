@@ -9,6 +9,7 @@ extern const std::string_view kWgslPrelude;
 extern const std::string_view kWgslSolid;
 extern const std::string_view kWgslText;
 extern const std::string_view kWgslImage;
+extern const std::string_view kWgslShadow;
 extern const std::string_view kWgslCompositor;
 extern const std::string_view kWgslBlit;
 
@@ -18,6 +19,7 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::Solid, "solid", true},
     ShaderProgramInfo{ShaderProgram::Text, "text", true},
     ShaderProgramInfo{ShaderProgram::Image, "image", true},
+    ShaderProgramInfo{ShaderProgram::Shadow, "shadow", true},
     ShaderProgramInfo{ShaderProgram::Compositor, "compositor", true},
     ShaderProgramInfo{ShaderProgram::Blit, "blit", false},
 };
@@ -34,6 +36,8 @@ std::string_view shader_program_text(ShaderProgram program) {
       return kWgslText;
     case ShaderProgram::Image:
       return kWgslImage;
+    case ShaderProgram::Shadow:
+      return kWgslShadow;
     case ShaderProgram::Compositor:
       return kWgslCompositor;
     case ShaderProgram::Blit:

@@ -8,7 +8,7 @@
 
 namespace zog::draw {
 
-enum class ShaderProgram { Solid, Text, Image, Compositor, Blit };
+enum class ShaderProgram { Solid, Text, Image, Shadow, Compositor, Blit };
 
 struct ShaderProgramInfo {
   ShaderProgram program;

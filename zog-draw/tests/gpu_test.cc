@@ -478,6 +478,30 @@ TEST_F(GpuTest, TranslucentRectanglesBlendInSrgbSpace) {
   EXPECT_EQ(p[3], 255);
 }
 
+TEST_F(GpuTest, BoxShadowsDrawHardOrBlurredEdges) {
+  const auto shadow = [](float blur) -> DrawCmd {
+    ShadowRect cmd;
+    cmd.box = {{16, 16, 32, 32}, {}};
+    cmd.color = {0, 0, 0, 1};
+    cmd.blur = blur;
+    cmd.z = 1;
+    return cmd;
+  };
+  for (const bool direct : {false, true}) {
+    FrameOptions options;
+    options.direct = direct;
+    options.clear = {1, 1, 1, 1};
+    const RgbaImage hard = draw_and_read({shadow(0)}, 64, options);
+    EXPECT_EQ(pixel(hard, 32, 32), (Rgba{0, 0, 0, 255})) << direct;
+    EXPECT_EQ(pixel(hard, 14, 32), (Rgba{255, 255, 255, 255})) << direct;
+    const RgbaImage soft = draw_and_read({shadow(8)}, 64, options);
+    const Rgba edge = pixel(soft, 16, 32);
+    EXPECT_GT(edge[0], 40) << direct;  // partly covered across the box's edge
+    EXPECT_LT(edge[0], 215) << direct;
+    EXPECT_EQ(pixel(soft, 32, 32), (Rgba{0, 0, 0, 255})) << direct;
+  }
+}
+
 TEST_F(GpuTest, DirectModeLoadsOrClearsThePreviousFrame) {
   FrameOptions direct;
   direct.direct = true;
