@@ -24,6 +24,9 @@ constexpr WGPUBlendState kPremultipliedOver{
     {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
     {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha}};
 
+constexpr WGPUBlendState kReplace{{WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero},
+                                  {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero}};
+
 GpuShaderModule create_shader(WGPUDevice device, std::string_view label, const std::string& source) {
   WGPUShaderSourceWGSL wgsl{};
   wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
@@ -370,12 +373,19 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
     const GpuShaderModule module = create_shader(device, "compositor-shader", compositor_source(flags));
     const WGPUBindGroupLayout layouts[] = {manager->compositor_layout_.get()};
     const GpuPipelineLayout layout = create_pipeline_layout(device, "compositor-pipeline-layout", layouts);
-    static constexpr WGPUBlendState kReplace{{WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero},
-                                             {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero}};
     manager->compositor_pipeline_ = create_pipeline(
         device, {"compositor-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
 
+  manager->blit_layout_ = texture_layout(device, "blit-bgl");
+  manager->blit_sampler_ = create_sampler(device, "blit-sampler", WGPUFilterMode_Nearest);
+  {
+    const GpuShaderModule module = create_shader(device, "blit-shader", shader_source(ShaderProgram::Blit, false));
+    const WGPUBindGroupLayout layouts[] = {manager->blit_layout_.get()};
+    const GpuPipelineLayout layout = create_pipeline_layout(device, "blit-pipeline-layout", layouts);
+    manager->blit_pipeline_ = create_pipeline(
+        device, {"blit-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
+  }
   manager->shadow_ = {build_shadow_family(device, offscreen_format, flags.offscreen),
                       build_shadow_family(device, surface_format, flags.surface)};
   manager->text_ = {build_text_family(device, surface_format, flags.surface),
@@ -387,6 +397,32 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
   manager->viewport_uniform_ = create_buffer(device, "viewport-uniform", sizeof(ViewportUniform), uniform_usage);
   manager->z_index_uniform_ = create_buffer(device, "z-index-uniform", 4, uniform_usage);
   return manager;
+}
+
+void PassManager::blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUTextureView target) {
+  const std::array<WGPUBindGroupEntry, 2> entries{
+      WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, source},
+      WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, blit_sampler_.get(), nullptr}};
+  WGPUBindGroupDescriptor group_descriptor{};
+  group_descriptor.label = wgpu_string("blit-bg");
+  group_descriptor.layout = blit_layout_.get();
+  group_descriptor.entryCount = entries.size();
+  group_descriptor.entries = entries.data();
+  const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+  WGPURenderPassColorAttachment color{};
+  color.view = target;
+  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  WGPURenderPassDescriptor pass_descriptor{};
+  pass_descriptor.label = wgpu_string("blit-pass");
+  pass_descriptor.colorAttachmentCount = 1;
+  pass_descriptor.colorAttachments = &color;
+  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
 }
 
 void PassManager::register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source) {

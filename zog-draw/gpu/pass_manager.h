@@ -122,6 +122,9 @@ class PassManager {
   void set_logical_scale(float x, float y) { logical_scale_ = {x, y}; }
   void set_scroll_offset(float x, float y) { scroll_offset_ = {x, y}; }
 
+  // Copies `source` (a texture of the surface format's size) one to one into `target`, in a pass of its own.
+  void blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUTextureView target);
+
   // Registered image textures, by 64-bit image id. `source` is the image the texture was made from: once its last
   // holder drops it, the next upkeep forgets the texture.
   void register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source);
@@ -176,6 +179,9 @@ class PassManager {
   GammaFlags flags_;
   // offscreen with depth writes, surface with depth writes, offscreen without, surface without
   std::array<SolidFamily, 4> solid_;
+  GpuRenderPipeline blit_pipeline_;
+  GpuBindGroupLayout blit_layout_;
+  GpuSampler blit_sampler_;
   GpuRenderPipeline compositor_pipeline_;
   GpuBindGroupLayout compositor_layout_;
   GpuSampler compositor_sampler_;

@@ -16,6 +16,7 @@
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/render_offscreen.h"
+#include "zog-draw/gpu/renderer.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
@@ -591,6 +592,28 @@ TEST_F(GpuTest, CoverageGlyphsTakeTheirRunColour) {
   EXPECT_EQ(grey[1], 0);
   EXPECT_NEAR(grey[0], 85, 1);  // red at a third of full coverage over the transparent clear colour
   EXPECT_NEAR(grey[3], 85, 1);
+}
+
+TEST_F(GpuTest, RendererScalesLogicalPixelsAndRejectsInvalidScales) {
+  Renderer frame_renderer(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
+  for (const float invalid : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()}) {
+    frame_renderer.set_scale_factor(3.0f);
+    frame_renderer.set_scale_factor(invalid);
+    EXPECT_EQ(frame_renderer.scale_factor(), 1.0f) << invalid;
+  }
+  frame_renderer.set_scale_factor(2.0f);
+  const GpuTexture target = create_texture(device(), "surface",
+                                           {WGPUTextureFormat_RGBA8Unorm, 32, 32,
+                                            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  DisplayList list{{fill_rect(1, {0, 0, 8, 8}, kRed)}, 32, 32};
+  ASSERT_TRUE(frame_renderer.render_frame(target.get(), list, PaintColor{0, 0, 1, 1}).has_value());
+  const RgbaImage image = read_texture_rgba(context(), target.get()).value();
+  EXPECT_EQ(pixel(image, 14, 14), kRedPixel);  // 8 logical pixels are 16 device pixels
+  EXPECT_EQ(pixel(image, 18, 18), kBluePixel);  // the clear colour
+  // A list whose scopes do not balance is refused before anything is drawn.
+  list.commands.push_back(PopClip{});
+  EXPECT_FALSE(frame_renderer.render_frame(target.get(), list).has_value());
 }
 
 TEST_F(GpuTest, BgraTargetsReadBackAsRgba) {
