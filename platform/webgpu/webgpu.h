@@ -789,6 +789,48 @@ typedef struct WGPUPopErrorScopeCallbackInfo {
   void* WGPU_NULLABLE userdata2;
 } WGPUPopErrorScopeCallbackInfo;
 
+/* Shader compilation messages (wgpuShaderModuleGetCompilationInfo). */
+typedef enum WGPUCompilationInfoRequestStatus {
+  WGPUCompilationInfoRequestStatus_Success = 0x00000001,
+  WGPUCompilationInfoRequestStatus_CallbackCancelled = 0x00000002,
+  WGPUCompilationInfoRequestStatus_Force32 = 0x7FFFFFFF
+} WGPUCompilationInfoRequestStatus;
+
+typedef enum WGPUCompilationMessageType {
+  WGPUCompilationMessageType_Error = 0x00000001,
+  WGPUCompilationMessageType_Warning = 0x00000002,
+  WGPUCompilationMessageType_Info = 0x00000003,
+  WGPUCompilationMessageType_Force32 = 0x7FFFFFFF
+} WGPUCompilationMessageType;
+
+typedef struct WGPUCompilationMessage {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUStringView message;
+  WGPUCompilationMessageType type;
+  uint64_t lineNum; /* from 1 */
+  uint64_t linePos; /* in bytes, from 1 */
+  uint64_t offset;
+  uint64_t length;
+} WGPUCompilationMessage;
+
+typedef struct WGPUCompilationInfo {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  size_t messageCount;
+  WGPUCompilationMessage const* messages;
+} WGPUCompilationInfo;
+
+typedef void (*WGPUCompilationInfoCallback)(WGPUCompilationInfoRequestStatus status,
+                                            WGPUCompilationInfo const* compilationInfo,
+                                            void* WGPU_NULLABLE userdata1, void* WGPU_NULLABLE userdata2);
+
+typedef struct WGPUCompilationInfoCallbackInfo {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUCallbackMode mode;
+  WGPUCompilationInfoCallback callback;
+  void* WGPU_NULLABLE userdata1;
+  void* WGPU_NULLABLE userdata2;
+} WGPUCompilationInfoCallbackInfo;
+
 typedef struct WGPUDeviceLostCallbackInfo {
   WGPUChainedStruct* WGPU_NULLABLE nextInChain;
   WGPUCallbackMode mode;
@@ -1446,6 +1488,8 @@ WGPU_EXPORT void wgpuTextureViewRelease(WGPUTextureView textureView);
 WGPU_EXPORT void wgpuSamplerAddRef(WGPUSampler sampler);
 WGPU_EXPORT void wgpuSamplerRelease(WGPUSampler sampler);
 
+WGPU_EXPORT WGPUFuture wgpuShaderModuleGetCompilationInfo(WGPUShaderModule shaderModule,
+                                                         WGPUCompilationInfoCallbackInfo callbackInfo);
 WGPU_EXPORT void wgpuShaderModuleAddRef(WGPUShaderModule shaderModule);
 WGPU_EXPORT void wgpuShaderModuleRelease(WGPUShaderModule shaderModule);
 
@@ -1582,6 +1626,10 @@ WGPU_CHECK_OFFSET(WGPUTextureDescriptor, format, 48);
 WGPU_CHECK_SIZE(WGPUTextureViewDescriptor, 64);
 WGPU_CHECK_SIZE(WGPUSamplerDescriptor, 64);
 WGPU_CHECK_SIZE(WGPUShaderSourceWGSL, 32);
+WGPU_CHECK_SIZE(WGPUCompilationMessage, 64);
+WGPU_CHECK_OFFSET(WGPUCompilationMessage, type, 24);
+WGPU_CHECK_SIZE(WGPUCompilationInfo, 24);
+WGPU_CHECK_SIZE(WGPUCompilationInfoCallbackInfo, 40);
 WGPU_CHECK_SIZE(WGPUBindGroupLayoutEntry, 120);
 WGPU_CHECK_OFFSET(WGPUBindGroupLayoutEntry, buffer, 32);
 WGPU_CHECK_OFFSET(WGPUBindGroupLayoutEntry, storageTexture, 96);

@@ -7,6 +7,8 @@
 // tessellation) and the hit index over that list.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "morva-base/text.h"
@@ -19,6 +21,7 @@
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/geometry/unified_geometry.h"
+#include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/hit/hit_index.h"
 #include "zog-draw/painter/painter.h"
 
@@ -177,5 +180,48 @@ void BM_HitIndexPage(benchmark::State& state) {
   state.counters["regions"] = static_cast<double>(regions);
 }
 BENCHMARK(BM_HitIndexPage)->Unit(benchmark::kMillisecond);
+
+// A frame of the page's draw list rendered offscreen at 800 x 600 (on SwiftShader where no GPU exists): the CPU
+// side (plan, tessellation, upload, encoding, submission) and the wait for the GPU. Each repetition is one frame
+// after three warm-up frames; the median of 20 is the figure to read ("frames_per_second", "cpu_share").
+void BM_RenderPageOffscreen(benchmark::State& state) {
+  // Without a GPU driver of its own the machine renders on SwiftShader.
+  if (std::getenv("VK_ICD_FILENAMES") == nullptr) {
+    ::setenv("VK_ICD_FILENAMES", "/usr/lib/chromium/vk_swiftshader_icd.json", 1);
+  }
+  static auto renderer = HeadlessRenderer::create();
+  if (!renderer) {
+    state.SkipWithError(renderer.error().message().c_str());
+    return;
+  }
+  const DisplayList list = record_page(page_stream());
+  const auto frame = [&] {
+    auto drawn = (*renderer)->draw(list.commands, static_cast<std::uint32_t>(kWidth),
+                                   static_cast<std::uint32_t>(kHeight), 1.0f);
+    if (!drawn) state.SkipWithError(drawn.error().message().c_str());
+  };
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    (*renderer)->context().wait_for_queue();
+  }
+  double cpu_seconds = 0;
+  double total_seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    const auto encoded = std::chrono::steady_clock::now();
+    (*renderer)->context().wait_for_queue();
+    const auto done = std::chrono::steady_clock::now();
+    cpu_seconds += std::chrono::duration<double>(encoded - start).count();
+    total_seconds += std::chrono::duration<double>(done - start).count();
+  }
+  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()) / total_seconds);
+  state.counters["cpu_share"] = cpu_seconds / total_seconds;
+}
+BENCHMARK(BM_RenderPageOffscreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Owning handles for WebGPU objects: each holds one reference and releases it when destroyed.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "platform/webgpu/webgpu.h"
+
+namespace zog::draw {
+
+template <typename Handle, void (*Release)(Handle)>
+class GpuObject {
+ public:
+  GpuObject() = default;
+  explicit GpuObject(Handle handle) : handle_(handle) {}
+  GpuObject(GpuObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  GpuObject& operator=(GpuObject&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  GpuObject(const GpuObject&) = delete;
+  GpuObject& operator=(const GpuObject&) = delete;
+  ~GpuObject() { reset(); }
+
+  [[nodiscard]] Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void reset() {
+    if (handle_) Release(std::exchange(handle_, nullptr));
+  }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+using GpuInstance = GpuObject<WGPUInstance, wgpuInstanceRelease>;
+using GpuAdapter = GpuObject<WGPUAdapter, wgpuAdapterRelease>;
+using GpuDevice = GpuObject<WGPUDevice, wgpuDeviceRelease>;
+using GpuQueue = GpuObject<WGPUQueue, wgpuQueueRelease>;
+using GpuBuffer = GpuObject<WGPUBuffer, wgpuBufferRelease>;
+using GpuTexture = GpuObject<WGPUTexture, wgpuTextureRelease>;
+using GpuTextureView = GpuObject<WGPUTextureView, wgpuTextureViewRelease>;
+using GpuSampler = GpuObject<WGPUSampler, wgpuSamplerRelease>;
+using GpuShaderModule = GpuObject<WGPUShaderModule, wgpuShaderModuleRelease>;
+using GpuBindGroupLayout = GpuObject<WGPUBindGroupLayout, wgpuBindGroupLayoutRelease>;
+using GpuBindGroup = GpuObject<WGPUBindGroup, wgpuBindGroupRelease>;
+using GpuPipelineLayout = GpuObject<WGPUPipelineLayout, wgpuPipelineLayoutRelease>;
+using GpuRenderPipeline = GpuObject<WGPURenderPipeline, wgpuRenderPipelineRelease>;
+using GpuCommandEncoder = GpuObject<WGPUCommandEncoder, wgpuCommandEncoderRelease>;
+using GpuCommandBuffer = GpuObject<WGPUCommandBuffer, wgpuCommandBufferRelease>;
+using GpuRenderPass = GpuObject<WGPURenderPassEncoder, wgpuRenderPassEncoderRelease>;
+
+// A string view over `text` for the C API (not NUL-terminated).
+[[nodiscard]] inline WGPUStringView wgpu_string(std::string_view text) {
+  return WGPUStringView{text.data(), text.size()};
+}
+
+}  // namespace zog::draw

@@ -1,0 +1,64 @@
+#include "zog-draw/gpu/render_offscreen.h"
+
+#include <string>
+
+namespace zog::draw {
+
+using morva::base::fail;
+using morva::base::Result;
+
+namespace {
+
+constexpr WGPUTextureFormat kTargetFormat = WGPUTextureFormat_RGBA8Unorm;
+
+}  // namespace
+
+Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
+  MORVA_TRY_ASSIGN(GpuContext context, GpuContext::create());
+  std::unique_ptr<HeadlessRenderer> renderer(new HeadlessRenderer(std::move(context)));
+  const WGPUDevice device = renderer->context_.device();
+  renderer->pass_manager_ =
+      PassManager::create(device, kTargetFormat, choose_offscreen_format(kTargetFormat), /*high_dynamic_range=*/false);
+  renderer->pool_ = std::make_unique<ResourcePool>(device);
+  return renderer;
+}
+
+Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t width, std::uint32_t height, float scale,
+                                    const FrameOptions& options, std::span<const GpuTextRun> text) {
+  if (width == 0 || height == 0) {
+    return fail("offscreen render size must be non-zero, got " + std::to_string(width) + "x" +
+                std::to_string(height));
+  }
+  if (!target_ || wgpuTextureGetWidth(target_.get()) != width || wgpuTextureGetHeight(target_.get()) != height) {
+    target_ = create_texture(context_.device(), "offscreen-render-target",
+                             {kTargetFormat, width, height,
+                              WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+    target_view_ = default_view(target_.get());
+  }
+  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
+  pass_manager_->set_shadow_instances(geometry.geometry.shadows);
+  GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
+  pass_manager_->render_unified(encoder.get(), *pool_, {target_view_.get(), width, height}, geometry, options,
+                                context_.queue(), text);
+  GpuCommandBuffer commands_buffer(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  const WGPUCommandBuffer handle = commands_buffer.get();
+  wgpuQueueSubmit(context_.queue(), 1, &handle);
+  geometry.release(*pool_);
+  return {};
+}
+
+Result<RgbaImage> HeadlessRenderer::read_back() const {
+  if (!target_) return fail("nothing has been rendered offscreen yet");
+  return read_texture_rgba(context_, target_.get());
+}
+
+Result<RgbaImage> render_offscreen(const DrawList& commands, std::uint32_t width, std::uint32_t height, float scale) {
+  static std::unique_ptr<HeadlessRenderer> renderer;
+  if (!renderer) {
+    MORVA_TRY_ASSIGN(renderer, HeadlessRenderer::create());
+  }
+  MORVA_TRY(renderer->draw(commands, width, height, scale));
+  return renderer->read_back();
+}
+
+}  // namespace zog::draw

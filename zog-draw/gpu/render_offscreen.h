@@ -1,0 +1,50 @@
+// Drawing a draw list without a window: into a texture of its own, read back as an RGBA image. Used by tests,
+// snapshots and the headless render tool.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "morva-base/error.h"
+#include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/gpu/gpu_context.h"
+#include "zog-draw/gpu/pass_manager.h"
+#include "zog-draw/gpu/readback.h"
+#include "zog-draw/gpu/resource_pool.h"
+
+namespace zog::draw {
+
+// A renderer over its own device, drawing into Rgba8Unorm targets the way a window with a Bgra8Unorm surface draws
+// (blending in sRGB space, as CSS blending does).
+class HeadlessRenderer {
+ public:
+  [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create();
+
+  // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
+  // the target stays readable until the next call.
+  [[nodiscard]] morva::base::Result<void> draw(const DrawList& commands, std::uint32_t width, std::uint32_t height,
+                                               float scale, const FrameOptions& options = {},
+                                               std::span<const GpuTextRun> text = {});
+  // The last drawn target, read back.
+  [[nodiscard]] morva::base::Result<RgbaImage> read_back() const;
+
+  [[nodiscard]] const GpuContext& context() const { return context_; }
+  [[nodiscard]] PassManager& pass_manager() { return *pass_manager_; }
+  [[nodiscard]] ResourcePool& pool() { return *pool_; }
+
+ private:
+  explicit HeadlessRenderer(GpuContext context) : context_(std::move(context)) {}
+
+  GpuContext context_;
+  std::unique_ptr<PassManager> pass_manager_;
+  std::unique_ptr<ResourcePool> pool_;
+  GpuTexture target_;
+  GpuTextureView target_view_;
+};
+
+// Renders the list offscreen at width x height device pixels and returns its pixels. The device is created on first
+// use and kept for the process; call from one thread.
+[[nodiscard]] morva::base::Result<RgbaImage> render_offscreen(const DrawList& commands, std::uint32_t width,
+                                                              std::uint32_t height, float scale);
+
+}  // namespace zog::draw

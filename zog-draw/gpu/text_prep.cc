@@ -1,0 +1,69 @@
+#include "zog-draw/gpu/text_prep.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace zog::draw {
+
+AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes,
+                              std::uint32_t atlas_size) {
+  AtlasPacking packing;
+  std::uint32_t page = 0;
+  std::uint32_t x = 0;
+  std::uint32_t row_y = 0;
+  std::uint32_t row_height = 0;
+  packing.rows_used.push_back(0);
+  packing.columns_used.push_back(0);
+  for (const auto& [width, height] : sizes) {
+    if (width > atlas_size || height > atlas_size) {
+      packing.slots.push_back({});
+      continue;
+    }
+    if (!(x + width < atlas_size)) {
+      row_y += row_height;
+      x = 0;
+      row_height = 0;
+    }
+    if (row_y + height > atlas_size) {
+      ++page;
+      x = 0;
+      row_y = 0;
+      row_height = 0;
+      packing.rows_used.push_back(0);
+      packing.columns_used.push_back(0);
+    }
+    packing.slots.push_back({page, x, row_y, true});
+    x += width;
+    row_height = std::max(row_height, height);
+    packing.columns_used[page] = std::max(packing.columns_used[page], x);
+    packing.rows_used[page] = std::max(packing.rows_used[page], row_y + height);
+  }
+  return packing;
+}
+
+std::vector<TextBatch> group_text_batches(std::span<const GpuTextRun> runs) {
+  std::vector<TextBatch> batches;
+  for (const GpuTextRun& run : runs) {
+    const auto same = std::ranges::find_if(batches, [&](const TextBatch& batch) {
+      return std::bit_cast<std::uint32_t>(batch.z) == std::bit_cast<std::uint32_t>(run.z) && batch.clip == run.clip;
+    });
+    if (same != batches.end()) {
+      same->runs.push_back(&run);
+    } else {
+      batches.push_back({run.z, run.clip, {&run}});
+    }
+  }
+  return batches;
+}
+
+GlyphMask greyscale_mask(const GlyphMask& mask) {
+  GlyphMask grey = mask;
+  for (std::size_t i = 0; i + 4 <= grey.rgba.size(); i += 4) {
+    const auto mean = static_cast<std::uint8_t>((grey.rgba[i] + grey.rgba[i + 1] + grey.rgba[i + 2]) / 3);
+    grey.rgba[i] = grey.rgba[i + 1] = grey.rgba[i + 2] = mean;
+    grey.rgba[i + 3] = 0;
+  }
+  return grey;
+}
+
+}  // namespace zog::draw

@@ -1,0 +1,70 @@
+// Text preparation for the unified pass: text runs grouped into batches, their glyph masks packed into glyph atlas
+// pages, and the quads of each batch on each page. A frame whose glyphs fill more than one 4096 x 4096 atlas gets
+// further pages (each uploaded to a texture of its own and drawn in its own draws), so every glyph samples its own
+// texels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "zog-draw/geometry/compositor_plan.h"
+#include "zog-draw/paint_color.h"
+
+namespace zog::draw {
+
+inline constexpr std::uint32_t kGlyphAtlasSize = 4096;
+
+// A glyph's coverage or colour as 8-bit RGBA rows, width * 4 bytes each.
+struct GlyphMask {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct GpuGlyph {
+  std::shared_ptr<const GlyphMask> mask;
+  float x = 0;  // layout pixels
+  float y = 0;
+  PaintColor color;
+};
+
+struct GpuTextRun {
+  std::vector<GpuGlyph> glyphs;
+  float z = 0;
+  ClipEntry clip;
+};
+
+struct AtlasSlot {
+  std::uint32_t page = 0;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  bool placed = false;  // false for a glyph larger than a whole page
+};
+
+struct AtlasPacking {
+  std::vector<AtlasSlot> slots;            // one per glyph, in order
+  std::vector<std::uint32_t> rows_used;    // per page: the largest y reached
+  std::vector<std::uint32_t> columns_used;  // per page: the largest x reached
+};
+
+// Packs glyphs of the given sizes in rows: a glyph stays on the row while x + width is below the atlas size
+// (strictly), else starts a new row below the tallest glyph of the last; a glyph that would pass the bottom starts
+// a new page.
+[[nodiscard]] AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes,
+                                            std::uint32_t atlas_size = kGlyphAtlasSize);
+
+// Runs grouped into batches: a run joins the first batch with the same z (bit for bit) and an equal clip.
+struct TextBatch {
+  float z = 0;
+  ClipEntry clip;
+  std::vector<const GpuTextRun*> runs;
+};
+[[nodiscard]] std::vector<TextBatch> group_text_batches(std::span<const GpuTextRun> runs);
+
+// The mask a batch at the z of a translucent solid draws: its three channels averaged, alpha 0.
+[[nodiscard]] GlyphMask greyscale_mask(const GlyphMask& mask);
+
+}  // namespace zog::draw
