@@ -17,7 +17,9 @@
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/paint_stream.h"
+#include "morva-web/paint/render_payloads.h"
 #include "morva-web/style/cascade/cascade_pass.h"
+#include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/geometry/unified_geometry.h"
@@ -36,25 +38,35 @@ const morva::web::ViewDocument& styled_page() {
   static const morva::web::ViewDocument document = [] {
     const std::string page = morva::base::read_file_bytes(MORVA_PAGE_5K).value_or(std::string());
     morva::web::ViewDocument built = morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
-    built.run_style_stage(kWidth, kHeight);
+    morva::web::run_style_stage(built, kWidth, kHeight);
     return built;
   }();
   return document;
 }
 
-const morva::web::ViewDocument& laid_out_page() {
-  static const morva::web::ViewDocument document = [] {
-    morva::web::ViewDocument built = styled_page();
+// The laid-out page with the paint records its paint stream reads.
+struct LaidOutPage {
+  morva::web::ViewDocument document;
+  morva::web::PaintTable paint;
+};
+
+const LaidOutPage& laid_out_page() {
+  static const LaidOutPage laid_out = [] {
+    LaidOutPage built{styled_page(), {}};
     const morva::web::testing::FixedAdvanceTextMeasurer measurer;
-    const morva::web::ViewDocumentLayoutHost host = morva::web::build_whole_document_host(built.nodes, built.root);
-    morva::web::compute_positions(built, morva::web::compute_sizes(host, kWidth, kHeight, measurer));
+    const morva::web::ViewDocumentLayoutHost host =
+        morva::web::build_whole_document_host(built.document.nodes, built.document.root);
+    const morva::web::SizePassOutput sizes = morva::web::compute_sizes(host, kWidth, kHeight, measurer);
+    morva::web::compute_positions(built.document, sizes);
+    morva::web::build_paint_records(built.document, built.paint, &sizes.boxes.boxes);
     return built;
   }();
-  return document;
+  return laid_out;
 }
 
 const morva::web::PaintStream& page_stream() {
-  static const morva::web::PaintStream stream = morva::web::build_paint_stream(laid_out_page(), {});
+  static const morva::web::PaintStream stream =
+      morva::web::build_paint_stream(laid_out_page().document, laid_out_page().paint, {});
   return stream;
 }
 
