@@ -4,6 +4,7 @@
 // Link the target morva::testing_dawn (it brings the WebGPU declarations and the Dawn library).
 #pragma once
 
+#include "platform/webgpu/owned.h"
 #include "platform/webgpu/webgpu.h"
 
 #include <chrono>
@@ -17,32 +18,7 @@
 namespace morva::base::testing {
 
 // Owns one reference to a WebGPU object and releases it when destroyed.
-template <typename Handle, void (*Release)(Handle)>
-class Owned {
- public:
-  Owned() = default;
-  explicit Owned(Handle handle) : handle_(handle) {}
-  Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Owned& operator=(Owned&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() { reset(); }
-
-  [[nodiscard]] Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset() {
-    if (handle_) Release(std::exchange(handle_, nullptr));
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using platform::webgpu::Owned;
 
 using Instance = Owned<WGPUInstance, wgpuInstanceRelease>;
 using Adapter = Owned<WGPUAdapter, wgpuAdapterRelease>;

@@ -2,38 +2,14 @@
 #pragma once
 
 #include <string_view>
-#include <utility>
 
+#include "platform/webgpu/owned.h"
 #include "platform/webgpu/webgpu.h"
 
 namespace zog::draw {
 
 template <typename Handle, void (*Release)(Handle)>
-class GpuObject {
- public:
-  GpuObject() = default;
-  explicit GpuObject(Handle handle) : handle_(handle) {}
-  GpuObject(GpuObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  GpuObject& operator=(GpuObject&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  GpuObject(const GpuObject&) = delete;
-  GpuObject& operator=(const GpuObject&) = delete;
-  ~GpuObject() { reset(); }
-
-  [[nodiscard]] Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset() {
-    if (handle_) Release(std::exchange(handle_, nullptr));
-  }
-
- private:
-  Handle handle_ = nullptr;
-};
+using GpuObject = platform::webgpu::Owned<Handle, Release>;
 
 using GpuInstance = GpuObject<WGPUInstance, wgpuInstanceRelease>;
 using GpuAdapter = GpuObject<WGPUAdapter, wgpuAdapterRelease>;
