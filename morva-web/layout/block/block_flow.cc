@@ -169,11 +169,6 @@ float floats_bottom(const std::vector<PlacedFloat>& floats, std::optional<FloatS
   return bottom;
 }
 
-bool is_html_or_body(const LayoutHost& host, NodeId id) {
-  const ElementKind kind = host.element_kind(id);
-  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
-}
-
 }  // namespace
 
 std::optional<float> specified_content_height(const css::ComputedStyle& style, const BoxMetrics& metrics,
@@ -378,7 +373,7 @@ class BlockFlow {
       : host_(host), id_(id), x_(x), y_(y), available_width_(available_width), viewport_width_(viewport_width),
         viewport_height_(viewport_height), measurer_(measurer), maps_(maps), definite_height_(definite_height),
         style_(host.computed_style(id)), own_(resolve_box_metrics(style_, available_width)),
-        sealed_(child_margins == ChildMargins::Contained || is_html_or_body(host, id)),
+        sealed_(child_margins == ChildMargins::Contained || is_root_box(host, id)),
         top_collapses_(!sealed_ && own_.border.top <= kLayoutEpsilon && own_.padding.top <= kLayoutEpsilon) {}
 
   // Lays out every flow item in document order; returns the container's content height.

@@ -12,11 +12,6 @@
 namespace morva::web {
 namespace {
 
-bool is_root_box(const LayoutHost& host, NodeId id) {
-  const ElementKind kind = host.element_kind(id);
-  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
-}
-
 bool has_edge(float border, float padding) { return border > kLayoutEpsilon || padding > kLayoutEpsilon; }
 
 CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float available_width, LayoutMaps* maps);
@@ -119,5 +114,10 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
 }
 
 }  // namespace
+
+bool is_root_box(const LayoutHost& host, NodeId id) {
+  const ElementKind kind = host.element_kind(id);
+  return kind.is(TagKind::Html) || kind.is(TagKind::Body);
+}
 
 }  // namespace morva::web

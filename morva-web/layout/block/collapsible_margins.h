@@ -13,6 +13,9 @@ namespace morva::web {
 // Display none, a comment, or text of collapsible white space alone.
 [[nodiscard]] bool is_ignorable_child(const LayoutHost& host, NodeId id);
 
+// The html and body elements, which margins do not collapse through: the engine lays them out as root boxes.
+[[nodiscard]] bool is_root_box(const LayoutHost& host, NodeId id);
+
 // The margins reaching the box's edges for a containing block `available_width` wide.
 // With `maps`, each box's answer for one available width is worked out once per pass and kept there: without
 // it, every level of block layout would walk the whole subtree below it again.
