@@ -18,6 +18,12 @@ enum class ControlKind : std::uint8_t { Button, Checkbox, Color, DateTime, File,
 // kinds; anything else, the empty text and a missing type are Text.
 [[nodiscard]] ControlKind control_kind(std::optional<std::string_view> type);
 
+// Whether the tag is one of the form controls that keep a control state and paint as widgets: input, textarea,
+// select and button.
+[[nodiscard]] constexpr bool is_form_control(TagKind tag) {
+  return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button;
+}
+
 // The elements whose content comes from outside the document tree.
 enum class ReplacedKind : std::uint8_t { Img, Svg, Canvas, Video, Audio, Iframe, Object, Embed };
 

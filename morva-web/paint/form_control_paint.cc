@@ -5,6 +5,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/utf8.h"
+#include "morva-web/dom/element_kind.h"
 #include "morva-web/dom/form_controls/classification.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/paint/focus_ring.h"
@@ -14,18 +15,6 @@
 
 namespace morva::web {
 namespace {
-
-bool is_form_control_tag(const ElementTag& tag) {
-  switch (tag.kind()) {
-    case TagKind::Input:
-    case TagKind::Textarea:
-    case TagKind::Select:
-    case TagKind::Button:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::optional<float> parse_number(std::optional<std::string_view> text) {
   return text ? parse_f32(*text) : std::nullopt;
@@ -337,7 +326,7 @@ void refresh_form_controls_in_subtree(ViewDocument& document, PaintTable& paint,
                                       NodeId id) {
   std::vector<NodeId> controls;
   document.visit_live_subtree(id, false, [&](NodeId current, const ViewNode& live) {
-    if (live.kind.is_element() && is_form_control_tag(live.tag)) controls.push_back(current);
+    if (live.kind.is_element() && is_form_control(live.tag.kind())) controls.push_back(current);
   });
   for (NodeId control : controls) build_form_control_paint(document, paint, form_controls, control);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "morva-web/dom/element_kind.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/util/numbers.h"
@@ -11,10 +12,6 @@
 
 namespace morva::web {
 namespace {
-
-bool is_control_tag(const ElementTag& tag) {
-  return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button;
-}
 
 // The year and month a date value opens the picker on: a value of exactly three "-"-separated parts, a year
 // that fits a signed 32-bit number, a month 1 to 12 and a day 1 to 31 (not checked against the month), each
@@ -98,7 +95,7 @@ bool is_control_disabled(const ViewDocument& document, const FormControlStates& 
 
 bool is_control_interactive(const ViewDocument& document, const FormControlStates& states, NodeId id) {
   const ViewNode* live = document.node(id);
-  return live != nullptr && live->kind.is_element() && is_control_tag(live->tag) &&
+  return live != nullptr && live->kind.is_element() && is_form_control(live->tag.kind()) &&
          !is_control_disabled(document, states, id);
 }
 
