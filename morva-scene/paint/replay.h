@@ -1,0 +1,75 @@
+// Paint-command replay: turns a document's web paint commands into calls on the frame's painter, once per
+// frame, front to back, and reports the extent of what it painted and the scroll containers it met.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "morva-scene/paint/image_paint.h"
+#include "morva-scene/paint/scroll_containers.h"
+#include "morva-web/paint/paint_stream.h"
+#include "zog-draw/painter/painter.h"
+#include "zog-draw/text/text_provider.h"
+
+namespace morva::scene {
+
+// One end of a text selection: the index of a text run in replay order (counted per call), a byte offset
+// into that run's text, and a further value that only takes part in equality.
+struct SelectionEndpoint {
+  std::uint32_t run = 0;
+  std::size_t offset = 0;
+  std::array<std::uint8_t, 16> extra{};
+
+  friend bool operator==(const SelectionEndpoint&, const SelectionEndpoint&) = default;
+};
+
+struct TextSelection {
+  std::optional<SelectionEndpoint> anchor;
+  std::optional<SelectionEndpoint> focus;
+};
+
+// A media element's current video frame: tightly packed 8-bit RGBA.
+struct MediaFrame {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+using MediaFrameSource = std::function<std::optional<MediaFrame>(web::NodeId node)>;
+
+// The playback state of a media element, for its control bar.
+struct MediaPlaybackState {
+  bool paused = true;
+  float current_time = 0.0f;
+  float duration = 0.0f;
+  float volume = 1.0f;
+  bool muted = false;
+};
+
+using MediaStateSource = std::function<std::optional<MediaPlaybackState>(web::NodeId node)>;
+
+// Everything a replay reads besides the painter and the commands. The callbacks are called synchronously and
+// must not call back into the replay.
+struct ReplayInputs {
+  std::int32_t base_z = 0;
+  zog::draw::Vec2 fixed_offset{};
+  const zog::draw::TextProvider* text = nullptr;
+  std::optional<TextSelection> selection;
+  ImageResolver resolve_image;
+  MediaFrameSource media_frame;
+  MediaStateSource media_state;
+  WebDocumentId document;
+  const ScrollContext* scroll = nullptr;
+  const web::NodeOffsetMap* paint_sticky = nullptr;
+  const web::NodeOffsetMap* live_sticky = nullptr;
+};
+
+// Replays `stream`'s command list into `painter`. Every scroll container met is appended to
+// `scroll_containers`. Returns the content extent (x, y) in the document's coordinates. Never fails.
+zog::draw::Vec2 replay_web_paint_commands(zog::draw::Painter& painter, const web::PaintStream& stream,
+                                          const ReplayInputs& inputs,
+                                          std::vector<ScrollContainerRecord>& scroll_containers);
+
+}  // namespace morva::scene
