@@ -71,6 +71,8 @@ TEST(BundleTest, UnsafeAndDuplicatePathsAreRefusedBeforeAnythingIsWritten) {
   };
   for (const auto& [archive, message] : cases) {
     TempDir dir;
+    // The temporary folder is shared: an x another program left above ours is not ours to judge.
+    const bool above_existed = fs::exists(dir.path().parent_path() / "x");
     auto result = unpack(dir, archive);
     ASSERT_FALSE(result) << message;
     EXPECT_EQ(result.error().message(), message);
@@ -78,7 +80,7 @@ TEST(BundleTest, UnsafeAndDuplicatePathsAreRefusedBeforeAnythingIsWritten) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(dir.path())) names.push_back(item.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"staging"}) << message;
-    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x")) << message;
+    EXPECT_EQ(fs::exists(dir.path().parent_path() / "x"), above_existed) << message;
   }
 }
 
