@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "morva-base/json/json.h"
 #include "morva-css/debug_forms.h"
 
 namespace morva::ir {
@@ -19,7 +20,7 @@ std::string_view step_position_name(StepPositionSpec position) {
 
 }  // namespace
 
-void write_debug(base::DebugWriter& out, const JsonValue& value) { out.raw(value.get().dump()); }
+void write_debug(base::DebugWriter& out, const JsonValue& value) { out.raw(base::json::to_text(value.get())); }
 
 void write_debug(base::DebugWriter& out, const EasingSpec& value) {
   std::visit(

@@ -9,6 +9,10 @@
 
 namespace morva::base::json {
 
+std::string to_text(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 // ---- Messages ----
 
 std::string format_float(double value) {

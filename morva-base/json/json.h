@@ -22,6 +22,12 @@ namespace morva::base::json {
 // Objects keep their members in the order they were read or written.
 using Json = nlohmann::ordered_json;
 
+// ---- Text ----
+
+// The value as JSON text: compact, or pretty with `indent` spaces. Each ill-formed UTF-8 sequence in a string
+// is written as U+FFFD, so writing never fails, whatever bytes a page or a file put in a string.
+[[nodiscard]] std::string to_text(const Json& value, int indent = -1);
+
 // ---- Messages ----
 
 // How a JSON value is named in messages: "unit value", "boolean `true`", "integer `5`",

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
@@ -129,7 +130,7 @@ int print_page_styles(const std::string& html, const Viewport& viewport, const s
     }
     if (!node->kind.is_comment()) {
       const morva::css::Json json = morva::css::write_json(node->computed_style);
-      for (const std::string& field : fields) out << "  " << field << '=' << json.at(field).dump();
+      for (const std::string& field : fields) out << "  " << field << '=' << morva::base::json::to_text(json.at(field));
     }
     out << '\n';
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) work.emplace_back(*it, depth + 1);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-base/env.h"
+#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 
 namespace morva::scene {
@@ -59,7 +60,7 @@ void FrameTimingLog::event(std::string_view name, Json fields) {
   fields["ev"] = std::string(name);
   fields["t_us"] = now_us();
   // Invalid UTF-8 in a producer's text is replaced rather than failing the line.
-  std::string line = fields.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+  std::string line = morva::base::json::to_text(fields);
   line += '\n';
   std::lock_guard lock(mutex_);
   std::fwrite(line.data(), 1, line.size(), impl_->file);

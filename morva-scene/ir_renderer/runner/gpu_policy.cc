@@ -127,7 +127,7 @@ std::string adapter_report_json(WGPUAdapter adapter) {
   wgpuAdapterInfoFreeMembers(info);
   report["adapter"] = std::move(a);
   report["force_fallback_adapter"] = false;
-  return report.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+  return base::json::to_text(report);
 }
 
 AdapterDescription describe_adapter(WGPUAdapter adapter) {

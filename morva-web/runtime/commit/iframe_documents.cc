@@ -42,7 +42,7 @@ void log_malformed(std::string_view name, const base::Error& error) {
 }
 
 std::string compact(const base::json::Json& value) {
-  return value.dump(-1, ' ', false, base::json::Json::error_handler_t::replace);
+  return base::json::to_text(value);
 }
 
 // A text that holds something besides white space.

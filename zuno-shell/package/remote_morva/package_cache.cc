@@ -88,7 +88,7 @@ Result<CacheMeta> read_cache_meta(std::string_view text) {
   return morva::ir::read_json_text(text, morva::base::json::deserialize<CacheMeta>);
 }
 
-std::string cache_meta_text(const CacheMeta& meta) { return morva::base::json::serialize(meta).dump(2); }
+std::string cache_meta_text(const CacheMeta& meta) { return morva::base::json::to_text(morva::base::json::serialize(meta), 2); }
 
 Result<PackagePath> check_remote_package_path(std::string_view text) {
   if (text.find_first_of("\\%?#:") != std::string_view::npos || text.starts_with('/')) {
