@@ -82,6 +82,24 @@ void BM_DocumentPipeline(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentPipeline)->Unit(benchmark::kMillisecond);
 
+// N nested divs around one word, the whole pipeline: the time must grow with N, not with N², however deep the
+// page nests (compare the 20,000 and 40,000 figures).
+void BM_NestedDivsPipeline(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  std::string html = "<!doctype html><body>";
+  html.reserve(html.size() + depth * 11 + 1);
+  for (std::size_t i = 0; i < depth; ++i) html += "<div>";
+  html += "x";
+  for (std::size_t i = 0; i < depth; ++i) html += "</div>";
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  for (auto _ : state) {
+    morva::web::DocumentPipelineOutput output =
+        morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);
+    benchmark::DoNotOptimize(output);
+  }
+}
+BENCHMARK(BM_NestedDivsPipeline)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Where the heap of a finished document goes, per live node: what the build leaves (node records, attributes,
 // element data, text), what the style stage adds, what the layout sequence adds (geometry on the nodes and the
 // paint table beside them); and the sizes of the records every node or element carries.

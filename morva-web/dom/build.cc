@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "morva-base/utf8.h"
 #include "morva-web/dom/attribute_ingestion.h"
 #include "morva-web/dom/form_controls/initial_state.h"
 #include "morva-web/dom/parsed_tree_walk.h"
@@ -97,7 +98,10 @@ class DocumentBuilder final : public ParsedTreeVisitor {
         if (const std::string* src = attributes.find("src")) {
           script.src = *src;
           // The inline text of a script with a src is never run.
-          if (const std::string* text = fetched_.script_text(*src, bases_)) script.body = *text;
+          // Fetched bytes are decoded as the page is: each ill-formed sequence reads as U+FFFD.
+          if (const std::string* text = fetched_.script_text(*src, bases_)) {
+            script.body = base::utf8_with_replacement(*text);
+          }
         } else {
           script.body = non_empty(parsed_text_content(node));
         }
@@ -123,7 +127,9 @@ class DocumentBuilder final : public ParsedTreeVisitor {
         sheet.href = owned(attributes.get("href"));
         fill_sheet_attributes(attributes, sheet);
         if (sheet.href) {
-          if (const std::string* text = fetched_.sheet_text(*sheet.href)) sheet.body = *text;
+          if (const std::string* text = fetched_.sheet_text(*sheet.href)) {
+            sheet.body = base::utf8_with_replacement(*text);
+          }
         }
         if (sheet.body) sheet.rules = parse_stylesheet_rules(*sheet.body);
         return;

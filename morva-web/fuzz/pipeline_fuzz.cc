@@ -6,7 +6,8 @@
 // What must hold: every laid-out box (node geometry, layout fragments, text fragments, the layout's box
 // rectangles), in the page and in the static documents of its inline frames, has finite coordinates; and in the
 // command list, the page's and every nested frame's, each push or begin is closed by the matching pop or end of
-// the same node, innermost first, with nothing left open at the end.
+// the same node, innermost first, with nothing left open at the end. The layout snapshot and the box lines the
+// layout tool prints are written for every input and are valid UTF-8, whatever bytes the page held.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "morva-base/fuzz/fuzz_support.h"
+#include "morva-base/utf8.h"
+#include "morva-web/layout/layout_snapshot.h"
 #include "morva-web/paint/paint_commands.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -129,5 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const morva::web::PaintOutput painted = morva::web::build_paint_output(built.document, built.paint, {});
   check_commands(painted.stream);
+  const std::string snapshot =
+      morva::web::export_document_json(morva::web::build_export_document(built.document));
+  check(morva::base::is_valid_utf8(snapshot), "the layout snapshot is valid UTF-8");
+  check(morva::base::is_valid_utf8(morva::web::export_box_lines(built.document)), "the box lines are valid UTF-8");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "morva-web/html/markup_door.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -298,15 +299,23 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
   options.max_errors = 0;
-  return ParsedHtml(gumbo_parse_with_options(&options, html.data(), html.size()));
+  std::unique_ptr<const std::string> source;
+  if (std::optional<std::string> prepared = markup_for_tree_builder(html)) {
+    source = std::make_unique<const std::string>(std::move(*prepared));
+    html = *source;
+  }
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  return ParsedHtml(output, std::move(source));
 }
 
-ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept : output_(std::exchange(other.output_, nullptr)) {}
+ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept
+    : output_(std::exchange(other.output_, nullptr)), source_(std::move(other.source_)) {}
 
 ParsedHtml& ParsedHtml::operator=(ParsedHtml&& other) noexcept {
   if (this != &other) {
     if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
     output_ = std::exchange(other.output_, nullptr);
+    source_ = std::move(other.source_);
   }
   return *this;
 }

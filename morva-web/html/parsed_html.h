@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,8 @@ class ParsedNode {
 };
 
 // The parse tree of one complete HTML document. The tree builder recovers from any markup, so parsing cannot
-// fail.
+// fail. The markup goes through `markup_for_tree_builder` first: bytes that are not UTF-8 read as U+FFFD, and
+// elements nest at most `kMaxOpenElements` deep.
 class ParsedHtml {
  public:
   [[nodiscard]] static ParsedHtml parse(std::string_view html);
@@ -81,8 +83,12 @@ class ParsedHtml {
   [[nodiscard]] ParsedNode document() const;
 
  private:
-  explicit ParsedHtml(GumboInternalOutput* output) : output_(output) {}
+  ParsedHtml(GumboInternalOutput* output, std::unique_ptr<const std::string> source)
+      : output_(output), source_(std::move(source)) {}
   GumboInternalOutput* output_;
+  // The markup the tree was built from when it is not the caller's (decoded or bounded): the tree's texts
+  // point into it, so it lives as long as the tree and never moves.
+  std::unique_ptr<const std::string> source_;
 };
 
 // The texts of the node's direct text children, concatenated in order; comments, elements and deeper

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include "morva-base/json/codec.h"
 #include "morva-base/record.h"
@@ -107,7 +109,9 @@ constexpr auto describe(std::type_identity<ExportDocument>) {
                                       base::field("nodes", &ExportDocument::nodes));
 }
 
-std::string export_document_json(const ExportDocument& snapshot) { return base::json::serialize(snapshot).dump(2); }
+std::string export_document_json(const ExportDocument& snapshot) {
+  return base::json::to_text(base::json::serialize(snapshot), 2);
+}
 
 // ---- Texts ----
 
@@ -330,5 +334,83 @@ ExportDocument build_export_document(const ViewDocument& document) {
   }
   return out;
 }
+
+namespace {
+
+// How many of a path's tag names are printed in full: a deeper element's path keeps the first
+// kPathHead and the last kPathTail of them, with "…N…" (N the number left out) in between, so each line stays
+// short and the output grows with the page, not with the square of its depth.
+constexpr std::size_t kPathHead = 8;
+constexpr std::size_t kPathTail = 8;
+
+std::string path_text(const std::vector<std::string>& segments) {
+  std::string path;
+  const auto append = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (!path.empty()) path += '>';
+      path += segments[k];
+    }
+  };
+  if (segments.size() <= kPathHead + kPathTail) {
+    append(0, segments.size());
+  } else {
+    append(0, kPathHead);
+    path += ">\u2026" + std::to_string(segments.size() - kPathHead - kPathTail) + "\u2026";
+    append(segments.size() - kPathTail, segments.size());
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string export_box_lines(const ViewDocument& document) {
+  std::string out;
+  struct Item {
+    NodeId id;
+    std::size_t depth;  // the number of tag names in its path
+    std::string segment;
+  };
+  std::vector<Item> work{{document.root, 1, std::string(document.nodes.at(document.root).tag.as_str())}};
+  std::vector<std::string> segments;
+  std::size_t index = 0;
+  while (!work.empty()) {
+    Item item = std::move(work.back());
+    work.pop_back();
+    segments.resize(item.depth - 1);
+    segments.push_back(std::move(item.segment));
+    const ViewNode& node = document.nodes.at(item.id);
+    base::json::Json line = base::json::Json::object();
+    line["i"] = index++;
+    line["tag"] = std::string(node.tag.as_str());
+    line["path"] = path_text(segments);
+    line["x"] = node.x;
+    line["y"] = node.y;
+    line["w"] = node.width;
+    line["h"] = node.height;
+    out += base::json::to_text(line);
+    out += '\n';
+
+    std::unordered_map<std::string_view, std::size_t> totals;
+    std::vector<NodeId> elements;
+    for (NodeId child : node.children) {
+      const auto found = document.nodes.find(child);
+      if (found == document.nodes.end() || !found->second.kind.is_element()) continue;
+      elements.push_back(child);
+      ++totals[found->second.tag.as_str()];
+    }
+    std::unordered_map<std::string_view, std::size_t> seen;
+    std::vector<Item> children;
+    for (NodeId child : elements) {
+      const std::string_view tag = document.nodes.at(child).tag.as_str();
+      std::string segment(tag);
+      const std::size_t k = seen[tag]++;
+      if (totals[tag] > 1) segment += ":" + std::to_string(k);
+      children.push_back({child, item.depth + 1, std::move(segment)});
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
+  }
+  return out;
+}
+
 
 }  // namespace morva::web

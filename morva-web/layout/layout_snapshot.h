@@ -132,6 +132,13 @@ struct ExportDocument {
 // The snapshot as pretty-printed JSON (two-space indent).
 [[nodiscard]] std::string export_document_json(const ExportDocument& snapshot);
 
+// The border box of every element in document order, one JSON line each: {"i", "tag", "path", "x", "y", "w",
+// "h"}, the form a reference browser's getBoundingClientRect dump takes. The path joins the tag names from the
+// root with ">", each with ":k" (its index among its parent's element children of that tag) unless it is the
+// only one; a path deeper than 16 tag names keeps its first and last 8, with "…N…" for the N left out, so the
+// text grows with the page, not with the square of its depth. Elements that are not rendered give zeros.
+[[nodiscard]] std::string export_box_lines(const ViewDocument& document);
+
 // A number rounded to two decimals (halves away from zero): an integral result without a decimal point ("3"),
 // otherwise the shortest decimal that reads back as the same float ("1.5", "33.33").
 [[nodiscard]] std::string export_number_text(float value);

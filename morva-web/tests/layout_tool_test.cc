@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-base/utf8.h"
 
 namespace {
 
@@ -117,6 +121,63 @@ TEST(LayoutToolTest, WithoutBoxesItPrintsTheLayoutSnapshotOfTheViewport) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\"text\": \"Hi\""), std::string::npos);
+}
+
+// Pages come from the network: whatever their bytes, the tools finish and print UTF-8, with U+FFFD where the
+// bytes were not UTF-8 (the layout snapshot as JSON, the boxes as JSON lines, the cascade dump as text).
+TEST(LayoutToolTest, BytesThatAreNotUtf8NeverStopTheTools) {
+  TempDir dir;
+  std::string random(100 * 1024, '\0');
+  std::uint32_t state = 48;
+  for (char& byte : random) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  const std::vector<std::string> pages = {dir.write("tag.html", "<x\xb0y>t</x\xb0y>").string(),
+                                          dir.write("random.html", random).string(), MORVA_INVALID_UTF8_PAGE};
+  for (const std::string& page : pages) {
+    const ChildResult snapshot = run_layout({page});
+    const ChildResult boxes = run_layout({"--boxes", page});
+    const ChildResult cascade = run_child(MORVA_CSSDUMP, {page});
+    for (const ChildResult* run : {&snapshot, &boxes, &cascade}) {
+      ASSERT_EQ(run->exit_code, 0) << page << "\n" << run->err.substr(0, 400);
+      EXPECT_TRUE(morva::base::is_valid_utf8(run->out)) << page;
+    }
+    EXPECT_TRUE(nlohmann::json::accept(snapshot.out)) << page;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < boxes.out.size(); ++lines) {
+      const std::size_t end = boxes.out.find('\n', at);
+      EXPECT_TRUE(nlohmann::json::accept(boxes.out.substr(at, end - at))) << page;
+      at = end + 1;
+    }
+    EXPECT_GT(lines, 2u) << page;
+    if (page != pages[1]) {
+      EXPECT_NE(boxes.out.find("\xef\xbf\xbd"), std::string::npos) << page;
+    }
+  }
+  EXPECT_NE(run_layout({"--boxes", pages[0]}).out.find("\"tag\":\"x\xef\xbf\xbdy\""), std::string::npos);
+}
+
+// Each box line stays short however deep its element: the output grows with the page, not with the square of
+// its depth, and shallow paths are exact.
+TEST(LayoutToolTest, DeepPathsAreShortened) {
+  TempDir dir;
+  std::string page = "<!doctype html><body>";
+  for (int i = 0; i < 3000; ++i) page += "<div>";
+  const ChildResult run = run_layout({"--boxes", dir.write("deep.html", page).string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::size_t lines = 0;
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < run.out.size(); ++lines) {
+    const std::size_t end = run.out.find('\n', at);
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, 3003u);
+  EXPECT_LT(longest, 200u);
+  EXPECT_NE(run.out.find("\"path\":\"html>body>div>div>div>div>div>div>\xe2\x80\xa6"), std::string::npos);
+  EXPECT_NE(run.out.find(R"("path":"html>body>div>div>div>div>div>div>div>div>div>div>div>div>div>div","x")"),
+            std::string::npos);
 }
 
 }  // namespace

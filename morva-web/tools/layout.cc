@@ -2,8 +2,8 @@
 // it and lays it out at the given viewport (CSS px, 800 × 600 by default), then prints its layout snapshot (every
 // node with its box and a digest of its computed style, pretty-printed JSON). With --boxes it prints the border box
 // of every element as one JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a
-// reference browser's getBoundingClientRect dump takes, so the two compare box by box; elements that are not
-// rendered give zeros. With --time it prints how long parse, style and layout took: the linked sheets are read
+// reference browser's getBoundingClientRect dump takes, so the two compare box by box (a path deeper than 16 tag
+// names keeps its first and last 8, with "…N…" for the N left out); elements that are not rendered give zeros. With --time it prints how long parse, style and layout took: the linked sheets are read
 // first, outside the timing, as a browser's are fetched. With --repeat N the page is built N times in the process
 // and --time prints the median, the figure a browser's repeated timing of one page gives.
 #include <CLI/CLI.hpp>
@@ -14,12 +14,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
@@ -32,9 +29,7 @@ morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measure
 
 namespace {
 
-using morva::web::NodeId;
 using morva::web::ViewDocument;
-using morva::web::ViewNode;
 
 // Sheets linked by a relative href, read from beside the page; a sheet that cannot be read is left out.
 morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::filesystem::path& page) {
@@ -51,50 +46,6 @@ morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::
   return fetched;
 }
 
-
-// Every element in document order with its path: tag names from the root joined by ">", each with ":k" (its
-// index among its parent's element children of that tag) unless it is the only one.
-void print_boxes(const ViewDocument& document, std::ostream& out) {
-  struct Item {
-    NodeId id;
-    std::string path;
-  };
-  std::vector<Item> work{{document.root, std::string(document.nodes.at(document.root).tag.as_str())}};
-  std::size_t index = 0;
-  while (!work.empty()) {
-    Item item = std::move(work.back());
-    work.pop_back();
-    const ViewNode& node = document.nodes.at(item.id);
-    morva::base::json::Json line = morva::base::json::Json::object();
-    line["i"] = index++;
-    line["tag"] = std::string(node.tag.as_str());
-    line["path"] = item.path;
-    line["x"] = node.x;
-    line["y"] = node.y;
-    line["w"] = node.width;
-    line["h"] = node.height;
-    out << line.dump() << '\n';
-
-    std::unordered_map<std::string_view, std::size_t> totals;
-    std::vector<NodeId> elements;
-    for (NodeId child : node.children) {
-      const auto found = document.nodes.find(child);
-      if (found == document.nodes.end() || !found->second.kind.is_element()) continue;
-      elements.push_back(child);
-      ++totals[found->second.tag.as_str()];
-    }
-    std::unordered_map<std::string_view, std::size_t> seen;
-    std::vector<Item> children;
-    for (NodeId child : elements) {
-      const std::string_view tag = document.nodes.at(child).tag.as_str();
-      std::string path = item.path + ">" + std::string(tag);
-      const std::size_t k = seen[tag]++;
-      if (totals[tag] > 1) path += ":" + std::to_string(k);
-      children.push_back({child, std::move(path)});
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
-  }
-}
 
 }  // namespace
 
@@ -145,7 +96,7 @@ int main(int argc, char** argv) {
   }
   std::sort(took.begin(), took.end());
   if (boxes) {
-    print_boxes(document, std::cout);
+    std::cout << morva::web::export_box_lines(document);
   } else {
     morva::web::ExportDocument snapshot = morva::web::build_export_document(document);
     snapshot.metadata = {.viewport_width = width, .viewport_height = height, .measurement_scale = 1.0f};

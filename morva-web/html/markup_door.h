@@ -1,0 +1,27 @@
+// What a page's markup goes through before the tree builder sees it. Two rules hold for every page, whatever
+// its bytes:
+// - Text is UTF-8: each ill-formed sequence becomes U+FFFD, as the HTML standard decodes a UTF-8 page, so every
+//   name, value and text in the live document is valid UTF-8.
+// - Elements nest at most `kMaxOpenElements` deep. The tree builder checks its scopes by walking its stack of
+//   open elements, so each start tag costs as much as the nesting is deep; a page of n nested elements would
+//   take n² time. As browsers bound their trees, a start tag that would open an element deeper than the limit
+//   first closes the innermost open element, so the new element becomes its sibling, and the end tag that would
+//   have closed the element closed early is dropped. Pages that nest less deeply are passed through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morva::web {
+
+// The deepest nesting of elements the tree builder is given, html and body included.
+inline constexpr std::size_t kMaxOpenElements = 512;
+
+// The markup the tree builder should parse instead of `html`, or none when `html` meets both rules as it is.
+// `max_open_elements` is the limit (tests use small ones).
+[[nodiscard]] std::optional<std::string> markup_for_tree_builder(std::string_view html,
+                                                                 std::size_t max_open_elements = kMaxOpenElements);
+
+}  // namespace morva::web

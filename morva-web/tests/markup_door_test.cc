@@ -1,0 +1,119 @@
+// What reaches the tree builder: bytes that are not UTF-8 read as U+FFFD, and nesting deeper than the bound turns
+// into siblings, while pages that meet both rules pass through untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "morva-base/utf8.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/html/markup_door.h"
+
+namespace {
+
+using morva::web::markup_for_tree_builder;
+
+std::string repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Pages that nest no deeper than 10 elements below body, written with the end tags HTML lets a page leave out,
+// void elements, self-closing foreign elements and markup-like text: none may be changed with a bound of 12.
+TEST(MarkupDoor, PagesWithinTheBoundPassUnchanged) {
+  const std::vector<std::string> pages = {
+      "<!doctype html><p>" + repeat("one<p>two", 100),
+      "<ul>" + repeat("<li>item", 100) + "</ul>",
+      "<dl>" + repeat("<dt>term<dd>definition", 100) + "</dl>",
+      "<table>" + repeat("<tr><td>a<td>b<th>c", 100) + "</table>",
+      "<table><tbody>" + repeat("<tr><td><div><span>cell</td>", 100) + "</table>",
+      "<select>" + repeat("<option>x", 100) + "</select>",
+      repeat("<h1>title<h2>sub", 100),
+      repeat("<a href=x>link <a href=y>next", 100),
+      repeat("<br><img src=a><input><hr>", 100),
+      "<svg>" + repeat("<path d='M0 0'/><circle r=2 />", 100) + "</svg>",
+      "<script>" + repeat("<div>", 100) + "</script><style>" + repeat("<div>", 100) + "</style>",
+      "<textarea>" + repeat("<b>", 100) + "</textarea><title>" + repeat("<i>", 100) + "</title>",
+      repeat("<!-- <div> --><div title='<div>' data-x=\"a>b\"></div>", 100),
+      repeat("<div>", 10) + "deep" + repeat("</div>", 10),
+      repeat("<b>bold <i>both</b> italic</i> ", 100),
+  };
+  for (const std::string& page : pages) {
+    EXPECT_EQ(markup_for_tree_builder(page, 12), std::nullopt) << page.substr(0, 80);
+  }
+}
+
+TEST(MarkupDoor, DeeperElementsBecomeSiblingsAndTheirEndTagsGo) {
+  // A bound of 5 leaves 3 levels below html and body.
+  EXPECT_EQ(markup_for_tree_builder(repeat("<div>", 5) + "x" + repeat("</div>", 5), 5),
+            "<div><div><div></div><div></div><div>x</div></div></div>");
+  EXPECT_EQ(markup_for_tree_builder("<a><b><c><d>t</d></c></b></a>", 5), "<a><b><c></c><d>t</d></b></a>");
+}
+
+TEST(MarkupDoor, IllFormedSequencesReadAsReplacementCharacters) {
+  EXPECT_EQ(markup_for_tree_builder("<x\xb0y>t\xed\xa0\x80</x\xb0y>"),
+            "<x\xef\xbf\xbdy>t\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd</x\xef\xbf\xbdy>");
+  EXPECT_EQ(markup_for_tree_builder("<p>caf\xc3\xa9</p>"), std::nullopt);
+}
+
+// The live document of a page of every kind of ill-formed sequence, in tag names, attribute names and values,
+// text, style and script bodies, holds only UTF-8.
+TEST(MarkupDoor, TheLiveDocumentHoldsOnlyUtf8) {
+  const std::vector<std::string> sequences = {"\xc0\x80",         "\xe0\x80\x80", "\xf0\x80\x80\x80", "\xed\xa0\x80",
+                                              "\xe2\x82",         "\xf0\x9f\x98", "\xf4\x90\x80\x80", "\x80",
+                                              "\xbf",             "\xfe",         "\xff"};
+  for (const std::string& bad : sequences) {
+    const std::string page = "<style>.a" + bad + "{content:'" + bad + "'}</style><script>var s='" + bad +
+                             "'</script><x" + bad + "y a" + bad + "b='v" + bad + "'>t" + bad + "</x" + bad + "y>";
+    const morva::web::ViewDocument document =
+        morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
+    bool replaced_in_tag = false;
+    for (const auto& [id, node] : document.nodes) {
+      EXPECT_TRUE(morva::base::is_valid_utf8(node.tag.as_str()));
+      EXPECT_TRUE(morva::base::is_valid_utf8(node.kind.text));
+      for (const auto& [name, value] : node.attributes) {
+        EXPECT_TRUE(morva::base::is_valid_utf8(name) && morva::base::is_valid_utf8(value));
+      }
+      if (node.style && node.style->body) {
+        EXPECT_TRUE(morva::base::is_valid_utf8(*node.style->body));
+      }
+      if (node.script && node.script->body) {
+        EXPECT_TRUE(morva::base::is_valid_utf8(*node.script->body));
+      }
+      replaced_in_tag |= node.tag.as_str().starts_with("x\xef\xbf\xbd");
+    }
+    EXPECT_TRUE(replaced_in_tag) << "sequence of " << bad.size() << " bytes";
+  }
+}
+
+int depth_of(const morva::web::ViewDocument& document, morva::web::NodeId id) {
+  int deepest = 0;
+  for (morva::web::NodeId child : document.nodes.at(id).children) {
+    deepest = std::max(deepest, depth_of(document, child));
+  }
+  return deepest + 1;
+}
+
+TEST(MarkupDoor, TheTreeNeverNestsBeyondTheBoundAndKeepsEveryElement) {
+  const std::string page =
+      "<!doctype html><body>" + repeat("<div>", 2000) + "x" + repeat("</div>", 2000) + "<p>after</p>";
+  const morva::web::ViewDocument document =
+      morva::web::build_view_document(page, morva::web::FetchedTexts{}).document;
+  std::size_t divs = 0;
+  bool text = false;
+  bool after = false;
+  for (const auto& [id, node] : document.nodes) {
+    divs += node.tag.as_str() == "div" ? 1 : 0;
+    text |= node.kind.text == "x";
+    after |= node.kind.text == "after";
+  }
+  EXPECT_EQ(divs, 2000u);
+  EXPECT_TRUE(text);
+  EXPECT_TRUE(after);
+  // Elements only: the text node sits one below the deepest element.
+  EXPECT_LE(depth_of(document, document.root), static_cast<int>(morva::web::kMaxOpenElements) + 1);
+}
+
+}  // namespace
