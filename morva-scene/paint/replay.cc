@@ -20,7 +20,16 @@
 
 namespace morva::scene {
 
-bool ReplayState::inside_fixed() const { return std::ranges::find(fixed_stack, true) != fixed_stack.end(); }
+void ReplayState::push_fixed(bool fixed) {
+  fixed_stack.push_back(fixed);
+  if (fixed) ++fixed_open;
+}
+
+void ReplayState::pop_fixed() {
+  if (fixed_stack.empty()) return;
+  if (fixed_stack.back()) --fixed_open;
+  fixed_stack.pop_back();
+}
 
 namespace {
 
@@ -209,10 +218,9 @@ class Replay {
     // document's base alone: adding the parents' values as well would sink children below their parents.
     const std::int32_t order = add_order(state_.z_stack.front(), item.paint_order);
     state_.z_stack.push_back(order);
-    const std::string id = std::to_string(node);
     if (item.fixed_root) {
-      painter_.begin_scroll_layer("web/" + doc_ + "/fixed/" + id, "web/" + doc_ + "/viewport-offset",
-                                  in_.fixed_offset, {1.0f, 1.0f});
+      painter_.begin_scroll_layer("web/" + doc_ + "/fixed/" + std::to_string(node),
+                                  "web/" + doc_ + "/viewport-offset", in_.fixed_offset, {1.0f, 1.0f});
     }
     state_.fixed_layer_stack.push_back(item.fixed_root);
     bool sticky = false;
@@ -226,20 +234,20 @@ class Replay {
             live = {now->second.first, now->second.second};
           }
         }
-        const std::string key = "web/" + doc_ + "/sticky/" + id;
+        const std::string key = "web/" + doc_ + "/sticky/" + std::to_string(node);
         painter_.begin_scroll_layer(key, key, live, {1.0f, 1.0f});
         sticky = true;
       }
     }
     state_.sticky_layer_stack.push_back(sticky);
-    state_.fixed_stack.push_back(item.fixed_root);
+    state_.push_fixed(item.fixed_root);
     if (!state_.inside_fixed()) {
       for (OpenScrollContainer& open : state_.scroll_stack) open.max_z = std::max(open.max_z, order);
     }
   }
 
   void end_node() {
-    if (!state_.fixed_stack.empty()) state_.fixed_stack.pop_back();
+    state_.pop_fixed();
     pop_scope(state_.sticky_layer_stack, [&] {
       painter_.end_scroll_layer();
       painter_.pop_transform();

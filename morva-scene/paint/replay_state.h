@@ -30,6 +30,7 @@ struct OpenScrollContainer {
 struct ReplayState {
   std::vector<std::int32_t> z_stack;  // the base order value first; never popped below it
   std::vector<bool> fixed_stack;
+  std::size_t fixed_open = 0;  // the true entries of `fixed_stack`, so the test needs no scan
   std::vector<bool> fixed_layer_stack;
   std::vector<bool> sticky_layer_stack;
   std::vector<bool> opacity_stack;
@@ -43,7 +44,9 @@ struct ReplayState {
 
   [[nodiscard]] std::int32_t z() const { return z_stack.back(); }
   // Whether some open node scope is fixed-positioned.
-  [[nodiscard]] bool inside_fixed() const;
+  [[nodiscard]] bool inside_fixed() const { return fixed_open > 0; }
+  void push_fixed(bool fixed);
+  void pop_fixed();
 };
 
 // Opens the container's scroll layer at its current offset and records the container for the caller.

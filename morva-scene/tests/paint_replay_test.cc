@@ -363,6 +363,26 @@ TEST(PaintReplay, FocusRingsOfTextControlsAreFourStripsAroundSquareBoxes) {
   EXPECT_EQ(strips, (std::vector<PaintRect>{{8, 8, 44, 2}, {8, 30, 44, 2}, {8, 10, 2, 20}, {50, 10, 2, 20}}));
 }
 
+TEST(PaintReplay, MarkersAreRightAlignedAndCentredOnTheirBox) {
+  FixedTextProvider text;
+  Painter painter(1, 100, 100);
+  const auto marker = [](std::string label, web::Rect rect) {
+    return cmd<pc::ListItemMarker>(
+        web::ListItemMarkerItem{std::move(label), std::make_shared<const css::ComputedStyle>(), rect});
+  };
+  replay(painter, {begin_node(1, 3), marker("1.", {0, 0, 40, 20}), marker("", {0, 0, 40, 20}),
+                   marker("2.", {0, 0, 0, 20}), marker("10.", {0, 0, 20, 10}), closing<pc::EndNode>()},
+         {.text = &text});
+  const auto runs = all_of<zog::draw::DrawText>(painter.commands);
+  ASSERT_EQ(runs.size(), 2u);
+  // 20 px of text in a 40 px box; a 16 px line (ascent 12, descent 4) centred in 20 px puts the baseline at 14.
+  EXPECT_EQ(runs[0]->run.text, "1.");
+  EXPECT_EQ(runs[0]->run.origin, (Vec2{20, 14}));
+  EXPECT_EQ(runs[0]->z, 3);
+  // Wider than its box: it starts at the box's left edge and its line at the box's top.
+  EXPECT_EQ(runs[1]->run.origin, (Vec2{0, 12}));
+}
+
 TEST(PaintReplay, UnsupportedCommandsLogOnlyUnderTheSwitch) {
   base::logger("morva_scene::ir_renderer::web_render::paint_command_replay").set_level(spdlog::level::debug);
   const auto logged = [] {
