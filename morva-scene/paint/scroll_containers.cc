@@ -220,11 +220,14 @@ void replay_overlay_paths(ReplayState& state, Painter& painter, const web::FormC
   paint_control_popup(item, painter, kPopupOrder, text);
   if (wrap) painter.pop_opacity();
 
+  // A popup that drew nothing (an open date picker, not drawn yet) leaves no overlay behind.
+  const bool drew = painter.commands.size() > popup_start + (wrap ? 2 : 0);
   DrawList popup(std::make_move_iterator(painter.commands.begin() + static_cast<std::ptrdiff_t>(popup_start)),
                  std::make_move_iterator(painter.commands.end()));
   painter.commands.resize(popup_start);
   painter.clip_rects = saved_rects;
   painter.clip_shapes = saved_shapes;
+  if (!drew) return;
 
   DrawList overlay;
   overlay.reserve(scopes.size() * 2 + popup.size());

@@ -320,7 +320,8 @@ TEST(PaintReplay, SvgPathsAreMappedIntoTheSvgBoxAndKeepWhatPrecedesAnError) {
 TEST(PaintReplay, CanvasesDrawTheirSurfaceOnlyOnceItExists) {
   Painter painter(1, 100, 100);
   replay(painter, {cmd<pc::Canvas>(web::CanvasPaint{.rect = {0, 0, 10, 10}}),
-                   cmd<pc::Canvas>(web::CanvasPaint{.image = 42, .rect = {0, 0, 10, 10}, .clip = web::Rect{0, 0, 5, 5}})});
+                   cmd<pc::Canvas>(
+                       web::CanvasPaint{.image = 42, .rect = {0, 0, 10, 10}, .clip = web::Rect{0, 0, 5, 5}})});
   const auto surfaces = all_of<zog::draw::CompositeTexture>(painter.commands);
   ASSERT_EQ(surfaces.size(), 1u);
   EXPECT_EQ(surfaces[0]->texture_id, 42u);

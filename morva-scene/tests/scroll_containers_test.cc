@@ -209,7 +209,8 @@ TEST(OverlayPaths, AnOpenSelectIsPaintedAfterEverythingAboveTheClipsOfItsPage) {
   EXPECT_EQ(std::get<zog::draw::PushOpacity>(overlay.front()).opacity, 0.5f);
   EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(overlay.back()));
   // The page's own fill came before it, cut by the hidden box.
-  const auto page_fills = all_of<FillRect>(zog::draw::DrawList(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(last_page_command)));
+  const zog::draw::DrawList page(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(last_page_command));
+  const auto page_fills = all_of<FillRect>(page);
   ASSERT_EQ(page_fills.size(), 1u);
   EXPECT_EQ(page_fills[0]->rect, (PaintRect{0, 0, 50, 30}));
 
@@ -241,13 +242,19 @@ TEST(OverlayPaths, AListOutsideAnyLayerIsGroupedSoItsTextKeepsItsPlace) {
   EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(painter.commands.back()));
   EXPECT_EQ(std::get<FillRect>(painter.commands[0]).rect, (PaintRect{0, 0, 5, 5}));
 
-  // A closed control draws nothing here.
-  Painter closed(1, 400, 400);
-  web::FormControlPaint paint{.kind = {web::FormControlPaintKind::Select{web::SelectControlPaint{.label = "x"}}}};
-  replay(closed, {cmd<pc::FormControl>(web::FormControlItem{
-                     std::make_shared<const css::ComputedStyle>(),
-                     std::make_shared<const web::FormControlPaint>(std::move(paint)), {0, 0, 100, 30}, {0, 0, 100, 30}})});
-  EXPECT_TRUE(closed.commands.empty());
+  // A closed control, and a popup that draws nothing yet (a date picker), leave nothing here.
+  for (web::FormControlPaint paint :
+       {web::FormControlPaint{.kind = {web::FormControlPaintKind::Select{web::SelectControlPaint{.label = "x"}}}},
+        web::FormControlPaint{.kind = {web::FormControlPaintKind::DateTime{
+                                  web::ClosedTextControlPaint{.popup = web::DateTimePickerPopupPaint{}}}}}}) {
+    Painter closed(1, 400, 400);
+    replay(closed, {cmd<pc::FormControl>(web::FormControlItem{
+                       std::make_shared<const css::ComputedStyle>(),
+                       std::make_shared<const web::FormControlPaint>(std::move(paint)), {0, 0, 100, 30},
+                       {0, 0, 100, 30}})});
+    EXPECT_TRUE(closed.commands.empty());
+    EXPECT_EQ(closed.opacity_depth, 0u);
+  }
 }
 
 TEST(OverlayPaths, ListsInsideScrolledContainersKeepTheirScrollLayerUnderANewId) {
