@@ -268,5 +268,32 @@ TEST(OverlayPaths, ListsInsideScrolledContainersKeepTheirScrollLayerUnderANewId)
   EXPECT_EQ(painter.scroll_depth, 0u);
 }
 
+TEST(OverlayPaths, AListInsideAnInlineFrameEndsTheFramesReplayInsideTheFrame) {
+  Painter painter(1, 400, 400);
+  auto child = std::make_shared<web::PaintStream>(stream_of({open_select(2), background({0, 0, 5, 5}, 3)}));
+  replay(painter,
+         {begin_node(9, 10), cmd<pc::Iframe>(web::IframeItem{.stream = child, .content_rect = {20, 30, 200, 150}}, 9),
+          closing<pc::EndNode>(9), background({0, 0, 7, 7}, 10)});
+  std::vector<std::pair<PaintRect, std::size_t>> fills;
+  for (std::size_t i = 0; i < painter.commands.size(); ++i) {
+    if (const auto* fill = std::get_if<FillRect>(&painter.commands[i])) fills.emplace_back(fill->rect, i);
+  }
+  const auto at = [&](const PaintRect& rect) {
+    for (const auto& [r, i] : fills) {
+      if (r == rect) return i;
+    }
+    return std::size_t{0};
+  };
+  const std::size_t panel = at({0, 30, 120, 48});
+  ASSERT_GT(panel, 0u);
+  EXPECT_GT(panel, at({0, 0, 5, 5}));  // after the rest of the frame's document
+  EXPECT_LT(panel, at({0, 0, 7, 7}));  // before what the page paints after the frame
+  // Still inside the frame: moved by its position, and inside its viewport layer.
+  EXPECT_EQ(std::get<FillRect>(painter.commands[panel]).transform.e, 20.0f);
+  EXPECT_EQ(std::get<FillRect>(painter.commands[panel]).transform.f, 30.0f);
+  EXPECT_EQ(painter.scroll_depth, 0u);
+  EXPECT_EQ(painter.opacity_depth, 0u);
+}
+
 }  // namespace
 }  // namespace morva::scene
