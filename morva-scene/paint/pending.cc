@@ -31,18 +31,4 @@ void draw_image_source(zog::draw::Painter&, std::string_view, std::string_view, 
 void paint_background_layer(zog::draw::Painter&, const web::BackgroundImageLayerItem&, std::int32_t,
                             const zog::draw::TextProvider&, const ImageResolver&) {}
 
-// replay and scroll containers (replay branch)
-std::string to_string(const WebDocumentId&) { return {}; }
-ScrollTarget ScrollTarget::for_frame_viewport(const std::vector<std::uint32_t>&) { return {}; }
-bool ScrollTarget::is_frame_viewport() const { return false; }
-std::string scroll_key(const ScrollTarget&) { return {}; }
-ScrollState ScrollState::make(const zog::draw::PaintRect&, const zog::draw::PaintRect&, float, float, float, float) {
-  return {};
-}
-void ScrollState::set_offset(float, float) {}
-zog::draw::Vec2 replay_web_paint_commands(zog::draw::Painter&, const web::PaintStream&, const ReplayInputs&,
-                                          std::vector<ScrollContainerRecord>&) {
-  return {};
-}
-
 }  // namespace morva::scene

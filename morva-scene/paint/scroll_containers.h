@@ -14,6 +14,10 @@
 #include "morva-web/paint/stream_items.h"
 #include "zog-draw/display_list/draw_cmd.h"
 
+namespace zog::draw {
+class Painter;
+}
+
 namespace morva::scene {
 
 // The path of a document: empty for the top-level page, the frame element's id appended per inline frame.
@@ -81,5 +85,16 @@ struct ScrollContext {
   std::map<ScrollTarget, Entry> offsets;
   std::map<std::vector<std::uint32_t>, web::NodeOffsetMap> sticky_offsets;
 };
+
+// The opacity of each bar, vertical then horizontal.
+struct ScrollbarOpacity {
+  float vertical = 1.0f;
+  float horizontal = 1.0f;
+};
+
+// Paints the container's thumbs at order value z + 1, each in a small scroll layer of its own driven by `key`,
+// so that a change of the offset alone moves them: `radii` keep them clear of rounded corners.
+void paint_scroll_container(zog::draw::Painter& painter, const std::string& key, const ScrollState& state,
+                            const std::array<float, 4>& radii, std::int32_t z, ScrollbarOpacity opacity);
 
 }  // namespace morva::scene

@@ -493,6 +493,35 @@ void Painter::shape_text_into_glyphs(Vec2 position, const std::string& text, flo
   }
 }
 
+// ---- Web page replay.
+
+void Painter::draw_rgba_image(std::vector<std::uint8_t> pixels, std::uint32_t pixel_width,
+                              std::uint32_t pixel_height, Vec2 position, Vec2 size, std::int32_t z) {
+  const PaintRect rect{position.x, position.y, size.x, size.y};
+  if (const auto clip = local_clip_rect(); clip && !intersect_rects(rect, *clip)) return;
+  webview_frames.push_back(WebviewFrameRecord{std::move(pixels), rect, current_transform(), clip_rects.back(),
+                                              pixel_width, pixel_height, static_cast<std::uint32_t>(std::max(z, 0))});
+}
+
+void Painter::draw_canvas_surface(const PaintRect& rect, std::uint64_t surface_id, bool flag, std::int32_t z) {
+  commands.emplace_back(CompositeTexture{flag, z, 1.0f, clip_rects.back(), innermost_rounded_clip(), rect,
+                                         surface_id, current_transform()});
+}
+
+void Painter::add_backdrop_blur(const Transform2D& transform, std::vector<LayerFilter> effects,
+                                const PaintRect& rect, std::optional<PaintRect> device_clip, std::int32_t z) {
+  if (has_open_layers()) {
+    commands.emplace_back(BackdropFilter{std::move(effects), rect, transform, device_clip, z});
+    return;
+  }
+  backdrop_blurs.push_back(BackdropBlurRecord{
+      rect, std::make_shared<const std::vector<LayerFilter>>(std::move(effects)), transform, device_clip, z});
+}
+
+void Painter::append_commands(DrawList more) {
+  commands.insert(commands.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 DisplayList Painter::finish() && {
   transforms.clear();
   transforms.shrink_to_fit();

@@ -252,6 +252,21 @@ class Painter {
   std::optional<PaintColor> clear_color;
   float scale_factor = 1;
 
+  // ---- Web page replay.
+  // Tightly packed RGBA pixels stretched over (position, size), unless the local clip leaves nothing of it; the
+  // record owns the pixels. Drawn with the frames of the web-view list, where a negative z counts as 0.
+  void draw_rgba_image(std::vector<std::uint8_t> pixels, std::uint32_t pixel_width, std::uint32_t pixel_height,
+                       Vec2 position, Vec2 size, std::int32_t z);
+  // The canvas surface uploaded under `surface_id` over the rectangle, with the current transform and the
+  // innermost device and rounded clips.
+  void draw_canvas_surface(const PaintRect& rect, std::uint64_t surface_id, bool flag, std::int32_t z);
+  // A backdrop blur: in order while a group or scroll layer is open (it must blur what that layer holds),
+  // otherwise in the backdrop list the renderer works through before compositing.
+  void add_backdrop_blur(const Transform2D& transform, std::vector<LayerFilter> effects, const PaintRect& rect,
+                         std::optional<PaintRect> device_clip, std::int32_t z);
+  // Already built commands appended after the last one.
+  void append_commands(DrawList more);
+
  private:
   [[nodiscard]] float sanitized_scale() const;
   [[nodiscard]] std::optional<RoundedRect> innermost_rounded_clip() const;

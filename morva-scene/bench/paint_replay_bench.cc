@@ -1,0 +1,82 @@
+// The replay of a laid-out page's paint commands into a fresh painter, as every frame that cannot reuse its
+// recording does: the generated large page (when the build made it) at 800 × 600, laid out with the real text
+// measurer over the tests' own fonts, and a page of 5,000 positioned boxes.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "morva-base/text.h"
+#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/replay.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+struct Fonts {
+  zog::text::testing::TestFonts fonts;
+  std::shared_ptr<zog::draw::SystemTextProvider> provider;
+  Fonts() {
+    auto created = zog::draw::SystemTextProvider::create(fonts.database());
+    if (!created) std::abort();
+    provider = *created;
+  }
+};
+
+Fonts& fonts() {
+  static Fonts* f = new Fonts();
+  return *f;
+}
+
+struct BuiltPage {
+  morva::web::DocumentPipelineOutput page;
+  morva::web::PaintOutput output;
+};
+
+std::unique_ptr<BuiltPage> build(const std::string& html) {
+  const morva::scene::ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  auto built = std::make_unique<BuiltPage>();
+  built->page = morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, {800, 600}, measurer);
+  built->output = morva::web::build_paint_output(built->page.document, built->page.paint, {});
+  return built;
+}
+
+void replay_page(benchmark::State& state, const BuiltPage& built) {
+  morva::scene::ReplayInputs inputs;
+  inputs.text = fonts().provider.get();
+  std::size_t recorded = 0;
+  for (auto _ : state) {
+    zog::draw::Painter painter(1.0f, 800, 600);
+    std::vector<morva::scene::ScrollContainerRecord> records;
+    benchmark::DoNotOptimize(morva::scene::replay_web_paint_commands(painter, built.output.stream, inputs, records));
+    recorded = painter.commands.size();
+  }
+  state.counters["web_commands"] = static_cast<double>(built.output.stream.commands->size());
+  state.counters["draw_commands"] = static_cast<double>(recorded);
+}
+
+void BM_ReplayPositionedBoxes(benchmark::State& state) {
+  std::string html = "<body style=\"margin:0\">";
+  for (int i = 0; i < 5000; ++i) {
+    html += "<div style=\"position:absolute; left:" + std::to_string(i % 50 * 16) + "px; top:" +
+            std::to_string(i / 50 * 6) + "px; width:14px; height:5px; background:rgb(" + std::to_string(i % 256) +
+            ",0,0); border:1px solid black\"></div>";
+  }
+  static const std::unique_ptr<BuiltPage> built = build(html + "</body>");
+  replay_page(state, *built);
+}
+BENCHMARK(BM_ReplayPositionedBoxes)->Unit(benchmark::kMillisecond);
+
+#ifdef MORVA_LARGE_PAGE
+void BM_ReplayLargePage(benchmark::State& state) {
+  static const std::unique_ptr<BuiltPage> built =
+      build(morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string()));
+  replay_page(state, *built);
+}
+BENCHMARK(BM_ReplayLargePage)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

@@ -1,0 +1,582 @@
+#include "morva-scene/paint/replay.h"
+
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-base/svg_path.h"
+#include "morva-base/utf8.h"
+#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/painter_helpers.h"
+#include "morva-scene/paint/replay_state.h"
+#include "morva-scene/paint/text_paint.h"
+#include "morva-web/paint/paint_commands.h"
+
+namespace morva::scene {
+
+void ReplayState::push_fixed(bool fixed) {
+  fixed_stack.push_back(fixed);
+  if (fixed) ++fixed_open;
+}
+
+void ReplayState::pop_fixed() {
+  if (fixed_stack.empty()) return;
+  if (fixed_stack.back()) --fixed_open;
+  fixed_stack.pop_back();
+}
+
+namespace {
+
+namespace pc = web::paint_command;
+using zog::draw::Painter;
+using zog::draw::PaintRect;
+using zog::draw::RoundedRect;
+using zog::draw::SolidBrush;
+using zog::draw::Transform2D;
+using zog::draw::Vec2;
+
+constexpr std::uint32_t kSelectionColor = 45u | (112u << 8) | (220u << 16) | (150u << 24);
+constexpr std::uint32_t kFocusRingColor = 37u | (99u << 8) | (235u << 16) | (150u << 24);
+constexpr std::string_view kLiveVideoScheme = "morva-live-video:";
+constexpr const char* kLogUnsupportedSwitch = "MORVA_LOG_UNSUPPORTED_WEB_PAINT";
+constexpr std::string_view kReplayLogTarget = "morva_scene::ir_renderer::web_render::paint_command_replay";
+
+PaintRect paint_rect(const web::Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+bool has_area(const web::Rect& r) { return r.width > 0.0f && r.height > 0.0f; }
+
+bool any_positive(const std::array<float, 4>& radii) {
+  return std::ranges::any_of(radii, [](float r) { return r > 0.0f; });
+}
+
+Transform2D translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+
+Transform2D transform_of(const web::TransformOp& op) {
+  const auto& v = op.values;
+  switch (op.kind) {
+    case web::TransformOpKind::Rotate: {
+      const float c = std::cos(v[0]);
+      const float s = std::sin(v[0]);
+      return {c, s, -s, c, 0, 0};
+    }
+    case web::TransformOpKind::Scale: return {v[0], 0, 0, v[1], 0, 0};
+    case web::TransformOpKind::Matrix: return {v[0], v[1], v[2], v[3], v[4], v[5]};
+    case web::TransformOpKind::Translate: break;
+  }
+  return translation(v[0], v[1]);
+}
+
+// The rectangle a command paints into, for the extent; none for scopes and for kinds without one.
+std::optional<web::Rect> bounds_of(const web::WebPaintCommand& command) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<web::Rect> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, pc::PushClipPath> || std::is_same_v<K, pc::BackdropFilter> ||
+                      std::is_same_v<K, pc::ReplacedImage> || std::is_same_v<K, pc::BoxShadows> ||
+                      std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
+                      std::is_same_v<K, pc::CollapsedCellBorder> || std::is_same_v<K, pc::Outline> ||
+                      std::is_same_v<K, pc::Canvas> || std::is_same_v<K, pc::MediaControls> ||
+                      std::is_same_v<K, pc::FormControl> || std::is_same_v<K, pc::ElementText> ||
+                      std::is_same_v<K, pc::ListItemMarker>) {
+          return kind.get().rect;
+        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
+          return kind.get().painting_rect;
+        } else if constexpr (std::is_same_v<K, pc::Iframe>) {
+          return kind.get().content_rect;
+        } else if constexpr (std::is_same_v<K, pc::TextRun>) {
+          const web::TextRunItem& run = kind.get();
+          const float height = run.style ? std::max(line_height_px(*run.style), 0.0f) : 0.0f;
+          return web::Rect{run.x, run.y, run.width, height};
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
+}
+
+// One replay call: the walk over one document's command list.
+class Replay {
+ public:
+  Replay(Painter& painter, const ReplayInputs& inputs, std::vector<ScrollContainerRecord>& scroll_containers)
+      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)) {
+    state_.z_stack.push_back(inputs.base_z);
+    state_.first_command = painter.commands.size();
+  }
+
+  Vec2 run(std::span<const web::WebPaintCommand> commands) {
+    for (const web::WebPaintCommand& command : commands) {
+      if (!state_.inside_fixed()) {
+        if (const std::optional<web::Rect> bounds = bounds_of(command)) extend(*bounds);
+      }
+      execute(command);
+    }
+    for (zog::draw::DrawList& overlay : state_.overlays) painter_.append_commands(std::move(overlay));
+    return state_.extent;
+  }
+
+ private:
+  [[nodiscard]] std::int32_t z() const { return state_.z(); }
+
+  void extend(const web::Rect& r) {
+    if (!has_area(r)) return;
+    float right = r.x + r.width;
+    float bottom = r.y + r.height;
+    for (const PaintRect& clip : state_.clip_rects) {
+      right = std::fmin(right, clip.x + clip.width);
+      bottom = std::fmin(bottom, clip.y + clip.height);
+    }
+    state_.extent.x = std::fmax(state_.extent.x, std::fmax(right, 0.0f));
+    state_.extent.y = std::fmax(state_.extent.y, std::fmax(bottom, 0.0f));
+  }
+
+  void execute(const web::WebPaintCommand& command) {
+    const web::NodeId node = command.node_id;
+    std::visit(
+        [&](const auto& kind) {
+          using K = std::decay_t<decltype(kind)>;
+          if constexpr (std::is_same_v<K, pc::BeginNode>) {
+            begin_node(node, kind.get());
+          } else if constexpr (std::is_same_v<K, pc::EndNode>) {
+            end_node();
+          } else if constexpr (std::is_same_v<K, pc::PushOpacity>) {
+            push_opacity(kind.get().opacity);
+          } else if constexpr (std::is_same_v<K, pc::PopOpacity>) {
+            pop_scope(state_.opacity_stack, [&] { painter_.pop_opacity(); });
+          } else if constexpr (std::is_same_v<K, pc::PushTransform>) {
+            push_transform(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::PopTransform>) {
+            pop_transform(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::PushClipPath>) {
+            push_clip(kind.get().rect, kind.get().radii);
+          } else if constexpr (std::is_same_v<K, pc::PushOverflowClip>) {
+            push_clip(kind.get().rect, kind.get().radii);
+          } else if constexpr (std::is_same_v<K, pc::PopClipPath> || std::is_same_v<K, pc::PopOverflowClip>) {
+            pop_clip();
+          } else if constexpr (std::is_same_v<K, pc::BackdropFilter>) {
+            backdrop_blur(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::BoxShadows>) {
+            const web::BoxShadowsItem& item = kind.get();
+            paint_box_shadows(painter_, item.shadows, item.border_radius, paint_rect(item.rect), z());
+          } else if constexpr (std::is_same_v<K, pc::BackgroundColor>) {
+            background_color(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
+            // Gradients and images size themselves against text metrics; a replay without fonts skips them.
+            if (in_.text != nullptr) paint_background_layer(painter_, kind.get(), z(), *in_.text, in_.resolve_image);
+          } else if constexpr (std::is_same_v<K, pc::BoxBorder>) {
+            const web::BoxBorderItem& item = kind.get();
+            paint_border(painter_, item.sides, item.border_radius, paint_rect(item.rect), z());
+          } else if constexpr (std::is_same_v<K, pc::CollapsedCellBorder>) {
+            const web::CollapsedCellBorderItem& item = kind.get();
+            paint_border(painter_, css::Sides<css::Border>{item.top, item.right, item.bottom, item.left},
+                         CornerLengths{}, paint_rect(item.rect), z());
+          } else if constexpr (std::is_same_v<K, pc::TextRun>) {
+            text_run(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::ReplacedImage>) {
+            replaced(node, kind.get());
+          } else if constexpr (std::is_same_v<K, pc::Canvas>) {
+            canvas(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::Iframe>) {
+            nested_document(node, kind.get());
+          } else if constexpr (std::is_same_v<K, pc::SvgPath>) {
+            svg_path(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::MediaControls>) {
+            // The media control bar is not painted yet.
+          } else if constexpr (std::is_same_v<K, pc::FormControl>) {
+            replay_overlay_paths(state_, painter_, kind.get(), in_.text);
+          } else if constexpr (std::is_same_v<K, pc::ElementText>) {
+            // The control's text is painted by the text-control painter, not built yet; its focus ring is here.
+            focus_ring(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::ListItemMarker>) {
+            marker_text(kind.get());
+          } else if constexpr (std::is_same_v<K, pc::Outline>) {
+            const web::OutlineItem& item = kind.get();
+            paint_outline(painter_, item.width, item.style, item.color, item.offset, item.border_radius,
+                          paint_rect(item.rect), z());
+          } else if constexpr (std::is_same_v<K, pc::BeginScrollContainer>) {
+            begin_scroll_container(state_, painter_, in_, node, kind.get(), scroll_containers_);
+          } else if constexpr (std::is_same_v<K, pc::EndScrollContainer>) {
+            end_scroll_container(state_, painter_);
+          } else if constexpr (std::is_same_v<K, pc::Unsupported>) {
+            unsupported(node, kind.get());
+          } else {
+            static_assert(sizeof(K) == 0, "every command kind is replayed");
+          }
+        },
+        command.kind);
+  }
+
+  // ---- Scopes.
+
+  void begin_node(web::NodeId node, const web::NodeItem& item) {
+    // The paint order is already the node's rank in the whole document's stacking, so it is added to the
+    // document's base alone: adding the parents' values as well would sink children below their parents.
+    const std::int32_t order = add_order(state_.z_stack.front(), item.paint_order);
+    state_.z_stack.push_back(order);
+    if (item.fixed_root) {
+      painter_.begin_scroll_layer("web/" + doc_ + "/fixed/" + std::to_string(node),
+                                  "web/" + doc_ + "/viewport-offset", in_.fixed_offset, {1.0f, 1.0f});
+    }
+    state_.fixed_layer_stack.push_back(item.fixed_root);
+    bool sticky = false;
+    if (in_.paint_sticky != nullptr) {
+      if (const auto found = in_.paint_sticky->find(node); found != in_.paint_sticky->end()) {
+        // The output already holds the paint-time shift: take it back out and let the layer apply the live one.
+        painter_.push_transform(translation(-found->second.first, -found->second.second));
+        Vec2 live;
+        if (in_.live_sticky != nullptr) {
+          if (const auto now = in_.live_sticky->find(node); now != in_.live_sticky->end()) {
+            live = {now->second.first, now->second.second};
+          }
+        }
+        const std::string key = "web/" + doc_ + "/sticky/" + std::to_string(node);
+        painter_.begin_scroll_layer(key, key, live, {1.0f, 1.0f});
+        sticky = true;
+      }
+    }
+    state_.sticky_layer_stack.push_back(sticky);
+    state_.push_fixed(item.fixed_root);
+    if (!state_.inside_fixed()) {
+      for (OpenScrollContainer& open : state_.scroll_stack) open.max_z = std::max(open.max_z, order);
+    }
+  }
+
+  void end_node() {
+    state_.pop_fixed();
+    pop_scope(state_.sticky_layer_stack, [&] {
+      painter_.end_scroll_layer();
+      painter_.pop_transform();
+    });
+    pop_scope(state_.fixed_layer_stack, [&] { painter_.end_scroll_layer(); });
+    if (state_.z_stack.size() >= 2) state_.z_stack.pop_back();
+  }
+
+  // Pops one entry and undoes what its push did on the painter; nothing on an empty stack.
+  template <class Undo>
+  static void pop_scope(std::vector<bool>& stack, Undo&& undo) {
+    if (stack.empty()) return;
+    const bool pushed = stack.back();
+    stack.pop_back();
+    if (pushed) undo();
+  }
+
+  void push_opacity(float opacity) {
+    const bool group = opacity < 1.0f;  // NaN opens none
+    if (group) painter_.push_opacity(std::max(opacity, 0.0f));
+    state_.opacity_stack.push_back(group);
+  }
+
+  void push_transform(const web::TransformItem& item) {
+    if (item.operations.empty()) {
+      state_.transform_stack.push_back(false);
+      return;
+    }
+    painter_.push_transform(translation(item.origin_x, item.origin_y));
+    for (const web::TransformOp& op : item.operations) painter_.push_transform(transform_of(op));
+    painter_.push_transform(translation(-item.origin_x, -item.origin_y));
+    state_.transform_stack.push_back(true);
+  }
+
+  void pop_transform(const web::TransformItem& item) {
+    pop_scope(state_.transform_stack, [&] {
+      for (std::size_t i = 0; i < item.operations.size() + 2; ++i) painter_.pop_transform();
+    });
+  }
+
+  void push_clip(const web::Rect& rect, const std::array<float, 4>& radii) {
+    const PaintRect r = paint_rect(rect);
+    if (any_positive(radii)) {
+      painter_.push_clip_rounded_rect(RoundedRect{r, radii});
+    } else {
+      painter_.push_clip_rect(r);
+    }
+    state_.clip_rects.push_back(r);
+  }
+
+  void pop_clip() {
+    if (state_.clip_rects.empty()) return;
+    state_.clip_rects.pop_back();
+    painter_.pop_clip();
+  }
+
+  // ---- Drawing.
+
+  void backdrop_blur(const web::BackdropFilterItem& item) {
+    float radius = 0.0f;
+    for (const css::FilterFunction& filter : item.filters) {
+      if (filter.kind == css::FilterFunction::Kind::Blur && std::isfinite(filter.amount)) {
+        radius = std::max(radius, filter.amount);
+      }
+    }
+    if (!(radius > 0.0f) || !has_area(item.rect)) return;
+    const PaintRect rect = paint_rect(item.rect);
+    if (const auto clip = painter_.local_clip_rect(); clip && !zog::draw::intersect_rects(*clip, rect)) return;
+    painter_.add_backdrop_blur(painter_.current_transform(), {zog::draw::BlurFilter{radius}}, rect,
+                               painter_.clip_rects.back(), z());
+  }
+
+  void background_color(const web::BackgroundColorItem& item) {
+    if (!has_area(item.rect) || item.color.a == 0) return;
+    const SolidBrush brush{rgba8_to_paint_color(item.color)};
+    if (any_positive(item.radii)) {
+      painter_.fill_rounded_rect_clipped(RoundedRect{paint_rect(item.rect), item.radii}, brush, z());
+    } else {
+      painter_.fill_rect_clipped(paint_rect(item.rect), brush, z());
+    }
+  }
+
+  void text_run(const web::TextRunItem& run) {
+    if (run.style && in_.text != nullptr) {
+      selection_highlight(run);
+      if (!run.text.empty()) {
+        const PaintRect box{run.origin_x, run.origin_y, run.box_width, run.box_height};
+        const TextFragment fragment{run.text, run.x - run.origin_x, run.y - run.origin_y, run.width};
+        std::optional<PaintRect> gradient;
+        if (run.gradient) gradient = paint_rect(*run.gradient);
+        paint_text_run(painter_, *run.style, run.text, box, z(), *in_.text, gradient,
+                       std::span<const TextFragment>(&fragment, 1), run.ellipsis_limit.has_value(),
+                       run.ellipsis_limit.value_or(0.0f));
+      }
+    }
+    ++state_.text_run_index;
+  }
+
+  // The selected part of this run, filled behind its glyphs.
+  void selection_highlight(const web::TextRunItem& run) {
+    if (!in_.selection || !in_.selection->anchor || !in_.selection->focus) return;
+    const SelectionEndpoint& anchor = *in_.selection->anchor;
+    const SelectionEndpoint& focus = *in_.selection->focus;
+    const bool anchor_first = std::pair{anchor.run, anchor.offset} <= std::pair{focus.run, focus.offset};
+    const SelectionEndpoint& start = anchor_first ? anchor : focus;
+    const SelectionEndpoint& end = anchor_first ? focus : anchor;
+    const std::uint32_t index = state_.text_run_index;
+    if (start == end || index < start.run || index > end.run) return;
+    const std::string_view text = run.text;
+    const std::size_t s = base::floor_char_boundary(text, index == start.run ? start.offset : 0);
+    const std::size_t e = base::floor_char_boundary(text, index == end.run ? end.offset : text.size());
+    if (s >= e) return;
+    const TextRunStyle style = text_style_from_computed(*run.style);
+    const float prefix = measure_text(*in_.text, text.substr(0, s), style);
+    const float selected = measure_text(*in_.text, text.substr(s, e - s), style);
+    const float height = std::max(line_height_px(*run.style), 0.0f);
+    painter_.fill_rect_clipped({run.x + prefix, run.y, std::max(selected, 0.0f), height},
+                               SolidBrush{zog::draw::srgba8_to_linear_premul(kSelectionColor)}, z());
+  }
+
+  void replaced(web::NodeId node, const web::ReplacedImageItem& item) {
+    if (in_.media_frame) {
+      std::optional<MediaFrame> frame = in_.media_frame(node);
+      if (frame && !frame->pixels.empty() && frame->width > 0 && frame->height > 0 && has_area(item.rect)) {
+        video_frame(std::move(*frame), item);
+        return;
+      }
+    }
+    if (item.source.starts_with(kLiveVideoScheme)) return;
+    std::optional<std::string> key;
+    if (in_.resolve_image) key = in_.resolve_image(item.source);
+    std::optional<PaintRect> clip;
+    if (item.clip_rect) clip = paint_rect(*item.clip_rect);
+    draw_image_source(painter_, item.source, key ? *key : item.source,
+                      ImageGeometry{paint_rect(item.rect), clip, item.fit_mode}, z());
+  }
+
+  // A video frame fitted into the replaced rectangle the way `object-fit` fits it.
+  void video_frame(MediaFrame frame, const web::ReplacedImageItem& item) {
+    const web::Rect& r = item.rect;
+    PaintRect drawn = paint_rect(r);
+    int clips = 0;
+    if (item.fit_mode != web::ReplacedFitMode::Fill) {
+      const float aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
+      const bool wider_than_box = r.width / r.height < aspect;
+      const bool cover = item.fit_mode == web::ReplacedFitMode::Cover;
+      // Cover fills the box in the frame's tighter direction, contain fits its looser one.
+      const bool by_height = cover ? wider_than_box : !wider_than_box;
+      const float w = by_height ? r.height * aspect : r.width;
+      const float h = by_height ? r.height : r.width / aspect;
+      drawn = {r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h};
+      if (cover) {
+        painter_.push_clip_rect(paint_rect(r));
+        ++clips;
+      }
+    }
+    if (item.clip_rect) {
+      painter_.push_clip_rect(paint_rect(*item.clip_rect));
+      ++clips;
+    }
+    painter_.draw_rgba_image(std::move(frame.pixels), frame.width, frame.height, {drawn.x, drawn.y},
+                             {drawn.width, drawn.height}, z());
+    for (int i = 0; i < clips; ++i) painter_.pop_clip();
+    extend(r);
+  }
+
+  void canvas(const web::CanvasPaint& item) {
+    if (!item.image) return;
+    if (item.clip) painter_.push_clip_rect(paint_rect(*item.clip));
+    painter_.draw_canvas_surface(paint_rect(item.rect), *item.image, true, z());
+    if (item.clip) painter_.pop_clip();
+  }
+
+  void nested_document(web::NodeId node, const web::IframeItem& item) {
+    std::vector<std::uint32_t> child_path = in_.document.path;
+    child_path.push_back(node);
+    const web::Rect& r = item.content_rect;
+    if (!has_area(r)) return;
+    const PaintRect frame{0.0f, 0.0f, r.width, r.height};
+    painter_.push_opacity(1.0f);
+    painter_.push_transform(translation(r.x, r.y));
+    painter_.push_clip_rect(frame);
+    painter_.fill_rect_clipped(frame, SolidBrush{}, z());
+
+    const ScrollTarget target = ScrollTarget::for_frame_viewport(child_path);
+    ScrollContext::Entry scroll;
+    const web::NodeOffsetMap* live_sticky = &item.offsets;
+    if (in_.scroll != nullptr) {
+      if (const auto found = in_.scroll->offsets.find(target); found != in_.scroll->offsets.end()) {
+        scroll = found->second;
+      }
+      if (const auto found = in_.scroll->sticky_offsets.find(child_path); found != in_.scroll->sticky_offsets.end()) {
+        live_sticky = &found->second;
+      }
+    }
+    const std::string child_doc = to_string(WebDocumentId{child_path});
+    painter_.begin_scroll_layer("web/" + child_doc + "/viewport", "web/" + child_doc + "/viewport-offset",
+                                {scroll.x, scroll.y}, {-1.0f, -1.0f});
+    ReplayInputs child = in_;
+    child.base_z = z();
+    child.fixed_offset = {scroll.x, scroll.y};
+    child.selection.reset();
+    child.document = WebDocumentId{child_path};
+    child.paint_sticky = &item.offsets;
+    child.live_sticky = live_sticky;
+    const web::PaintStream empty;
+    const Vec2 content = replay_web_paint_commands(painter_, item.stream ? *item.stream : empty, child,
+                                                   scroll_containers_);
+    painter_.end_scroll_layer();
+
+    const auto [overflow_x, overflow_y] = root_overflow(item.stream.get());
+    ScrollState state = ScrollState::make(frame, frame, r.width, r.height, std::fmax(content.x, r.width),
+                                          std::fmax(content.y, r.height));
+    state.overflow_x = overflow_x;
+    state.overflow_y = overflow_y;
+    state.set_offset(scroll.x, scroll.y);
+    const float fade = std::clamp(scroll.fade, 0.0f, 1.0f);
+    const auto bar = [&](css::OverflowKind overflow) { return overflow == css::OverflowKind::Scroll ? 1.0f : fade; };
+    paint_scroll_container(painter_, scroll_key(target), state, {}, z(), {bar(overflow_y), bar(overflow_x)});
+    scroll_containers_.push_back(ScrollContainerRecord{target, state, {}, 0});
+    painter_.pop_clip();
+    painter_.pop_transform();
+    painter_.pop_opacity();
+    extend(r);
+  }
+
+  // The overflow of a nested document's root: from its first clip or scroll container, `auto` without one.
+  static std::pair<css::OverflowKind, css::OverflowKind> root_overflow(const web::PaintStream* stream) {
+    std::pair out{css::OverflowKind::Auto, css::OverflowKind::Auto};
+    if (stream == nullptr || !stream->commands || stream->commands->empty()) return out;
+    const web::NodeId root = stream->commands->front().node_id;
+    for (const web::WebPaintCommand& command : *stream->commands) {
+      if (command.node_id != root) continue;
+      if (const auto* clip = web::command_as<pc::PushOverflowClip>(command)) {
+        return {clip->get().overflow_x, clip->get().overflow_y};
+      }
+      if (const auto* scroller = web::command_as<pc::BeginScrollContainer>(command)) {
+        return {scroller->get().overflow_x, scroller->get().overflow_y};
+      }
+    }
+    return out;
+  }
+
+  void svg_path(const web::SvgPathItem& item) {
+    const std::vector<base::PathSegment> segments = base::parse_svg_path(item.data);
+    if (segments.empty()) return;
+    const auto map = [&](const base::PathPoint& p) {
+      return Vec2{static_cast<float>(p.x) * item.scale_x + item.svg_box.x,
+                  static_cast<float>(p.y) * item.scale_y + item.svg_box.y};
+    };
+    zog::draw::PaintPath path;
+    for (const base::PathSegment& segment : segments) {
+      const auto& pts = segment.points;
+      switch (segment.kind) {
+        case base::PathSegment::Kind::MoveTo: path.move_to(map(pts[0]).x, map(pts[0]).y); break;
+        case base::PathSegment::Kind::LineTo: path.line_to(map(pts[0]).x, map(pts[0]).y); break;
+        case base::PathSegment::Kind::QuadTo: path.quad_to(map(pts[0]), map(pts[1])); break;
+        case base::PathSegment::Kind::CubicTo: path.cubic_to(map(pts[0]), map(pts[1]), map(pts[2])); break;
+        case base::PathSegment::Kind::Close: path.close(); break;
+      }
+    }
+    if (item.fill.a != 0) painter_.fill_path_clipped(path, rgba8_to_paint_color(item.fill), z());
+    if (item.stroke.a != 0 && item.stroke_width > 0.0f) {
+      painter_.stroke_path_clipped(std::move(path), item.stroke_width, rgba8_to_paint_color(item.stroke), z());
+    }
+  }
+
+  void focus_ring(const web::ElementTextItem& item) {
+    if (!item.paint || !item.paint->focus_ring || !item.style) return;
+    const float width = item.paint->focus_ring->width;
+    const web::Rect& r = item.rect;
+    if (!(width > 0.0f) || !has_area(r)) return;
+    std::array<float, 4> radii = resolve_border_radii(item.style->border_radius, r.width, r.height);
+    const float d = width / 2 + item.paint->focus_ring->offset;
+    const bool rounded = any_positive(radii);
+    if (rounded) {
+      for (float& radius : radii) radius = std::max(radius + d, 0.0f);
+    }
+    const PaintRect ring{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
+    const SolidBrush brush{zog::draw::srgba8_to_linear_premul(kFocusRingColor)};
+    const std::int32_t ring_z = add_order(z(), 4);
+    if (rounded) {
+      painter_.stroke_rounded_rect_clipped(RoundedRect{ring, radii}, width, brush, ring_z);
+      return;
+    }
+    const float side_height = std::max(ring.height - 2 * width, 0.0f);
+    painter_.fill_rect_clipped({ring.x, ring.y, ring.width, width}, brush, ring_z);
+    painter_.fill_rect_clipped({ring.x, ring.y + ring.height - width, ring.width, width}, brush, ring_z);
+    painter_.fill_rect_clipped({ring.x, ring.y + width, width, side_height}, brush, ring_z);
+    painter_.fill_rect_clipped({ring.x + ring.width - width, ring.y + width, width, side_height}, brush, ring_z);
+  }
+
+  // The marker's text right-aligned in its box and centred on the box's height.
+  void marker_text(const web::ListItemMarkerItem& item) {
+    if (!has_area(item.rect) || item.text.empty() || !item.style || in_.text == nullptr) return;
+    const float scale =
+        std::isfinite(painter_.scale_factor) && painter_.scale_factor > 0.0f ? painter_.scale_factor : 1.0f;
+    const TextRunStyle style = text_style_from_computed(*item.style);
+    const float width = measure_text(*in_.text, item.text, style);
+    const FontLineMetrics metrics = measure_styled_text(*in_.text, *item.style, scale);
+    const web::Rect& box = item.rect;
+    const float x = box.x + std::max(box.width - width, 0.0f);
+    const float y =
+        box.y + std::max(box.height - (metrics.ascent + metrics.descent + metrics.leading), 0.0f) / 2 + metrics.ascent;
+    painter_.draw_text_run({x, y}, item.text, style.size, style.weight, style.style, style.family,
+                           rgba8_to_paint_color(item.style->color), z());
+  }
+
+  static void unsupported(web::NodeId node, const web::UnsupportedPaint& item) {
+    if (!base::env_present(kLogUnsupportedSwitch)) return;
+    spdlog::logger& log = base::logger(kReplayLogTarget);
+    if (!log.should_log(spdlog::level::debug)) return;
+    log.debug("unsupported web paint command: node NodeId({}), family {}: {}", node, web::variant_name(item.family),
+              item.message);
+  }
+
+  Painter& painter_;
+  const ReplayInputs& in_;
+  std::vector<ScrollContainerRecord>& scroll_containers_;
+  const std::string doc_;
+  ReplayState state_;
+};
+
+}  // namespace
+
+Vec2 replay_web_paint_commands(Painter& painter, const web::PaintStream& stream, const ReplayInputs& inputs,
+                               std::vector<ScrollContainerRecord>& scroll_containers) {
+  if (!stream.commands) return {};
+  return Replay(painter, inputs, scroll_containers).run(*stream.commands);
+}
+
+}  // namespace morva::scene
