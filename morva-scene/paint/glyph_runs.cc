@@ -180,9 +180,10 @@ struct GlyphRunShaper::Cache {
   base::Locked<std::unordered_map<Key, std::vector<zog::draw::ShapedGlyph>, KeyHash>> runs;
 };
 
+GlyphRunShaper::GlyphRunShaper() : cache_(std::make_shared<Cache>()) {}
+
 std::vector<zog::draw::ShapedGlyph> GlyphRunShaper::get_or_shape(const zog::draw::TextRunKey& key,
                                                                  const zog::draw::TextProvider& provider) {
-  if (!cache_) cache_ = std::make_shared<Cache>();
   Cache::Key cache_key{key.text,
                        key.family,
                        std::bit_cast<std::uint32_t>(key.device_size),
@@ -205,7 +206,7 @@ std::vector<zog::draw::ShapedGlyph> GlyphRunShaper::get_or_shape(const zog::draw
 }
 
 std::size_t GlyphRunShaper::cached_runs() const {
-  return cache_ ? cache_->runs.with([](const auto& runs) { return runs.size(); }) : 0;
+  return cache_->runs.with([](const auto& runs) { return runs.size(); });
 }
 
 std::vector<zog::draw::GpuTextRun> gpu_text_runs(std::span<const zog::draw::GlyphRecord> glyphs) {

@@ -23,6 +23,8 @@ namespace morva::scene {
 // A shaper with a cache of whole runs (colour is not part of a raster), emptied whole when it is full.
 class GlyphRunShaper final : public zog::draw::TextRunShaper {
  public:
+  GlyphRunShaper();
+
   [[nodiscard]] std::vector<zog::draw::ShapedGlyph> get_or_shape(const zog::draw::TextRunKey& key,
                                                                  const zog::draw::TextProvider& provider) override;
   [[nodiscard]] std::size_t cached_runs() const;
