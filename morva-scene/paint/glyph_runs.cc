@@ -20,14 +20,43 @@
 namespace morva::scene {
 namespace {
 
-// FreeType faces opened from the provider's font bytes, kept for the process (one per font file in use). The
-// library and its faces are not safe for concurrent use: every rasterisation holds the lock.
+// A glyph's raster and where it sits from its pen position (FreeType's bitmap left and top).
+struct Raster {
+  std::shared_ptr<const zog::draw::GlyphBitmap> bitmap;
+  FT_Int left = 0;
+  FT_Int top = 0;
+};
+
+// One glyph of one face at one size and one set of variation values.
+struct RasterKey {
+  FT_Face face = nullptr;
+  std::uint32_t glyph = 0;
+  std::uint32_t size_bits = 0;
+  std::uint64_t settings = 0;
+  friend bool operator==(const RasterKey&, const RasterKey&) = default;
+};
+struct RasterKeyHash {
+  std::size_t operator()(const RasterKey& key) const {
+    std::size_t h = std::hash<const void*>{}(key.face);
+    const auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix((std::uint64_t{key.glyph} << 32) | key.size_bits);
+    mix(key.settings);
+    return h;
+  }
+};
+
+// FreeType faces opened from the provider's font bytes, kept for the process (one per font file in use), and
+// the glyphs rasterised with them, shared by every run that uses them. The library and its faces are not safe
+// for concurrent use: every rasterisation holds the lock.
 struct FaceTable {
   FT_Library library = nullptr;
   // The bytes are held so that FreeType's view of them stays valid.
   std::map<std::pair<const zog::text::FontData*, std::uint32_t>,
            std::pair<std::shared_ptr<const zog::text::FontData>, FT_Face>>
       faces;
+  // Emptied whole when full, which keeps memory flat without tracking use.
+  static constexpr std::size_t kRasterLimit = 16384;
+  std::unordered_map<RasterKey, Raster, RasterKeyHash> rasters;
 
   FaceTable() {
     if (FT_Init_FreeType(&library) != 0) base::invariant_failed("FreeType could not be initialised");
@@ -120,6 +149,10 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
   const std::vector<zog::text::VariationSetting> settings =
       zog::draw::font_variation_settings(weight, request, request.italic);
   const float size = std::max(request.size, 1.0f);
+  std::uint64_t settings_hash = 0;
+  for (const zog::text::VariationSetting& setting : settings) {
+    settings_hash = settings_hash * 1000003u + std::bit_cast<std::uint32_t>(setting.value);
+  }
   float pen = 0.0f;
   for (const zog::draw::FontRun& piece : system->split_font_runs(request, primary)) {
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
@@ -128,20 +161,26 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
     face_table().with([&](FaceTable& table) {
       FT_Face face = table.face_for(piece.face);
       if (face == nullptr) return;
-      apply_variations(table.library, face, settings);
-      // At 72 dots per inch a size in points is a size in pixels.
-      if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) != 0) return;
-      // Glyphs are rasterised at whole-pixel origins, so a glyph repeated in the run shares one raster.
-      struct Raster {
-        std::shared_ptr<const zog::draw::GlyphBitmap> bitmap;
-        FT_Int left = 0;
-        FT_Int top = 0;
-      };
-      std::unordered_map<std::uint16_t, Raster> rasters;
-      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-        const auto [slot, added] = rasters.try_emplace(run.glyphs[g]);
-        Raster& raster = slot->second;
-        if (added) raster.bitmap = rasterize_glyph(face, run.glyphs[g], &raster.left, &raster.top);
+      // Glyphs are rasterised at whole-pixel origins, so one raster serves the glyph wherever it is drawn.
+      bool sized = false;
+      bool usable = true;
+      for (std::size_t g = 0; g < run.glyphs.size() && usable; ++g) {
+        const RasterKey key{face, run.glyphs[g], std::bit_cast<std::uint32_t>(size), settings_hash};
+        auto found = table.rasters.find(key);
+        if (found == table.rasters.end()) {
+          if (!sized) {
+            apply_variations(table.library, face, settings);
+            // At 72 dots per inch a size in points is a size in pixels.
+            usable = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) == 0;
+            sized = true;
+            if (!usable) break;
+          }
+          Raster raster;
+          raster.bitmap = rasterize_glyph(face, run.glyphs[g], &raster.left, &raster.top);
+          if (table.rasters.size() >= FaceTable::kRasterLimit) table.rasters.clear();
+          found = table.rasters.emplace(key, std::move(raster)).first;
+        }
+        const Raster& raster = found->second;
         const auto [x, y] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};
         glyphs.push_back(
             {raster.bitmap, pen + x + static_cast<float>(raster.left), y - static_cast<float>(raster.top)});
@@ -213,6 +252,7 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(std::span<const zog::draw::Glyp
   std::vector<zog::draw::GpuTextRun> runs;
   // A bitmap drawn several times (shadow copies, repeated runs) is converted once.
   std::unordered_map<const zog::draw::GlyphBitmap*, std::shared_ptr<const zog::draw::GlyphMask>> masks;
+  masks.reserve(256);
   for (const zog::draw::GlyphRecord& record : glyphs) {
     if (!record.bitmap || record.width == 0 || record.height == 0) continue;
     std::shared_ptr<const zog::draw::GlyphMask>& mask = masks[record.bitmap.get()];

@@ -423,7 +423,7 @@ TEST_F(TextPaintTest, OwnLayoutWrapsWordsToTheBox) {
   EXPECT_EQ(joined, long_word);
 }
 
-TEST_F(TextPaintTest, NowrapTextOverflowEllipsizesTheFirstLine) {
+TEST_F(TextPaintTest, NowrapTextStaysOnOneLineAndEllipsizes) {
   css::ComputedStyle style = text_style();
   style.text.white_space = css::WhiteSpace::Nowrap;
   style.text.text_overflow = css::TextOverflow::Ellipsis;
