@@ -263,8 +263,8 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(std::span<const zog::draw::Glyp
       rgba->height = bitmap.height;
       const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
       if (bitmap.format == zog::draw::GlyphFormat::Color) {
-        rgba->rgba.assign(bitmap.pixels.begin(), bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(
-                                                                             std::min(pixels * 4, bitmap.pixels.size())));
+        const auto bytes = static_cast<std::ptrdiff_t>(std::min(pixels * 4, bitmap.pixels.size()));
+        rgba->rgba.assign(bitmap.pixels.begin(), bitmap.pixels.begin() + bytes);
       } else {
         // Coverage in the colour channels with alpha 0: the text pipeline tints it with the run's colour.
         rgba->rgba.reserve(pixels * 4);

@@ -83,8 +83,8 @@ RunSetup set_up(const zog::draw::Painter& painter, const css::ComputedStyle& sty
   setup.run = text_style_from_computed(style);
   setup.run.scale = setup.scale;
   setup.color = rgba8_to_paint_color(style.color);
-  // A background gradient clipped to the text fills the glyphs instead of the colour: the background painter
-  // hands its brush over where it resolves the layer.
+  // With background-clip: text the first gradient layer's brush would fill the glyphs (not their shadows)
+  // instead of the colour; gradient brushes are not resolved here yet, so such text takes its colour.
   setup.fill = TextFill{setup.color, std::nullopt};
   setup.shadow_z = saturating_add(z, 1);
   setup.text_z = saturating_add(z, 2);
@@ -232,11 +232,12 @@ void paint_own_layout(zog::draw::Painter& painter, const css::ComputedStyle& sty
     if (t == 0 && ellipsis) line_text = fit_with_ellipsis(line_text, box.width, setup.run, provider);
     const float w = text_width_or_zero(line_text, setup.run, provider);
     if (w == 0.0f) continue;
-    const auto [left, right] =
-        run_ink_extents(provider, line_text, setup.run).value_or(std::make_pair(0.0f, measure_text(provider, line_text, setup.run)));
+    const auto [left, right] = run_ink_extents(provider, line_text, setup.run)
+                                   .value_or(std::make_pair(0.0f, measure_text(provider, line_text, setup.run)));
     const float span = std::max(right - left, 0.0f);
     if (span == 0.0f) continue;
-    const float baseline = box.y + static_cast<float>(t) * (m.ascent + m.descent + m.leading) + m.ascent + m.leading / 2.0f;
+    const float baseline =
+        box.y + static_cast<float>(t) * (m.ascent + m.descent + m.leading) + m.ascent + m.leading / 2.0f;
     const std::optional<float> y = decoration_line_y(style, m, baseline);
     if (!y) continue;
     // Justified lines are decorated over their natural width.
