@@ -94,10 +94,8 @@ RunSetup set_up(const zog::draw::Painter& painter, const css::ComputedStyle& sty
 void paint_fragments(zog::draw::Painter& painter, const css::ComputedStyle& style, const zog::draw::PaintRect& box,
                      const zog::draw::TextProvider& provider, std::span<const TextFragment> fragments,
                      std::optional<float> right_edge, const RunSetup& setup) {
-  std::vector<PositionedTextItem> items;
-  for (const TextFragment& fragment : fragments) {
-    if (!fragment.text.empty()) items.push_back({std::string(fragment.text), fragment.x, fragment.y, fragment.width});
-  }
+  // Fragments are already placed relative to the box.
+  const std::vector<PositionedTextItem> items = positioned_text_items(fragments, {});
   const zog::draw::Vec2 origin{box.x, box.y};
   paint_text_shadows(style, [&](zog::draw::Vec2 offset, const zog::draw::PaintColor& color) {
     paint_positioned_text_items(painter, style, origin, setup.shadow_z, provider, setup.run, setup.metrics, items,

@@ -130,6 +130,16 @@ float align_offset(css::TextAlign align, bool right_to_left, float available_wid
   return indent + share;
 }
 
+std::vector<PositionedTextItem> positioned_text_items(std::span<const TextFragment> fragments,
+                                                     zog::draw::Vec2 origin) {
+  std::vector<PositionedTextItem> items;
+  for (const TextFragment& fragment : fragments) {
+    if (fragment.text.empty()) continue;
+    items.push_back({std::string(fragment.text), fragment.x - origin.x, fragment.y - origin.y, fragment.width});
+  }
+  return items;
+}
+
 std::string join_words(const TextLine& line) {
   std::string text;
   for (const TextWord& word : line) {

@@ -15,6 +15,7 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/text_paint.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"
@@ -70,6 +71,10 @@ struct TextFill {
 // The x offset of a line's text of `text_width` in `available_width`, `indent` included.
 [[nodiscard]] float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width,
                                  float indent);
+
+// An item for every fragment with text: its text, its position less `origin`, its width.
+[[nodiscard]] std::vector<PositionedTextItem> positioned_text_items(std::span<const TextFragment> fragments,
+                                                                   zog::draw::Vec2 origin);
 
 // The line's text: its words, each after one space when it has space before it.
 [[nodiscard]] std::string join_words(const TextLine& line);

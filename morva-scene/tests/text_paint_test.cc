@@ -194,6 +194,12 @@ TEST(TextRunHelpersTest, OffsetsMapToTheStartOfTheirCharacter) {
   EXPECT_EQ(map_text_offset(TextOffsetMap{{{4, 7}}}, 1), 7u);
 }
 
+TEST(TextRunHelpersTest, PositionedItemsSkipEmptyFragmentsAndTakeTheOrigin) {
+  const std::vector<TextFragment> fragments{{"a", 15, 25, 8}, {"", 0, 0, 0}, {"b", 30, 25, 9}};
+  EXPECT_THAT(positioned_text_items(fragments, {10, 20}),
+              ::testing::ElementsAre(PositionedTextItem{"a", 5, 5, 8}, PositionedTextItem{"b", 20, 5, 9}));
+}
+
 // ---- Widths are measured, never estimated from bytes.
 
 TEST_F(TextPaintTest, EllipsisCutsWholeClustersByMeasuredWidth) {
