@@ -7,9 +7,13 @@
 #include "morva-css/values/border.h"
 #include "morva-css/values/color.h"
 #include "morva-css/values/length.h"
+#include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/paint_color.h"
 
 namespace morva::scene {
+
+// How an icon is painted: optional fill colour, stroke colour and stroke width (`Painter::draw_svg_icon`).
+using SvgIconStyle = zog::draw::SvgStyle;
 
 // An 8-bit sRGB colour with straight alpha as the painter's linear premultiplied colour.
 [[nodiscard]] zog::draw::PaintColor rgba8_to_paint_color(const css::Color& color);

@@ -9,17 +9,6 @@
 
 namespace morva::scene {
 
-// helpers (text branch)
-zog::draw::PaintColor rgba8_to_paint_color(const css::Color&) { return {}; }
-float resolve_length_percentage(const css::LengthPercentage&, float) { return 0.0f; }
-float resolve_corner_radius(const css::LengthPercentage&, float, float) { return 0.0f; }
-std::array<float, 4> resolve_border_radii(const css::Corners<css::LengthPercentage>&, float, float) { return {}; }
-
-// text (text branch)
-void paint_text_run(zog::draw::Painter&, const css::ComputedStyle&, std::string_view, const zog::draw::PaintRect&,
-                    std::int32_t, const zog::draw::TextProvider&, std::optional<zog::draw::PaintRect>,
-                    std::optional<std::span<const TextFragment>>, bool, float) {}
-
 // boxes and images (box branch)
 void paint_border(zog::draw::Painter&, const css::Sides<css::Border>&, const CornerLengths&,
                   const zog::draw::PaintRect&, std::int32_t) {}

@@ -528,4 +528,20 @@ DisplayList Painter::finish() && {
   return DisplayList{std::move(commands), width, height};
 }
 
+// ---- SVG icons.
+
+void Painter::draw_svg_icon(std::filesystem::path path, Vec2 position, Vec2 size, const SvgStyle& style,
+                            std::int32_t z) {
+  const PaintRect rect{position.x, position.y, size.x, size.y};
+  if (const auto clip = local_clip_rect(); clip && !intersect_rects(rect, *clip)) return;
+  if (has_open_layers()) {
+    commands.emplace_back(DrawSvg{z, position, size, current_transform(), style, std::move(path)});
+    return;
+  }
+  const std::optional<PaintColor> tint = style.stroke ? style.stroke : style.fill;
+  icons.push_back(IconRecord{std::move(path), current_transform(), rect, SolidBrush{tint.value_or(PaintColor{})}, z,
+                             opacities.empty() ? 1.0f : opacities.back(), clip_rects.back(),
+                             innermost_rounded_clip(), style});
+}
+
 }  // namespace zog::draw

@@ -76,6 +76,8 @@ struct IconRecord {
   float opacity = 1;
   std::optional<PaintRect> device_clip;
   std::optional<RoundedRect> rounded_clip;
+  // The colours the icon is drawn with; none keeps the asset's own.
+  std::optional<SvgStyle> style;
 };
 
 struct ImageRecord {
@@ -272,6 +274,13 @@ class Painter {
   [[nodiscard]] std::optional<RoundedRect> innermost_rounded_clip() const;
   void shape_text_into_glyphs(Vec2 position, const std::string& text, float size, float weight, std::uint8_t style,
                               const std::optional<std::string>& family, PaintColor color, std::int32_t z);
+
+ public:
+  // ---- SVG icons.
+  // The asset at `path` (resolved by the renderer) scaled into the rectangle: nothing when the rectangle lies
+  // outside the local clip; recorded in order (`DrawSvg`) inside an opacity group or scroll layer, else
+  // deferred to the icon list with the transform, opacity and clips in force.
+  void draw_svg_icon(std::filesystem::path path, Vec2 position, Vec2 size, const SvgStyle& style, std::int32_t z);
 };
 
 }  // namespace zog::draw

@@ -80,6 +80,35 @@ TEST(Painter, DrawImageRecordsInScrollLayersAndCullsOutsideThem) {
   EXPECT_FALSE(bare.images[0].rounded_clip);
 }
 
+// Icons outside the clip record nothing; inside an opacity group they are ordered, else deferred with their state.
+TEST(Painter, SvgIconsAreCulledOrderedInLayersOrDeferred) {
+  const SvgStyle style{std::nullopt, PaintColor{1, 0, 0, 1}, 2.5f};
+  Painter p(1, 100, 100);
+  p.push_clip_rounded_rect({{0, 0, 50, 50}, {4, 4, 4, 4}});
+  p.draw_svg_icon("images/far.svg", {60, 60}, {16, 16}, style, 3);
+  EXPECT_TRUE(p.icons.empty());
+  const std::size_t before = p.commands.size();
+  p.push_opacity(0.5f);
+  p.draw_svg_icon("images/check.svg", {10, 10}, {16, 16}, style, 3);
+  ASSERT_EQ(p.commands.size(), before + 2);
+  const auto* ordered = std::get_if<DrawSvg>(&p.commands.back());
+  ASSERT_NE(ordered, nullptr);
+  EXPECT_EQ(ordered->style, style);
+  EXPECT_EQ(ordered->z, 3);
+  EXPECT_TRUE(p.icons.empty());
+  p.pop_opacity();
+
+  p.draw_svg_icon("images/check.svg", {10, 10}, {16, 16}, style, 4);
+  ASSERT_EQ(p.icons.size(), 1u);
+  const IconRecord& icon = p.icons[0];
+  EXPECT_EQ(icon.rect, (PaintRect{10, 10, 16, 16}));
+  EXPECT_EQ(icon.style, style);
+  EXPECT_EQ(icon.opacity, 1.0f);
+  EXPECT_EQ(icon.z, 4);
+  ASSERT_TRUE(icon.rounded_clip);
+  EXPECT_EQ(icon.rounded_clip->radii, (std::array<float, 4>{4, 4, 4, 4}));
+}
+
 TEST(Painter, ClipOutsideTheClipLeavesAZeroSizeClipThatDropsDraws) {
   Painter p(2, 200, 200);
   p.push_clip_rect({10, 10, 20, 20});

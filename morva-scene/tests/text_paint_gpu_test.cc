@@ -1,0 +1,66 @@
+// Text from the text painter to pixels: glyphs recorded by the painter, handed to the renderer as its text
+// runs, rendered offscreen on SwiftShader and read back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "morva-base/testing/dawn_test_support.h"
+#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/paint/text_paint.h"
+#include "zog-draw/gpu/render_offscreen.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace morva::scene {
+namespace {
+
+TEST(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
+  morva::base::testing::use_swiftshader_unless_configured();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
+  const zog::text::testing::TestFonts fonts;
+  auto provider = zog::draw::SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(provider) << provider.error().message();
+
+  constexpr std::uint32_t kWidth = 160;
+  constexpr std::uint32_t kHeight = 60;
+  css::ComputedStyle style;
+  style.font.family = std::string("Liberation Sans");
+  style.font.size = 16;
+  style.line_height = css::LineHeight::length(20);
+  style.color = css::Color::black();
+  const float text_width = measure_text(**provider, "Hello", text_style_from_computed(style));
+  const zog::draw::PaintRect box{30, 20, text_width, 20};
+
+  zog::draw::Painter painter(1, kWidth, kHeight);
+  painter.text_provider = *provider;
+  painter.run_shaper = std::make_shared<GlyphRunShaper>();
+  painter.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
+  const TextFragment fragment{"Hello", 0, 0, text_width};
+  paint_text_run(painter, style, "", box, 0, **provider, std::nullopt, std::span<const TextFragment>(&fragment, 1),
+                 false, 0);
+  const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(painter.glyphs);
+  ASSERT_TRUE((*renderer)->draw(painter.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+  const auto image = (*renderer)->read_back();
+  ASSERT_TRUE(image.has_value()) << image.error().message();
+
+  std::uint32_t dark_inside = 0;
+  std::uint32_t dark_outside = 0;
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const std::uint8_t* px = &image->pixels[(std::size_t{y} * kWidth + x) * 4];
+      if (px[0] >= 128 || px[1] >= 128 || px[2] >= 128) continue;
+      const bool inside = x + 1 >= box.x && x <= box.x + box.width && y + 1 >= box.y && y <= box.y + box.height;
+      ++(inside ? dark_inside : dark_outside);
+    }
+  }
+  EXPECT_GT(dark_inside, 60u);  // five letters' stems and bowls
+  EXPECT_EQ(dark_outside, 0u);
+  EXPECT_EQ(image->pixels[0], 255);  // the white background elsewhere
+}
+
+}  // namespace
+}  // namespace morva::scene
