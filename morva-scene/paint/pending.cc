@@ -20,13 +20,6 @@ void paint_text_run(zog::draw::Painter&, const css::ComputedStyle&, std::string_
                     std::int32_t, const zog::draw::TextProvider&, std::optional<zog::draw::PaintRect>,
                     std::optional<std::span<const TextFragment>>, bool, float) {}
 
-// boxes and images (box branch)
-void paint_border(zog::draw::Painter&, const css::Sides<css::Border>&, const CornerLengths&,
-                  const zog::draw::PaintRect&, std::int32_t) {}
-void paint_outline(zog::draw::Painter&, float, css::BorderStyle, const css::Color&, float, const CornerLengths&,
-                   const zog::draw::PaintRect&, std::int32_t) {}
-void paint_box_shadows(zog::draw::Painter&, std::span<const css::BoxShadow>, const CornerLengths&,
-                       const zog::draw::PaintRect&, std::int32_t) {}
 void draw_image_source(zog::draw::Painter&, std::string_view, std::string_view, const ImageGeometry&, std::int32_t) {}
 void paint_background_layer(zog::draw::Painter&, const web::BackgroundImageLayerItem&, std::int32_t,
                             const zog::draw::TextProvider&, const ImageResolver&) {}
