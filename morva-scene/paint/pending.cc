@@ -20,9 +20,6 @@ void paint_text_run(zog::draw::Painter&, const css::ComputedStyle&, std::string_
                     std::int32_t, const zog::draw::TextProvider&, std::optional<zog::draw::PaintRect>,
                     std::optional<std::span<const TextFragment>>, bool, float) {}
 
-void draw_image_source(zog::draw::Painter&, std::string_view, std::string_view, const ImageGeometry&, std::int32_t) {}
-void paint_background_layer(zog::draw::Painter&, const web::BackgroundImageLayerItem&, std::int32_t,
-                            const zog::draw::TextProvider&, const ImageResolver&) {}
 
 // replay and scroll containers (replay branch)
 std::string to_string(const WebDocumentId&) { return {}; }
