@@ -308,8 +308,13 @@ void paint_outer_shadow(zog::draw::Painter& painter, const PaintedBoxShadow& sha
 
 }  // namespace
 
-void paint_border_resolved(zog::draw::Painter& painter, const PaintedBorder& sides, const Radii& radii,
+void paint_border_resolved(zog::draw::Painter& painter, const PaintedBorder& given, const Radii& radii,
                            const PaintRect& rect, std::int32_t z) {
+  // A hidden side is no side at all: layout gave it no width, so painting it would cover the padding.
+  auto visible = [](PaintedBorderSide side) {
+    return side.style == BorderStyle::Hidden ? PaintedBorderSide{0.0f, BorderStyle::None, side.color} : side;
+  };
+  const PaintedBorder sides{visible(given.top), visible(given.right), visible(given.bottom), visible(given.left)};
   const std::int32_t zz = saturating_z(z, 1);
   const bool rounded = any_positive(radii);
   const std::array<const PaintedBorderSide*, 4> all{&sides.top, &sides.right, &sides.bottom, &sides.left};
@@ -320,8 +325,7 @@ void paint_border_resolved(zog::draw::Painter& painter, const PaintedBorder& sid
   if (same_width && same_style && same_colour && top.style != BorderStyle::None && top.width > 0.0f) {
     return paint_uniform_border(painter, top, radii, rounded, rect, zz);
   }
-  if (same_style && same_width && top.width > 0.0f && rounded &&
-      (top.style == BorderStyle::Solid || top.style == BorderStyle::Hidden)) {
+  if (same_style && same_width && top.width > 0.0f && rounded && top.style == BorderStyle::Solid) {
     return paint_multicolour_rounded_border(painter, sides, radii, rect, zz);
   }
   auto side = [&](const PaintedBorderSide& s, const PaintRect& r) {

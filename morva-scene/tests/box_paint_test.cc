@@ -251,6 +251,20 @@ TEST(Border, UnequalWidthsDrawFourSideRectanglesEvenWhenRounded) {
   EXPECT_EQ(fills[2].rect, (PaintRect{0, 47, 100, 3}));
 }
 
+TEST(Border, HiddenSidesDrawNothing) {
+  Painter all_hidden(1, 200, 200);
+  paint_border_resolved(all_hidden, uniform(5, BorderStyle::Hidden), all_radii(10), {0, 0, 100, 50}, 0);
+  EXPECT_TRUE(all_hidden.commands.empty());
+
+  PaintedBorder sides = uniform(5, BorderStyle::Solid);
+  sides.left.style = BorderStyle::Hidden;
+  Painter one_hidden(1, 200, 200);
+  paint_border_resolved(one_hidden, sides, all_radii(0), {0, 0, 100, 50}, 0);
+  const auto fills = commands_of<zog::draw::FillRect>(one_hidden);
+  ASSERT_EQ(fills.size(), 3u);
+  for (const auto& fill : fills) EXPECT_NE(fill.rect, (PaintRect{0, 0, 5, 50}));
+}
+
 TEST(Border, OrderValueSaturatesAtTheTop) {
   Painter painter(1, 200, 200);
   paint_border_resolved(painter, uniform(2, BorderStyle::Solid), all_radii(0), {0, 0, 10, 10},
