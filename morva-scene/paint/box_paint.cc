@@ -292,11 +292,13 @@ void paint_outer_shadow(zog::draw::Painter& painter, const PaintedBoxShadow& sha
     const float hidden = -shadow.spread;
     if (hidden >= std::fabs(shadow.offset_x) && hidden >= std::fabs(shadow.offset_y)) return;
     if (shadow.spread > 0.0f && std::fabs(shadow.offset_x) <= 0.01f && std::fabs(shadow.offset_y) <= 0.01f) {
-      const float spread = shadow.spread;
+      // The band from the box's edge out by the spread. Strokes are centred on their path, so the path runs
+      // half the spread outside the box; its outer edge then has the radii grown by the whole spread.
+      const float half = shadow.spread / 2;
       Radii grown{};
-      for (std::size_t i = 0; i < 4; ++i) grown[i] = radii[i] + spread;
-      const PaintRect ring{rect.x - spread, rect.y - spread, rect.width + 2 * spread, rect.height + 2 * spread};
-      painter.stroke_rounded_rect_clipped(RoundedRect{ring, grown}, spread, SolidBrush{shadow.color}, z);
+      for (std::size_t i = 0; i < 4; ++i) grown[i] = radii[i] + half;
+      const PaintRect ring{rect.x - half, rect.y - half, rect.width + 2 * half, rect.height + 2 * half};
+      painter.stroke_rounded_rect_clipped(RoundedRect{ring, grown}, shadow.spread, SolidBrush{shadow.color}, z);
       return;
     }
   }

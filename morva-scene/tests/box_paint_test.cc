@@ -317,9 +317,10 @@ TEST(BoxShadow, SpreadWithoutOffsetIsARing) {
   paint_box_shadows_resolved(painter, std::span(&shadow, 1), all_radii(3), {10, 10, 50, 50}, 4);
   const auto ring = commands_of<zog::draw::StrokeRoundedRect>(painter);
   ASSERT_EQ(ring.size(), 1u);
+  // A stroke is centred on its path: width 2 around (9, 9, 52, 52) covers exactly the 2 px outside the box.
   EXPECT_EQ(ring[0].width, 2);
-  EXPECT_EQ(ring[0].rrect.rect, (PaintRect{8, 8, 54, 54}));
-  EXPECT_EQ(ring[0].rrect.radii, all_radii(5));
+  EXPECT_EQ(ring[0].rrect.rect, (PaintRect{9, 9, 52, 52}));
+  EXPECT_EQ(ring[0].rrect.radii, all_radii(4));
   EXPECT_EQ(ring[0].z, 3);
 }
 
