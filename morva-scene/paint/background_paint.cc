@@ -1,8 +1,13 @@
 #include "morva-scene/paint/background_paint.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "morva-base/text.h"
 #include "morva-scene/paint/gradients.h"
@@ -132,6 +137,25 @@ void paint_image_layer(zog::draw::Painter& painter, const web::BackgroundImageLa
   if (layer.clip_rect) painter.pop_clip();
 }
 
+struct IntrinsicSizeEntry {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  std::int64_t bytes = 0;
+  std::optional<Vec2> size;
+};
+
+struct IntrinsicSizes {
+  std::mutex lock;
+  std::unordered_map<std::string, IntrinsicSizeEntry> entries;
+};
+
+constexpr std::size_t kMaxIntrinsicSizes = 4096;
+
+IntrinsicSizes& intrinsic_sizes() {
+  static IntrinsicSizes sizes;
+  return sizes;
+}
+
 }  // namespace
 
 std::optional<GradientSpec> gradient_spec_for(const css::BackgroundImage& image) {
@@ -214,14 +238,31 @@ PaintColor gradient_color_at(const std::vector<BrushStop>& stops, float position
 std::optional<Vec2> image_intrinsic_size(std::string_view key) {
   const auto path = vouched_image_path(key);
   if (!path) return std::nullopt;
-  const auto bytes = read_image_file(*path);
-  if (!bytes) return std::nullopt;
-  if (const auto info = read_image_info(*bytes)) {
-    return Vec2{static_cast<float>(info->width), static_cast<float>(info->height)};
+  // Painted every frame: the answer is kept while the file's size and modification time stay the same.
+  struct stat info {};
+  if (::stat(path->c_str(), &info) != 0) return std::nullopt;
+  const IntrinsicSizeEntry stamp{info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size, std::nullopt};
+  IntrinsicSizes& sizes = intrinsic_sizes();
+  {
+    const std::scoped_lock guard(sizes.lock);
+    if (const auto found = sizes.entries.find(path->string()); found != sizes.entries.end() &&
+        found->second.seconds == stamp.seconds && found->second.nanoseconds == stamp.nanoseconds &&
+        found->second.bytes == stamp.bytes) {
+      return found->second.size;
+    }
   }
-  const auto svg = svg_intrinsic_size(*bytes);
-  if (!svg) return std::nullopt;
-  return Vec2{svg->width, svg->height};
+  std::optional<Vec2> size;
+  if (const auto bytes = read_image_file(*path)) {
+    if (const auto raster = read_image_info(*bytes)) {
+      size = Vec2{static_cast<float>(raster->width), static_cast<float>(raster->height)};
+    } else if (const auto svg = svg_intrinsic_size(*bytes)) {
+      size = Vec2{svg->width, svg->height};
+    }
+  }
+  const std::scoped_lock guard(sizes.lock);
+  if (sizes.entries.size() >= kMaxIntrinsicSizes) sizes.entries.clear();
+  sizes.entries[path->string()] = IntrinsicSizeEntry{stamp.seconds, stamp.nanoseconds, stamp.bytes, size};
+  return size;
 }
 
 void paint_background_layer(zog::draw::Painter& painter, const web::BackgroundImageLayerItem& layer, std::int32_t z,

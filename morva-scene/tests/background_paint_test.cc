@@ -244,6 +244,9 @@ TEST(BackgroundLayer, ImageTilesOnlyForResolvedFiles) {
   EXPECT_EQ(painter.images[1].rect, (PaintRect{40, 0, 40, 20}));
   EXPECT_EQ(painter.images[1].z, 6);
   EXPECT_EQ(image_intrinsic_size(svg.string()), (Vec2{40, 20}));
+  // A changed file is read again.
+  std::ofstream(svg, std::ios::trunc) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" viewBox="0 0 20 10"/>)";
+  EXPECT_EQ(image_intrinsic_size(svg.string()), (Vec2{100, 50}));
 }
 
 }  // namespace
