@@ -25,7 +25,7 @@ struct GradientSpec {
   float center_y = 0.5f;
 };
 
-// The spec of a gradient image; none for a URL or no image.
+// How a gradient image is painted; none for a URL or no image.
 [[nodiscard]] std::optional<GradientSpec> gradient_spec_for(const css::BackgroundImage& image);
 
 // The brush that paints the gradient over `rect`: a linear gradient along its angle through the rectangle's
