@@ -101,4 +101,8 @@ class Url {
 // Percent-decodes bytes ("%41" becomes "A"; malformed sequences are kept as they are).
 [[nodiscard]] std::string percent_decode(std::string_view input);
 
+// Standard Base64 (RFC 4648, "+" and "/") with its canonical padding, as data URLs and integrity metadata
+// carry it; nothing for any other text.
+[[nodiscard]] std::optional<std::string> decode_base64_strict(std::string_view text);
+
 }  // namespace morva::base

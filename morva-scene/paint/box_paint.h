@@ -9,6 +9,7 @@
 #include "morva-css/values/length.h"
 #include "morva-css/values/sides.h"
 #include "morva-css/values/transform.h"
+#include "morva-scene/paint/border_geometry.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/painter/painter.h"
 
@@ -27,5 +28,36 @@ void paint_outline(zog::draw::Painter& painter, float width, css::BorderStyle st
 // Outer shadows below the box and inset shadows inside its padding edge, in list order.
 void paint_box_shadows(zog::draw::Painter& painter, std::span<const css::BoxShadow> shadows,
                        const CornerLengths& radii, const zog::draw::PaintRect& rect, std::int32_t z);
+
+// The same three with colours already converted and radii already resolved; the entry points above resolve
+// and convert, then call these.
+
+// One side as drawn: its width, style and painter colour.
+struct PaintedBorderSide {
+  float width = 0.0f;
+  css::BorderStyle style = css::BorderStyle::None;
+  zog::draw::PaintColor color;
+};
+using PaintedBorder = css::Sides<PaintedBorderSide>;
+
+struct PaintedBoxShadow {
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
+  float blur = 0.0f;
+  float spread = 0.0f;
+  zog::draw::PaintColor color;
+  bool inset = false;
+};
+
+void paint_border_resolved(zog::draw::Painter& painter, const PaintedBorder& sides, const Radii& radii,
+                           const zog::draw::PaintRect& rect, std::int32_t z);
+
+// `box_radii` are resolved against the border box, `outline_radii` against the outline's own rectangle.
+void paint_outline_resolved(zog::draw::Painter& painter, float width, css::BorderStyle style,
+                            zog::draw::PaintColor color, float offset, const Radii& box_radii,
+                            const Radii& outline_radii, const zog::draw::PaintRect& rect, std::int32_t z);
+
+void paint_box_shadows_resolved(zog::draw::Painter& painter, std::span<const PaintedBoxShadow> shadows,
+                                const Radii& radii, const zog::draw::PaintRect& rect, std::int32_t z);
 
 }  // namespace morva::scene

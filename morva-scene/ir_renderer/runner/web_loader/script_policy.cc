@@ -147,45 +147,6 @@ bool same_origin(const base::Url& first, const base::Url& second) {
   return !a.opaque && a.same_origin(second.origin());
 }
 
-std::optional<std::string> decode_base64_strict(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  auto value_of = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int padding = 0;
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=') {
-        // Padding only at the very end, in the last one or two places.
-        if (!last || k < 2) return std::nullopt;
-        ++padding;
-        group <<= 6;
-        continue;
-      }
-      if (padding != 0) return std::nullopt;
-      const int v = value_of(c);
-      if (v < 0) return std::nullopt;
-      group = (group << 6) | static_cast<std::uint32_t>(v);
-    }
-    // Canonical form: the bits the padding leaves over must be zero.
-    if ((padding == 1 && (group & 0xFF) != 0) || (padding == 2 && (group & 0xFFFF) != 0)) return std::nullopt;
-    out.push_back(static_cast<char>((group >> 16) & 0xFF));
-    if (padding < 2) out.push_back(static_cast<char>((group >> 8) & 0xFF));
-    if (padding < 1) out.push_back(static_cast<char>(group & 0xFF));
-  }
-  return out;
-}
-
 base::Result<void> verify_subresource_integrity(std::string_view integrity, std::string_view bytes) {
   const auto tokens = split_ascii_whitespace(integrity);
   if (tokens.empty()) return base::fail("integrity attribute was empty");

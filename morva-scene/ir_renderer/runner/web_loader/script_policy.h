@@ -53,7 +53,6 @@ struct ScriptSrcPolicy {
 // The first URL's origin is a tuple origin equal to the second's.
 [[nodiscard]] bool same_origin(const base::Url& first, const base::Url& second);
 
-// Standard Base64 with its canonical padding; nothing for any other text.
-[[nodiscard]] std::optional<std::string> decode_base64_strict(std::string_view text);
+using base::decode_base64_strict;
 
 }  // namespace morva::scene
