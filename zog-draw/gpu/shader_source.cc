@@ -12,6 +12,12 @@ extern const std::string_view kWgslImage;
 extern const std::string_view kWgslShadow;
 extern const std::string_view kWgslCompositor;
 extern const std::string_view kWgslBlit;
+extern const std::string_view kWgslSmaa;
+extern const std::string_view kWgslShadowComposite;
+extern const std::string_view kWgslShadowBlur;
+extern const std::string_view kWgslColorFilter;
+extern const std::string_view kWgslDropShadowFilter;
+extern const std::string_view kWgslBackdropBlur;
 
 namespace {
 
@@ -22,6 +28,12 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::Shadow, "shadow", true},
     ShaderProgramInfo{ShaderProgram::Compositor, "compositor", true},
     ShaderProgramInfo{ShaderProgram::Blit, "blit", false},
+    ShaderProgramInfo{ShaderProgram::Smaa, "smaa", false},
+    ShaderProgramInfo{ShaderProgram::ShadowComposite, "shadow_composite", false},
+    ShaderProgramInfo{ShaderProgram::ShadowBlur, "shadow_blur", false},
+    ShaderProgramInfo{ShaderProgram::ColorFilter, "color_filter", true},
+    ShaderProgramInfo{ShaderProgram::DropShadowFilter, "drop_shadow_filter", true},
+    ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false},
 };
 
 }  // namespace
@@ -42,6 +54,18 @@ std::string_view shader_program_text(ShaderProgram program) {
       return kWgslCompositor;
     case ShaderProgram::Blit:
       return kWgslBlit;
+    case ShaderProgram::Smaa:
+      return kWgslSmaa;
+    case ShaderProgram::ShadowComposite:
+      return kWgslShadowComposite;
+    case ShaderProgram::ShadowBlur:
+      return kWgslShadowBlur;
+    case ShaderProgram::ColorFilter:
+      return kWgslColorFilter;
+    case ShaderProgram::DropShadowFilter:
+      return kWgslDropShadowFilter;
+    case ShaderProgram::BackdropBlur:
+      return kWgslBackdropBlur;
   }
   return {};
 }
@@ -60,6 +84,13 @@ std::string compose_shader_source(std::string_view body, bool gamma_blend) {
 
 std::string shader_source(ShaderProgram program, bool gamma_blend) {
   const std::string_view text = shader_program_text(program);
+  if (program == ShaderProgram::ShadowComposite) {
+    // The shadow program's vertex stage and coverage functions, without its fragment stage.
+    const std::string_view shadow = shader_program_text(ShaderProgram::Shadow);
+    std::string source(shadow.substr(0, shadow.rfind("@fragment")));
+    source += text;
+    return source;
+  }
   for (const ShaderProgramInfo& info : kPrograms) {
     if (info.program == program && !info.uses_prelude) return std::string(text);
   }

@@ -8,7 +8,20 @@
 
 namespace zog::draw {
 
-enum class ShaderProgram { Solid, Text, Image, Shadow, Compositor, Blit };
+enum class ShaderProgram {
+  Solid,
+  Text,
+  Image,
+  Shadow,
+  Compositor,
+  Blit,
+  Smaa,
+  ShadowComposite,  // the shadow program with its fragment stage replaced
+  ShadowBlur,
+  ColorFilter,
+  DropShadowFilter,
+  BackdropBlur,
+};
 
 struct ShaderProgramInfo {
   ShaderProgram program;
