@@ -5,6 +5,7 @@
 
 #include "morva-base/overloaded.h"
 #include "zog-draw/geometry/unified_geometry.h"
+#include "zog-draw/painter/painter.h"
 #include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/surface_config.h"
 
@@ -19,15 +20,11 @@ bool has_textured_commands(const DrawList& commands) {
   });
 }
 
+// Both clips; an empty intersection is the empty rectangle, which suppresses the draw.
 ClipEntry intersect_clip(const ClipEntry& a, const std::optional<PaintRect>& b) {
   if (!a) return b;
   if (!b) return a;
-  const float left = std::max(a->x, b->x);
-  const float top = std::max(a->y, b->y);
-  const float right = std::min(a->x + a->width, b->x + b->width);
-  const float bottom = std::min(a->y + a->height, b->y + b->height);
-  if (right <= left || bottom <= top) return PaintRect{0, 0, 0, 0};
-  return PaintRect{left, top, right - left, bottom - top};
+  return intersect_rects(*a, *b).value_or(PaintRect{0, 0, 0, 0});
 }
 
 }  // namespace

@@ -279,8 +279,9 @@ TexturedFamily build_filter(WGPUDevice device, WGPUTextureFormat format, std::st
   const WGPUBindGroupLayout layouts[] = {family.texture_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, base + "-pipeline-layout", layouts);
   const std::string label = base + "-pipeline";
-  family.pipeline =
-      create_pipeline(device, {label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr});
+  PipelineRecipe recipe{label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr};
+  recipe.vertex_entry = "vs_full";
+  family.pipeline = create_pipeline(device, recipe);
   family.depth_tested = false;
   return family;
 }
@@ -389,6 +390,26 @@ GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGr
   descriptor.entryCount = 1;
   descriptor.entries = &entry;
   return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
+}
+
+// One full-target triangle into `view`, cleared to transparent black first, with one bind group at group 0.
+void draw_full_target(WGPUCommandEncoder encoder, std::string_view label, WGPUTextureView view,
+                      WGPURenderPipeline pipeline, WGPUBindGroup group) {
+  WGPURenderPassColorAttachment color{};
+  color.view = view;
+  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = {0, 0, 0, 0};
+  WGPURenderPassDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &color;
+  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group, 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
 }
 
 float positive_finite_or_one(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
@@ -585,20 +606,7 @@ void PassManager::blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUT
   group_descriptor.entryCount = entries.size();
   group_descriptor.entries = entries.data();
   const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
-  WGPURenderPassColorAttachment color{};
-  color.view = target;
-  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  WGPURenderPassDescriptor pass_descriptor{};
-  pass_descriptor.label = wgpu_string("blit-pass");
-  pass_descriptor.colorAttachmentCount = 1;
-  pass_descriptor.colorAttachments = &color;
-  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-  wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());
-  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
-  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-  wgpuRenderPassEncoderEnd(pass.get());
+  draw_full_target(encoder, "blit-pass", target, blit_pipeline_.get(), group.get());
 }
 
 ScreenMesh quad_mesh(const PaintRect& rect, const PaintColor& color, float depth) {
@@ -706,22 +714,25 @@ std::optional<PaintRect> drawable(const PaintRect& rect) {
 
 }  // namespace
 
-void PassManager::draw_overlay(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
-                               const PaintRect& rect, const PaintColor& color) {
+void PassManager::draw_plain_quad(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                                  const PaintRect& rect, const PaintColor& color, float depth,
+                                  const ScreenPass& pass) {
   const auto area = drawable(rect);
   if (!area) return;
   write_screen_viewport(queue, target);
-  draw_screen_mesh(encoder, queue, target, quad_mesh(*area, color, 0.0f),
-                   {"overlay-rect-pass", "overlay-rect-vbuf", "overlay-rect-ibuf", "overlay-vp-bg", &overlay_});
+  draw_screen_mesh(encoder, queue, target, quad_mesh(*area, color, depth), pass);
+}
+
+void PassManager::draw_overlay(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                               const PaintRect& rect, const PaintColor& color) {
+  draw_plain_quad(encoder, queue, target, rect, color, 0.0f,
+                  {"overlay-rect-pass", "overlay-rect-vbuf", "overlay-rect-ibuf", "overlay-vp-bg", &overlay_});
 }
 
 void PassManager::draw_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
                              const PaintRect& rect, const PaintColor& color) {
-  const auto area = drawable(rect);
-  if (!area) return;
-  write_screen_viewport(queue, target);
-  draw_screen_mesh(encoder, queue, target, quad_mesh(*area, color, 0.5f),
-                   {"scrim-rect-pass", "scrim-rect-vbuf", "scrim-rect-ibuf", "scrim-vp-bg", &scrim_});
+  draw_plain_quad(encoder, queue, target, rect, color, 0.5f,
+                  {"scrim-rect-pass", "scrim-rect-vbuf", "scrim-rect-ibuf", "scrim-vp-bg", &scrim_});
 }
 
 void PassManager::draw_cut_out_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
@@ -779,27 +790,9 @@ void PassManager::smaa_resolve(WGPUCommandEncoder encoder, WGPUQueue queue, WGPU
   const GpuBindGroup edge_group = group("smaa-edge-bg", smaa_edge_layout_.get(), edge_entries);
   const GpuBindGroup blend_group = group("smaa-blend-bg", smaa_blend_layout_.get(), blend_entries);
   const GpuBindGroup resolve_group = group("smaa-resolve-bg", smaa_resolve_layout_.get(), resolve_entries);
-  const auto full_pass = [&](const char* label, WGPUTextureView view, WGPURenderPipeline pipeline,
-                             WGPUBindGroup bind_group) {
-    WGPURenderPassColorAttachment color{};
-    color.view = view;
-    color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = {0, 0, 0, 0};
-    WGPURenderPassDescriptor descriptor{};
-    descriptor.label = wgpu_string(label);
-    descriptor.colorAttachmentCount = 1;
-    descriptor.colorAttachments = &color;
-    const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
-    wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
-    wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, bind_group, 0, nullptr);
-    wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-    wgpuRenderPassEncoderEnd(pass.get());
-  };
-  full_pass("smaa-edge-pass", edges, smaa_edge_pipeline_.get(), edge_group.get());
-  full_pass("smaa-blend-pass", weights, smaa_blend_pipeline_.get(), blend_group.get());
-  full_pass("smaa-resolve-pass", target.view, smaa_resolve_pipeline_.get(), resolve_group.get());
+  draw_full_target(encoder, "smaa-edge-pass", edges, smaa_edge_pipeline_.get(), edge_group.get());
+  draw_full_target(encoder, "smaa-blend-pass", weights, smaa_blend_pipeline_.get(), blend_group.get());
+  draw_full_target(encoder, "smaa-resolve-pass", target.view, smaa_resolve_pipeline_.get(), resolve_group.get());
 }
 
 void PassManager::register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source) {
@@ -1182,21 +1175,7 @@ FilterOutput PassManager::filter_pass(WGPUCommandEncoder encoder, const char* ou
                                {surface_format_, width, height,
                                 WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment});
   out.view = default_view(out.texture.get());
-  WGPURenderPassColorAttachment color{};
-  color.view = out.view.get();
-  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
-  color.storeOp = WGPUStoreOp_Store;
-  color.clearValue = {0, 0, 0, 0};
-  WGPURenderPassDescriptor descriptor{};
-  descriptor.label = wgpu_string(pass_label);
-  descriptor.colorAttachmentCount = 1;
-  descriptor.colorAttachments = &color;
-  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
-  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
-  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group, 0, nullptr);
-  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-  wgpuRenderPassEncoderEnd(pass.get());
+  draw_full_target(encoder, pass_label, out.view.get(), pipeline, group);
   return out;
 }
 

@@ -268,6 +268,9 @@ class PassManager {
     bool clear_stencil = false;
   };
   void write_screen_viewport(WGPUQueue queue, const FrameTarget& target);
+  // A scrim's or overlay's rectangle (its size floored at 0; nothing when empty) in a pass of its own.
+  void draw_plain_quad(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target, const PaintRect& rect,
+                       const PaintColor& color, float depth, const ScreenPass& pass);
   void draw_screen_mesh(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
                         const ScreenMesh& mesh, const ScreenPass& pass);
   struct TextDraw {

@@ -13,6 +13,7 @@ extern const std::string_view kWgslShadow;
 extern const std::string_view kWgslCompositor;
 extern const std::string_view kWgslBlit;
 extern const std::string_view kWgslSmaa;
+extern const std::string_view kWgslFullTarget;
 extern const std::string_view kWgslShadowComposite;
 extern const std::string_view kWgslShadowBlur;
 extern const std::string_view kWgslColorFilter;
@@ -28,11 +29,11 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::Shadow, "shadow", true},
     ShaderProgramInfo{ShaderProgram::Compositor, "compositor", true},
     ShaderProgramInfo{ShaderProgram::Blit, "blit", false},
-    ShaderProgramInfo{ShaderProgram::Smaa, "smaa", false},
+    ShaderProgramInfo{ShaderProgram::Smaa, "smaa", false, true},
     ShaderProgramInfo{ShaderProgram::ShadowComposite, "shadow_composite", false},
-    ShaderProgramInfo{ShaderProgram::ShadowBlur, "shadow_blur", false},
-    ShaderProgramInfo{ShaderProgram::ColorFilter, "color_filter", true},
-    ShaderProgramInfo{ShaderProgram::DropShadowFilter, "drop_shadow_filter", true},
+    ShaderProgramInfo{ShaderProgram::ShadowBlur, "shadow_blur", false, true},
+    ShaderProgramInfo{ShaderProgram::ColorFilter, "color_filter", true, true},
+    ShaderProgramInfo{ShaderProgram::DropShadowFilter, "drop_shadow_filter", true, true},
     ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false},
 };
 
@@ -92,7 +93,14 @@ std::string shader_source(ShaderProgram program, bool gamma_blend) {
     return source;
   }
   for (const ShaderProgramInfo& info : kPrograms) {
-    if (info.program == program && !info.uses_prelude) return std::string(text);
+    if (info.program != program) continue;
+    std::string body;
+    if (info.full_target) {
+      body = kWgslFullTarget;
+      body += '\n';
+    }
+    body += text;
+    return info.uses_prelude ? compose_shader_source(body, gamma_blend) : body;
   }
   return compose_shader_source(text, gamma_blend);
 }

@@ -11,21 +11,6 @@ struct ColorMatrix {
 @group(0) @binding(1) var source_sampler: sampler;
 @group(0) @binding(2) var<uniform> color_matrix: ColorMatrix;
 
-struct VertexOutput {
-  @builtin(position) position: vec4<f32>,
-  @location(0) uv: vec2<f32>,
-};
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var positions = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
-  var output: VertexOutput;
-  output.position = vec4<f32>(positions[index], 0.0, 1.0);
-  let uv = positions[index] * 0.5 + vec2<f32>(0.5);
-  output.uv = vec2<f32>(uv.x, 1.0 - uv.y);
-  return output;
-}
-
 @fragment
 fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   let source = textureSample(source_texture, source_sampler, input.uv);

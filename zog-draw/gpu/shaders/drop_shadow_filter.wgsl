@@ -11,21 +11,6 @@ struct DropShadowParams {
 @group(0) @binding(2) var filter_sampler: sampler;
 @group(0) @binding(3) var<uniform> params: DropShadowParams;
 
-struct VertexOutput {
-  @builtin(position) position: vec4<f32>,
-  @location(0) uv: vec2<f32>,
-};
-
-@vertex
-fn vs_main(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var positions = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
-  var output: VertexOutput;
-  output.position = vec4<f32>(positions[index], 0.0, 1.0);
-  let uv = positions[index] * 0.5 + vec2<f32>(0.5);
-  output.uv = vec2<f32>(uv.x, 1.0 - uv.y);
-  return output;
-}
-
 @fragment
 fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   var source = textureSample(source_texture, filter_sampler, input.uv);

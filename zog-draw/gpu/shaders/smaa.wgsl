@@ -9,22 +9,23 @@ struct SmaaParams {
 @group(0) @binding(1) var source_sampler: sampler;
 @group(0) @binding(2) var<uniform> edge_params: SmaaParams;
 
-struct VertexOutput {
-  @builtin(position) position: vec4<f32>,
-  @location(0) uv: vec2<f32>,
+// A texel and its four neighbours one texel away.
+struct Cross {
+  here: vec4<f32>,
+  left: vec4<f32>,
+  right: vec4<f32>,
+  up: vec4<f32>,
+  down: vec4<f32>,
 };
 
-@vertex
-fn vs_full(@builtin(vertex_index) index: u32) -> VertexOutput {
-  var positions = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
-  var output: VertexOutput;
-  output.position = vec4<f32>(positions[index], 0.0, 1.0);
-  output.uv = positions[index] * 0.5 + vec2<f32>(0.5);
-  return output;
-}
-
-fn flip(uv: vec2<f32>) -> vec2<f32> {
-  return vec2<f32>(uv.x, 1.0 - uv.y);
+fn sample_cross(uv: vec2<f32>, t: vec2<f32>) -> Cross {
+  var c: Cross;
+  c.here = textureSample(source_texture, source_sampler, uv);
+  c.left = textureSample(source_texture, source_sampler, uv - vec2<f32>(t.x, 0.0));
+  c.right = textureSample(source_texture, source_sampler, uv + vec2<f32>(t.x, 0.0));
+  c.up = textureSample(source_texture, source_sampler, uv - vec2<f32>(0.0, t.y));
+  c.down = textureSample(source_texture, source_sampler, uv + vec2<f32>(0.0, t.y));
+  return c;
 }
 
 fn luma(c: vec4<f32>) -> f32 {
@@ -33,31 +34,19 @@ fn luma(c: vec4<f32>) -> f32 {
 
 @fragment
 fn fs_edges(input: VertexOutput) -> @location(0) vec4<f32> {
-  let uv = flip(input.uv);
-  let t = edge_params.texel_size;
-  let centre = luma(textureSample(source_texture, source_sampler, uv));
-  let left = luma(textureSample(source_texture, source_sampler, uv - vec2<f32>(t.x, 0.0)));
-  let right = luma(textureSample(source_texture, source_sampler, uv + vec2<f32>(t.x, 0.0)));
-  let up = luma(textureSample(source_texture, source_sampler, uv - vec2<f32>(0.0, t.y)));
-  let down = luma(textureSample(source_texture, source_sampler, uv + vec2<f32>(0.0, t.y)));
-  let dx = abs(right - left);
-  let dy = abs(up - down);
+  let c = sample_cross(input.uv, edge_params.texel_size);
+  let dx = abs(luma(c.right) - luma(c.left));
+  let dy = abs(luma(c.up) - luma(c.down));
   let edge_v = clamp((dx - 0.05) * 8.0, 0.0, 1.0);
   let edge_h = clamp((dy - 0.05) * 8.0, 0.0, 1.0);
-  return vec4<f32>(edge_v, edge_h, centre, 1.0);
+  return vec4<f32>(edge_v, edge_h, luma(c.here), 1.0);
 }
 
 @fragment
 fn fs_weights(input: VertexOutput) -> @location(0) vec4<f32> {
-  let uv = flip(input.uv);
-  let t = edge_params.texel_size;
-  let here = textureSample(source_texture, source_sampler, uv);
-  let left = textureSample(source_texture, source_sampler, uv - vec2<f32>(t.x, 0.0));
-  let right = textureSample(source_texture, source_sampler, uv + vec2<f32>(t.x, 0.0));
-  let up = textureSample(source_texture, source_sampler, uv - vec2<f32>(0.0, t.y));
-  let down = textureSample(source_texture, source_sampler, uv + vec2<f32>(0.0, t.y));
-  let horizontal = clamp((here.g + left.g + right.g) * 0.3333, 0.0, 1.0);
-  let vertical = clamp((here.r + up.r + down.r) * 0.3333, 0.0, 1.0);
+  let c = sample_cross(input.uv, edge_params.texel_size);
+  let horizontal = clamp((c.here.g + c.left.g + c.right.g) * 0.3333, 0.0, 1.0);
+  let vertical = clamp((c.here.r + c.up.r + c.down.r) * 0.3333, 0.0, 1.0);
   return vec4<f32>(vertical, horizontal, 0.0, 0.0);
 }
 
@@ -67,15 +56,9 @@ fn fs_weights(input: VertexOutput) -> @location(0) vec4<f32> {
 
 @fragment
 fn fs_resolve(input: VertexOutput) -> @location(0) vec4<f32> {
-  let uv = flip(input.uv);
-  let t = resolve_params.texel_size;
-  let base = textureSample(source_texture, source_sampler, uv);
-  let left = textureSample(source_texture, source_sampler, uv - vec2<f32>(t.x, 0.0));
-  let right = textureSample(source_texture, source_sampler, uv + vec2<f32>(t.x, 0.0));
-  let up = textureSample(source_texture, source_sampler, uv - vec2<f32>(0.0, t.y));
-  let down = textureSample(source_texture, source_sampler, uv + vec2<f32>(0.0, t.y));
-  let weight = textureSample(weight_texture, weight_sampler, uv);
-  let horizontal = mix(base, (up + down) * 0.5, weight.g);
-  let vertical = mix(base, (left + right) * 0.5, weight.r);
+  let c = sample_cross(input.uv, resolve_params.texel_size);
+  let weight = textureSample(weight_texture, weight_sampler, input.uv);
+  let horizontal = mix(c.here, (c.up + c.down) * 0.5, weight.g);
+  let vertical = mix(c.here, (c.left + c.right) * 0.5, weight.r);
   return mix(vertical, horizontal, 0.5);
 }
