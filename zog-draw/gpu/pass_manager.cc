@@ -932,7 +932,7 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     std::size_t batch;
   };
   const std::vector<TextBatch> batches = group_text_batches(runs);
-  std::vector<std::unique_ptr<GlyphMask>> grey_masks;
+  std::vector<std::unique_ptr<GlyphMask>> converted_masks;
   std::vector<Glyph> glyphs;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
   for (std::size_t b = 0; b < batches.size(); ++b) {
@@ -942,7 +942,11 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
       for (const GpuGlyph& glyph : run->glyphs) {
         if (!glyph.mask || glyph.mask->width == 0 || glyph.mask->height == 0) continue;
         const GlyphMask* mask = glyph.mask.get();
-        if (grey) mask = grey_masks.emplace_back(std::make_unique<GlyphMask>(greyscale_mask(*mask))).get();
+        if (mask->is_16_bit()) {
+          mask = converted_masks.emplace_back(std::make_unique<GlyphMask>(narrow_mask(*mask, grey))).get();
+        } else if (grey) {
+          mask = converted_masks.emplace_back(std::make_unique<GlyphMask>(greyscale_mask(*mask))).get();
+        }
         glyphs.push_back({mask, &glyph, b});
         sizes.emplace_back(mask->width, mask->height);
       }

@@ -394,6 +394,17 @@ TEST(OrderedTextTest, RunsAreShapedAtTheirEffectiveSizeAndSnappedWhenSmall) {
   EXPECT_EQ(text_axis_scale({std::numeric_limits<float>::infinity(), 0, 0, 1, 0, 0}), 1);
 }
 
+TEST(GlyphMaskTest, SixteenBitMasksNarrowWithRounding) {
+  GlyphMask wide;
+  wide.width = 2;
+  wide.height = 1;
+  wide.rgba16 = {65535, 32768, 0, 65535, 65535, 0, 0, 0};
+  ASSERT_TRUE(wide.is_16_bit());
+  EXPECT_EQ(narrow_mask(wide, false).rgba, (std::vector<std::uint8_t>{255, 128, 0, 0, 255, 0, 0, 0}));
+  // Greyscale: the mean of the three channels (32767 and 21845 here, integer division), narrowed.
+  EXPECT_EQ(narrow_mask(wide, true).rgba, (std::vector<std::uint8_t>{127, 127, 127, 0, 85, 85, 85, 0}));
+}
+
 TEST(KeyedCachesTest, TilesAreForgottenAfter120IdleFrames) {
   KeyedCaches caches;
   caches.frame_number = 99;
@@ -765,6 +776,14 @@ TEST_F(GpuTest, CoverageGlyphsTakeTheirRunColour) {
   const RgbaImage image = renderer().read_back().value();
   EXPECT_EQ(pixel(image, 1, 1), kRedPixel);
   EXPECT_EQ(pixel(image, 6, 6), (Rgba{0, 0, 0, 0}));  // no glyph: discarded, the clear colour stays
+  // A 16-bit coverage mask draws the same way once narrowed.
+  auto wide = std::make_shared<GlyphMask>();
+  wide->width = 4;
+  wide->height = 4;
+  wide->rgba16.assign(64, 65535);
+  const std::vector<GpuTextRun> wide_text{{{{wide, 0, 0, kRed}}, 1, std::nullopt}};
+  ASSERT_TRUE(renderer().draw({}, 8, 8, 1.0f, {}, wide_text).has_value());
+  EXPECT_EQ(pixel(renderer().read_back().value(), 1, 1), kRedPixel);
 
   // The same colour glyph draws itself, except at the z of a translucent solid, where it becomes a greyscale
   // coverage mask (a third of full coverage here) of the run's colour.
