@@ -579,6 +579,20 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
         build_filter(device, surface_format, "drop-shadow-filter", ShaderProgram::DropShadowFilter, flags.surface,
                      drop, WGPUFilterMode_Linear, "drop-shadow-filter-layout");
   }
+  {
+    const std::array entries{texture_entry(0), texture_entry(1), sampler_entry(2),
+                             uniform_entry(3, sizeof(MaskParams), WGPUShaderStage_Fragment)};
+    manager->mask_filter_ = build_filter(device, surface_format, "mask-filter", ShaderProgram::MaskFilter, false,
+                                         entries, WGPUFilterMode_Linear, "mask-filter-layout");
+    const GpuShaderModule module =
+        create_shader(device, "mask-composite-shader", shader_source(ShaderProgram::MaskComposite, false));
+    const WGPUBindGroupLayout layouts[] = {manager->mask_filter_.texture_layout.get()};
+    const GpuPipelineLayout layout = create_pipeline_layout(device, "mask-filter-pipeline-layout", layouts);
+    PipelineRecipe recipe{"mask-composite-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace,
+                          nullptr};
+    recipe.vertex_entry = "vs_full";
+    manager->mask_composite_pipeline_ = create_pipeline(device, recipe);
+  }
   manager->backdrop_blur_ = build_backdrop_blur(device, offscreen_format);
   manager->shadow_ = {build_shadow_family(device, offscreen_format, flags.offscreen),
                       build_shadow_family(device, surface_format, flags.surface)};
@@ -1264,9 +1278,124 @@ FilterOutput PassManager::drop_shadow_filter(WGPUCommandEncoder encoder, WGPUQue
                      drop_shadow_filter_.pipeline.get(), group.get(), width, height);
 }
 
-std::optional<FilterOutput> PassManager::apply_effects(WGPUCommandEncoder encoder, WGPUQueue queue,
-                                                       const EffectGroup& group, WGPUTextureView backdrop,
-                                                       std::uint32_t width, std::uint32_t height) {
+MaskParams mask_params(const MaskFilter& mask, Vec2 origin, Vec2 size, bool output_coverage) {
+  MaskParams params;
+  params.surface_origin[0] = origin.x;
+  params.surface_origin[1] = origin.y;
+  params.surface_size[0] = size.x;
+  params.surface_size[1] = size.y;
+  params.extra_flags[0] = output_coverage ? 1 : 0;
+  params.flags[0] = mask.luminance ? 1 : 0;
+  const auto rect = [](float* out, const PaintRect& r) {
+    out[0] = r.x;
+    out[1] = r.y;
+    out[2] = r.width;
+    out[3] = r.height;
+  };
+  if (!mask.placement) {
+    rect(params.paint_rect, mask.area);
+    rect(params.tile_rect, mask.area);
+    params.tile_step[0] = mask.area.width;
+    params.tile_step[1] = mask.area.height;
+    return params;
+  }
+  const MaskPlacement& placement = *mask.placement;
+  const Transform2D& m = placement.inverse_transform;
+  const float inverse_x[4] = {m.a, m.c, m.e, 0};
+  const float inverse_y[4] = {m.b, m.d, m.f, 0};
+  std::copy_n(inverse_x, 4, params.inverse_x);
+  std::copy_n(inverse_y, 4, params.inverse_y);
+  rect(params.paint_rect, placement.painting_rect);
+  rect(params.tile_rect, placement.tile_rect);
+  params.tile_step[0] = placement.tile_step.x;
+  params.tile_step[1] = placement.tile_step.y;
+  params.flags[1] = placement.repeat_x ? 1 : 0;
+  params.flags[2] = placement.repeat_y ? 1 : 0;
+  params.flags[3] = placement.flip_y ? 1 : 0;
+  return params;
+}
+
+morva::base::Result<FilterOutput> PassManager::mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                           WGPUTextureView source, std::uint32_t width,
+                                                           std::uint32_t height, const MaskFilter& mask) {
+  const WGPUTextureView mask_view = external_view(mask.texture_id);
+  if (mask_view == nullptr) return morva::base::fail("mask texture is not registered");
+  const float s = logical_scale();
+  const MaskParams params =
+      mask_params(mask, {0, 0}, {static_cast<float>(width) / s, static_cast<float>(height) / s}, false);
+  return masked(encoder, queue, source, mask_view, params, "mask-filter-output", "mask-filter-pass", width, height);
+}
+
+FilterOutput PassManager::masked(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                 WGPUTextureView mask, const MaskParams& params, const char* output_label,
+                                 const char* pass_label, std::uint32_t width, std::uint32_t height) {
+  const GpuBuffer buffer = pass_uniform(device_, queue, "mask-filter-params", &params, sizeof params);
+  const std::array entries{view_entry(0, source), view_entry(1, mask), sampler_binding(2, mask_filter_.sampler.get()),
+                           buffer_entry(3, buffer.get())};
+  const GpuBindGroup group = texture_group(device_, "mask-filter-group", mask_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, output_label, pass_label, mask_filter_.pipeline.get(), group.get(), width, height);
+}
+
+FilterOutput PassManager::composite_masks(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView accumulated,
+                                          WGPUTextureView next, std::uint32_t operation, const char* output_label,
+                                          std::uint32_t width, std::uint32_t height) {
+  std::array<std::uint32_t, 28> block{};  // the mask layout's 112 bytes; the operation first
+  block[0] = operation;
+  const GpuBuffer buffer = pass_uniform(device_, queue, "mask-composite-operation", block.data(), sizeof block);
+  const std::array entries{view_entry(0, accumulated), view_entry(1, next),
+                           sampler_binding(2, mask_filter_.sampler.get()), buffer_entry(3, buffer.get())};
+  const GpuBindGroup group =
+      texture_group(device_, "mask-composite-group", mask_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, output_label, "mask-compositor-pass", mask_composite_pipeline_.get(), group.get(),
+                     width, height);
+}
+
+morva::base::Result<FilterOutput> PassManager::mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                          WGPUTextureView source, std::uint32_t width,
+                                                          std::uint32_t height, const MaskStackFilter& stack,
+                                                          WGPUTextureView glyph_coverage) {
+  if (stack.layers.empty()) return morva::base::fail("mask group has no layers");
+  const float s = logical_scale();
+  const Vec2 size{static_cast<float>(width) / s, static_cast<float>(height) / s};
+  // Every lookup before any pass, so a failing layer draws nothing.
+  std::vector<WGPUTextureView> views;
+  for (const MaskLayer& layer : stack.layers) {
+    if (layer.text_clipped != 0 && glyph_coverage == nullptr) {
+      return morva::base::fail("text-clipped mask has no glyph coverage");
+    }
+    const WGPUTextureView view = external_view(layer.mask.texture_id);
+    if (view == nullptr) return morva::base::fail("mask texture is not registered");
+    views.push_back(view);
+  }
+  std::vector<FilterOutput> coverages;
+  for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+    const MaskLayer& layer = stack.layers[i];
+    FilterOutput coverage = masked(encoder, queue, views[i], views[i], mask_params(layer.mask, {0, 0}, size, true),
+                                   "mask-layer-coverage", "mask-filter-pass", width, height);
+    if (layer.text_clipped != 0) {
+      coverage = composite_masks(encoder, queue, coverage.view.get(), glyph_coverage, 2, "text-clipped-mask-layer",
+                                 width, height);
+    }
+    coverages.push_back(std::move(coverage));
+  }
+  // From the bottom layer up: each layer composited over the running result by its own operation.
+  FilterOutput combined = std::move(coverages.back());
+  for (std::size_t i = coverages.size() - 1; i-- > 0;) {
+    combined = composite_masks(encoder, queue, coverages[i].view.get(), combined.view.get(),
+                               stack.layers[i].composite, "mask-composite-output", width, height);
+  }
+  MaskFilter whole;
+  whole.area = {0, 0, size.x, size.y};
+  return masked(encoder, queue, source, combined.view.get(), mask_params(whole, {0, 0}, size, false),
+                "mask-group-output", "mask-compositor-pass", width, height);
+}
+
+morva::base::Result<std::optional<FilterOutput>> PassManager::apply_effects(WGPUCommandEncoder encoder,
+                                                                          WGPUQueue queue,
+                                                                          const EffectGroup& group,
+                                                                          WGPUTextureView backdrop,
+                                                                          std::uint32_t width,
+                                                                          std::uint32_t height) {
   std::optional<FilterOutput> result;
   for (const LayerFilter& effect : group.effects) {
     const WGPUTextureView input = result ? result->view.get() : backdrop;
@@ -1276,8 +1405,14 @@ std::optional<FilterOutput> PassManager::apply_effects(WGPUCommandEncoder encode
       result = colour_filter(encoder, queue, input, width, height, *matrix);
     } else if (const auto* shadow = std::get_if<DropShadowFilter>(&effect)) {
       result = drop_shadow_filter(encoder, queue, input, width, height, *shadow);
+    } else {
+      auto out = std::holds_alternative<MaskFilter>(effect)
+                     ? mask_filter(encoder, queue, input, width, height, std::get<MaskFilter>(effect))
+                     : mask_group(encoder, queue, input, width, height, std::get<MaskStackFilter>(effect));
+      // A mask that cannot be applied ends the chain, and the group draws nothing.
+      if (!out) return std::unexpected(std::move(out.error()));
+      result = std::move(*out);
     }
-    // Mask effects need the mask passes, which backdrops do not take; they leave the chain as it is.
   }
   return result;
 }
@@ -1446,11 +1581,12 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
       const EffectGroup& group = effects[entries[end].index];
       if (group.rect.width > 0 && group.rect.height > 0 && !group.effects.empty()) {
         PooledTarget backdrop = snapshot();
-        const std::optional<FilterOutput> result =
-            apply_effects(encoder, queue, group, backdrop.view.get(), target.width, target.height);
-        const GpuRenderPass pass = begin("backdrop-blur-pass", false);
-        draw_backdrop(pass.get(), queue, group, result ? result->view.get() : backdrop.view.get(), layer);
-        wgpuRenderPassEncoderEnd(pass.get());
+        const auto result = apply_effects(encoder, queue, group, backdrop.view.get(), target.width, target.height);
+        if (result) {
+          const GpuRenderPass pass = begin("backdrop-blur-pass", false);
+          draw_backdrop(pass.get(), queue, group, *result ? (*result)->view.get() : backdrop.view.get(), layer);
+          wgpuRenderPassEncoderEnd(pass.get());
+        }
         pool.release_target(std::move(backdrop));
       }
       ++end;

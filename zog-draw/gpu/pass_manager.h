@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/geometry/computations.h"
 #include "zog-draw/gpu/frame_upload.h"
@@ -132,6 +133,23 @@ struct FilterOutput {
   GpuTextureView view;
 };
 
+// The 112-byte parameter block of the mask filter program: the working area (layout position and size of the
+// target), the mask's placement, and whether the pass outputs the coverage itself.
+struct MaskParams {
+  float surface_origin[2] = {0, 0};
+  float surface_size[2] = {0, 0};
+  float inverse_x[4] = {1, 0, 0, 0};
+  float inverse_y[4] = {0, 1, 0, 0};
+  float paint_rect[4] = {0, 0, 0, 0};
+  float tile_rect[4] = {0, 0, 0, 0};
+  float tile_step[2] = {0, 0};
+  std::uint32_t extra_flags[2] = {0, 0};
+  std::uint32_t flags[4] = {0, 0, 0, 0};  // luminance, repeat x, repeat y, flip y
+};
+static_assert(sizeof(MaskParams) == 112);
+// Without a placement the mask covers its area exactly, untransformed and not repeated.
+[[nodiscard]] MaskParams mask_params(const MaskFilter& mask, Vec2 origin, Vec2 size, bool output_coverage);
+
 // The 48-byte parameter block of the image program.
 struct ImageParams {
   float opacity = 1;
@@ -243,6 +261,18 @@ class PassManager {
   [[nodiscard]] FilterOutput drop_shadow_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
                                                 WGPUTextureView source, std::uint32_t width, std::uint32_t height,
                                                 const DropShadowFilter& filter);
+  // The source masked by a mask texture registered under the mask's id; "mask texture is not registered" when
+  // there is none.
+  [[nodiscard]] morva::base::Result<FilterOutput> mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                              WGPUTextureView source, std::uint32_t width,
+                                                              std::uint32_t height, const MaskFilter& mask);
+  // The source masked by the layers' coverages combined by their operations, the first layer on top. Fails with
+  // "mask group has no layers", "text-clipped mask has no glyph coverage" (a text-clipped layer without
+  // `glyph_coverage`) or a layer's lookup failure.
+  [[nodiscard]] morva::base::Result<FilterOutput> mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                             WGPUTextureView source, std::uint32_t width,
+                                                             std::uint32_t height, const MaskStackFilter& layers,
+                                                             WGPUTextureView glyph_coverage = nullptr);
 
   // Textures by 64-bit key that composite commands (layer draws, external textures) and masks name. Keys from
   // kUnnamedTextureKeys up are a frame's own (unnamed layers, scroll tiles) and are forgotten at the next frame.
@@ -317,10 +347,20 @@ class PassManager {
   void draw_entries(WGPURenderPassEncoder pass, std::span<const DrawEntry> entries, const UploadedGeometry& geometry,
                     const PreparedText& text, std::span<const TexturedDraw> textured,
                     std::span<const PreparedTextured> prepared_textured, bool offscreen, const FrameTarget& target);
-  // The group's effects over the backdrop copy, in order; none when no effect produced a result.
-  [[nodiscard]] std::optional<FilterOutput> apply_effects(WGPUCommandEncoder encoder, WGPUQueue queue,
-                                                          const EffectGroup& group, WGPUTextureView backdrop,
-                                                          std::uint32_t width, std::uint32_t height);
+  // The group's effects over the backdrop copy, in order; none when no effect produced a result; a mask's failure
+  // when one cannot be applied.
+  [[nodiscard]] morva::base::Result<std::optional<FilterOutput>> apply_effects(WGPUCommandEncoder encoder,
+                                                                               WGPUQueue queue,
+                                                                               const EffectGroup& group,
+                                                                               WGPUTextureView backdrop,
+                                                                               std::uint32_t width,
+                                                                               std::uint32_t height);
+  [[nodiscard]] FilterOutput masked(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                    WGPUTextureView mask, const MaskParams& params, const char* output_label,
+                                    const char* pass_label, std::uint32_t width, std::uint32_t height);
+  [[nodiscard]] FilterOutput composite_masks(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView accumulated,
+                                             WGPUTextureView next, std::uint32_t operation, const char* output_label,
+                                             std::uint32_t width, std::uint32_t height);
   // Draws `source` back into the current offscreen pass inside the group's quad.
   void draw_backdrop(WGPURenderPassEncoder pass, WGPUQueue queue, const EffectGroup& group, WGPUTextureView source,
                      const FrameTarget& target);
@@ -350,6 +390,8 @@ class PassManager {
   TexturedFamily shadow_blur_;           // texture_layout: source, sampler and parameters
   TexturedFamily color_filter_;
   TexturedFamily drop_shadow_filter_;
+  TexturedFamily mask_filter_;            // the composite pipeline shares its layout and sampler
+  GpuRenderPipeline mask_composite_pipeline_;
   TexturedFamily backdrop_blur_;         // viewport_layout, texture_layout: backdrop, sampler and parameters
   std::array<TexturedFamily, 2> text_;   // surface, offscreen
   std::array<TexturedFamily, 2> image_;  // surface, offscreen

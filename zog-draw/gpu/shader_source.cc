@@ -19,6 +19,8 @@ extern const std::string_view kWgslShadowBlur;
 extern const std::string_view kWgslColorFilter;
 extern const std::string_view kWgslDropShadowFilter;
 extern const std::string_view kWgslBackdropBlur;
+extern const std::string_view kWgslMaskFilter;
+extern const std::string_view kWgslMaskComposite;
 
 namespace {
 
@@ -35,6 +37,8 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::ColorFilter, "color_filter", true, true},
     ShaderProgramInfo{ShaderProgram::DropShadowFilter, "drop_shadow_filter", true, true},
     ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false},
+    ShaderProgramInfo{ShaderProgram::MaskFilter, "mask_filter", false, true},
+    ShaderProgramInfo{ShaderProgram::MaskComposite, "mask_composite", false, true},
 };
 
 }  // namespace
@@ -67,6 +71,10 @@ std::string_view shader_program_text(ShaderProgram program) {
       return kWgslDropShadowFilter;
     case ShaderProgram::BackdropBlur:
       return kWgslBackdropBlur;
+    case ShaderProgram::MaskFilter:
+      return kWgslMaskFilter;
+    case ShaderProgram::MaskComposite:
+      return kWgslMaskComposite;
   }
   return {};
 }

@@ -21,6 +21,8 @@ enum class ShaderProgram {
   ColorFilter,
   DropShadowFilter,
   BackdropBlur,
+  MaskFilter,
+  MaskComposite,
 };
 
 struct ShaderProgramInfo {

@@ -977,6 +977,36 @@ TEST_F(GpuTest, ShadowsOnALinearOffscreenCompositeInSrgbSpace) {
   EXPECT_EQ(pixel(image, 4, 4), (Rgba{255, 255, 255, 255}));
 }
 
+TEST_F(GpuTest, MaskEffectsKeepWhatTheirCoverageCovers) {
+  constexpr std::uint64_t kOpaque = 51;
+  renderer().pass_manager().set_external_texture(kOpaque, solid_texture(device(), context().queue(), 1,
+                                                                        {255, 255, 255, 255}));
+  const DrawList halves{fill_rect(1, {0, 0, 16, 32}, kRed), fill_rect(1, {16, 0, 16, 32}, kBlue)};
+  const auto with = [&](LayerFilter filter) {
+    DrawList list = halves;
+    list.push_back(BackdropFilter{{std::move(filter)}, {0, 0, 32, 32}, Transform2D{}, std::nullopt, 2});
+    return draw_and_read(list, 32);
+  };
+  const MaskFilter left{kOpaque, {0, 0, 16, 32}, std::nullopt, false};
+  const MaskFilter top{kOpaque, {0, 0, 32, 16}, std::nullopt, false};
+  const RgbaImage masked = with(left);
+  EXPECT_EQ(pixel(masked, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(masked, 24, 4), (Rgba{0, 0, 0, 0}));
+  // Two layers intersected: the top-left quarter only.
+  const RgbaImage both = with(MaskStackFilter{{MaskLayer{top, 2, 0}, MaskLayer{left, 0, 0}}});
+  EXPECT_EQ(pixel(both, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(both, 24, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(both, 4, 24), (Rgba{0, 0, 0, 0}));
+  // Their union (any other operation) keeps three quarters.
+  const RgbaImage unioned = with(MaskStackFilter{{MaskLayer{top, 7, 0}, MaskLayer{left, 0, 0}}});
+  EXPECT_EQ(pixel(unioned, 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(unioned, 24, 24), (Rgba{0, 0, 0, 0}));
+  // A mask that cannot be applied leaves the group undrawn: the content stays as it was.
+  EXPECT_EQ(pixel(with(MaskFilter{999, {0, 0, 16, 32}, std::nullopt, false}), 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(with(MaskStackFilter{}), 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(with(MaskStackFilter{{MaskLayer{left, 0, 1}}}), 24, 4), kBluePixel);
+}
+
 class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
@@ -1062,6 +1092,21 @@ TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
   EXPECT_EQ(pixel(second, 12, 4), kBluePixel);
   EXPECT_EQ(pixel(second, 20, 20), kRedPixel);
   EXPECT_EQ(pixel(second, 28, 20), kBluePixel);
+}
+
+TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
+  constexpr std::uint64_t kMask = 78;
+  const auto frame = [&] {
+    Painter p = painter();
+    p.url_masks.push_back({kImages / "quad.gif", kMask});
+    p.commands.push_back(BackdropFilter{{MaskFilter{kMask, {0, 0, 32, 32}, std::nullopt, false}},
+                                        {0, 0, 32, 32}, Transform2D{}, std::nullopt, 2});
+    return p;
+  };
+  // The placeholder's coverage is 0: the masked area is transparent in this frame.
+  EXPECT_EQ(pixel(render(frame()), 8, 8), (Rgba{0, 0, 0, 0}));
+  // Decoded by the next frame: an opaque mask keeps the content.
+  EXPECT_EQ(pixel(render(frame()), 8, 8), kBluePixel);
 }
 
 TEST_F(RendererTest, WebviewFramesAndGeneratedMasksUploadTheirPixels) {
