@@ -1095,7 +1095,7 @@ std::vector<PassManager::DrawEntry> PassManager::sorted_entries(const UploadedGe
     entries.push_back({static_cast<float>(translucent[i].z), DrawKind::Solid, i});
   }
   for (std::size_t i = 0; i < text.draws.size(); ++i) entries.push_back({text.draws[i].z, DrawKind::Text, i});
-  for (const TexturedKind kind : {TexturedKind::Image, TexturedKind::Composite}) {
+  for (const TexturedKind kind : {TexturedKind::Image, TexturedKind::Svg, TexturedKind::Composite}) {
     for (std::size_t i = 0; i < textured.size(); ++i) {
       if (textured[i].kind == kind && prepared_textured[i].vertices) {
         entries.push_back({textured[i].z, DrawKind::Textured, i});

@@ -100,9 +100,9 @@ struct FrameTarget {
   std::uint32_t height = 0;
 };
 
-// A texture drawn as a quad by the unified pass: an image, or a composited texture (a retained layer, a canvas, a
-// web-view frame, a mask). At equal z, images draw after text and composites after images.
-enum class TexturedKind : std::uint8_t { Image, Composite };
+// A texture drawn as a quad by the unified pass: an image, an SVG icon's raster, or a composited texture (a
+// retained layer, a canvas, a mask). At equal z they draw after text, in this order.
+enum class TexturedKind : std::uint8_t { Image, Svg, Composite };
 
 struct TexturedDraw {
   TexturedKind kind = TexturedKind::Image;

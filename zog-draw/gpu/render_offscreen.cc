@@ -27,7 +27,8 @@ Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
 }
 
 Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t width, std::uint32_t height, float scale,
-                                    const FrameOptions& options, std::span<const GpuTextRun> text) {
+                                    const FrameOptions& options, std::span<const GpuTextRun> text,
+                                    std::span<const TexturedDraw> extra) {
   if (width == 0 || height == 0) {
     return fail("offscreen render size must be non-zero, got " + std::to_string(width) + "x" +
                 std::to_string(height));
@@ -41,7 +42,8 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
   pass_manager_->set_logical_scale(scale, 1.0f);
-  const std::vector<TexturedDraw> textured = collect_textured_draws(commands, scale, *image_cache_, *pass_manager_);
+  std::vector<TexturedDraw> textured = collect_textured_draws(commands, scale, *image_cache_, *pass_manager_);
+  textured.insert(textured.end(), extra.begin(), extra.end());
   const std::vector<EffectGroup> effects = collect_backdrop_groups(commands);
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
   pass_manager_->render_unified(encoder.get(), *pool_, {target_view_.get(), width, height}, geometry, options,

@@ -22,10 +22,12 @@ class HeadlessRenderer {
   [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create();
 
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
-  // the target stays readable until the next call. Images the list names are decoded as they are first drawn.
+  // the target stays readable until the next call. Images the list names are decoded as they are first drawn;
+  // `textured` adds draws prepared by the caller.
   [[nodiscard]] morva::base::Result<void> draw(const DrawList& commands, std::uint32_t width, std::uint32_t height,
                                                float scale, const FrameOptions& options = {},
-                                               std::span<const GpuTextRun> text = {});
+                                               std::span<const GpuTextRun> text = {},
+                                               std::span<const TexturedDraw> textured = {});
   // The last drawn target, read back.
   [[nodiscard]] morva::base::Result<RgbaImage> read_back() const;
 

@@ -1007,6 +1007,35 @@ TEST_F(GpuTest, MaskEffectsKeepWhatTheirCoverageCovers) {
   EXPECT_EQ(pixel(with(MaskStackFilter{{MaskLayer{left, 0, 1}}}), 24, 4), kBluePixel);
 }
 
+TEST_F(GpuTest, AtEqualZKindsDrawSolidTextImageSvgThenComposite) {
+  const GpuTexture white = solid_texture(device(), context().queue(), 2, {255, 255, 255, 255});
+  const GpuTexture yellow = solid_texture(device(), context().queue(), 2, {255, 255, 0, 255});
+  const GpuTextureView white_view = default_view(white.get());
+  const GpuTextureView yellow_view = default_view(yellow.get());
+  const auto quad = [](TexturedKind kind, WGPUTextureView view) {
+    TexturedDraw draw;
+    draw.kind = kind;
+    draw.view = view;
+    draw.corners = quad_corners({}, {0, 0, 8, 8});
+    draw.z = 5;
+    draw.source_linear = false;
+    return draw;
+  };
+  const std::vector<GpuTextRun> text{{{{solid_glyph(8, 8, {255, 255, 255, 0}), 0, 0, {0, 1, 0, 1}}}, 5, {}}};
+  const DrawCmd solid = fill_rect(5, {0, 0, 8, 8}, {0.5f, 0, 0, 0.5f});
+  const auto top = [&](const DrawList& list, std::vector<TexturedDraw> extra) {
+    EXPECT_TRUE(renderer().draw(list, 8, 8, 1.0f, {}, text, extra).has_value());
+    return pixel(renderer().read_back().value(), 2, 2);
+  };
+  // Handed over composite first: the order of kinds, not of the lists, decides.
+  const std::vector<TexturedDraw> both{quad(TexturedKind::Composite, yellow_view.get()),
+                                       quad(TexturedKind::Svg, white_view.get())};
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, both), (Rgba{255, 255, 0, 255}));
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {both[1]}), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {}), kRedPixel);
+  EXPECT_EQ(top({solid}, {}), (Rgba{0, 255, 0, 255}));
+}
+
 class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
