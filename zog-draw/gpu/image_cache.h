@@ -41,6 +41,8 @@ class ImageCache {
   bool request(const std::filesystem::path& path);
   // Installs the images decoded by earlier requests; returns how many.
   std::size_t install_decoded();
+  // Whether decoded images wait for the next `install_decoded`.
+  [[nodiscard]] bool has_pending() const { return !decoded_.empty(); }
   // Registers a texture of the caller's under `key`, replacing an older entry.
   void insert(const std::string& key, GpuTexture texture, std::uint32_t width, std::uint32_t height,
               std::uint64_t bytes);

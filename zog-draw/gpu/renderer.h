@@ -66,6 +66,10 @@ class Renderer {
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
 
+  // Whether images or masks asked for while encoding the last frame have been decoded and show from the next
+  // frame on: the caller should draw one more.
+  [[nodiscard]] bool has_pending_images() const { return image_cache_.has_pending(); }
+
   // Frame-start steps, also run by `render_frame(target, painter)`.
   void upload_generated_masks(std::span<const GeneratedMaskRecord> masks);
   // A mask whose image is not decoded yet is the transparent placeholder this frame; its load is requested.

@@ -1116,7 +1116,9 @@ TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
   EXPECT_EQ(pixel(first, 20, 20), kBluePixel);
   EXPECT_EQ(wgpuTextureGetWidth(frame_renderer_->pass_manager().external_texture(kMask)), 1u);
   // Their loads were requested; the next frame installs and draws them.
+  EXPECT_TRUE(frame_renderer_->has_pending_images());
   const RgbaImage second = render(frame());
+  EXPECT_FALSE(frame_renderer_->has_pending_images());
   EXPECT_EQ(pixel(second, 4, 4), kRedPixel);
   EXPECT_EQ(pixel(second, 12, 4), kBluePixel);
   EXPECT_EQ(pixel(second, 20, 20), kRedPixel);
