@@ -1,5 +1,6 @@
 #include "zog-draw/gpu/image_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -90,7 +91,6 @@ void ImageCache::insert(const std::string& key, GpuTexture texture, std::uint32_
   entry.last_used = ++clock_;
   bytes_ += bytes;
   entries_.emplace(key, std::move(entry));
-  evict_to_budget(key);
 }
 
 WGPUTexture ImageCache::texture(const std::string& key) const {
@@ -98,14 +98,10 @@ WGPUTexture ImageCache::texture(const std::string& key) const {
   return found == entries_.end() ? nullptr : found->second.texture.get();
 }
 
-void ImageCache::evict_to_budget(const std::string& keep) {
-  while (bytes_ > budget_ && entries_.size() > 1) {
-    auto oldest = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first == keep) continue;
-      if (oldest == entries_.end() || it->second.last_used < oldest->second.last_used) oldest = it;
-    }
-    if (oldest == entries_.end()) return;
+void ImageCache::trim() {
+  while (bytes_ > budget_ && !entries_.empty()) {
+    const auto oldest = std::ranges::min_element(
+        entries_, {}, [](const auto& entry) { return entry.second.last_used; });
     bytes_ -= oldest->second.bytes;
     entries_.erase(oldest);
   }

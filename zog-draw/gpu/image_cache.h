@@ -1,5 +1,6 @@
 // Decoded images as GPU textures, by key (an image's resolved path, or a name of the renderer's own such as a
-// web-view frame's), with least-recently-used eviction under a byte budget. Files are decoded on the calling
+// web-view frame's), with least-recently-used eviction under a byte budget once a frame is submitted (so no
+// texture a frame's draws name goes while it is encoded). Files are decoded on the calling
 // thread: `load` decodes and installs at once; `request` decodes and holds the result until the next
 // `install_decoded`, so an image asked for while a frame is encoded shows from the next frame on.
 #pragma once
@@ -46,6 +47,8 @@ class ImageCache {
   // Registers a texture of the caller's under `key`, replacing an older entry.
   void insert(const std::string& key, GpuTexture texture, std::uint32_t width, std::uint32_t height,
               std::uint64_t bytes);
+  // Drops the least recently used entries until the cache is within its budget.
+  void trim();
   // The texture under `key`, or null.
   [[nodiscard]] WGPUTexture texture(const std::string& key) const;
 
@@ -57,7 +60,6 @@ class ImageCache {
   // Decodes a file; records and reports a failure.
   [[nodiscard]] std::optional<DecodedImage> decode(const std::filesystem::path& path);
   const CachedImage* install(const std::string& key, const DecodedImage& image);
-  void evict_to_budget(const std::string& keep);
 
   WGPUDevice device_;
   WGPUQueue queue_;

@@ -308,6 +308,7 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   wgpuQueueSubmit(queue_, 1, &handle);
   geometry.release(pool_);
   pass_manager_->end_frame_upkeep();
+  image_cache_.trim();
   return {};
 }
 

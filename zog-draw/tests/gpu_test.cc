@@ -16,6 +16,7 @@
 #include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_context.h"
+#include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/image_decode.h"
 #include "zog-draw/gpu/image_draws.h"
 #include "zog-draw/gpu/pass_manager.h"
@@ -1034,6 +1035,25 @@ TEST_F(GpuTest, AtEqualZKindsDrawSolidTextImageSvgThenComposite) {
   EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {both[1]}), (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {}), kRedPixel);
   EXPECT_EQ(top({solid}, {}), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GpuTest, ImageCacheEvictsTheLeastRecentlyUsedOnlyWhenTrimmed) {
+  ImageCache cache(device(), context().queue(), 70);
+  const std::string quad = (kImages / "quad.png").string();
+  const std::string alpha = (kImages / "alpha.png").string();
+  ASSERT_NE(cache.load(quad), nullptr);   // 4 x 4: 64 bytes
+  ASSERT_NE(cache.load(alpha), nullptr);  // 2 x 1: 8 bytes
+  EXPECT_EQ(cache.bytes(), 72u);          // over the budget, yet kept while a frame may name both
+  EXPECT_NE(cache.lookup(quad), nullptr);  // now the more recently used
+  cache.trim();
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.bytes(), 64u);
+  EXPECT_EQ(cache.lookup(alpha), nullptr);
+  // A file that fails is remembered and not asked for again.
+  EXPECT_EQ(cache.load(kImages / "missing.png"), nullptr);
+  EXPECT_TRUE(cache.failed(kImages / "missing.png"));
+  EXPECT_FALSE(cache.request(kImages / "missing.png"));
+  EXPECT_FALSE(cache.request(quad));  // already cached
 }
 
 class RendererTest : public GpuTest {
