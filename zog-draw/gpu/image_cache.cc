@@ -26,15 +26,9 @@ const CachedImage* ImageCache::lookup(const std::string& key) {
 
 std::optional<DecodedImage> ImageCache::decode(const std::filesystem::path& path) {
   const std::string key = path.string();
-  auto image = decode_image_file(path);
+  auto image = decode_image_file(path, max_dimension_);
   if (!image) {
     std::fprintf(stderr, "[web-rendering] %s\n", image.error().one_line().c_str());
-    failed_.insert(key);
-    return std::nullopt;
-  }
-  if (image->width > max_dimension_ || image->height > max_dimension_) {
-    std::fprintf(stderr, "[web-rendering] image %s is %ux%u, larger than the largest texture side %u\n",
-                 key.c_str(), image->width, image->height, max_dimension_);
     failed_.insert(key);
     return std::nullopt;
   }

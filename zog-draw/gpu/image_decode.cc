@@ -31,8 +31,13 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, st
   return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
 }
 
-Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std::string_view format) {
+Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std::string_view format,
+                                  std::uint32_t max_side) {
   if (width == 0 || height == 0) return fail("invalid " + std::string(format) + " image: it has no pixels");
+  if (max_side != 0 && (width > max_side || height > max_side)) {
+    return fail(std::string(format) + " image of " + std::to_string(width) + "x" + std::to_string(height) +
+                " is larger than the largest texture side " + std::to_string(max_side));
+  }
   if (width * height > kMaxPixels) {
     return fail("invalid " + std::string(format) + " image: " + std::to_string(width) + "x" +
                 std::to_string(height) + " is too large");
@@ -44,7 +49,7 @@ Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std
   return image;
 }
 
-Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
@@ -53,7 +58,7 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes) {
     return fail("invalid PNG image: " + message);
   }
   png.format = PNG_FORMAT_RGBA;
-  auto image = checked_size(png.width, png.height, "PNG");
+  auto image = checked_size(png.width, png.height, "PNG", max_side);
   if (!image) {
     png_image_free(&png);
     return image;
@@ -105,7 +110,7 @@ bool read_jpeg_header(jpeg_decompress_struct* info, JpegErrors* errors, std::spa
   return true;
 }
 
-Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
+Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -116,7 +121,7 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes) {
   if (!read_jpeg_header(&info, &errors, bytes)) {
     image = fail(std::string("invalid JPEG image: ") + errors.message);
   } else {
-    image = checked_size(info.output_width, info.output_height, "JPEG");
+    image = checked_size(info.output_width, info.output_height, "JPEG", max_side);
     if (image && !read_jpeg_rows(&info, &errors, image->pixels.data())) {
       image = fail(std::string("invalid JPEG image: ") + errors.message);
     }
@@ -138,42 +143,79 @@ int read_gif_bytes(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(n);
 }
 
-// The first frame drawn onto the logical screen, which starts fully transparent.
-Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes) {
+// Reads the records up to the first image: its descriptor is then in `gif->Image`, and the last graphics control
+// block before it in `control`. False on a read error or a file without images.
+bool read_to_first_image(GifFileType* gif, GraphicsControlBlock& control) {
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) == GIF_OK;
+    if (type == TERMINATE_RECORD_TYPE) return false;
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+      (void)DGifExtensionToGCB(block[0], block + 1, &control);
+    }
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+    }
+  }
+}
+
+// The first frame drawn onto the logical screen, which starts fully transparent. Later frames are not read, so an
+// animation's length costs nothing.
+Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, read_gif_bytes, &error);
   if (gif == nullptr) return fail(std::string("invalid GIF image: ") + GifErrorString(error));
-  const auto close = [&] { DGifCloseFile(gif, &error); };
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+  struct Closer {
+    GifFileType* gif;
+    ~Closer() {
+      int ignored = 0;
+      DGifCloseFile(gif, &ignored);
+    }
+  } closer{gif};
+  auto image = checked_size(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
+                            static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), "GIF", max_side);
+  if (!image) return image;
+  GraphicsControlBlock control{};
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  if (!read_to_first_image(gif, control)) {
     const char* reason = GifErrorString(gif->Error);
-    close();
     return fail(std::string("invalid GIF image: ") + (reason ? reason : "no frames"));
   }
-  auto image = checked_size(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
-                            static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), "GIF");
-  if (!image) {
-    close();
-    return image;
+  const GifImageDesc& desc = gif->Image;
+  const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+  if (colors == nullptr) return fail("invalid GIF image: no colour table");
+  if (desc.Width <= 0 || desc.Height <= 0 ||
+      std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > kMaxPixels) {
+    return fail("invalid GIF image: a frame of " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height));
   }
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* colors = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (colors == nullptr) {
-    close();
-    return fail("invalid GIF image: no colour table");
+  // Interlaced rows arrive in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+  std::vector<int> rows;
+  if (desc.Interlace) {
+    for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+      for (int y = start; y < desc.Height; y += step) rows.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < desc.Height; ++y) rows.push_back(y);
   }
-  int transparent = NO_TRANSPARENT_COLOR;
-  GraphicsControlBlock control{};
-  if (DGifSavedExtensionToGCB(gif, 0, &control) == GIF_OK) transparent = control.TransparentColor;
-  const GifImageDesc& desc = frame.ImageDesc;
-  for (int y = 0; y < desc.Height; ++y) {
+  std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
+  for (const int y : rows) {
+    if (DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) {
+      const char* reason = GifErrorString(gif->Error);
+      return fail(std::string("invalid GIF image: ") + (reason ? reason : "truncated frame"));
+    }
     const int sy = desc.Top + y;
     if (sy < 0 || sy >= static_cast<int>(image->height)) continue;
     for (int x = 0; x < desc.Width; ++x) {
       const int sx = desc.Left + x;
+      const int index = line[static_cast<std::size_t>(x)];
       if (sx < 0 || sx >= static_cast<int>(image->width)) continue;
-      const int index = frame.RasterBits[y * desc.Width + x];
-      if (index == transparent || index >= colors->ColorCount) continue;
+      if (index == control.TransparentColor || index >= colors->ColorCount) continue;
       const GifColorType& c = colors->Colors[index];
       std::uint8_t* out = image->pixels.data() + (std::size_t(sy) * image->width + std::size_t(sx)) * 4;
       out[0] = c.Red;
@@ -182,12 +224,11 @@ Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes) {
       out[3] = 255;
     }
   }
-  close();
   return image;
 }
 
 // Still and animated files alike through the animation decoder, which composes the first frame's canvas.
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes) {
+Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
   WebPAnimDecoderOptions options;
   if (WebPAnimDecoderOptionsInit(&options) == 0) return fail("invalid WebP image: decoder version mismatch");
   options.color_mode = MODE_RGBA;
@@ -199,9 +240,13 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes) {
   std::uint8_t* pixels = nullptr;
   int timestamp = 0;
   Result<DecodedImage> image = fail("invalid WebP image: the first frame could not be decoded");
-  if (WebPAnimDecoderGetInfo(decoder, &info) != 0 && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp) != 0) {
-    image = checked_size(info.canvas_width, info.canvas_height, "WebP");
-    if (image) std::memcpy(image->pixels.data(), pixels, image->pixels.size());
+  if (WebPAnimDecoderGetInfo(decoder, &info) != 0) {
+    image = checked_size(info.canvas_width, info.canvas_height, "WebP", max_side);
+    if (image && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp) != 0) {
+      std::memcpy(image->pixels.data(), pixels, image->pixels.size());
+    } else if (image) {
+      image = fail("invalid WebP image: the first frame could not be decoded");
+    }
   }
   WebPAnimDecoderDelete(decoder);
   return image;
@@ -209,18 +254,18 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes) {
-  if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return decode_png(bytes);
-  if (starts_with(bytes, "\xff\xd8\xff")) return decode_jpeg(bytes);
-  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return decode_gif(bytes);
-  if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return decode_webp(bytes);
+Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+  if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return decode_png(bytes, max_side);
+  if (starts_with(bytes, "\xff\xd8\xff")) return decode_jpeg(bytes, max_side);
+  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return decode_gif(bytes, max_side);
+  if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return decode_webp(bytes, max_side);
   return fail("unsupported image format");
 }
 
-Result<DecodedImage> decode_image_file(const std::filesystem::path& path) {
+Result<DecodedImage> decode_image_file(const std::filesystem::path& path, std::uint32_t max_side) {
   auto bytes = morva::base::read_file_bytes(path.string());
   if (!bytes) return fail(std::move(bytes.error()).context("cannot read image " + path.string()));
-  auto image = decode_image({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+  auto image = decode_image({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, max_side);
   if (!image) return fail(std::move(image.error()).context("cannot decode image " + path.string()));
   return image;
 }

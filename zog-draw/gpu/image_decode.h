@@ -12,11 +12,14 @@
 
 namespace zog::draw {
 
-// The pixels are straight (not premultiplied) sRGB-encoded RGBA. Fails with "unsupported image format" for bytes of no known format, or with the decoder's complaint
-// ("invalid PNG image: ..."); an image without pixels fails too.
-[[nodiscard]] morva::base::Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes);
+// The pixels are straight (not premultiplied) sRGB-encoded RGBA. Fails with "unsupported image format" for bytes
+// of no known format, or with the decoder's complaint ("invalid PNG image: ..."); an image without pixels, or
+// with a side above `max_side` (when not 0), fails before its pixels are allocated.
+[[nodiscard]] morva::base::Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes,
+                                                             std::uint32_t max_side = 0);
 
 // Reads and decodes a file; a read failure names the path.
-[[nodiscard]] morva::base::Result<DecodedImage> decode_image_file(const std::filesystem::path& path);
+[[nodiscard]] morva::base::Result<DecodedImage> decode_image_file(const std::filesystem::path& path,
+                                                                  std::uint32_t max_side = 0);
 
 }  // namespace zog::draw

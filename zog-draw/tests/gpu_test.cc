@@ -248,6 +248,12 @@ TEST(ImageDecodeTest, EveryFormatDecodesToStraightRgba) {
       {"alpha.png", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
       {"alpha.gif", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
       {"alpha.webp", 2, 1, {{0, {0, 255, 0, 255}}}},
+      // Rows 0-2 red, 3-7 blue, stored in the four interlace passes.
+      {"interlaced.gif", 8, 8, {{0, {255, 0, 0, 255}}, {16, {255, 0, 0, 255}}, {24, {0, 0, 255, 255}},
+                                {40, {0, 0, 255, 255}}, {63, {0, 0, 255, 255}}}},
+      // Animations: the first frame (red), not the second (blue).
+      {"anim.gif", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
+      {"anim.webp", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
   };
   for (const Case& c : cases) {
     const auto image = decode_image_file(kImages / c.file);
@@ -282,6 +288,13 @@ TEST(ImageDecodeTest, BadInputFailsWithItsReason) {
     const auto image = decode_image({reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()});
     ASSERT_FALSE(image.has_value()) << file;
     EXPECT_THAT(image.error().message(), HasSubstr("invalid")) << file;
+  }
+  // A side above the limit fails before the pixels are decoded.
+  for (const char* file : {"quad.png", "quad.jpg", "quad.gif", "quad.webp"}) {
+    const auto big = decode_image_file(kImages / file, 3);
+    ASSERT_FALSE(big.has_value()) << file;
+    EXPECT_THAT(big.error().one_line(), HasSubstr("is larger than the largest texture side 3")) << file;
+    EXPECT_TRUE(decode_image_file(kImages / file, 4).has_value()) << file;
   }
   const auto missing = decode_image_file(kImages / "missing.png");
   ASSERT_FALSE(missing.has_value());
