@@ -1069,6 +1069,28 @@ TEST_F(GpuTest, ImageCacheEvictsTheLeastRecentlyUsedOnlyWhenTrimmed) {
   EXPECT_FALSE(cache.request(quad));  // already cached
 }
 
+TEST_F(GpuTest, CompositesTakeRoundedClipsAndDevicePlacement) {
+  constexpr std::uint64_t kKey = 43;
+  renderer().pass_manager().set_external_texture(kKey, solid_texture(device(), context().queue(), 4,
+                                                                     {0, 255, 0, 255}));
+  CompositeTexture rounded;
+  rounded.z = 1;
+  rounded.rect = {0, 0, 16, 16};
+  rounded.texture_id = kKey;
+  rounded.rclip = RoundedRect{{0, 0, 16, 16}, {8, 8, 8, 8}};
+  const RgbaImage circle = draw_and_read({rounded}, 16);
+  EXPECT_EQ(pixel(circle, 8, 8), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(circle, 0, 0), (Rgba{0, 0, 0, 0}));  // outside the corner's arc
+  EXPECT_EQ(pixel(circle, 15, 15), (Rgba{0, 0, 0, 0}));
+  // A layer draw names device pixels: at scale 2 it still covers its 8 device pixels, and its source rectangle
+  // picks part of the texture.
+  ASSERT_TRUE(renderer().draw({TextureQuad{1, std::nullopt, {0, 0, 8, 8}, kKey, {0, 0, 0.5f, 0.5f}}}, 16, 16, 2.0f)
+                  .has_value());
+  const RgbaImage layer = renderer().read_back().value();
+  EXPECT_EQ(pixel(layer, 6, 6), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(layer, 10, 10), (Rgba{0, 0, 0, 0}));
+}
+
 class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
