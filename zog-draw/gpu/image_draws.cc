@@ -88,6 +88,7 @@ std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float
     draw.kind = TexturedKind::Composite;
     draw.view = view;
     draw.source_linear = samples_linear(textures.external_texture(key));
+    draw.source = textures.external_owner(key);
     return draw;
   };
   for (const ScopedDraw& item : sort_commands_by_z(commands)) {

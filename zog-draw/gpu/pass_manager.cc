@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -830,6 +832,7 @@ void PassManager::remove_image(std::uint64_t id) {
   image_textures_.erase(id);
   derived_images_.erase(id);
   pending_uploads_.erase(id);
+  prune_composite_caches();
 }
 
 void PassManager::purge_dropped_images() {
@@ -838,23 +841,55 @@ void PassManager::purge_dropped_images() {
     if (source.expired()) dropped.push_back(id);
   }
   for (const std::uint64_t id : dropped) remove_image(id);
+  prune_composite_caches();
 }
 
-void PassManager::end_frame_upkeep() { purge_dropped_images(); }
+void PassManager::end_frame_upkeep() {
+  purge_dropped_images();
+  trim_composite_caches();
+}
+
+void PassManager::prune_composite_caches() {
+  for (CompositeCache& cache : composite_caches_) {
+    std::erase_if(cache.slots, [](const auto& slot) { return slot->source.expired(); });
+  }
+}
+
+void PassManager::trim_composite_caches() {
+  for (CompositeCache& cache : composite_caches_) {
+    if (cache.slots.size() > cache.slots_used) cache.slots.resize(cache.slots_used);
+    if (cache.buffers.size() > cache.buffers_used) cache.buffers.resize(cache.buffers_used);
+    cache.slots_used = 0;
+    cache.buffers_used = 0;
+  }
+}
+
+PassManager::CompositeCacheStats PassManager::composite_cache(bool offscreen) const {
+  const CompositeCache& cache = composite_caches_[offscreen ? 1 : 0];
+  return {cache.buffers.size(), cache.slots.size(), cache.rebuilt};
+}
 
 void PassManager::set_external_texture(std::uint64_t key, GpuTexture texture) {
-  GpuTextureView view = default_view(texture.get());
-  external_textures_[key] = {std::move(texture), std::move(view)};
+  auto entry = std::make_shared<ExternalTexture>();
+  entry->view = default_view(texture.get());
+  entry->texture = std::move(texture);
+  external_textures_[key] = std::move(entry);
 }
 
 WGPUTextureView PassManager::external_view(std::uint64_t key) const {
   const auto found = external_textures_.find(key);
-  return found == external_textures_.end() ? nullptr : found->second.second.get();
+  return found == external_textures_.end() ? nullptr : found->second->view.get();
 }
 
 WGPUTexture PassManager::external_texture(std::uint64_t key) const {
   const auto found = external_textures_.find(key);
-  return found == external_textures_.end() ? nullptr : found->second.first.get();
+  return found == external_textures_.end() ? nullptr : found->second->texture.get();
+}
+
+std::weak_ptr<const void> PassManager::external_owner(std::uint64_t key) const {
+  const auto found = external_textures_.find(key);
+  if (found == external_textures_.end()) return {};
+  return std::shared_ptr<const void>(found->second);
 }
 
 void PassManager::forget_unnamed_external_textures() {
@@ -875,35 +910,44 @@ ImageParams image_params(const TexturedDraw& draw) {
   return params;
 }
 
-std::vector<PassManager::PreparedTextured> PassManager::prepare_textured(WGPUQueue queue,
-                                                                         std::span<const TexturedDraw> draws,
-                                                                         bool offscreen) {
-  std::vector<PreparedTextured> prepared;
-  prepared.reserve(draws.size());
+namespace {
+
+// The quad's four vertices: position, then texture coordinate.
+std::array<float, 16> quad_vertices(const TexturedDraw& draw) {
+  const auto& t = draw.tex_coords;
+  return {draw.corners[0].x, draw.corners[0].y, t[0], t[1], draw.corners[1].x, draw.corners[1].y, t[2], t[1],
+          draw.corners[2].x, draw.corners[2].y, t[2], t[3], draw.corners[3].x, draw.corners[3].y, t[0], t[3]};
+}
+
+constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+}  // namespace
+
+std::size_t PassManager::update_slot(WGPUQueue queue, CompositeSlot& slot, const TexturedDraw& draw,
+                                     bool offscreen) {
   const TexturedFamily& family = image_[offscreen ? 1 : 0];
-  const std::string_view suffix = offscreen ? "-offscreen" : "";
-  static constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-  for (const TexturedDraw& draw : draws) {
-    PreparedTextured out;
-    if (draw.view == nullptr) {
-      prepared.push_back(std::move(out));
-      continue;
-    }
-    const auto& t = draw.tex_coords;
-    const float vertices[16] = {draw.corners[0].x, draw.corners[0].y, t[0], t[1],  //
-                                draw.corners[1].x, draw.corners[1].y, t[2], t[1],  //
-                                draw.corners[2].x, draw.corners[2].y, t[2], t[3],  //
-                                draw.corners[3].x, draw.corners[3].y, t[0], t[3]};
-    out.vertices = create_buffer(device_, std::string("image-vbuf-unified").append(suffix), sizeof vertices,
-                                 WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, out.vertices.get(), 0, vertices, sizeof vertices);
-    out.indices = create_buffer(device_, std::string("image-ibuf-unified").append(suffix), sizeof kQuadIndices,
-                                WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, out.indices.get(), 0, kQuadIndices, sizeof kQuadIndices);
-    out.z_buffer =
-        create_buffer(device_, "z-index-group-buffer", 4, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, out.z_buffer.get(), 0, &draw.z, 4);
-    out.z_group = uniform_group(device_, "z-index-bg-group", family.z_layout.get(), out.z_buffer.get());
+  const bool composite = draw.kind == TexturedKind::Composite;
+  std::size_t built = 0;
+  if (!slot.indices) {
+    const std::string index_label =
+        composite ? "composite-indices" : std::string("image-ibuf-unified").append(offscreen ? "-offscreen" : "");
+    slot.indices = create_buffer(device_, index_label, sizeof kQuadIndices,
+                                 WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, slot.indices.get(), 0, kQuadIndices, sizeof kQuadIndices);
+    slot.z_buffer = create_buffer(device_, composite ? "composite-z" : "z-index-group-buffer", 4,
+                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    slot.z_group = uniform_group(device_, composite ? "composite-z" : "z-index-bg-group", family.z_layout.get(),
+                                 slot.z_buffer.get());
+    slot.z = std::numeric_limits<float>::quiet_NaN();
+    ++built;
+  }
+  if (!(slot.z == draw.z)) {
+    slot.z = draw.z;
+    wgpuQueueWriteBuffer(queue, slot.z_buffer.get(), 0, &draw.z, 4);
+    ++built;
+  }
+  const bool same_source = !slot.source.owner_before(draw.source) && !draw.source.owner_before(slot.source);
+  if (!slot.texture_group || slot.view != draw.view || !same_source) {
     const std::array<WGPUBindGroupEntry, 2> entries{
         WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, draw.view},
         WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, family.sampler.get(), nullptr}};
@@ -912,15 +956,100 @@ std::vector<PassManager::PreparedTextured> PassManager::prepare_textured(WGPUQue
     descriptor.layout = family.texture_layout.get();
     descriptor.entryCount = entries.size();
     descriptor.entries = entries.data();
-    out.texture_group = GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
-    const ImageParams params = image_params(draw);
-    out.params = create_buffer(device_, "image-params-buffer", sizeof params,
-                               WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    wgpuQueueWriteBuffer(queue, out.params.get(), 0, &params, sizeof params);
-    out.params_group = uniform_group(device_, "image-params-bg", family.params_layout.get(), out.params.get());
-    prepared.push_back(std::move(out));
+    slot.texture_group = GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    slot.view = draw.view;
+    slot.source = draw.source;
+    ++built;
   }
-  return prepared;
+  const ImageParams values = image_params(draw);
+  if (!slot.params || !(slot.values == values)) {
+    slot.params = create_buffer(device_, "image-params-buffer", sizeof values,
+                                WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, slot.params.get(), 0, &values, sizeof values);
+    slot.params_group = uniform_group(device_, "image-params-bg", family.params_layout.get(), slot.params.get());
+    slot.values = values;
+    ++built;
+  }
+  return built;
+}
+
+PassManager::PreparedTexturedSet PassManager::prepare_textured(WGPUQueue queue, std::span<const TexturedDraw> draws,
+                                                               bool offscreen) {
+  PreparedTexturedSet set;
+  set.draws.resize(draws.size());
+  const std::string_view suffix = offscreen ? "-offscreen" : "";
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const TexturedDraw& draw = draws[i];
+    if (draw.view == nullptr || draw.kind == TexturedKind::Composite) continue;
+    // Images and icon rasters: resources of their own for this call.
+    PreparedTextured& out = set.draws[i];
+    const std::array<float, 16> vertices = quad_vertices(draw);
+    out.vertices = create_buffer(device_, std::string("image-vbuf-unified").append(suffix), sizeof vertices,
+                                 WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, out.vertices.get(), 0, vertices.data(), sizeof vertices);
+    out.batch = out.vertices.get();
+    out.slot = std::make_shared<CompositeSlot>();
+    (void)update_slot(queue, *out.slot, draw, offscreen);
+  }
+  prepare_composites(queue, draws, offscreen, set);
+  return set;
+}
+
+void PassManager::prepare_composites(WGPUQueue queue, std::span<const TexturedDraw> draws, bool offscreen,
+                                     PreparedTexturedSet& prepared) {
+  constexpr std::size_t kKeptBatches = 8;
+  constexpr std::uint64_t kLargestKept = 262'144;
+  constexpr std::size_t kLargestSlotNumber = 255;
+  std::vector<std::size_t> composites;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    if (draws[i].kind == TexturedKind::Composite && draws[i].view != nullptr) composites.push_back(i);
+  }
+  CompositeCache& cache = composite_caches_[offscreen ? 1 : 0];
+  cache.rebuilt = 0;
+  if (composites.empty()) return;
+
+  // One vertex batch for the call: four vertices per draw, in a power-of-two buffer kept by the batch's number.
+  std::vector<float> vertices;
+  for (const std::size_t i : composites) {
+    const std::array<float, 16> quad = quad_vertices(draws[i]);
+    vertices.insert(vertices.end(), quad.begin(), quad.end());
+  }
+  const std::uint64_t bytes = vertices.size() * sizeof(float);
+  const std::uint64_t size = std::max<std::uint64_t>(std::bit_ceil(bytes), 4);
+  const std::size_t number = cache.buffers_used++;
+  WGPUBuffer batch = nullptr;
+  if (number < cache.buffers.size() && cache.buffers[number].second >= size) {
+    batch = cache.buffers[number].first.get();
+  } else {
+    GpuBuffer created =
+        create_buffer(device_, "composite-vertex-batch", size, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    batch = created.get();
+    if (number < kKeptBatches && size <= kLargestKept && number <= cache.buffers.size()) {
+      if (number == cache.buffers.size()) cache.buffers.emplace_back();
+      cache.buffers[number] = {std::move(created), size};
+    } else {
+      prepared.transient_batch = std::move(created);
+    }
+  }
+  wgpuQueueWriteBuffer(queue, batch, 0, vertices.data(), bytes);
+
+  const bool keep = size <= kLargestKept;
+  for (std::size_t position = 0; position < composites.size(); ++position) {
+    const std::size_t slot_number = cache.slots_used++;
+    std::shared_ptr<CompositeSlot> slot;
+    if (keep && slot_number < cache.slots.size()) {
+      slot = cache.slots[slot_number];
+      if (slot.use_count() > 2) morva::base::invariant_failed("composite resources still borrowed at frame boundary");
+    } else {
+      slot = std::make_shared<CompositeSlot>();
+      if (keep && slot_number == cache.slots.size() && slot_number <= kLargestSlotNumber) cache.slots.push_back(slot);
+    }
+    cache.rebuilt += update_slot(queue, *slot, draws[composites[position]], offscreen);
+    PreparedTextured& out = prepared.draws[composites[position]];
+    out.slot = std::move(slot);
+    out.batch = batch;
+    out.base_vertex = static_cast<std::int32_t>(4 * position);
+  }
 }
 
 void PassManager::ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height) {
@@ -1097,7 +1226,7 @@ std::vector<PassManager::DrawEntry> PassManager::sorted_entries(const UploadedGe
   for (std::size_t i = 0; i < text.draws.size(); ++i) entries.push_back({text.draws[i].z, DrawKind::Text, i});
   for (const TexturedKind kind : {TexturedKind::Image, TexturedKind::Svg, TexturedKind::Composite}) {
     for (std::size_t i = 0; i < textured.size(); ++i) {
-      if (textured[i].kind == kind && prepared_textured[i].vertices) {
+      if (textured[i].kind == kind && prepared_textured[i].ready()) {
         entries.push_back({textured[i].z, DrawKind::Textured, i});
       }
     }
@@ -1161,14 +1290,15 @@ void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawE
       const ClipEntry& clip = textured[entry.index].clip;
       if (!apply_scissor(pass, clip, target)) continue;
       const PreparedTextured& draw = prepared_textured[entry.index];
+      const CompositeSlot& slot = *draw.slot;
       wgpuRenderPassEncoderSetPipeline(pass, image_family.pipeline.get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, image_vp.get(), 0, nullptr);
-      wgpuRenderPassEncoderSetBindGroup(pass, 1, draw.z_group.get(), 0, nullptr);
-      wgpuRenderPassEncoderSetBindGroup(pass, 2, draw.texture_group.get(), 0, nullptr);
-      wgpuRenderPassEncoderSetBindGroup(pass, 3, draw.params_group.get(), 0, nullptr);
-      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.vertices.get(), 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderSetIndexBuffer(pass, draw.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
-      wgpuRenderPassEncoderDrawIndexed(pass, 6, 1, 0, 0, 0);
+      wgpuRenderPassEncoderSetBindGroup(pass, 1, slot.z_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 2, slot.texture_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 3, slot.params_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.batch, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetIndexBuffer(pass, slot.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDrawIndexed(pass, 6, 1, 0, draw.base_vertex, 0);
       reset_scissor(pass, clip, target);
     } else if (entry.kind == DrawKind::Text) {
       const TextDraw& draw = text.draws[entry.index];
@@ -1471,7 +1601,8 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   ensure_depth_target(pool, target.width, target.height);
   const bool offscreen = !options.direct;
   PreparedText prepared = prepare_text(pool, queue, text, geometry, scale, offscreen);
-  const std::vector<PreparedTextured> prepared_textured = prepare_textured(queue, textured, offscreen);
+  const PreparedTexturedSet textured_set = prepare_textured(queue, textured, offscreen);
+  const std::vector<PreparedTextured>& prepared_textured = textured_set.draws;
   // Effect groups read what lies behind them, which only the offscreen mode keeps in a texture of its own.
   const std::vector<DrawEntry> entries = sorted_entries(geometry, prepared, textured, prepared_textured,
                                                         offscreen ? effects : std::span<const EffectGroup>{});

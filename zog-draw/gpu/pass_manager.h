@@ -115,6 +115,8 @@ struct TexturedDraw {
   bool source_linear = true;   // sampling gives linear values (an sRGB or float texture)
   ClipEntry clip;              // scissor, device pixels
   std::optional<RoundedRect> rounded_clip;  // device pixels
+  // Composites: what the texture belongs to. The resources cached for the draw go once it is gone.
+  std::weak_ptr<const void> source;
 };
 
 // A backdrop effect group: what lies behind the rectangle, run through its effects in order (blur, colour matrix,
@@ -158,6 +160,8 @@ struct ImageParams {
   float source_linear = 1;
   float clip_rect[4] = {0, 0, 0, 0};
   float clip_radii[4] = {0, 0, 0, 0};
+
+  friend bool operator==(const ImageParams&, const ImageParams&) = default;
 };
 static_assert(sizeof(ImageParams) == 48);
 [[nodiscard]] ImageParams image_params(const TexturedDraw& draw);
@@ -278,6 +282,17 @@ class PassManager {
   // kUnnamedTextureKeys up are a frame's own (unnamed layers, scroll tiles) and are forgotten at the next frame.
   static constexpr std::uint64_t kUnnamedTextureKeys = 0x7000000000000000;
   void set_external_texture(std::uint64_t key, GpuTexture texture);
+  // What owns the texture under `key` (empty when there is none): composite draws of it hold it weakly.
+  [[nodiscard]] std::weak_ptr<const void> external_owner(std::uint64_t key) const;
+
+  // The composite caches of one mode (direct or offscreen): kept vertex batches and per-draw slots, and how many
+  // slot parts (z, texture binding, parameters, whole slots) the last recording had to build.
+  struct CompositeCacheStats {
+    std::size_t buffers = 0;
+    std::size_t slots = 0;
+    std::size_t rebuilt = 0;
+  };
+  [[nodiscard]] CompositeCacheStats composite_cache(bool offscreen) const;
   [[nodiscard]] WGPUTextureView external_view(std::uint64_t key) const;
   [[nodiscard]] WGPUTexture external_texture(std::uint64_t key) const;
   void forget_unnamed_external_textures();
@@ -313,23 +328,55 @@ class PassManager {
     GpuBuffer z_buffer;
     GpuBindGroup z_group;
   };
-  struct PreparedTextured {
-    GpuBuffer vertices;
+  // The bindings of a textured draw. A composite's are kept from frame to frame by its position among the frame's
+  // composites and rebuilt only where its inputs changed; an image's live for one call.
+  struct CompositeSlot {
     GpuBuffer indices;
     GpuBuffer z_buffer;
     GpuBindGroup z_group;
     GpuBindGroup texture_group;
     GpuBuffer params;
     GpuBindGroup params_group;
+    float z = 0;
+    WGPUTextureView view = nullptr;
+    ImageParams values;
+    std::weak_ptr<const void> source;
   };
+  struct CompositeCache {
+    std::vector<std::pair<GpuBuffer, std::uint64_t>> buffers;  // vertex batches with their sizes
+    std::size_t buffers_used = 0;                              // also the number of the next batch
+    std::vector<std::shared_ptr<CompositeSlot>> slots;
+    std::size_t slots_used = 0;  // also the number of the next slot
+    std::size_t rebuilt = 0;
+  };
+  // A textured draw ready to record: its bindings (a slot of its own for an image, a kept one for a composite)
+  // and its four vertices in `batch` from `base_vertex` on.
+  struct PreparedTextured {
+    std::shared_ptr<CompositeSlot> slot;
+    GpuBuffer vertices;  // an image's own vertices
+    WGPUBuffer batch = nullptr;
+    std::int32_t base_vertex = 0;
+
+    [[nodiscard]] bool ready() const { return slot != nullptr; }
+  };
+  // Brings the slot's bindings up to date with the draw, building what changed; returns how many parts it built.
+  std::size_t update_slot(WGPUQueue queue, CompositeSlot& slot, const TexturedDraw& draw, bool offscreen);
+  struct PreparedTexturedSet {
+    std::vector<PreparedTextured> draws;
+    GpuBuffer transient_batch;  // a batch the cache does not keep
+  };
+  void prepare_composites(WGPUQueue queue, std::span<const TexturedDraw> draws, bool offscreen,
+                          PreparedTexturedSet& prepared);
+  void prune_composite_caches();
+  void trim_composite_caches();
   enum class DrawKind : std::uint8_t { Effect, Solid, Text, Textured };
   struct DrawEntry {
     float z;
     DrawKind kind;
     std::size_t index;
   };
-  [[nodiscard]] std::vector<PreparedTextured> prepare_textured(WGPUQueue queue, std::span<const TexturedDraw> draws,
-                                                               bool offscreen);
+  [[nodiscard]] PreparedTexturedSet prepare_textured(WGPUQueue queue, std::span<const TexturedDraw> draws,
+                                                     bool offscreen);
   struct PreparedText {
     std::vector<PooledTarget> pages;
     std::vector<GpuBindGroup> page_groups;
@@ -412,7 +459,12 @@ class PassManager {
   std::unordered_map<std::uint64_t, std::weak_ptr<const void>> derived_images_;
   std::unordered_set<std::uint64_t> pending_uploads_;
   std::vector<ShadowInstance> pending_shadows_;
-  std::unordered_map<std::uint64_t, std::pair<GpuTexture, GpuTextureView>> external_textures_;
+  struct ExternalTexture {
+    GpuTexture texture;
+    GpuTextureView view;
+  };
+  std::unordered_map<std::uint64_t, std::shared_ptr<const ExternalTexture>> external_textures_;
+  std::array<CompositeCache, 2> composite_caches_;  // direct, offscreen
   std::array<float, 2> logical_scale_{1, 1};
   std::array<float, 2> scroll_offset_{0, 0};
 };

@@ -52,6 +52,7 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   const WGPUCommandBuffer handle = commands_buffer.get();
   wgpuQueueSubmit(context_.queue(), 1, &handle);
   geometry.release(*pool_);
+  pass_manager_->end_frame_upkeep();
   image_cache_->trim();
   return {};
 }

@@ -1091,6 +1091,40 @@ TEST_F(GpuTest, CompositesTakeRoundedClipsAndDevicePlacement) {
   EXPECT_EQ(pixel(layer, 10, 10), (Rgba{0, 0, 0, 0}));
 }
 
+TEST_F(GpuTest, CompositeResourcesAreKeptAndRebuiltOnlyWhereTheirInputsChange) {
+  constexpr std::uint64_t kKey = 44;
+  PassManager& manager = renderer().pass_manager();
+  manager.set_external_texture(kKey, solid_texture(device(), context().queue(), 2, {0, 255, 0, 255}));
+  CompositeTexture left;
+  left.z = 1;
+  left.rect = {0, 0, 8, 8};
+  left.texture_id = kKey;
+  CompositeTexture right = left;
+  right.rect = {8, 0, 8, 8};
+  (void)draw_and_read({left, right}, 16);
+  EXPECT_GT(manager.composite_cache(true).rebuilt, 0u);
+  EXPECT_EQ(manager.composite_cache(true).slots, 2u);
+  EXPECT_EQ(manager.composite_cache(true).buffers, 1u);
+  // The same frame again: everything reused, drawn from one batch at two base vertices.
+  const RgbaImage again = draw_and_read({left, right}, 16);
+  EXPECT_EQ(manager.composite_cache(true).rebuilt, 0u);
+  EXPECT_EQ(pixel(again, 4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(again, 12, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(again, 4, 12), (Rgba{0, 0, 0, 0}));
+  // A new opacity rebuilds that draw's parameters only.
+  left.opacity = 0.5f;
+  EXPECT_NEAR(pixel(draw_and_read({left, right}, 16), 4, 4)[1], 128, 2);
+  EXPECT_EQ(manager.composite_cache(true).rebuilt, 1u);
+  // A frame with fewer composites trims the slots it did not use.
+  (void)draw_and_read({left}, 16);
+  EXPECT_EQ(manager.composite_cache(true).slots, 1u);
+  // Once the texture it was made for is replaced, the slot goes at the next upkeep.
+  manager.set_external_texture(kKey, solid_texture(device(), context().queue(), 2, {0, 0, 255, 255}));
+  manager.end_frame_upkeep();
+  EXPECT_EQ(manager.composite_cache(true).slots, 0u);
+  EXPECT_EQ(pixel(draw_and_read({left, right}, 16), 12, 4), kBluePixel);
+}
+
 class RendererTest : public GpuTest {
  protected:
   void SetUp() override {
