@@ -1167,6 +1167,19 @@ TEST_F(RendererTest, ScrimsAndOverlaysDrawOverTheContent) {
   EXPECT_EQ(pixel(image, 28, 28), (Rgba{0, 255, 0, 255}));
 }
 
+TEST_F(RendererTest, ScrimsLeaveTheContentsScrollOffsetAlone) {
+  // Queue writes all land before the frame runs: a scrim writing the content's viewport block would take its
+  // scroll offset away from the content.
+  frame_renderer_->pass_manager().set_scroll_offset(8, 0);
+  Painter p(1.0f, 32, 32);
+  p.fill_rect({0, 0, 8, 8}, SolidBrush{kRed}, 1);
+  p.overlays.push_back({{0, 24, 8, 8}, {0, 1, 0, 1}});
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 12, 4), kRedPixel);                  // the content, scrolled
+  EXPECT_EQ(pixel(image, 4, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 4, 28), (Rgba{0, 255, 0, 255}));     // the overlay, not scrolled
+}
+
 TEST_F(RendererTest, CutOutScrimLeavesItsHoleUnchanged) {
   Painter p = painter();
   p.fill_rect({8, 8, 16, 16}, SolidBrush{kRed}, 2);
