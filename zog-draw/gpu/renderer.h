@@ -12,6 +12,7 @@
 
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/resource_pool.h"
@@ -65,6 +66,23 @@ class Renderer {
   // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
+
+  // The image cache by resolved asset path or by a key of the caller's (a frame draws these on its own; the calls
+  // are for callers that keep textures of their own there).
+  std::size_t install_decoded_images() { return image_cache_.install_decoded(); }
+  [[nodiscard]] const CachedImage* lookup_image(const std::filesystem::path& path) {
+    return image_cache_.lookup(resolve_asset_path(path).string());
+  }
+  bool request_image(const std::filesystem::path& path) { return image_cache_.request(resolve_asset_path(path)); }
+  void insert_image(const std::string& key, GpuTexture texture, std::uint32_t width, std::uint32_t height,
+                    std::uint64_t bytes) {
+    image_cache_.insert(key, std::move(texture), width, height, bytes);
+  }
+  [[nodiscard]] WGPUTexture image_texture(const std::string& key) const { return image_cache_.texture(key); }
+  // Registers a texture that layer draws and external-texture commands name by `key`, replacing an older one.
+  void set_external_texture(std::uint64_t key, GpuTexture texture) {
+    pass_manager_->set_external_texture(key, std::move(texture));
+  }
 
   // Whether images or masks asked for while encoding the last frame have been decoded and show from the next
   // frame on: the caller should draw one more.

@@ -1214,6 +1214,8 @@ TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
   };
   // First frame: neither is decoded; the image is absent and the mask is the transparent placeholder.
   const RgbaImage first = render(frame());
+  EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
+  EXPECT_FALSE(frame_renderer_->request_image(kImages / "quad.png"));  // already on its way
   EXPECT_EQ(pixel(first, 4, 4), kBluePixel);
   EXPECT_EQ(pixel(first, 20, 20), kBluePixel);
   EXPECT_EQ(wgpuTextureGetWidth(frame_renderer_->pass_manager().external_texture(kMask)), 1u);
@@ -1225,6 +1227,8 @@ TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
   EXPECT_EQ(pixel(second, 12, 4), kBluePixel);
   EXPECT_EQ(pixel(second, 20, 20), kRedPixel);
   EXPECT_EQ(pixel(second, 28, 20), kBluePixel);
+  ASSERT_NE(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
+  EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png")->width, 4u);
 }
 
 TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
