@@ -169,30 +169,20 @@ WGPUVertexAttribute attribute(WGPUVertexFormat format, std::uint64_t offset, std
   return out;
 }
 
-SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool gamma, bool depth_write) {
-  SolidFamily family;
-  family.viewport_layout = uniform_layout(device, "solid-vp-bgl", sizeof(ViewportUniform));
-  family.z_layout = uniform_layout(device, "solid-z-bgl", 4);
-  const GpuShaderModule module = create_shader(device, "solid-shader", shader_source(ShaderProgram::Solid, gamma));
-  const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
-  const GpuPipelineLayout layout = create_pipeline_layout(device, "solid-pipeline-layout", layouts);
-  const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
-                              attribute(WGPUVertexFormat_Float32x4, 8, 1),
-                              attribute(WGPUVertexFormat_Float32, 24, 2)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 28;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
-  const WGPUDepthStencilState depth = depth_state(depth_write);
-  family.pipeline = create_pipeline(device, {"solid-pipeline", module.get(), layout.get(), &vertices, format,
-                                             &kPremultipliedOver, &depth});
-  return family;
+// One vertex buffer of `stride` bytes with the attributes given.
+WGPUVertexBufferLayout vertex_layout(std::span<const WGPUVertexAttribute> attributes, std::uint64_t stride,
+                                     WGPUVertexStepMode mode) {
+  WGPUVertexBufferLayout layout{};
+  layout.stepMode = mode;
+  layout.arrayStride = stride;
+  layout.attributeCount = attributes.size();
+  layout.attributes = attributes.data();
+  return layout;
 }
 
-// The solid program drawn straight onto the surface target (scrims and overlays), without the z-ordered depth of
-// the unified pass; `depth` is the scrim stencil's state when there is one.
-SolidFamily build_screen_solid(WGPUDevice device, WGPUTextureFormat format, bool gamma, std::string_view name,
+// The solid program under the labels of `name`: the unified pass's solids with their depth state, and scrims and
+// overlays straight onto the surface target, with the scrim stencil's state where there is one.
+SolidFamily build_solid_program(WGPUDevice device, WGPUTextureFormat format, bool gamma, std::string_view name,
                                const WGPUBlendState* blend, const WGPUDepthStencilState* depth,
                                WGPUColorWriteMask write_mask) {
   SolidFamily family;
@@ -205,15 +195,19 @@ SolidFamily build_screen_solid(WGPUDevice device, WGPUTextureFormat format, bool
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x4, 8, 1),
                               attribute(WGPUVertexFormat_Float32, 24, 2)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 28;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 28, WGPUVertexStepMode_Vertex);
   PipelineRecipe recipe{"", module.get(), layout.get(), &vertices, format, blend, depth, write_mask};
   const std::string label = base + "-pipeline";
   recipe.label = label;
   family.pipeline = create_pipeline(device, recipe);
+  return family;
+}
+
+SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool gamma, bool depth_write) {
+  const WGPUDepthStencilState depth = depth_state(depth_write);
+  SolidFamily family =
+      build_solid_program(device, format, gamma, "solid", &kPremultipliedOver, &depth, WGPUColorWriteMask_All);
+  family.z_layout = uniform_layout(device, "solid-z-bgl", 4);
   return family;
 }
 
@@ -258,11 +252,8 @@ SolidFamily build_shadow_composite(WGPUDevice device, WGPUTextureFormat format) 
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-composite-pipeline-layout", layouts);
   const auto attributes = shadow_instance_attributes();
-  WGPUVertexBufferLayout instances{};
-  instances.stepMode = WGPUVertexStepMode_Instance;
-  instances.arrayStride = sizeof(ShadowInstance);
-  instances.attributeCount = attributes.size();
-  instances.attributes = attributes.data();
+  const WGPUVertexBufferLayout instances =
+      vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
   const WGPUDepthStencilState depth = depth_state(false);
   family.pipeline = create_pipeline(device, {"shadow-composite-pipeline", module.get(), layout.get(), &instances,
                                              format, &kReplace, &depth});
@@ -300,11 +291,7 @@ TexturedFamily build_backdrop_blur(WGPUDevice device, WGPUTextureFormat format) 
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.texture_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "backdrop-blur-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0), attribute(WGPUVertexFormat_Float32, 8, 1)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 12;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 12, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(false);
   family.pipeline = create_pipeline(device, {"backdrop-blur-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kReplace, &depth});
@@ -319,11 +306,8 @@ SolidFamily build_shadow_family(WGPUDevice device, WGPUTextureFormat format, boo
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-pipeline-layout", layouts);
   const auto attributes = shadow_instance_attributes();
-  WGPUVertexBufferLayout instances{};
-  instances.stepMode = WGPUVertexStepMode_Instance;
-  instances.arrayStride = sizeof(ShadowInstance);
-  instances.attributeCount = attributes.size();
-  instances.attributes = attributes.data();
+  const WGPUVertexBufferLayout instances =
+      vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
   const WGPUDepthStencilState depth = depth_state(false);
   family.pipeline = create_pipeline(device, {"shadow-pipeline", module.get(), layout.get(), &instances, format,
                                              &kPremultipliedOver, &depth});
@@ -343,11 +327,7 @@ TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bo
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x2, 8, 1),
                               attribute(WGPUVertexFormat_Float32x4, 16, 2)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 32;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 32, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
   family.pipeline = create_pipeline(device, {"text-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kPremultipliedOver, &depth});
@@ -369,11 +349,7 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   const GpuPipelineLayout layout = create_pipeline_layout(device, "image-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x2, 8, 1)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 16;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 16, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
   family.pipeline = create_pipeline(device, {"image-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kPremultipliedOver, family.depth_tested ? &depth : nullptr});
@@ -529,16 +505,16 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
     manager->blit_pipeline_ = create_pipeline(
         device, {"blit-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
-  manager->overlay_ = build_screen_solid(device, surface_format, flags.surface, "overlay-solid", &kPremultipliedOver,
+  manager->overlay_ = build_solid_program(device, surface_format, flags.surface, "overlay-solid", &kPremultipliedOver,
                                         nullptr, WGPUColorWriteMask_All);
-  manager->scrim_ = build_screen_solid(device, surface_format, flags.surface, "scrim-solid", &kPremultipliedOver,
+  manager->scrim_ = build_solid_program(device, surface_format, flags.surface, "scrim-solid", &kPremultipliedOver,
                                       nullptr, WGPUColorWriteMask_All);
   {
     const WGPUDepthStencilState mask = scrim_stencil_state(true);
-    manager->scrim_stencil_mask_ = build_screen_solid(device, surface_format, flags.surface, "scrim-stencil-mask",
+    manager->scrim_stencil_mask_ = build_solid_program(device, surface_format, flags.surface, "scrim-stencil-mask",
                                                       &kReplace, &mask, WGPUColorWriteMask_None);
     const WGPUDepthStencilState test = scrim_stencil_state(false);
-    manager->scrim_stencil_ = build_screen_solid(device, surface_format, flags.surface, "scrim-stencil",
+    manager->scrim_stencil_ = build_solid_program(device, surface_format, flags.surface, "scrim-stencil",
                                                  &kPremultipliedOver, &test, WGPUColorWriteMask_All);
   }
   {
@@ -562,8 +538,8 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
     };
     manager->smaa_edge_pipeline_ = build("smaa-edge-pipeline", "smaa-edge-layout", manager->smaa_edge_layout_.get(),
                                          "fs_edges", WGPUTextureFormat_RGBA8Unorm);
-    manager->smaa_blend_pipeline_ = build("smaa-blend-pipeline", "smaa-blend-layout",
-                                          manager->smaa_blend_layout_.get(), "fs_weights", WGPUTextureFormat_RGBA8Unorm);
+    manager->smaa_blend_pipeline_ = build("smaa-blend-pipeline", "smaa-blend-layout", manager->smaa_blend_layout_.get(),
+                                          "fs_weights", WGPUTextureFormat_RGBA8Unorm);
     manager->smaa_resolve_pipeline_ = build("smaa-resolve-pipeline", "smaa-resolve-layout",
                                             manager->smaa_resolve_layout_.get(), "fs_resolve", surface_format);
   }
