@@ -390,6 +390,26 @@ void draw_full_target(WGPUCommandEncoder encoder, std::string_view label, WGPUTe
   wgpuRenderPassEncoderEnd(pass.get());
 }
 
+GpuBindGroup texture_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                           std::span<const WGPUBindGroupEntry> entries) {
+  WGPUBindGroupDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.layout = layout;
+  descriptor.entryCount = entries.size();
+  descriptor.entries = entries.data();
+  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
+}
+
+WGPUBindGroupEntry view_entry(std::uint32_t binding, WGPUTextureView view) {
+  return {nullptr, binding, nullptr, 0, 0, nullptr, view};
+}
+WGPUBindGroupEntry sampler_binding(std::uint32_t binding, WGPUSampler sampler) {
+  return {nullptr, binding, nullptr, 0, 0, sampler, nullptr};
+}
+WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
+  return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
+}
+
 float positive_finite_or_one(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
 
 bool apply_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
@@ -589,15 +609,8 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
 }
 
 void PassManager::blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUTextureView target) {
-  const std::array<WGPUBindGroupEntry, 2> entries{
-      WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, source},
-      WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, blit_sampler_.get(), nullptr}};
-  WGPUBindGroupDescriptor group_descriptor{};
-  group_descriptor.label = wgpu_string("blit-bg");
-  group_descriptor.layout = blit_layout_.get();
-  group_descriptor.entryCount = entries.size();
-  group_descriptor.entries = entries.data();
-  const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+  const std::array entries{view_entry(0, source), sampler_binding(1, blit_sampler_.get())};
+  const GpuBindGroup group = texture_group(device_, "blit-bg", blit_layout_.get(), entries);
   draw_full_target(encoder, "blit-pass", target, blit_pipeline_.get(), group.get());
 }
 
@@ -759,29 +772,16 @@ void PassManager::smaa_resolve(WGPUCommandEncoder encoder, WGPUQueue queue, WGPU
   const float h = static_cast<float>(std::max<std::uint32_t>(target.height, 1));
   const float params[4] = {1 / w, 1 / h, 0, 0};
   wgpuQueueWriteBuffer(queue, smaa_params_.get(), 0, params, sizeof params);
-  const auto group = [&](const char* label, WGPUBindGroupLayout layout, std::span<const WGPUBindGroupEntry> entries) {
-    WGPUBindGroupDescriptor descriptor{};
-    descriptor.label = wgpu_string(label);
-    descriptor.layout = layout;
-    descriptor.entryCount = entries.size();
-    descriptor.entries = entries.data();
-    return GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
-  };
-  const auto texture = [](std::uint32_t binding, WGPUTextureView view) {
-    return WGPUBindGroupEntry{nullptr, binding, nullptr, 0, 0, nullptr, view};
-  };
-  const auto sampler = [&](std::uint32_t binding) {
-    return WGPUBindGroupEntry{nullptr, binding, nullptr, 0, 0, smaa_sampler_.get(), nullptr};
-  };
-  const auto uniform = [&](std::uint32_t binding) {
-    return WGPUBindGroupEntry{nullptr, binding, smaa_params_.get(), 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
-  };
-  const std::array edge_entries{texture(0, source), sampler(1), uniform(2)};
-  const std::array blend_entries{texture(0, edges), sampler(1), uniform(2)};
-  const std::array resolve_entries{texture(0, source), sampler(1), texture(2, weights), sampler(3), uniform(4)};
-  const GpuBindGroup edge_group = group("smaa-edge-bg", smaa_edge_layout_.get(), edge_entries);
-  const GpuBindGroup blend_group = group("smaa-blend-bg", smaa_blend_layout_.get(), blend_entries);
-  const GpuBindGroup resolve_group = group("smaa-resolve-bg", smaa_resolve_layout_.get(), resolve_entries);
+  const WGPUSampler sampler = smaa_sampler_.get();
+  const WGPUBuffer params_buffer = smaa_params_.get();
+  const std::array edge_entries{view_entry(0, source), sampler_binding(1, sampler), buffer_entry(2, params_buffer)};
+  const std::array blend_entries{view_entry(0, edges), sampler_binding(1, sampler), buffer_entry(2, params_buffer)};
+  const std::array resolve_entries{view_entry(0, source), sampler_binding(1, sampler), view_entry(2, weights),
+                                   sampler_binding(3, sampler), buffer_entry(4, params_buffer)};
+  const GpuBindGroup edge_group = texture_group(device_, "smaa-edge-bg", smaa_edge_layout_.get(), edge_entries);
+  const GpuBindGroup blend_group = texture_group(device_, "smaa-blend-bg", smaa_blend_layout_.get(), blend_entries);
+  const GpuBindGroup resolve_group =
+      texture_group(device_, "smaa-resolve-bg", smaa_resolve_layout_.get(), resolve_entries);
   draw_full_target(encoder, "smaa-edge-pass", edges, smaa_edge_pipeline_.get(), edge_group.get());
   draw_full_target(encoder, "smaa-blend-pass", weights, smaa_blend_pipeline_.get(), blend_group.get());
   draw_full_target(encoder, "smaa-resolve-pass", target.view, smaa_resolve_pipeline_.get(), resolve_group.get());
@@ -924,15 +924,8 @@ std::size_t PassManager::update_slot(WGPUQueue queue, CompositeSlot& slot, const
   }
   const bool same_source = !slot.source.owner_before(draw.source) && !draw.source.owner_before(slot.source);
   if (!slot.texture_group || slot.view != draw.view || !same_source) {
-    const std::array<WGPUBindGroupEntry, 2> entries{
-        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, draw.view},
-        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, family.sampler.get(), nullptr}};
-    WGPUBindGroupDescriptor descriptor{};
-    descriptor.label = wgpu_string("image-tex-bg");
-    descriptor.layout = family.texture_layout.get();
-    descriptor.entryCount = entries.size();
-    descriptor.entries = entries.data();
-    slot.texture_group = GpuBindGroup(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    const std::array entries{view_entry(0, draw.view), sampler_binding(1, family.sampler.get())};
+    slot.texture_group = texture_group(device_, "image-tex-bg", family.texture_layout.get(), entries);
     slot.view = draw.view;
     slot.source = draw.source;
     ++built;
@@ -1082,15 +1075,8 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
                                                   WGPUTextureUsage_RenderAttachment});
     const std::uint32_t rows = packing.rows_used[page];
     if (rows > 0) write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, rows);
-    const std::array<WGPUBindGroupEntry, 2> entries{
-        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, atlas.view.get()},
-        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, family.sampler.get(), nullptr}};
-    WGPUBindGroupDescriptor descriptor{};
-    descriptor.label = wgpu_string("text-mask-bgl");
-    descriptor.layout = family.texture_layout.get();
-    descriptor.entryCount = entries.size();
-    descriptor.entries = entries.data();
-    prepared.page_groups.emplace_back(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    const std::array entries{view_entry(0, atlas.view.get()), sampler_binding(1, family.sampler.get())};
+    prepared.page_groups.push_back(texture_group(device_, "text-mask-bgl", family.texture_layout.get(), entries));
     prepared.pages.push_back(std::move(atlas));
   };
   std::uint32_t filling = 0;
@@ -1311,26 +1297,6 @@ GpuBuffer pass_uniform(WGPUDevice device, WGPUQueue queue, const char* label, co
   GpuBuffer buffer = create_buffer(device, label, size, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
   wgpuQueueWriteBuffer(queue, buffer.get(), 0, data, size);
   return buffer;
-}
-
-GpuBindGroup texture_group(WGPUDevice device, const char* label, WGPUBindGroupLayout layout,
-                           std::span<const WGPUBindGroupEntry> entries) {
-  WGPUBindGroupDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.layout = layout;
-  descriptor.entryCount = entries.size();
-  descriptor.entries = entries.data();
-  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
-}
-
-WGPUBindGroupEntry view_entry(std::uint32_t binding, WGPUTextureView view) {
-  return {nullptr, binding, nullptr, 0, 0, nullptr, view};
-}
-WGPUBindGroupEntry sampler_binding(std::uint32_t binding, WGPUSampler sampler) {
-  return {nullptr, binding, nullptr, 0, 0, sampler, nullptr};
-}
-WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
-  return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
 }
 
 }  // namespace
@@ -1657,13 +1623,9 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     PooledTarget copy = snapshot();
     const GpuBindGroup vp = uniform_group(device_, "shadow-composite-vp-bg-offscreen",
                                           shadow_composite_.viewport_layout.get(), viewport_uniform_.get());
-    const WGPUBindGroupEntry entry{nullptr, 0, nullptr, 0, 0, nullptr, copy.view.get()};
-    WGPUBindGroupDescriptor group_descriptor{};
-    group_descriptor.label = wgpu_string("shadow-composite-dst-bg");
-    group_descriptor.layout = shadow_composite_.z_layout.get();
-    group_descriptor.entryCount = 1;
-    group_descriptor.entries = &entry;
-    const GpuBindGroup destination(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+    const WGPUBindGroupEntry entry = view_entry(0, copy.view.get());
+    const GpuBindGroup destination =
+        texture_group(device_, "shadow-composite-dst-bg", shadow_composite_.z_layout.get(), {&entry, 1});
     const GpuRenderPass pass = begin("unified-offscreen-shadow-composite-pass", false);
     wgpuRenderPassEncoderSetPipeline(pass.get(), shadow_composite_.pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, vp.get(), 0, nullptr);
@@ -1701,15 +1663,9 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     next = end;
   }
   {
-    const std::array<WGPUBindGroupEntry, 2> group_entries{
-        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, offscreen_target.view.get()},
-        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, compositor_sampler_.get(), nullptr}};
-    WGPUBindGroupDescriptor group_descriptor{};
-    group_descriptor.label = wgpu_string("compositor-bg");
-    group_descriptor.layout = compositor_layout_.get();
-    group_descriptor.entryCount = group_entries.size();
-    group_descriptor.entries = group_entries.data();
-    const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+    const std::array group_entries{view_entry(0, offscreen_target.view.get()),
+                                   sampler_binding(1, compositor_sampler_.get())};
+    const GpuBindGroup group = texture_group(device_, "compositor-bg", compositor_layout_.get(), group_entries);
     color.view = target.view;
     color.loadOp = WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("composite-pass");

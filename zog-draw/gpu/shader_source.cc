@@ -14,6 +14,7 @@ extern const std::string_view kWgslCompositor;
 extern const std::string_view kWgslBlit;
 extern const std::string_view kWgslSmaa;
 extern const std::string_view kWgslFullTarget;
+extern const std::string_view kWgslPlacement;
 extern const std::string_view kWgslShadowComposite;
 extern const std::string_view kWgslShadowBlur;
 extern const std::string_view kWgslColorFilter;
@@ -25,10 +26,10 @@ extern const std::string_view kWgslMaskComposite;
 namespace {
 
 constexpr std::array kPrograms{
-    ShaderProgramInfo{ShaderProgram::Solid, "solid", true},
-    ShaderProgramInfo{ShaderProgram::Text, "text", true},
-    ShaderProgramInfo{ShaderProgram::Image, "image", true},
-    ShaderProgramInfo{ShaderProgram::Shadow, "shadow", true},
+    ShaderProgramInfo{ShaderProgram::Solid, "solid", true, false, true},
+    ShaderProgramInfo{ShaderProgram::Text, "text", true, false, true},
+    ShaderProgramInfo{ShaderProgram::Image, "image", true, false, true},
+    ShaderProgramInfo{ShaderProgram::Shadow, "shadow", true, false, true},
     ShaderProgramInfo{ShaderProgram::Compositor, "compositor", true},
     ShaderProgramInfo{ShaderProgram::Blit, "blit", false},
     ShaderProgramInfo{ShaderProgram::Smaa, "smaa", false, true},
@@ -36,7 +37,7 @@ constexpr std::array kPrograms{
     ShaderProgramInfo{ShaderProgram::ShadowBlur, "shadow_blur", false, true},
     ShaderProgramInfo{ShaderProgram::ColorFilter, "color_filter", true, true},
     ShaderProgramInfo{ShaderProgram::DropShadowFilter, "drop_shadow_filter", true, true},
-    ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false},
+    ShaderProgramInfo{ShaderProgram::BackdropBlur, "backdrop_blur", false, false, true},
     ShaderProgramInfo{ShaderProgram::MaskFilter, "mask_filter", false, true},
     ShaderProgramInfo{ShaderProgram::MaskComposite, "mask_composite", false, true},
 };
@@ -96,7 +97,9 @@ std::string shader_source(ShaderProgram program, bool gamma_blend) {
   if (program == ShaderProgram::ShadowComposite) {
     // The shadow program's vertex stage and coverage functions, without its fragment stage.
     const std::string_view shadow = shader_program_text(ShaderProgram::Shadow);
-    std::string source(shadow.substr(0, shadow.rfind("@fragment")));
+    std::string source(kWgslPlacement);
+    source += '\n';
+    source += shadow.substr(0, shadow.rfind("@fragment"));
     source += text;
     return source;
   }
@@ -105,6 +108,10 @@ std::string shader_source(ShaderProgram program, bool gamma_blend) {
     std::string body;
     if (info.full_target) {
       body = kWgslFullTarget;
+      body += '\n';
+    }
+    if (info.placed) {
+      body = kWgslPlacement;
       body += '\n';
     }
     body += text;

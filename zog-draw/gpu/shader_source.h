@@ -30,6 +30,7 @@ struct ShaderProgramInfo {
   std::string_view name;  // the .wgsl file's stem
   bool uses_prelude;      // compiled behind compose_shader_source
   bool full_target = false;  // its fragment stages follow the shared full-target vertex stage "vs_full"
+  bool placed = false;       // it follows the shared viewport block and depth function
 };
 
 // Every program, with whether it is compiled behind the prelude.

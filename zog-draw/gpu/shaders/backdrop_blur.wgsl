@@ -1,11 +1,4 @@
 // Draws a captured backdrop back inside a quad, blurred with a 9 x 9 Gaussian when the radius is positive.
-struct ViewportUniform {
-  scale: vec2<f32>,
-  translate: vec2<f32>,
-  scroll_offset: vec2<f32>,
-  _pad: vec2<f32>,
-};
-
 struct BackdropParams {
   texel: vec2<f32>,
   viewport_size: vec2<f32>,
@@ -14,7 +7,6 @@ struct BackdropParams {
   _pad: vec2<f32>,
 };
 
-@group(0) @binding(0) var<uniform> viewport: ViewportUniform;
 @group(1) @binding(0) var backdrop: texture_2d<f32>;
 @group(1) @binding(1) var backdrop_sampler: sampler;
 @group(1) @binding(2) var<uniform> params: BackdropParams;
@@ -29,15 +21,10 @@ struct VertexOutput {
   @location(0) uv: vec2<f32>,
 };
 
-fn depth_from_z(z: f32) -> f32 {
-  return (-clamp(z, -1000000.0, 1000000.0) / 1000000.0) * 0.5 + 0.5;
-}
-
 @vertex
 fn vs_main(input: VertexInput) -> VertexOutput {
   var output: VertexOutput;
-  let clip = (input.position + viewport.scroll_offset) * viewport.scale + viewport.translate;
-  output.position = vec4<f32>(clip, depth_from_z(input.z_index), 1.0);
+  output.position = place(input.position, input.z_index);
   output.uv = (input.position + viewport.scroll_offset) * params.logical / params.viewport_size;
   return output;
 }
