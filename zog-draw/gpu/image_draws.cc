@@ -80,7 +80,7 @@ std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float
                                                  const PassManager& textures) {
   std::vector<TexturedDraw> draws;
   if (!has_textured_commands(commands)) return draws;
-  const float s = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+  const float s = sanitized_scale(scale);
   const auto composite = [&](std::uint64_t key) -> std::optional<TexturedDraw> {
     const WGPUTextureView view = textures.external_view(key);
     if (view == nullptr) return std::nullopt;

@@ -410,8 +410,6 @@ WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
   return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
 }
 
-float positive_finite_or_one(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
-
 bool apply_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
   if (!clip) return true;
   const auto scissor = scissor_from_rect(clip->x, clip->y, clip->width, clip->height, target.width, target.height);
@@ -755,7 +753,7 @@ void PassManager::draw_cut_out_scrim(WGPUCommandEncoder encoder, WGPUQueue queue
 }
 
 float PassManager::logical_scale() const {
-  return std::max(positive_finite_or_one(logical_scale_[0]) * positive_finite_or_one(logical_scale_[1]), 0.0001f);
+  return std::max(sanitized_scale(logical_scale_[0]) * sanitized_scale(logical_scale_[1]), 0.0001f);
 }
 
 void PassManager::write_screen_viewport(WGPUQueue queue, const FrameTarget& target) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct GammaFlags {
 };
 
 [[nodiscard]] bool is_float_format(WGPUTextureFormat format);
+
+// A scale or zoom as the renderer uses it: the value when it is positive and finite, else 1.
+[[nodiscard]] inline float sanitized_scale(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
 
 // The flags for a surface format S and offscreen format O. With the high-dynamic-range option the offscreen flag is
 // true and the surface flag true unless S is sRGB; without it an sRGB or float S gives false/false, otherwise the

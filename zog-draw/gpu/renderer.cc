@@ -67,7 +67,7 @@ std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShap
   if (std::ranges::none_of(commands, [](const DrawCmd& c) { return std::holds_alternative<DrawText>(c); })) {
     return runs;
   }
-  const float s = std::isfinite(scale_factor) && scale_factor > 0 ? scale_factor : 1.0f;
+  const float s = sanitized_scale(scale_factor);
   for (const ScopedDraw& item : sort_commands_by_z(commands)) {
     const auto* text = std::get_if<DrawText>(&commands[item.index]);
     if (text == nullptr) continue;
@@ -122,7 +122,7 @@ Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface
       image_cache_(device, queue) {}
 
 void Renderer::set_scale_factor(float scale) {
-  const float s = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+  const float s = sanitized_scale(scale);
   if (std::fabs(scale_factor_ - s) > 1.1920929e-7f) clear_layer_caches();
   scale_factor_ = s;
 }
