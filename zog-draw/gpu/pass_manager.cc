@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -127,23 +129,26 @@ struct PipelineRecipe {
   WGPUTextureFormat target = WGPUTextureFormat_Undefined;
   const WGPUBlendState* blend = &kPremultipliedOver;
   const WGPUDepthStencilState* depth = nullptr;
+  WGPUColorWriteMask write_mask = WGPUColorWriteMask_All;
+  std::string_view vertex_entry = "vs_main";
+  std::string_view fragment_entry = "fs_main";
 };
 
 GpuRenderPipeline create_pipeline(WGPUDevice device, const PipelineRecipe& recipe) {
   WGPUColorTargetState target{};
   target.format = recipe.target;
   target.blend = recipe.blend;
-  target.writeMask = WGPUColorWriteMask_All;
+  target.writeMask = recipe.write_mask;
   WGPUFragmentState fragment{};
   fragment.module = recipe.module;
-  fragment.entryPoint = wgpu_string("fs_main");
+  fragment.entryPoint = wgpu_string(recipe.fragment_entry);
   fragment.targetCount = 1;
   fragment.targets = &target;
   WGPURenderPipelineDescriptor descriptor{};
   descriptor.label = wgpu_string(recipe.label);
   descriptor.layout = recipe.layout;
   descriptor.vertex.module = recipe.module;
-  descriptor.vertex.entryPoint = wgpu_string("vs_main");
+  descriptor.vertex.entryPoint = wgpu_string(recipe.vertex_entry);
   descriptor.vertex.bufferCount = recipe.vertex_buffer ? 1 : 0;
   descriptor.vertex.buffers = recipe.vertex_buffer;
   descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
@@ -164,24 +169,132 @@ WGPUVertexAttribute attribute(WGPUVertexFormat format, std::uint64_t offset, std
   return out;
 }
 
-SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool gamma, bool depth_write) {
+// One vertex buffer of `stride` bytes with the attributes given.
+WGPUVertexBufferLayout vertex_layout(std::span<const WGPUVertexAttribute> attributes, std::uint64_t stride,
+                                     WGPUVertexStepMode mode) {
+  WGPUVertexBufferLayout layout{};
+  layout.stepMode = mode;
+  layout.arrayStride = stride;
+  layout.attributeCount = attributes.size();
+  layout.attributes = attributes.data();
+  return layout;
+}
+
+// The solid program under the labels of `name`: the unified pass's solids with their depth state, and scrims and
+// overlays straight onto the surface target, with the scrim stencil's state where there is one.
+SolidFamily build_solid_program(WGPUDevice device, WGPUTextureFormat format, bool gamma, std::string_view name,
+                               const WGPUBlendState* blend, const WGPUDepthStencilState* depth,
+                               WGPUColorWriteMask write_mask) {
   SolidFamily family;
-  family.viewport_layout = uniform_layout(device, "solid-vp-bgl", sizeof(ViewportUniform));
-  family.z_layout = uniform_layout(device, "solid-z-bgl", 4);
-  const GpuShaderModule module = create_shader(device, "solid-shader", shader_source(ShaderProgram::Solid, gamma));
+  const std::string base(name);
+  family.viewport_layout = uniform_layout(device, base + "-vp-bgl", sizeof(ViewportUniform));
+  const GpuShaderModule module =
+      create_shader(device, base + "-shader", shader_source(ShaderProgram::Solid, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
-  const GpuPipelineLayout layout = create_pipeline_layout(device, "solid-pipeline-layout", layouts);
+  const GpuPipelineLayout layout = create_pipeline_layout(device, base + "-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x4, 8, 1),
                               attribute(WGPUVertexFormat_Float32, 24, 2)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 28;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 28, WGPUVertexStepMode_Vertex);
+  PipelineRecipe recipe{"", module.get(), layout.get(), &vertices, format, blend, depth, write_mask};
+  const std::string label = base + "-pipeline";
+  recipe.label = label;
+  family.pipeline = create_pipeline(device, recipe);
+  return family;
+}
+
+SolidFamily build_solid_family(WGPUDevice device, WGPUTextureFormat format, bool gamma, bool depth_write) {
   const WGPUDepthStencilState depth = depth_state(depth_write);
-  family.pipeline = create_pipeline(device, {"solid-pipeline", module.get(), layout.get(), &vertices, format,
-                                             &kPremultipliedOver, &depth});
+  SolidFamily family =
+      build_solid_program(device, format, gamma, "solid", &kPremultipliedOver, &depth, WGPUColorWriteMask_All);
+  family.z_layout = uniform_layout(device, "solid-z-bgl", 4);
+  return family;
+}
+
+WGPUDepthStencilState scrim_stencil_state(bool mask) {
+  WGPUDepthStencilState state{};
+  state.format = WGPUTextureFormat_Depth24PlusStencil8;
+  state.depthWriteEnabled = WGPUOptionalBool_False;
+  state.depthCompare = WGPUCompareFunction_Always;
+  const WGPUStencilFaceState face =
+      mask ? WGPUStencilFaceState{WGPUCompareFunction_Always, WGPUStencilOperation_Replace,
+                                  WGPUStencilOperation_Replace, WGPUStencilOperation_Replace}
+           : WGPUStencilFaceState{WGPUCompareFunction_Equal, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
+                                  WGPUStencilOperation_Keep};
+  state.stencilFront = face;
+  state.stencilBack = face;
+  state.stencilReadMask = 0xFF;
+  state.stencilWriteMask = mask ? 0xFF : 0;
+  return state;
+}
+
+WGPUBindGroupLayoutEntry unfilterable_texture_entry(std::uint32_t binding) {
+  WGPUBindGroupLayoutEntry entry = texture_entry(binding);
+  entry.texture.sampleType = WGPUTextureSampleType_UnfilterableFloat;
+  return entry;
+}
+
+std::array<WGPUVertexAttribute, 7> shadow_instance_attributes() {
+  return {attribute(WGPUVertexFormat_Float32x2, 0, 0),  attribute(WGPUVertexFormat_Float32x2, 8, 1),
+          attribute(WGPUVertexFormat_Float32x4, 16, 2), attribute(WGPUVertexFormat_Float32x4, 32, 3),
+          attribute(WGPUVertexFormat_Float32x2, 48, 4), attribute(WGPUVertexFormat_Float32x2, 56, 5),
+          attribute(WGPUVertexFormat_Float32x4, 64, 6)};
+}
+
+// Box shadows composited by hand in sRGB space over a copy of the offscreen target.
+SolidFamily build_shadow_composite(WGPUDevice device, WGPUTextureFormat format) {
+  SolidFamily family;
+  family.viewport_layout = uniform_layout(device, "shadow-composite-vp-bgl", sizeof(ViewportUniform));
+  const WGPUBindGroupLayoutEntry destination = unfilterable_texture_entry(0);
+  family.z_layout = create_layout(device, "shadow-composite-dst-bgl", {&destination, 1});
+  const GpuShaderModule module = create_shader(device, "shadow-instance-composite-shader",
+                                               shader_source(ShaderProgram::ShadowComposite, false));
+  const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.z_layout.get()};
+  const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-composite-pipeline-layout", layouts);
+  const auto attributes = shadow_instance_attributes();
+  const WGPUVertexBufferLayout instances =
+      vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
+  const WGPUDepthStencilState depth = depth_state(false);
+  family.pipeline = create_pipeline(device, {"shadow-composite-pipeline", module.get(), layout.get(), &instances,
+                                             format, &kReplace, &depth});
+  return family;
+}
+
+// A full-target filter program with one bind group of `entries`.
+TexturedFamily build_filter(WGPUDevice device, WGPUTextureFormat format, std::string_view name,
+                            ShaderProgram program, bool gamma, std::span<const WGPUBindGroupLayoutEntry> entries,
+                            WGPUFilterMode filter, std::string_view layout_label) {
+  TexturedFamily family;
+  const std::string base(name);
+  family.texture_layout = create_layout(device, layout_label, entries);
+  family.sampler = create_sampler(device, base + "-sampler", filter);
+  const GpuShaderModule module = create_shader(device, base + "-shader", shader_source(program, gamma));
+  const WGPUBindGroupLayout layouts[] = {family.texture_layout.get()};
+  const GpuPipelineLayout layout = create_pipeline_layout(device, base + "-pipeline-layout", layouts);
+  const std::string label = base + "-pipeline";
+  PipelineRecipe recipe{label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr};
+  recipe.vertex_entry = "vs_full";
+  family.pipeline = create_pipeline(device, recipe);
+  family.depth_tested = false;
+  return family;
+}
+
+TexturedFamily build_backdrop_blur(WGPUDevice device, WGPUTextureFormat format) {
+  TexturedFamily family;
+  family.viewport_layout = uniform_layout(device, "backdrop-blur-vp-bgl", sizeof(ViewportUniform));
+  const std::array entries{texture_entry(0), sampler_entry(1),
+                           uniform_entry(2, 32, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment)};
+  family.texture_layout = create_layout(device, "backdrop-blur-bgl", entries);
+  family.sampler = create_sampler(device, "backdrop-blur-sampler", WGPUFilterMode_Linear);
+  const GpuShaderModule module =
+      create_shader(device, "backdrop-blur-shader", shader_source(ShaderProgram::BackdropBlur, false));
+  const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get(), family.texture_layout.get()};
+  const GpuPipelineLayout layout = create_pipeline_layout(device, "backdrop-blur-pipeline-layout", layouts);
+  const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0), attribute(WGPUVertexFormat_Float32, 8, 1)};
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 12, WGPUVertexStepMode_Vertex);
+  const WGPUDepthStencilState depth = depth_state(false);
+  family.pipeline = create_pipeline(device, {"backdrop-blur-pipeline", module.get(), layout.get(), &vertices, format,
+                                             &kReplace, &depth});
   return family;
 }
 
@@ -192,15 +305,9 @@ SolidFamily build_shadow_family(WGPUDevice device, WGPUTextureFormat format, boo
       create_shader(device, "shadow-instance-shader", shader_source(ShaderProgram::Shadow, gamma));
   const WGPUBindGroupLayout layouts[] = {family.viewport_layout.get()};
   const GpuPipelineLayout layout = create_pipeline_layout(device, "shadow-pipeline-layout", layouts);
-  const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0), attribute(WGPUVertexFormat_Float32x2, 8, 1),
-                              attribute(WGPUVertexFormat_Float32x4, 16, 2), attribute(WGPUVertexFormat_Float32x4, 32, 3),
-                              attribute(WGPUVertexFormat_Float32x2, 48, 4), attribute(WGPUVertexFormat_Float32x2, 56, 5),
-                              attribute(WGPUVertexFormat_Float32x4, 64, 6)};
-  WGPUVertexBufferLayout instances{};
-  instances.stepMode = WGPUVertexStepMode_Instance;
-  instances.arrayStride = sizeof(ShadowInstance);
-  instances.attributeCount = attributes.size();
-  instances.attributes = attributes.data();
+  const auto attributes = shadow_instance_attributes();
+  const WGPUVertexBufferLayout instances =
+      vertex_layout(attributes, sizeof(ShadowInstance), WGPUVertexStepMode_Instance);
   const WGPUDepthStencilState depth = depth_state(false);
   family.pipeline = create_pipeline(device, {"shadow-pipeline", module.get(), layout.get(), &instances, format,
                                              &kPremultipliedOver, &depth});
@@ -220,11 +327,7 @@ TexturedFamily build_text_family(WGPUDevice device, WGPUTextureFormat format, bo
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x2, 8, 1),
                               attribute(WGPUVertexFormat_Float32x4, 16, 2)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 32;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 32, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
   family.pipeline = create_pipeline(device, {"text-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kPremultipliedOver, &depth});
@@ -246,11 +349,7 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   const GpuPipelineLayout layout = create_pipeline_layout(device, "image-pipeline-layout", layouts);
   const std::array attributes{attribute(WGPUVertexFormat_Float32x2, 0, 0),
                               attribute(WGPUVertexFormat_Float32x2, 8, 1)};
-  WGPUVertexBufferLayout vertices{};
-  vertices.stepMode = WGPUVertexStepMode_Vertex;
-  vertices.arrayStride = 16;
-  vertices.attributeCount = attributes.size();
-  vertices.attributes = attributes.data();
+  const WGPUVertexBufferLayout vertices = vertex_layout(attributes, 16, WGPUVertexStepMode_Vertex);
   const WGPUDepthStencilState depth = depth_state(true);
   family.pipeline = create_pipeline(device, {"image-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kPremultipliedOver, family.depth_tested ? &depth : nullptr});
@@ -271,7 +370,45 @@ GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGr
   return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
 }
 
-float positive_finite_or_one(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
+// One full-target triangle into `view`, cleared to transparent black first, with one bind group at group 0.
+void draw_full_target(WGPUCommandEncoder encoder, std::string_view label, WGPUTextureView view,
+                      WGPURenderPipeline pipeline, WGPUBindGroup group) {
+  WGPURenderPassColorAttachment color{};
+  color.view = view;
+  color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = {0, 0, 0, 0};
+  WGPURenderPassDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &color;
+  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderSetPipeline(pass.get(), pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group, 0, nullptr);
+  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
+  wgpuRenderPassEncoderEnd(pass.get());
+}
+
+GpuBindGroup texture_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                           std::span<const WGPUBindGroupEntry> entries) {
+  WGPUBindGroupDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.layout = layout;
+  descriptor.entryCount = entries.size();
+  descriptor.entries = entries.data();
+  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
+}
+
+WGPUBindGroupEntry view_entry(std::uint32_t binding, WGPUTextureView view) {
+  return {nullptr, binding, nullptr, 0, 0, nullptr, view};
+}
+WGPUBindGroupEntry sampler_binding(std::uint32_t binding, WGPUSampler sampler) {
+  return {nullptr, binding, nullptr, 0, 0, sampler, nullptr};
+}
+WGPUBindGroupEntry buffer_entry(std::uint32_t binding, WGPUBuffer buffer) {
+  return {nullptr, binding, buffer, 0, WGPU_WHOLE_SIZE, nullptr, nullptr};
+}
 
 bool apply_scissor(WGPURenderPassEncoder pass, const ClipEntry& clip, const FrameTarget& target) {
   if (!clip) return true;
@@ -386,6 +523,73 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
     manager->blit_pipeline_ = create_pipeline(
         device, {"blit-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace, nullptr});
   }
+  manager->overlay_ = build_solid_program(device, surface_format, flags.surface, "overlay-solid", &kPremultipliedOver,
+                                        nullptr, WGPUColorWriteMask_All);
+  manager->scrim_ = build_solid_program(device, surface_format, flags.surface, "scrim-solid", &kPremultipliedOver,
+                                      nullptr, WGPUColorWriteMask_All);
+  {
+    const WGPUDepthStencilState mask = scrim_stencil_state(true);
+    manager->scrim_stencil_mask_ = build_solid_program(device, surface_format, flags.surface, "scrim-stencil-mask",
+                                                      &kReplace, &mask, WGPUColorWriteMask_None);
+    const WGPUDepthStencilState test = scrim_stencil_state(false);
+    manager->scrim_stencil_ = build_solid_program(device, surface_format, flags.surface, "scrim-stencil",
+                                                 &kPremultipliedOver, &test, WGPUColorWriteMask_All);
+  }
+  {
+    const WGPUShaderStage fragment = WGPUShaderStage_Fragment;
+    const std::array edge_entries{texture_entry(0), sampler_entry(1), uniform_entry(2, 16, fragment)};
+    manager->smaa_edge_layout_ = create_layout(device, "smaa-edge-bgl", edge_entries);
+    manager->smaa_blend_layout_ = create_layout(device, "smaa-blend-bgl", edge_entries);
+    const std::array resolve_entries{texture_entry(0), sampler_entry(1), texture_entry(2), sampler_entry(3),
+                                     uniform_entry(4, 16, fragment)};
+    manager->smaa_resolve_layout_ = create_layout(device, "smaa-resolve-bgl", resolve_entries);
+    manager->smaa_sampler_ = create_sampler(device, "smaa-nearest-sampler", WGPUFilterMode_Nearest);
+    const GpuShaderModule module = create_shader(device, "smaa-shader", shader_source(ShaderProgram::Smaa, false));
+    const auto build = [&](const char* label, const char* layout_label, WGPUBindGroupLayout group_layout,
+                           const char* entry, WGPUTextureFormat format) {
+      const WGPUBindGroupLayout layouts[] = {group_layout};
+      const GpuPipelineLayout layout = create_pipeline_layout(device, layout_label, layouts);
+      PipelineRecipe recipe{label, module.get(), layout.get(), nullptr, format, &kReplace, nullptr};
+      recipe.vertex_entry = "vs_full";
+      recipe.fragment_entry = entry;
+      return create_pipeline(device, recipe);
+    };
+    manager->smaa_edge_pipeline_ = build("smaa-edge-pipeline", "smaa-edge-layout", manager->smaa_edge_layout_.get(),
+                                         "fs_edges", WGPUTextureFormat_RGBA8Unorm);
+    manager->smaa_blend_pipeline_ = build("smaa-blend-pipeline", "smaa-blend-layout", manager->smaa_blend_layout_.get(),
+                                          "fs_weights", WGPUTextureFormat_RGBA8Unorm);
+    manager->smaa_resolve_pipeline_ = build("smaa-resolve-pipeline", "smaa-resolve-layout",
+                                            manager->smaa_resolve_layout_.get(), "fs_resolve", surface_format);
+  }
+  manager->shadow_composite_ = build_shadow_composite(device, offscreen_format);
+  {
+    const WGPUShaderStage fragment = WGPUShaderStage_Fragment;
+    const std::array blur{texture_entry(0), sampler_entry(1), uniform_entry(2, 32, fragment)};
+    manager->shadow_blur_ = build_filter(device, surface_format, "shadow-blur", ShaderProgram::ShadowBlur, false, blur,
+                                         WGPUFilterMode_Linear, "shadow-blur-bgl");
+    const std::array colour{texture_entry(0), sampler_entry(1), uniform_entry(2, 80, fragment)};
+    manager->color_filter_ = build_filter(device, surface_format, "color-filter", ShaderProgram::ColorFilter,
+                                          flags.surface, colour, WGPUFilterMode_Nearest, "color-filter-layout");
+    const std::array drop{texture_entry(0), texture_entry(1), sampler_entry(2), uniform_entry(3, 32, fragment)};
+    manager->drop_shadow_filter_ =
+        build_filter(device, surface_format, "drop-shadow-filter", ShaderProgram::DropShadowFilter, flags.surface,
+                     drop, WGPUFilterMode_Linear, "drop-shadow-filter-layout");
+  }
+  {
+    const std::array entries{texture_entry(0), texture_entry(1), sampler_entry(2),
+                             uniform_entry(3, sizeof(MaskParams), WGPUShaderStage_Fragment)};
+    manager->mask_filter_ = build_filter(device, surface_format, "mask-filter", ShaderProgram::MaskFilter, false,
+                                         entries, WGPUFilterMode_Linear, "mask-filter-layout");
+    const GpuShaderModule module =
+        create_shader(device, "mask-composite-shader", shader_source(ShaderProgram::MaskComposite, false));
+    const WGPUBindGroupLayout layouts[] = {manager->mask_filter_.texture_layout.get()};
+    const GpuPipelineLayout layout = create_pipeline_layout(device, "mask-filter-pipeline-layout", layouts);
+    PipelineRecipe recipe{"mask-composite-pipeline", module.get(), layout.get(), nullptr, surface_format, &kReplace,
+                          nullptr};
+    recipe.vertex_entry = "vs_full";
+    manager->mask_composite_pipeline_ = create_pipeline(device, recipe);
+  }
+  manager->backdrop_blur_ = build_backdrop_blur(device, offscreen_format);
   manager->shadow_ = {build_shadow_family(device, offscreen_format, flags.offscreen),
                       build_shadow_family(device, surface_format, flags.surface)};
   manager->text_ = {build_text_family(device, surface_format, flags.surface),
@@ -396,33 +600,189 @@ std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureF
   const WGPUBufferUsage uniform_usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
   manager->viewport_uniform_ = create_buffer(device, "viewport-uniform", sizeof(ViewportUniform), uniform_usage);
   manager->z_index_uniform_ = create_buffer(device, "z-index-uniform", 4, uniform_usage);
+  manager->smaa_params_ = create_buffer(device, "smaa-params", 16, uniform_usage);
+  manager->screen_viewport_uniform_ =
+      create_buffer(device, "screen-viewport-uniform", sizeof(ViewportUniform), uniform_usage);
   return manager;
 }
 
 void PassManager::blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUTextureView target) {
-  const std::array<WGPUBindGroupEntry, 2> entries{
-      WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, source},
-      WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, blit_sampler_.get(), nullptr}};
-  WGPUBindGroupDescriptor group_descriptor{};
-  group_descriptor.label = wgpu_string("blit-bg");
-  group_descriptor.layout = blit_layout_.get();
-  group_descriptor.entryCount = entries.size();
-  group_descriptor.entries = entries.data();
-  const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+  const std::array entries{view_entry(0, source), sampler_binding(1, blit_sampler_.get())};
+  const GpuBindGroup group = texture_group(device_, "blit-bg", blit_layout_.get(), entries);
+  draw_full_target(encoder, "blit-pass", target, blit_pipeline_.get(), group.get());
+}
+
+ScreenMesh quad_mesh(const PaintRect& rect, const PaintColor& color, float depth) {
+  ScreenMesh mesh;
+  const auto vertex = [&](float x, float y) {
+    return ScreenVertex{x, y, {color.r, color.g, color.b, color.a}, depth};
+  };
+  mesh.vertices = {vertex(rect.x, rect.y), vertex(rect.x + rect.width, rect.y),
+                   vertex(rect.x + rect.width, rect.y + rect.height), vertex(rect.x, rect.y + rect.height)};
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+ScreenMesh scrim_hole_fan(const RoundedRect& hole, const PaintColor& color, float depth) {
+  const auto [x, y, w, h] = hole.rect;
+  ScreenMesh mesh;
+  const auto vertex = [&](float px, float py) {
+    return ScreenVertex{px, py, {color.r, color.g, color.b, color.a}, depth};
+  };
+  mesh.vertices.push_back(vertex(x + w / 2, y + h / 2));
+  constexpr float kPi = 3.14159265358979f;
+  const auto radius = [&](float r) { return std::min({r, w / 2, h / 2}); };
+  struct Corner {
+    float r;
+    float cx;
+    float cy;
+    float start;
+    float corner_x;
+    float corner_y;
+  };
+  const float tl = radius(hole.radii[0]);
+  const float tr = radius(hole.radii[1]);
+  const float br = radius(hole.radii[2]);
+  const float bl = radius(hole.radii[3]);
+  const std::array<Corner, 4> corners{Corner{tl, x + tl, y + tl, kPi / 2, x, y},
+                                      Corner{bl, x + bl, y + h - bl, kPi, x, y + h},
+                                      Corner{br, x + w - br, y + h - br, 3 * kPi / 2, x + w, y + h},
+                                      Corner{tr, x + w - tr, y + tr, 0, x + w, y}};
+  for (const Corner& corner : corners) {
+    if (!(corner.r > 0)) {
+      mesh.vertices.push_back(vertex(corner.corner_x, corner.corner_y));
+      continue;
+    }
+    for (int i = 0; i <= 32; ++i) {
+      const float theta = corner.start + static_cast<float>(i) / 32 * (kPi / 2);
+      mesh.vertices.push_back(
+          vertex(corner.cx + corner.r * std::cos(theta), corner.cy - corner.r * std::sin(theta)));
+    }
+  }
+  const auto n = static_cast<std::uint16_t>(mesh.vertices.size());
+  for (std::uint16_t j = 1; j + 1 < n; ++j) {
+    mesh.indices.insert(mesh.indices.end(), {0, j, static_cast<std::uint16_t>(j + 1)});
+  }
+  if (n > 2) mesh.indices.insert(mesh.indices.end(), {0, static_cast<std::uint16_t>(n - 1), 1});
+  if (mesh.indices.size() % 2 != 0) mesh.indices.push_back(mesh.indices.back());
+  return mesh;
+}
+
+void PassManager::draw_screen_mesh(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                                   const ScreenMesh& mesh, const ScreenPass& pass) {
+  const std::uint64_t vertex_bytes = mesh.vertices.size() * sizeof(ScreenVertex);
+  const std::uint64_t index_bytes = mesh.indices.size() * sizeof(std::uint16_t);
+  const GpuBuffer vertices =
+      create_buffer(device_, pass.vertex_label, vertex_bytes, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, vertices.get(), 0, mesh.vertices.data(), vertex_bytes);
+  const GpuBuffer indices =
+      create_buffer(device_, pass.index_label, index_bytes, WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, indices.get(), 0, mesh.indices.data(), index_bytes);
+  const GpuBindGroup group = uniform_group(device_, pass.group_label, pass.family->viewport_layout.get(),
+                                           screen_viewport_uniform_.get());
   WGPURenderPassColorAttachment color{};
-  color.view = target;
+  color.view = target.view;
   color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-  color.loadOp = WGPULoadOp_Clear;
+  color.loadOp = WGPULoadOp_Load;
   color.storeOp = WGPUStoreOp_Store;
-  WGPURenderPassDescriptor pass_descriptor{};
-  pass_descriptor.label = wgpu_string("blit-pass");
-  pass_descriptor.colorAttachmentCount = 1;
-  pass_descriptor.colorAttachments = &color;
-  const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-  wgpuRenderPassEncoderSetPipeline(pass.get(), blit_pipeline_.get());
-  wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, group.get(), 0, nullptr);
-  wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
-  wgpuRenderPassEncoderEnd(pass.get());
+  WGPURenderPassDepthStencilAttachment stencil{};
+  stencil.view = pass.stencil;
+  stencil.depthReadOnly = true;
+  stencil.stencilLoadOp = pass.clear_stencil ? WGPULoadOp_Clear : WGPULoadOp_Load;
+  stencil.stencilStoreOp = WGPUStoreOp_Store;
+  stencil.stencilClearValue = 0;
+  WGPURenderPassDescriptor descriptor{};
+  descriptor.label = wgpu_string(pass.pass_label);
+  descriptor.colorAttachmentCount = 1;
+  descriptor.colorAttachments = &color;
+  descriptor.depthStencilAttachment = pass.stencil ? &stencil : nullptr;
+  const GpuRenderPass render(wgpuCommandEncoderBeginRenderPass(encoder, &descriptor));
+  wgpuRenderPassEncoderSetPipeline(render.get(), pass.family->pipeline.get());
+  if (pass.stencil) wgpuRenderPassEncoderSetStencilReference(render.get(), pass.reference);
+  wgpuRenderPassEncoderSetBindGroup(render.get(), 0, group.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetVertexBuffer(render.get(), 0, vertices.get(), 0, WGPU_WHOLE_SIZE);
+  wgpuRenderPassEncoderSetIndexBuffer(render.get(), indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+  wgpuRenderPassEncoderDrawIndexed(render.get(), static_cast<std::uint32_t>(mesh.indices.size()), 1, 0, 0, 0);
+  wgpuRenderPassEncoderEnd(render.get());
+}
+
+namespace {
+
+// Floors a scrim's or overlay's size at 0; none when nothing would be drawn.
+std::optional<PaintRect> drawable(const PaintRect& rect) {
+  const PaintRect out{rect.x, rect.y, std::max(rect.width, 0.0f), std::max(rect.height, 0.0f)};
+  if (!(out.width > 0) || !(out.height > 0)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+void PassManager::draw_plain_quad(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                                  const PaintRect& rect, const PaintColor& color, float depth,
+                                  const ScreenPass& pass) {
+  const auto area = drawable(rect);
+  if (!area) return;
+  write_screen_viewport(queue, target);
+  draw_screen_mesh(encoder, queue, target, quad_mesh(*area, color, depth), pass);
+}
+
+void PassManager::draw_overlay(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                               const PaintRect& rect, const PaintColor& color) {
+  draw_plain_quad(encoder, queue, target, rect, color, 0.0f,
+                  {"overlay-rect-pass", "overlay-rect-vbuf", "overlay-rect-ibuf", "overlay-vp-bg", &overlay_});
+}
+
+void PassManager::draw_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                             const PaintRect& rect, const PaintColor& color) {
+  draw_plain_quad(encoder, queue, target, rect, color, 0.5f,
+                  {"scrim-rect-pass", "scrim-rect-vbuf", "scrim-rect-ibuf", "scrim-vp-bg", &scrim_});
+}
+
+void PassManager::draw_cut_out_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                                     WGPUTextureView stencil, const RoundedRect& hole, const PaintColor& color) {
+  write_screen_viewport(queue, target);
+  draw_screen_mesh(encoder, queue, target, scrim_hole_fan(hole, color, 0.5f),
+                   {"scrim-stencil-mask-pass", "scrim-hole-vbuf", "scrim-hole-ibuf", "scrim-stencil-vp-bg",
+                    &scrim_stencil_mask_, stencil, 1, true});
+  // The whole target in layout pixels: the viewport scales layout pixels up by the logical scale.
+  const float t = logical_scale();
+  const PaintRect full{0, 0, static_cast<float>(target.width) / t, static_cast<float>(target.height) / t};
+  draw_screen_mesh(encoder, queue, target, quad_mesh(full, color, 0.5f),
+                   {"scrim-stencil-pass", "scrim-fullscreen-vbuf", "scrim-fullscreen-ibuf",
+                    "scrim-stencil-vp-bg-scrim", &scrim_stencil_, stencil, 0, false});
+}
+
+float PassManager::logical_scale() const {
+  return std::max(sanitized_scale(logical_scale_[0]) * sanitized_scale(logical_scale_[1]), 0.0001f);
+}
+
+void PassManager::write_screen_viewport(WGPUQueue queue, const FrameTarget& target) {
+  const float t = logical_scale();
+  const float w = static_cast<float>(std::max<std::uint32_t>(target.width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(target.height, 1));
+  const ViewportUniform viewport{{2 / w * t, -2 / h * t}, {-1, 1}, {0, 0}, {0, 0}};
+  wgpuQueueWriteBuffer(queue, screen_viewport_uniform_.get(), 0, &viewport, sizeof viewport);
+}
+
+void PassManager::smaa_resolve(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                               WGPUTextureView edges, WGPUTextureView weights, const FrameTarget& target) {
+  const float w = static_cast<float>(std::max<std::uint32_t>(target.width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(target.height, 1));
+  const float params[4] = {1 / w, 1 / h, 0, 0};
+  wgpuQueueWriteBuffer(queue, smaa_params_.get(), 0, params, sizeof params);
+  const WGPUSampler sampler = smaa_sampler_.get();
+  const WGPUBuffer params_buffer = smaa_params_.get();
+  const std::array edge_entries{view_entry(0, source), sampler_binding(1, sampler), buffer_entry(2, params_buffer)};
+  const std::array blend_entries{view_entry(0, edges), sampler_binding(1, sampler), buffer_entry(2, params_buffer)};
+  const std::array resolve_entries{view_entry(0, source), sampler_binding(1, sampler), view_entry(2, weights),
+                                   sampler_binding(3, sampler), buffer_entry(4, params_buffer)};
+  const GpuBindGroup edge_group = texture_group(device_, "smaa-edge-bg", smaa_edge_layout_.get(), edge_entries);
+  const GpuBindGroup blend_group = texture_group(device_, "smaa-blend-bg", smaa_blend_layout_.get(), blend_entries);
+  const GpuBindGroup resolve_group =
+      texture_group(device_, "smaa-resolve-bg", smaa_resolve_layout_.get(), resolve_entries);
+  draw_full_target(encoder, "smaa-edge-pass", edges, smaa_edge_pipeline_.get(), edge_group.get());
+  draw_full_target(encoder, "smaa-blend-pass", weights, smaa_blend_pipeline_.get(), blend_group.get());
+  draw_full_target(encoder, "smaa-resolve-pass", target.view, smaa_resolve_pipeline_.get(), resolve_group.get());
 }
 
 void PassManager::register_image_texture(std::uint64_t id, GpuTexture texture, std::weak_ptr<const void> source) {
@@ -446,6 +806,7 @@ void PassManager::remove_image(std::uint64_t id) {
   image_textures_.erase(id);
   derived_images_.erase(id);
   pending_uploads_.erase(id);
+  prune_composite_caches();
 }
 
 void PassManager::purge_dropped_images() {
@@ -454,9 +815,209 @@ void PassManager::purge_dropped_images() {
     if (source.expired()) dropped.push_back(id);
   }
   for (const std::uint64_t id : dropped) remove_image(id);
+  prune_composite_caches();
 }
 
-void PassManager::end_frame_upkeep() { purge_dropped_images(); }
+void PassManager::end_frame_upkeep() {
+  purge_dropped_images();
+  trim_composite_caches();
+}
+
+void PassManager::prune_composite_caches() {
+  for (CompositeCache& cache : composite_caches_) {
+    std::erase_if(cache.slots, [](const auto& slot) { return slot->source.expired(); });
+  }
+}
+
+void PassManager::trim_composite_caches() {
+  for (CompositeCache& cache : composite_caches_) {
+    if (cache.slots.size() > cache.slots_used) cache.slots.resize(cache.slots_used);
+    if (cache.buffers.size() > cache.buffers_used) cache.buffers.resize(cache.buffers_used);
+    cache.slots_used = 0;
+    cache.buffers_used = 0;
+  }
+}
+
+PassManager::CompositeCacheStats PassManager::composite_cache(bool offscreen) const {
+  const CompositeCache& cache = composite_caches_[offscreen ? 1 : 0];
+  return {cache.buffers.size(), cache.slots.size(), cache.rebuilt};
+}
+
+void PassManager::set_external_texture(std::uint64_t key, GpuTexture texture) {
+  auto entry = std::make_shared<ExternalTexture>();
+  entry->view = default_view(texture.get());
+  entry->texture = std::move(texture);
+  external_textures_[key] = std::move(entry);
+}
+
+WGPUTextureView PassManager::external_view(std::uint64_t key) const {
+  const auto found = external_textures_.find(key);
+  return found == external_textures_.end() ? nullptr : found->second->view.get();
+}
+
+WGPUTexture PassManager::external_texture(std::uint64_t key) const {
+  const auto found = external_textures_.find(key);
+  return found == external_textures_.end() ? nullptr : found->second->texture.get();
+}
+
+std::weak_ptr<const void> PassManager::external_owner(std::uint64_t key) const {
+  const auto found = external_textures_.find(key);
+  if (found == external_textures_.end()) return {};
+  return std::shared_ptr<const void>(found->second);
+}
+
+void PassManager::forget_unnamed_external_textures() {
+  std::erase_if(external_textures_, [](const auto& entry) { return entry.first >= kUnnamedTextureKeys; });
+}
+
+ImageParams image_params(const TexturedDraw& draw) {
+  ImageParams params;
+  params.opacity = std::isfinite(draw.opacity) ? std::clamp(draw.opacity, 0.0f, 1.0f) : 1.0f;
+  params.premultiplied_input = draw.premultiplied ? 1.0f : 0.0f;
+  params.source_linear = draw.source_linear ? 1.0f : 0.0f;
+  if (const auto& clip = draw.rounded_clip) {
+    params.clip_enabled = 1;
+    const float rect[4] = {clip->rect.x, clip->rect.y, clip->rect.width, clip->rect.height};
+    std::copy_n(rect, 4, params.clip_rect);
+    std::copy_n(clip->radii.begin(), 4, params.clip_radii);
+  }
+  return params;
+}
+
+namespace {
+
+// The quad's four vertices: position, then texture coordinate.
+std::array<float, 16> quad_vertices(const TexturedDraw& draw) {
+  const auto& t = draw.tex_coords;
+  return {draw.corners[0].x, draw.corners[0].y, t[0], t[1], draw.corners[1].x, draw.corners[1].y, t[2], t[1],
+          draw.corners[2].x, draw.corners[2].y, t[2], t[3], draw.corners[3].x, draw.corners[3].y, t[0], t[3]};
+}
+
+constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+}  // namespace
+
+std::size_t PassManager::update_slot(WGPUQueue queue, CompositeSlot& slot, const TexturedDraw& draw,
+                                     bool offscreen) {
+  const TexturedFamily& family = image_[offscreen ? 1 : 0];
+  const bool composite = draw.kind == TexturedKind::Composite;
+  std::size_t built = 0;
+  if (!slot.indices) {
+    const std::string index_label =
+        composite ? "composite-indices" : std::string("image-ibuf-unified").append(offscreen ? "-offscreen" : "");
+    slot.indices = create_buffer(device_, index_label, sizeof kQuadIndices,
+                                 WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, slot.indices.get(), 0, kQuadIndices, sizeof kQuadIndices);
+    slot.z_buffer = create_buffer(device_, composite ? "composite-z" : "z-index-group-buffer", 4,
+                                  WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    slot.z_group = uniform_group(device_, composite ? "composite-z" : "z-index-bg-group", family.z_layout.get(),
+                                 slot.z_buffer.get());
+    slot.z = std::numeric_limits<float>::quiet_NaN();
+    ++built;
+  }
+  if (!(slot.z == draw.z)) {
+    slot.z = draw.z;
+    wgpuQueueWriteBuffer(queue, slot.z_buffer.get(), 0, &draw.z, 4);
+    ++built;
+  }
+  const bool same_source = !slot.source.owner_before(draw.source) && !draw.source.owner_before(slot.source);
+  if (!slot.texture_group || slot.view != draw.view || !same_source) {
+    const std::array entries{view_entry(0, draw.view), sampler_binding(1, family.sampler.get())};
+    slot.texture_group = texture_group(device_, "image-tex-bg", family.texture_layout.get(), entries);
+    slot.view = draw.view;
+    slot.source = draw.source;
+    ++built;
+  }
+  const ImageParams values = image_params(draw);
+  if (!slot.params || !(slot.values == values)) {
+    slot.params = create_buffer(device_, "image-params-buffer", sizeof values,
+                                WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, slot.params.get(), 0, &values, sizeof values);
+    slot.params_group = uniform_group(device_, "image-params-bg", family.params_layout.get(), slot.params.get());
+    slot.values = values;
+    ++built;
+  }
+  return built;
+}
+
+PassManager::PreparedTexturedSet PassManager::prepare_textured(WGPUQueue queue, std::span<const TexturedDraw> draws,
+                                                               bool offscreen) {
+  PreparedTexturedSet set;
+  set.draws.resize(draws.size());
+  const std::string_view suffix = offscreen ? "-offscreen" : "";
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const TexturedDraw& draw = draws[i];
+    if (draw.view == nullptr || draw.kind == TexturedKind::Composite) continue;
+    // Images and icon rasters: resources of their own for this call.
+    PreparedTextured& out = set.draws[i];
+    const std::array<float, 16> vertices = quad_vertices(draw);
+    out.vertices = create_buffer(device_, std::string("image-vbuf-unified").append(suffix), sizeof vertices,
+                                 WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    wgpuQueueWriteBuffer(queue, out.vertices.get(), 0, vertices.data(), sizeof vertices);
+    out.batch = out.vertices.get();
+    out.slot = std::make_shared<CompositeSlot>();
+    (void)update_slot(queue, *out.slot, draw, offscreen);
+  }
+  prepare_composites(queue, draws, offscreen, set);
+  return set;
+}
+
+void PassManager::prepare_composites(WGPUQueue queue, std::span<const TexturedDraw> draws, bool offscreen,
+                                     PreparedTexturedSet& prepared) {
+  constexpr std::size_t kKeptBatches = 8;
+  constexpr std::uint64_t kLargestKept = 262'144;
+  constexpr std::size_t kLargestSlotNumber = 255;
+  std::vector<std::size_t> composites;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    if (draws[i].kind == TexturedKind::Composite && draws[i].view != nullptr) composites.push_back(i);
+  }
+  CompositeCache& cache = composite_caches_[offscreen ? 1 : 0];
+  cache.rebuilt = 0;
+  if (composites.empty()) return;
+
+  // One vertex batch for the call: four vertices per draw, in a power-of-two buffer kept by the batch's number.
+  std::vector<float> vertices;
+  for (const std::size_t i : composites) {
+    const std::array<float, 16> quad = quad_vertices(draws[i]);
+    vertices.insert(vertices.end(), quad.begin(), quad.end());
+  }
+  const std::uint64_t bytes = vertices.size() * sizeof(float);
+  const std::uint64_t size = std::max<std::uint64_t>(std::bit_ceil(bytes), 4);
+  const std::size_t number = cache.buffers_used++;
+  WGPUBuffer batch = nullptr;
+  if (number < cache.buffers.size() && cache.buffers[number].second >= size) {
+    batch = cache.buffers[number].first.get();
+  } else {
+    GpuBuffer created =
+        create_buffer(device_, "composite-vertex-batch", size, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+    batch = created.get();
+    if (number < kKeptBatches && size <= kLargestKept && number <= cache.buffers.size()) {
+      if (number == cache.buffers.size()) cache.buffers.emplace_back();
+      cache.buffers[number] = {std::move(created), size};
+    } else {
+      prepared.transient_batch = std::move(created);
+    }
+  }
+  wgpuQueueWriteBuffer(queue, batch, 0, vertices.data(), bytes);
+
+  const bool keep = size <= kLargestKept;
+  for (std::size_t position = 0; position < composites.size(); ++position) {
+    const std::size_t slot_number = cache.slots_used++;
+    std::shared_ptr<CompositeSlot> slot;
+    if (keep && slot_number < cache.slots.size()) {
+      slot = cache.slots[slot_number];
+      if (slot.use_count() > 2) morva::base::invariant_failed("composite resources still borrowed at frame boundary");
+    } else {
+      slot = std::make_shared<CompositeSlot>();
+      if (keep && slot_number == cache.slots.size() && slot_number <= kLargestSlotNumber) cache.slots.push_back(slot);
+    }
+    cache.rebuilt += update_slot(queue, *slot, draws[composites[position]], offscreen);
+    PreparedTextured& out = prepared.draws[composites[position]];
+    out.slot = std::move(slot);
+    out.batch = batch;
+    out.base_vertex = static_cast<std::int32_t>(4 * position);
+  }
+}
 
 void PassManager::ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height) {
   if (depth_target_ && depth_target_->request.width == width && depth_target_->request.height == height) return;
@@ -481,7 +1042,7 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     std::size_t batch;
   };
   const std::vector<TextBatch> batches = group_text_batches(runs);
-  std::vector<std::unique_ptr<GlyphMask>> grey_masks;
+  std::vector<std::unique_ptr<GlyphMask>> converted_masks;
   std::vector<Glyph> glyphs;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
   for (std::size_t b = 0; b < batches.size(); ++b) {
@@ -491,7 +1052,11 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
       for (const GpuGlyph& glyph : run->glyphs) {
         if (!glyph.mask || glyph.mask->width == 0 || glyph.mask->height == 0) continue;
         const GlyphMask* mask = glyph.mask.get();
-        if (grey) mask = grey_masks.emplace_back(std::make_unique<GlyphMask>(greyscale_mask(*mask))).get();
+        if (mask->is_16_bit()) {
+          mask = converted_masks.emplace_back(std::make_unique<GlyphMask>(narrow_mask(*mask, grey))).get();
+        } else if (grey) {
+          mask = converted_masks.emplace_back(std::make_unique<GlyphMask>(greyscale_mask(*mask))).get();
+        }
         glyphs.push_back({mask, &glyph, b});
         sizes.emplace_back(mask->width, mask->height);
       }
@@ -508,15 +1073,8 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
                                                   WGPUTextureUsage_RenderAttachment});
     const std::uint32_t rows = packing.rows_used[page];
     if (rows > 0) write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, rows);
-    const std::array<WGPUBindGroupEntry, 2> entries{
-        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, atlas.view.get()},
-        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, family.sampler.get(), nullptr}};
-    WGPUBindGroupDescriptor descriptor{};
-    descriptor.label = wgpu_string("text-mask-bgl");
-    descriptor.layout = family.texture_layout.get();
-    descriptor.entryCount = entries.size();
-    descriptor.entries = entries.data();
-    prepared.page_groups.emplace_back(wgpuDeviceCreateBindGroup(device_, &descriptor));
+    const std::array entries{view_entry(0, atlas.view.get()), sampler_binding(1, family.sampler.get())};
+    prepared.page_groups.push_back(texture_group(device_, "text-mask-bgl", family.texture_layout.get(), entries));
     prepared.pages.push_back(std::move(atlas));
   };
   std::uint32_t filling = 0;
@@ -612,56 +1170,75 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
   return prepared;
 }
 
-void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
-                             bool offscreen, const FrameTarget& target, WGPUBuffer shadows) {
-  const UnifiedGeometry& cpu = geometry.geometry;
-  const char* const vp_label = offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local";
-  const GpuBindGroup opaque_vp =
-      uniform_group(device_, vp_label, solid_[offscreen ? 0 : 1].viewport_layout.get(), viewport_uniform_.get());
-  const GpuBindGroup translucent_vp =
-      uniform_group(device_, vp_label, solid_[offscreen ? 2 : 3].viewport_layout.get(), viewport_uniform_.get());
-  const TexturedFamily& text_family = text_[offscreen ? 1 : 0];
-  const GpuBindGroup text_vp =
-      uniform_group(device_, "text-vp-bg", text_family.viewport_layout.get(), viewport_uniform_.get());
+std::vector<PassManager::DrawEntry> PassManager::sorted_entries(const UploadedGeometry& geometry,
+                                                                 const PreparedText& text,
+                                                                 std::span<const TexturedDraw> textured,
+                                                                 std::span<const PreparedTextured> prepared_textured,
+                                                                 std::span<const EffectGroup> effects) const {
+  // Effect groups first, then translucent solids, text, images and composites: a stable sort by z keeps that
+  // order among equal z.
+  std::vector<DrawEntry> entries;
+  for (std::size_t i = 0; i < effects.size(); ++i) entries.push_back({effects[i].z, DrawKind::Effect, i});
+  const auto& translucent = geometry.geometry.translucent_draws;
+  for (std::size_t i = 0; i < translucent.size(); ++i) {
+    entries.push_back({static_cast<float>(translucent[i].z), DrawKind::Solid, i});
+  }
+  for (std::size_t i = 0; i < text.draws.size(); ++i) entries.push_back({text.draws[i].z, DrawKind::Text, i});
+  for (const TexturedKind kind : {TexturedKind::Image, TexturedKind::Svg, TexturedKind::Composite}) {
+    for (std::size_t i = 0; i < textured.size(); ++i) {
+      if (textured[i].kind == kind && prepared_textured[i].ready()) {
+        entries.push_back({textured[i].z, DrawKind::Textured, i});
+      }
+    }
+  }
+  std::ranges::stable_sort(entries, {}, &DrawEntry::z);
+  return entries;
+}
 
-  // Opaque solids first: the depth test orders them, so one draw per stretch under one clip.
+void PassManager::draw_opaque(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, bool offscreen,
+                              const FrameTarget& target) {
+  // The depth test orders opaque solids, so one draw per stretch under one clip.
+  const GpuBindGroup group = uniform_group(device_, offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local",
+                                           solid_[offscreen ? 0 : 1].viewport_layout.get(), viewport_uniform_.get());
   wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 0 : 1].pipeline.get());
-  wgpuRenderPassEncoderSetBindGroup(pass, 0, opaque_vp.get(), 0, nullptr);
-  for (const OpaqueSegment& segment : cpu.opaque_segments) {
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, group.get(), 0, nullptr);
+  for (const OpaqueSegment& segment : geometry.geometry.opaque_segments) {
     if (segment.index_count == 0 || segment.batch >= geometry.opaque.size()) continue;
     if (!apply_scissor(pass, segment.clip, target)) continue;
     bind_batch(pass, geometry.opaque[segment.batch]);
     wgpuRenderPassEncoderDrawIndexed(pass, segment.index_count, 1, segment.first_index, 0, 0);
     reset_scissor(pass, segment.clip, target);
   }
+}
 
-  // Shadows over the opaque solids, testing depth without writing it.
-  if (shadows != nullptr) {
-    const SolidFamily& family = shadow_[offscreen ? 0 : 1];
-    const GpuBindGroup shadow_vp = uniform_group(device_, offscreen ? "shadow-vp-bg-offscreen" : "shadow-vp-bg-direct",
-                                                 family.viewport_layout.get(), viewport_uniform_.get());
-    wgpuRenderPassEncoderSetPipeline(pass, family.pipeline.get());
-    wgpuRenderPassEncoderSetBindGroup(pass, 0, shadow_vp.get(), 0, nullptr);
-    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, shadows, 0, WGPU_WHOLE_SIZE);
-    wgpuRenderPassEncoderDraw(pass, 6, static_cast<std::uint32_t>(pending_shadows_.size()), 0, 0);
-  }
+void PassManager::draw_shadows(WGPURenderPassEncoder pass, bool offscreen, WGPUBuffer shadows) {
+  // Over the opaque solids, testing depth without writing it.
+  const SolidFamily& family = shadow_[offscreen ? 0 : 1];
+  const GpuBindGroup shadow_vp = uniform_group(device_, offscreen ? "shadow-vp-bg-offscreen" : "shadow-vp-bg-direct",
+                                               family.viewport_layout.get(), viewport_uniform_.get());
+  wgpuRenderPassEncoderSetPipeline(pass, family.pipeline.get());
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, shadow_vp.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetVertexBuffer(pass, 0, shadows, 0, WGPU_WHOLE_SIZE);
+  wgpuRenderPassEncoderDraw(pass, 6, static_cast<std::uint32_t>(pending_shadows_.size()), 0, 0);
+}
 
-  // Then translucent solids and text by z; equal z keeps solids before text.
-  enum class Kind { Solid, Text };
-  struct Entry {
-    float z;
-    Kind kind;
-    std::size_t index;
-  };
-  std::vector<Entry> entries;
-  for (std::size_t i = 0; i < cpu.translucent_draws.size(); ++i) {
-    entries.push_back({static_cast<float>(cpu.translucent_draws[i].z), Kind::Solid, i});
-  }
-  for (std::size_t i = 0; i < text.draws.size(); ++i) entries.push_back({text.draws[i].z, Kind::Text, i});
-  std::ranges::stable_sort(entries, {}, &Entry::z);
-  for (const Entry& entry : entries) {
-    if (entry.kind == Kind::Solid) {
-      const TranslucentDraw& draw = cpu.translucent_draws[entry.index];
+void PassManager::draw_entries(WGPURenderPassEncoder pass, std::span<const DrawEntry> entries,
+                               const UploadedGeometry& geometry, const PreparedText& text,
+                               std::span<const TexturedDraw> textured,
+                               std::span<const PreparedTextured> prepared_textured, bool offscreen,
+                               const FrameTarget& target) {
+  const GpuBindGroup translucent_vp =
+      uniform_group(device_, offscreen ? "vp-bg-offscreen" : "vp-bg-direct-local",
+                    solid_[offscreen ? 2 : 3].viewport_layout.get(), viewport_uniform_.get());
+  const TexturedFamily& text_family = text_[offscreen ? 1 : 0];
+  const GpuBindGroup text_vp =
+      uniform_group(device_, "text-vp-bg", text_family.viewport_layout.get(), viewport_uniform_.get());
+  const TexturedFamily& image_family = image_[offscreen ? 1 : 0];
+  const GpuBindGroup image_vp =
+      uniform_group(device_, "image-vp-bg", image_family.viewport_layout.get(), viewport_uniform_.get());
+  for (const DrawEntry& entry : entries) {
+    if (entry.kind == DrawKind::Solid) {
+      const TranslucentDraw& draw = geometry.geometry.translucent_draws[entry.index];
       if (draw.index_count == 0 || draw.batch >= geometry.translucent.size()) continue;
       if (!apply_scissor(pass, draw.clip, target)) continue;
       wgpuRenderPassEncoderSetPipeline(pass, solid_[offscreen ? 2 : 3].pipeline.get());
@@ -669,7 +1246,21 @@ void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry&
       bind_batch(pass, geometry.translucent[draw.batch]);
       wgpuRenderPassEncoderDrawIndexed(pass, draw.index_count, 1, draw.first_index, 0, 0);
       reset_scissor(pass, draw.clip, target);
-    } else {
+    } else if (entry.kind == DrawKind::Textured) {
+      const ClipEntry& clip = textured[entry.index].clip;
+      if (!apply_scissor(pass, clip, target)) continue;
+      const PreparedTextured& draw = prepared_textured[entry.index];
+      const CompositeSlot& slot = *draw.slot;
+      wgpuRenderPassEncoderSetPipeline(pass, image_family.pipeline.get());
+      wgpuRenderPassEncoderSetBindGroup(pass, 0, image_vp.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 1, slot.z_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 2, slot.texture_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetBindGroup(pass, 3, slot.params_group.get(), 0, nullptr);
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, draw.batch, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderSetIndexBuffer(pass, slot.indices.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+      wgpuRenderPassEncoderDrawIndexed(pass, 6, 1, 0, draw.base_vertex, 0);
+      reset_scissor(pass, clip, target);
+    } else if (entry.kind == DrawKind::Text) {
       const TextDraw& draw = text.draws[entry.index];
       if (!apply_scissor(pass, draw.clip, target)) continue;
       wgpuRenderPassEncoderSetPipeline(pass, text_family.pipeline.get());
@@ -684,11 +1275,262 @@ void PassManager::draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry&
   }
 }
 
+FilterOutput PassManager::filter_pass(WGPUCommandEncoder encoder, const char* output_label, const char* pass_label,
+                                      WGPURenderPipeline pipeline, WGPUBindGroup group, std::uint32_t width,
+                                      std::uint32_t height) {
+  FilterOutput out;
+  out.texture = create_texture(device_, output_label,
+                               {surface_format_, width, height,
+                                WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment});
+  out.view = default_view(out.texture.get());
+  draw_full_target(encoder, pass_label, out.view.get(), pipeline, group);
+  return out;
+}
+
+namespace {
+
+// A small uniform buffer of its own for one pass: queue writes land before the frame's commands run, so passes
+// that share a buffer would all read its last contents.
+GpuBuffer pass_uniform(WGPUDevice device, WGPUQueue queue, const char* label, const void* data, std::size_t size) {
+  GpuBuffer buffer = create_buffer(device, label, size, WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, buffer.get(), 0, data, size);
+  return buffer;
+}
+
+}  // namespace
+
+FilterOutput PassManager::blur_filter(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                      std::uint32_t width, std::uint32_t height, float amount) {
+  const float w = static_cast<float>(std::max<std::uint32_t>(width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(height, 1));
+  const float sigma = amount * logical_scale();
+  const auto pass = [&](WGPUTextureView input, float dx, float dy, const char* output, const char* label) {
+    const float params[8] = {dx, dy, 1 / w, 1 / h, sigma, 0, 0, 0};
+    const GpuBuffer buffer = pass_uniform(device_, queue, "blur-pass-params", params, sizeof params);
+    const std::array entries{view_entry(0, input), sampler_binding(1, shadow_blur_.sampler.get()),
+                             buffer_entry(2, buffer.get())};
+    const GpuBindGroup group = texture_group(device_, "blur-pass-bg", shadow_blur_.texture_layout.get(), entries);
+    return filter_pass(encoder, output, label, shadow_blur_.pipeline.get(), group.get(), width, height);
+  };
+  const FilterOutput ping = pass(source, 1, 0, "filter-blur-ping", "filter-blur-horizontal");
+  return pass(ping.view.get(), 0, 1, "filter-blur-output", "filter-blur-vertical");
+}
+
+FilterOutput PassManager::colour_filter(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                        std::uint32_t width, std::uint32_t height, const ColorMatrixFilter& filter) {
+  const GpuBuffer buffer =
+      pass_uniform(device_, queue, "color-filter-params", filter.values.data(), sizeof filter.values);
+  const std::array entries{view_entry(0, source), sampler_binding(1, color_filter_.sampler.get()),
+                           buffer_entry(2, buffer.get())};
+  const GpuBindGroup group =
+      texture_group(device_, "color-filter-group", color_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, "color-filter-output", "color-filter-pass", color_filter_.pipeline.get(), group.get(),
+                     width, height);
+}
+
+FilterOutput PassManager::drop_shadow_filter(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                             std::uint32_t width, std::uint32_t height,
+                                             const DropShadowFilter& filter) {
+  std::optional<FilterOutput> blurred;
+  if (filter.blur > 0) blurred = blur_filter(encoder, queue, source, width, height, filter.blur);
+  const float s = logical_scale();
+  const float w = static_cast<float>(std::max<std::uint32_t>(width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(height, 1));
+  const auto channel = [&](int shift) { return static_cast<float>((filter.color >> shift) & 0xFF) / 255.0f; };
+  const float params[8] = {filter.offset.x * s / w, filter.offset.y * s / h, 0, 0,
+                           channel(0), channel(8), channel(16), channel(24)};
+  const GpuBuffer buffer = pass_uniform(device_, queue, "drop-shadow-filter-params", params, sizeof params);
+  const std::array entries{view_entry(0, source), view_entry(1, blurred ? blurred->view.get() : source),
+                           sampler_binding(2, drop_shadow_filter_.sampler.get()), buffer_entry(3, buffer.get())};
+  const GpuBindGroup group =
+      texture_group(device_, "drop-shadow-filter-group", drop_shadow_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, "drop-shadow-filter-output", "drop-shadow-filter-pass",
+                     drop_shadow_filter_.pipeline.get(), group.get(), width, height);
+}
+
+MaskParams mask_params(const MaskFilter& mask, Vec2 origin, Vec2 size, bool output_coverage) {
+  MaskParams params;
+  params.surface_origin[0] = origin.x;
+  params.surface_origin[1] = origin.y;
+  params.surface_size[0] = size.x;
+  params.surface_size[1] = size.y;
+  params.extra_flags[0] = output_coverage ? 1 : 0;
+  params.flags[0] = mask.luminance ? 1 : 0;
+  const auto rect = [](float* out, const PaintRect& r) {
+    out[0] = r.x;
+    out[1] = r.y;
+    out[2] = r.width;
+    out[3] = r.height;
+  };
+  if (!mask.placement) {
+    rect(params.paint_rect, mask.area);
+    rect(params.tile_rect, mask.area);
+    params.tile_step[0] = mask.area.width;
+    params.tile_step[1] = mask.area.height;
+    return params;
+  }
+  const MaskPlacement& placement = *mask.placement;
+  const Transform2D& m = placement.inverse_transform;
+  const float inverse_x[4] = {m.a, m.c, m.e, 0};
+  const float inverse_y[4] = {m.b, m.d, m.f, 0};
+  std::copy_n(inverse_x, 4, params.inverse_x);
+  std::copy_n(inverse_y, 4, params.inverse_y);
+  rect(params.paint_rect, placement.painting_rect);
+  rect(params.tile_rect, placement.tile_rect);
+  params.tile_step[0] = placement.tile_step.x;
+  params.tile_step[1] = placement.tile_step.y;
+  params.flags[1] = placement.repeat_x ? 1 : 0;
+  params.flags[2] = placement.repeat_y ? 1 : 0;
+  params.flags[3] = placement.flip_y ? 1 : 0;
+  return params;
+}
+
+morva::base::Result<FilterOutput> PassManager::mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                           WGPUTextureView source, std::uint32_t width,
+                                                           std::uint32_t height, const MaskFilter& mask) {
+  const WGPUTextureView mask_view = external_view(mask.texture_id);
+  if (mask_view == nullptr) return morva::base::fail("mask texture is not registered");
+  const float s = logical_scale();
+  const MaskParams params =
+      mask_params(mask, {0, 0}, {static_cast<float>(width) / s, static_cast<float>(height) / s}, false);
+  return masked(encoder, queue, source, mask_view, params, "mask-filter-output", "mask-filter-pass", width, height);
+}
+
+FilterOutput PassManager::masked(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                 WGPUTextureView mask, const MaskParams& params, const char* output_label,
+                                 const char* pass_label, std::uint32_t width, std::uint32_t height) {
+  const GpuBuffer buffer = pass_uniform(device_, queue, "mask-filter-params", &params, sizeof params);
+  const std::array entries{view_entry(0, source), view_entry(1, mask), sampler_binding(2, mask_filter_.sampler.get()),
+                           buffer_entry(3, buffer.get())};
+  const GpuBindGroup group = texture_group(device_, "mask-filter-group", mask_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, output_label, pass_label, mask_filter_.pipeline.get(), group.get(), width, height);
+}
+
+FilterOutput PassManager::composite_masks(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView accumulated,
+                                          WGPUTextureView next, std::uint32_t operation, const char* output_label,
+                                          std::uint32_t width, std::uint32_t height) {
+  std::array<std::uint32_t, 28> block{};  // the mask layout's 112 bytes; the operation first
+  block[0] = operation;
+  const GpuBuffer buffer = pass_uniform(device_, queue, "mask-composite-operation", block.data(), sizeof block);
+  const std::array entries{view_entry(0, accumulated), view_entry(1, next),
+                           sampler_binding(2, mask_filter_.sampler.get()), buffer_entry(3, buffer.get())};
+  const GpuBindGroup group =
+      texture_group(device_, "mask-composite-group", mask_filter_.texture_layout.get(), entries);
+  return filter_pass(encoder, output_label, "mask-compositor-pass", mask_composite_pipeline_.get(), group.get(),
+                     width, height);
+}
+
+morva::base::Result<FilterOutput> PassManager::mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                          WGPUTextureView source, std::uint32_t width,
+                                                          std::uint32_t height, const MaskStackFilter& stack,
+                                                          WGPUTextureView glyph_coverage) {
+  if (stack.layers.empty()) return morva::base::fail("mask group has no layers");
+  const float s = logical_scale();
+  const Vec2 size{static_cast<float>(width) / s, static_cast<float>(height) / s};
+  // Every lookup before any pass, so a failing layer draws nothing.
+  std::vector<WGPUTextureView> views;
+  for (const MaskLayer& layer : stack.layers) {
+    if (layer.text_clipped != 0 && glyph_coverage == nullptr) {
+      return morva::base::fail("text-clipped mask has no glyph coverage");
+    }
+    const WGPUTextureView view = external_view(layer.mask.texture_id);
+    if (view == nullptr) return morva::base::fail("mask texture is not registered");
+    views.push_back(view);
+  }
+  std::vector<FilterOutput> coverages;
+  for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+    const MaskLayer& layer = stack.layers[i];
+    FilterOutput coverage = masked(encoder, queue, views[i], views[i], mask_params(layer.mask, {0, 0}, size, true),
+                                   "mask-layer-coverage", "mask-filter-pass", width, height);
+    if (layer.text_clipped != 0) {
+      coverage = composite_masks(encoder, queue, coverage.view.get(), glyph_coverage, 2, "text-clipped-mask-layer",
+                                 width, height);
+    }
+    coverages.push_back(std::move(coverage));
+  }
+  // From the bottom layer up: each layer composited over the running result by its own operation.
+  FilterOutput combined = std::move(coverages.back());
+  for (std::size_t i = coverages.size() - 1; i-- > 0;) {
+    combined = composite_masks(encoder, queue, coverages[i].view.get(), combined.view.get(),
+                               stack.layers[i].composite, "mask-composite-output", width, height);
+  }
+  MaskFilter whole;
+  whole.area = {0, 0, size.x, size.y};
+  return masked(encoder, queue, source, combined.view.get(), mask_params(whole, {0, 0}, size, false),
+                "mask-group-output", "mask-compositor-pass", width, height);
+}
+
+morva::base::Result<std::optional<FilterOutput>> PassManager::apply_effects(WGPUCommandEncoder encoder,
+                                                                          WGPUQueue queue,
+                                                                          const EffectGroup& group,
+                                                                          WGPUTextureView backdrop,
+                                                                          std::uint32_t width,
+                                                                          std::uint32_t height) {
+  std::optional<FilterOutput> result;
+  for (const LayerFilter& effect : group.effects) {
+    const WGPUTextureView input = result ? result->view.get() : backdrop;
+    if (const auto* blur = std::get_if<BlurFilter>(&effect)) {
+      if (blur->amount > 0) result = blur_filter(encoder, queue, input, width, height, blur->amount);
+    } else if (const auto* matrix = std::get_if<ColorMatrixFilter>(&effect)) {
+      result = colour_filter(encoder, queue, input, width, height, *matrix);
+    } else if (const auto* shadow = std::get_if<DropShadowFilter>(&effect)) {
+      result = drop_shadow_filter(encoder, queue, input, width, height, *shadow);
+    } else {
+      auto out = std::holds_alternative<MaskFilter>(effect)
+                     ? mask_filter(encoder, queue, input, width, height, std::get<MaskFilter>(effect))
+                     : mask_group(encoder, queue, input, width, height, std::get<MaskStackFilter>(effect));
+      // A mask that cannot be applied ends the chain, and the group draws nothing.
+      if (!out) return std::unexpected(std::move(out.error()));
+      result = std::move(*out);
+    }
+  }
+  return result;
+}
+
+void PassManager::draw_backdrop(WGPURenderPassEncoder pass, WGPUQueue queue, const EffectGroup& group,
+                                WGPUTextureView source, const FrameTarget& target) {
+  const float w = static_cast<float>(std::max<std::uint32_t>(target.width, 1));
+  const float h = static_cast<float>(std::max<std::uint32_t>(target.height, 1));
+  const float params[8] = {1 / w, 1 / h, w, h, 0, logical_scale(), 0, 0};
+  const GpuBuffer buffer = pass_uniform(device_, queue, "backdrop-blur-params", params, sizeof params);
+  const PaintRect& r = group.rect;
+  const std::array<Vec2, 4> corners{group.transform.apply({r.x, r.y}),
+                                    group.transform.apply({r.x + r.width, r.y}),
+                                    group.transform.apply({r.x + r.width, r.y + r.height}),
+                                    group.transform.apply({r.x, r.y + r.height})};
+  float vertices[12];
+  for (std::size_t i = 0; i < 4; ++i) {
+    vertices[i * 3] = corners[i].x;
+    vertices[i * 3 + 1] = corners[i].y;
+    vertices[i * 3 + 2] = group.z;
+  }
+  static constexpr std::uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+  const GpuBuffer vbuf = create_buffer(device_, "backdrop-blur-vbuf", sizeof vertices,
+                                       WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, vbuf.get(), 0, vertices, sizeof vertices);
+  const GpuBuffer ibuf = create_buffer(device_, "backdrop-blur-ibuf", sizeof kIndices,
+                                       WGPUBufferUsage_Index | WGPUBufferUsage_CopyDst);
+  wgpuQueueWriteBuffer(queue, ibuf.get(), 0, kIndices, sizeof kIndices);
+  const GpuBindGroup vp =
+      uniform_group(device_, "backdrop-blur-vp-bg", backdrop_blur_.viewport_layout.get(), viewport_uniform_.get());
+  const std::array entries{view_entry(0, source), sampler_binding(1, backdrop_blur_.sampler.get()),
+                           buffer_entry(2, buffer.get())};
+  const GpuBindGroup bg = texture_group(device_, "backdrop-blur-bg", backdrop_blur_.texture_layout.get(), entries);
+  if (!apply_scissor(pass, group.clip, target)) return;
+  wgpuRenderPassEncoderSetPipeline(pass, backdrop_blur_.pipeline.get());
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, vp.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetBindGroup(pass, 1, bg.get(), 0, nullptr);
+  wgpuRenderPassEncoderSetVertexBuffer(pass, 0, vbuf.get(), 0, WGPU_WHOLE_SIZE);
+  wgpuRenderPassEncoderSetIndexBuffer(pass, ibuf.get(), WGPUIndexFormat_Uint16, 0, WGPU_WHOLE_SIZE);
+  wgpuRenderPassEncoderDrawIndexed(pass, 6, 1, 0, 0, 0);
+  reset_scissor(pass, group.clip, target);
+}
+
 void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
                                  const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue,
-                                 std::span<const GpuTextRun> text) {
-  const float scale = std::max(positive_finite_or_one(logical_scale_[0]) * positive_finite_or_one(logical_scale_[1]),
-                               0.0001f);
+                                 std::span<const GpuTextRun> text, std::span<const TexturedDraw> textured,
+                                 std::span<const EffectGroup> effects) {
+  const float scale = logical_scale();
   const float w = static_cast<float>(std::max<std::uint32_t>(target.width, 1));
   const float h = static_cast<float>(std::max<std::uint32_t>(target.height, 1));
   const ViewportUniform viewport{{2 / w * scale, -2 / h * scale}, {-1, 1}, {scroll_offset_[0], scroll_offset_[1]},
@@ -697,11 +1539,15 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
   const float zero = 0;
   wgpuQueueWriteBuffer(queue, z_index_uniform_.get(), 0, &zero, sizeof zero);
   ensure_depth_target(pool, target.width, target.height);
-  PreparedText prepared = prepare_text(pool, queue, text, geometry, scale, !options.direct);
-  // An offscreen target that blends linear values takes its shadows through an sRGB composite, which this
-  // renderer does not draw yet; such frames leave their shadows out.
+  const bool offscreen = !options.direct;
+  PreparedText prepared = prepare_text(pool, queue, text, geometry, scale, offscreen);
+  const PreparedTexturedSet textured_set = prepare_textured(queue, textured, offscreen);
+  const std::vector<PreparedTextured>& prepared_textured = textured_set.draws;
+  // Effect groups read what lies behind them, which only the offscreen mode keeps in a texture of its own.
+  const std::vector<DrawEntry> entries = sorted_entries(geometry, prepared, textured, prepared_textured,
+                                                        offscreen ? effects : std::span<const EffectGroup>{});
   GpuBuffer shadows;
-  if (!pending_shadows_.empty() && (options.direct || flags_.offscreen)) {
+  if (!pending_shadows_.empty()) {
     shadows = create_buffer(device_, "shadow-instances", pending_shadows_.size() * sizeof(ShadowInstance),
                             WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst);
     wgpuQueueWriteBuffer(queue, shadows.get(), 0, pending_shadows_.data(),
@@ -730,36 +1576,94 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     depth.depthLoadOp = options.load ? WGPULoadOp_Load : WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("unified-render-pass");
     const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_frame(pass.get(), geometry, prepared, false, target, shadows.get());
+    draw_opaque(pass.get(), geometry, false, target);
+    if (shadows) draw_shadows(pass.get(), false, shadows.get());
+    draw_entries(pass.get(), entries, geometry, prepared, textured, prepared_textured, false, target);
     wgpuRenderPassEncoderEnd(pass.get());
     release_text();
     return;
   }
 
   // Offscreen: draw into a target of the offscreen format, then composite it into the final target.
-  PooledTarget offscreen = pool.acquire_target(
-      {offscreen_format_, target.width, target.height,
-       WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
-           WGPUTextureUsage_RenderAttachment});
+  const TextureRequest offscreen_request{offscreen_format_, target.width, target.height,
+                                         WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
+                                             WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment};
+  PooledTarget offscreen_target = pool.acquire_target(offscreen_request);
+  const FrameTarget layer{offscreen_target.view.get(), target.width, target.height};
+  color.view = offscreen_target.view.get();
+  const auto begin = [&](const char* label, bool clear) {
+    color.loadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
+    depth.depthLoadOp = clear ? WGPULoadOp_Clear : WGPULoadOp_Load;
+    pass_descriptor.label = wgpu_string(label);
+    return GpuRenderPass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
+  };
+  // A copy of the offscreen target so far, for the passes that read what lies behind them.
+  const auto snapshot = [&] {
+    PooledTarget copy = pool.acquire_target({offscreen_format_, target.width, target.height,
+                                             WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    WGPUTexelCopyTextureInfo source{};
+    source.texture = offscreen_target.texture.get();
+    source.aspect = WGPUTextureAspect_All;
+    WGPUTexelCopyTextureInfo destination = source;
+    destination.texture = copy.texture.get();
+    const WGPUExtent3D size{target.width, target.height, 1};
+    wgpuCommandEncoderCopyTextureToTexture(encoder, &source, &destination, &size);
+    return copy;
+  };
   {
-    color.view = offscreen.view.get();
-    color.loadOp = WGPULoadOp_Clear;
-    depth.depthLoadOp = WGPULoadOp_Clear;
-    pass_descriptor.label = wgpu_string("unified-offscreen-pass");
-    const GpuRenderPass pass(wgpuCommandEncoderBeginRenderPass(encoder, &pass_descriptor));
-    draw_frame(pass.get(), geometry, prepared, true, target, shadows.get());
+    const GpuRenderPass pass = begin("unified-offscreen-pass", true);
+    draw_opaque(pass.get(), geometry, true, target);
+    if (shadows && flags_.offscreen) draw_shadows(pass.get(), true, shadows.get());
     wgpuRenderPassEncoderEnd(pass.get());
   }
+  if (shadows && !flags_.offscreen) {
+    // A target blending linear values takes its shadows through an sRGB composite over a copy of itself.
+    PooledTarget copy = snapshot();
+    const GpuBindGroup vp = uniform_group(device_, "shadow-composite-vp-bg-offscreen",
+                                          shadow_composite_.viewport_layout.get(), viewport_uniform_.get());
+    const WGPUBindGroupEntry entry = view_entry(0, copy.view.get());
+    const GpuBindGroup destination =
+        texture_group(device_, "shadow-composite-dst-bg", shadow_composite_.z_layout.get(), {&entry, 1});
+    const GpuRenderPass pass = begin("unified-offscreen-shadow-composite-pass", false);
+    wgpuRenderPassEncoderSetPipeline(pass.get(), shadow_composite_.pipeline.get());
+    wgpuRenderPassEncoderSetBindGroup(pass.get(), 0, vp.get(), 0, nullptr);
+    wgpuRenderPassEncoderSetBindGroup(pass.get(), 1, destination.get(), 0, nullptr);
+    wgpuRenderPassEncoderSetVertexBuffer(pass.get(), 0, shadows.get(), 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderDraw(pass.get(), 6, static_cast<std::uint32_t>(pending_shadows_.size()), 0, 0);
+    wgpuRenderPassEncoderEnd(pass.get());
+    pool.release_target(std::move(copy));
+  }
+  // The sorted draws, in passes broken at each effect group.
+  std::size_t next = 0;
+  while (next < entries.size()) {
+    std::size_t end = next;
+    while (end < entries.size() && entries[end].kind != DrawKind::Effect) ++end;
+    if (end > next) {
+      const GpuRenderPass pass = begin("unified-offscreen-transparent-pass", false);
+      draw_entries(pass.get(), std::span(entries).subspan(next, end - next), geometry, prepared, textured,
+                   prepared_textured, true, target);
+      wgpuRenderPassEncoderEnd(pass.get());
+    }
+    if (end < entries.size()) {
+      const EffectGroup& group = effects[entries[end].index];
+      if (group.rect.width > 0 && group.rect.height > 0 && !group.effects.empty()) {
+        PooledTarget backdrop = snapshot();
+        const auto result = apply_effects(encoder, queue, group, backdrop.view.get(), target.width, target.height);
+        if (result) {
+          const GpuRenderPass pass = begin("backdrop-blur-pass", false);
+          draw_backdrop(pass.get(), queue, group, *result ? (*result)->view.get() : backdrop.view.get(), layer);
+          wgpuRenderPassEncoderEnd(pass.get());
+        }
+        pool.release_target(std::move(backdrop));
+      }
+      ++end;
+    }
+    next = end;
+  }
   {
-    const std::array<WGPUBindGroupEntry, 2> entries{
-        WGPUBindGroupEntry{nullptr, 0, nullptr, 0, 0, nullptr, offscreen.view.get()},
-        WGPUBindGroupEntry{nullptr, 1, nullptr, 0, 0, compositor_sampler_.get(), nullptr}};
-    WGPUBindGroupDescriptor group_descriptor{};
-    group_descriptor.label = wgpu_string("compositor-bg");
-    group_descriptor.layout = compositor_layout_.get();
-    group_descriptor.entryCount = entries.size();
-    group_descriptor.entries = entries.data();
-    const GpuBindGroup group(wgpuDeviceCreateBindGroup(device_, &group_descriptor));
+    const std::array group_entries{view_entry(0, offscreen_target.view.get()),
+                                   sampler_binding(1, compositor_sampler_.get())};
+    const GpuBindGroup group = texture_group(device_, "compositor-bg", compositor_layout_.get(), group_entries);
     color.view = target.view;
     color.loadOp = WGPULoadOp_Clear;
     pass_descriptor.label = wgpu_string("composite-pass");
@@ -770,7 +1674,7 @@ void PassManager::render_unified(WGPUCommandEncoder encoder, ResourcePool& pool,
     wgpuRenderPassEncoderDraw(pass.get(), 3, 1, 0, 0);
     wgpuRenderPassEncoderEnd(pass.get());
   }
-  pool.release_target(std::move(offscreen));
+  pool.release_target(std::move(offscreen_target));
   release_text();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/geometry/computations.h"
 #include "zog-draw/gpu/frame_upload.h"
@@ -31,6 +33,9 @@ struct GammaFlags {
 };
 
 [[nodiscard]] bool is_float_format(WGPUTextureFormat format);
+
+// A scale or zoom as the renderer uses it: the value when it is positive and finite, else 1.
+[[nodiscard]] inline float sanitized_scale(float value) { return std::isfinite(value) && value > 0 ? value : 1.0f; }
 
 // The flags for a surface format S and offscreen format O. With the high-dynamic-range option the offscreen flag is
 // true and the surface flag true unless S is sRGB; without it an sRGB or float S gives false/false, otherwise the
@@ -99,6 +104,92 @@ struct FrameTarget {
   std::uint32_t height = 0;
 };
 
+// A texture drawn as a quad by the unified pass: an image, an SVG icon's raster, or a composited texture (a
+// retained layer, a canvas, a mask). At equal z they draw after text, in this order.
+enum class TexturedKind : std::uint8_t { Image, Svg, Composite };
+
+struct TexturedDraw {
+  TexturedKind kind = TexturedKind::Image;
+  WGPUTextureView view = nullptr;  // must stay alive until the frame is submitted
+  std::array<Vec2, 4> corners{};   // layout pixels: top-left, top-right, bottom-right, bottom-left of the texture
+  std::array<float, 4> tex_coords{0, 0, 1, 1};  // left, top, right, bottom
+  float z = 0;
+  float opacity = 1;
+  bool premultiplied = false;  // the texture holds premultiplied colour
+  bool source_linear = true;   // sampling gives linear values (an sRGB or float texture)
+  ClipEntry clip;              // scissor, device pixels
+  std::optional<RoundedRect> rounded_clip;  // device pixels
+  // Composites: what the texture belongs to. The resources cached for the draw go once it is gone.
+  std::weak_ptr<const void> source;
+};
+
+// A backdrop effect group: what lies behind the rectangle, run through its effects in order (blur, colour matrix,
+// drop shadow) and drawn back inside it. Drawn in offscreen mode only.
+struct EffectGroup {
+  PaintRect rect;  // layout pixels, placed by the transform
+  Transform2D transform;
+  float z = 0;
+  ClipEntry clip;  // device pixels
+  std::vector<LayerFilter> effects;
+};
+
+// The result of a filter pass: a new texture of the surface format.
+struct FilterOutput {
+  GpuTexture texture;
+  GpuTextureView view;
+};
+
+// The 112-byte parameter block of the mask filter program: the working area (layout position and size of the
+// target), the mask's placement, and whether the pass outputs the coverage itself.
+struct MaskParams {
+  float surface_origin[2] = {0, 0};
+  float surface_size[2] = {0, 0};
+  float inverse_x[4] = {1, 0, 0, 0};
+  float inverse_y[4] = {0, 1, 0, 0};
+  float paint_rect[4] = {0, 0, 0, 0};
+  float tile_rect[4] = {0, 0, 0, 0};
+  float tile_step[2] = {0, 0};
+  std::uint32_t extra_flags[2] = {0, 0};
+  std::uint32_t flags[4] = {0, 0, 0, 0};  // luminance, repeat x, repeat y, flip y
+};
+static_assert(sizeof(MaskParams) == 112);
+// Without a placement the mask covers its area exactly, untransformed and not repeated.
+[[nodiscard]] MaskParams mask_params(const MaskFilter& mask, Vec2 origin, Vec2 size, bool output_coverage);
+
+// The 48-byte parameter block of the image program.
+struct ImageParams {
+  float opacity = 1;
+  float premultiplied_input = 0;
+  float clip_enabled = 0;
+  float source_linear = 1;
+  float clip_rect[4] = {0, 0, 0, 0};
+  float clip_radii[4] = {0, 0, 0, 0};
+
+  friend bool operator==(const ImageParams&, const ImageParams&) = default;
+};
+static_assert(sizeof(ImageParams) == 48);
+[[nodiscard]] ImageParams image_params(const TexturedDraw& draw);
+
+// A vertex of the scrim and overlay meshes: position (layout pixels), colour as recorded, depth.
+struct ScreenVertex {
+  float x = 0;
+  float y = 0;
+  float color[4] = {0, 0, 0, 0};
+  float depth = 0;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+struct ScreenMesh {
+  std::vector<ScreenVertex> vertices;
+  std::vector<std::uint16_t> indices;
+};
+
+// The quad (x, y), (x + w, y), (x + w, y + h), (x, y + h) with indices 0, 1, 2, 0, 2, 3.
+[[nodiscard]] ScreenMesh quad_mesh(const PaintRect& rect, const PaintColor& color, float depth);
+// The hole of a cut-out scrim as a triangle fan: the centre, then each corner's 33 arc points (a single point for
+// a radius of 0 or less; radii clamped to half the hole's width and height), counter-clockwise from top-left.
+[[nodiscard]] ScreenMesh scrim_hole_fan(const RoundedRect& hole, const PaintColor& color, float depth);
+
 struct FrameOptions {
   WGPUColor clear{0, 0, 0, 0};
   bool load = false;    // direct mode: keep the target's colour and depth
@@ -121,9 +212,26 @@ class PassManager {
   // The scale of logical pixels; a value that is not a positive finite float counts as 1.
   void set_logical_scale(float x, float y) { logical_scale_ = {x, y}; }
   void set_scroll_offset(float x, float y) { scroll_offset_ = {x, y}; }
+  // The product of the two scale values (each 1 unless positive and finite), at least 0.0001.
+  [[nodiscard]] float logical_scale() const;
 
   // Copies `source` (a texture of the surface format's size) one to one into `target`, in a pass of its own.
   void blit(WGPUCommandEncoder encoder, WGPUTextureView source, WGPUTextureView target);
+
+  // Scrims and overlays, each in passes of their own over what the target holds, in layout pixels at the logical
+  // scale. An empty rectangle draws nothing. A cut-out scrim colours everything but its hole, marking the hole
+  // in `stencil` (a Depth24PlusStencil8 target of the target's size).
+  void draw_overlay(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target, const PaintRect& rect,
+                    const PaintColor& color);
+  void draw_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target, const PaintRect& rect,
+                  const PaintColor& color);
+  void draw_cut_out_scrim(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                          WGPUTextureView stencil, const RoundedRect& hole, const PaintColor& color);
+
+  // Copies `source` onto the target through the three edge-smoothing passes; `edges` and `weights` are Rgba8Unorm
+  // render targets of the target's size.
+  void smaa_resolve(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source, WGPUTextureView edges,
+                    WGPUTextureView weights, const FrameTarget& target);
 
   // Registered image textures, by 64-bit image id. `source` is the image the texture was made from: once its last
   // holder drops it, the next upkeep forgets the texture.
@@ -148,11 +256,72 @@ class PassManager {
   // batches by z (a stable sort, so at equal z solids come before text).
   void render_unified(WGPUCommandEncoder encoder, ResourcePool& pool, const FrameTarget& target,
                       const UploadedGeometry& geometry, const FrameOptions& options, WGPUQueue queue,
-                      std::span<const GpuTextRun> text = {});
+                      std::span<const GpuTextRun> text = {}, std::span<const TexturedDraw> textured = {},
+                      std::span<const EffectGroup> effects = {});
+
+  // Filter passes over a W x H texture, each drawing a new texture of the surface format. The blur amount and the
+  // drop shadow's offset are in layout pixels, scaled by the logical scale.
+  [[nodiscard]] FilterOutput blur_filter(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                         std::uint32_t width, std::uint32_t height, float amount);
+  [[nodiscard]] FilterOutput colour_filter(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                           std::uint32_t width, std::uint32_t height,
+                                           const ColorMatrixFilter& filter);
+  [[nodiscard]] FilterOutput drop_shadow_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                WGPUTextureView source, std::uint32_t width, std::uint32_t height,
+                                                const DropShadowFilter& filter);
+  // The source masked by a mask texture registered under the mask's id; "mask texture is not registered" when
+  // there is none.
+  [[nodiscard]] morva::base::Result<FilterOutput> mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                              WGPUTextureView source, std::uint32_t width,
+                                                              std::uint32_t height, const MaskFilter& mask);
+  // The source masked by the layers' coverages combined by their operations, the first layer on top. Fails with
+  // "mask group has no layers", "text-clipped mask has no glyph coverage" (a text-clipped layer without
+  // `glyph_coverage`) or a layer's lookup failure.
+  [[nodiscard]] morva::base::Result<FilterOutput> mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
+                                                             WGPUTextureView source, std::uint32_t width,
+                                                             std::uint32_t height, const MaskStackFilter& layers,
+                                                             WGPUTextureView glyph_coverage = nullptr);
+
+  // Textures by 64-bit key that composite commands (layer draws, external textures) and masks name. Keys from
+  // kUnnamedTextureKeys up are a frame's own (unnamed layers, scroll tiles) and are forgotten at the next frame.
+  static constexpr std::uint64_t kUnnamedTextureKeys = 0x7000000000000000;
+  void set_external_texture(std::uint64_t key, GpuTexture texture);
+  // What owns the texture under `key` (empty when there is none): composite draws of it hold it weakly.
+  [[nodiscard]] std::weak_ptr<const void> external_owner(std::uint64_t key) const;
+
+  // The composite caches of one mode (direct or offscreen): kept vertex batches and per-draw slots, and how many
+  // slot parts (z, texture binding, parameters, whole slots) the last recording had to build.
+  struct CompositeCacheStats {
+    std::size_t buffers = 0;
+    std::size_t slots = 0;
+    std::size_t rebuilt = 0;
+  };
+  [[nodiscard]] CompositeCacheStats composite_cache(bool offscreen) const;
+  [[nodiscard]] WGPUTextureView external_view(std::uint64_t key) const;
+  [[nodiscard]] WGPUTexture external_texture(std::uint64_t key) const;
+  void forget_unnamed_external_textures();
 
  private:
   PassManager() = default;
   void ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height);
+  // One pass drawing a mesh with a screen pipeline; `stencil` (with its reference and whether the pass clears it)
+  // when the pipeline tests or writes the scrim stencil.
+  struct ScreenPass {
+    const char* pass_label;
+    const char* vertex_label;
+    const char* index_label;
+    const char* group_label;
+    const SolidFamily* family;
+    WGPUTextureView stencil = nullptr;
+    std::uint32_t reference = 0;
+    bool clear_stencil = false;
+  };
+  void write_screen_viewport(WGPUQueue queue, const FrameTarget& target);
+  // A scrim's or overlay's rectangle (its size floored at 0; nothing when empty) in a pass of its own.
+  void draw_plain_quad(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target, const PaintRect& rect,
+                       const PaintColor& color, float depth, const ScreenPass& pass);
+  void draw_screen_mesh(WGPUCommandEncoder encoder, WGPUQueue queue, const FrameTarget& target,
+                        const ScreenMesh& mesh, const ScreenPass& pass);
   struct TextDraw {
     float z = 0;
     ClipEntry clip;
@@ -163,6 +332,55 @@ class PassManager {
     GpuBuffer z_buffer;
     GpuBindGroup z_group;
   };
+  // The bindings of a textured draw. A composite's are kept from frame to frame by its position among the frame's
+  // composites and rebuilt only where its inputs changed; an image's live for one call.
+  struct CompositeSlot {
+    GpuBuffer indices;
+    GpuBuffer z_buffer;
+    GpuBindGroup z_group;
+    GpuBindGroup texture_group;
+    GpuBuffer params;
+    GpuBindGroup params_group;
+    float z = 0;
+    WGPUTextureView view = nullptr;
+    ImageParams values;
+    std::weak_ptr<const void> source;
+  };
+  struct CompositeCache {
+    std::vector<std::pair<GpuBuffer, std::uint64_t>> buffers;  // vertex batches with their sizes
+    std::size_t buffers_used = 0;                              // also the number of the next batch
+    std::vector<std::shared_ptr<CompositeSlot>> slots;
+    std::size_t slots_used = 0;  // also the number of the next slot
+    std::size_t rebuilt = 0;
+  };
+  // A textured draw ready to record: its bindings (a slot of its own for an image, a kept one for a composite)
+  // and its four vertices in `batch` from `base_vertex` on.
+  struct PreparedTextured {
+    std::shared_ptr<CompositeSlot> slot;
+    GpuBuffer vertices;  // an image's own vertices
+    WGPUBuffer batch = nullptr;
+    std::int32_t base_vertex = 0;
+
+    [[nodiscard]] bool ready() const { return slot != nullptr; }
+  };
+  // Brings the slot's bindings up to date with the draw, building what changed; returns how many parts it built.
+  std::size_t update_slot(WGPUQueue queue, CompositeSlot& slot, const TexturedDraw& draw, bool offscreen);
+  struct PreparedTexturedSet {
+    std::vector<PreparedTextured> draws;
+    GpuBuffer transient_batch;  // a batch the cache does not keep
+  };
+  void prepare_composites(WGPUQueue queue, std::span<const TexturedDraw> draws, bool offscreen,
+                          PreparedTexturedSet& prepared);
+  void prune_composite_caches();
+  void trim_composite_caches();
+  enum class DrawKind : std::uint8_t { Effect, Solid, Text, Textured };
+  struct DrawEntry {
+    float z;
+    DrawKind kind;
+    std::size_t index;
+  };
+  [[nodiscard]] PreparedTexturedSet prepare_textured(WGPUQueue queue, std::span<const TexturedDraw> draws,
+                                                     bool offscreen);
   struct PreparedText {
     std::vector<PooledTarget> pages;
     std::vector<GpuBindGroup> page_groups;
@@ -170,8 +388,37 @@ class PassManager {
   };
   [[nodiscard]] PreparedText prepare_text(ResourcePool& pool, WGPUQueue queue, std::span<const GpuTextRun> runs,
                                           const UploadedGeometry& geometry, float scale, bool offscreen);
-  void draw_frame(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, const PreparedText& text,
-                  bool offscreen, const FrameTarget& target, WGPUBuffer shadows);
+  [[nodiscard]] std::vector<DrawEntry> sorted_entries(const UploadedGeometry& geometry, const PreparedText& text,
+                                                      std::span<const TexturedDraw> textured,
+                                                      std::span<const PreparedTextured> prepared_textured,
+                                                      std::span<const EffectGroup> effects) const;
+  void draw_opaque(WGPURenderPassEncoder pass, const UploadedGeometry& geometry, bool offscreen,
+                   const FrameTarget& target);
+  void draw_shadows(WGPURenderPassEncoder pass, bool offscreen, WGPUBuffer shadows);
+  void draw_entries(WGPURenderPassEncoder pass, std::span<const DrawEntry> entries, const UploadedGeometry& geometry,
+                    const PreparedText& text, std::span<const TexturedDraw> textured,
+                    std::span<const PreparedTextured> prepared_textured, bool offscreen, const FrameTarget& target);
+  // The group's effects over the backdrop copy, in order; none when no effect produced a result; a mask's failure
+  // when one cannot be applied.
+  [[nodiscard]] morva::base::Result<std::optional<FilterOutput>> apply_effects(WGPUCommandEncoder encoder,
+                                                                               WGPUQueue queue,
+                                                                               const EffectGroup& group,
+                                                                               WGPUTextureView backdrop,
+                                                                               std::uint32_t width,
+                                                                               std::uint32_t height);
+  [[nodiscard]] FilterOutput masked(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView source,
+                                    WGPUTextureView mask, const MaskParams& params, const char* output_label,
+                                    const char* pass_label, std::uint32_t width, std::uint32_t height);
+  [[nodiscard]] FilterOutput composite_masks(WGPUCommandEncoder encoder, WGPUQueue queue, WGPUTextureView accumulated,
+                                             WGPUTextureView next, std::uint32_t operation, const char* output_label,
+                                             std::uint32_t width, std::uint32_t height);
+  // Draws `source` back into the current offscreen pass inside the group's quad.
+  void draw_backdrop(WGPURenderPassEncoder pass, WGPUQueue queue, const EffectGroup& group, WGPUTextureView source,
+                     const FrameTarget& target);
+  // One full-target filter pass into a new texture of the surface format.
+  [[nodiscard]] FilterOutput filter_pass(WGPUCommandEncoder encoder, const char* output_label, const char* pass_label,
+                                         WGPURenderPipeline pipeline, WGPUBindGroup group, std::uint32_t width,
+                                         std::uint32_t height);
 
   WGPUDevice device_ = nullptr;
   WGPUTextureFormat surface_format_ = WGPUTextureFormat_Undefined;
@@ -186,9 +433,29 @@ class PassManager {
   GpuBindGroupLayout compositor_layout_;
   GpuSampler compositor_sampler_;
   std::array<SolidFamily, 2> shadow_;    // offscreen, surface (z layout unused)
+  SolidFamily overlay_;                  // the solid program straight onto the surface; z layouts unused here
+  SolidFamily scrim_;
+  SolidFamily scrim_stencil_mask_;       // writes the stencil reference inside a hole, no colour
+  SolidFamily scrim_stencil_;            // draws where the stencil equals the reference
+  SolidFamily shadow_composite_;         // z_layout holds the destination copy's layout
+  TexturedFamily shadow_blur_;           // texture_layout: source, sampler and parameters
+  TexturedFamily color_filter_;
+  TexturedFamily drop_shadow_filter_;
+  TexturedFamily mask_filter_;            // the composite pipeline shares its layout and sampler
+  GpuRenderPipeline mask_composite_pipeline_;
+  TexturedFamily backdrop_blur_;         // viewport_layout, texture_layout: backdrop, sampler and parameters
   std::array<TexturedFamily, 2> text_;   // surface, offscreen
   std::array<TexturedFamily, 2> image_;  // surface, offscreen
+  GpuBindGroupLayout smaa_edge_layout_;
+  GpuBindGroupLayout smaa_blend_layout_;
+  GpuBindGroupLayout smaa_resolve_layout_;
+  GpuSampler smaa_sampler_;
+  GpuRenderPipeline smaa_edge_pipeline_;
+  GpuRenderPipeline smaa_blend_pipeline_;
+  GpuRenderPipeline smaa_resolve_pipeline_;
+  GpuBuffer smaa_params_;
   GpuBuffer viewport_uniform_;
+  GpuBuffer screen_viewport_uniform_;  // scrims and overlays: no scroll offset
   GpuBuffer z_index_uniform_;
   std::optional<PooledTarget> depth_target_;
   std::unordered_map<std::uint64_t, GpuTextureView> registered_images_;
@@ -196,6 +463,12 @@ class PassManager {
   std::unordered_map<std::uint64_t, std::weak_ptr<const void>> derived_images_;
   std::unordered_set<std::uint64_t> pending_uploads_;
   std::vector<ShadowInstance> pending_shadows_;
+  struct ExternalTexture {
+    GpuTexture texture;
+    GpuTextureView view;
+  };
+  std::unordered_map<std::uint64_t, std::shared_ptr<const ExternalTexture>> external_textures_;
+  std::array<CompositeCache, 2> composite_caches_;  // direct, offscreen
   std::array<float, 2> logical_scale_{1, 1};
   std::array<float, 2> scroll_offset_{0, 0};
 };

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "zog-draw/gpu/image_draws.h"
+
 namespace zog::draw {
 
 using morva::base::fail;
@@ -20,11 +22,13 @@ Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
   renderer->pass_manager_ =
       PassManager::create(device, kTargetFormat, choose_offscreen_format(kTargetFormat), /*high_dynamic_range=*/false);
   renderer->pool_ = std::make_unique<ResourcePool>(device);
+  renderer->image_cache_ = std::make_unique<ImageCache>(device, renderer->context_.queue());
   return renderer;
 }
 
 Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t width, std::uint32_t height, float scale,
-                                    const FrameOptions& options, std::span<const GpuTextRun> text) {
+                                    const FrameOptions& options, std::span<const GpuTextRun> text,
+                                    std::span<const TexturedDraw> extra) {
   if (width == 0 || height == 0) {
     return fail("offscreen render size must be non-zero, got " + std::to_string(width) + "x" +
                 std::to_string(height));
@@ -37,13 +41,19 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   }
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
+  pass_manager_->set_logical_scale(scale, 1.0f);
+  std::vector<TexturedDraw> textured = collect_textured_draws(commands, scale, *image_cache_, *pass_manager_);
+  textured.insert(textured.end(), extra.begin(), extra.end());
+  const std::vector<EffectGroup> effects = collect_backdrop_groups(commands);
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
   pass_manager_->render_unified(encoder.get(), *pool_, {target_view_.get(), width, height}, geometry, options,
-                                context_.queue(), text);
+                                context_.queue(), text, textured, effects);
   GpuCommandBuffer commands_buffer(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   const WGPUCommandBuffer handle = commands_buffer.get();
   wgpuQueueSubmit(context_.queue(), 1, &handle);
   geometry.release(*pool_);
+  pass_manager_->end_frame_upkeep();
+  image_cache_->trim();
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/gpu/gpu_context.h"
+#include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/resource_pool.h"
@@ -21,16 +22,19 @@ class HeadlessRenderer {
   [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create();
 
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;
-  // the target stays readable until the next call.
+  // the target stays readable until the next call. Images the list names are decoded as they are first drawn;
+  // `textured` adds draws prepared by the caller.
   [[nodiscard]] morva::base::Result<void> draw(const DrawList& commands, std::uint32_t width, std::uint32_t height,
                                                float scale, const FrameOptions& options = {},
-                                               std::span<const GpuTextRun> text = {});
+                                               std::span<const GpuTextRun> text = {},
+                                               std::span<const TexturedDraw> textured = {});
   // The last drawn target, read back.
   [[nodiscard]] morva::base::Result<RgbaImage> read_back() const;
 
   [[nodiscard]] const GpuContext& context() const { return context_; }
   [[nodiscard]] PassManager& pass_manager() { return *pass_manager_; }
   [[nodiscard]] ResourcePool& pool() { return *pool_; }
+  [[nodiscard]] ImageCache& image_cache() { return *image_cache_; }
 
  private:
   explicit HeadlessRenderer(GpuContext context) : context_(std::move(context)) {}
@@ -38,6 +42,7 @@ class HeadlessRenderer {
   GpuContext context_;
   std::unique_ptr<PassManager> pass_manager_;
   std::unique_ptr<ResourcePool> pool_;
+  std::unique_ptr<ImageCache> image_cache_;
   GpuTexture target_;
   GpuTextureView target_view_;
 };

@@ -2,10 +2,115 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
+#include "morva-base/error.h"
+#include "zog-draw/gpu/asset_paths.h"
+#include "zog-draw/geometry/unified_geometry.h"
 #include "zog-draw/gpu/frame_upload.h"
+#include "zog-draw/gpu/image_draws.h"
+#include "zog-draw/gpu/surface_config.h"
 
 namespace zog::draw {
+
+namespace {
+
+constexpr std::uint64_t kTileIdleFrames = 119;
+
+// A glyph bitmap as a mask of the text program: coverage becomes the colour channels with alpha 0, colour glyphs
+// pass as they are. Null for a bitmap without its pixels.
+std::shared_ptr<const GlyphMask> glyph_mask(const GlyphBitmap& bitmap) {
+  const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
+  if (pixels == 0 || bitmap.pixels.size() < pixels * bitmap.bytes_per_pixel()) return nullptr;
+  auto mask = std::make_shared<GlyphMask>();
+  mask->width = bitmap.width;
+  mask->height = bitmap.height;
+  if (bitmap.format == GlyphFormat::Color) {
+    mask->rgba.assign(bitmap.pixels.begin(), bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(pixels * 4));
+  } else {
+    mask->rgba.reserve(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t c = bitmap.pixels[i];
+      mask->rgba.insert(mask->rgba.end(), {c, c, c, 0});
+    }
+  }
+  return mask;
+}
+
+// The painter's glyph records (text shaped while recording), one run each.
+void add_glyph_records(const Painter& painter, std::vector<GpuTextRun>& runs) {
+  for (const GlyphRecord& record : painter.glyphs) {
+    if (!record.bitmap || record.width != record.bitmap->width || record.height != record.bitmap->height) continue;
+    auto mask = glyph_mask(*record.bitmap);
+    if (!mask) continue;
+    GpuTextRun run;
+    run.z = static_cast<float>(record.z);
+    run.glyphs.push_back({std::move(mask), record.x, record.y, record.color});
+    runs.push_back(std::move(run));
+  }
+}
+
+}  // namespace
+
+float text_axis_scale(const Transform2D& t) {
+  const float u = std::sqrt(t.a * t.a + t.b * t.b);
+  const float v = std::sqrt(t.c * t.c + t.d * t.d);
+  if (!std::isfinite(u) || !std::isfinite(v)) return 1.0f;
+  if (u > 0 && v > 0) return (u + v) / 2;
+  return std::max({u, v, 1.0f});
+}
+
+std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShaper& shaper,
+                                           const TextProvider& provider, float scale_factor) {
+  std::vector<GpuTextRun> runs;
+  if (std::ranges::none_of(commands, [](const DrawCmd& c) { return std::holds_alternative<DrawText>(c); })) {
+    return runs;
+  }
+  const float s = sanitized_scale(scale_factor);
+  for (const ScopedDraw& item : sort_commands_by_z(commands)) {
+    const auto* text = std::get_if<DrawText>(&commands[item.index]);
+    if (text == nullptr) continue;
+    const TextRun& run = text->run;
+    const Transform2D& t = text->transform;
+    const float logical = std::max(text_axis_scale(t) * run.size, 1.0f);
+    PaintColor color = run.color;
+    if (text->brush) {
+      if (const auto* solid = std::get_if<SolidBrush>(&*text->brush)) color = solid->color;
+    }
+    if (item.opacity < 0.999f) color = {color.r * item.opacity, color.g * item.opacity, color.b * item.opacity,
+                                        color.a * item.opacity};
+    const TextRunKey key{run.text,  run.family, std::max(s * logical, 1.0f), logical,
+                         run.color, run.weight, static_cast<std::uint8_t>(run.italic ? 1 : 0)};
+    const bool snap = logical <= 15;
+    const auto snapped = [&](float v) { return snap ? std::round(v * s) / s : v; };
+    GpuTextRun out;
+    out.z = static_cast<float>(item.z);
+    out.clip = item.clip;
+    for (const ShapedGlyph& glyph : shaper.get_or_shape(key, provider)) {
+      if (!glyph.bitmap) continue;
+      auto mask = glyph_mask(*glyph.bitmap);
+      if (!mask) continue;
+      const Vec2 origin = t.apply(run.origin);
+      out.glyphs.push_back({std::move(mask), snapped(origin.x + glyph.offset_x / s),
+                            snapped(origin.y + glyph.offset_y / s), color});
+    }
+    if (!out.glyphs.empty()) runs.push_back(std::move(out));
+  }
+  return runs;
+}
+
+namespace {
+
+}  // namespace
+
+void KeyedCaches::begin_frame() {
+  ++frame_number;
+  std::erase_if(tile_ids, [&](const auto& entry) {
+    const std::uint64_t last = entry.second.last_used;
+    return (frame_number > last ? frame_number - last : 0) > kTileIdleFrames;
+  });
+}
 
 Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format)
     : device_(device),
@@ -13,41 +118,213 @@ Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface
       surface_format_(surface_format),
       pass_manager_(PassManager::create(device, surface_format, choose_offscreen_format(surface_format),
                                         /*high_dynamic_range=*/false)),
-      pool_(device) {}
+      pool_(device),
+      image_cache_(device, queue) {}
 
-void Renderer::set_scale_factor(float scale) { scale_factor_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
+void Renderer::set_scale_factor(float scale) {
+  const float s = sanitized_scale(scale);
+  if (std::fabs(scale_factor_ - s) > 1.1920929e-7f) clear_layer_caches();
+  scale_factor_ = s;
+}
+
+void Renderer::clear_layer_caches() {
+  // Retained layers are the only scale-dependent textures; they live in the external-texture table under their
+  // layer ids.
+  pass_manager_->forget_unnamed_external_textures();
+}
+
+void Renderer::upload_generated_masks(std::span<const GeneratedMaskRecord> masks) {
+  for (const GeneratedMaskRecord& mask : masks) {
+    if (mask.width == 0 || mask.height == 0) continue;
+    const std::size_t bytes = std::size_t{mask.width} * mask.height * 4;
+    if (mask.pixels.size() < bytes) continue;
+    GpuTexture texture = create_texture(device_, "generated-css-mask",
+                                        {WGPUTextureFormat_RGBA8UnormSrgb, mask.width, mask.height,
+                                         WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    write_texture_rgba(queue_, std::span(mask.pixels).first(bytes), texture.get(), mask.width * 4, mask.width,
+                       mask.height);
+    pass_manager_->set_external_texture(mask.mask_id, std::move(texture));
+  }
+}
+
+void Renderer::upload_url_masks(std::span<const UrlMaskRecord> masks) {
+  for (const UrlMaskRecord& mask : masks) {
+    const std::filesystem::path path = resolve_asset_path(mask.path);
+    if (const CachedImage* image = image_cache_.lookup(path.string())) {
+      GpuTexture texture(image->texture.get());
+      wgpuTextureAddRef(texture.get());
+      pass_manager_->set_external_texture(mask.mask_id, std::move(texture));
+      continue;
+    }
+    (void)image_cache_.request(path);
+    GpuTexture placeholder = create_texture(device_, "pending-url-mask",
+                                            {WGPUTextureFormat_RGBA8UnormSrgb, 1, 1,
+                                             WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+    static constexpr std::uint8_t kTransparent[4] = {0, 0, 0, 0};
+    write_texture_rgba(queue_, kTransparent, placeholder.get(), 4, 1, 1);
+    pass_manager_->set_external_texture(mask.mask_id, std::move(placeholder));
+  }
+}
+
+void Renderer::begin_frame_caches() {
+  keyed_caches_.begin_frame();
+  pass_manager_->forget_unnamed_external_textures();
+}
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const DisplayList& list,
                                                  std::optional<PaintColor> clear_color,
                                                  std::span<const GpuTextRun> text) {
-  const std::uint32_t width = std::max<std::uint32_t>(list.width, 1);
-  const std::uint32_t height = std::max<std::uint32_t>(list.height, 1);
+  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr});
+}
+
+morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
+  pass_manager_->set_logical_scale(scale_factor_, 1.0f);
+  image_cache_.install_decoded();
+  upload_generated_masks(painter.generated_masks);
+  upload_url_masks(painter.url_masks);
+  begin_frame_caches();
+  std::vector<GpuTextRun> glyphs;
+  add_glyph_records(painter, glyphs);
+  if (painter.text_provider && painter.run_shaper) {
+    std::vector<GpuTextRun> ordered =
+        shape_ordered_text(painter.commands, *painter.run_shaper, *painter.text_provider, scale_factor_);
+    std::ranges::move(ordered, std::back_inserter(glyphs));
+  }
+  const std::uint32_t width = painter.target_width != 0 ? painter.target_width : painter.width;
+  const std::uint32_t height = painter.target_height != 0 ? painter.target_height : painter.height;
+  return encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter});
+}
+
+void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws) {
+  std::vector<const ImageRecord*> images;
+  for (const ImageRecord& record : painter.images) images.push_back(&record);
+  std::ranges::stable_sort(images, {}, &ImageRecord::z);
+  for (const ImageRecord* record : images) {
+    const std::filesystem::path path = resolve_asset_path(record->path);
+    const CachedImage* image = image_cache_.lookup(path.string());
+    if (image == nullptr) {
+      // Shown from the next frame on, once its decode is installed.
+      (void)image_cache_.request(path);
+      continue;
+    }
+    auto draw = fitted_image_draw(*image, record->rect, record->mode, record->transform);
+    if (!draw) continue;
+    draw->z = static_cast<float>(record->z);
+    draw->opacity = record->opacity;
+    draw->clip = record->device_clip;
+    if (record->rounded_clip) draw->rounded_clip = record->rounded_clip;
+    draws.push_back(*draw);
+  }
+  for (std::size_t i = 0; i < painter.webview_frames.size(); ++i) {
+    const WebviewFrameRecord& frame = painter.webview_frames[i];
+    if (frame.pixel_width == 0 || frame.pixel_height == 0) continue;
+    const std::string key = "__webview_texture_" + std::to_string(i) + "__";
+    const std::size_t bytes = std::size_t{frame.pixel_width} * frame.pixel_height * 4;
+    const bool has_pixels = frame.pixels.size() >= bytes;
+    WGPUTexture texture = image_cache_.texture(key);
+    const bool fits = texture != nullptr && wgpuTextureGetWidth(texture) == frame.pixel_width &&
+                      wgpuTextureGetHeight(texture) == frame.pixel_height;
+    if (!fits && has_pixels) {
+      image_cache_.insert(key,
+                          create_texture(device_, "cef-webview-texture",
+                                         {WGPUTextureFormat_BGRA8UnormSrgb, frame.pixel_width, frame.pixel_height,
+                                          WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding}),
+                          frame.pixel_width, frame.pixel_height, bytes);
+    }
+    if (has_pixels) {
+      write_texture_rgba(queue_, std::span(frame.pixels).first(bytes), image_cache_.texture(key),
+                         frame.pixel_width * 4, frame.pixel_width, frame.pixel_height);
+    }
+    const CachedImage* cached = image_cache_.lookup(key);
+    if (cached == nullptr) continue;
+    TexturedDraw draw;
+    draw.view = cached->view.get();
+    const Vec2 origin = frame.transform.apply({frame.rect.x, frame.rect.y});
+    draw.corners = quad_corners({}, {origin.x, origin.y, frame.rect.width, frame.rect.height});
+    draw.z = static_cast<float>(frame.z);
+    draw.clip = frame.device_clip;
+    draws.push_back(draw);
+  }
+}
+
+void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureRequest& request) {
+  if (slot && slot->request == request) return;
+  if (slot) pool_.release_target(std::move(*slot));
+  slot = pool_.acquire_target(request);
+}
+
+morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
+  const std::uint32_t width = std::max<std::uint32_t>(inputs.width, 1);
+  const std::uint32_t height = std::max<std::uint32_t>(inputs.height, 1);
   // Commands are in logical pixels; the viewport scales them to the device pixels of the target.
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
   const float geometry_scale = std::max(scale_factor_, 1e-4f);
-  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool_, queue_, list.commands, geometry_scale));
+  MORVA_TRY_ASSIGN(UploadedGeometry geometry,
+                   upload_unified_geometry(pool_, queue_, *inputs.commands, geometry_scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
-
-  if (!intermediate_ || intermediate_->request.width != width || intermediate_->request.height != height) {
-    if (intermediate_) pool_.release_target(std::move(*intermediate_));
-    intermediate_ = pool_.acquire_target({surface_format_, width, height,
-                                          WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
-                                              WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment});
+  std::vector<TexturedDraw> textured =
+      collect_textured_draws(*inputs.commands, geometry_scale, image_cache_, *pass_manager_);
+  std::vector<EffectGroup> effects = collect_backdrop_groups(*inputs.commands);
+  if (inputs.painter != nullptr) {
+    add_painter_images(*inputs.painter, textured);
+    for (const BackdropBlurRecord& record : inputs.painter->backdrop_blurs) {
+      if (!record.filters) continue;
+      effects.push_back({record.rect, record.transform, static_cast<float>(record.z), record.device_clip,
+                         *record.filters});
+    }
+    std::ranges::stable_sort(effects, {}, &EffectGroup::z);
   }
-  const PaintColor clear = clear_color.value_or(PaintColor{});
+
+  ensure_target(intermediate_, {surface_format_, width, height,
+                                WGPUTextureUsage_CopySrc | WGPUTextureUsage_CopyDst |
+                                    WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment});
+  const PaintColor clear = inputs.clear_color.value_or(PaintColor{});
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(device_, nullptr));
   const GpuTextureView target_view = default_view(target);
   FrameOptions options;
   options.clear = {clear.r, clear.g, clear.b, clear.a};
-  pass_manager_->render_unified(encoder.get(), pool_, {intermediate_->view.get(), width, height}, geometry, options,
-                                queue_, text);
-  pass_manager_->blit(encoder.get(), intermediate_->view.get(), target_view.get());
+  const FrameTarget frame{intermediate_->view.get(), width, height};
+  pass_manager_->render_unified(encoder.get(), pool_, frame, geometry, options, queue_, inputs.text, textured,
+                                effects);
+
+  if (inputs.painter != nullptr) {
+    for (const ScrimRecord& scrim : inputs.painter->scrims) {
+      if (!scrim.hole) {
+        pass_manager_->draw_scrim(encoder.get(), queue_, frame, scrim.rect, scrim.color);
+        continue;
+      }
+      ensure_target(scrim_stencil_,
+                    {WGPUTextureFormat_Depth24PlusStencil8, width, height, WGPUTextureUsage_RenderAttachment});
+      pass_manager_->draw_cut_out_scrim(encoder.get(), queue_, frame, scrim_stencil_->view.get(), *scrim.hole,
+                                        scrim.color);
+    }
+    for (const OverlayRecord& overlay : inputs.painter->overlays) {
+      pass_manager_->draw_overlay(encoder.get(), queue_, frame, overlay.rect, overlay.color);
+    }
+  }
+  resolve_to_surface(encoder.get(), target_view.get(), width, height);
   GpuCommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   const WGPUCommandBuffer handle = commands.get();
   wgpuQueueSubmit(queue_, 1, &handle);
   geometry.release(pool_);
   pass_manager_->end_frame_upkeep();
+  image_cache_.trim();
   return {};
+}
+
+void Renderer::resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
+                                  std::uint32_t height) {
+  if (!intermediate_) morva::base::invariant_failed("intermediate texture must be allocated before blitting");
+  if (smaa_enabled_) {
+    const TextureRequest request{WGPUTextureFormat_RGBA8Unorm, width, height,
+                                 WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding};
+    ensure_target(smaa_edges_, request);
+    ensure_target(smaa_weights_, request);
+    pass_manager_->smaa_resolve(encoder, queue_, intermediate_->view.get(), smaa_edges_->view.get(),
+                                smaa_weights_->view.get(), {surface, width, height});
+    return;
+  }
+  pass_manager_->blit(encoder, intermediate_->view.get(), surface);
 }
 
 }  // namespace zog::draw

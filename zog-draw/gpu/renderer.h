@@ -1,28 +1,61 @@
-// One window's renderer: draws a frame's display list through an intermediate target of the surface format, which
-// is then copied onto the frame's texture.
+// One window's renderer: draws a frame's display list, with the painter's side lists (images, web-view frames,
+// glyphs, masks, scrims and overlays), through an intermediate target of the surface format, which is then copied
+// onto the frame's texture.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/gpu/asset_paths.h"
+#include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/text_prep.h"
+#include "zog-draw/painter/painter.h"
 
 namespace zog::draw {
+
+// The scale a transform gives text: the mean of its two axis lengths when both are positive, the larger (at least
+// 1) when one is zero, 1 when either is not finite.
+[[nodiscard]] float text_axis_scale(const Transform2D& transform);
+
+// The list's text runs (kind 9) shaped through the run cache at the device scale, each glyph placed through the
+// run's transform (snapped to whole device pixels up to an effective size of 15), with the clip, opacity and z of
+// its recording place.
+[[nodiscard]] std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShaper& shaper,
+                                                         const TextProvider& provider, float scale_factor);
+
+// The scroll-tile caches' bookkeeping: tile keys to layer ids, forgotten once unused for 120 frames.
+struct KeyedCaches {
+  struct TileEntry {
+    std::uint64_t layer_id = 0;
+    std::uint64_t last_used = 0;
+  };
+  std::unordered_map<std::string, TileEntry> tile_ids;
+  std::uint64_t frame_number = 0;
+  std::uint64_t next_layer_id = 0;
+
+  // Advances the frame number and forgets every tile last used more than 119 frames before it.
+  void begin_frame();
+};
 
 class Renderer {
  public:
   // A renderer for a surface of `surface_format`, with the offscreen format chosen for it.
   Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface_format);
 
-  // Device pixels per logical pixel; a value that is not positive and finite stores 1.0.
+  // Device pixels per logical pixel; a value that is not positive and finite stores 1.0. A real change (more than
+  // 2^-23) drops the scale-dependent layer caches.
   void set_scale_factor(float scale);
   [[nodiscard]] float scale_factor() const { return scale_factor_; }
+  // Resolve the intermediate target onto the frame with the edge-smoothing passes instead of a plain copy.
+  void set_smaa_enabled(bool enabled) { smaa_enabled_ = enabled; }
 
   // Draws the list (in logical pixels) into `target`, a texture of the surface format whose size is the list's
   // (a side of 0 counts as 1), and submits the work. A plan or upload failure abandons the frame before anything
@@ -30,18 +63,72 @@ class Renderer {
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, const DisplayList& list,
                                                        std::optional<PaintColor> clear_color = std::nullopt,
                                                        std::span<const GpuTextRun> text = {});
+  // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
+  // target size (its width and height when that is not set). The painter is consumed.
+  [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
+
+  // The image cache by resolved asset path or by a key of the caller's (a frame draws these on its own; the calls
+  // are for callers that keep textures of their own there).
+  std::size_t install_decoded_images() { return image_cache_.install_decoded(); }
+  [[nodiscard]] const CachedImage* lookup_image(const std::filesystem::path& path) {
+    return image_cache_.lookup(resolve_asset_path(path).string());
+  }
+  bool request_image(const std::filesystem::path& path) { return image_cache_.request(resolve_asset_path(path)); }
+  void insert_image(const std::string& key, GpuTexture texture, std::uint32_t width, std::uint32_t height,
+                    std::uint64_t bytes) {
+    image_cache_.insert(key, std::move(texture), width, height, bytes);
+  }
+  [[nodiscard]] WGPUTexture image_texture(const std::string& key) const { return image_cache_.texture(key); }
+  // Registers a texture that layer draws and external-texture commands name by `key`, replacing an older one.
+  void set_external_texture(std::uint64_t key, GpuTexture texture) {
+    pass_manager_->set_external_texture(key, std::move(texture));
+  }
+
+  // Whether images or masks asked for while encoding the last frame have been decoded and show from the next
+  // frame on: the caller should draw one more.
+  [[nodiscard]] bool has_pending_images() const { return image_cache_.has_pending(); }
+
+  // Frame-start steps, also run by `render_frame(target, painter)`.
+  void upload_generated_masks(std::span<const GeneratedMaskRecord> masks);
+  // A mask whose image is not decoded yet is the transparent placeholder this frame; its load is requested.
+  void upload_url_masks(std::span<const UrlMaskRecord> masks);
+  void begin_frame_caches();
+  void clear_layer_caches();
 
   [[nodiscard]] PassManager& pass_manager() { return *pass_manager_; }
   [[nodiscard]] ResourcePool& pool() { return pool_; }
+  [[nodiscard]] ImageCache& image_cache() { return image_cache_; }
+  [[nodiscard]] KeyedCaches& keyed_caches() { return keyed_caches_; }
 
  private:
+  struct FrameInputs {
+    const DrawList* commands = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::optional<PaintColor> clear_color;
+    std::span<const GpuTextRun> text;
+    const Painter* painter = nullptr;  // the side lists, when drawing a painter
+  };
+  [[nodiscard]] morva::base::Result<void> encode_frame(WGPUTexture target, const FrameInputs& inputs);
+  // The side lists' images and web-view frames as textured draws.
+  void add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws);
+  void resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
+                          std::uint32_t height);
+  void ensure_target(std::optional<PooledTarget>& slot, const TextureRequest& request);
+
   WGPUDevice device_;
   WGPUQueue queue_;
   WGPUTextureFormat surface_format_;
   std::unique_ptr<PassManager> pass_manager_;
   ResourcePool pool_;
+  ImageCache image_cache_;
+  KeyedCaches keyed_caches_;
   std::optional<PooledTarget> intermediate_;
+  std::optional<PooledTarget> scrim_stencil_;
+  std::optional<PooledTarget> smaa_edges_;
+  std::optional<PooledTarget> smaa_weights_;
   float scale_factor_ = 1.0f;
+  bool smaa_enabled_ = false;
 };
 
 }  // namespace zog::draw

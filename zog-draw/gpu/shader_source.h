@@ -8,12 +8,29 @@
 
 namespace zog::draw {
 
-enum class ShaderProgram { Solid, Text, Image, Shadow, Compositor, Blit };
+enum class ShaderProgram {
+  Solid,
+  Text,
+  Image,
+  Shadow,
+  Compositor,
+  Blit,
+  Smaa,
+  ShadowComposite,  // the shadow program with its fragment stage replaced
+  ShadowBlur,
+  ColorFilter,
+  DropShadowFilter,
+  BackdropBlur,
+  MaskFilter,
+  MaskComposite,
+};
 
 struct ShaderProgramInfo {
   ShaderProgram program;
   std::string_view name;  // the .wgsl file's stem
   bool uses_prelude;      // compiled behind compose_shader_source
+  bool full_target = false;  // its fragment stages follow the shared full-target vertex stage "vs_full"
+  bool placed = false;       // it follows the shared viewport block and depth function
 };
 
 // Every program, with whether it is compiled behind the prelude.

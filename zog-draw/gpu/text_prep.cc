@@ -66,4 +66,24 @@ GlyphMask greyscale_mask(const GlyphMask& mask) {
   return grey;
 }
 
+GlyphMask narrow_mask(const GlyphMask& mask, bool greyscale) {
+  GlyphMask out;
+  out.width = mask.width;
+  out.height = mask.height;
+  out.rgba.reserve(mask.rgba16.size());
+  const auto narrow = [](std::uint32_t c) { return static_cast<std::uint8_t>((c * 255 + 32767) / 65535); };
+  for (std::size_t i = 0; i + 4 <= mask.rgba16.size(); i += 4) {
+    const std::uint32_t r = mask.rgba16[i];
+    const std::uint32_t g = mask.rgba16[i + 1];
+    const std::uint32_t b = mask.rgba16[i + 2];
+    if (greyscale) {
+      const std::uint8_t mean = narrow((r + g + b) / 3);
+      out.rgba.insert(out.rgba.end(), {mean, mean, mean, 0});
+    } else {
+      out.rgba.insert(out.rgba.end(), {narrow(r), narrow(g), narrow(b), 0});
+    }
+  }
+  return out;
+}
+
 }  // namespace zog::draw

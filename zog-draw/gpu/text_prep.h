@@ -17,11 +17,15 @@ namespace zog::draw {
 
 inline constexpr std::uint32_t kGlyphAtlasSize = 4096;
 
-// A glyph's coverage or colour as 8-bit RGBA rows, width * 4 bytes each.
+// A glyph's coverage or colour as RGBA rows: 8-bit (width * 4 bytes a row), or, when `rgba` is empty, 16-bit
+// (width * 4 values a row).
 struct GlyphMask {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;
+  std::vector<std::uint16_t> rgba16;
+
+  [[nodiscard]] bool is_16_bit() const { return rgba.empty() && !rgba16.empty(); }
 };
 
 struct GpuGlyph {
@@ -66,5 +70,10 @@ struct TextBatch {
 
 // The mask a batch at the z of a translucent solid draws: its three channels averaged, alpha 0.
 [[nodiscard]] GlyphMask greyscale_mask(const GlyphMask& mask);
+
+// A 16-bit mask as the 8-bit coverage mask the atlas holds: each channel c becomes (c * 255 + 32767) / 65535 and
+// alpha 0; in a greyscale batch the three channels become the rounded mean, ((c1 + c2 + c3) / 3 * 255 + 32767)
+// / 65535.
+[[nodiscard]] GlyphMask narrow_mask(const GlyphMask& mask, bool greyscale);
 
 }  // namespace zog::draw

@@ -5,14 +5,20 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 #include "morva-base/testing/dawn_test_support.h"
+#include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_context.h"
+#include "zog-draw/gpu/image_cache.h"
+#include "zog-draw/gpu/image_decode.h"
+#include "zog-draw/gpu/image_draws.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/render_offscreen.h"
@@ -21,6 +27,7 @@
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/gpu/text_prep.h"
+#include "zog-draw/text/text_provider.h"
 
 namespace zog::draw {
 namespace {
@@ -219,6 +226,209 @@ TEST(GlyphAtlasTest, RunsShareABatchOnlyWithEqualZAndClip) {
   EXPECT_EQ(batches[0].runs.size(), 2u);
   const GlyphMask grey = greyscale_mask({1, 1, {30, 60, 90, 200}});
   EXPECT_EQ(grey.rgba, (std::vector<std::uint8_t>{60, 60, 60, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Image decoding, fitting and the scrim hole
+
+const std::filesystem::path kImages = std::filesystem::path(MORVA_TEST_DATA_DIR) / "images";
+
+TEST(ImageDecodeTest, EveryFormatDecodesToStraightRgba) {
+  struct Case {
+    const char* file;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 4>>> pixels;  // index, expected RGBA
+  };
+  // quad.*: left half red, right half blue; alpha.*: lime, then a fully transparent pixel.
+  const std::vector<Case> cases{
+      {"quad.png", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
+      {"quad.gif", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
+      {"quad.webp", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
+      {"alpha.png", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
+      {"alpha.gif", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
+      {"alpha.webp", 2, 1, {{0, {0, 255, 0, 255}}}},
+      // Rows 0-2 red, 3-7 blue, stored in the four interlace passes.
+      {"interlaced.gif", 8, 8, {{0, {255, 0, 0, 255}}, {16, {255, 0, 0, 255}}, {24, {0, 0, 255, 255}},
+                                {40, {0, 0, 255, 255}}, {63, {0, 0, 255, 255}}}},
+      // Animations: the first frame (red), not the second (blue).
+      {"anim.gif", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
+      {"anim.webp", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
+  };
+  for (const Case& c : cases) {
+    const auto image = decode_image_file(kImages / c.file);
+    ASSERT_TRUE(image.has_value()) << c.file << ": " << image.error().one_line();
+    EXPECT_EQ(image->width, c.width) << c.file;
+    EXPECT_EQ(image->height, c.height) << c.file;
+    ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4) << c.file;
+    for (const auto& [index, rgba] : c.pixels) {
+      EXPECT_EQ((std::array<std::uint8_t, 4>{image->pixels[index * 4], image->pixels[index * 4 + 1],
+                                             image->pixels[index * 4 + 2], image->pixels[index * 4 + 3]}),
+                rgba)
+          << c.file << " pixel " << index;
+    }
+  }
+  // Lossy JPEG: near the colours, opaque.
+  const auto jpeg = decode_image_file(kImages / "quad.jpg");
+  ASSERT_TRUE(jpeg.has_value()) << jpeg.error().one_line();
+  EXPECT_GT(jpeg->pixels[0], 230);
+  EXPECT_LT(jpeg->pixels[2], 30);
+  EXPECT_EQ(jpeg->pixels[3], 255);
+  EXPECT_GT(jpeg->pixels[15 * 4 + 2], 230);
+}
+
+TEST(ImageDecodeTest, BadInputFailsWithItsReason) {
+  const std::string text = "not an image at all";
+  EXPECT_EQ(decode_image({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).error().message(),
+            "unsupported image format");
+  for (const char* file : {"quad.png", "quad.jpg", "quad.gif", "quad.webp"}) {
+    const auto bytes = morva::base::read_file_bytes((kImages / file).string());
+    ASSERT_TRUE(bytes.has_value());
+    const std::string cut = bytes->substr(0, 20);  // the signature survives, the data does not
+    const auto image = decode_image({reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()});
+    ASSERT_FALSE(image.has_value()) << file;
+    EXPECT_THAT(image.error().message(), HasSubstr("invalid")) << file;
+  }
+  // A side above the limit fails before the pixels are decoded.
+  for (const char* file : {"quad.png", "quad.jpg", "quad.gif", "quad.webp"}) {
+    const auto big = decode_image_file(kImages / file, 3);
+    ASSERT_FALSE(big.has_value()) << file;
+    EXPECT_THAT(big.error().one_line(), HasSubstr("is larger than the largest texture side 3")) << file;
+    EXPECT_TRUE(decode_image_file(kImages / file, 4).has_value()) << file;
+  }
+  const auto missing = decode_image_file(kImages / "missing.png");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_THAT(missing.error().message(), HasSubstr("missing.png"));
+}
+
+TEST(AssetPathTest, AbsoluteThenAssetFoldersThenAsGiven) {
+  morva::base::env_set("ZOG_ASSETS_ROOT", "/no/such/folder:" + kImages.string());
+  EXPECT_EQ(resolve_asset_path(kImages / "alpha.png"), kImages / "alpha.png");
+  EXPECT_EQ(resolve_asset_path("quad.png"), kImages / "quad.png");             // the second folder
+  EXPECT_EQ(resolve_asset_path("icons/quad.png"), kImages / "quad.png");       // through its file name
+  EXPECT_EQ(resolve_asset_path("icons/nowhere.png"), std::filesystem::path("icons/nowhere.png"));
+  morva::base::env_unset("ZOG_ASSETS_ROOT");
+  EXPECT_EQ(resolve_asset_path("quad.png"), std::filesystem::path("quad.png"));
+}
+
+TEST(ImageFitTest, StretchContainAndCover) {
+  const PaintRect box{10, 10, 100, 50};
+  struct Case {
+    float image_width;
+    float image_height;
+    std::uint8_t mode;
+    PaintRect expected;
+  };
+  const std::vector<Case> cases{
+      {20, 20, 0, box},                       // stretch
+      {20, 20, 1, {35, 10, 50, 50}},          // contain: a square in a wide box keeps the height, centred
+      {400, 100, 1, {10, 22.5f, 100, 25}},    // contain: a wider image keeps the width
+      {20, 20, 2, {10, -15, 100, 100}},       // cover: the square overflows the height evenly
+      {400, 100, 7, {-40, 10, 200, 50}},      // any other mode covers
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_image_rect(box, c.image_width, c.image_height, c.mode), c.expected)
+        << c.image_width << "x" << c.image_height << " mode " << int{c.mode};
+  }
+}
+
+TEST(ScrimHoleTest, FanVerticesAndIndices) {
+  const PaintColor grey{0.5f, 0.5f, 0.5f, 0.5f};
+  const ScreenMesh square = scrim_hole_fan({{10, 20, 40, 30}, {0, 0, 0, 0}}, grey, 0.5f);
+  EXPECT_EQ(square.vertices.size(), 5u);
+  EXPECT_EQ(square.indices.size(), 12u);
+  EXPECT_EQ(square.vertices[0].x, 30);  // the centre
+  EXPECT_EQ(square.vertices[0].y, 35);
+  EXPECT_EQ(square.vertices[0].depth, 0.5f);
+  const ScreenMesh rounded = scrim_hole_fan({{0, 0, 40, 30}, {4, 4, 4, 4}}, grey, 0.5f);
+  EXPECT_EQ(rounded.vertices.size(), 133u);
+  EXPECT_EQ(rounded.indices.size(), 396u);
+  EXPECT_EQ(rounded.indices[393], 0);  // the closing triangle returns to the first perimeter point
+  EXPECT_EQ(rounded.indices[395], 1);
+  // A radius beyond half the width is drawn with half the width: the top-left arc starts at the top edge's middle.
+  const ScreenMesh clamped = scrim_hole_fan({{0, 0, 20, 100}, {50, 0, 0, 0}}, grey, 0.5f);
+  EXPECT_NEAR(clamped.vertices[1].x, 10, 1e-4);
+  EXPECT_NEAR(clamped.vertices[1].y, 0, 1e-4);
+  EXPECT_NEAR(clamped.vertices[33].x, 0, 1e-4);  // the arc's end on the left edge, one radius down
+  EXPECT_NEAR(clamped.vertices[33].y, 10, 1e-4);
+}
+
+class FakeTextProvider : public TextProvider {
+ public:
+  std::vector<std::pair<std::uint32_t, float>> glyph_advances(std::string_view, float) const override { return {}; }
+  std::uint64_t font_generation() const override { return 0; }
+  std::optional<LineMetrics> line_metrics(float) const override { return std::nullopt; }
+  std::optional<LineMetrics> family_line_metrics(float, const std::optional<std::string>&, std::uint16_t,
+                                                 bool) const override {
+    return std::nullopt;
+  }
+  float measure_run(const TextRunRequest&) const override { return 0; }
+  morva::base::Result<bool> register_font_bytes(const std::string&, std::vector<std::uint8_t>, std::uint16_t,
+                                                bool) override {
+    return false;
+  }
+};
+
+// One fully covered 4 x 4 glyph, 0.3 device pixels right of the run's origin.
+class SquareShaper : public TextRunShaper {
+ public:
+  std::vector<ShapedGlyph> get_or_shape(const TextRunKey& key, const TextProvider&) override {
+    keys.push_back(key);
+    auto bitmap = std::make_shared<GlyphBitmap>();
+    bitmap->width = 4;
+    bitmap->height = 4;
+    bitmap->pixels.assign(16, 255);
+    return {{bitmap, 0.3f, 0}};
+  }
+  std::vector<TextRunKey> keys;
+};
+
+TEST(OrderedTextTest, RunsAreShapedAtTheirEffectiveSizeAndSnappedWhenSmall) {
+  FakeTextProvider provider;
+  SquareShaper shaper;
+  const auto run = [](Transform2D transform, std::int32_t z) -> DrawCmd {
+    return DrawText{false, z, transform, 0, std::nullopt, TextRun{"a", std::nullopt, {4, 4}, {0, 0, 0, 1}, 10}};
+  };
+  const DrawList list{PushOpacity{0.5f}, run({2, 0, 0, 2, 0, 0}, 3), run({}, 2), PopOpacity{}};
+  const std::vector<GpuTextRun> runs = shape_ordered_text(list, shaper, provider, 1.0f);
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(shaper.keys.size(), 2u);
+  // z order: the unscaled run (z 2) first, at size 10 and snapped to whole pixels.
+  EXPECT_EQ(shaper.keys[0].logical_size, 10);
+  EXPECT_EQ(runs[0].z, 2);
+  EXPECT_EQ(runs[0].glyphs[0].x, 4);
+  // Under a scale of 2 the effective size is 20: placed through the transform, not snapped.
+  EXPECT_EQ(shaper.keys[1].logical_size, 20);
+  EXPECT_EQ(shaper.keys[1].device_size, 20);
+  EXPECT_FLOAT_EQ(runs[1].glyphs[0].x, 8.3f);
+  EXPECT_EQ(runs[1].glyphs[0].y, 8);
+  EXPECT_EQ(runs[1].glyphs[0].color.a, 0.5f);  // the opacity in force
+  EXPECT_EQ(runs[1].glyphs[0].mask->rgba[3], 0);  // coverage: alpha 0
+  EXPECT_EQ(text_axis_scale({0, 0, 0, 3, 0, 0}), 3);
+  EXPECT_EQ(text_axis_scale({std::numeric_limits<float>::infinity(), 0, 0, 1, 0, 0}), 1);
+}
+
+TEST(GlyphMaskTest, SixteenBitMasksNarrowWithRounding) {
+  GlyphMask wide;
+  wide.width = 2;
+  wide.height = 1;
+  wide.rgba16 = {65535, 32768, 0, 65535, 65535, 0, 0, 0};
+  ASSERT_TRUE(wide.is_16_bit());
+  EXPECT_EQ(narrow_mask(wide, false).rgba, (std::vector<std::uint8_t>{255, 128, 0, 0, 255, 0, 0, 0}));
+  // Greyscale: the mean of the three channels (32767 and 21845 here, integer division), narrowed.
+  EXPECT_EQ(narrow_mask(wide, true).rgba, (std::vector<std::uint8_t>{127, 127, 127, 0, 85, 85, 85, 0}));
+}
+
+TEST(KeyedCachesTest, TilesAreForgottenAfter120IdleFrames) {
+  KeyedCaches caches;
+  caches.frame_number = 99;
+  caches.begin_frame();
+  caches.tile_ids["tile"] = {7, caches.frame_number};  // last used at frame 100
+  while (caches.frame_number < 219) caches.begin_frame();
+  EXPECT_TRUE(caches.tile_ids.contains("tile"));
+  caches.begin_frame();
+  EXPECT_EQ(caches.frame_number, 220u);
+  EXPECT_FALSE(caches.tile_ids.contains("tile"));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -580,6 +790,14 @@ TEST_F(GpuTest, CoverageGlyphsTakeTheirRunColour) {
   const RgbaImage image = renderer().read_back().value();
   EXPECT_EQ(pixel(image, 1, 1), kRedPixel);
   EXPECT_EQ(pixel(image, 6, 6), (Rgba{0, 0, 0, 0}));  // no glyph: discarded, the clear colour stays
+  // A 16-bit coverage mask draws the same way once narrowed.
+  auto wide = std::make_shared<GlyphMask>();
+  wide->width = 4;
+  wide->height = 4;
+  wide->rgba16.assign(64, 65535);
+  const std::vector<GpuTextRun> wide_text{{{{wide, 0, 0, kRed}}, 1, std::nullopt}};
+  ASSERT_TRUE(renderer().draw({}, 8, 8, 1.0f, {}, wide_text).has_value());
+  EXPECT_EQ(pixel(renderer().read_back().value(), 1, 1), kRedPixel);
 
   // The same colour glyph draws itself, except at the z of a translucent solid, where it becomes a greyscale
   // coverage mask (a third of full coverage here) of the run's colour.
@@ -646,6 +864,435 @@ TEST_F(GpuTest, RenderOffscreenReturnsTheImage) {
   EXPECT_EQ(pixel(*image, 2, 2), kBluePixel);
   EXPECT_EQ(pixel(*image, 7, 2), (Rgba{0, 0, 0, 0}));
   EXPECT_FALSE(render_offscreen({}, 0, 8, 1.0f).has_value());
+}
+
+
+DrawCmd draw_image(std::int32_t z, PaintRect rect, const char* file, std::uint8_t fit = 0) {
+  return DrawImage{fit, z, {rect.x, rect.y}, {rect.width, rect.height}, Transform2D{}, kImages / file};
+}
+
+// A texture of one colour that composite commands can name.
+GpuTexture solid_texture(WGPUDevice device, WGPUQueue queue, std::uint32_t size, Rgba color) {
+  GpuTexture texture = create_texture(device, "composite-source",
+                                      {WGPUTextureFormat_RGBA8Unorm, size, size,
+                                       WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  std::vector<std::uint8_t> pixels;
+  for (std::uint32_t i = 0; i < size * size; ++i) pixels.insert(pixels.end(), color.begin(), color.end());
+  write_texture_rgba(queue, pixels, texture.get(), size * 4, size, size);
+  return texture;
+}
+
+TEST_F(GpuTest, ImagesDrawFromTheirFilesInEveryFormat) {
+  for (const char* file : {"quad.png", "quad.gif", "quad.webp"}) {
+    const RgbaImage image = draw_and_read({draw_image(1, {0, 0, 16, 16}, file)}, 16);
+    EXPECT_EQ(pixel(image, 2, 8), kRedPixel) << file;
+    EXPECT_EQ(pixel(image, 13, 8), kBluePixel) << file;
+  }
+  // Contain leaves the margins of a wide box clear; a file that cannot be read draws nothing.
+  const RgbaImage contained =
+      draw_and_read({draw_image(1, {0, 0, 32, 16}, "quad.png", 1), draw_image(1, {0, 0, 32, 16}, "none.png")}, 32);
+  EXPECT_EQ(pixel(contained, 2, 8), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(contained, 10, 8), kRedPixel);
+  EXPECT_EQ(pixel(contained, 22, 8), kBluePixel);
+  EXPECT_EQ(pixel(contained, 30, 8), (Rgba{0, 0, 0, 0}));
+  EXPECT_TRUE(renderer().image_cache().failed(kImages / "none.png"));
+  // Cover crops to the box: the square image fills a wide box, its middle rows shown.
+  const RgbaImage covered = draw_and_read({draw_image(1, {0, 8, 32, 8}, "quad.png", 2)}, 32);
+  EXPECT_EQ(pixel(covered, 2, 6), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(covered, 2, 12), kRedPixel);
+  EXPECT_EQ(pixel(covered, 30, 12), kBluePixel);
+  // Half opacity and a transparent texel: the straight pixels are premultiplied before blending.
+  const RgbaImage faded = draw_and_read({PushOpacity{0.5f}, draw_image(1, {0, 0, 16, 16}, "alpha.png"),
+                                         PopOpacity{}},
+                                        16);
+  EXPECT_NEAR(pixel(faded, 1, 8)[1], 128, 2);
+  EXPECT_NEAR(pixel(faded, 1, 8)[3], 128, 2);
+  EXPECT_EQ(pixel(faded, 12, 8), (Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(GpuTest, AtEqualZSolidsTextImagesThenComposites) {
+  constexpr std::uint64_t kKey = 41;
+  renderer().pass_manager().set_external_texture(kKey, solid_texture(device(), context().queue(), 4,
+                                                                     {0, 255, 0, 255}));
+  const DrawCmd translucent = fill_rect(5, {0, 0, 16, 16}, {0.5f, 0, 0, 0.5f});
+  const DrawCmd image = draw_image(5, {0, 0, 16, 16}, "quad.png");
+  CompositeTexture composite;
+  composite.z = 5;
+  composite.rect = {0, 0, 16, 8};
+  composite.texture_id = kKey;
+  // Recorded composite first, image second, solid last: the draw order at equal z is still solid, image, composite.
+  const RgbaImage image_px = draw_and_read({composite, image, translucent}, 16);
+  EXPECT_EQ(pixel(image_px, 2, 4), (Rgba{0, 255, 0, 255}));  // composite over image over solid
+  EXPECT_EQ(pixel(image_px, 2, 12), kRedPixel);              // the opaque image over the translucent solid
+  // A higher z still wins over the order of kinds, and a key naming no texture draws nothing.
+  CompositeTexture unknown = composite;
+  unknown.texture_id = 999;
+  const RgbaImage above = draw_and_read({composite, draw_image(6, {0, 0, 16, 16}, "quad.png"), unknown}, 16);
+  EXPECT_EQ(pixel(above, 2, 4), kRedPixel);
+  // The composite's own device clip cuts it.
+  composite.dclip = PaintRect{0, 0, 4, 16};
+  const RgbaImage clipped = draw_and_read({composite}, 16);
+  EXPECT_EQ(pixel(clipped, 2, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(clipped, 8, 4), (Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(GpuTest, BackdropFiltersRedrawWhatLiesBehindThem) {
+  const DrawList halves{fill_rect(1, {0, 0, 16, 32}, kRed), fill_rect(1, {16, 0, 16, 32}, kBlue)};
+  const auto with = [&](LayerFilter filter, PaintRect rect) {
+    DrawList list = halves;
+    list.push_back(BackdropFilter{{std::move(filter)}, rect, Transform2D{}, std::nullopt, 2});
+    return draw_and_read(list, 32);
+  };
+  // A blur mixes the halves across their edge and leaves flat areas as they were.
+  const RgbaImage blurred = with(BlurFilter{3}, {0, 0, 32, 32});
+  EXPECT_GE(pixel(blurred, 2, 16)[0], 250);
+  EXPECT_LE(pixel(blurred, 2, 16)[2], 5);
+  const Rgba edge = pixel(blurred, 15, 16);
+  EXPECT_GT(edge[2], 40);
+  EXPECT_LT(edge[0], 230);
+  // A colour matrix swapping red and blue applies inside its rectangle only.
+  ColorMatrixFilter swap;
+  swap.values = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+  const RgbaImage swapped = with(swap, {0, 0, 32, 16});
+  EXPECT_EQ(pixel(swapped, 4, 4), kBluePixel);
+  EXPECT_EQ(pixel(swapped, 20, 4), kRedPixel);
+  EXPECT_EQ(pixel(swapped, 4, 24), kRedPixel);
+  // A drop shadow of the backdrop's content falls on its transparent parts.
+  DrawList square{fill_rect(1, {4, 4, 8, 8}, {1, 1, 1, 1}),
+                  BackdropFilter{{DropShadowFilter{{8, 8}, 0, 0xFF000000u}}, {0, 0, 32, 32}, {}, std::nullopt, 2}};
+  const RgbaImage shadowed = draw_and_read(square, 32);
+  EXPECT_EQ(pixel(shadowed, 6, 6), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(pixel(shadowed, 16, 16), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(shadowed, 24, 24), (Rgba{0, 0, 0, 0}));
+  // Direct mode cannot read behind a group: it draws the content without the effect.
+  FrameOptions direct;
+  direct.direct = true;
+  DrawList direct_list = halves;
+  direct_list.push_back(BackdropFilter{{swap}, {0, 0, 32, 32}, Transform2D{}, std::nullopt, 2});
+  EXPECT_EQ(pixel(draw_and_read(direct_list, 32, direct), 4, 4), kRedPixel);
+}
+
+TEST_F(GpuTest, ShadowsOnALinearOffscreenCompositeInSrgbSpace) {
+  // An sRGB surface renders into an sRGB offscreen target that blends linear values; its shadows take the
+  // composite pass.
+  Renderer srgb(device(), context().queue(), WGPUTextureFormat_RGBA8UnormSrgb);
+  ASSERT_FALSE(srgb.pass_manager().flags().offscreen);
+  const GpuTexture target = create_texture(device(), "srgb-surface",
+                                           {WGPUTextureFormat_RGBA8UnormSrgb, 64, 64,
+                                            WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  ShadowRect shadow;
+  shadow.box = {{16, 16, 32, 32}, {}};
+  shadow.color = {0, 0, 0, 0.5f};
+  shadow.z = 2;
+  const DisplayList list{{fill_rect(1, {0, 0, 64, 64}, {1, 1, 1, 1}), shadow}, 64, 64};
+  ASSERT_TRUE(srgb.render_frame(target.get(), list).has_value());
+  const RgbaImage image = read_texture_rgba(context(), target.get()).value();
+  EXPECT_NEAR(pixel(image, 32, 32)[0], 128, 2);  // half black over white, blended in sRGB space
+  EXPECT_EQ(pixel(image, 4, 4), (Rgba{255, 255, 255, 255}));
+}
+
+TEST_F(GpuTest, MaskEffectsKeepWhatTheirCoverageCovers) {
+  constexpr std::uint64_t kOpaque = 51;
+  renderer().pass_manager().set_external_texture(kOpaque, solid_texture(device(), context().queue(), 1,
+                                                                        {255, 255, 255, 255}));
+  const DrawList halves{fill_rect(1, {0, 0, 16, 32}, kRed), fill_rect(1, {16, 0, 16, 32}, kBlue)};
+  const auto with = [&](LayerFilter filter) {
+    DrawList list = halves;
+    list.push_back(BackdropFilter{{std::move(filter)}, {0, 0, 32, 32}, Transform2D{}, std::nullopt, 2});
+    return draw_and_read(list, 32);
+  };
+  const MaskFilter left{kOpaque, {0, 0, 16, 32}, std::nullopt, false};
+  const MaskFilter top{kOpaque, {0, 0, 32, 16}, std::nullopt, false};
+  const RgbaImage masked = with(left);
+  EXPECT_EQ(pixel(masked, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(masked, 24, 4), (Rgba{0, 0, 0, 0}));
+  // Two layers intersected: the top-left quarter only.
+  const RgbaImage both = with(MaskStackFilter{{MaskLayer{top, 2, 0}, MaskLayer{left, 0, 0}}});
+  EXPECT_EQ(pixel(both, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(both, 24, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(both, 4, 24), (Rgba{0, 0, 0, 0}));
+  // Their union (any other operation) keeps three quarters.
+  const RgbaImage unioned = with(MaskStackFilter{{MaskLayer{top, 7, 0}, MaskLayer{left, 0, 0}}});
+  EXPECT_EQ(pixel(unioned, 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(unioned, 24, 24), (Rgba{0, 0, 0, 0}));
+  // A mask that cannot be applied leaves the group undrawn: the content stays as it was.
+  EXPECT_EQ(pixel(with(MaskFilter{999, {0, 0, 16, 32}, std::nullopt, false}), 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(with(MaskStackFilter{}), 24, 4), kBluePixel);
+  EXPECT_EQ(pixel(with(MaskStackFilter{{MaskLayer{left, 0, 1}}}), 24, 4), kBluePixel);
+}
+
+TEST_F(GpuTest, AtEqualZKindsDrawSolidTextImageSvgThenComposite) {
+  const GpuTexture white = solid_texture(device(), context().queue(), 2, {255, 255, 255, 255});
+  const GpuTexture yellow = solid_texture(device(), context().queue(), 2, {255, 255, 0, 255});
+  const GpuTextureView white_view = default_view(white.get());
+  const GpuTextureView yellow_view = default_view(yellow.get());
+  const auto quad = [](TexturedKind kind, WGPUTextureView view) {
+    TexturedDraw draw;
+    draw.kind = kind;
+    draw.view = view;
+    draw.corners = quad_corners({}, {0, 0, 8, 8});
+    draw.z = 5;
+    draw.source_linear = false;
+    return draw;
+  };
+  const std::vector<GpuTextRun> text{{{{solid_glyph(8, 8, {255, 255, 255, 0}), 0, 0, {0, 1, 0, 1}}}, 5, {}}};
+  const DrawCmd solid = fill_rect(5, {0, 0, 8, 8}, {0.5f, 0, 0, 0.5f});
+  const auto top = [&](const DrawList& list, std::vector<TexturedDraw> extra) {
+    EXPECT_TRUE(renderer().draw(list, 8, 8, 1.0f, {}, text, extra).has_value());
+    return pixel(renderer().read_back().value(), 2, 2);
+  };
+  // Handed over composite first: the order of kinds, not of the lists, decides.
+  const std::vector<TexturedDraw> both{quad(TexturedKind::Composite, yellow_view.get()),
+                                       quad(TexturedKind::Svg, white_view.get())};
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, both), (Rgba{255, 255, 0, 255}));
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {both[1]}), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(top({solid, draw_image(5, {0, 0, 8, 8}, "quad.png")}, {}), kRedPixel);
+  EXPECT_EQ(top({solid}, {}), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GpuTest, ImageCacheEvictsTheLeastRecentlyUsedOnlyWhenTrimmed) {
+  ImageCache cache(device(), context().queue(), 70);
+  const std::string quad = (kImages / "quad.png").string();
+  const std::string alpha = (kImages / "alpha.png").string();
+  ASSERT_NE(cache.load(quad), nullptr);   // 4 x 4: 64 bytes
+  ASSERT_NE(cache.load(alpha), nullptr);  // 2 x 1: 8 bytes
+  EXPECT_EQ(cache.bytes(), 72u);          // over the budget, yet kept while a frame may name both
+  EXPECT_NE(cache.lookup(quad), nullptr);  // now the more recently used
+  cache.trim();
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.bytes(), 64u);
+  EXPECT_EQ(cache.lookup(alpha), nullptr);
+  // A file that fails is remembered and not asked for again.
+  EXPECT_EQ(cache.load(kImages / "missing.png"), nullptr);
+  EXPECT_TRUE(cache.failed(kImages / "missing.png"));
+  EXPECT_FALSE(cache.request(kImages / "missing.png"));
+  EXPECT_FALSE(cache.request(quad));  // already cached
+}
+
+TEST_F(GpuTest, CompositesTakeRoundedClipsAndDevicePlacement) {
+  constexpr std::uint64_t kKey = 43;
+  renderer().pass_manager().set_external_texture(kKey, solid_texture(device(), context().queue(), 4,
+                                                                     {0, 255, 0, 255}));
+  CompositeTexture rounded;
+  rounded.z = 1;
+  rounded.rect = {0, 0, 16, 16};
+  rounded.texture_id = kKey;
+  rounded.rclip = RoundedRect{{0, 0, 16, 16}, {8, 8, 8, 8}};
+  const RgbaImage circle = draw_and_read({rounded}, 16);
+  EXPECT_EQ(pixel(circle, 8, 8), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(circle, 0, 0), (Rgba{0, 0, 0, 0}));  // outside the corner's arc
+  EXPECT_EQ(pixel(circle, 15, 15), (Rgba{0, 0, 0, 0}));
+  // A layer draw names device pixels: at scale 2 it still covers its 8 device pixels, and its source rectangle
+  // picks part of the texture.
+  ASSERT_TRUE(renderer().draw({TextureQuad{1, std::nullopt, {0, 0, 8, 8}, kKey, {0, 0, 0.5f, 0.5f}}}, 16, 16, 2.0f)
+                  .has_value());
+  const RgbaImage layer = renderer().read_back().value();
+  EXPECT_EQ(pixel(layer, 6, 6), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(layer, 10, 10), (Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(GpuTest, CompositeResourcesAreKeptAndRebuiltOnlyWhereTheirInputsChange) {
+  constexpr std::uint64_t kKey = 44;
+  PassManager& manager = renderer().pass_manager();
+  manager.set_external_texture(kKey, solid_texture(device(), context().queue(), 2, {0, 255, 0, 255}));
+  CompositeTexture left;
+  left.z = 1;
+  left.rect = {0, 0, 8, 8};
+  left.texture_id = kKey;
+  CompositeTexture right = left;
+  right.rect = {8, 0, 8, 8};
+  (void)draw_and_read({left, right}, 16);
+  EXPECT_GT(manager.composite_cache(true).rebuilt, 0u);
+  EXPECT_EQ(manager.composite_cache(true).slots, 2u);
+  EXPECT_EQ(manager.composite_cache(true).buffers, 1u);
+  // The same frame again: everything reused, drawn from one batch at two base vertices.
+  const RgbaImage again = draw_and_read({left, right}, 16);
+  EXPECT_EQ(manager.composite_cache(true).rebuilt, 0u);
+  EXPECT_EQ(pixel(again, 4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(again, 12, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(again, 4, 12), (Rgba{0, 0, 0, 0}));
+  // A new opacity rebuilds that draw's parameters only.
+  left.opacity = 0.5f;
+  EXPECT_NEAR(pixel(draw_and_read({left, right}, 16), 4, 4)[1], 128, 2);
+  EXPECT_EQ(manager.composite_cache(true).rebuilt, 1u);
+  // A frame with fewer composites trims the slots it did not use.
+  (void)draw_and_read({left}, 16);
+  EXPECT_EQ(manager.composite_cache(true).slots, 1u);
+  // Once the texture it was made for is replaced, the slot goes at the next upkeep.
+  manager.set_external_texture(kKey, solid_texture(device(), context().queue(), 2, {0, 0, 255, 255}));
+  manager.end_frame_upkeep();
+  EXPECT_EQ(manager.composite_cache(true).slots, 0u);
+  EXPECT_EQ(pixel(draw_and_read({left, right}, 16), 12, 4), kBluePixel);
+}
+
+class RendererTest : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    frame_renderer_ = std::make_unique<Renderer>(device(), context().queue(), WGPUTextureFormat_RGBA8Unorm);
+    target_ = create_texture(device(), "surface",
+                             {WGPUTextureFormat_RGBA8Unorm, 32, 32,
+                              WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
+  }
+  void TearDown() override {
+    frame_renderer_.reset();
+    GpuTest::TearDown();
+  }
+
+  static Painter painter() {
+    Painter p(1.0f, 32, 32);
+    p.fill_rect({0, 0, 32, 32}, SolidBrush{kBlue}, 1);
+    return p;
+  }
+  RgbaImage render(Painter p) {
+    EXPECT_TRUE(frame_renderer_->render_frame(target_.get(), std::move(p)).has_value());
+    auto image = read_texture_rgba(context(), target_.get());
+    EXPECT_TRUE(image.has_value());
+    return image ? std::move(*image) : RgbaImage{};
+  }
+
+  std::unique_ptr<Renderer> frame_renderer_;
+  GpuTexture target_;
+};
+
+TEST_F(RendererTest, ScrimsAndOverlaysDrawOverTheContent) {
+  Painter p = painter();
+  p.scrims.push_back({{0, 0, 0, 1}, {0, 0, 16, 32}, std::nullopt});
+  p.scrims.push_back({{1, 0, 0, 1}, {0, 0, 0, 32}, std::nullopt});  // empty: skipped
+  p.overlays.push_back({{0, 0, 16, 0}, {0, 1, 0, 1}});              // empty: skipped
+  p.overlays.push_back({{24, 24, 8, 8}, {0, 1, 0, 1}});
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 4, 4), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(image, 20, 4), kBluePixel);
+  EXPECT_EQ(pixel(image, 28, 28), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(RendererTest, ScrimsLeaveTheContentsScrollOffsetAlone) {
+  // Queue writes all land before the frame runs: a scrim writing the content's viewport block would take its
+  // scroll offset away from the content.
+  frame_renderer_->pass_manager().set_scroll_offset(8, 0);
+  Painter p(1.0f, 32, 32);
+  p.fill_rect({0, 0, 8, 8}, SolidBrush{kRed}, 1);
+  p.overlays.push_back({{0, 24, 8, 8}, {0, 1, 0, 1}});
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 12, 4), kRedPixel);                  // the content, scrolled
+  EXPECT_EQ(pixel(image, 4, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 4, 28), (Rgba{0, 255, 0, 255}));     // the overlay, not scrolled
+}
+
+TEST_F(RendererTest, CutOutScrimLeavesItsHoleUnchanged) {
+  Painter p = painter();
+  p.fill_rect({8, 8, 16, 16}, SolidBrush{kRed}, 2);
+  p.scrims.push_back({{0, 0, 0, 0.5f}, {}, RoundedRect{{8, 8, 16, 16}, {4, 4, 4, 4}}});
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 16, 16), kRedPixel);      // the hole's middle
+  EXPECT_EQ(pixel(image, 9, 16), kRedPixel);       // along its straight edge
+  const Rgba outside = pixel(image, 2, 2);         // half black over blue
+  EXPECT_NEAR(outside[2], 128, 3);
+  EXPECT_EQ(outside[3], 255);
+  EXPECT_NEAR(pixel(image, 8, 8)[0], 128, 3);      // the rounded corner is outside the hole: red darkened
+  // At scale 2 the scrim's layout pixels double, and the full-target quad still covers the whole frame.
+  frame_renderer_->set_scale_factor(2.0f);
+  Painter scaled(2.0f, 32, 32);
+  scaled.fill_rect({0, 0, 16, 16}, SolidBrush{kBlue}, 1);
+  scaled.scrims.push_back({{0, 0, 0, 1}, {}, RoundedRect{{4, 4, 4, 4}, {0, 0, 0, 0}}});
+  const RgbaImage doubled = render(std::move(scaled));
+  EXPECT_EQ(pixel(doubled, 12, 12), kBluePixel);
+  EXPECT_EQ(pixel(doubled, 6, 6), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(doubled, 30, 30), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
+  constexpr std::uint64_t kMask = 77;
+  const auto frame = [&] {
+    Painter p = painter();
+    p.images.push_back({kImages / "quad.png", Transform2D{}, {0, 0, 16, 16}, 0, 2, 1, std::nullopt, std::nullopt});
+    p.url_masks.push_back({kImages / "quad.webp", kMask});
+    // The mask drawn where nothing else is, as composites name it.
+    p.commands.push_back(CompositeTexture{false, 3, 1, std::nullopt, std::nullopt, {16, 16, 16, 16}, kMask, {}});
+    return p;
+  };
+  // First frame: neither is decoded; the image is absent and the mask is the transparent placeholder.
+  const RgbaImage first = render(frame());
+  EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
+  EXPECT_FALSE(frame_renderer_->request_image(kImages / "quad.png"));  // already on its way
+  EXPECT_EQ(pixel(first, 4, 4), kBluePixel);
+  EXPECT_EQ(pixel(first, 20, 20), kBluePixel);
+  EXPECT_EQ(wgpuTextureGetWidth(frame_renderer_->pass_manager().external_texture(kMask)), 1u);
+  // Their loads were requested; the next frame installs and draws them.
+  EXPECT_TRUE(frame_renderer_->has_pending_images());
+  const RgbaImage second = render(frame());
+  EXPECT_FALSE(frame_renderer_->has_pending_images());
+  EXPECT_EQ(pixel(second, 4, 4), kRedPixel);
+  EXPECT_EQ(pixel(second, 12, 4), kBluePixel);
+  EXPECT_EQ(pixel(second, 20, 20), kRedPixel);
+  EXPECT_EQ(pixel(second, 28, 20), kBluePixel);
+  ASSERT_NE(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
+  EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png")->width, 4u);
+}
+
+TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
+  constexpr std::uint64_t kMask = 78;
+  const auto frame = [&] {
+    Painter p = painter();
+    p.url_masks.push_back({kImages / "quad.gif", kMask});
+    p.commands.push_back(BackdropFilter{{MaskFilter{kMask, {0, 0, 32, 32}, std::nullopt, false}},
+                                        {0, 0, 32, 32}, Transform2D{}, std::nullopt, 2});
+    return p;
+  };
+  // The placeholder's coverage is 0: the masked area is transparent in this frame.
+  EXPECT_EQ(pixel(render(frame()), 8, 8), (Rgba{0, 0, 0, 0}));
+  // Decoded by the next frame: an opaque mask keeps the content.
+  EXPECT_EQ(pixel(render(frame()), 8, 8), kBluePixel);
+}
+
+TEST_F(RendererTest, WebviewFramesAndGeneratedMasksUploadTheirPixels) {
+  Painter p = painter();
+  std::vector<std::uint8_t> bgra;
+  for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {0, 255, 0, 255});  // green in BGRA
+  p.webview_frames.push_back({{}, {0, 0, 8, 8}, {}, std::nullopt, 0, 2, 5});  // zero width: skipped
+  p.webview_frames.push_back({bgra, {0, 0, 8, 8}, Transform2D{}.translated_by(8, 0), std::nullopt, 2, 2, 5});
+  std::vector<std::uint8_t> red;
+  for (int i = 0; i < 4; ++i) red.insert(red.end(), {255, 0, 0, 255});
+  p.generated_masks.push_back({red, 88, 2, 2});
+  p.commands.push_back(CompositeTexture{false, 6, 1, std::nullopt, std::nullopt, {0, 16, 8, 8}, 88, {}});
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 4, 4), kBluePixel);
+  EXPECT_EQ(pixel(image, 12, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(image, 4, 20), kRedPixel);
+  EXPECT_NE(frame_renderer_->image_cache().texture("__webview_texture_1__"), nullptr);
+  EXPECT_EQ(frame_renderer_->image_cache().texture("__webview_texture_0__"), nullptr);
+}
+
+TEST_F(RendererTest, FrameStartForgetsUnnamedTexturesAndScaleChangesDropLayers) {
+  PassManager& manager = frame_renderer_->pass_manager();
+  const auto layer = [&](std::uint64_t key) {
+    manager.set_external_texture(key, solid_texture(device(), context().queue(), 1, {0, 0, 0, 255}));
+  };
+  layer(5);
+  layer(PassManager::kUnnamedTextureKeys);
+  frame_renderer_->begin_frame_caches();
+  EXPECT_NE(manager.external_view(5), nullptr);
+  EXPECT_EQ(manager.external_view(PassManager::kUnnamedTextureKeys), nullptr);
+  layer(PassManager::kUnnamedTextureKeys + 1);
+  frame_renderer_->set_scale_factor(1.0000001f);  // below 2^-23 from 1.0: kept
+  EXPECT_NE(manager.external_view(PassManager::kUnnamedTextureKeys + 1), nullptr);
+  frame_renderer_->set_scale_factor(1.5f);
+  EXPECT_EQ(manager.external_view(PassManager::kUnnamedTextureKeys + 1), nullptr);
+  EXPECT_NE(manager.external_view(5), nullptr);
+}
+
+TEST_F(RendererTest, SmaaResolveKeepsFlatAreasAndSoftensEdges) {
+  frame_renderer_->set_smaa_enabled(true);
+  Painter p(1.0f, 32, 32);
+  p.fill_rect({0, 0, 16, 32}, SolidBrush{PaintColor{1, 1, 1, 1}}, 1);
+  p.fill_rect({16, 0, 16, 32}, SolidBrush{PaintColor{0, 0, 0, 1}}, 1);
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 4, 16), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(pixel(image, 28, 16), (Rgba{0, 0, 0, 255}));
+  const Rgba edge = pixel(image, 15, 16);
+  EXPECT_GT(edge[0], 0);
+  EXPECT_LT(edge[0], 255);
 }
 
 }  // namespace

@@ -1,11 +1,4 @@
 // Textured quads: images, icon rasters and composited textures, with an optional rounded clip.
-struct ViewportUniform {
-  scale: vec2<f32>,
-  translate: vec2<f32>,
-  scroll_offset: vec2<f32>,
-  _pad: vec2<f32>,
-};
-
 struct ImageParams {
   opacity: f32,
   premultiplied_input: f32,
@@ -15,7 +8,6 @@ struct ImageParams {
   clip_radii: vec4<f32>,
 };
 
-@group(0) @binding(0) var<uniform> viewport: ViewportUniform;
 @group(1) @binding(0) var<uniform> z_index: f32;
 @group(2) @binding(0) var source_texture: texture_2d<f32>;
 @group(2) @binding(1) var source_sampler: sampler;
@@ -31,15 +23,10 @@ struct VertexOutput {
   @location(0) uv: vec2<f32>,
 };
 
-fn depth_from_z(z: f32) -> f32 {
-  return (-clamp(z, -1000000.0, 1000000.0) / 1000000.0) * 0.5 + 0.5;
-}
-
 @vertex
 fn vs_main(input: VertexInput) -> VertexOutput {
   var output: VertexOutput;
-  let clip = (input.position + viewport.scroll_offset) * viewport.scale + viewport.translate;
-  output.position = vec4<f32>(clip, depth_from_z(z_index), 1.0);
+  output.position = place(input.position, z_index);
   output.uv = input.uv;
   return output;
 }

@@ -1,12 +1,4 @@
 // Box shadows, one instance per rounded rectangle: the coverage of the rectangle blurred by a Gaussian.
-struct ViewportUniform {
-  scale: vec2<f32>,
-  translate: vec2<f32>,
-  scroll_offset: vec2<f32>,
-  _pad: vec2<f32>,
-};
-
-@group(0) @binding(0) var<uniform> viewport: ViewportUniform;
 
 struct Instance {
   @location(0) lower: vec2<f32>,
@@ -30,10 +22,6 @@ struct VertexOutput {
   @location(7) @interpolate(flat) clip_radii: vec4<f32>,
 };
 
-fn depth_from_z(z: f32) -> f32 {
-  return (-clamp(z, -1000000.0, 1000000.0) / 1000000.0) * 0.5 + 0.5;
-}
-
 @vertex
 fn vs_main(@builtin(vertex_index) index: u32, instance: Instance) -> VertexOutput {
   var corners = array<vec2<f32>, 6>(vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 0.0), vec2<f32>(0.0, 1.0),
@@ -42,8 +30,7 @@ fn vs_main(@builtin(vertex_index) index: u32, instance: Instance) -> VertexOutpu
   let reach = 3.0 * max(instance.params.x, 0.0) + 1.5;
   let world = mix(instance.lower - vec2<f32>(reach), instance.upper + vec2<f32>(reach), corners[index]);
   var output: VertexOutput;
-  let clip = (world + viewport.scroll_offset) * viewport.scale + viewport.translate;
-  output.position = vec4<f32>(clip, depth_from_z(instance.params.z), 1.0);
+  output.position = place(world, instance.params.z);
   output.world = world;
   output.lower = instance.lower;
   output.upper = instance.upper;

@@ -1,12 +1,4 @@
 // Glyph quads sampling the glyph mask atlas.
-struct ViewportUniform {
-  scale: vec2<f32>,
-  translate: vec2<f32>,
-  scroll_offset: vec2<f32>,
-  _pad: vec2<f32>,
-};
-
-@group(0) @binding(0) var<uniform> viewport: ViewportUniform;
 @group(1) @binding(0) var<uniform> z_index: f32;
 @group(2) @binding(0) var mask_texture: texture_2d<f32>;
 @group(2) @binding(1) var mask_sampler: sampler;
@@ -23,15 +15,10 @@ struct VertexOutput {
   @location(1) color: vec4<f32>,
 };
 
-fn depth_from_z(z: f32) -> f32 {
-  return (-clamp(z, -1000000.0, 1000000.0) / 1000000.0) * 0.5 + 0.5;
-}
-
 @vertex
 fn vs_main(input: VertexInput) -> VertexOutput {
   var output: VertexOutput;
-  let clip = (input.position + viewport.scroll_offset) * viewport.scale + viewport.translate;
-  output.position = vec4<f32>(clip, depth_from_z(z_index), 1.0);
+  output.position = place(input.position, z_index);
   output.atlas = input.atlas;
   output.color = input.color;
   return output;
