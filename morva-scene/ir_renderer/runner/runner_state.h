@@ -25,6 +25,8 @@ struct SDL_Window;
 
 namespace morva::web {
 class ViewDocument;
+class PaintTable;
+struct PaintOutput;
 }
 namespace zog::draw {
 class TextProvider;
@@ -138,6 +140,8 @@ class RunnerState final : public EventLoopHandler {
   void close_requested(EventLoop& loop);
   // Fires pagehide in the page, then in its inline frames in document order, each once, and drops the frames.
   void close_pages();
+  // Scrolls the page by wheel notches (SDL's signs: x to the right, y up).
+  void scroll_page_by_wheel(float notches_x, float notches_y);
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
 
@@ -203,6 +207,10 @@ class RunnerState final : public EventLoopHandler {
   std::optional<float> last_layout_width;
   SmoothScroll page_scroll;
   CaretBlink caret;
+  // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
+  // of the last frame drawn.
+  WebFrameState web_frame;
+  std::optional<zog::draw::HitIndex> frame_hit_index;
 
   // Saved geometry: what this run read or last wrote.
   WindowPreferences saved_geometry;
@@ -224,6 +232,8 @@ class RunnerState final : public EventLoopHandler {
   // Lays the live document out again at a new viewport (CSS pixels).
   void rebuild_web_document(float width, float height);
   void draw_frame_in_pass();
+  // The installed page's paint output, built again when the document changed since the last frame.
+  [[nodiscard]] const web::PaintOutput* current_paint_output();
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;
@@ -233,6 +243,10 @@ class RunnerState final : public EventLoopHandler {
   std::shared_ptr<const zog::draw::TextProvider> text_provider_;
   PageLoadSpawner spawn_page_load_;
   std::unique_ptr<web::ViewDocument> web_document_;
+  // The paint records beside the installed document, and the paint output built from them at `page_output_epoch_`.
+  std::unique_ptr<web::PaintTable> web_paint_;
+  std::unique_ptr<web::PaintOutput> page_output_;
+  uint64_t page_output_epoch_ = UINT64_MAX;
   // The installed page's markup and fetched sheets, from which it is laid out again at another viewport.
   std::string page_markup_;
   std::vector<std::pair<std::string, std::string>> page_fetched_;

@@ -149,6 +149,7 @@ void RunnerState::install_page(const PageLoadResult& result) {
                                             static_cast<uint8_t>(rgba >> 16), static_cast<uint8_t>(rgba >> 24));
   write_live_doc_snapshot(built.document, result.url, vw, vh, scale_factor, false, 0);
   web_document_ = std::make_unique<web::ViewDocument>(std::move(built.document));
+  web_paint_ = std::make_unique<web::PaintTable>(std::move(built.paint));
   page_markup_ = loaded.markup;
   page_fetched_ = loaded.fetched;
   page_url = result.url;
@@ -168,6 +169,16 @@ void RunnerState::rebuild_web_document(float width, float height) {
   web::DocumentPipelineOutput built =
       web::process_top_level_document(page_markup_, fetched, web::ViewportSize{width, height}, measurer);
   *web_document_ = std::move(built.document);
+  web_paint_ = std::make_unique<web::PaintTable>(std::move(built.paint));
+}
+
+const web::PaintOutput* RunnerState::current_paint_output() {
+  if (!web_document_ || !web_paint_) return nullptr;
+  if (!page_output_ || page_output_epoch_ != view_epoch) {
+    page_output_ = std::make_unique<web::PaintOutput>(web::build_paint_output(*web_document_, *web_paint_, {}));
+    page_output_epoch_ = view_epoch;
+  }
+  return page_output_.get();
 }
 
 }  // namespace morva::scene
