@@ -17,7 +17,13 @@
 #include "morva-base/url.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "loopback_server.h"
+#include "morva-scene/paint/replay.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "runner_fakes.h"
+#include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
 namespace {
@@ -58,23 +64,60 @@ class Driver final : public EventLoopHandler {
   std::optional<Clock::time_point> shown_;
 };
 
-std::array<int, 4> centre_pixel(const std::string& path) {
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+Image read_png(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {-1, -1, -1, -1};
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {-1, -1, -1, -1};
-  const std::size_t i = (std::size_t{image.height / 2} * image.width + image.width / 2) * 4;
-  return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  Image out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  return out;
 }
 
-// Runs the window over `html` with the environment set, calling `script` once the page is shown.
-int run_window(const base::testing::TempDir& dir, const std::string& html,
-               std::function<bool(RunnerState&, Clock::duration)> script) {
-  const std::string page = dir.write("page.html", html).string();
+std::array<int, 4> centre_pixel(const std::string& path) {
+  const Image image = read_png(path);
+  if (image.rgba.empty()) return {-1, -1, -1, -1};
+  const std::size_t i = (std::size_t{image.height / 2} * image.width + image.width / 2) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
+// The horizontal extent of the dark pixels in rows [top, bottom); 0 without any.
+int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
+  int left = INT32_MAX;
+  int right = -1;
+  for (std::uint32_t y = top; y < bottom && y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+      if (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] >= 3 * 128) continue;
+      left = std::min(left, static_cast<int>(x));
+      right = std::max(right, static_cast<int>(x));
+    }
+  }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+// Until the replay's painters are part of the build, a page's text records nothing.
+bool replay_draws_text(const char* html) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  const web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, {800, 600}, measurer);
+  const web::PaintOutput output = web::build_paint_output(built.document, built.paint, {});
+  zog::draw::Painter painter(1.0f, 800, 600);
+  std::vector<ScrollContainerRecord> containers;
+  (void)replay_web_paint_commands(painter, output.stream, {}, containers);
+  return std::any_of(painter.commands.begin(), painter.commands.end(),
+                     [](const zog::draw::DrawCmd& c) { return std::holds_alternative<zog::draw::DrawText>(c); });
+}
+
+// Runs the window over `url` with the environment set, calling `script` once the page is shown.
+int run_window_at(const std::string& url, std::function<bool(RunnerState&, Clock::duration)> script) {
   RunnerLaunch launch;
-  launch.start_url = base::Url::from_file_path(page)->href();
+  launch.start_url = url;
   FakeFactory factory;
   auto app = app_loop_init(std::move(launch), factory);
   if (!app) {
@@ -83,6 +126,12 @@ int run_window(const base::testing::TempDir& dir, const std::string& html,
   }
   Driver driver(*app->state, std::move(script));
   return app->event_loop->run(driver);
+}
+
+// The same over a page file written from `html`.
+int run_window(const base::testing::TempDir& dir, const std::string& html,
+               std::function<bool(RunnerState&, Clock::duration)> script) {
+  return run_window_at(base::Url::from_file_path(dir.write("page.html", html).string())->href(), std::move(script));
 }
 
 std::vector<nlohmann::json> frame_records(const std::string& path) {
@@ -188,6 +237,44 @@ TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
     if (frame.at("scroll_only") == true) ++scroll_only;
   }
   EXPECT_GT(scroll_only, 0u);
+}
+
+TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) {
+  // One line in the served monospace face, one in a family whose font is missing (the fallback): a monospace "i"
+  // is as wide as an "m", so the first line is far wider.
+  constexpr const char* kPage =
+      "<!doctype html><link rel=stylesheet href=s.css><body>"
+      "<p style='position:absolute;left:10px;top:10px;font-family:Probe'>iiiiiiiiii</p>"
+      "<p style='position:absolute;left:10px;top:110px;font-family:Missing'>iiiiiiiiii</p></body>";
+  if (!replay_draws_text(kPage)) GTEST_SKIP() << "the replay's painters are not part of this build yet";
+  const auto mono = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  testing::LoopbackServer server(testing::route_table({
+      {"/", testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
+      {"/s.css", testing::Reply{200, {{"Content-Type", "text/css"}},
+                                "@font-face{font-family:Probe;src:url(f.ttf)}"
+                                "@font-face{font-family:Missing;src:url(none.ttf)}p{margin:0;font-size:40px;color:#000}"}},
+      {"/f.ttf", testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
+  }));
+  const std::string out = (dir_.path() / "font.png").string();
+  bool asked = false;
+  const int code = run_window_at(server.url("/"), [&](RunnerState& state, Clock::duration since) {
+    // Once the font was served and had time to arrive, the next frame is saved.
+    if (!asked && server.count("/f.ttf") > 0 && since > 700ms) {
+      base::env_set("MORVA_SNAPSHOT_OUT", out);
+      asked = true;
+    }
+    state.request_frame();
+    return !(asked && !base::env_present("MORVA_SNAPSHOT_OUT")) && since < 10s;
+  });
+  EXPECT_EQ(code, 0);
+  const Image image = read_png(out);
+  ASSERT_FALSE(image.rgba.empty());
+  const int web_font = ink_width(image, 10, 80);
+  const int fallback = ink_width(image, 110, 180);
+  EXPECT_GT(fallback, 0);
+  // Ten monospace advances of 0.6 em at 40 px, less the side bearings, against ten narrow proportional "i"s.
+  EXPECT_GT(web_font, 200);
+  EXPECT_GT(web_font, fallback * 3 / 2);
 }
 
 }  // namespace

@@ -368,7 +368,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.text_provider = std::move(*fonts);
   parts.light = light;
   parts.ui_scale = ui;
-  parts.spawn_page_load = spawn_local_page_load;
+  parts.spawn_page_load = spawn_page_load;
   auto second_read = load_window_preferences();
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;

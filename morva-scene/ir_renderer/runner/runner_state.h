@@ -18,6 +18,7 @@
 #include "morva-scene/ir_renderer/runner/frame_renderer.h"
 #include "morva-scene/ir_renderer/runner/page_runtime.h"
 #include "morva-scene/ir_renderer/runner/scene_handler.h"
+#include "morva-scene/ir_renderer/runner/web_loader/web_fonts.h"
 #include "morva-scene/ir_renderer/runner/window_preferences.h"
 #include "zog-draw/paint_color.h"
 
@@ -107,7 +108,7 @@ struct RunnerParts {
   std::unique_ptr<FrameRenderer> renderer;
   std::unique_ptr<SceneHandler> scene_handler;
   PageDatabaseHandle database;  // may be absent
-  std::shared_ptr<const zog::draw::TextProvider> text_provider;  // may be absent (no page layout then)
+  std::shared_ptr<zog::draw::TextProvider> text_provider;  // may be absent (no page layout then)
   WindowPreferences saved_geometry;
   bool light = true;
   float ui_scale = 1.0f;
@@ -156,7 +157,7 @@ class RunnerState final : public EventLoopHandler {
   // How long the loop may sleep after this pass.
   [[nodiscard]] SleepPlan plan_sleep(Instant now);
 
-  [[nodiscard]] base::Sender<PageLoadResult> page_load_sender() const { return page_load_.first; }
+  [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
   [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
   [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
   [[nodiscard]] const web::ViewDocument* web_document() const { return web_document_.get(); }
@@ -228,7 +229,11 @@ class RunnerState final : public EventLoopHandler {
                           const FrameSummary& summary);
   void apply_answer(const HostAnswer& answer);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
-  void install_page(const PageLoadResult& result);
+  void install_page(const std::string& url, const PageLoadResult& result);
+  // Registers the font batches of the shown page and lays it out again with them.
+  void apply_web_font_batches();
+  // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
+  void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
   // Lays the live document out again at a new viewport (CSS pixels).
   void rebuild_web_document(float width, float height);
   void draw_frame_in_pass();
@@ -240,7 +245,7 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<FrameRenderer> renderer_;
   std::unique_ptr<SceneHandler> scene_handler_;
   PageDatabaseHandle database_;
-  std::shared_ptr<const zog::draw::TextProvider> text_provider_;
+  std::shared_ptr<zog::draw::TextProvider> text_provider_;
   PageLoadSpawner spawn_page_load_;
   std::unique_ptr<web::ViewDocument> web_document_;
   // The paint records beside the installed document, and the paint output built from them at `page_output_epoch_`.
@@ -251,7 +256,9 @@ class RunnerState final : public EventLoopHandler {
   std::string page_markup_;
   std::vector<std::pair<std::string, std::string>> page_fetched_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
-  std::pair<base::Sender<PageLoadResult>, base::Receiver<PageLoadResult>> page_load_ = base::channel<PageLoadResult>();
+  std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
+      base::channel<PageLoadMessage>();
+  std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
 };
 
 }  // namespace morva::scene

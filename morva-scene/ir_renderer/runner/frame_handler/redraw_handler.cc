@@ -60,7 +60,7 @@ void RunnerState::handle_redraw() {
   request.web.theme_background = theme_colours.first;
   request.web.page = current_paint_output();
   request.web.page_url = page_url.value_or(std::string());
-  request.web.text = std::const_pointer_cast<zog::draw::TextProvider>(text_provider_);
+  request.web.text = text_provider_;
   request.web.scroll_only = scroll_only;
   request.web.package_reused = pkg_reused;
   // Commits of script mutations come with the page runtime; until then a changed document is a new epoch.
