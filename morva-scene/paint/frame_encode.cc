@@ -86,9 +86,27 @@ class RasterRunShaper final : public zog::draw::TextRunShaper {
 
   std::vector<zog::draw::ShapedGlyph> get_or_shape(const zog::draw::TextRunKey& key,
                                                    const zog::draw::TextProvider& provider) override {
-    std::vector<zog::draw::ShapedGlyph> out;
     const auto* system = dynamic_cast<const zog::draw::SystemTextProvider*>(&provider);
-    if (!system || !library_ || key.text.empty()) return out;
+    if (!system || !library_ || key.text.empty()) return {};
+    // Registered fonts change what a family resolves to: the provider's generation is part of the key.
+    RunKey run_key{provider.serial(), provider.font_generation(), key.text, key.family, key.device_size, key.weight,
+                   key.style};
+    if (const auto found = runs_.find(run_key); found != runs_.end()) return found->second;
+    if (runs_.size() >= kMaxRuns) runs_.clear();
+    std::vector<zog::draw::ShapedGlyph> shaped = shape(key, *system);
+    runs_.emplace(std::move(run_key), shaped);
+    return shaped;
+  }
+
+ private:
+  // Runs kept before the cache starts again.
+  static constexpr std::size_t kMaxRuns = 8192;
+  using RunKey = std::tuple<std::uint64_t, std::uint64_t, std::string, std::optional<std::string>, float, float,
+                            std::uint8_t>;
+
+  std::vector<zog::draw::ShapedGlyph> shape(const zog::draw::TextRunKey& key,
+                                            const zog::draw::SystemTextProvider& system) {
+    std::vector<zog::draw::ShapedGlyph> out;
     zog::draw::TextRunRequest request;
     request.text = key.text;
     request.family = key.family;
@@ -98,13 +116,13 @@ class RasterRunShaper final : public zog::draw::TextRunShaper {
     request.italic = key.style != 0;
     request.color = key.color;
     // The same pieces, settings and size the provider measures the run with, so glyphs land where layout put them.
-    const zog::text::FontFace primary = system->resolve_family(request);
+    const zog::text::FontFace primary = system.resolve_family(request);
     const float weight = std::isnan(request.weight) ? 400.0f : std::clamp(request.weight, 100.0f, 900.0f);
     const std::vector<zog::text::VariationSetting> settings =
         zog::draw::font_variation_settings(weight, request, request.italic);
     const float size = std::max(request.size, 1.0f);
     float pen = 0;
-    for (const zog::draw::FontRun& piece : system->split_font_runs(request, primary)) {
+    for (const zog::draw::FontRun& piece : system.split_font_runs(request, primary)) {
       const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
       if (slice.empty()) continue;
       const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings);
@@ -120,7 +138,6 @@ class RasterRunShaper final : public zog::draw::TextRunShaper {
     return out;
   }
 
- private:
   struct Raster {
     std::shared_ptr<const zog::draw::GlyphBitmap> bitmap;  // none for a glyph without ink
     float left = 0;
@@ -172,6 +189,7 @@ class RasterRunShaper final : public zog::draw::TextRunShaper {
   std::map<std::pair<const zog::text::FontData*, std::uint32_t>, FT_Face> faces_;
   std::vector<std::shared_ptr<const zog::text::FontData>> keep_alive_;
   std::map<std::tuple<const zog::text::FontData*, std::uint32_t, std::uint16_t, float>, Raster> rasters_;
+  std::map<RunKey, std::vector<zog::draw::ShapedGlyph>> runs_;
 };
 
 }  // namespace
@@ -200,7 +218,10 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
                                                 const zog::draw::TextProvider& provider, float scale) {
   const float s = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
   std::vector<zog::draw::GpuTextRun> runs;
-  std::map<const zog::draw::GlyphBitmap*, std::shared_ptr<const zog::draw::GlyphMask>> masks;
+  // Masks of the glyph rasters met so far, kept across frames (the UI thread's): each holds its raster, so a
+  // raster's address is never reused while its mask is cached.
+  static std::map<std::shared_ptr<const zog::draw::GlyphBitmap>, std::shared_ptr<const zog::draw::GlyphMask>> masks;
+  if (masks.size() >= 65536) masks.clear();
   for (const zog::draw::ScopedDraw& draw : zog::draw::sort_commands_by_z(composed)) {
     const auto* text = std::get_if<zog::draw::DrawText>(&composed[draw.index]);
     if (!text || text->run.text.empty()) continue;
@@ -214,7 +235,7 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
     run.clip = draw.clip;
     for (const zog::draw::ShapedGlyph& glyph : shaper.get_or_shape(key, provider)) {
       if (!glyph.bitmap) continue;
-      auto& mask = masks[glyph.bitmap.get()];
+      auto& mask = masks[glyph.bitmap];
       if (!mask) mask = coverage_mask(*glyph.bitmap);
       // The glyph's top-left on the device pixel grid, so its texels are not resampled.
       const float x = std::round(origin.x * s + glyph.offset_x) / s;

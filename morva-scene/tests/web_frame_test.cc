@@ -139,12 +139,14 @@ TEST(WebFrameTest, AScrollOnlyFrameDrawsTheRecordingAgainAndKeepsItsHitIndex) {
   const Page page = build("<body style='margin:0'><div style='height:3000px;background:#00f'>a</div></body>");
   WebFrameState state;
   ScrollPosition scroll;
+  state.content_height = 3000;  // as the replay reports it: the view is narrower for the scrollbar from the start
+  state.vscrollbar_shown = true;
+  state.page_key = {"web-document:file:///page.html", 0};
   const RecordedWebFrame first = record_web_frame(state, scroll, inputs_for(&page));
   EXPECT_FALSE(state.cache.paint_replay_reused);
   EXPECT_TRUE(state.cache.hit_index_rebuilt);
   EXPECT_EQ(count_retained(first.painter), 1u);
 
-  state.content_height = 3000;
   scroll.y = 120;
   WebFrameInputs scrolled = inputs_for(&page);
   scrolled.scroll_only = true;
