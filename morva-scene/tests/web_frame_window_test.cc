@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "morva-base/env.h"
+#include "morva-base/text.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/url.h"
@@ -237,6 +238,39 @@ TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
     if (frame.at("scroll_only") == true) ++scroll_only;
   }
   EXPECT_GT(scroll_only, 0u);
+}
+
+// What `make run` shows: the shell's start page, its heading and paragraphs drawn inside their boxes.
+TEST_F(WebFrameWindowTest, TheStartPageShowsItsHeadingAndParagraphs) {
+  const std::filesystem::path start = std::filesystem::path(MORVA_SOURCE_DIR) / "zuno-shell/assets/index.html";
+  const std::string html = base::read_file_bytes(start.string()).value();
+  if (!replay_draws_text(html.c_str())) GTEST_SKIP() << "the replay's painters are not part of this build yet";
+  const std::string out = (dir_.path() / "start.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  std::vector<base::Rect> boxes;
+  const int code = run_window_at(base::Url::from_file_path(start.string())->href(), [&](RunnerState& state, Clock::duration since) {
+    state.request_frame();
+    if (base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s) return true;
+    for (const auto& [id, node] : state.web_document()->nodes) {
+      const std::string_view tag = node.tag.as_str();
+      if (tag == "h1" || tag == "p") boxes.push_back({node.x, node.y, node.width, node.height});
+    }
+    return false;
+  });
+  EXPECT_EQ(code, 0);
+  const Image image = read_png(out);
+  ASSERT_FALSE(image.rgba.empty());
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const base::Rect& box : boxes) {
+    int dark = 0;
+    for (auto y = static_cast<std::uint32_t>(box.y); y < box.y + box.height && y < image.height; ++y) {
+      for (auto x = static_cast<std::uint32_t>(box.x); x < box.x + box.width && x < image.width; ++x) {
+        const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+        if (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] < 3 * 128) ++dark;
+      }
+    }
+    EXPECT_GT(dark, 30) << box.debug_form();
+  }
 }
 
 TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) {
