@@ -116,8 +116,8 @@ ReplayInputs replay_inputs(const WebPageFrame& frame) {
   return inputs;
 }
 
-// Applies the frame's scroll containers to the registry: states of containers no longer painted go, the others
-// take the container's geometry (keeping and clamping their offsets) and any pending scroll request.
+}  // namespace
+
 void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers) {
   std::set<ScrollTarget> present;
   for (const ScrollContainerRecord& record : containers) present.insert(record.target);
@@ -153,6 +153,8 @@ void update_scroll_registry(WebScrollRegistry& registry, const std::vector<Scrol
     }
   }
 }
+
+namespace {
 
 // Every retained-recording command of the list, in order.
 std::vector<const zog::draw::RetainedScene*> retained_commands(const zog::draw::DrawList& list) {

@@ -95,6 +95,10 @@ struct WebPageFrame {
 // since what lies behind the filter changes with every scroll.
 [[nodiscard]] bool has_backdrop_filter(const std::vector<web::WebPaintCommand>& commands);
 
+// Brings the registry in line with a frame's scroll containers: states of containers no longer painted go; the
+// others take the container's geometry (keeping their offsets, clamped) and any pending scroll request, once.
+void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers);
+
 // Paints the page into `painter`, under the content clip and scroll translation the caller pushed, reusing the
 // cached recording when the frame allows it, and brings the scroll registry in line with the frame's scroll
 // containers (appended to `containers`). Returns the content extent. Never fails.

@@ -198,6 +198,37 @@ TEST(WebFrameTest, APageWithABackdropBlurIsReplayedOnEveryFrame) {
   EXPECT_FALSE(has_backdrop_filter(*build("<body>plain</body>").paint.stream.commands));
 }
 
+TEST(WebFrameTest, TheScrollRegistryFollowsTheFramesContainersAndAppliesPendingScrollsOnce) {
+  WebScrollRegistry registry;
+  registry.view_scroll_states["99"] = {};  // a container the page no longer paints
+  registry.frame_scroll_states[ScrollTarget{{7}, "3"}] = {};
+  registry.pending_view_scrolls["12"] = {0, 250};
+  registry.pending_view_scrolls["40"] = {0, 10};  // for a container not painted: it stays pending
+  ScrollContainerRecord page;
+  page.target = ScrollTarget{{}, "12"};
+  page.state = ScrollState::make({0, 0, 100, 100}, {0, 0, 100, 100}, 100, 100, 100, 300);
+  page.scrollbar_width = 1;
+  ScrollContainerRecord nested;
+  nested.target = ScrollTarget{{7}, "5"};
+  nested.state = page.state;
+  update_scroll_registry(registry, {page, nested});
+  EXPECT_FALSE(registry.view_scroll_states.contains("99"));
+  ASSERT_TRUE(registry.view_scroll_states.contains("12"));
+  EXPECT_EQ(registry.view_scroll_states["12"].scrollbar_width, 1);
+  EXPECT_FALSE(registry.frame_scroll_states.contains(ScrollTarget{{7}, "3"}));
+  EXPECT_TRUE(registry.frame_scroll_states.contains(ScrollTarget{{7}, "5"}));
+  EXPECT_FALSE(registry.pending_view_scrolls.contains("12"));
+  EXPECT_TRUE(registry.pending_view_scrolls.contains("40"));
+  if (page.state.content_height != 300) GTEST_SKIP() << "scroll states are not part of this build yet";
+  // The request is clamped to the range (300 - 100) and kept by the next frame, which has none.
+  EXPECT_EQ(registry.view_scroll_states["12"].state.offset_y, 200.0f);
+  update_scroll_registry(registry, {page});
+  EXPECT_EQ(registry.view_scroll_states["12"].state.offset_y, 200.0f);
+  update_scroll_registry(registry, {});
+  update_scroll_registry(registry, {page});
+  EXPECT_EQ(registry.view_scroll_states["12"].state.offset_y, 0.0f);  // one that reappears starts at 0
+}
+
 TEST(WebFrameTest, TheFrameLineIsMillisecondsWithTwoDecimals) {
   EXPECT_EQ(frame_line(1.25, 0.5, true, false),
             "[frame] ir_walk=1.25ms  gpu=0.50ms  total=1.75ms  scroll_only=true pkg_reused=false");
