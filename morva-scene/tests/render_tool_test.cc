@@ -10,6 +10,7 @@
 
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -90,6 +91,20 @@ TEST_F(RenderToolTest, BadArgumentsExitTwoAndAMissingPageOrFontExitsOneWithOneLi
   EXPECT_EQ(fontless.exit_code, 1);
   EXPECT_EQ(std::count(fontless.err.begin(), fontless.err.end(), '\n'), 1) << fontless.err;
   EXPECT_NE(fontless.err.find("morva-render: no usable font found"), std::string::npos);
+}
+
+TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {
+  TempDir dir;
+  const auto image = dir.write("app/img/a.png", "png");
+  dir.write("outside.png", "png");
+  std::filesystem::create_symlink(dir.path() / "outside.png", dir.path() / "app/link.png");
+  const std::filesystem::path folder = dir.path() / "app";
+  EXPECT_EQ(morva::scene::resolve_local_image(folder, "img/a.png"), std::filesystem::canonical(image).string());
+  EXPECT_EQ(morva::scene::resolve_local_image(folder, " img/a.png?v=2"), std::filesystem::canonical(image).string());
+  for (const char* source : {"../outside.png", "img/../../outside.png", "link.png", "/etc/passwd", "file:///etc/passwd",
+                             "http://127.0.0.1/a.png", "data:image/png;base64,AAAA", "img", "missing.png", ""}) {
+    EXPECT_EQ(morva::scene::resolve_local_image(folder, source), std::nullopt) << source;
+  }
 }
 
 TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
