@@ -967,4 +967,9 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
   return out;
 }
 
+bool is_http_url(std::string_view text) {
+  const auto parsed = Url::parse(text);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
+}
+
 }  // namespace morva::base

@@ -105,4 +105,7 @@ class Url {
 // carry it; nothing for any other text.
 [[nodiscard]] std::optional<std::string> decode_base64_strict(std::string_view text);
 
+// Whether `text` parses as a URL whose scheme is http or https.
+[[nodiscard]] bool is_http_url(std::string_view text);
+
 }  // namespace morva::base

@@ -315,8 +315,6 @@ std::string key_hex(std::uint64_t key) {
   return text;
 }
 
-bool is_http_url(std::string_view text) { return starts_with(text, "http://") || starts_with(text, "https://"); }
-
 bool is_svg_source(std::string_view text) {
   return starts_with(text, "inline-svg:") || starts_with(text, "data:image/svg+xml") || text.ends_with(".svg") ||
          text.ends_with(".SVG");

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "morva-base/error.h"
+#include "morva-base/url.h"
 
 namespace morva::scene {
 
@@ -55,7 +56,7 @@ void vouch_for_image_path(const std::filesystem::path& path);
 // The key as 16 lower-case hexadecimal digits.
 [[nodiscard]] std::string key_hex(std::uint64_t key);
 
-[[nodiscard]] bool is_http_url(std::string_view text);
+using base::is_http_url;
 // Starts with "inline-svg:" or "data:image/svg+xml", or ends with ".svg" or ".SVG".
 [[nodiscard]] bool is_svg_source(std::string_view text);
 

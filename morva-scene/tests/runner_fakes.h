@@ -52,7 +52,7 @@ class FakeRenderer final : public FrameRenderer {
     return FrameSummary{};
   }
   void configure_surface(uint32_t width, uint32_t height) override { state_->configured.emplace_back(width, height); }
-  std::expected<RgbaImage, std::string> grab_last_frame_rgba(uint32_t, uint32_t, uint32_t, uint32_t) override {
+  std::expected<RgbaImage, std::string> grab_last_frame_rgba(const CropRequest&) override {
     return std::unexpected(std::string("no frame"));
   }
   WGPUAdapter adapter() const override { return nullptr; }

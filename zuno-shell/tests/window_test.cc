@@ -56,7 +56,7 @@ void send_delete_window(Display* display, Window window) {
   XFlush(display);
 }
 
-TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero) {
+TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWithExitZero) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
@@ -83,23 +83,31 @@ TEST(WindowTest, OpensAWhiteWindowTitledWithTheProductNameAndClosesWithExitZero)
   EXPECT_EQ(attributes.width, 320);
   EXPECT_EQ(attributes.height, 240);
 
-  // Presentation reaches the X server asynchronously: poll until the frame shows, then check every pixel.
+  // Presentation reaches the X server asynchronously: poll until the page's text shows. The page is one
+  // paragraph, "app", on white: every other pixel stays white, and the text lies inside the paragraph's line
+  // (8 px body margin, 16 px paragraph margin, one 16 px line).
   std::optional<morva::base::testing::RgbImage> shot;
-  size_t non_white = 0;
+  size_t text_pixels = 0;
+  size_t stray_pixels = 0;
   const auto frame_deadline = std::chrono::steady_clock::now() + 15s;
   do {
     std::this_thread::sleep_for(50ms);
     shot = morva::base::testing::screenshot_rgb(window);
-    non_white = 0;
+    text_pixels = stray_pixels = 0;
     if (shot) {
       for (int y = 0; y < shot->height; ++y) {
-        for (int x = 0; x < shot->width; ++x) non_white += shot->pixel(x, y) != std::array<uint8_t, 3>{255, 255, 255};
+        for (int x = 0; x < shot->width; ++x) {
+          if (shot->pixel(x, y) == std::array<uint8_t, 3>{255, 255, 255}) continue;
+          const bool in_line = x >= 8 && x < 60 && y >= 24 && y < 46;
+          ++(in_line ? text_pixels : stray_pixels);
+        }
       }
     }
-  } while ((!shot || non_white > 0) && std::chrono::steady_clock::now() < frame_deadline);
+  } while ((!shot || text_pixels == 0 || stray_pixels > 0) && std::chrono::steady_clock::now() < frame_deadline);
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->width, 320);
-  EXPECT_EQ(non_white, 0u) << "pixels that are not white";
+  EXPECT_GT(text_pixels, 20u) << "the paragraph's text";
+  EXPECT_EQ(stray_pixels, 0u) << "pixels that are not white outside the paragraph's line";
   EXPECT_NE(shell.err_so_far().find("Starting event loop...\n\n"), std::string::npos) << shell.err_so_far();
 
   send_delete_window(display, window);

@@ -110,15 +110,6 @@ Result<std::unique_ptr<SdlRunnerWindow>> create_window(const RunnerLaunch& launc
   return handle;
 }
 
-// Dawn finds no GPU driver on a machine without a GPU; SwiftShader (shipped with Chromium) is a Vulkan driver
-// that runs on the CPU. An explicit choice in the environment is kept.
-void use_software_vulkan_when_unset() {
-  constexpr const char* kSwiftShaderIcd = "/usr/lib/chromium/vk_swiftshader_icd.json";
-  if (morva::base::env_present("VK_ICD_FILENAMES")) return;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(kSwiftShaderIcd, ec)) morva::base::env_set("VK_ICD_FILENAMES", kSwiftShaderIcd);
-}
-
 // Blocks the calling thread until `done` is set by a callback delivered through wgpuInstanceProcessEvents.
 void wait_for(WGPUInstance instance, const bool& done) {
   while (!done) {
@@ -341,7 +332,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
     write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
   }
   publish_adapter_description(describe_adapter((*gpu)->adapter));
-  auto renderer = make_clear_frame_renderer(std::move(*gpu));
+  auto renderer = make_web_frame_renderer(std::move(*gpu));
 
   auto fonts = zog::draw::resolve_canvas_font_family();
   if (!fonts) return fail(std::move(fonts.error()).context("Failed to load system fonts"));
@@ -377,7 +368,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.text_provider = std::move(*fonts);
   parts.light = light;
   parts.ui_scale = ui;
-  parts.spawn_page_load = spawn_local_page_load;
+  parts.spawn_page_load = spawn_page_load;
   auto second_read = load_window_preferences();
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;
@@ -410,6 +401,13 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   state->refresh = refresh;
   (*event_loop)->request_redraw();
   return AppLoop{std::move(*event_loop), std::move(state)};
+}
+
+void use_software_vulkan_when_unset() {
+  constexpr const char* kSwiftShaderIcd = "/usr/lib/chromium/vk_swiftshader_icd.json";
+  if (morva::base::env_present("VK_ICD_FILENAMES")) return;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(kSwiftShaderIcd, ec)) morva::base::env_set("VK_ICD_FILENAMES", kSwiftShaderIcd);
 }
 
 }  // namespace morva::scene

@@ -36,6 +36,11 @@ struct AppLoop {
 // Called once, on the main thread. Never runs the loop.
 [[nodiscard]] morva::base::Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory);
 
+// Dawn finds no GPU driver on a machine without a GPU; SwiftShader (shipped with Chromium) is a Vulkan driver that
+// runs on the CPU. Points the Vulkan loader at it unless the environment already names a driver. Call before the
+// first GPU instance is made.
+void use_software_vulkan_when_unset();
+
 inline constexpr const char* kDefaultWindowTitle = "Morva Scene — IR Renderer";
 
 // The window title: the launch's title, else MORVA_WINDOW_TITLE; trimmed, and the default when empty or absent.

@@ -1,10 +1,16 @@
 #include "morva-scene/ir_renderer/runner/frame_renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#include "morva-base/log.h"
+#include "morva-scene/ir_renderer/runner/diagnostic_switches.h"
+#include "morva-scene/paint/frame_encode.h"
+#include "zog-draw/gpu/renderer.h"
 
 namespace morva::scene {
 
@@ -22,15 +28,39 @@ WindowGpu::~WindowGpu() {
   if (instance) wgpuInstanceRelease(instance);
 }
 
-RgbaImage crop_rgba(const RgbaImage& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  RgbaImage out;
-  if (x >= image.width || y >= image.height) return out;
-  out.width = std::min(width, image.width - x);
-  out.height = std::min(height, image.height - y);
-  out.pixels.resize(size_t{out.width} * out.height * 4);
-  for (uint32_t row = 0; row < out.height; ++row) {
-    std::memcpy(out.pixels.data() + size_t{row} * out.width * 4,
-                image.pixels.data() + (size_t{y + row} * image.width + x) * 4, size_t{out.width} * 4);
+namespace {
+
+// Rust-style float text: the shortest form that reads back as the same float, without a trailing ".0".
+std::string float_text(float value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("NaN");
+}
+
+// v rounded half away from zero, as unsigned 32-bit with saturation (negative and NaN give 0).
+uint32_t rounded_u32(float v) {
+  const double r = std::round(static_cast<double>(v));
+  if (!(r > 0)) return 0;
+  return r >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(r);
+}
+
+}  // namespace
+
+std::expected<RgbaImage, std::string> crop_frame(const RgbaImage& frame, const CropRequest& crop) {
+  const uint32_t x0 = rounded_u32(crop.x * crop.scale);
+  const uint32_t y0 = rounded_u32(crop.y * crop.scale);
+  if (x0 >= frame.width || y0 >= frame.height) {
+    return std::unexpected("crop rect (" + float_text(crop.x) + "," + float_text(crop.y) + " " +
+                           float_text(crop.width) + "x" + float_text(crop.height) + " @scale " +
+                           float_text(crop.scale) + ") outside surface (" + std::to_string(frame.width) + "x" +
+                           std::to_string(frame.height) + ")");
+  }
+  const uint32_t w = std::min(std::max(rounded_u32(crop.width * crop.scale), 1u), frame.width - x0);
+  const uint32_t h = std::min(std::max(rounded_u32(crop.height * crop.scale), 1u), frame.height - y0);
+  RgbaImage out{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  for (uint32_t row = 0; row < h; ++row) {
+    std::memcpy(out.pixels.data() + size_t{row} * w * 4, frame.pixels.data() + (size_t{y0 + row} * frame.width + x0) * 4,
+                size_t{w} * 4);
   }
   return out;
 }
@@ -39,9 +69,12 @@ namespace {
 
 uint64_t micros_since(Clock::time_point start) { return whole_micros(Clock::now() - start); }
 
-class ClearFrameRenderer final : public FrameRenderer {
+class WebFrameRenderer final : public FrameRenderer {
  public:
-  explicit ClearFrameRenderer(std::unique_ptr<WindowGpu> gpu) : gpu_(std::move(gpu)) {}
+  explicit WebFrameRenderer(std::unique_ptr<WindowGpu> gpu)
+      : gpu_(std::move(gpu)),
+        renderer_(gpu_->device, gpu_->queue, gpu_->surface_config.format),
+        shaper_(make_raster_run_shaper()) {}
 
   std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     const auto start = Clock::now();
@@ -50,14 +83,18 @@ class ClearFrameRenderer final : public FrameRenderer {
     switch (frame.status) {
       case WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal:
       case WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal:
-        break;
+        if (frame.texture) break;
+        [[fallthrough]];
       default: {
         if (frame.texture) wgpuTextureRelease(frame.texture);
         FrameError error;
         error.surface = frame.status == WGPUSurfaceGetCurrentTextureStatus_Timeout    ? SurfaceError::Timeout
                         : frame.status == WGPUSurfaceGetCurrentTextureStatus_Outdated ? SurfaceError::Outdated
-                        : frame.status == WGPUSurfaceGetCurrentTextureStatus_Lost     ? SurfaceError::Lost
-                                                                                      : SurfaceError::Other;
+                        : frame.status == WGPUSurfaceGetCurrentTextureStatus_Lost ||
+                                frame.status == WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal ||
+                                frame.status == WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal
+                            ? SurfaceError::Lost
+                            : SurfaceError::Other;
         error.message = "surface acquire failed (status " + std::to_string(static_cast<int>(frame.status)) + ")";
         return std::unexpected(std::move(error));
       }
@@ -65,28 +102,35 @@ class ClearFrameRenderer final : public FrameRenderer {
     const uint64_t acquire_us = micros_since(start);
     const auto walk_start = Clock::now();
 
-    WGPUTextureView view = wgpuTextureCreateView(frame.texture, nullptr);
-    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_->device, nullptr);
-    WGPURenderPassColorAttachment color{};
-    color.view = view;
-    color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = clear_value(request.background);
-    WGPURenderPassDescriptor pass_desc{};
-    pass_desc.label = WGPU_STRING_VIEW_INIT;
-    pass_desc.colorAttachmentCount = 1;
-    pass_desc.colorAttachments = &color;
-    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
-    wgpuRenderPassEncoderEnd(pass);
-    wgpuRenderPassEncoderRelease(pass);
-
     const uint32_t width = wgpuTextureGetWidth(frame.texture);
     const uint32_t height = wgpuTextureGetHeight(frame.texture);
+    WebFrameInputs inputs = request.web;
+    inputs.surface_width = width;
+    inputs.surface_height = height;
+    WebFrameState fallback_state;
+    ScrollPosition fallback_scroll;
+    RecordedWebFrame recorded = record_web_frame(request.state ? *request.state : fallback_state,
+                                                 request.scroll ? *request.scroll : fallback_scroll, inputs);
+    const uint64_t walk_us = micros_since(walk_start);
+
+    const auto submit_start = Clock::now();
+    const zog::draw::Painter& painter = recorded.painter;
+    zog::draw::DisplayList list{prepare_for_gpu(painter.commands, painter.scale_factor), width, height};
+    std::vector<zog::draw::GpuTextRun> text;
+    if (painter.text_provider) text = gpu_text_runs(list.commands, *shaper_, *painter.text_provider, inputs.scale_factor);
+    renderer_.set_scale_factor(inputs.scale_factor);
+    if (auto drawn = renderer_.render_frame(frame.texture, list, painter.clear_color, text); !drawn) {
+      wgpuTextureRelease(frame.texture);
+      FrameError error;
+      error.message = drawn.error().one_line();
+      return std::unexpected(std::move(error));
+    }
+
     WGPUBuffer readback = nullptr;
     const uint32_t row_bytes = (width * 4 + 255) / 256 * 256;
     const bool capture = request.capture && (gpu_->surface_config.usage & WGPUTextureUsage_CopySrc);
     if (capture) {
+      WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_->device, nullptr);
       WGPUBufferDescriptor buffer_desc{};
       buffer_desc.label = WGPU_STRING_VIEW_INIT;
       buffer_desc.usage = WGPUBufferUsage_CopyDst | WGPUBufferUsage_MapRead;
@@ -101,15 +145,12 @@ class ClearFrameRenderer final : public FrameRenderer {
       destination.layout.rowsPerImage = height;
       const WGPUExtent3D size{width, height, 1};
       wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &destination, &size);
+      WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+      wgpuQueueSubmit(gpu_->queue, 1, &commands);
+      wgpuCommandBufferRelease(commands);
+      wgpuCommandEncoderRelease(encoder);
     }
-    const uint64_t walk_us = micros_since(walk_start);
-    const auto submit_start = Clock::now();
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    wgpuQueueSubmit(gpu_->queue, 1, &commands);
     wgpuSurfacePresent(gpu_->surface);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
-    wgpuTextureViewRelease(view);
     wgpuTextureRelease(frame.texture);
     const uint64_t submit_us = micros_since(submit_start);
 
@@ -122,8 +163,17 @@ class ClearFrameRenderer final : public FrameRenderer {
                             "grab_last_frame_rgba immediately after end_frame";
       last_frame_.reset();
     }
+    if (frame_timing_switch_enabled()) {
+      base::write_stderr_line(frame_line(static_cast<double>(walk_us) / 1000.0, static_cast<double>(submit_us) / 1000.0,
+                                         inputs.scroll_only, inputs.package_reused));
+    }
     FrameSummary summary;
+    if (request.state) {
+      summary.hit_index_rebuilt = request.state->cache.hit_index_rebuilt;
+      summary.paint_replay_reused = request.state->cache.paint_replay_reused;
+    }
     summary.durations = PaintDurations{acquire_us, walk_us, submit_us};
+    summary.hit_index = std::move(recorded.hit_index);
     return summary;
   }
 
@@ -134,32 +184,17 @@ class ClearFrameRenderer final : public FrameRenderer {
     wgpuSurfaceConfigure(gpu_->surface, &gpu_->surface_config);
   }
 
-  std::expected<RgbaImage, std::string> grab_last_frame_rgba(uint32_t x, uint32_t y, uint32_t width,
-                                                            uint32_t height) override {
+  std::expected<RgbaImage, std::string> grab_last_frame_rgba(const CropRequest& crop) override {
     if (!last_frame_) {
       return std::unexpected(last_capture_error_.empty() ? std::string("no frame has been captured")
                                                          : last_capture_error_);
     }
-    return crop_rgba(*last_frame_, x, y, width, height);
+    return crop_frame(*last_frame_, crop);
   }
 
   WGPUAdapter adapter() const override { return gpu_->adapter; }
 
  private:
-  // A surface that is not an sRGB view stores what it is given: the linear colour is encoded as the sRGB value
-  // it came from, so an 8-bit colour of the page reaches the screen unchanged.
-  WGPUColor clear_value(const zog::draw::PaintColor& c) const {
-    const WGPUTextureFormat format = gpu_->surface_config.format;
-    const bool srgb_view = format == WGPUTextureFormat_BGRA8UnormSrgb || format == WGPUTextureFormat_RGBA8UnormSrgb;
-    if (srgb_view || !(c.a > 0)) return WGPUColor{c.r, c.g, c.b, c.a};
-    auto encode = [&](float premul) {
-      const double linear = std::clamp(premul / c.a, 0.0f, 1.0f);
-      const double s = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-      return s * c.a;
-    };
-    return WGPUColor{encode(c.r), encode(c.g), encode(c.b), c.a};
-  }
-
   std::optional<std::string> read_back(WGPUBuffer buffer, uint32_t width, uint32_t height, uint32_t row_bytes) {
     struct MapState {
       bool done = false;
@@ -202,14 +237,16 @@ class ClearFrameRenderer final : public FrameRenderer {
   }
 
   std::unique_ptr<WindowGpu> gpu_;
+  zog::draw::Renderer renderer_;
+  std::shared_ptr<zog::draw::TextRunShaper> shaper_;
   std::optional<RgbaImage> last_frame_;
   std::string last_capture_error_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameRenderer> make_clear_frame_renderer(std::unique_ptr<WindowGpu> gpu) {
-  return std::make_unique<ClearFrameRenderer>(std::move(gpu));
+std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu) {
+  return std::make_unique<WebFrameRenderer>(std::move(gpu));
 }
 
 }  // namespace morva::scene

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/channel.h"
+#include "morva-scene/ir_renderer/runner/web_loader/page_loader.h"
 
 namespace morva::scene {
 
@@ -62,27 +63,15 @@ struct FrameRuntime {
   std::unique_ptr<WebPageRuntime> runtime;
 };
 
-// A top-level page load's result: the page's markup with its fetched style sheets, or nothing.
-struct PageLoadResult {
-  std::string url;
-  std::optional<std::string> final_url;
-  struct Document {
-    std::string markup;
-    // Style sheets and external scripts fetched with the page, by their resolved URL.
-    std::vector<std::pair<std::string, std::string>> fetched;
-    size_t script_count = 0;
-  };
-  std::optional<Document> document;
-};
-
-// Starts a page load on a worker that sends its result on `results` and then wakes the event loop.
-using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadResult> results)>;
+// Starts a page load on a worker that sends its (requested URL, result) message on `results` and then wakes the
+// event loop.
+using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadMessage> results)>;
 
 // Whether the URL is opened as a web page: "about:blank", or a URL with the scheme http, https, file or zuno-asset.
 [[nodiscard]] bool is_web_page_url(std::string_view url);
 
-// Loads file: URLs and about:blank on a detached worker; other URLs answer an empty result until the network
-// loader is part of the build.
-void spawn_local_page_load(const std::string& url, base::Sender<PageLoadResult> results);
+// Loads the page with the page loader (about:blank, files, the HTML cache or HTTP, with the page's style sheets,
+// scripts and font rules) on a detached worker.
+void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);
 
 }  // namespace morva::scene

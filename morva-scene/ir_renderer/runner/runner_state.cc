@@ -9,6 +9,8 @@
 #include "morva-base/log.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/paint_table.h"
 #include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -182,17 +184,29 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
       break;
-    case SDL_MOUSEWHEEL:
-      if (log) {
-        const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
-        frame_timing_wheel_input(true, precise ? event.wheel.preciseX : event.wheel.x,
-                                 precise ? event.wheel.preciseY : event.wheel.y, "os");
-      }
+    case SDL_MOUSEWHEEL: {
+      const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
+      const float wheel_x = precise ? event.wheel.preciseX : static_cast<float>(event.wheel.x);
+      const float wheel_y = precise ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
+      if (log) frame_timing_wheel_input(true, wheel_x, wheel_y, "os");
+      if (web_document_) scroll_page_by_wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel_x : wheel_x,
+                                              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel_y : wheel_y);
       break;
+    }
     default:
       break;
   }
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
+}
+
+void RunnerState::scroll_page_by_wheel(float notches_x, float notches_y) {
+  // A notch scrolls the page 100 px, smoothly; the frame limits the target to the content's range. Wheel up (a
+  // positive y) moves the content down, towards its top.
+  constexpr float kNotch = 100.0f;
+  page_scroll.target_x = std::max(page_scroll.target_x + notches_x * kNotch, 0.0f);
+  page_scroll.target_y = std::max(page_scroll.target_y - notches_y * kNotch, 0.0f);
+  page_scroll.animating = true;
+  request_frame();
 }
 
 void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {

@@ -18,6 +18,7 @@
 #include "morva-scene/ir_renderer/runner/frame_renderer.h"
 #include "morva-scene/ir_renderer/runner/page_runtime.h"
 #include "morva-scene/ir_renderer/runner/scene_handler.h"
+#include "morva-scene/ir_renderer/runner/web_loader/web_fonts.h"
 #include "morva-scene/ir_renderer/runner/window_preferences.h"
 #include "zog-draw/paint_color.h"
 
@@ -25,6 +26,8 @@ struct SDL_Window;
 
 namespace morva::web {
 class ViewDocument;
+class PaintTable;
+struct PaintOutput;
 }
 namespace zog::draw {
 class TextProvider;
@@ -105,7 +108,7 @@ struct RunnerParts {
   std::unique_ptr<FrameRenderer> renderer;
   std::unique_ptr<SceneHandler> scene_handler;
   PageDatabaseHandle database;  // may be absent
-  std::shared_ptr<const zog::draw::TextProvider> text_provider;  // may be absent (no page layout then)
+  std::shared_ptr<zog::draw::TextProvider> text_provider;  // may be absent (no page layout then)
   WindowPreferences saved_geometry;
   bool light = true;
   float ui_scale = 1.0f;
@@ -138,6 +141,8 @@ class RunnerState final : public EventLoopHandler {
   void close_requested(EventLoop& loop);
   // Fires pagehide in the page, then in its inline frames in document order, each once, and drops the frames.
   void close_pages();
+  // Scrolls the page by wheel notches (SDL's signs: x to the right, y up).
+  void scroll_page_by_wheel(float notches_x, float notches_y);
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
 
@@ -152,7 +157,7 @@ class RunnerState final : public EventLoopHandler {
   // How long the loop may sleep after this pass.
   [[nodiscard]] SleepPlan plan_sleep(Instant now);
 
-  [[nodiscard]] base::Sender<PageLoadResult> page_load_sender() const { return page_load_.first; }
+  [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
   [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
   [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
   [[nodiscard]] const web::ViewDocument* web_document() const { return web_document_.get(); }
@@ -203,6 +208,10 @@ class RunnerState final : public EventLoopHandler {
   std::optional<float> last_layout_width;
   SmoothScroll page_scroll;
   CaretBlink caret;
+  // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
+  // of the last frame drawn.
+  WebFrameState web_frame;
+  std::optional<zog::draw::HitIndex> frame_hit_index;
 
   // Saved geometry: what this run read or last wrote.
   WindowPreferences saved_geometry;
@@ -220,24 +229,36 @@ class RunnerState final : public EventLoopHandler {
                           const FrameSummary& summary);
   void apply_answer(const HostAnswer& answer);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
-  void install_page(const PageLoadResult& result);
+  void install_page(const std::string& url, const PageLoadResult& result);
+  // Registers the font batches of the shown page and lays it out again with them.
+  void apply_web_font_batches();
+  // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
+  void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
   // Lays the live document out again at a new viewport (CSS pixels).
   void rebuild_web_document(float width, float height);
   void draw_frame_in_pass();
+  // The installed page's paint output, built again when the document changed since the last frame.
+  [[nodiscard]] const web::PaintOutput* current_paint_output();
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;
   std::unique_ptr<FrameRenderer> renderer_;
   std::unique_ptr<SceneHandler> scene_handler_;
   PageDatabaseHandle database_;
-  std::shared_ptr<const zog::draw::TextProvider> text_provider_;
+  std::shared_ptr<zog::draw::TextProvider> text_provider_;
   PageLoadSpawner spawn_page_load_;
   std::unique_ptr<web::ViewDocument> web_document_;
+  // The paint records beside the installed document, and the paint output built from them at `page_output_epoch_`.
+  std::unique_ptr<web::PaintTable> web_paint_;
+  std::unique_ptr<web::PaintOutput> page_output_;
+  uint64_t page_output_epoch_ = UINT64_MAX;
   // The installed page's markup and fetched sheets, from which it is laid out again at another viewport.
   std::string page_markup_;
   std::vector<std::pair<std::string, std::string>> page_fetched_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
-  std::pair<base::Sender<PageLoadResult>, base::Receiver<PageLoadResult>> page_load_ = base::channel<PageLoadResult>();
+  std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
+      base::channel<PageLoadMessage>();
+  std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
 };
 
 }  // namespace morva::scene

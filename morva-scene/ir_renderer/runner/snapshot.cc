@@ -82,7 +82,7 @@ bool snapshot_wanted_for_next_live_frame() {
   return live_frames.load() + 1 >= snapshot_delay();
 }
 
-void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, CaptureRect rect) {
+void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, const CropRequest& crop) {
   const uint32_t n = live_frames.fetch_add(1) + 1;
   const uint32_t delay = snapshot_delay();
   if (auto dump = base::env_raw("MORVA_IR_DUMP_OUT"); dump && n >= delay) {
@@ -93,7 +93,7 @@ void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& rend
   if (!out || n < delay) return;
   base::env_unset("MORVA_SNAPSHOT_OUT");
   bool written = false;
-  auto captured = renderer.grab_last_frame_rgba(rect.x, rect.y, rect.width, rect.height);
+  auto captured = renderer.grab_last_frame_rgba(crop);
   if (!captured) {
     base::diag("snapshot", "capture failed: " + captured.error());
   } else if (captured->pixels.size() != size_t{captured->width} * captured->height * 4) {

@@ -27,16 +27,8 @@ namespace morva::scene {
 // renderer keeps its pixels.
 [[nodiscard]] bool snapshot_wanted_for_next_live_frame();
 
-// The capture rectangle in device pixels.
-struct CaptureRect {
-  uint32_t x = 0;
-  uint32_t y = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 // After a painted frame with a live document: counts the live frame and serves a pending dump and snapshot.
 // Ends the process (0 written, 1 failed) when MORVA_EXIT_AFTER_SNAPSHOT is set and a snapshot was attempted.
-void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, CaptureRect rect);
+void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, const CropRequest& crop);
 
 }  // namespace morva::scene

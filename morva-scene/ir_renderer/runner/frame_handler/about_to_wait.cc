@@ -69,6 +69,7 @@ void RunnerState::handle_about_to_wait() {
   }
 
   apply_page_load_result();
+  apply_web_font_batches();
 
   sync_shell_state();
   const bool timer_due = [&] {

@@ -5,56 +5,15 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
-#include "morva-base/url.h"
 #include "morva-scene/ir_renderer/runner/page_load_timing.h"
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 #include "morva-scene/ir_renderer/runner/shell_state.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
-#include "morva-web/dom/build.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
-
-namespace {
-
-std::optional<std::string> read_file_url(const base::Url& url) {
-  if (url.protocol() != "file:") return std::nullopt;
-  auto path = url.to_file_path();
-  if (!path) return std::nullopt;
-  auto text = base::read_file_bytes(*path);
-  if (!text) return std::nullopt;
-  return std::move(*text);
-}
-
-PageLoadResult load_local_page(const std::string& url_text) {
-  PageLoadResult result;
-  result.url = url_text;
-  if (url_text == "about:blank") {
-    result.document = PageLoadResult::Document{"<!DOCTYPE html><html><head></head><body></body></html>", {}, 0};
-    return result;
-  }
-  auto url = base::Url::parse(url_text);
-  if (!url) return result;
-  auto markup = read_file_url(*url);
-  if (!markup) return result;
-  PageLoadResult::Document document;
-  // The page's linked sheets, found in its parsed markup and read beside it.
-  const web::BuiltDocument parsed = web::build_view_document(*markup, web::FetchedTexts{}, &*url);
-  for (web::NodeId id : parsed.document.enabled_style_sheet_nodes()) {
-    const web::StyleSheetBody* sheet = parsed.document.style_sheet_body(id);
-    if (!sheet || !sheet->href) continue;
-    auto sheet_url = base::Url::parse(*sheet->href, &*url);
-    if (!sheet_url) continue;
-    if (auto text = read_file_url(*sheet_url)) document.fetched.emplace_back(*sheet->href, std::move(*text));
-  }
-  document.markup = std::move(*markup);
-  result.document = std::move(document);
-  return result;
-}
-
-}  // namespace
 
 bool is_web_page_url(std::string_view url) {
   if (url == "about:blank") return true;
@@ -64,15 +23,13 @@ bool is_web_page_url(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "zuno-asset";
 }
 
-void spawn_local_page_load(const std::string& url, base::Sender<PageLoadResult> results) {
+void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results) {
   mark_page_load_start();
   log_page_load_phase("spawn_web_load");
   shell_state_set_loading(true);
   try {
-    std::thread([url, results = std::move(results)] {
-      (void)results.send(load_local_page(url));
-      wake_event_loop();
-    }).detach();
+    std::thread([url, results = std::move(results)] { page_load_worker(url, results, page_loader_client()); })
+        .detach();
   } catch (const std::system_error& error) {
     // The page stays unloaded; the window goes on with what it shows.
     base::diag("page-load", "failed to spawn thread: " + std::string(error.what()));
@@ -81,26 +38,28 @@ void spawn_local_page_load(const std::string& url, base::Sender<PageLoadResult> 
 }
 
 void RunnerState::apply_page_load_result() {
-  auto result = page_load_.second.try_recv();
-  if (!result) return;
-  if (result->url != pending_web_url) {
+  auto message = page_load_.second.try_recv();
+  if (!message) return;
+  std::string url = std::move(message->first);
+  PageLoadResult& result = message->second;
+  if (url != pending_web_url) {
     const auto current = shell_current_url();
-    if (result->url != current) {
+    if (url != current) {
       auto shown = [](const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : std::string("None"); };
-      base::diag("web-rendering", "ignoring stale background load result for " + result->url +
+      base::diag("web-rendering", "ignoring stale background load result for " + url +
                                       " (current=" + shown(current) + ", pending=" + shown(pending_web_url) + ")");
       return;
     }
   }
   const auto t0 = Clock::now();
   pending_web_url.reset();
-  if (result->final_url && !base::trim_ascii(*result->final_url).empty()) {
-    set_shell_current_url(*result->final_url);
-    result->url = *result->final_url;
+  if (result.final_url && !base::trim_ascii(*result.final_url).empty()) {
+    set_shell_current_url(*result.final_url);
+    url = *result.final_url;
   }
   log_page_load_phase("result received on render thread");
-  if (!result->document) {
-    base::diag("web-rendering", "Background load produced no renderable IR output for " + result->url);
+  if (!result.html) {
+    base::diag("web-rendering", "Background load produced no renderable IR output for " + url);
     if (auto snapshot = base::env_raw("MORVA_SNAPSHOT_OUT")) {
       base::env_unset("MORVA_SNAPSHOT_OUT");
       base::diag("snapshot", "failed: navigation produced no renderable content; no image written to " + *snapshot);
@@ -111,16 +70,17 @@ void RunnerState::apply_page_load_result() {
     }
     shell_state_set_loading(false);
   } else if (!text_provider_) {
-    base::diag("web-rendering", "no text provider; the page at " + result->url + " is not laid out");
+    base::diag("web-rendering", "no text provider; the page at " + url + " is not laid out");
   } else {
-    install_page(*result);
-    notify_page_changed(result->url, 0);
-    base::diag("web-rendering", "✓ Background load complete via morva-web: " + result->url);
+    install_page(url, result);
+    notify_page_changed(url, 0);
+    base::diag("web-rendering", "✓ Background load complete via morva-web: " + url);
     sync_shell_state();
     const auto [lw, lh] = logical_window_size();
     scene_handler_->resize_surface(lw, lh);
     awaiting_first_visible_frame = true;
     request_frame();
+    if (!result.fonts.empty()) spawn_web_font_load(url, result.fonts);
   }
   char done[64];
   std::snprintf(done, sizeof done, "render-thread processing done (%.2fs)",
@@ -128,34 +88,67 @@ void RunnerState::apply_page_load_result() {
   log_page_load_phase(done);
 }
 
-void RunnerState::install_page(const PageLoadResult& result) {
-  const PageLoadResult::Document& loaded = *result.document;
+void RunnerState::spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules) {
+  try {
+    std::thread([sender = web_fonts_.first, rules = std::move(rules), page_key] {
+      load_web_fonts(sender, rules, page_key, *page_loader_client());
+    }).detach();
+  } catch (const std::system_error& error) {
+    // The page keeps its fallback fonts.
+    base::diag("web-fonts", "failed to spawn thread: " + std::string(error.what()));
+  }
+}
+
+void RunnerState::apply_web_font_batches() {
+  bool added = false;
+  while (auto batch = web_fonts_.second.try_recv()) {
+    if (!page_url || batch->page_key != *page_url) {
+      base::diag("web-fonts", "Skipping stale font batch for " + batch->page_key);
+      continue;
+    }
+    if (text_provider_ && register_web_fonts(*text_provider_, *batch) > 0) added = true;
+  }
+  if (!added) return;
+  // New faces measure differently: the page is laid out again with them.
+  const auto [lw, lh] = logical_window_size();
+  rebuild_web_document(static_cast<float>(lw), static_cast<float>(lh));
+  ++view_epoch;
+  request_frame();
+}
+
+void RunnerState::install_page(const std::string& url, const PageLoadResult& result) {
   const float vw = std::max(zone_layout.viewport.width, 0.0f);
   const float vh = std::max(zone_layout.viewport.height, 0.0f);
   const auto t1 = Clock::now();
+  // Linked sheets by the href the page wrote, their imports already inlined by the loader.
+  std::vector<std::pair<std::string, std::string>> sheets;
+  for (const PageStyleSheet& sheet : result.stylesheets) {
+    if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
+  }
   web::FetchedTexts fetched;
-  for (const auto& [href, text] : loaded.fetched) fetched.sheets.emplace(href, text);
+  for (const auto& [href, text] : sheets) fetched.sheets.emplace(href, text);
   const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
   web::DocumentPipelineOutput built =
-      web::process_top_level_document(loaded.markup, fetched, web::ViewportSize{vw, vh}, measurer);
+      web::process_top_level_document(*result.html, fetched, web::ViewportSize{vw, vh}, measurer);
   char line[256];
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
-                built.document.nodes.size(), loaded.script_count,
+                built.document.nodes.size(), result.scripts.size(),
                 std::chrono::duration<double>(Clock::now() - t1).count());
-  base::diag("morva-web", line + result.url);
+  base::diag("morva-web", line + url);
 
   const uint32_t rgba = web::canvas_background_color(built.document);
   page_background = srgba8_to_linear_premul(static_cast<uint8_t>(rgba), static_cast<uint8_t>(rgba >> 8),
                                             static_cast<uint8_t>(rgba >> 16), static_cast<uint8_t>(rgba >> 24));
-  write_live_doc_snapshot(built.document, result.url, vw, vh, scale_factor, false, 0);
+  write_live_doc_snapshot(built.document, url, vw, vh, scale_factor, false, 0);
   web_document_ = std::make_unique<web::ViewDocument>(std::move(built.document));
-  page_markup_ = loaded.markup;
-  page_fetched_ = loaded.fetched;
-  page_url = result.url;
+  web_paint_ = std::make_unique<web::PaintTable>(std::move(built.paint));
+  page_markup_ = *result.html;
+  page_fetched_ = std::move(sheets);
+  page_url = url;
   last_layout_width = vw;
   ready_stage = 0;
   ++view_epoch;
-  request_shell_navigation_as_web(result.url);
+  request_shell_navigation_as_web(url);
   clear_pending_shell_navigation();
   set_navigation_mode(NavigationMode::Web);
 }
@@ -168,6 +161,16 @@ void RunnerState::rebuild_web_document(float width, float height) {
   web::DocumentPipelineOutput built =
       web::process_top_level_document(page_markup_, fetched, web::ViewportSize{width, height}, measurer);
   *web_document_ = std::move(built.document);
+  web_paint_ = std::make_unique<web::PaintTable>(std::move(built.paint));
+}
+
+const web::PaintOutput* RunnerState::current_paint_output() {
+  if (!web_document_ || !web_paint_) return nullptr;
+  if (!page_output_ || page_output_epoch_ != view_epoch) {
+    page_output_ = std::make_unique<web::PaintOutput>(web::build_paint_output(*web_document_, *web_paint_, {}));
+    page_output_epoch_ = view_epoch;
+  }
+  return page_output_.get();
 }
 
 }  // namespace morva::scene

@@ -53,11 +53,22 @@ void RunnerState::handle_redraw() {
   full_repaint = false;
 
   FrameRequest request;
-  request.physical_width = surface_width;
-  request.physical_height = surface_height;
-  request.scale_factor = scale_factor;
-  request.background = web_document_ ? page_background.value_or(zog::draw::PaintColor{1, 1, 1, 1})
-                                     : theme_colours.first;
+  request.web.surface_width = surface_width;
+  request.web.surface_height = surface_height;
+  request.web.scale_factor = sanitized_scale(scale_factor);
+  request.web.content = zone_layout.viewport;
+  request.web.theme_background = theme_colours.first;
+  request.web.page = current_paint_output();
+  request.web.page_url = page_url.value_or(std::string());
+  request.web.text = text_provider_;
+  request.web.scroll_only = scroll_only;
+  request.web.package_reused = pkg_reused;
+  // Commits of script mutations come with the page runtime; until then a changed document is a new epoch.
+  request.web.committed_nodes_empty = scroll_only;
+  ScrollPosition scroll{page_scroll.x, page_scroll.y, page_scroll.target_x, page_scroll.target_y,
+                        page_scroll.animating};
+  request.state = &web_frame;
+  request.scroll = &scroll;
   request.capture = web_document_ && snapshot_wanted_for_next_live_frame();
   auto painted = renderer_->render_frame(request);
   if (!painted) {
@@ -78,17 +89,22 @@ void RunnerState::handle_redraw() {
     if (frame_needed) window_->request_redraw();
     return;
   }
+  page_scroll.x = scroll.x;
+  page_scroll.y = scroll.y;
+  page_scroll.target_x = scroll.target_x;
+  page_scroll.target_y = scroll.target_y;
+  page_scroll.animating = scroll.animating;
+  frame_hit_index = std::move(painted->hit_index);
+  painted->hit_index.reset();
   count_presented_frame();
   if (log && painted->durations) log->set_paint_durations(*painted->durations);
   const uint64_t submit_us = log ? log->now_us() : 0;
   if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, *painted);
 
   if (web_document_) {
-    const float ui = sanitized_scale(scale_factor);
     const Rect& view = zone_layout.viewport;
     take_frame_snapshots(*web_document_, *renderer_,
-                         CaptureRect{saturating_u32(view.x * ui), saturating_u32(view.y * ui),
-                                     saturating_u32(view.width * ui), saturating_u32(view.height * ui)});
+                         CropRequest{view.x, view.y, view.width, view.height, sanitized_scale(scale_factor)});
   }
 
   if (first_visible) {
@@ -107,6 +123,10 @@ void RunnerState::handle_redraw() {
     log->update([&](FrameCounters& c) { c.prev_post_us += post_us; });
   }
 
+  if (web_frame.redraw_requested) {
+    web_frame.redraw_requested = false;
+    frame_needed = true;
+  }
   if (scene_handler_->has_keyboard_focus() || page_scroll.animating || scroll_moved || redraw_again) {
     frame_needed = true;
   }
@@ -130,8 +150,8 @@ void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool
   fields["scroll_target"] = Json::array({page_scroll.target_x, page_scroll.target_y});
   fields["scroll_animating"] = page_scroll.animating;
   fields["scroll_containers"] = Json::array();
-  fields["hit_index_rebuilt"] = summary.hit_index_rebuilt;
-  fields["paint_replay_reused"] = summary.paint_replay_reused;
+  fields["hit_index_rebuilt"] = summary.hit_index_rebuilt ? 1 : 0;
+  fields["paint_replay_reused"] = summary.paint_replay_reused ? 1 : 0;
   fields["source"] = frame_source;
   FrameRecordTake take = log->take_frame();
   fields["idx"] = take.idx;

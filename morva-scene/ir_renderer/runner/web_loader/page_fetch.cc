@@ -78,11 +78,6 @@ bool is_login_redirect_uri(std::string_view url) {
   });
 }
 
-bool is_http_url(std::string_view url) {
-  const auto parsed = base::Url::parse(url);
-  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
-}
-
 bool is_transient_body_error(const HttpError& error) {
   return error.kind == HttpErrorKind::Timeout || error.kind == HttpErrorKind::Body ||
          error.kind == HttpErrorKind::Decode || error.message.find("response body") != std::string::npos;

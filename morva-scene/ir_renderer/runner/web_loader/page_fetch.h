@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "morva-base/error.h"
+#include "morva-base/url.h"
 #include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 
 namespace morva::scene {
@@ -45,8 +46,7 @@ using PageFetchOutcome = std::variant<PageResponse, NativeRedirect, FetchFailed>
 void register_login_redirect_uri(std::string uri);
 [[nodiscard]] bool is_login_redirect_uri(std::string_view url);
 
-// True when the text parses as an http or https URL.
-[[nodiscard]] bool is_http_url(std::string_view url);
+using base::is_http_url;
 
 // Retries deserve: a time-out, a body or decoding failure, or a message that names the response body.
 [[nodiscard]] bool is_transient_body_error(const HttpError& error);

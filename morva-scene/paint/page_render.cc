@@ -1,0 +1,113 @@
+#include "morva-scene/paint/page_render.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "morva-base/env.h"
+#include "morva-base/text.h"
+#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/frame_encode.h"
+
+namespace morva::scene {
+
+namespace {
+
+std::uint32_t device_extent(float css, float scale) {
+  const double device = std::round(static_cast<double>(css) * scale);
+  return device >= 1 ? static_cast<std::uint32_t>(std::min(device, 16384.0)) : 1;
+}
+
+bool has_scheme(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (const char c : text.substr(0, colon)) {
+    if (!base::is_ascii_alphanumeric(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Result<PageFiles> read_page_files(const std::filesystem::path& page) {
+  MORVA_TRY_ASSIGN(std::string html, base::read_file_bytes(page.string()));
+  PageFiles files{std::filesystem::absolute(page), std::move(html), {}};
+  const web::ViewDocument document = web::build_view_document(files.html, web::FetchedTexts{}).document;
+  for (const auto& [id, node] : document.nodes) {
+    if (!node.style || !node.style->href) continue;
+    const std::string& href = *node.style->href;
+    if (href.starts_with("//") || has_scheme(href)) continue;
+    const std::filesystem::path file = files.page.parent_path() / href.substr(0, href.find_first_of("?#"));
+    if (base::Result<std::string> text = base::read_file_bytes(file.string())) {
+      files.sheets.sheets.emplace(href, std::move(*text));
+    }
+  }
+  return files;
+}
+
+std::optional<std::string> resolve_local_image(const std::filesystem::path& folder, std::string_view source) {
+  const std::string_view trimmed = base::trim_ascii(source);
+  if (trimmed.empty() || trimmed.starts_with('/') || trimmed.starts_with('\\') || has_scheme(trimmed)) {
+    return std::nullopt;
+  }
+  const std::filesystem::path relative(std::string(trimmed.substr(0, trimmed.find_first_of("?#"))));
+  for (const auto& part : relative) {
+    if (part == "..") return std::nullopt;
+  }
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::canonical(folder, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path file = std::filesystem::canonical(root / relative, error);
+  if (error || !std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  // Links are resolved: the file itself must still lie inside the folder.
+  const auto [root_end, file_it] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  if (root_end != root.end()) return std::nullopt;
+  return file.string();
+}
+
+BuiltPage build_page(const PageFiles& files, float width, float height, const zog::draw::TextProvider& provider,
+                     float scale) {
+  const ProviderTextMeasurer measurer(provider, scale);
+  BuiltPage built{web::process_top_level_document(files.html, files.sheets, {width, height}, measurer), {}};
+  built.paint = web::build_paint_output(built.pipeline.document, built.pipeline.paint, {});
+  return built;
+}
+
+zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
+                                     std::shared_ptr<zog::draw::TextProvider> provider, float width, float height,
+                                     float scale, WebFrameCache& cache) {
+  zog::draw::Painter painter(scale, device_extent(width, scale), device_extent(height, scale));
+  painter.clear_color = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);
+  painter.text_provider = provider;
+  WebPageFrame frame;
+  frame.page = &page.paint;
+  frame.text = provider.get();
+  frame.view_width = width;
+  frame.view_height = height;
+  frame.resolve_image = [folder = files.page.parent_path()](std::string_view source) {
+    return resolve_local_image(folder, source);
+  };
+  WebScrollRegistry registry;
+  std::vector<ScrollContainerRecord> containers;
+  painter.push_clip_rect({0, 0, width, height});
+  (void)paint_web_page(painter, cache, registry, frame, containers);
+  painter.pop_clip();
+  cache.reuse_allowed = true;
+  return painter;
+}
+
+base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRenderer& renderer,
+                                                        const zog::draw::Painter& painter,
+                                                        zog::draw::TextRunShaper& shaper,
+                                                        const zog::draw::TextProvider& provider) {
+  const zog::draw::DrawList composed = prepare_for_gpu(painter.commands, painter.scale_factor);
+  const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(composed, shaper, provider, painter.scale_factor);
+  zog::draw::FrameOptions options;
+  const zog::draw::PaintColor clear = painter.clear_color.value_or(zog::draw::PaintColor{});
+  options.clear = {clear.r, clear.g, clear.b, clear.a};
+  // Commands are in CSS pixels; the viewport scales them to the target's device pixels.
+  renderer.pass_manager().set_logical_scale(painter.scale_factor, 1.0f);
+  MORVA_TRY(renderer.draw(composed, painter.width, painter.height, painter.scale_factor, options, text));
+  return renderer.read_back();
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,58 @@
+// A page file to pixels without a window, in the stages the headless render tool and its benchmark time: the
+// whole document pipeline over the page and the sheets it links from beside it, the recording of one frame
+// through the paint-command replay, and the GPU render of that frame offscreen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morva-base/error.h"
+#include "morva-scene/paint/web_page_painting.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "zog-draw/gpu/render_offscreen.h"
+#include "zog-draw/painter/painter.h"
+#include "zog-draw/text/text_provider.h"
+
+namespace morva::scene {
+
+// The page's markup and the sheets it links by a relative href, read from beside it (a sheet that cannot be
+// read is left out). Fails when the page itself cannot be read.
+struct PageFiles {
+  std::filesystem::path page;
+  std::string html;
+  web::FetchedTexts sheets;
+};
+[[nodiscard]] base::Result<PageFiles> read_page_files(const std::filesystem::path& page);
+
+// The key of an image source a page beside `folder` names: only a relative path without a scheme that names a
+// regular file inside the folder once links are resolved; none for anything else (absolute paths, file: and
+// other URLs, "..", links leaving the folder).
+[[nodiscard]] std::optional<std::string> resolve_local_image(const std::filesystem::path& folder,
+                                                             std::string_view source);
+
+// A built page: the laid-out document and its paint output.
+struct BuiltPage {
+  web::DocumentPipelineOutput pipeline;
+  web::PaintOutput paint;
+};
+[[nodiscard]] BuiltPage build_page(const PageFiles& files, float width, float height,
+                                   const zog::draw::TextProvider& provider, float scale);
+
+// One frame of the page at scroll offset 0, recorded into a fresh painter of width × height CSS pixels at `scale`.
+// The cache carries the recording to the next frame of the same page.
+[[nodiscard]] zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& files,
+                                                   std::shared_ptr<zog::draw::TextProvider> provider, float width,
+                                                   float height, float scale, WebFrameCache& cache);
+
+// Draws a recorded frame offscreen and reads it back.
+[[nodiscard]] base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRenderer& renderer,
+                                                                      const zog::draw::Painter& painter,
+                                                                      zog::draw::TextRunShaper& shaper,
+                                                                      const zog::draw::TextProvider& provider);
+
+}  // namespace morva::scene

@@ -1,0 +1,70 @@
+// morva-render PAGE.html [--width W] [--height H] [--scale S] --out OUT.png: lays the page out at W × H CSS
+// pixels (800 × 600 by default) as the layout tool does, with the sheets it links read from beside it, records one
+// frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
+// writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
+// read, no font or GPU adapter is found, or the image cannot be written.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+#include "morva-base/log.h"
+#include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "morva-scene/ir_renderer/runner/snapshot.h"
+#include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/page_render.h"
+#include "zog-draw/text/system_text_provider.h"
+
+namespace {
+
+int failed(const std::string& line) {
+  morva::base::write_stderr_line("morva-render: " + line);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Renders an HTML page to a PNG through the engine and the GPU renderer, without a window."};
+  std::string page;
+  std::string out;
+  float width = 800.0f;
+  float height = 600.0f;
+  float scale = 1.0f;
+  app.add_option("PAGE", page, "the HTML file")->required();
+  app.add_option("--width", width, "viewport width in CSS px")->check(CLI::Range(1.0f, 16384.0f));
+  app.add_option("--height", height, "viewport height in CSS px")->check(CLI::Range(1.0f, 16384.0f));
+  app.add_option("--scale", scale, "device pixels per CSS px")->check(CLI::Range(0.1f, 8.0f));
+  app.add_option("--out", out, "the PNG file to write")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, std::cout, std::cerr);
+    return code == 0 ? 0 : 2;
+  }
+  if (width * scale > 16384.0f || height * scale > 16384.0f) {
+    morva::base::write_stderr_line("morva-render: the frame is larger than 16384 device pixels on a side");
+    return 2;
+  }
+
+  auto files = morva::scene::read_page_files(page);
+  if (!files) return failed("cannot read " + page + ": " + files.error().one_line());
+  auto provider = zog::draw::resolve_canvas_font_family();
+  if (!provider) return failed("no usable font found: " + provider.error().one_line());
+  morva::scene::use_software_vulkan_when_unset();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+
+  const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  morva::scene::WebFrameCache cache;
+  const zog::draw::Painter painter =
+      morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache);
+  const auto shaper = morva::scene::make_raster_run_shaper();
+  auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider);
+  if (!image) return failed("render failed: " + image.error().one_line());
+  morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
+  if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
+    return failed("cannot write " + out + ": " + wrote.error().one_line());
+  }
+  return 0;
+}

@@ -1,0 +1,296 @@
+#include "morva-scene/paint/web_page_painting.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "zog-draw/hit/scroll_scene.h"
+
+namespace morva::scene {
+
+using zog::draw::DrawCmd;
+using zog::draw::Painter;
+using zog::draw::Vec2;
+
+namespace {
+
+// The recorded document's scroll layer: the page's own, with no offset of its own.
+constexpr const char* kRootLayer = "web/root/0";
+
+// The lengths of the painter's stacks and side lists: equal before and after a balanced recording, and a
+// recording that grew a side list drew something the retained commands would not carry.
+using NestingState = std::array<std::uint64_t, 9>;
+
+NestingState nesting_state(const Painter& p) {
+  return {p.transforms.size(), p.clip_rects.size(), p.clip_shapes.size(), p.opacities.size(), p.clip_depth,
+          p.opacity_depth,     p.scroll_depth,      p.glyphs.size() + p.icons.size() + p.images.size(),
+          p.backdrop_blurs.size() + p.webview_frames.size() + p.overlays.size() + p.scrims.size()};
+}
+
+// Filters that read what lies behind them (backdrop filters, and blur or colour-matrix layer filters) cannot be
+// drawn from a recording at another scroll position; drop shadows and masks can.
+bool retainable(const DrawCmd& cmd) {
+  if (std::holds_alternative<zog::draw::BackdropFilter>(cmd)) return false;
+  if (const auto* filter = std::get_if<zog::draw::PushFilter>(&cmd)) {
+    const std::size_t variant = filter->filter.index();
+    return variant == 2 || variant == 3 || variant == 4;
+  }
+  return true;
+}
+
+zog::draw::PaintColor canvas_colour(std::uint32_t rgba) { return zog::draw::srgba8_to_linear_premul(rgba); }
+
+// Offsets of the frame's scroll layers by their driving keys.
+zog::draw::ScrollOffsets offsets_by_key(const WebPageFrame& frame) {
+  zog::draw::ScrollOffsets offsets;
+  for (const auto& [target, entry] : frame.scroll.offsets) offsets[scroll_key(target)] = {entry.x, entry.y};
+  const std::string page = "web/" + to_string(WebDocumentId{}) + "/";
+  offsets[page + "viewport-offset"] = {frame.scroll_x, frame.scroll_y};
+  if (frame.page) {
+    for (const auto& [node, at_paint] : frame.page->node_offsets) {
+      const auto live = frame.live_sticky.find(node);
+      const auto [x, y] = live != frame.live_sticky.end() ? live->second : std::pair<float, float>{0, 0};
+      offsets[page + "sticky/" + std::to_string(node)] = {x, y};
+    }
+  }
+  for (const auto& [path, sticky] : frame.scroll.sticky_offsets) {
+    const std::string doc = "web/" + to_string(WebDocumentId{path}) + "/sticky/";
+    for (const auto& [node, offset] : sticky) offsets[doc + std::to_string(node)] = {offset.first, offset.second};
+  }
+  return offsets;
+}
+
+std::map<ScrollTarget, float> frame_fades(const ScrollContext& scroll) {
+  std::map<ScrollTarget, float> fades;
+  for (const auto& [target, entry] : scroll.offsets) {
+    if (target.is_frame_viewport()) fades[target] = entry.fade;
+  }
+  return fades;
+}
+
+bool same_fades(const std::map<ScrollTarget, float>& cached, const std::map<ScrollTarget, float>& now) {
+  if (cached.size() != now.size()) return false;
+  for (const auto& [target, fade] : cached) {
+    const auto found = now.find(target);
+    if (found == now.end() || !(found->second == fade)) return false;
+  }
+  return true;
+}
+
+bool same_linear_part(const zog::draw::Transform2D& a, const zog::draw::Transform2D& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
+}
+
+bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPageFrame& frame,
+               const std::map<ScrollTarget, float>& fades) {
+  if (!cache.reuse_allowed || !frame.committed_nodes_empty) return false;
+  if (!cache.valid || !cache.retained || !cache.retained->scene) return false;
+  if (!(frame.view_width == cache.view_size[0]) || !(frame.view_height == cache.view_size[1])) return false;
+  if (painter.width != cache.painter_size[0] || painter.height != cache.painter_size[1]) return false;
+  if ((frame.text ? frame.text->serial() : 0) != cache.text_identity) return false;
+  const RetainedWebLayer& layer = *cache.retained;
+  if (!(layer.scale == painter.scale_factor)) return false;
+  if (!same_linear_part(layer.scene->base_transform, painter.current_transform())) return false;
+  if (layer.text_provider != painter.text_provider) return false;
+  if (frame.selection.has_value() != cache.selection.has_value()) return false;
+  if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
+                          frame.selection->focus != cache.selection->focus)) {
+    return false;
+  }
+  return same_fades(cache.frame_fades, fades);
+}
+
+ReplayInputs replay_inputs(const WebPageFrame& frame) {
+  ReplayInputs inputs;
+  inputs.base_z = 0;
+  inputs.fixed_offset = {frame.scroll_x, frame.scroll_y};
+  inputs.text = frame.text;
+  inputs.selection = frame.selection;
+  inputs.resolve_image = frame.resolve_image;
+  inputs.media_frame = frame.media_frame;
+  inputs.media_state = frame.media_state;
+  inputs.document = WebDocumentId{};
+  inputs.scroll = &frame.scroll;
+  inputs.paint_sticky = &frame.page->node_offsets;
+  inputs.live_sticky = &frame.live_sticky;
+  return inputs;
+}
+
+}  // namespace
+
+void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers) {
+  std::set<ScrollTarget> present;
+  for (const ScrollContainerRecord& record : containers) present.insert(record.target);
+  std::erase_if(registry.view_scroll_states,
+                [&](const auto& entry) { return !present.contains(ScrollTarget{{}, entry.first}); });
+  std::erase_if(registry.frame_scroll_states, [&](const auto& entry) { return !present.contains(entry.first); });
+
+  for (const ScrollContainerRecord& record : containers) {
+    const bool nested = !record.target.path.empty();
+    RegisteredScroll& entry = nested ? registry.frame_scroll_states[record.target]
+                                     : registry.view_scroll_states[record.target.label];
+    const ScrollState& painted = record.state;
+    ScrollState state = ScrollState::make(painted.viewport, painted.origin, painted.viewport_width,
+                                          painted.viewport_height, painted.content_width, painted.content_height);
+    state.overflow_x = painted.overflow_x;
+    state.overflow_y = painted.overflow_y;
+    state.animating = entry.state.animating;
+    state.set_offset(entry.state.offset_x, entry.state.offset_y);
+    state.target_x = entry.state.animating ? entry.state.target_x : state.offset_x;
+    state.target_y = entry.state.animating ? entry.state.target_y : state.offset_y;
+    entry.state = state;
+    entry.scrollbar_width = record.scrollbar_width;
+    if (nested) {
+      if (const auto pending = registry.pending_frame_scrolls.find(record.target);
+          pending != registry.pending_frame_scrolls.end()) {
+        entry.state.set_offset(pending->second.x, pending->second.y);
+        registry.pending_frame_scrolls.erase(pending);
+      }
+    } else if (const auto pending = registry.pending_view_scrolls.find(record.target.label);
+               pending != registry.pending_view_scrolls.end()) {
+      entry.state.set_offset(pending->second.x, pending->second.y);
+      registry.pending_view_scrolls.erase(pending);
+    }
+  }
+}
+
+namespace {
+
+// Every retained-recording command of the list, in order.
+std::vector<const zog::draw::RetainedScene*> retained_commands(const zog::draw::DrawList& list) {
+  std::vector<const zog::draw::RetainedScene*> out;
+  for (const DrawCmd& cmd : list) {
+    if (const auto* scene = std::get_if<zog::draw::RetainedScene>(&cmd)) out.push_back(scene);
+  }
+  return out;
+}
+
+bool same_offsets(const std::shared_ptr<const zog::draw::ScrollOffsets>& a,
+                  const std::shared_ptr<const zog::draw::ScrollOffsets>& b) {
+  if (a == b) return true;
+  if (!a || !b) return (!a || a->empty()) && (!b || b->empty());
+  return *a == *b;
+}
+
+}  // namespace
+
+bool has_backdrop_filter(const std::vector<web::WebPaintCommand>& commands) {
+  for (const web::WebPaintCommand& command : commands) {
+    if (command.type() == web::WebPaintCommandType::BackdropFilter) return true;
+    if (const auto* frame = web::command_as<web::paint_command::Iframe>(command)) {
+      const web::IframeItem& item = frame->get();
+      if (item.stream && item.stream->commands && has_backdrop_filter(*item.stream->commands)) return true;
+    }
+  }
+  return false;
+}
+
+Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& registry, const WebPageFrame& frame,
+                    std::vector<ScrollContainerRecord>& containers) {
+  const std::size_t containers_before = containers.size();
+  const float vw = std::max(frame.view_width, 0.0f);
+  const float vh = std::max(frame.view_height, 0.0f);
+  cache.paint_replay_reused = false;
+  if (!frame.page) return {};
+
+  // The canvas colour fills the view wherever the page is scrolled to.
+  painter.push_transform(zog::draw::Transform2D{1, 0, 0, 1, frame.scroll_x, frame.scroll_y});
+  painter.fill_rect({0, 0, vw, vh}, zog::draw::SolidBrush{canvas_colour(frame.page->canvas_background)}, 0);
+  painter.pop_transform();
+
+  const std::map<ScrollTarget, float> fades = frame_fades(frame.scroll);
+  const zog::draw::ScrollOffsets offsets = offsets_by_key(frame);
+  const bool direct = frame.page->stream.commands && has_backdrop_filter(*frame.page->stream.commands);
+  Vec2 extent{};
+
+  if (!direct && can_reuse(cache, painter, frame, fades)) {
+    cache.paint_replay_reused = true;
+    painter.draw_retained_scene(cache.retained->scene, offsets);
+    containers.insert(containers.end(), cache.cached_scroll_containers.begin(), cache.cached_scroll_containers.end());
+    extent = cache.content_extent;
+  } else {
+    bool made = false;
+    if (direct) {
+      extent = replay_web_paint_commands(painter, frame.page->stream, replay_inputs(frame), containers);
+    } else {
+      const std::size_t count = painter.commands.size();
+      const NestingState before = nesting_state(painter);
+      painter.begin_scroll_layer(kRootLayer, kRootLayer, {0, 0}, {1, 1});
+      extent = replay_web_paint_commands(painter, frame.page->stream, replay_inputs(frame), containers);
+      painter.end_scroll_layer();
+      const bool balanced = nesting_state(painter) == before;
+      const bool plain = std::all_of(painter.commands.begin() + static_cast<std::ptrdiff_t>(count),
+                                     painter.commands.end(), retainable);
+      if (balanced && plain) {
+        auto recorded = std::make_shared<zog::draw::DrawList>(
+            std::make_move_iterator(painter.commands.begin() + static_cast<std::ptrdiff_t>(count)),
+            std::make_move_iterator(painter.commands.end()));
+        painter.commands.resize(count);
+        auto scene = std::make_shared<zog::draw::ScrollScene>();
+        scene->id = zog::draw::next_scroll_scene_id();
+        scene->base_transform = painter.current_transform();
+        const std::size_t recorded_count = recorded->size();
+        scene->commands = std::move(recorded);
+        painter.draw_retained_scene(scene, {});
+        cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
+                                          painter.scale_factor};
+        made = true;
+      }
+    }
+    if (made) {
+      cache.valid = true;
+      cache.selection = frame.selection;
+      cache.cached_scroll_containers.assign(containers.begin() + static_cast<std::ptrdiff_t>(containers_before),
+                                            containers.end());
+      cache.frame_fades = fades;
+      cache.view_size = {frame.view_width, frame.view_height};
+      cache.painter_size = {painter.width, painter.height};
+      cache.text_identity = frame.text ? frame.text->serial() : 0;
+      cache.content_extent = extent;
+    } else {
+      cache.valid = false;
+    }
+  }
+  update_scroll_registry(registry, std::vector<ScrollContainerRecord>(
+                                       containers.begin() + static_cast<std::ptrdiff_t>(containers_before),
+                                       containers.end()));
+  return extent;
+}
+
+zog::draw::HitIndex frame_hit_index(WebFrameCache& cache, const Painter& painter) {
+  const std::vector<const zog::draw::RetainedScene*> layers = retained_commands(painter.commands);
+  if (cache.hit_cache && !cache.hit_cache->index.scenes.empty() && cache.hit_cache->width == painter.width &&
+      cache.hit_cache->height == painter.height && layers.size() == cache.hit_cache->index.scenes.size()) {
+    bool same_layers = true;
+    for (std::size_t i = 0; i < layers.size() && same_layers; ++i) {
+      same_layers = layers[i]->scene && cache.hit_cache->index.scenes[i].scene &&
+                    layers[i]->scene->id == cache.hit_cache->index.scenes[i].scene->id;
+    }
+    if (same_layers) {
+      zog::draw::DrawList signature = zog::draw::flatten_display_list(painter.commands);
+      if (zog::draw::draw_lists_equal(signature, cache.hit_cache->signature)) {
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+          zog::draw::HitSceneEntry& part = cache.hit_cache->index.scenes[i];
+          if (part.transform == layers[i]->transform && part.scene == layers[i]->scene &&
+              same_offsets(part.offsets, layers[i]->offsets)) {
+            continue;
+          }
+          // The moved recording is tested through a sub-index built again, on first use, for its new placement.
+          part.transform = layers[i]->transform;
+          part.scene = layers[i]->scene;
+          part.offsets = layers[i]->offsets;
+          part.sub_index = std::make_shared<zog::draw::HitSubIndexCell>();
+        }
+        cache.hit_index_rebuilt = false;
+        return cache.hit_cache->index;
+      }
+    }
+  }
+  zog::draw::HitIndex index = zog::draw::HitIndex::build(zog::draw::DisplayList{painter.commands, painter.width,
+                                                                                 painter.height});
+  cache.hit_cache = HitCache{index, zog::draw::flatten_display_list(painter.commands), painter.width, painter.height};
+  cache.hit_index_rebuilt = true;
+  return index;
+}
+
+}  // namespace morva::scene

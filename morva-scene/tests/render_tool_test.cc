@@ -1,0 +1,163 @@
+// morva-render as a child process: its exit codes, and the pixels of pages drawn through the engine, the replay and
+// the GPU renderer on SwiftShader.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "morva-base/testing/child_process.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-scene/paint/page_render.h"
+#include "morva-scene/paint/replay.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+using morva::base::testing::ChildResult;
+using morva::base::testing::run_child;
+using morva::base::testing::TempDir;
+
+struct Png {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  [[nodiscard]] std::array<int, 4> at(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t i = (std::size_t{y} * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+};
+
+Png read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Png out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  out.width = image.width;
+  out.height = image.height;
+  return out;
+}
+
+class RenderToolTest : public ::testing::Test {
+ protected:
+  ChildResult render(const std::string& html, const std::vector<std::string>& extra = {}) {
+    const std::string page = dir_.write("page.html", html).string();
+    std::vector<std::string> args{page, "--out", out()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_child(MORVA_RENDER, args, {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  }
+  std::string out() const { return (dir_.path() / "out.png").string(); }
+
+  TempDir dir_;
+  zog::text::testing::TestFonts fonts_;
+};
+
+TEST_F(RenderToolTest, BadArgumentsExitTwoAndAMissingPageOrFontExitsOneWithOneLine) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"page.html"}, {"page.html", "--out", "o.png", "--width", "0"},
+           {"page.html", "--out", "o.png", "--scale", "abc"}, {"page.html", "--out", "o.png", "--bogus"}}) {
+    EXPECT_EQ(run_child(MORVA_RENDER, args).exit_code, 2) << (args.empty() ? "" : args.back());
+  }
+  const ChildResult missing = run_child(MORVA_RENDER, {(dir_.path() / "none.html").string(), "--out", out()});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+  EXPECT_NE(missing.err.find("morva-render: cannot read"), std::string::npos);
+
+  const zog::text::testing::TestFonts no_fonts(false);
+  const std::string page = dir_.write("page.html", "<p>x</p>").string();
+  const ChildResult fontless =
+      run_child(MORVA_RENDER, {page, "--out", out()}, {{"FONTCONFIG_FILE", no_fonts.config_file().string()}});
+  EXPECT_EQ(fontless.exit_code, 1);
+  EXPECT_EQ(std::count(fontless.err.begin(), fontless.err.end(), '\n'), 1) << fontless.err;
+  EXPECT_NE(fontless.err.find("morva-render: no usable font found"), std::string::npos);
+}
+
+TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {
+  TempDir dir;
+  const auto image = dir.write("app/img/a.png", "png");
+  dir.write("outside.png", "png");
+  std::filesystem::create_symlink(dir.path() / "outside.png", dir.path() / "app/link.png");
+  const std::filesystem::path folder = dir.path() / "app";
+  EXPECT_EQ(morva::scene::resolve_local_image(folder, "img/a.png"), std::filesystem::canonical(image).string());
+  EXPECT_EQ(morva::scene::resolve_local_image(folder, " img/a.png?v=2"), std::filesystem::canonical(image).string());
+  for (const char* source : {"../outside.png", "img/../../outside.png", "link.png", "/etc/passwd", "file:///etc/passwd",
+                             "http://127.0.0.1/a.png", "data:image/png;base64,AAAA", "img", "missing.png", ""}) {
+    EXPECT_EQ(morva::scene::resolve_local_image(folder, source), std::nullopt) << source;
+  }
+}
+
+TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
+  const ChildResult run = render("<!doctype html><body style='background:#ff0000'></body>");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  ASSERT_EQ(image.width, 800u);
+  ASSERT_EQ(image.height, 600u);
+  EXPECT_EQ(image.at(400, 300), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(RenderToolTest, TheFrameSizeFollowsWidthHeightAndScale) {
+  const ChildResult run = render("<body style='background:#00ff00'></body>", {"--width", "100", "--height", "50",
+                                                                             "--scale", "2"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  EXPECT_EQ(image.width, 200u);
+  EXPECT_EQ(image.height, 100u);
+  EXPECT_EQ(image.at(199, 99), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+TEST_F(RenderToolTest, ABlueBoxIsBlueInsideAndWhiteOnePixelOutside) {
+  constexpr const char* kPage =
+      "<!doctype html><body style='margin:8px'><div style='width:100px;height:50px;background:#0000ff'></div></body>";
+  const ChildResult run = render(kPage);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  const std::array<int, 4> blue{0, 0, 255, 255};
+  const std::array<int, 4> white{255, 255, 255, 255};
+  for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{107u, 57u}, std::pair{58u, 33u}}) {
+    EXPECT_EQ(image.at(x, y), blue) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{7u, 30u}, std::pair{108u, 30u}, std::pair{50u, 7u}, std::pair{50u, 58u}}) {
+    EXPECT_EQ(image.at(x, y), white) << x << "," << y;
+  }
+}
+
+TEST_F(RenderToolTest, BlackTextPutsDarkPixelsOnlyInsideItsBox) {
+  constexpr const char* kPage =
+      "<!doctype html><body style='margin:8px'><span style='font:16px \"Liberation Sans\";color:#000'>Hello</span>"
+      "</body>";
+  const ChildResult run = render(kPage);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  // The span's layout box, as the layout tool reports it with the same fonts.
+  const ChildResult boxes = run_child(MORVA_LAYOUT, {"--boxes", (dir_.path() / "page.html").string()},
+                                      {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(boxes.exit_code, 0) << boxes.err;
+  const std::size_t line = boxes.out.find("\"tag\":\"span\"");
+  ASSERT_NE(line, std::string::npos) << boxes.out;
+  auto number = [&](const char* key) { return std::stod(boxes.out.substr(boxes.out.find(key, line) + 4)); };
+  const double bx = number("\"x\":"), by = number("\"y\":"), bw = number("\"w\":"), bh = number("\"h\":");
+  ASSERT_GT(bw, 20.0);
+  int inside = 0;
+  int outside = 0;
+  for (std::uint32_t y = 0; y < 100; ++y) {
+    for (std::uint32_t x = 0; x < 200; ++x) {
+      const auto px = image.at(x, y);
+      if (px[0] + px[1] + px[2] >= 3 * 128) continue;
+      const bool in_box = x + 1 >= bx && x < bx + bw + 1 && y + 1 >= by && y < by + bh + 1;
+      (in_box ? inside : outside)++;
+    }
+  }
+  EXPECT_GT(inside, 40);
+  EXPECT_EQ(outside, 0);
+}
+
+}  // namespace

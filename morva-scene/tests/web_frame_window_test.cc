@@ -1,0 +1,301 @@
+// The frame pass in a real window (Xvfb, SwiftShader): a page's snapshot after a number of frames, and the
+// frame-timing records of frames that only scroll.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include "morva-base/env.h"
+#include "morva-base/text.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/url.h"
+#include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "loopback_server.h"
+#include "morva-scene/paint/replay.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "runner_fakes.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace morva::scene {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class FakeFactory final : public SceneHandlerFactory {
+ public:
+  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
+    return std::make_unique<testing::FakeSceneHandler>(std::make_shared<testing::FakeHandlerState>());
+  }
+};
+
+// Drives the runner and, once its page is shown, runs the test's script on every pass until it asks to stop.
+class Driver final : public EventLoopHandler {
+ public:
+  Driver(RunnerState& state, std::function<bool(RunnerState&, Clock::duration since_shown)> script)
+      : state_(state), script_(std::move(script)) {}
+  void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
+  void woken(EventLoop& loop) override { state_.woken(loop); }
+  void redraw(EventLoop& loop) override { state_.redraw(loop); }
+  ControlFlow about_to_wait(EventLoop& loop) override {
+    const ControlFlow flow = state_.about_to_wait(loop);
+    const auto now = Clock::now();
+    if (now - started_ > 20s) loop.exit(1);  // a stuck run ends the test instead of hanging it
+    if (state_.web_document() && !shown_) shown_ = now;
+    if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
+    const auto soon = now + 10ms;
+    return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
+  }
+  void exiting(EventLoop& loop) override { state_.exiting(loop); }
+
+ private:
+  RunnerState& state_;
+  std::function<bool(RunnerState&, Clock::duration)> script_;
+  const Clock::time_point started_ = Clock::now();
+  std::optional<Clock::time_point> shown_;
+};
+
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+Image read_png(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  Image out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
+  return out;
+}
+
+std::array<int, 4> centre_pixel(const std::string& path) {
+  const Image image = read_png(path);
+  if (image.rgba.empty()) return {-1, -1, -1, -1};
+  const std::size_t i = (std::size_t{image.height / 2} * image.width + image.width / 2) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
+// The horizontal extent of the dark pixels in rows [top, bottom); 0 without any.
+int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
+  int left = INT32_MAX;
+  int right = -1;
+  for (std::uint32_t y = top; y < bottom && y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+      if (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] >= 3 * 128) continue;
+      left = std::min(left, static_cast<int>(x));
+      right = std::max(right, static_cast<int>(x));
+    }
+  }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+// Until the replay's painters are part of the build, a page's text records nothing.
+// Runs the window over `url` with the environment set, calling `script` once the page is shown.
+int run_window_at(const std::string& url, std::function<bool(RunnerState&, Clock::duration)> script) {
+  RunnerLaunch launch;
+  launch.start_url = url;
+  FakeFactory factory;
+  auto app = app_loop_init(std::move(launch), factory);
+  if (!app) {
+    ADD_FAILURE() << app.error().render();
+    return -1;
+  }
+  Driver driver(*app->state, std::move(script));
+  return app->event_loop->run(driver);
+}
+
+// The same over a page file written from `html`.
+int run_window(const base::testing::TempDir& dir, const std::string& html,
+               std::function<bool(RunnerState&, Clock::duration)> script) {
+  return run_window_at(base::Url::from_file_path(dir.write("page.html", html).string())->href(), std::move(script));
+}
+
+std::vector<nlohmann::json> frame_records(const std::string& path) {
+  frame_timing_log()->flush();
+  std::vector<nlohmann::json> frames;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    auto record = nlohmann::json::parse(line, nullptr, false);
+    if (!record.is_discarded() && record.value("ev", "") == "frame") frames.push_back(std::move(record));
+  }
+  return frames;
+}
+
+class WebFrameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.ok()) << display_.error();
+    base::env_set("HOME", dir_.path().string());
+    base::env_set("MORVA_WINDOW_WIDTH", "800");
+    base::env_set("MORVA_WINDOW_HEIGHT", "600");
+    base::env_set("MORVA_PERF_TRACE_OUT", trace());
+    base::env_set("MORVA_FRAME_TIMING", "0");
+  }
+  std::string trace() const { return (dir_.path() / "timing.jsonl").string(); }
+
+  base::testing::XvfbDisplay display_;
+  base::testing::TempDir dir_;
+};
+
+TEST_F(WebFrameWindowTest, ARedPageSnapshotAfterThreeFramesHasARedCentre) {
+  const std::string out = (dir_.path() / "out.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", "3");
+  ::testing::internal::CaptureStderr();
+  // Frames are asked for until the snapshot is written (three frames of the page at the least).
+  const int code = run_window(dir_, "<!doctype html><body style='background:#ff0000'></body>",
+                              [&](RunnerState& state, Clock::duration since) {
+                                state.request_frame();
+                                return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+                              });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("(frame 3)"), std::string::npos) << err;
+  EXPECT_EQ(centre_pixel(out), (std::array<int, 4>{255, 0, 0, 255})) << err;
+  // The frame line of every frame, with the switch set even to "0".
+  EXPECT_NE(err.find("[frame] ir_walk="), std::string::npos) << err;
+}
+
+TEST_F(WebFrameWindowTest, WheelScrollingFramesDrawTheRecordingAgainAndKeepTheHitIndex) {
+  bool wheeled = false;
+  const int code = run_window(dir_, "<!doctype html><body><div style='height:4000px;background:#eef'>tall</div></body>",
+                              [&](RunnerState&, Clock::duration since) {
+                                if (!wheeled && since > 300ms) {
+                                  SDL_Event wheel{};
+                                  wheel.type = SDL_MOUSEWHEEL;
+                                  wheel.wheel.y = -3;  // towards the end of the page
+                                  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+                                  SDL_PushEvent(&wheel);
+                                  wheeled = true;
+                                }
+                                return since < 1500ms;
+                              });
+  EXPECT_EQ(code, 0);
+  const std::vector<nlohmann::json> frames = frame_records(trace());
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front().at("paint_replay_reused"), 0);
+  EXPECT_EQ(frames.front().at("hit_index_rebuilt"), 1);
+  // The frames the wheel moved change nothing but the scroll position: each draws the recording again and keeps
+  // the hit index. (The frame that first learns how tall the page is may narrow the view for its scrollbar, and
+  // so records the page again.)
+  std::size_t scroll_only = 0;
+  for (const nlohmann::json& frame : frames) {
+    if (frame.at("scroll_y").get<double>() <= 0) continue;
+    ++scroll_only;
+    EXPECT_EQ(frame.at("scroll_only"), true) << frame.dump();
+    EXPECT_EQ(frame.at("paint_replay_reused"), 1) << frame.dump();
+    EXPECT_EQ(frame.at("hit_index_rebuilt"), 0) << frame.dump();
+  }
+  EXPECT_GT(scroll_only, 0u);
+}
+
+TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
+  bool wheeled = false;
+  const int code = run_window(dir_,
+                              "<!doctype html><body><div style='height:4000px'>"
+                              "<div style='height:100px;backdrop-filter:blur(4px)'></div></div></body>",
+                              [&](RunnerState&, Clock::duration since) {
+                                if (!wheeled && since > 300ms) {
+                                  SDL_Event wheel{};
+                                  wheel.type = SDL_MOUSEWHEEL;
+                                  wheel.wheel.y = -3;
+                                  SDL_PushEvent(&wheel);
+                                  wheeled = true;
+                                }
+                                return since < 1500ms;
+                              });
+  EXPECT_EQ(code, 0);
+  const std::vector<nlohmann::json> frames = frame_records(trace());
+  std::size_t scroll_only = 0;
+  for (const nlohmann::json& frame : frames) {
+    EXPECT_EQ(frame.at("paint_replay_reused"), 0) << frame.dump();
+    if (frame.at("scroll_only") == true) ++scroll_only;
+  }
+  EXPECT_GT(scroll_only, 0u);
+}
+
+// What `make run` shows: the shell's start page, its heading and paragraphs drawn inside their boxes.
+TEST_F(WebFrameWindowTest, TheStartPageShowsItsHeadingAndParagraphs) {
+  const std::filesystem::path start = std::filesystem::path(MORVA_SOURCE_DIR) / "zuno-shell/assets/index.html";
+  const std::string html = base::read_file_bytes(start.string()).value();
+  const std::string out = (dir_.path() / "start.png").string();
+  base::env_set("MORVA_SNAPSHOT_OUT", out);
+  std::vector<base::Rect> boxes;
+  const int code = run_window_at(base::Url::from_file_path(start.string())->href(), [&](RunnerState& state, Clock::duration since) {
+    state.request_frame();
+    if (base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s) return true;
+    for (const auto& [id, node] : state.web_document()->nodes) {
+      const std::string_view tag = node.tag.as_str();
+      if (tag == "h1" || tag == "p") boxes.push_back({node.x, node.y, node.width, node.height});
+    }
+    return false;
+  });
+  EXPECT_EQ(code, 0);
+  const Image image = read_png(out);
+  ASSERT_FALSE(image.rgba.empty());
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const base::Rect& box : boxes) {
+    int dark = 0;
+    for (auto y = static_cast<std::uint32_t>(box.y); y < box.y + box.height && y < image.height; ++y) {
+      for (auto x = static_cast<std::uint32_t>(box.x); x < box.x + box.width && x < image.width; ++x) {
+        const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+        if (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] < 3 * 128) ++dark;
+      }
+    }
+    EXPECT_GT(dark, 30) << box.debug_form();
+  }
+}
+
+TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) {
+  // One line in the served monospace face, one in a family whose font is missing (the fallback): a monospace "i"
+  // is as wide as an "m", so the first line is far wider.
+  constexpr const char* kPage =
+      "<!doctype html><link rel=stylesheet href=s.css><body>"
+      "<p style='position:absolute;left:10px;top:10px;font-family:Probe'>iiiiiiiiii</p>"
+      "<p style='position:absolute;left:10px;top:110px;font-family:Missing'>iiiiiiiiii</p></body>";
+  const auto mono = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  testing::LoopbackServer server(testing::route_table({
+      {"/", testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
+      {"/s.css", testing::Reply{200, {{"Content-Type", "text/css"}},
+                                "@font-face{font-family:Probe;src:url(f.ttf)}"
+                                "@font-face{font-family:Missing;src:url(none.ttf)}p{margin:0;font-size:40px;color:#000}"}},
+      {"/f.ttf", testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
+  }));
+  const std::string out = (dir_.path() / "font.png").string();
+  bool asked = false;
+  const int code = run_window_at(server.url("/"), [&](RunnerState& state, Clock::duration since) {
+    // Once the font was served and had time to arrive, the next frame is saved.
+    if (!asked && server.count("/f.ttf") > 0 && since > 700ms) {
+      base::env_set("MORVA_SNAPSHOT_OUT", out);
+      asked = true;
+    }
+    state.request_frame();
+    return !(asked && !base::env_present("MORVA_SNAPSHOT_OUT")) && since < 10s;
+  });
+  EXPECT_EQ(code, 0);
+  const Image image = read_png(out);
+  ASSERT_FALSE(image.rgba.empty());
+  const int web_font = ink_width(image, 10, 80);
+  const int fallback = ink_width(image, 110, 180);
+  EXPECT_GT(fallback, 0);
+  // Ten monospace advances of 0.6 em at 40 px, less the side bearings, against ten narrow proportional "i"s.
+  EXPECT_GT(web_font, 200);
+  EXPECT_GT(web_font, fallback * 3 / 2);
+}
+
+}  // namespace
+}  // namespace morva::scene
