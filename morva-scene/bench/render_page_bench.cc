@@ -9,6 +9,7 @@
 
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -23,7 +24,7 @@ struct Setup {
   PageFiles files;
   std::shared_ptr<zog::draw::SystemTextProvider> provider;
   std::unique_ptr<zog::draw::HeadlessRenderer> renderer;
-  std::shared_ptr<zog::draw::TextRunShaper> shaper = make_raster_run_shaper();
+  std::shared_ptr<zog::draw::TextRunShaper> shaper = std::make_shared<GlyphRunShaper>();
 };
 
 Setup& setup() {

@@ -28,9 +28,4 @@ namespace morva::scene {
                                                               zog::draw::TextRunShaper& shaper,
                                                               const zog::draw::TextProvider& provider, float scale);
 
-// Shapes runs with the faces the system text provider chooses for them (font fallback included) and rasterises
-// their glyphs as coverage masks, keeping each glyph raster for later frames. Other providers give no glyphs.
-// For the UI thread only.
-[[nodiscard]] std::shared_ptr<zog::draw::TextRunShaper> make_raster_run_shaper();
-
 }  // namespace morva::scene

@@ -248,6 +248,26 @@ std::size_t GlyphRunShaper::cached_runs() const {
   return cache_->runs.with([](const auto& runs) { return runs.size(); });
 }
 
+std::shared_ptr<const zog::draw::GlyphMask> glyph_mask(const zog::draw::GlyphBitmap& bitmap) {
+  auto rgba = std::make_shared<zog::draw::GlyphMask>();
+  rgba->width = bitmap.width;
+  rgba->height = bitmap.height;
+  const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
+  if (bitmap.format == zog::draw::GlyphFormat::Color) {
+    const auto bytes = static_cast<std::ptrdiff_t>(std::min(pixels * 4, bitmap.pixels.size()));
+    rgba->rgba.assign(bitmap.pixels.begin(), bitmap.pixels.begin() + bytes);
+  } else {
+    // Coverage in the colour channels with alpha 0: the text pipeline tints it with the run's colour.
+    rgba->rgba.reserve(pixels * 4);
+    for (std::size_t i = 0; i < pixels && i < bitmap.pixels.size(); ++i) {
+      const std::uint8_t c = bitmap.pixels[i];
+      rgba->rgba.insert(rgba->rgba.end(), {c, c, c, 0});
+    }
+  }
+  rgba->rgba.resize(pixels * 4, 0);
+  return rgba;
+}
+
 std::vector<zog::draw::GpuTextRun> gpu_text_runs(std::span<const zog::draw::GlyphRecord> glyphs) {
   std::vector<zog::draw::GpuTextRun> runs;
   // A bitmap drawn several times (shadow copies, repeated runs) is converted once.
@@ -256,26 +276,7 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(std::span<const zog::draw::Glyp
   for (const zog::draw::GlyphRecord& record : glyphs) {
     if (!record.bitmap || record.width == 0 || record.height == 0) continue;
     std::shared_ptr<const zog::draw::GlyphMask>& mask = masks[record.bitmap.get()];
-    if (!mask) {
-      const zog::draw::GlyphBitmap& bitmap = *record.bitmap;
-      auto rgba = std::make_shared<zog::draw::GlyphMask>();
-      rgba->width = bitmap.width;
-      rgba->height = bitmap.height;
-      const std::size_t pixels = std::size_t{bitmap.width} * bitmap.height;
-      if (bitmap.format == zog::draw::GlyphFormat::Color) {
-        const auto bytes = static_cast<std::ptrdiff_t>(std::min(pixels * 4, bitmap.pixels.size()));
-        rgba->rgba.assign(bitmap.pixels.begin(), bitmap.pixels.begin() + bytes);
-      } else {
-        // Coverage in the colour channels with alpha 0: the text pipeline tints it with the run's colour.
-        rgba->rgba.reserve(pixels * 4);
-        for (std::size_t i = 0; i < pixels && i < bitmap.pixels.size(); ++i) {
-          const std::uint8_t c = bitmap.pixels[i];
-          rgba->rgba.insert(rgba->rgba.end(), {c, c, c, 0});
-        }
-      }
-      rgba->rgba.resize(pixels * 4, 0);
-      mask = std::move(rgba);
-    }
+    if (!mask) mask = glyph_mask(*record.bitmap);
     const float z = static_cast<float>(record.z);
     if (runs.empty() || runs.back().z != z) runs.push_back({{}, z, std::nullopt});
     runs.back().glyphs.push_back({mask, record.x, record.y, record.color});

@@ -34,6 +34,10 @@ class GlyphRunShaper final : public zog::draw::TextRunShaper {
   std::shared_ptr<Cache> cache_;
 };
 
+// A glyph raster as the mask the text pipeline samples: coverage in the colour channels with alpha 0 (the
+// pipeline tints it with the run's colour); colour glyphs stay as they are.
+[[nodiscard]] std::shared_ptr<const zog::draw::GlyphMask> glyph_mask(const zog::draw::GlyphBitmap& bitmap);
+
 // The painter's recorded glyphs as the renderer's text runs: each consecutive stretch of one order value is a
 // run; coverage becomes the grey mask the text pipeline samples, colour glyphs stay as they are. The painter
 // has already cut glyphs at their clips.

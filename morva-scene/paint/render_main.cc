@@ -12,6 +12,7 @@
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
 #include "zog-draw/text/system_text_provider.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   morva::scene::WebFrameCache cache;
   const zog::draw::Painter painter =
       morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache);
-  const auto shaper = morva::scene::make_raster_run_shaper();
+  const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
   auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider);
   if (!image) return failed("render failed: " + image.error().one_line());
   morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};

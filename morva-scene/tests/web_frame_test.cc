@@ -9,6 +9,7 @@
 #include "morva-scene/ir_renderer/runner/frame_renderer.h"
 #include "morva-scene/ir_renderer/runner/web_frame.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/layout/layout_snapshot.h"
 #include "morva-web/paint/paint_output.h"
@@ -336,22 +337,27 @@ TEST(FrameEncodeTest, TextRunsCarryTheirClipOpacityAndDevicePlacement) {
   EXPECT_EQ(shaper.keys[0].logical_size, 12.0f);
 }
 
-TEST(FrameEncodeTest, TheRasterShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
+TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
   const zog::text::testing::TestFonts fonts;
   const auto provider = zog::draw::SystemTextProvider::create(fonts.database());
   ASSERT_TRUE(provider.has_value());
-  const auto shaper = make_raster_run_shaper();
+  const auto shaper = std::make_shared<GlyphRunShaper>();
   zog::draw::TextRunKey key{"Hi i", std::string("Liberation Sans"), 32, 32, {0, 0, 0, 1}, 400, 0};
   const std::vector<zog::draw::ShapedGlyph> glyphs = shaper->get_or_shape(key, **provider);
-  ASSERT_EQ(glyphs.size(), 3u);  // the space has no ink
+  ASSERT_EQ(glyphs.size(), 4u);
   float right = 0;
+  int inkless = 0;
   for (const zog::draw::ShapedGlyph& glyph : glyphs) {
-    ASSERT_TRUE(glyph.bitmap);
+    if (!glyph.bitmap) {
+      ++inkless;
+      continue;
+    }
     EXPECT_GT(std::count_if(glyph.bitmap->pixels.begin(), glyph.bitmap->pixels.end(), [](auto c) { return c > 200; }),
               0);
     EXPECT_LT(glyph.offset_y, 0.0f);  // above the baseline
     right = std::max(right, glyph.offset_x + static_cast<float>(glyph.bitmap->width));
   }
+  EXPECT_EQ(inkless, 1);  // the space
   zog::draw::TextRunRequest request;
   request.text = key.text;
   request.family = key.family;

@@ -10,6 +10,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/ir_renderer/runner/diagnostic_switches.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
 #include "zog-draw/gpu/renderer.h"
 
 namespace morva::scene {
@@ -74,7 +75,7 @@ class WebFrameRenderer final : public FrameRenderer {
   explicit WebFrameRenderer(std::unique_ptr<WindowGpu> gpu)
       : gpu_(std::move(gpu)),
         renderer_(gpu_->device, gpu_->queue, gpu_->surface_config.format),
-        shaper_(make_raster_run_shaper()) {}
+        shaper_(std::make_shared<GlyphRunShaper>()) {}
 
   std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     const auto start = Clock::now();
