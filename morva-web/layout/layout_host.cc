@@ -60,7 +60,8 @@ ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId ro
     largest = std::max(largest, id);
     for (NodeId child : node.children) largest = std::max(largest, child);
   }
-  host.links_.resize(static_cast<std::size_t>(largest) + 1);
+  host.slots_ = NodeSlots::range(0, largest);
+  host.links_.resize(host.slots_.size());
   for (const auto& [id, node] : nodes) {
     host.links_[id].set_node(node);
     for (NodeId child : node.children) host.links_[child].parent = id;
@@ -78,11 +79,10 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     it = nodes.find(*it->second.parent);
     if (root_depth > nodes.size()) break;  // a parent cycle; the cap applies anyway
   }
-  // One walk collects each reached child with its parent; the links cover the ids from the smallest reached to
-  // the largest, so a small subtree of a large page sets up a small table.
-  NodeId smallest = subtree_root;
-  NodeId largest = subtree_root;
+  // One walk collects each reached child with its parent; the links have a slot for each reached node, so a
+  // small subtree of a large page sets up a small table.
   std::vector<std::pair<NodeId, NodeId>> reached;
+  std::vector<NodeId> ids{subtree_root};
   std::vector<NodeId> pending{subtree_root};
   while (!pending.empty()) {
     const NodeId current = pending.back();
@@ -90,32 +90,29 @@ ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_r
     const auto it = nodes.find(current);
     if (it == nodes.end()) continue;
     for (NodeId child : it->second.children) {
-      smallest = std::min(smallest, child);
-      largest = std::max(largest, child);
       reached.emplace_back(child, current);
+      ids.push_back(child);
       pending.push_back(child);
     }
   }
-  host.first_id_ = smallest;
-  host.links_.resize(static_cast<std::size_t>(largest - smallest) + 1);
+  host.slots_ = NodeSlots::covering(std::move(ids));
+  host.links_.resize(host.slots_.size());
   for (const auto& [child, parent] : reached) {
-    ViewDocumentLayoutHost::NodeLink& entry = host.links_[child - smallest];
+    ViewDocumentLayoutHost::NodeLink& entry = *host.mutable_link(child);
     entry.parent = parent;
     if (const auto it = nodes.find(child); it != nodes.end()) entry.set_node(it->second);
   }
-  if (const auto it = nodes.find(subtree_root); it != nodes.end()) {
-    host.links_[subtree_root - smallest].set_node(it->second);
-  }
+  if (const auto it = nodes.find(subtree_root); it != nodes.end()) host.mutable_link(subtree_root)->set_node(it->second);
   host.assign_depths(subtree_root, root_depth);
   return host;
 }
 
 void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_depth) {
-  NodeLink* start_link = mutable_link(start);
-  if (start_link == nullptr) return;
+  const std::optional<std::size_t> start_slot = slots_.slot(start);
+  if (!start_slot) return;
   std::vector<bool> seen(links_.size());
-  seen[start - first_id_] = true;
-  start_link->depth = start_depth;
+  seen[*start_slot] = true;
+  links_[*start_slot].depth = start_depth;
   std::vector<NodeId> pending{start};
   while (!pending.empty()) {
     const NodeId current = pending.back();
@@ -124,11 +121,11 @@ void ViewDocumentLayoutHost::assign_depths(NodeId start, std::uint32_t start_dep
     if (node == nullptr) continue;
     const std::uint32_t depth = link(current)->depth + 1;
     for (NodeId child : node->children) {
-      NodeLink* child_link = mutable_link(child);
+      const std::optional<std::size_t> child_slot = slots_.slot(child);
       // Each node is walked once, even where a broken tree lists it twice.
-      if (child_link == nullptr || seen[child - first_id_]) continue;
-      seen[child - first_id_] = true;
-      child_link->depth = depth;
+      if (!child_slot || seen[*child_slot]) continue;
+      seen[*child_slot] = true;
+      links_[*child_slot].depth = depth;
       pending.push_back(child);
     }
   }
@@ -141,11 +138,13 @@ const ViewNode* ViewDocumentLayoutHost::find(NodeId id) const {
 }
 
 const ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::link(NodeId id) const {
-  return id >= first_id_ && id - first_id_ < links_.size() ? &links_[id - first_id_] : nullptr;
+  const std::optional<std::size_t> slot = slots_.slot(id);
+  return slot ? &links_[*slot] : nullptr;
 }
 
 ViewDocumentLayoutHost::NodeLink* ViewDocumentLayoutHost::mutable_link(NodeId id) {
-  return id >= first_id_ && id - first_id_ < links_.size() ? &links_[id - first_id_] : nullptr;
+  const std::optional<std::size_t> slot = slots_.slot(id);
+  return slot ? &links_[*slot] : nullptr;
 }
 
 const css::ComputedStyle& ViewDocumentLayoutHost::computed_style(NodeId id) const {

@@ -17,6 +17,7 @@
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/element_data.h"
 #include "morva-web/dom/element_kind.h"
+#include "morva-web/dom/node_slots.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::web {
@@ -98,7 +99,7 @@ class ViewDocumentLayoutHost final : public LayoutHost {
   friend ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
   friend ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
 
-  // Each node's parent and depth from the document root, by node id (ids are dense) less `first_id_`.
+  // Each node's parent and depth from the document root, by slot.
   struct NodeLink {
     NodeId parent = kNoNode;
     std::uint32_t depth = 0;
@@ -124,8 +125,8 @@ class ViewDocumentLayoutHost final : public LayoutHost {
 
   std::optional<NodeId> subtree_root_;
   const NodeMap* nodes_;
-  std::vector<NodeLink> links_;
-  NodeId first_id_ = 0;  // the id of links_[0]: a subtree host covers only the range of its subtree's ids
+  std::vector<NodeLink> links_;  // by slot
+  NodeSlots slots_;
   NodeId root_;
   ShownTextSource shown_;
 };
