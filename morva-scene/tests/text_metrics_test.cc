@@ -8,7 +8,7 @@
 
 #include "morva-css/ua_defaults.h"
 #include "morva-web/dom/build.h"
-#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"

@@ -7,6 +7,7 @@
 // the commit avoids.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+
+#include "heap_allocations.h"
 
 namespace {
 
@@ -89,6 +92,8 @@ void BM_CommitParagraphText(benchmark::State& state) {
   std::uint64_t roots = 0;
   bool whole = false;
   std::size_t iteration = 0;
+  const std::size_t allocations_before = morva::web::bench::heap_allocations();
+  const std::size_t bytes_before = morva::web::bench::heap_allocated_bytes();
   for (auto _ : state) {
     morva::web::TextContentWrite write =
         page.document.borrow_mut()->set_text_content(page.paragraph, texts[iteration++ % 2]);
@@ -107,6 +112,11 @@ void BM_CommitParagraphText(benchmark::State& state) {
   }
   if (roots != 1 || whole) state.SkipWithError("the commit did not lay out the one card alone");
   state.counters["elements"] = static_cast<double>(page.elements);
+  const double commits = static_cast<double>(std::max<std::size_t>(iteration, 1));
+  state.counters["allocs_per_commit"] =
+      static_cast<double>(morva::web::bench::heap_allocations() - allocations_before) / commits;
+  state.counters["bytes_per_commit"] =
+      static_cast<double>(morva::web::bench::heap_allocated_bytes() - bytes_before) / commits;
 }
 BENCHMARK(BM_CommitParagraphText)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

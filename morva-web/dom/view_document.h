@@ -18,6 +18,7 @@
 #include "morva-ir/keyframes.h"
 #include "morva-web/dom/mutation_record.h"
 #include "morva-web/dom/paint_order_index.h"
+#include "morva-web/dom/stage_table.h"
 #include "morva-web/dom/view_node.h"
 
 namespace morva::ir {
@@ -127,6 +128,9 @@ class ViewDocument {
   std::unordered_map<NodeId, std::array<float, 4>> resolved_offsets;
   std::optional<NodeId> synthetic_head;
   std::optional<ViewportWindow> viewport_window;
+  // What the cascade leaves beside each node's computed style (its `StyleTable`, reached through
+  // `style_table`): a node's rows are emptied whenever it enters or leaves the node map.
+  StageTable style_records;
 
   // The id for a new node.
   [[nodiscard]] NodeId allocate_node_id() { return take_node_id(next_node_id); }

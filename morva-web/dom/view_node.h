@@ -18,8 +18,6 @@
 #include "morva-web/dom/node_id.h"
 #include "morva-web/dom/optional_string.h"
 #include "morva-web/layout/fragment.h"
-#include "morva-web/style/cascade/interaction_rules.h"
-#include "morva-web/style/values/var_resolve.h"
 #include "morva-web/util/boxed.h"
 #include "morva-web/util/named_enum.h"
 
@@ -87,7 +85,6 @@ struct ViewNode {
   OptionalString data_node_id;
   // Shared with every node whose record is equal where the cascade could tell (copy on write).
   css::SharedStyle computed_style;
-  css::SharedBox<CustomPropertyMap> custom_properties;
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;
@@ -106,15 +103,11 @@ struct ViewNode {
   Boxed<IframeDocument> iframe_document;
   Boxed<FetchedFrameSource> fetched_frame;
   std::vector<PositionedTextFragment> text_fragments;
-  css::SharedBox<css::ComputedStyle> list_item_marker_style;
-  OptionalString list_item_marker_text;
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;
   // Shared with every element whose tag and attributes derive the same data (copy on write).
   css::SharedBox<ElementData> element_data;
-  Boxed<InteractionRules> interaction_rules;
-  std::vector<std::pair<MediaCondition, css::SharedStyle>> responsive_overrides;
 };
 
 // A node of the detached arena: no style, geometry or paint data, and no parent link (its detached parent is

@@ -1,7 +1,7 @@
 // Where a container's content box is during the size pass and what it lays out against.
 #pragma once
 
-#include "morva-web/dom/view_node.h"
+#include "morva-web/dom/node_id.h"
 
 namespace morva::web {
 

@@ -1,11 +1,11 @@
-// The node queries through which layout reads what it lays out. The size pass never touches the document
-// itself: it asks a `LayoutHost` for a node's style, the children to visit, its text, its form-control
-// attributes and its intrinsic size. Every query takes a node id and never fails: an id without a node gets a
-// fixed default answer.
+// The node queries through which layout reads what it lays out. The size pass and the formatting contexts
+// never touch the document itself: they ask a `LayoutHost` for a node's style, the children to visit, its
+// text, its form-control attributes and its intrinsic size. Every query takes a node id and never fails: an id
+// without a node gets a fixed default answer. The host over a live document is `ViewDocumentLayoutHost`
+// (document_layout_host.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,7 +17,7 @@
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/element_data.h"
 #include "morva-web/dom/element_kind.h"
-#include "morva-web/dom/view_document.h"
+#include "morva-web/dom/node_id.h"
 
 namespace morva::web {
 
@@ -64,76 +64,6 @@ class LayoutHost {
   [[nodiscard]] virtual std::vector<std::string> option_labels(NodeId id) const = 0;
   [[nodiscard]] virtual std::optional<IntrinsicSize> intrinsic_size(NodeId id) const = 0;
 };
-
-// The text a form control showed when it was last painted, which can be a value the user edited; none when
-// the control showed none. Painting keeps these records; layout only reads them.
-using ShownTextSource = std::function<std::optional<std::string_view>(NodeId)>;
-
-// Answers from the node map of a live document, over the whole document or over one subtree. It borrows the
-// node map for its whole life: it is built for one layout pass and dropped after it.
-class ViewDocumentLayoutHost final : public LayoutHost {
- public:
-  // Where `displayed_text` looks first; without one it answers `node_text`.
-  void set_shown_texts(ShownTextSource shown) { shown_ = std::move(shown); }
-
-  [[nodiscard]] NodeId root_node_id() const override { return root_; }
-  [[nodiscard]] const css::ComputedStyle& computed_style(NodeId id) const override;
-  [[nodiscard]] std::span<const NodeId> layout_children(NodeId id) const override;
-  [[nodiscard]] ElementKind element_kind(NodeId id) const override;
-  [[nodiscard]] std::optional<std::string_view> node_text(NodeId id) const override;
-  [[nodiscard]] bool uses_native_scrollbars(NodeId id) const override;
-  [[nodiscard]] std::optional<std::string_view> displayed_text(NodeId id) const override;
-  [[nodiscard]] std::uint32_t colspan(NodeId id) const override;
-  [[nodiscard]] std::uint32_t rowspan(NodeId id) const override;
-  [[nodiscard]] std::optional<NodeId> parent_of(NodeId id) const override;
-  [[nodiscard]] std::optional<std::uint32_t> size(NodeId id) const override;
-  [[nodiscard]] std::optional<std::uint32_t> rows(NodeId id) const override;
-  [[nodiscard]] std::optional<std::uint32_t> cols(NodeId id) const override;
-  [[nodiscard]] std::vector<std::string> option_labels(NodeId id) const override;
-  [[nodiscard]] std::optional<IntrinsicSize> intrinsic_size(NodeId id) const override;
-
-  [[nodiscard]] const std::optional<NodeId>& subtree_root() const { return subtree_root_; }
-
- private:
-  friend ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
-  friend ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
-
-  // Each node's parent and depth from the document root, by node id (ids are dense) less `first_id_`.
-  struct NodeLink {
-    NodeId parent = kNoNode;
-    std::uint32_t depth = 0;
-    const ViewNode* node = nullptr;  // found once, so queries do not hash the id again
-    // The node's style record, read without touching the node: layout asks for styles more than anything
-    // else. Records are shared and immutable, and the record a node holds stays alive while the host does;
-    // the only style a pass changes meanwhile is how text paints its background, which layout never reads.
-    const css::ComputedStyle* style = nullptr;
-
-    void set_node(const ViewNode& found) {
-      node = &found;
-      style = &found.computed_style.get();
-    }
-  };
-  static constexpr NodeId kNoNode = 0xFFFF'FFFFu;  // never handed out as a node id
-
-  ViewDocumentLayoutHost(const NodeMap& nodes, NodeId root, std::optional<NodeId> subtree_root);
-  [[nodiscard]] const ViewNode* find(NodeId id) const;
-  [[nodiscard]] const NodeLink* link(NodeId id) const;
-  [[nodiscard]] NodeLink* mutable_link(NodeId id);
-  // Gives every node below `start` its depth, `start` being at `start_depth`.
-  void assign_depths(NodeId start, std::uint32_t start_depth);
-
-  std::optional<NodeId> subtree_root_;
-  const NodeMap* nodes_;
-  std::vector<NodeLink> links_;
-  NodeId first_id_ = 0;  // the id of links_[0]: a subtree host covers only the range of its subtree's ids
-  NodeId root_;
-  ShownTextSource shown_;
-};
-
-// A host over the whole document: each child listed by any node of the map has that node as its parent.
-[[nodiscard]] ViewDocumentLayoutHost build_whole_document_host(const NodeMap& nodes, NodeId root);
-// A host over the subtree of `subtree_root`: only the nodes below it have parents.
-[[nodiscard]] ViewDocumentLayoutHost build_subtree_host(const NodeMap& nodes, NodeId subtree_root);
 
 // Lays out with adjusted copies of some nodes' styles without touching the document: `computed_style` is
 // answered from its own map first, every other query by the inner host, which it does not own.

@@ -9,7 +9,7 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/grid/grid_alignment.h"
-#include "morva-web/layout/placement.h"
+#include "morva-web/layout/content_distribution.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/resolved_length.h"
 

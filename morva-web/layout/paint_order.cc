@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_set>
+
+#include "morva-web/dom/node_slots.h"
 
 namespace morva::web {
 namespace {
@@ -34,8 +37,8 @@ std::uint64_t packed_keys(const Entry& entry) {
 std::int32_t capped(std::int64_t rank) { return static_cast<std::int32_t>(std::min(rank, kLargestRank)); }
 
 // The ranking of a set of nodes: the whole document, or one subtree taken on its own (its root then is the
-// only node without a parent among them). Node ids are dense, so per-node data lives in vectors: `slot_`
-// maps an id to its entry.
+// only node without a parent among them). Per-node data lives in vectors: `slots_` and `slot_` map an id to its
+// entry.
 class PaintOrder {
  public:
   explicit PaintOrder(std::size_t expected) { entries_.reserve(expected); }
@@ -55,8 +58,18 @@ class PaintOrder {
 
   // Numbers the entries in tree order from `root` and groups them under their parents.
   void link(NodeId root) {
-    slot_.assign(static_cast<std::size_t>(std::max(max_id_, root)) + 1, kNone);
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) slot_[entries_[i].id] = i;
+    const NodeId largest = std::max(max_id_, root);
+    if (static_cast<std::size_t>(largest) < 2 * entries_.size() + 64) {
+      slots_ = NodeSlots::range(0, largest);
+    } else {
+      // A subtree of a large page: slots for its own ids only.
+      std::vector<NodeId> ids{root};
+      ids.reserve(entries_.size() + 1);
+      for (const Entry& entry : entries_) ids.push_back(entry.id);
+      slots_ = NodeSlots::covering(std::move(ids));
+    }
+    slot_.assign(slots_.size(), kNone);
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) slot_[*slots_.slot(entries_[i].id)] = i;
     number_in_tree_order(root);
     link_children();
   }
@@ -145,7 +158,10 @@ class PaintOrder {
   [[nodiscard]] bool top_frame_has_z() const { return top_frame_has_z_; }
 
  private:
-  std::uint32_t slot(NodeId id) const { return id < slot_.size() ? slot_[id] : kNone; }
+  std::uint32_t slot(NodeId id) const {
+    const std::optional<std::size_t> at = slots_.slot(id);
+    return at ? slot_[*at] : kNone;
+  }
 
   // Pre-order indexes of a depth-first walk from the root; an id met again takes the later index and is not
   // walked again.
@@ -156,14 +172,15 @@ class PaintOrder {
     while (!stack.empty()) {
       const NodeId id = stack.back();
       stack.pop_back();
-      const std::uint32_t i = slot(id);
-      const bool seen = id < met.size() ? met[id] : !outside_.insert(id).second;
+      const std::optional<std::size_t> at = slots_.slot(id);
+      const std::uint32_t i = at ? slot_[*at] : kNone;
+      const bool seen = at ? met[*at] : !outside_.insert(id).second;
       if (seen) {
         met_twice_ = true;
         if (i != kNone) entries_[i].order = counter;
         continue;
       }
-      if (id < met.size()) met[id] = true;
+      if (at) met[*at] = true;
       if (i != kNone) entries_[i].order = counter;
       ++counter;
       if (i != kNone) {
@@ -245,11 +262,12 @@ class PaintOrder {
   }
 
   NodeId max_id_ = 0;
-  std::vector<std::uint32_t> slot_;
+  NodeSlots slots_;
+  std::vector<std::uint32_t> slot_;  // by slot: the entry of the id, else kNone
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> children_;
   std::vector<std::uint32_t> tops_;
-  std::unordered_set<NodeId> outside_;  // ids past the largest live id met by the walk
+  std::unordered_set<NodeId> outside_;  // ids without a slot met by the walk
   bool met_twice_ = false;
   bool cycle_ = false;
   bool top_frame_has_z_ = false;

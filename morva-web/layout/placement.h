@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/content_distribution.h"
 #include "morva-web/layout/size_pass_output.h"
 
 namespace morva::web {
@@ -49,20 +50,6 @@ void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, 
 void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 displacement,
                          Vec2 cb_displacement);
 
-// Where the first of `count` tracks, lines or items starts and how far apart they are, once `free_space` is
-// distributed by justify-content (the flex and grid forms agree).
-struct ContentDistribution {
-  float start = 0.0f;
-  float step = 0.0f;
-};
-[[nodiscard]] ContentDistribution distribute_content(css::JustifyContent justify, float free_space, float gap,
-                                                     std::size_t count);
-// align-content as the justify-content keyword that distributes the same way; none for stretch.
-[[nodiscard]] std::optional<css::JustifyContent> as_justify_content(css::AlignContent align);
-
-// Distributes a flex container's lines along the cross axis and each line's items along the main axis; one
-// placement per item, in line order and item order, relative to the container's content box.
-[[nodiscard]] std::vector<ItemPlacement> place_flex_lines(const FlexLayout& layout);
 
 // Moves a node and all its descendants; a move of at most 1.1920929e-7 on both axes changes nothing.
 void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy);

@@ -5,6 +5,7 @@
 
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/out_of_flow.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/table/table.h"

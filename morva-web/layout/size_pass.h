@@ -13,6 +13,8 @@
 
 namespace morva::web {
 
+class ViewDocument;
+
 [[nodiscard]] SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width,
                                            std::optional<float> viewport_height, const TextMeasurer& measurer);
 

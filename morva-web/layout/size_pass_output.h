@@ -13,7 +13,8 @@
 
 #include "morva-base/geometry.h"
 #include "morva-css/computed_style.h"
-#include "morva-web/dom/view_node.h"
+#include "morva-web/dom/node_id.h"
+#include "morva-web/layout/fragment.h"
 #include "morva-web/layout/subtree_layout_cache.h"
 
 namespace morva::web {

@@ -11,7 +11,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "morva-web/dom/view_node.h"
+#include "morva-web/dom/node_id.h"
+#include "morva-web/layout/fragment.h"
 
 namespace morva::web {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
-#include "morva-web/dom/view_node.h"
+#include "morva-web/dom/node_id.h"
 #include "morva-web/layout/text_measurer.h"
 
 namespace morva::web {

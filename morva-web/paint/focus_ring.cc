@@ -2,6 +2,7 @@
 
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_node.h"
+#include "morva-web/style/cascade/interaction_rules.h"
 
 namespace morva::web {
 namespace {
@@ -15,18 +16,17 @@ bool sets_focus_indication(const std::optional<StyleDiff>& rule) {
 
 }  // namespace
 
-bool default_focus_ring_allowed(const ViewNode& node) {
+bool default_focus_ring_allowed(const ViewNode& node, const InteractionRules* rules) {
   if (node.computed_style->outline_style_specified) return false;
-  if (!node.interaction_rules) return true;
-  return !sets_focus_indication(node.interaction_rules->focus) &&
-         !sets_focus_indication(node.interaction_rules->focus_visible);
+  if (rules == nullptr) return true;
+  return !sets_focus_indication(rules->focus) && !sets_focus_indication(rules->focus_visible);
 }
 
-std::optional<FormControlFocusRingPaint> control_focus_ring(const ViewNode& node, const FormControlState* state,
-                                                            bool text_control) {
+std::optional<FormControlFocusRingPaint> control_focus_ring(const ViewNode& node, const InteractionRules* rules,
+                                                            const FormControlState* state, bool text_control) {
   if (state == nullptr) return std::nullopt;
   const bool focused = text_control ? state->editing : state->focus_visible;
-  if (!focused || !default_focus_ring_allowed(node)) return std::nullopt;
+  if (!focused || !default_focus_ring_allowed(node, rules)) return std::nullopt;
   return FormControlFocusRingPaint{.width = 2.0f, .offset = 2.0f};
 }
 

@@ -10,6 +10,7 @@
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/paint/focus_ring.h"
 #include "morva-web/paint/form_control_text_paint.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/util/numbers.h"
 #include "morva-web/util/text.h"
 
@@ -230,10 +231,11 @@ ControlRecords select_records(const ViewDocument& document, const ViewNode& node
   return widget(select_control_paint(inputs));
 }
 
-ControlRecords input_records(const ViewNode& node, const FormControlState* state, const TextPaintSources& sources) {
+ControlRecords input_records(const ViewNode& node, const InteractionRules* rules, const FormControlState* state,
+                             const TextPaintSources& sources) {
   const std::string_view type = data_text(node, &ElementData::input_type).value_or("text");
   // Everything but a text entry shows its ring while its focus is visible, not while it is edited.
-  const bool focused = control_focus_ring(node, state, false).has_value();
+  const bool focused = control_focus_ring(node, rules, state, false).has_value();
   if (input_button_kind(type)) {
     TextPaintSources button = sources;
     button.view = {.focus_ring = focused};
@@ -273,6 +275,7 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
   if (tag == TagKind::Select) return select_records(document, node, state, current);
   if (tag != TagKind::Input && tag != TagKind::Textarea && tag != TagKind::Button) return std::nullopt;
 
+  const InteractionRules* rules = style_table(document).interaction_rules(node.node_id);
   const std::optional<std::string> display = control_display_text(state, node);
   TextPaintSources sources{.display_text = display,
                            .element_value = data_text(node, &ElementData::value),
@@ -282,12 +285,12 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
     case TagKind::Input:
       sources.view = {.editing = state != nullptr && state->editing,
                       .selection = shown_selection(state, false),
-                      .focus_ring = control_focus_ring(node, state, true).has_value()};
-      return input_records(node, state, sources);
+                      .focus_ring = control_focus_ring(node, rules, state, true).has_value()};
+      return input_records(node, rules, state, sources);
     case TagKind::Textarea:
       sources.view = {.editing = state != nullptr && state->editing,
                       .selection = shown_selection(state, true),
-                      .focus_ring = control_focus_ring(node, state, true).has_value()};
+                      .focus_ring = control_focus_ring(node, rules, state, true).has_value()};
       return text(RenderKind::TextArea, textarea_text_paint(sources));
     default: {
       // The element's own text: what the parser gave it, else its content.
@@ -295,7 +298,7 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
           [](std::string_view text) { return std::string(text); });
       if (!own) own = std::string(trim_white_space(document.text_content(node.node_id).value_or("")));
       sources.element_text = *own;
-      sources.view.focus_ring = control_focus_ring(node, state, false).has_value();
+      sources.view.focus_ring = control_focus_ring(node, rules, state, false).has_value();
       return text(RenderKind::Button, button_element_paint(sources));
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/style/cascade/style_table.h"
 
 namespace morva::web {
 
@@ -57,8 +58,10 @@ std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const Vie
                                                                       std::span<const NodeId> hover) {
   std::vector<std::pair<NodeId, StyleDiff>> out;
   if (hover.empty()) return out;
+  const StyleTable& table = style_table(document);
   for (const auto& [id, node] : document.nodes) {
-    if (!node.interaction_rules || node.interaction_rules->ancestor_hover.empty()) continue;
+    const InteractionRules* rules = table.interaction_rules(id);
+    if (rules == nullptr || rules->ancestor_hover.empty()) continue;
     // The distance to the nearest hovered ancestor. An ancestor missing from the map is still tested, but
     // the walk ends there.
     std::optional<std::size_t> distance;
@@ -73,7 +76,7 @@ std::vector<std::pair<NodeId, StyleDiff>> collect_ancestor_hover_diffs(const Vie
       up = ancestor->parent;
     }
     if (!distance) continue;
-    for (const auto& [entry_level, diff] : node.interaction_rules->ancestor_hover) {
+    for (const auto& [entry_level, diff] : rules->ancestor_hover) {
       if (entry_level < *distance) continue;
       if (!diff.empty()) out.emplace_back(id, diff);
       break;
@@ -86,14 +89,17 @@ bool focus_needs_restyle(const ViewDocument& document, NodeId focused, std::opti
   if (document.nodes.empty()) return false;
   const ViewNode* node = document.node(focused);
   if (node == nullptr) return false;
-  if (const InteractionRules* rules = node->interaction_rules.get()) {
+  const StyleTable& table = style_table(document);
+  if (const InteractionRules* rules = table.interaction_rules(focused)) {
     if (rules->focus_within || rules->focus) return true;
     if (focus_visible == focused && rules->focus_visible) return true;
   }
   for (std::optional<NodeId> up = node->parent; up;) {
     const ViewNode* ancestor = document.node(*up);
     if (ancestor == nullptr) break;
-    if (ancestor->interaction_rules && ancestor->interaction_rules->focus_within) return true;
+    if (const InteractionRules* rules = table.interaction_rules(*up); rules != nullptr && rules->focus_within) {
+      return true;
+    }
     up = ancestor->parent;
   }
   return false;
@@ -102,27 +108,28 @@ bool focus_needs_restyle(const ViewDocument& document, NodeId focused, std::opti
 PaintStyleOverlay refresh_paint_for_nodes(const ViewDocument& document, std::span<const NodeId> hover,
                                           std::optional<NodeId> focused, std::optional<NodeId> focus_visible) {
   PaintStyleOverlay out;
+  const StyleTable& table = style_table(document);
   for (const auto& [id, diff] : collect_ancestor_hover_diffs(document, hover)) {
     out.apply(document.nodes.at(id), diff);
   }
   for (NodeId id : hover) {
     const ViewNode* node = document.node(id);
-    if (node != nullptr && node->interaction_rules && node->interaction_rules->hover) {
-      out.apply(*node, *node->interaction_rules->hover);
-    }
+    const InteractionRules* rules = table.interaction_rules(id);
+    if (node != nullptr && rules != nullptr && rules->hover) out.apply(*node, *rules->hover);
   }
   if (focused && focus_needs_restyle(document, *focused, focus_visible)) {
     // The focused node and its ancestors up to the root take their focus-within differences.
     for (std::optional<NodeId> at = focused; at;) {
       const ViewNode* node = document.node(*at);
       if (node == nullptr) break;
-      if (node->interaction_rules && node->interaction_rules->focus_within) {
-        out.apply(*node, *node->interaction_rules->focus_within);
+      if (const InteractionRules* rules = table.interaction_rules(*at); rules != nullptr && rules->focus_within) {
+        out.apply(*node, *rules->focus_within);
       }
       at = node->parent;
     }
-    if (const ViewNode* node = document.node(*focused); node != nullptr && node->interaction_rules) {
-      const InteractionRules& rules = *node->interaction_rules;
+    const ViewNode* node = document.node(*focused);
+    if (const InteractionRules* found = table.interaction_rules(*focused); node != nullptr && found != nullptr) {
+      const InteractionRules& rules = *found;
       if (focus_visible == focused && rules.focus_visible) {
         out.apply(*node, *rules.focus_visible);
       } else if (rules.focus) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
@@ -150,7 +151,7 @@ std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document
   const css::ComputedStyle& style = item->computed_style;
   ListMarkerInput input;
   input.tag = item->tag.kind();
-  input.custom_text = item->list_item_marker_text;
+  input.custom_text = style_table(document).list_item_marker_text(id);
   input.ordinal = ordinal_of(document, *item, ordinals);
   input.has_fragment = item->layout_fragment.has_value();
   if (item->parent) {
@@ -208,7 +209,8 @@ std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document
   marker.rect = {x, y, width - gap, height};
   // The item's own record (or its marker record) is shared, not copied: records are immutable, and a later
   // write to the item's style copies it first, so the marker keeps the style it was built with.
-  marker.style = item->list_item_marker_style ? item->list_item_marker_style.pointer() : item->computed_style.pointer();
+  const css::SharedBox<css::ComputedStyle>& marker_style = style_table(document).list_item_marker_style(id);
+  marker.style = marker_style ? marker_style.pointer() : item->computed_style.pointer();
   return marker;
 }
 

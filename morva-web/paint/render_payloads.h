@@ -14,7 +14,7 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/view_document.h"
-#include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/paint/paint_table.h"
 

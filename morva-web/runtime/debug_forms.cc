@@ -71,7 +71,6 @@ void write_debug(DebugWriter& out, const ViewNode& value) {
       .field_with("parent", optional_node_id(value.parent))
       .field("data_node_id", value.data_node_id)
       .field("computed_style", value.computed_style)
-      .field("custom_properties", value.custom_properties)
       .field("x", value.x)
       .field("y", value.y)
       .field("width", value.width)
@@ -89,14 +88,10 @@ void write_debug(DebugWriter& out, const ViewNode& value) {
       .field("sticky_translate_y", value.sticky_translate_y)
       .field("iframe_document", value.iframe_document)
       .field("text_fragments", value.text_fragments)
-      .field("list_item_marker_style", value.list_item_marker_style)
-      .field("list_item_marker_text", value.list_item_marker_text)
       .field("script", value.script)
       .field("style", value.style)
       .field("svg", value.svg)
       .field("element_data", value.element_data)
-      .field("interaction_rules", value.interaction_rules)
-      .field("responsive_overrides", value.responsive_overrides)
       .finish();
 }
 

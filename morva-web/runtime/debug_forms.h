@@ -10,6 +10,8 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/paint_records.h"
 #include "morva-web/style/cascade/element_adapters.h"
+#include "morva-web/style/cascade/interaction_rules.h"
+#include "morva-web/style/sheet/media_query.h"
 
 namespace morva::web {
 

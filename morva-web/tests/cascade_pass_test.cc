@@ -14,6 +14,7 @@
 #include "morva-web/html/parsed_html.h"
 #include "morva-web/style/cascade/generated_content.h"
 #include "morva-web/style/cascade/style_stage.h"
+#include "morva-web/style/cascade/style_table.h"
 
 namespace morva::web {
 namespace {
@@ -68,7 +69,8 @@ TEST(CascadePass, EqualElementsShareOneRecordAndAWriteReachesNoOtherNode) {
   EXPECT_TRUE(a.computed_style.shares_record_with(b.computed_style));
   EXPECT_FALSE(a.computed_style.shares_record_with(page.node("c").computed_style));
   // Siblings declaring no custom property keep their parent's very map.
-  EXPECT_EQ(a.custom_properties.pointer(), page.node("list").custom_properties.pointer());
+  const StyleTable& table = style_table(std::as_const(page.document()));
+  EXPECT_EQ(table.custom_properties(page.id("a")).pointer(), table.custom_properties(page.id("list")).pointer());
   // Text under parents holding one record shares one record too.
   const ViewNode& text_a = *page.document().node(a.children.at(0));
   const ViewNode& text_b = *page.document().node(b.children.at(0));
@@ -92,24 +94,48 @@ TEST(CascadePass, NegatedInteractionAppliesAtRestAndHoverRulesGiveDiffs) {
   StyledPage page(R"html(<style>a:not(:hover){color:red} a:hover{color:blue}</style>
     <a id="one" href="#">1</a><a id="two" href="#">2</a><span id="s">s</span>)html");
   EXPECT_EQ(page.style("one").color, kRed);
+  const StyleTable& table = style_table(std::as_const(page.document()));
   for (const char* link : {"one", "two"}) {
-    const ViewNode& node = page.node(link);
-    ASSERT_TRUE(node.interaction_rules.has_value()) << link;
-    ASSERT_TRUE(node.interaction_rules->hover.has_value()) << link;
-    EXPECT_EQ(node.interaction_rules->hover->color, kBlue) << link;
-    EXPECT_FALSE(node.interaction_rules->focus.has_value()) << link;
+    const InteractionRules* rules = table.interaction_rules(page.id(link));
+    ASSERT_NE(rules, nullptr) << link;
+    ASSERT_TRUE(rules->hover.has_value()) << link;
+    EXPECT_EQ(rules->hover->color, kBlue) << link;
+    EXPECT_FALSE(rules->focus.has_value()) << link;
   }
-  EXPECT_FALSE(page.node("s").interaction_rules.has_value());
+  EXPECT_EQ(table.interaction_rules(page.id("s")), nullptr);
   EXPECT_EQ(page.stats().interaction_nodes, 2U);
   EXPECT_EQ(page.stats().hover_attempts, 2U);
   EXPECT_EQ(page.stats().focus_attempts, 0U);
 
   // Pseudo-class names ignore ASCII case: an upper-case hover rule gives the same diff.
   StyledPage upper(R"html(<style>A:HOVER{color:blue}</style><a id="one" href="#">1</a>)html");
-  const ViewNode& link = upper.node("one");
-  ASSERT_TRUE(link.interaction_rules.has_value());
-  ASSERT_TRUE(link.interaction_rules->hover.has_value());
-  EXPECT_EQ(link.interaction_rules->hover->color, kBlue);
+  const InteractionRules* link = style_table(std::as_const(upper.document())).interaction_rules(upper.id("one"));
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(link->hover.has_value());
+  EXPECT_EQ(link->hover->color, kBlue);
+}
+
+// The cascade's records sit beside the document, keyed by node id: a node that leaves the live tree and comes
+// back starts without them, as a new node does, and a copy of the document has a table of its own.
+TEST(CascadePass, CascadeRecordsFollowTheNodeInAndOutOfTheLiveTree) {
+  StyledPage page(R"html(<style>a:hover{color:blue} li::marker{content:"-"}</style>
+    <div id="d"><a id="one" href="#">1</a></div><ul><li id="m">x</li></ul>)html");
+  ViewDocument& doc = page.document();
+  const NodeId link = page.id("one");
+  ASSERT_NE(style_table(std::as_const(doc)).interaction_rules(link), nullptr);
+  ASSERT_TRUE(style_table(std::as_const(doc)).custom_properties(link));
+
+  ViewDocument copy = doc;
+  doc.detach_child(link);
+  EXPECT_EQ(style_table(std::as_const(doc)).interaction_rules(link), nullptr);
+  EXPECT_FALSE(style_table(std::as_const(doc)).custom_properties(link));
+  doc.attach_child(page.id("d"), link);
+  EXPECT_EQ(style_table(std::as_const(doc)).interaction_rules(link), nullptr);
+  EXPECT_NE(style_table(std::as_const(copy)).interaction_rules(link), nullptr);
+  EXPECT_EQ(style_table(std::as_const(copy)).list_item_marker_text(page.id("m")), "-");
+
+  page.restyle();
+  EXPECT_NE(style_table(std::as_const(doc)).interaction_rules(link), nullptr);
 }
 
 TEST(CascadePass, ResolutionCases) {
@@ -175,7 +201,7 @@ TEST(CascadePass, GeneratedContentIsReusedAcrossRuns) {
   EXPECT_EQ(generated_texts(doc, page.id("q"), "after"), std::vector<std::string>{"()"});
   EXPECT_EQ(page.node("q").children.back(), generated_children(doc, page.id("q"), "after").front());
   EXPECT_TRUE(generated_children(doc, page.id("r"), "before").empty());
-  EXPECT_EQ(page.node("m").list_item_marker_text, "-");
+  EXPECT_EQ(style_table(std::as_const(doc)).list_item_marker_text(page.id("m")), "-");
 
   const std::size_t nodes = doc.nodes.size();
   const NodeId next = doc.next_node_id;
@@ -220,10 +246,11 @@ TEST(CascadePass, GeneratedContentFollowsAChangedRule) {
 TEST(CascadePass, ResponsiveOverridesForConditionsThatChangeTheStyle) {
   StyledPage page(R"html(<style>@media (min-width: 1000px){#a{color:red} #b{color:black}}</style>
     <p id="a">a</p><p id="b">b</p>)html", 800, 600);
-  const auto& overrides = page.node("a").responsive_overrides;
+  const StyleTable& table = style_table(std::as_const(page.document()));
+  const ResponsiveOverrides& overrides = table.responsive_overrides(page.id("a"));
   ASSERT_EQ(overrides.size(), 1U);
   EXPECT_EQ(overrides.front().second->color, kRed);
-  EXPECT_TRUE(page.node("b").responsive_overrides.empty());
+  EXPECT_TRUE(table.responsive_overrides(page.id("b")).empty());
   EXPECT_EQ(page.stats().responsive_nodes, 1U);
 }
 
@@ -247,6 +274,7 @@ TEST(CascadePass, SharedRunRecordsAgreeWithTheDirectComputation) {
   const Viewport viewport{800, 600};
   int interaction_nodes = 0;
   int responsive_nodes = 0;
+  const StyleTable& table = style_table(std::as_const(doc));
   for (const auto& [id, node] : doc.nodes) {
     if (!node.kind.is_element() || !node.parent) continue;
     const ViewNode& parent = *doc.node(*node.parent);
@@ -258,19 +286,20 @@ TEST(CascadePass, SharedRunRecordsAgreeWithTheDirectComputation) {
     const InteractionRules expected =
         flags == 0 ? InteractionRules{}
                    : compute_interaction_rules(element, candidates, flags, node.computed_style, &*parent.computed_style,
-                                               parent.custom_properties.get(), sheet, viewport, node.tag);
-    EXPECT_EQ(node.interaction_rules ? *node.interaction_rules : InteractionRules{}, expected)
-        << "node " << id << " " << node.tag.as_str();
-    interaction_nodes += node.interaction_rules ? 1 : 0;
+                                               table.custom_properties(*node.parent).get(), sheet, viewport, node.tag);
+    const InteractionRules* rules = table.interaction_rules(id);
+    EXPECT_EQ(rules != nullptr ? *rules : InteractionRules{}, expected) << "node " << id << " " << node.tag.as_str();
+    interaction_nodes += rules != nullptr ? 1 : 0;
 
     const auto direct = compute_responsive_overrides(
         element, candidates, collect_matched_declarations(sheet, element, InteractionState{}, candidates),
-        node.computed_style, &*parent.computed_style, parent.custom_properties.get(), sheet,
+        node.computed_style, &*parent.computed_style, table.custom_properties(*node.parent).get(), sheet,
         candidate_media_conditions(sheet.rules, candidates), viewport, node.tag);
-    ASSERT_EQ(node.responsive_overrides.size(), direct.size()) << "node " << id << " " << node.tag.as_str();
+    const ResponsiveOverrides& overrides = table.responsive_overrides(id);
+    ASSERT_EQ(overrides.size(), direct.size()) << "node " << id << " " << node.tag.as_str();
     for (std::size_t i = 0; i < direct.size(); ++i) {
-      EXPECT_EQ(node.responsive_overrides[i].first, direct[i].first) << id;
-      EXPECT_EQ(*node.responsive_overrides[i].second, direct[i].second) << id;
+      EXPECT_EQ(overrides[i].first, direct[i].first) << id;
+      EXPECT_EQ(*overrides[i].second, direct[i].second) << id;
     }
     responsive_nodes += direct.empty() ? 0 : 1;
   }
@@ -296,9 +325,11 @@ TEST(CascadePass, SharedRunRecordsAgreeWithTheDirectComputation) {
   EXPECT_TRUE(doc.node(cells[0]->children.at(0))->computed_style.shares_record_with(
       doc.node(cells[1]->children.at(0))->computed_style));
   ASSERT_EQ(links.size(), 2U);
-  ASSERT_EQ(links[0]->responsive_overrides.size(), 1U);
-  ASSERT_EQ(links[1]->responsive_overrides.size(), 1U);
-  EXPECT_TRUE(links[0]->responsive_overrides[0].second.shares_record_with(links[1]->responsive_overrides[0].second));
+  const ResponsiveOverrides& first_link = table.responsive_overrides(links[0]->node_id);
+  const ResponsiveOverrides& second_link = table.responsive_overrides(links[1]->node_id);
+  ASSERT_EQ(first_link.size(), 1U);
+  ASSERT_EQ(second_link.size(), 1U);
+  EXPECT_TRUE(first_link[0].second.shares_record_with(second_link[0].second));
 }
 
 std::string many_elements(int count) {
@@ -343,7 +374,9 @@ BuiltDocument expect_walks_agree(const std::string& html) {
     }
     EXPECT_EQ(node.computed_style, other->computed_style) << "node " << id << " " << node.tag.as_str();
     EXPECT_EQ(node.children, other->children) << id;
-    EXPECT_EQ(node.list_item_marker_text, other->list_item_marker_text) << id;
+    EXPECT_EQ(style_table(std::as_const(live.document)).list_item_marker_text(id),
+              style_table(std::as_const(parsed.document)).list_item_marker_text(id))
+        << id;
   }
   return live;
 }

@@ -10,6 +10,7 @@
 #include "morva-web/paint/interaction_styles.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/tests/hand_built_document.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/tests/paint_stream_fixture.h"
 
 namespace morva::web {
@@ -386,7 +387,8 @@ TEST(PaintCommandsPageTest, HoverStylesArePaintedForTheFrameAndTheLiveDocumentKe
   EXPECT_EQ(background_of(plain), red);
   EXPECT_EQ(plain.stream.items.size(), build_paint_output(std::as_const(page), paint, {}).stream.items.size());
 
-  page.node(card)->interaction_rules = InteractionRules{.hover = StyleDiff{.background_color = css::Color::rgba(0, 0, 255)}};
+  style_table(page).extras(card).interaction_rules =
+      InteractionRules{.hover = StyleDiff{.background_color = css::Color::rgba(0, 0, 255)}};
   const std::vector<NodeId> hovered{card};
   PaintStyleOverlay hover = refresh_paint_for_nodes(page, hovered, std::nullopt, std::nullopt);
   EXPECT_EQ(hover.size(), 1u);

@@ -7,6 +7,7 @@
 #include "morva-web/dom/build.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/paint/form_control_text_paint.h"
+#include "morva-web/style/cascade/style_table.h"
 
 namespace morva::web {
 namespace {
@@ -97,7 +98,8 @@ TEST(FormControlPaintDispatch, WidgetsReadTheirStateAndFocusRule) {
   EXPECT_EQ(paint.focus_ring, (FormControlFocusRingPaint{2.0f, 2.0f}));
 
   // A focus rule that draws its own indication, even one that only offsets the outline, removes the ring.
-  page.node("box").interaction_rules.emplace().focus = StyleDiff{.outline_offset = 1.0f};
+  style_table(page.built.document).extras(page.id("box")).interaction_rules.emplace().focus =
+      StyleDiff{.outline_offset = 1.0f};
   box.checked = false;
   ASSERT_TRUE(page.paint("box"));
   EXPECT_FALSE(page.row("box").form_control_paint->focus_ring);

@@ -12,6 +12,7 @@
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/form_controls/initial_state.h"
 #include "morva-web/paint/focus_ring.h"
+#include "morva-web/style/cascade/interaction_rules.h"
 #include "morva-web/tests/first_element.h"
 
 namespace morva::web {
@@ -149,23 +150,22 @@ TEST(FormControlClassificationTest, FocusRulesThatDrawTheirOwnIndicationSuppress
   ViewNode node(1, NodeKind::element(), ElementTag::from_name("input"));
   FormControlState state;
   state.focus_visible = true;
-  EXPECT_TRUE(default_focus_ring_allowed(node));
-  EXPECT_EQ(control_focus_ring(node, &state, false), (FormControlFocusRingPaint{2.0f, 2.0f}));
-  EXPECT_EQ(control_focus_ring(node, &state, true), std::nullopt);  // a text control shows it while edited
-  EXPECT_EQ(control_focus_ring(node, nullptr, false), std::nullopt);
+  EXPECT_TRUE(default_focus_ring_allowed(node, nullptr));
+  EXPECT_EQ(control_focus_ring(node, nullptr, &state, false), (FormControlFocusRingPaint{2.0f, 2.0f}));
+  EXPECT_EQ(control_focus_ring(node, nullptr, &state, true), std::nullopt);  // a text control shows it while edited
+  EXPECT_EQ(control_focus_ring(node, nullptr, nullptr, false), std::nullopt);
 
-  node.interaction_rules.emplace();
-  node.interaction_rules->hover = StyleDiff{.outline_offset = 3.0f};
-  node.interaction_rules->focus = StyleDiff{.box_shadow = std::vector<css::BoxShadow>{}};
-  EXPECT_TRUE(default_focus_ring_allowed(node));  // hover rules and an empty shadow list do not count
+  InteractionRules rules;
+  rules.hover = StyleDiff{.outline_offset = 3.0f};
+  rules.focus = StyleDiff{.box_shadow = std::vector<css::BoxShadow>{}};
+  EXPECT_TRUE(default_focus_ring_allowed(node, &rules));  // hover rules and an empty shadow list do not count
 
-  node.interaction_rules->focus = StyleDiff{.outline_offset = 3.0f};
-  EXPECT_FALSE(default_focus_ring_allowed(node));
-  EXPECT_EQ(control_focus_ring(node, &state, false), std::nullopt);
+  rules.focus = StyleDiff{.outline_offset = 3.0f};
+  EXPECT_FALSE(default_focus_ring_allowed(node, &rules));
+  EXPECT_EQ(control_focus_ring(node, &rules, &state, false), std::nullopt);
 
-  node.interaction_rules.reset();
   node.computed_style.make_mut().outline_style_specified = true;
-  EXPECT_FALSE(default_focus_ring_allowed(node));
+  EXPECT_FALSE(default_focus_ring_allowed(node, nullptr));
 }
 
 TEST(FormControlClassificationTest, ElementValueTextPrefersTheElementData) {

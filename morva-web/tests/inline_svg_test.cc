@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morva-web/dom/build.h"
+#include "morva-web/style/cascade/style_table.h"
 
 namespace morva::web {
 namespace {
@@ -84,7 +85,7 @@ TEST(SvgStyleTest, CurrentColorBecomesTheComputedColor) {
     SvgPage page(R"(<svg id="s" fill="currentColor"><path stroke="currentcolor"></path></svg>)");
     ViewDocument& document = page.document();
     const NodeId svg = page.by_id("s");
-    document.node(svg)->custom_properties.emplace();
+    style_table(document).set_custom_properties(svg, CustomPropertyMap{});
     document.node(svg)->computed_style.make_mut().color = c.color;
     ASSERT_TRUE(refresh_inline_svg(document, svg));
     const std::string& markup = document.node(svg)->svg->markup;
@@ -123,7 +124,7 @@ TEST(SvgStyleTest, TheInheritedFontGoesOnTheRootTag) {
     SvgPage page(c.html);
     ViewDocument& document = page.document();
     const NodeId svg = page.by_id("s");
-    document.node(svg)->custom_properties.emplace();
+    style_table(document).set_custom_properties(svg, CustomPropertyMap{});
     document.node(svg)->computed_style.make_mut().font.family = c.family;
     document.node(svg)->computed_style.make_mut().font.size = c.size;
     ASSERT_TRUE(refresh_inline_svg(document, svg));
@@ -146,7 +147,7 @@ std::string styled(const char* html, CustomPropertyMap properties) {
   SvgPage page(html);
   ViewDocument& document = page.document();
   const NodeId svg = page.by_id("s");
-  document.node(svg)->custom_properties = std::move(properties);
+  style_table(document).set_custom_properties(svg, std::move(properties));
   EXPECT_TRUE(refresh_inline_svg(document, svg));
   return document.node(svg)->svg->markup;
 }

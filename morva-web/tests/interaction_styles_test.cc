@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/tests/hand_built_document.h"
 
 namespace morva::web {
@@ -14,9 +15,8 @@ constexpr css::Color kGreen = css::Color::rgba(0, 128, 0);
 StyleDiff background(css::Color color) { return StyleDiff{.background_color = color}; }
 
 InteractionRules& rules(testing::HandBuiltDocument& page, NodeId id) {
-  ViewNode& node = page.node(id);
-  if (!node.interaction_rules) node.interaction_rules = InteractionRules{};
-  return *node.interaction_rules;
+  Boxed<InteractionRules>& rules = style_table(page.document).extras(id).interaction_rules;
+  return rules ? *rules : rules.emplace();
 }
 
 std::vector<NodeId> set_of(std::initializer_list<NodeId> ids) { return ids; }
@@ -103,7 +103,7 @@ TEST(InteractionStylesTest, FocusVisibleReplacesFocusAndFocusWithinReachesEveryA
   EXPECT_TRUE(focus_needs_restyle(p.page.document, p.row, std::nullopt));
   EXPECT_TRUE(focus_needs_restyle(p.page.document, p.button, std::nullopt));
   EXPECT_FALSE(focus_needs_restyle(p.page.document, 99, std::nullopt));
-  p.page.node(p.html).interaction_rules->focus_within.reset();
+  rules(p.page, p.html).focus_within.reset();
   EXPECT_FALSE(focus_needs_restyle(p.page.document, p.button, std::nullopt));
   // A focus-visible difference counts only while focus is visible on the node.
   rules(p.page, p.button).focus_visible = background(kRed);

@@ -6,6 +6,7 @@
 
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {

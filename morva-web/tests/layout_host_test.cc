@@ -7,6 +7,7 @@
 
 #include "first_element.h"
 #include "morva-web/dom/build.h"
+#include "morva-web/dom/node_slots.h"
 #include "morva-web/layout/replaced/replaced.h"
 #include "morva-web/paint/render_payloads.h"
 
@@ -156,6 +157,43 @@ TEST(LayoutHostTest, SubtreeHostKnowsParentsOnlyInsideTheSubtree) {
   EXPECT_EQ(whole.root_node_id(), document.root);
   EXPECT_EQ(whole.parent_of(section), first(document, TagKind::Div));
   EXPECT_EQ(whole.parent_of(aside), document.node(aside)->parent);
+}
+
+// A script's new node takes an id above every node the page was built with: the subtree host still answers
+// for it, and the table it sets up stays the size of the subtree.
+TEST(LayoutHostTest, SubtreeHostAnswersForANodeMadeLongAfterTheRest) {
+  BuiltDocument built = build("<div><section><p>x</p></section></div>");
+  ViewDocument& document = built.document;
+  const NodeId section = first(document, TagKind::Section);
+  const NodeId p = first(document, TagKind::P);
+  for (int i = 0; i < 100000; ++i) (void)document.allocate_node_id();
+  const NodeId late = document.allocate_node_id();
+  ViewNode& made = document.emplace_node(late, NodeKind::element(), ElementTag(TagKind::Span));
+  made.parent = p;
+  document.node(p)->children.push_back(late);
+  const ViewDocumentLayoutHost subtree = build_subtree_host(document.nodes, section);
+  EXPECT_EQ(subtree.parent_of(late), p);
+  EXPECT_EQ(subtree.parent_of(p), section);
+  EXPECT_EQ(&subtree.computed_style(late), &*document.node(late)->computed_style);
+  EXPECT_EQ(subtree.element_kind(late), ElementKind::element(TagKind::Span));
+  ASSERT_EQ(subtree.layout_children(p).size(), 2u);
+  EXPECT_EQ(subtree.parent_of(late - 1), std::nullopt);  // an id between, with no node
+}
+
+TEST(NodeSlotsTest, IdsCloseTogetherShareAWindowAndFarOnesAreListed) {
+  const NodeSlots slots = NodeSlots::covering({7, 5, 100000, 6, 5, 3});
+  // 3..7 is the window (5 slots, the unlisted 4 among them); 100000 takes the next slot.
+  EXPECT_EQ(slots.size(), 6u);
+  EXPECT_EQ(slots.slot(3), 0u);
+  EXPECT_EQ(slots.slot(4), 1u);
+  EXPECT_EQ(slots.slot(7), 4u);
+  EXPECT_EQ(slots.slot(100000), 5u);
+  for (const NodeId outside : {0u, 2u, 8u, 99999u, 100001u}) EXPECT_EQ(slots.slot(outside), std::nullopt) << outside;
+  EXPECT_EQ(NodeSlots::covering({}).size(), 0u);
+  const NodeSlots range = NodeSlots::range(2, 4);
+  EXPECT_EQ(range.size(), 3u);
+  EXPECT_EQ(range.slot(4), 2u);
+  EXPECT_EQ(range.slot(5), std::nullopt);
 }
 
 // A chain of `depth` nested divs under the root; returns the ids from the root down.

@@ -6,6 +6,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/block/collapsible_margins.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/inline/atomic_inline.h"
 #include "morva-web/layout/inline/bidi_reorder.h"
 #include "morva-web/layout/inline/inline_items.h"

@@ -13,6 +13,7 @@
 #include "morva-web/style/cascade/generated_content.h"
 #include "morva-web/style/cascade/rule_matching.h"
 #include "morva-web/style/cascade/style_stage.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {
@@ -216,12 +217,12 @@ TEST(RestylePass, InteractionDiffsHoldWhatTheStateChanges) {
       "<style>.x:hover{color:red} .menu:hover .item{color:blue}</style>"
       "<div id=x class=x>a</div><div class=menu><p><span id=item class=item>b</span></p></div>");
   (void)restyle(document, {}, true);
-  const InteractionRules* x = document.node(by_id(document, "x"))->interaction_rules.get();
+  const InteractionRules* x = style_table(std::as_const(document)).interaction_rules(by_id(document, "x"));
   ASSERT_NE(x, nullptr);
   StyleDiff only_color;
   only_color.color = kRed;
   EXPECT_EQ(x->hover, only_color) << set_fields(*x->hover);
-  const InteractionRules* item = document.node(by_id(document, "item"))->interaction_rules.get();
+  const InteractionRules* item = style_table(std::as_const(document)).interaction_rules(by_id(document, "item"));
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->hover.has_value());
   // Hovering the parent (level 1) hovers the .menu grandparent (level 2) too: one entry up to level 2; body
@@ -233,7 +234,7 @@ TEST(RestylePass, InteractionDiffsHoldWhatTheStateChanges) {
   // A node that no longer has interaction rules loses them.
   set_class(document, by_id(document, "x"), "");
   (void)restyle(document, {by_id(document, "x")});
-  EXPECT_EQ(document.node(by_id(document, "x"))->interaction_rules.get(), nullptr);
+  EXPECT_EQ(style_table(std::as_const(document)).interaction_rules(by_id(document, "x")), nullptr);
 }
 
 TEST(RestylePass, GeneratedContentIsReusedAndDropped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morva-web/dom/build.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/layout/table/column_widths.h"
 #include "morva-web/testing/fake_layout_host.h"

@@ -11,7 +11,7 @@
 #include "morva-web/layout/flex/flex_lines.h"
 #include "morva-web/layout/grid/grid_flow.h"
 #include "morva-web/layout/inline/text_lines.h"
-#include "morva-web/layout/placement.h"
+#include "morva-web/layout/content_distribution.h"
 #include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"

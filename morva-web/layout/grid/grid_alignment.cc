@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "morva-web/layout/box_metrics.h"
-#include "morva-web/layout/placement.h"
+#include "morva-web/layout/content_distribution.h"
 
 namespace morva::web {
 namespace {

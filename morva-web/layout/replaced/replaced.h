@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "morva-web/dom/element_data.h"
-#include "morva-web/dom/view_node.h"
+#include "morva-web/dom/node_id.h"
 
 namespace morva::web {
 

@@ -1,5 +1,6 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"

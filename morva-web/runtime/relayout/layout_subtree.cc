@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "morva-base/utf8.h"
+#include "morva-web/dom/node_slots.h"
 #include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/paint_order.h"
@@ -128,7 +129,10 @@ class SubtreePass {
  private:
   // ---- working data, by node id ----
 
-  [[nodiscard]] std::uint32_t slot(NodeId id) const { return id < slots_.size() ? slots_[id] : kNotInSubtree; }
+  [[nodiscard]] std::uint32_t slot(NodeId id) const {
+    const std::optional<std::size_t> at = slots_.slot(id);
+    return at ? member_at_[*at] : kNotInSubtree;
+  }
   [[nodiscard]] bool in_subtree(NodeId id) const { return slot(id) != kNotInSubtree; }
   [[nodiscard]] const RelayoutSnapshot* snapshot(NodeId id) const {
     const std::uint32_t at = slot(id);
@@ -139,11 +143,30 @@ class SubtreePass {
   // S: the root and every node reachable through children lists, each once, parents before children. An id
   // without a node is a member that adds no children.
   void collect_subtree() {
-    slots_.assign(std::max<std::size_t>(document_.next_node_id, std::size_t{root_} + 1), kNotInSubtree);
+    // First the ids the children lists reach (a node listed twice is reached twice, a cycle is cut off), to
+    // give each a slot; then the walk that numbers them.
+    std::vector<NodeId> reached{root_};
+    for (std::size_t next = 0; next < reached.size() && reached.size() <= document_.nodes.size(); ++next) {
+      if (const ViewNode* node = document_.node(reached[next])) {
+        reached.insert(reached.end(), node->children.begin(), node->children.end());
+      }
+    }
+    if (reached.size() <= document_.nodes.size()) {
+      slots_ = NodeSlots::covering(std::move(reached));
+    } else {
+      // Children lists that list nodes again and again: a slot for every id any of them lists.
+      NodeId largest = std::max(root_, document_.next_node_id);
+      for (const auto& [id, node] : document_.nodes) {
+        largest = std::max(largest, id);
+        for (NodeId child : node.children) largest = std::max(largest, child);
+      }
+      slots_ = NodeSlots::range(0, largest);
+    }
+    member_at_.assign(slots_.size(), kNotInSubtree);
     const auto enter = [&](NodeId id) {
-      if (id >= slots_.size()) slots_.resize(std::size_t{id} + 1, kNotInSubtree);
-      if (slots_[id] != kNotInSubtree) return false;
-      slots_[id] = static_cast<std::uint32_t>(members_.size());
+      const std::optional<std::size_t> at = slots_.slot(id);
+      if (!at || member_at_[*at] != kNotInSubtree) return false;
+      member_at_[*at] = static_cast<std::uint32_t>(members_.size());
       members_.push_back(id);
       return true;
     };
@@ -514,7 +537,8 @@ class SubtreePass {
   const PayloadScope payload_scope_;
 
   std::vector<NodeId> members_;
-  std::vector<std::uint32_t> slots_;
+  NodeSlots slots_;
+  std::vector<std::uint32_t> member_at_;  // by slot
   std::vector<std::optional<RelayoutSnapshot>> snapshots_;
   NodeIdSet changed_;
   bool new_box_ = false;

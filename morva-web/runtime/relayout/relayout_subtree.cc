@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/resolved_length.h"

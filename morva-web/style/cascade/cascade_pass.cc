@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "morva-base/text.h"
 #include "morva-web/dom/view_document.h"
@@ -14,6 +15,7 @@
 #include "morva-web/style/cascade/presentational_hints.h"
 #include "morva-web/style/cascade/resolve.h"
 #include "morva-web/style/cascade/restyle.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/style/cascade/ua_defaults.h"
 
 namespace morva::web {
@@ -214,18 +216,14 @@ class ElementStyler {
     }
     if (node == nullptr) return shared;
     node->computed_style = shared.style;
-    node->custom_properties = shared.custom_properties;
+    StyleTable& table = style_table(document_);
+    table.set_custom_properties(id, shared.custom_properties);
     const ResolvedView resolved{*shared.style, *shared.custom_properties};
     if (tag == TagKind::Svg) serialize_inline_svg(document_, id, resolved.style.color, resolved.custom_properties);
 
     const ViewDocElement live = ViewDocElement::at_rest(document_, id);
     // A node styled again (a commit's restyle) drops what its earlier styling stored.
-    node->interaction_rules = std::nullopt;
-    node->responsive_overrides.clear();
-    if (tag == TagKind::Li) {
-      node->list_item_marker_style = std::nullopt;
-      node->list_item_marker_text = std::nullopt;
-    }
+    table.drop_restyled(id, tag == TagKind::Li);
     if (sheet_.has_interaction_rules) {
       const std::uint8_t flags = candidate_interaction_flags(sheet_, candidates);
       if (flags != 0) {
@@ -239,7 +237,7 @@ class ElementStyler {
         stats_.interaction += Clock::now() - start;
         if (!(rules == InteractionRules{})) {
           ++stats_.interaction_nodes;
-          document_.node(id)->interaction_rules = std::move(rules);
+          style_table(document_).extras(id).interaction_rules = std::move(rules);
         }
       }
     }
@@ -252,7 +250,7 @@ class ElementStyler {
       stats_.responsive += Clock::now() - start;
       if (!overrides.empty()) {
         ++stats_.responsive_nodes;
-        document_.node(id)->responsive_overrides = std::move(overrides);
+        style_table(document_).extras(id).responsive_overrides = std::move(overrides);
       }
     }
 
@@ -260,9 +258,9 @@ class ElementStyler {
     for (const std::uint32_t index : candidates) pseudo_elements |= sheet_.rules[index].pseudo_elements;
     if (tag == TagKind::Li && (pseudo_elements & pseudo_element_bit(css::PseudoElement::Marker)) != 0) {
       if (auto marker = resolve_marker_style(element, resolved.style, resolved.custom_properties, sheet_, viewport_)) {
-        ViewNode* li = document_.node(id);
-        li->list_item_marker_style = std::move(marker->style);
-        li->list_item_marker_text = std::move(marker->text);
+        NodeCascadeExtras& li = style_table(document_).extras(id);
+        li.list_item_marker_style = std::move(marker->style);
+        li.list_item_marker_text = std::move(marker->text);
       }
     }
     // Without a rule for the pseudo-element only the nodes an earlier run made need removing.
@@ -572,10 +570,14 @@ DecorationCarry LiveTreeStyler::style_element(NodeId id, DecorationCarry carry) 
   const bool parent_is_element = parent != nullptr && parent->kind.is_element();
   const ElementTag tag = node->tag;
   ancestors_.enter(document_, parent_is_element ? node->parent : std::nullopt);
+  // A copy of the parent's map holder: styling the element writes the table that holds it.
+  const css::SharedBox<CustomPropertyMap> parent_custom =
+      parent_is_element ? style_table(std::as_const(document_)).custom_properties(*node->parent)
+                        : css::SharedBox<CustomPropertyMap>();
   const SharedResolved resolved = styler_->style(
       ViewDocElement::at_rest(document_, id), id, tag, parent_is_element ? &parent->tag : nullptr,
-      parent_is_element ? &*parent->computed_style : nullptr,
-      parent_is_element ? &parent->custom_properties : nullptr, &ancestors_.filter());
+      parent_is_element ? &*parent->computed_style : nullptr, parent_is_element ? &parent_custom : nullptr,
+      &ancestors_.filter());
   ancestors_.push(id, *document_.node(id));
   return carry_for_children(*resolved.style, carry);
 }

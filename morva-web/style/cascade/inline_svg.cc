@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
 #include "morva-web/html/markup_escape.h"
+#include "morva-web/style/cascade/style_table.h"
 #include "morva-web/style/values/color_declaration.h"
 #include "morva-web/style/values/var_resolve.h"
 #include "morva-web/util/text.h"
@@ -155,8 +157,8 @@ bool refresh_inline_svg(ViewDocument& document, NodeId id) {
   markup.reserve(kInitialMarkupCapacity);
   write_svg_markup(document, id, markup);
   live->svg = InlineSvgBody{std::move(markup)};
-  if (live->custom_properties) {
-    const CustomPropertyMap custom_properties = *live->custom_properties;
+  if (const css::SharedBox<CustomPropertyMap>& custom = style_table(std::as_const(document)).custom_properties(id)) {
+    const CustomPropertyMap custom_properties = *custom;
     serialize_inline_svg(document, id, live->computed_style->color, custom_properties);
   }
   return true;
