@@ -2,9 +2,12 @@
 // pixels (800 × 600 by default) as the layout tool does, with the sheets it links read from beside it, records one
 // frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
 // writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
-// read, no font or GPU adapter is found, or the image cannot be written.
+// read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
+// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back).
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -17,6 +20,10 @@
 #include "zog-draw/text/system_text_provider.h"
 
 namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 int failed(const std::string& line) {
   morva::base::write_stderr_line("morva-render: " + line);
@@ -37,6 +44,8 @@ int main(int argc, char** argv) {
   app.add_option("--height", height, "viewport height in CSS px")->check(CLI::Range(1.0f, 16384.0f));
   app.add_option("--scale", scale, "device pixels per CSS px")->check(CLI::Range(0.1f, 8.0f));
   app.add_option("--out", out, "the PNG file to write")->required();
+  bool time = false;
+  app.add_flag("--time", time, "print how long the pipeline, the replay and the render took");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -56,16 +65,23 @@ int main(int argc, char** argv) {
   auto renderer = zog::draw::HeadlessRenderer::create();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
 
+  const auto pipeline_start = std::chrono::steady_clock::now();
   const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  const double pipeline_ms = ms_since(pipeline_start);
+  const auto replay_start = std::chrono::steady_clock::now();
   morva::scene::WebFrameCache cache;
   const zog::draw::Painter painter =
       morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache);
+  const double replay_ms = ms_since(replay_start);
+  const auto render_start = std::chrono::steady_clock::now();
   const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
   auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider);
   if (!image) return failed("render failed: " + image.error().one_line());
+  const double render_ms = ms_since(render_start);
   morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
   if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
     return failed("cannot write " + out + ": " + wrote.error().one_line());
   }
+  if (time) std::printf("pipeline_ms=%.2f replay_ms=%.2f render_ms=%.2f\n", pipeline_ms, replay_ms, render_ms);
   return 0;
 }

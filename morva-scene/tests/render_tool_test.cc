@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <array>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,11 @@ TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {
 }
 
 TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
-  const ChildResult run = render("<!doctype html><body style='background:#ff0000'></body>");
+  const ChildResult run = render("<!doctype html><body style='background:#ff0000'></body>", {"--time"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
+  // --time adds one line of stage times, the pixel comparison's render figure among them.
+  EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(pipeline_ms=[0-9.]+ replay_ms=[0-9.]+ render_ms=[0-9.]+\n)")))
+      << run.out;
   const Png image = read_png(out());
   ASSERT_EQ(image.width, 800u);
   ASSERT_EQ(image.height, 600u);
