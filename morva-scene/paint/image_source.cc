@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #include "engine-config/config.h"
+#include "morva-base/private_files.h"
 #include "morva-base/shell_slots.h"
 #include "morva-base/siphash.h"
 #include "morva-base/url.h"
@@ -21,10 +21,6 @@ namespace morva::scene {
 namespace fs = std::filesystem;
 
 namespace {
-
-base::Error system_error(std::string message, int error) {
-  return base::Error(std::move(message), base::Error(std::strerror(error)));
-}
 
 // Whether the file under `fd` is a regular file of this user holding exactly `bytes`.
 bool holds_exactly(int fd, std::string_view bytes) {
@@ -43,12 +39,6 @@ bool holds_exactly(int fd, std::string_view bytes) {
     at += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-std::string random_tag() {
-  std::random_device device;
-  const std::uint64_t tag = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  return key_hex(tag);
 }
 
 struct CacheFolderSlot {
@@ -210,21 +200,10 @@ class Resolution {
 }  // namespace
 
 base::Result<fs::path> open_private_cache_folder(const fs::path& folder, std::chrono::seconds max_age) {
+  if (auto opened = base::open_private_folder(folder); !opened) {
+    return base::fail(base::Error("cannot use the image cache folder " + folder.string(), std::move(opened.error())));
+  }
   std::error_code ec;
-  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return base::fail(system_error("cannot create the image cache folder " + folder.string(), errno));
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    return base::fail(system_error("cannot inspect the image cache folder " + folder.string(), errno));
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return base::fail("the image cache folder " + folder.string() + " is not a folder of this user");
-  }
-  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    return base::fail(system_error("cannot make the image cache folder private", errno));
-  }
   // Whatever was planted while the folder was open to others, and files no frame has used for a long time.
   const auto oldest = fs::file_time_type::clock::now() - max_age;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -266,27 +245,7 @@ base::Result<fs::path> store_cache_file(const fs::path& folder, const std::strin
     ::close(fd);
     if (same) return target;
   }
-  const fs::path temp = folder / (name + ".tmp." + std::to_string(::getpid()) + "." + random_tag());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return base::fail(system_error("cannot create " + temp.string(), errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return base::fail(system_error("cannot write " + temp.string(), error));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  // The rename replaces whatever entry had the name, a link included, without following it.
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return base::fail(system_error("cannot rename " + temp.string(), error));
-  }
+  if (auto written = base::write_file_atomically(target, bytes); !written) return base::fail(std::move(written.error()));
   return target;
 }
 

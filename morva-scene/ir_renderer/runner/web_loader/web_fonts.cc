@@ -1,10 +1,6 @@
 #include "morva-scene/ir_renderer/runner/web_loader/web_fonts.h"
 
-#include <fcntl.h>
-#include <openssl/rand.h>
 #include <spdlog/logger.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <woff2/decode.h>
 #include <woff2/output.h>
 #include <zlib.h>
@@ -12,10 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <system_error>
-#include <thread>
 
 #include "engine-config/config.h"
 #include "morva-base/log.h"
+#include "morva-base/private_files.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-ir/sha256.h"
@@ -99,43 +95,6 @@ base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const HttpC
   return std::move(response->body);
 }
 
-// Writes the font next to its cache file under a name no other writer can guess or pre-create, then renames
-// it over the target, so a reader sees either the old file or the whole new one.
-base::Result<void> write_cache_file(const fs::path& target, const std::vector<std::uint8_t>& data) {
-  std::uint64_t tag = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&tag), sizeof tag) != 1) {
-    tag = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  }
-  char tag_text[17];
-  std::snprintf(tag_text, sizeof tag_text, "%016llx", static_cast<unsigned long long>(tag));
-  const fs::path temp = target.string() + ".tmp." + std::to_string(::getpid()) + "." + tag_text;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return base::fail(base::Error("failed to write font cache temp file at " + temp.string(),
-                                  base::Error(std::strerror(errno))));
-  }
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return base::fail(base::Error("failed to write font cache temp file at " + temp.string(),
-                                    base::Error(std::strerror(saved))));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    return base::fail(base::Error("failed to rename font cache file to " + target.string(),
-                                  base::Error(std::strerror(saved))));
-  }
-  return {};
-}
-
 }  // namespace
 
 std::optional<fs::path> font_cache_folder() {
@@ -148,13 +107,8 @@ std::optional<fs::path> font_cache_folder() {
     if (ec) return std::nullopt;
     folder = cwd / "font-cache";
   }
-  std::error_code ec;
-  fs::create_directories(folder.parent_path(), ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   // Only a real folder of this user's, which no one else can write into, holds fonts the engine will parse.
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
-  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+  if (!base::open_private_folder(folder)) return std::nullopt;
   return folder;
 }
 
@@ -289,7 +243,8 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
       if (folder) {
         const bool cff = data->size() >= 4 && std::memcmp(data->data(), "OTTO", 4) == 0;
         const fs::path target = font_cache_key(*folder, rule.url, cff ? "otf" : "ttf");
-        if (auto written = write_cache_file(target, *data); !written) {
+        const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+        if (auto written = base::write_file_atomically(target, bytes); !written) {
           diag_fonts("cache write error for " + rule.url + ": " + error_text(written.error()));
         } else {
           diag_fonts("cached: " + rule.family + " (weight " + std::to_string(rule.weight) + ", " +
