@@ -7,6 +7,7 @@
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/image_source.h"
 
 namespace morva::scene {
 
@@ -61,6 +62,8 @@ std::optional<std::string> resolve_local_image(const std::filesystem::path& fold
   // Links are resolved: the file itself must still lie inside the folder.
   const auto [root_end, file_it] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
   if (root_end != root.end()) return std::nullopt;
+  // Image drawing opens only the files resolution handed out.
+  vouch_for_image_path(file);
   return file.string();
 }
 

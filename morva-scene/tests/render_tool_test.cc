@@ -11,6 +11,7 @@
 
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-web/paint/paint_output.h"
@@ -94,6 +95,24 @@ TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {
                              "http://127.0.0.1/a.png", "data:image/png;base64,AAAA", "img", "missing.png", ""}) {
     EXPECT_EQ(morva::scene::resolve_local_image(folder, source), std::nullopt) << source;
   }
+}
+
+// An image beside the page is decoded and drawn into its box; one outside the page's folder is not read.
+TEST_F(RenderToolTest, ALocalImageIsDrawnAndOneOutsideThePageFolderIsNot) {
+  const morva::scene::RgbaImage red{4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 0)};
+  morva::scene::RgbaImage image = red;
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i] = image.pixels[i + 3] = 255;
+  ASSERT_TRUE(morva::scene::write_image_file((dir_.path() / "red.png").string(), image));
+  const TempDir outside;
+  ASSERT_TRUE(morva::scene::write_image_file((outside.path() / "red.png").string(), image));
+  const ChildResult run = render("<!doctype html><body style='margin:0'>"
+                                 "<img src='red.png' style='display:block;width:40px;height:40px'>"
+                                 "<img src='" + (outside.path() / "red.png").string() +
+                                 "' style='display:block;width:40px;height:40px'></body>");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png png = read_png(out());
+  EXPECT_EQ(png.at(20, 20), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(png.at(20, 60), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {

@@ -96,6 +96,12 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     frame.scroll_x = scroll.x;
     frame.scroll_y = scroll.y;
     frame.committed_nodes_empty = inputs.committed_nodes_empty;
+    if (state.images->base_url != inputs.page_url) {
+      state.images->base_url = inputs.page_url.empty() ? std::nullopt : std::optional<std::string>(inputs.page_url);
+    }
+    frame.resolve_image = [images = state.images](std::string_view source) {
+      return resolve_image_source(*images, source);
+    };
     std::vector<ScrollContainerRecord> containers;
     extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "morva-base/geometry.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/paint/paint_output.h"
 #include "zog-draw/hit/hit_index.h"
@@ -31,6 +32,8 @@ struct ScrollPosition {
 struct WebFrameState {
   WebFrameCache cache;
   WebScrollRegistry registry;
+  // Where the page's image sources lead: its base URL (set each frame) and the files resolution handed out.
+  std::shared_ptr<ImageSourceState> images = std::make_shared<ImageSourceState>();
   // What is shown (text and generation); none before the first frame.
   std::optional<std::pair<std::string, std::uint64_t>> page_key;
   float content_width = 0.0f;
