@@ -11,7 +11,7 @@
 
 #include "morva-base/text.h"
 #include "morva-scene/paint/gradients.h"
-#include "morva-scene/paint/image_decode.h"
+#include "morva-scene/paint/image_header.h"
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/paint/paint_output.h"

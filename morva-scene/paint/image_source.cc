@@ -14,7 +14,7 @@
 #include "morva-base/shell_slots.h"
 #include "morva-base/siphash.h"
 #include "morva-base/url.h"
-#include "morva-scene/paint/image_decode.h"
+#include "morva-scene/paint/image_header.h"
 
 namespace morva::scene {
 

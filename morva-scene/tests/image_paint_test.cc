@@ -14,7 +14,7 @@
 
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
-#include "morva-scene/paint/image_decode.h"
+#include "morva-scene/paint/image_header.h"
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/inline_svg.h"
@@ -270,60 +270,42 @@ std::string jpeg_bytes(std::uint32_t w, std::uint32_t h, std::uint8_t r, std::ui
   return out;
 }
 
-TEST(ImageDecode, EachFormatGivesItsSizeAndPixels) {
+TEST(ImageHeader, EachFormatGivesItsSize) {
   const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 0, 0, 0, 0,
                                          10, 20, 30, 255, 40, 50, 60, 255};
-  const std::string png = png_bytes(3, 2, pixels);
-  const auto info = read_image_info(png);
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->format, ImageFormat::Png);
-  EXPECT_EQ(info->width, 3u);
-  EXPECT_EQ(info->height, 2u);
-  const auto decoded = decode_image(png);
-  ASSERT_TRUE(decoded) << decoded.error().one_line();
-  EXPECT_EQ(decoded->rgba, pixels);
-
-  const std::string jpeg = jpeg_bytes(8, 4, 0, 0, 255);
-  const auto jpeg_decoded = decode_image(jpeg);
-  ASSERT_TRUE(jpeg_decoded) << jpeg_decoded.error().one_line();
-  EXPECT_EQ(jpeg_decoded->width, 8u);
-  EXPECT_EQ(jpeg_decoded->height, 4u);
-  EXPECT_GT(jpeg_decoded->rgba[2], 240);  // blue
-  EXPECT_LT(jpeg_decoded->rgba[0], 16);
-  EXPECT_EQ(jpeg_decoded->rgba[3], 255);
-
   std::uint8_t* webp_out = nullptr;
   const std::size_t webp_size = WebPEncodeLosslessRGBA(pixels.data(), 3, 2, 12, &webp_out);
   ASSERT_GT(webp_size, 0u);
   const std::string webp(reinterpret_cast<char*>(webp_out), webp_size);
   WebPFree(webp_out);
-  const auto webp_decoded = decode_image(webp);
-  ASSERT_TRUE(webp_decoded) << webp_decoded.error().one_line();
-  EXPECT_EQ(webp_decoded->width, 3u);
-  EXPECT_EQ(webp_decoded->rgba[0], 255);
-  EXPECT_EQ(webp_decoded->rgba[5], 255);
-
   // A 1 × 1 GIF whose only pixel is the transparent index.
   const auto gif = base::decode_base64_strict("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
   ASSERT_TRUE(gif);
-  const auto gif_decoded = decode_image(*gif);
-  ASSERT_TRUE(gif_decoded) << gif_decoded.error().one_line();
-  EXPECT_EQ(gif_decoded->width, 1u);
-  EXPECT_EQ(gif_decoded->rgba, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  const struct {
+    std::string bytes;
+    ImageFormat format;
+    std::uint32_t width, height;
+  } cases[] = {{png_bytes(3, 2, pixels), ImageFormat::Png, 3, 2},
+               {jpeg_bytes(8, 4, 0, 0, 255), ImageFormat::Jpeg, 8, 4},
+               {webp, ImageFormat::WebP, 3, 2},
+               {*gif, ImageFormat::Gif, 1, 1}};
+  for (const auto& c : cases) {
+    const auto info = read_image_info(c.bytes);
+    ASSERT_TRUE(info) << static_cast<int>(c.format);
+    EXPECT_EQ(info->format, c.format);
+    EXPECT_EQ(info->width, c.width);
+    EXPECT_EQ(info->height, c.height);
+  }
 }
 
-TEST(ImageDecode, BadBytesFailCleanly) {
+TEST(ImageHeader, BadBytesGiveNoSize) {
   EXPECT_FALSE(read_image_info("not an image"));
-  EXPECT_FALSE(decode_image("not an image"));
-  const std::string png = png_bytes(2, 2, std::vector<std::uint8_t>(16, 255));
-  EXPECT_FALSE(decode_image(png.substr(0, png.size() / 2)));
-  const std::string jpeg = jpeg_bytes(8, 8, 1, 2, 3);
-  EXPECT_FALSE(decode_image(jpeg.substr(0, 20)));
-  EXPECT_FALSE(decode_image(std::string("GIF89a") + std::string(4, '\0')));
-  EXPECT_FALSE(decode_image("RIFF\0\0\0\0WEBPxxxx"));
+  EXPECT_FALSE(read_image_info(std::string("\xff\xd8\xff") + "garbage"));
+  EXPECT_FALSE(read_image_info(std::string("GIF89a") + std::string(4, '\0')));
+  EXPECT_FALSE(read_image_info("RIFF\0\0\0\0WEBPxxxx"));
 }
 
-TEST(ImageDecode, FilesAreReadWithoutFollowingLinks) {
+TEST(ImageHeader, FilesAreReadWithoutFollowingLinks) {
   TempDir dir;
   const fs::path real = dir.write("real.png", "bytes");
   fs::create_symlink(real, dir.path() / "link.png");
