@@ -11,12 +11,6 @@ using zog::draw::PaintRect;
 using zog::draw::SolidBrush;
 using zog::draw::Vec2;
 
-std::int32_t saturating_z(std::int32_t z, std::int32_t offset) {
-  const std::int64_t sum = static_cast<std::int64_t>(z) + offset;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 float round_half_away(float v) { return std::round(v); }
 
 void paint_border_side(zog::draw::Painter& painter, float width, bool visible, PaintColor color,

@@ -15,8 +15,6 @@ namespace morva::scene {
 
 using Radii = std::array<float, 4>;  // top-left, top-right, bottom-right, bottom-left
 
-// z + offset, held at the limits of a signed 32-bit value.
-[[nodiscard]] std::int32_t saturating_z(std::int32_t z, std::int32_t offset);
 
 // Halves away from zero.
 [[nodiscard]] float round_half_away(float v);

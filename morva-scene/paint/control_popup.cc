@@ -50,7 +50,7 @@ void paint_select_popup(Painter& painter, const web::SelectPopupPaint& popup, co
   const PaintRect panel = moved(popup.rect, dx, dy);
   if (!(panel.width > 0.0f) || !(panel.height > 0.0f)) return;
   painter.fill_rect_clipped(panel, solid(kPanel), z);
-  const std::int32_t rows_z = add_order(z, 1);
+  const std::int32_t rows_z = saturating_z(z, 1);
   for (const web::SelectOptionPaint& option : popup.options) {
     const PaintRect row = moved(option.rect, dx, dy);
     if (option.highlighted) {
@@ -58,9 +58,9 @@ void paint_select_popup(Painter& painter, const web::SelectPopupPaint& popup, co
     } else if (option.selected) {
       painter.fill_rect_clipped(row, solid(kSelected), rows_z);
     }
-    if (text != nullptr) paint_option_label(painter, option.label, style, row, add_order(z, 2), *text);
+    if (text != nullptr) paint_option_label(painter, option.label, style, row, saturating_z(z, 2), *text);
   }
-  stroke_rect_outline(painter, panel, 1.0f, kOutline, add_order(z, 3));
+  stroke_rect_outline(painter, panel, 1.0f, kOutline, saturating_z(z, 3));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "morva-scene/paint/border_geometry.h"
 #include "morva-scene/paint/image_source.h"
+#include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/inline_svg.h"
 
 namespace morva::scene {

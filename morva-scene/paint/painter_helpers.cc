@@ -7,6 +7,13 @@
 #include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {
+
+std::int32_t saturating_z(std::int32_t z, std::int64_t offset) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{z} + offset,
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 namespace {
 
 constexpr float kMaxRadius = std::numeric_limits<float>::max();

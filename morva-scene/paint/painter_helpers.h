@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "morva-css/values/border.h"
 #include "morva-css/values/color.h"
@@ -14,6 +15,9 @@ namespace morva::scene {
 
 // How an icon is painted: optional fill colour, stroke colour and stroke width (`Painter::draw_svg_icon`).
 using SvgIconStyle = zog::draw::SvgStyle;
+
+// An order value moved by `offset`, held at the 32-bit limits instead of wrapping.
+[[nodiscard]] std::int32_t saturating_z(std::int32_t z, std::int64_t offset);
 
 // An 8-bit sRGB colour with straight alpha as the painter's linear premultiplied colour.
 [[nodiscard]] zog::draw::PaintColor rgba8_to_paint_color(const css::Color& color);

@@ -216,7 +216,7 @@ class Replay {
   void begin_node(web::NodeId node, const web::NodeItem& item) {
     // The paint order is already the node's rank in the whole document's stacking, so it is added to the
     // document's base alone: adding the parents' values as well would sink children below their parents.
-    const std::int32_t order = add_order(state_.z_stack.front(), item.paint_order);
+    const std::int32_t order = saturating_z(state_.z_stack.front(), item.paint_order);
     state_.z_stack.push_back(order);
     if (item.fixed_root) {
       painter_.begin_scroll_layer("web/" + doc_ + "/fixed/" + std::to_string(node),
@@ -528,7 +528,7 @@ class Replay {
     }
     const PaintRect ring{r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d};
     const SolidBrush brush{zog::draw::srgba8_to_linear_premul(kFocusRingColor)};
-    const std::int32_t ring_z = add_order(z(), 4);
+    const std::int32_t ring_z = saturating_z(z(), 4);
     if (rounded) {
       painter_.stroke_rounded_rect_clipped(RoundedRect{ring, radii}, width, brush, ring_z);
       return;

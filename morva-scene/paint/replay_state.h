@@ -13,8 +13,6 @@
 
 namespace morva::scene {
 
-// Saturating order-value arithmetic: order values are signed 32-bit and offsets never wrap them.
-[[nodiscard]] std::int32_t add_order(std::int32_t z, std::int64_t delta);
 
 // A scroll container opened by the replay and not closed yet.
 struct OpenScrollContainer {

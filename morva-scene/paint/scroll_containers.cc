@@ -7,6 +7,7 @@
 
 #include "morva-base/error.h"
 #include "morva-scene/paint/control_popup.h"
+#include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
 #include "zog-draw/painter/painter.h"
@@ -47,12 +48,6 @@ ScrollState state_of(const web::ScrollContainerItem& payload) {
 }
 
 }  // namespace
-
-std::int32_t add_order(std::int32_t z, std::int64_t delta) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{z} + delta,
-                                                            std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
 
 std::string to_string(const WebDocumentId& id) {
   std::string out = "WebDocumentId([";
@@ -97,7 +92,7 @@ void ScrollState::set_offset(float x, float y) {
 
 void paint_scroll_container(Painter& painter, const std::string& key, const ScrollState& state,
                             const std::array<float, 4>& radii, std::int32_t z, ScrollbarOpacity opacity) {
-  const std::int32_t thumb_z = add_order(z, 1);
+  const std::int32_t thumb_z = saturating_z(z, 1);
   const float max_x = std::fmax(state.content_width - state.viewport_width, 0.0f);
   const float max_y = std::fmax(state.content_height - state.viewport_height, 0.0f);
   const ScrollbarThumbs at_start = scrollbar_thumbs(geometry_of(state, 0.0f, 0.0f), radii);
@@ -159,7 +154,7 @@ void end_scroll_container(ReplayState& state, Painter& painter) {
   }
   if (state.inside_fixed()) return;
   // The parents' bars go above this container's.
-  const std::int32_t above = add_order(closed.max_z, 1);
+  const std::int32_t above = saturating_z(closed.max_z, 1);
   for (OpenScrollContainer& open : state.scroll_stack) open.max_z = std::max(open.max_z, above);
 }
 

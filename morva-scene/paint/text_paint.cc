@@ -15,12 +15,6 @@
 namespace morva::scene {
 namespace {
 
-std::int32_t saturating_add(std::int32_t z, std::int32_t by) {
-  const std::int64_t sum = std::int64_t{z} + by;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 zog::draw::PaintColor scaled(const zog::draw::PaintColor& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 
 // Text shadows in list order. A sharp shadow is one copy of the text; a blurred one is imitated by copies at
@@ -86,8 +80,8 @@ RunSetup set_up(const zog::draw::Painter& painter, const css::ComputedStyle& sty
   // With background-clip: text the first gradient layer's brush would fill the glyphs (not their shadows)
   // instead of the colour; gradient brushes are not resolved here yet, so such text takes its colour.
   setup.fill = TextFill{setup.color, std::nullopt};
-  setup.shadow_z = saturating_add(z, 1);
-  setup.text_z = saturating_add(z, 2);
+  setup.shadow_z = saturating_z(z, 1);
+  setup.text_z = saturating_z(z, 2);
   return setup;
 }
 

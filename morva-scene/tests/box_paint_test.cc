@@ -10,6 +10,7 @@
 
 #include "morva-scene/paint/border_geometry.h"
 #include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/painter_helpers.h"
 
 namespace morva::scene {
 namespace {
