@@ -9,6 +9,7 @@
 
 #include "morva-base/overloaded.h"
 #include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/paint/painter_helpers.h"
 #include "zog-draw/geometry/unified_geometry.h"
 #include "zog-draw/hit/scroll_scene.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -34,10 +35,6 @@ void compose_into(const DrawList& commands, DrawList& out) {
                                                  retained->offsets ? *retained->offsets : kNoOffsets),
                  out);
   }
-}
-
-zog::draw::PaintColor scaled(zog::draw::PaintColor c, float opacity) {
-  return {c.r * opacity, c.g * opacity, c.b * opacity, c.a * opacity};
 }
 
 // The colour a run's glyphs take: its own, or for a brush its solid colour or first gradient stop.
@@ -88,7 +85,7 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
     const zog::draw::TextRunKey key{text->run.text,  text->run.family, std::max(text->run.size * s, 1.0f),
                                     text->run.size,  text->run.color,  text->run.weight,
                                     text->run.italic ? std::uint8_t{1} : std::uint8_t{0}};
-    const zog::draw::PaintColor colour = scaled(run_colour(*text), draw.opacity);
+    const zog::draw::PaintColor colour = with_opacity(run_colour(*text), draw.opacity);
     const zog::draw::Vec2 origin = text->transform.apply(text->run.origin);
     zog::draw::GpuTextRun run;
     run.z = static_cast<float>(draw.z);

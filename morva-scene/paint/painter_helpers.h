@@ -19,6 +19,11 @@ using SvgIconStyle = zog::draw::SvgStyle;
 // An order value moved by `offset`, held at the 32-bit limits instead of wrapping.
 [[nodiscard]] std::int32_t saturating_z(std::int32_t z, std::int64_t offset);
 
+// A premultiplied colour faded by `opacity` (every channel scaled).
+[[nodiscard]] inline zog::draw::PaintColor with_opacity(const zog::draw::PaintColor& c, float opacity) {
+  return {c.r * opacity, c.g * opacity, c.b * opacity, c.a * opacity};
+}
+
 // An 8-bit sRGB colour with straight alpha as the painter's linear premultiplied colour.
 [[nodiscard]] zog::draw::PaintColor rgba8_to_paint_color(const css::Color& color);
 

@@ -15,8 +15,6 @@
 namespace morva::scene {
 namespace {
 
-zog::draw::PaintColor scaled(const zog::draw::PaintColor& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
-
 // Text shadows in list order. A sharp shadow is one copy of the text; a blurred one is imitated by copies at
 // integer offsets around it, weighted by a Gaussian and summing to the shadow's colour.
 template <typename Draw>
@@ -47,7 +45,7 @@ void paint_text_shadows(const css::ComputedStyle& style, Draw&& draw) {
     }
     for (const Copy& copy : copies) {
       draw(zog::draw::Vec2{shadow.offset_x + static_cast<float>(copy.i), shadow.offset_y + static_cast<float>(copy.j)},
-           scaled(color, copy.weight / sum));
+           with_opacity(color, copy.weight / sum));
     }
   }
 }
