@@ -7,6 +7,7 @@
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/image_source.h"
 
 namespace morva::scene {
@@ -71,6 +72,13 @@ BuiltPage build_page(const PageFiles& files, float width, float height, const zo
                      float scale) {
   const ProviderTextMeasurer measurer(provider, scale);
   BuiltPage built{web::process_top_level_document(files.html, files.sheets, {width, height}, measurer), {}};
+  // Pictures beside the page lay out at their own size, read from their files' headers.
+  const std::filesystem::path folder = files.page.parent_path();
+  if (apply_local_image_sizes(built.pipeline.document,
+                              [&folder](std::string_view source) { return resolve_local_image(folder, source); })) {
+    built.pipeline.layout =
+        web::relayout_document(built.pipeline.document, built.pipeline.paint, {width, height}, measurer);
+  }
   built.paint = web::build_paint_output(built.pipeline.document, built.pipeline.paint, {});
   return built;
 }

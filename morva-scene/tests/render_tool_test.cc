@@ -12,6 +12,8 @@
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/ir_renderer/runner/snapshot.h"
+#include "morva-scene/paint/image_header.h"
+#include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-web/paint/paint_output.h"
@@ -113,6 +115,71 @@ TEST_F(RenderToolTest, ALocalImageIsDrawnAndOneOutsideThePageFolderIsNot) {
   const Png png = read_png(out());
   EXPECT_EQ(png.at(20, 20), (std::array<int, 4>{255, 0, 0, 255}));
   EXPECT_EQ(png.at(20, 60), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST(ImageNaturalSizeTest, HeadersAndSvgRootsGiveSizesAndTheDocumentIsUpdatedOnce) {
+  namespace scene = morva::scene;
+  TempDir dir;
+  scene::RgbaImage picture{30, 20, std::vector<std::uint8_t>(30 * 20 * 4, 255)};
+  const std::string png_path = (dir.path() / "a.png").string();
+  ASSERT_TRUE(scene::write_image_file(png_path, picture));
+  const auto png = scene::read_image_file(png_path);
+  ASSERT_TRUE(png);
+  struct Case {
+    std::string bytes;
+    std::optional<std::pair<float, float>> size;
+  };
+  const Case cases[] = {
+      {*png, std::pair{30.0f, 20.0f}},
+      {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 10' width='80'></svg>", std::pair{80.0f, 20.0f}},
+      {"<svg xmlns='http://www.w3.org/2000/svg'></svg>", std::nullopt},  // no size of its own
+      {png->substr(0, 12), std::nullopt},                                   // a header cut short
+      {"not an image", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto size = scene::image_natural_size(c.bytes);
+    ASSERT_EQ(size.has_value(), c.size.has_value()) << c.bytes.substr(0, 40);
+    if (size) {
+      EXPECT_EQ(std::pair(size->width, size->height), *c.size);
+    }
+  }
+
+  morva::web::ViewDocument document =
+      morva::web::build_view_document("<img src='a.png'><img src='a.png'><img src='gone.png'>", {}).document;
+  int resolved = 0;
+  const scene::LocalImageResolver resolve = [&](std::string_view source) -> std::optional<std::string> {
+    ++resolved;
+    return source == "a.png" ? std::optional<std::string>(png_path) : std::nullopt;
+  };
+  EXPECT_TRUE(scene::apply_local_image_sizes(document, resolve));
+  EXPECT_EQ(resolved, 2);  // each source once
+  int sized = 0;
+  for (const auto& [id, node] : document.nodes) {
+    if (node.tag != morva::web::TagKind::Img) continue;
+    if (node.element_data->url == "a.png") {
+      EXPECT_EQ(node.element_data->intrinsic->width, 30.0f);
+      EXPECT_EQ(node.computed_style->aspect_ratio, 1.5f);
+      ++sized;
+    } else {
+      EXPECT_FALSE(node.element_data->intrinsic.has_value());
+    }
+  }
+  EXPECT_EQ(sized, 2);
+  EXPECT_FALSE(scene::apply_local_image_sizes(document, resolve));  // nothing changed: no second layout
+}
+
+// An image without a size of its own in the page lays out at its file's size, not the 300 × 150 default.
+TEST_F(RenderToolTest, AnImageTakesItsFilesSize) {
+  morva::scene::RgbaImage image{30, 20, std::vector<std::uint8_t>(30 * 20 * 4, 0)};
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i] = image.pixels[i + 3] = 255;
+  ASSERT_TRUE(morva::scene::write_image_file((dir_.path() / "red.png").string(), image));
+  const ChildResult run = render("<!doctype html><body style='margin:0'><img src='red.png' style='display:block'>"
+                                 "<div style='height:20px;background:#0000ff'></div></body>");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png png = read_png(out());
+  EXPECT_EQ(png.at(15, 10), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(png.at(15, 30), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(png.at(45, 10), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {

@@ -9,11 +9,26 @@
 #include "morva-scene/ir_renderer/runner/runner_state.h"
 #include "morva-scene/ir_renderer/runner/shell_state.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/image_natural_size.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
+
+namespace {
+
+// Images whose files can be read at once (data and file sources) lay out at their own size before the first frame.
+void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr<ImageSourceState>& images,
+                       const std::string& page_url, web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  images->base_url = page_url.empty() ? std::nullopt : std::optional<std::string>(page_url);
+  const bool changed = apply_local_image_sizes(
+      built.document, [&images](std::string_view source) { return resolve_image_source(*images, source); });
+  if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
+}
+
+}  // namespace
 
 bool is_web_page_url(std::string_view url) {
   if (url == "about:blank") return true;
@@ -130,6 +145,7 @@ void RunnerState::install_page(const std::string& url, const PageLoadResult& res
   const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
   web::DocumentPipelineOutput built =
       web::process_top_level_document(*result.html, fetched, web::ViewportSize{vw, vh}, measurer);
+  size_local_images(built, web_frame.images, url, web::ViewportSize{vw, vh}, measurer);
   char line[256];
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
                 built.document.nodes.size(), result.scripts.size(),
@@ -160,6 +176,7 @@ void RunnerState::rebuild_web_document(float width, float height) {
   const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
   web::DocumentPipelineOutput built =
       web::process_top_level_document(page_markup_, fetched, web::ViewportSize{width, height}, measurer);
+  size_local_images(built, web_frame.images, page_url.value_or(""), web::ViewportSize{width, height}, measurer);
   *web_document_ = std::move(built.document);
   web_paint_ = std::make_unique<web::PaintTable>(std::move(built.paint));
 }
