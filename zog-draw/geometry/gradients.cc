@@ -272,10 +272,12 @@ void conic_gradient_fan(GeometryList& list, const PaintRect& rect, Vec2 center, 
     rim_color[static_cast<std::size_t>(k)] = sample_gradient(stops, v);
   }
   // Each fan triangle is cut to the rectangle; the cut points take the colour the uncut triangle has there, so the
-  // picture inside the rectangle is unchanged and nothing is drawn outside it.
+  // picture inside the rectangle is unchanged and nothing is drawn outside it. A conic gradient's colour depends on
+  // the angle alone, so each triangle's centre corner takes the colour of its own middle angle: one centre colour
+  // for every triangle would blend the first stop into the whole picture.
   Mesh& m = list.begin_shape();
-  const PaintColor& c0 = stops.front().color;
   for (std::size_t k = 0; k < 128; ++k) {
+    const PaintColor c0 = sample_gradient(stops, (static_cast<float>(k) + 0.5f) / 128);
     const Vec2 a = center, b = rim[k], c = rim[k + 1];
     const auto poly = clip_triangle_to_rect({a, b, c}, rect);
     if (poly.size() < 3) continue;

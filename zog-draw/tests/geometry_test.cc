@@ -301,6 +301,34 @@ TEST(Gradients, ConicFanStaysInsideItsRectangle) {
   }
   EXPECT_NEAR(triangle_area(fan), 5000, 1e-1);
 
+  // The colour depends on the angle alone: a little below the centre (half way round) the fan shows the middle of
+  // the gradient, not the first stop.
+  GeometryList square;
+  conic_gradient_fan(square, {0, 0, 100, 100}, {50, 50}, 0.0f, stops, 1, {});
+  const auto& vertices = square.batches()[0].vertices;
+  const auto& indices = square.batches()[0].indices;
+  const float px = 50.2f, py = 60.0f;
+  bool found = false;
+  for (std::size_t i = 0; i + 2 < indices.size() && !found; i += 3) {
+    const auto& a = vertices[indices[i]];
+    const auto& b = vertices[indices[i + 1]];
+    const auto& c = vertices[indices[i + 2]];
+    const float det = (b.position[0] - a.position[0]) * (c.position[1] - a.position[1]) -
+                      (b.position[1] - a.position[1]) * (c.position[0] - a.position[0]);
+    if (std::fabs(det) < 1e-9f) continue;
+    const float wb = ((px - a.position[0]) * (c.position[1] - a.position[1]) -
+                      (py - a.position[1]) * (c.position[0] - a.position[0])) / det;
+    const float wc = ((b.position[0] - a.position[0]) * (py - a.position[1]) -
+                      (b.position[1] - a.position[1]) * (px - a.position[0])) / det;
+    if (wb < 0 || wc < 0 || wb + wc > 1) continue;
+    found = true;
+    const float wa = 1 - wb - wc;
+    const float red = wa * a.color[0] + wb * b.color[0] + wc * c.color[0];
+    const float blue = wa * a.color[2] + wb * b.color[2] + wc * c.color[2];
+    EXPECT_NEAR(red, blue, 0.05f) << "half red, half blue";
+  }
+  EXPECT_TRUE(found);
+
   GeometryList rings;
   radial_ellipse_rings(rings, {0, 0}, {10, 10}, {{0.5f, {1, 0, 0, 1}}}, 1, {}, 0.5f);
   // Padded to three stops: the centre, three rings and the transparent fringe.
