@@ -18,6 +18,7 @@
 #include "morva-base/url.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "loopback_server.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-web/paint/paint_output.h"
@@ -258,6 +259,22 @@ TEST_F(WebFrameWindowTest, TheStartPageShowsItsHeadingAndParagraphs) {
     }
     EXPECT_GT(dark, 30) << box.debug_form();
   }
+}
+
+// An image file beside the page gives the image element its size before the first frame.
+TEST_F(WebFrameWindowTest, AnImageBesideThePageLaysOutAtItsFilesSize) {
+  const RgbaImage picture{30, 20, std::vector<std::uint8_t>(30 * 20 * 4, 255)};
+  ASSERT_TRUE(write_image_file((dir_.path() / "a.png").string(), picture));
+  std::optional<std::pair<float, float>> size;
+  const int code = run_window(dir_, "<!doctype html><body><img src='a.png'></body>",
+                              [&](RunnerState& state, Clock::duration) {
+                                for (const auto& [id, node] : state.web_document()->nodes) {
+                                  if (node.tag.as_str() == "img") size = std::pair(node.width, node.height);
+                                }
+                                return false;
+                              });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(size, std::optional(std::pair(30.0f, 20.0f)));
 }
 
 TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) {
