@@ -83,6 +83,13 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+LineMetrics font_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer) {
+  if (style.line_height.kind == css::LineHeight::Kind::Normal) return measurer.line_metrics(style);
+  css::ComputedStyle normal = style;
+  normal.line_height = css::LineHeight{};
+  return measurer.line_metrics(normal);
+}
+
 LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer) {
   LineMetrics metrics = measurer.line_metrics(style);
   float line_height = 0.0f;

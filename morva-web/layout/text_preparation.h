@@ -47,6 +47,10 @@ struct PreparedText {
 // Each run of white space becomes one space; a leading run is dropped, a trailing run kept as one space.
 [[nodiscard]] std::string collapse_whitespace(std::string_view text);
 
+// The metrics of the style's font itself, whatever its line height: a measurer's line gap grows with a taller
+// line-height, which the font's own line gap does not.
+[[nodiscard]] LineMetrics font_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer);
+
 // The line metrics of a style: the font's, or with a line height L other than normal, ascent
 // floor((L − (ascent + descent)) / 2 + ascent), descent L − ascent and no line gap.
 [[nodiscard]] LineMetrics used_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer);

@@ -168,6 +168,18 @@ TEST(CascadePass, ResolutionCases) {
   EXPECT_FALSE(page.style("img").height.has_value());
 }
 
+// `initial` gives the property's initial colour, black, although the colour is inherited; `unset` and `inherit`
+// keep the parent's, and what reads currentcolor follows the colour it leaves.
+TEST(CascadePass, ColorInitialIsBlackWhileUnsetKeepsTheInheritedColour) {
+  StyledPage page(R"html(<div style="color:blue">
+    <p id="initial" style="color:initial;border:1px solid">a</p><p id="unset" style="color:unset">b</p>
+    <p id="inherit" style="color:red;color:inherit">c</p></div>)html");
+  EXPECT_EQ(page.style("initial").color, Color::black());
+  EXPECT_EQ(page.style("initial").border.top.color, Color::black());
+  EXPECT_EQ(page.style("unset").color, kBlue);
+  EXPECT_EQ(page.style("inherit").color, kBlue);
+}
+
 TEST(CascadePass, TextTakesTheDecorationCarryNotInheritance) {
   StyledPage page(R"html(<div id="u" style="text-decoration:underline">a<span id="ib" style="display:inline-block">b
     <em id="inner" style="text-decoration:underline">c</em></span></div>)html");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -89,6 +90,76 @@ TEST(LayoutToolTest, BoxesOfBlocksAndAFlexRowMatchTheReferenceBrowser) {
             R"({"i":6,"tag":"div","path":"html>body>div:2","x":8.0,"y":108.0,"w":300.0,"h":40.0})" "\n"
             R"({"i":7,"tag":"span","path":"html>body>div:2>span:0","x":8.0,"y":108.0,"w":200.0,"h":40.0})" "\n"
             R"({"i":8,"tag":"span","path":"html>body>div:2>span:1","x":208.0,"y":108.0,"w":100.0,"h":40.0})" "\n");
+}
+
+// Every box morva-layout prints for `html`, by index: x, y, w, h.
+std::vector<std::array<double, 4>> boxes_of(const std::string& html) {
+  TempDir dir;
+  const ChildResult run = run_layout({"--boxes", dir.write("page.html", html).string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::array<double, 4>> boxes;
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const nlohmann::json box = nlohmann::json::parse(run.out.substr(start, end - start));
+    boxes.push_back({box["x"].get<double>(), box["y"].get<double>(), box["w"].get<double>(), box["h"].get<double>()});
+  }
+  return boxes;
+}
+
+struct ExpectedBox {
+  std::size_t index;
+  std::array<double, 4> box;  // the reference browser's x, y, w, h
+};
+
+void expect_boxes(const std::string& html, const std::vector<ExpectedBox>& expected) {
+  const std::vector<std::array<double, 4>> boxes = boxes_of(html);
+  for (const ExpectedBox& e : expected) {
+    ASSERT_LT(e.index, boxes.size());
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(boxes[e.index][k], e.box[k], 1.0) << "box " << e.index << " field " << "xywh"[k];
+    }
+  }
+}
+
+// A percentage padding resolves against the containing block's width, also when it decides whether a child's
+// margin passes the parent's top edge: the decision and the parent's own size must agree.
+TEST(LayoutToolTest, PercentagePaddingsDecideMarginCollapsingAgainstTheContainingBlock) {
+  expect_boxes(
+      R"(<!doctype html><body style="margin:0"><div style="padding-top:10%;width:0"><div style="margin-top:40px;)"
+      R"(height:20px"></div></div><div style="width:0"><div style="padding-top:10%;width:200px"><div style="margin-top:)"
+      R"(40px;height:20px"></div></div></div><div style="height:10px"></div></body>)",
+      {
+          // 80 px of padding (10% of 800) keep the child's margin inside.
+          {3, {0, 0, 0, 140}},
+          {4, {0, 120, 0, 20}},
+          // Inside a 0 px wide block the padding is 0, so the margin passes both edges above it.
+          {5, {0, 180, 0, 20}},
+          {6, {0, 180, 200, 20}},
+          {7, {0, 180, 200, 20}},
+          {8, {0, 200, 800, 10}},
+      });
+}
+
+// A cell of a row below a row span starts in the first slot the span leaves free, in automatic and fixed layout,
+// and the columns are counted and sized over those slots.
+TEST(LayoutToolTest, CellsBelowARowSpanTakeTheFirstFreeSlot) {
+  expect_boxes(
+      R"(<!doctype html><body style="margin:0"><table><tr><td rowspan=2 style="width:50px;height:60px"></td>)"
+      R"(<td style="width:80px;height:30px"></td></tr><tr><td style="width:120px;height:30px"></td></tr></table>)"
+      R"(<table style="table-layout:fixed;width:300px"><tr><td rowspan=2 style="width:100px;height:60px"></td>)"
+      R"(<td style="height:30px"></td><td></td></tr><tr><td style="height:30px"></td><td></td></tr></table></body>)",
+      {
+          {3, {0, 0, 170, 60}},
+          {6, {0, 0, 50, 60}},
+          {7, {50, 0, 120, 30}},
+          {9, {50, 30, 120, 30}},
+          {10, {0, 60, 300, 60}},
+          {13, {0, 60, 100, 60}},
+          {14, {100, 60, 100, 30}},
+          {15, {200, 60, 100, 30}},
+          {17, {100, 90, 100, 30}},
+          {18, {200, 90, 100, 30}},
+      });
 }
 
 // Repeated builds in one process (warm caches) give the boxes of a single build; --time prints one median.

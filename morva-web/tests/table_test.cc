@@ -171,10 +171,11 @@ TEST(TableLayoutTest, HugeSpansCostOnlyTheRowsThatExist) {
     cells.push_back(cell);
   }
   const Laid laid = lay_out(host, table);
-  // Each row's cell starts past the columns the cells above still cover.
+  // Each row's cell starts past the columns the cells above still cover: three runs of 1,000 columns share
+  // the 300 px.
   EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cells[0]).x, 0.0f);
-  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cells[1]).x, 300.0f);
-  EXPECT_FLOAT_EQ(laid.maps.box_rects.at(cells[2]).x, 300.0f);
+  EXPECT_NEAR(laid.maps.box_rects.at(cells[1]).x, 100.0f, 0.01f);
+  EXPECT_NEAR(laid.maps.box_rects.at(cells[2]).x, 200.0f, 0.01f);
 }
 
 css::Sides<css::Border> solid(float width) { return css::Sides<css::Border>::all({width, css::BorderStyle::Solid}); }

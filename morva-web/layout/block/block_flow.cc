@@ -210,7 +210,8 @@ float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& met
 
 float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                           float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-                          std::optional<float> definite_height, ChildMargins child_margins) {
+                          std::optional<float> definite_height, ChildMargins child_margins,
+                          std::optional<float> containing_width) {
   switch (host.computed_style(id).display) {
     case Display::Flex:
     case Display::InlineFlex:
@@ -222,7 +223,7 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
           .height;
     default:
       return compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
-                               definite_height, child_margins);
+                               definite_height, child_margins, containing_width);
   }
 }
 
@@ -369,10 +370,10 @@ class BlockFlow {
  public:
   BlockFlow(const LayoutHost& host, NodeId id, float x, float y, float available_width, float viewport_width,
             float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-            std::optional<float> definite_height, ChildMargins child_margins)
+            std::optional<float> definite_height, ChildMargins child_margins, std::optional<float> containing_width)
       : host_(host), id_(id), x_(x), y_(y), available_width_(available_width), viewport_width_(viewport_width),
         viewport_height_(viewport_height), measurer_(measurer), maps_(maps), definite_height_(definite_height),
-        style_(host.computed_style(id)), own_(resolve_box_metrics(style_, available_width)),
+        style_(host.computed_style(id)), own_(resolve_box_metrics(style_, containing_width.value_or(available_width))),
         sealed_(child_margins == ChildMargins::Contained || is_root_box(host, id)),
         top_collapses_(!sealed_ && own_.border.top <= kLayoutEpsilon && own_.padding.top <= kLayoutEpsilon) {}
 
@@ -555,7 +556,8 @@ class BlockFlow {
     const BoxMetrics& m = child.metrics;
     return lay_out_box_content(host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
                                y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_,
-                               viewport_height_, measurer_, maps_, basis);
+                               viewport_height_, measurer_, maps_, basis, ChildMargins::CollapseThrough,
+                               available_width_);
   }
 
   // A table's width is its border box's, and an automatic table is as wide as its columns need: centred by
@@ -682,9 +684,10 @@ class BlockFlow {
 
 float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                         float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-                        std::optional<float> definite_height, ChildMargins child_margins) {
+                        std::optional<float> definite_height, ChildMargins child_margins,
+                        std::optional<float> containing_width) {
   return BlockFlow(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps, definite_height,
-                   child_margins)
+                   child_margins, containing_width)
       .lay_out();
 }
 

@@ -59,11 +59,14 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
 enum class ChildMargins : std::uint8_t { CollapseThrough, Contained };
 
 // Sizes the node's subtree in normal flow with its content box at (x, y) and `available_width` wide; records
-// every child box it places and returns the node's content height.
+// every child box it places and returns the node's content height. `containing_width` is the width of the
+// node's own containing block, which its percentage paddings resolve against when deciding whether the
+// children's margins pass its edges; without it they resolve against `available_width`.
 [[nodiscard]] float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                                       float viewport_width, float viewport_height, const TextMeasurer& measurer,
                                       LayoutMaps& maps, std::optional<float> definite_height,
-                                      ChildMargins child_margins = ChildMargins::CollapseThrough);
+                                      ChildMargins child_margins = ChildMargins::CollapseThrough,
+                                      std::optional<float> containing_width = std::nullopt);
 
 // A box's specified content height: a length, a percentage of a known basis or calc (its length alone when its
 // percentage is 0), less the vertical frame under border-box sizing; none when it is auto or has no basis.
@@ -80,6 +83,7 @@ enum class ChildMargins : std::uint8_t { CollapseThrough, Contained };
 [[nodiscard]] float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, float available_width,
                                         float viewport_width, float viewport_height, const TextMeasurer& measurer,
                                         LayoutMaps& maps, std::optional<float> definite_height,
-                                        ChildMargins child_margins = ChildMargins::CollapseThrough);
+                                        ChildMargins child_margins = ChildMargins::CollapseThrough,
+                                        std::optional<float> containing_width = std::nullopt);
 
 }  // namespace morva::web

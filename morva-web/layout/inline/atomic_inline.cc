@@ -100,8 +100,9 @@ Baseline intrinsic_baseline(ElementKind kind, const css::ComputedStyle& style, f
     const float x = max_length(measurer.x_height(style), 0.0f);
     return {h * 0.5f + x * 0.5f, max_length(h * 0.5f - x * 0.5f, 0.0f), 0.0f};
   }
+  // A control centres one line of its font's own metrics: the line-height's leading is no part of it.
+  if (is_form_control(kind)) return centred_line(h, font_line_metrics(style, measurer));
   const LineMetrics m = measurer.line_metrics(style);
-  if (is_form_control(kind)) return centred_line(h, m);
   return {m.ascent, m.descent, m.line_gap};
 }
 

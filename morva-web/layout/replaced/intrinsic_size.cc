@@ -9,6 +9,7 @@
 #include "morva-base/utf8.h"
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {
 
@@ -111,16 +112,10 @@ namespace {
 float intrinsic_control_height(ElementKind kind, const css::ComputedStyle& style, const BoxMetrics& metrics,
                                const TextMeasurer* measurer) {
   const float frame = metrics.vertical_frame();
-  // One line of the font itself: the line gap a measurer reports grows with a taller line-height, which a
-  // control's own line does not follow.
+  // One line of the font itself, which a control's own line follows whatever its line-height.
   const auto font_height = [&] {
     if (measurer == nullptr) return intrinsic_line_height(style);
-    std::optional<css::ComputedStyle> normal;
-    if (style.line_height.kind != css::LineHeight::Kind::Normal) {
-      normal = style;
-      normal->line_height = css::LineHeight{};
-    }
-    const LineMetrics m = measurer->line_metrics(normal ? *normal : style);
+    const LineMetrics m = font_line_metrics(style, *measurer);
     return m.ascent + m.descent + m.line_gap;
   };
   if (const std::optional<ControlKind> control = kind.input_kind()) {

@@ -101,12 +101,15 @@ class AutoColumns {
 
  private:
   void measure_cells() {
-    for (const std::vector<NodeId>& row : input_.rows) {
+    for (std::size_t r = 0; r < input_.rows.size(); ++r) {
+      const std::vector<NodeId>& row = input_.rows[r];
+      const bool placed = r < input_.starts.size() && input_.starts[r].size() == row.size();
       std::uint64_t index = 0;
-      for (NodeId cell : row) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (placed) index = input_.starts[r][i];
         if (index >= columns_.size()) break;
-        const std::uint32_t span = span_of(input_.host, cell);
-        measure_cell(cell, index, span);
+        const std::uint32_t span = span_of(input_.host, row[i]);
+        measure_cell(row[i], index, span);
         index += span;
       }
     }

@@ -22,6 +22,9 @@ struct TableColumnInput {
   const TextMeasurer* measurer = nullptr;     // automatic layout only
   LayoutMaps* memo = nullptr;                 // the pass's maps, which keep intrinsic widths once worked out
   bool shrink_to_content = false;             // an auto-width table: columns never grow past their maximums
+  // Each row's cells' first columns on the slot grid, where row spans from above push cells right; without
+  // them, each row's cells follow one another from column 0.
+  std::span<const std::vector<std::uint64_t>> starts = {};
 };
 
 // A row's children whose display is table-cell, in order.

@@ -48,6 +48,35 @@ class CoveredColumns {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
 };
 
+// Where each cell of the rows sits on the slot grid: a cell starts at the first column at or after the end of
+// the cell before it that no cell of a row above still covers with its row span. The column count is the
+// largest end over the grid, at least 1.
+struct SlotGrid {
+  std::vector<std::vector<std::uint64_t>> starts;  // per row, each cell's first column
+  std::uint64_t columns = 1;
+};
+
+SlotGrid place_on_slot_grid(const LayoutHost& host, const std::vector<TableRow>& rows) {
+  SlotGrid grid;
+  grid.starts.reserve(rows.size());
+  std::vector<CoveredColumns> covered(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<std::uint64_t>& starts = grid.starts.emplace_back();
+    starts.reserve(rows[r].cells.size());
+    std::uint64_t column = 0;
+    for (NodeId cell : rows[r].cells) {
+      const std::uint64_t start = covered[r].first_free(column);
+      const std::uint64_t end = start + std::max<std::uint32_t>(host.colspan(cell), 1);
+      const std::size_t last_row = std::min<std::size_t>(r + std::max<std::uint32_t>(host.rowspan(cell), 1), rows.size());
+      for (std::size_t below = r + 1; below < last_row; ++below) covered[below].cover(start, end);
+      starts.push_back(start);
+      grid.columns = std::max(grid.columns, end);
+      column = end;
+    }
+  }
+  return grid;
+}
+
 std::vector<TableRow> group_rows(const LayoutHost& host, NodeId group) {
   std::vector<TableRow> rows;
   for (NodeId child : host.layout_children(group)) {
@@ -220,12 +249,8 @@ class TableLayout {
     if (rows_.empty()) return {content_width_, 0.0f};
     count_columns();
     obtain_column_widths();
-    if (style_.table_layout == css::TableLayout::Fixed) {
-      lay_out_fixed_rows();
-    } else {
-      lay_out_automatic_rows();
-      grow_rows_for_spans();
-    }
+    lay_out_rows();
+    grow_rows_for_spans();
     size_table();
     place_captions();
     record_child_boxes();
@@ -244,14 +269,10 @@ class TableLayout {
 
   void count_columns() {
     spacing_ = style_.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style_.border_spacing[0];
-    std::uint64_t widest = 0;
-    for (const TableRow& row : rows_) {
-      std::uint64_t sum = 0;
-      for (NodeId cell : row.cells) sum += std::max<std::uint32_t>(host_.colspan(cell), 1);
-      widest = std::max(widest, sum);
-    }
-    // At least one column, so a table whose rows hold no cells still has one to give its width to.
-    columns_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(widest, 1));
+    // Counted over the slot grid, so the columns a row span pushes cells into are counted too; at least one
+    // column, so a table whose rows hold no cells still has one to give its width to.
+    slots_ = place_on_slot_grid(host_, rows_);
+    columns_ = static_cast<std::uint32_t>(slots_.columns);
     width_left_ = max_length(content_width_ - static_cast<float>(columns_ - 1) * spacing_, 0.0f);
   }
 
@@ -260,7 +281,7 @@ class TableLayout {
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
     const TableColumnInput input{host_,          cells, columns_, width_left_, &context_.measurer, &context_.maps,
-                                 is_auto_size(style_.width)};
+                                 is_auto_size(style_.width), slots_.starts};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
     prefix_.assign(widths_.size() + 1, 0.0f);
@@ -302,47 +323,25 @@ class TableLayout {
     if (align == css::VerticalAlign::Kind::Middle) cell.content_shift += slack * 0.5f;
   }
 
-  void lay_out_fixed_rows() {
+  // Rows in order, each cell at its slot: a cell spanning one row raises its row's height, a cell spanning
+  // more is kept for the spans' pass. Fixed and automatic layout place cells alike; only their column widths
+  // differ.
+  void lay_out_rows() {
     float top = 0.0f;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const std::size_t first_cell = cells_.size();
-      std::uint64_t column = 0;
-      float height = row_specified_height(host_, rows_[r], definite_height_);
-      for (NodeId cell : rows_[r].cells) {
-        const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
-        lay_out_cell(r, cell, column, span, top, false);
-        height = max_length(height, cells_.back().box.height);
-        column += span;
-      }
-      row_tops_.push_back(top);
-      row_heights_.push_back(height);
-      align_row_cells(first_cell, height);
-      top += height + spacing_;
-    }
-  }
-
-  void lay_out_automatic_rows() {
-    std::vector<CoveredColumns> covered(rows_.size());
-    float top = 0.0f;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      const std::size_t first_cell = cells_.size();
-      std::uint64_t column = 0;
       float height = 0.0f;
-      for (NodeId cell : rows_[r].cells) {
-        const std::uint64_t start = covered[r].first_free(column);
+      for (std::size_t i = 0; i < rows_[r].cells.size(); ++i) {
+        const NodeId cell = rows_[r].cells[i];
         const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
         const std::uint32_t row_span = std::max<std::uint32_t>(host_.rowspan(cell), 1);
-        const std::size_t last_row = std::min<std::size_t>(r + row_span, rows_.size());
-        for (std::size_t covered_row = r; covered_row < last_row; ++covered_row) {
-          covered[covered_row].cover(start, start + span);
-        }
-        lay_out_cell(r, cell, start, span, top, row_span > 1);
-        if (row_span > 1) {
+        const bool spans_rows = row_span > 1;
+        lay_out_cell(r, cell, slots_.starts[r][i], span, top, spans_rows);
+        if (spans_rows) {
           spans_.push_back({cells_.size() - 1, row_span});
         } else {
           height = max_length(height, cells_.back().box.height);
         }
-        column = start + span;
       }
       height = max_length(height, row_specified_height(host_, rows_[r], definite_height_));
       row_tops_.push_back(top);
@@ -495,6 +494,7 @@ class TableLayout {
   std::optional<float> definite_height_;
 
   std::vector<TableRow> rows_;
+  SlotGrid slots_;
   std::vector<Group> groups_;
   float spacing_ = 0.0f;
   std::uint32_t columns_ = 0;
@@ -521,7 +521,7 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
   const css::ComputedStyle& table_style = host.computed_style(table);
   if (table_style.border_collapse != css::BorderCollapse::Collapse) return styles;
 
-  // Cells on the slot grid, as automatic layout places them: each in the first column its row leaves free.
+  // Cells on the slot grid, as table layout places them: each in the first column its row leaves free.
   struct PlacedCell {
     NodeId id;
     std::size_t r0, r1, c0, c1;
@@ -541,19 +541,16 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
   }
   if (row_list.empty()) return styles;
   const std::size_t row_count = row_list.size();
-  std::vector<CoveredColumns> covered(row_count);
-  std::size_t column_count = 1;
+  const SlotGrid slots = place_on_slot_grid(host, row_list);
+  const auto column_count = static_cast<std::size_t>(slots.columns);
   for (std::size_t r = 0; r < row_count; ++r) {
     if (row_list[r].node) rows.push_back({*row_list[r].node, r, r + 1});
-    std::uint64_t column = 0;
-    for (NodeId cell : row_list[r].cells) {
-      const std::uint64_t start = covered[r].first_free(column);
+    for (std::size_t i = 0; i < row_list[r].cells.size(); ++i) {
+      const NodeId cell = row_list[r].cells[i];
+      const std::uint64_t start = slots.starts[r][i];
       const std::uint64_t end = start + std::max<std::uint32_t>(host.colspan(cell), 1);
       const std::size_t last_row = std::min<std::size_t>(r + std::max<std::uint32_t>(host.rowspan(cell), 1), row_count);
-      for (std::size_t below = r + 1; below < last_row; ++below) covered[below].cover(start, end);
       cells.push_back({cell, r, last_row, static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
-      column_count = std::max<std::size_t>(column_count, end);
-      column = end;
     }
   }
 

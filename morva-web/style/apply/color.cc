@@ -13,11 +13,15 @@ namespace {
 using css::ComputedStyle;
 using S = ComputedStyle;
 
+// The style arrives with the inherited colour already in place, so `initial` must set black itself; `unset`
+// on an inherited property keeps what was inherited.
 void color(Application& a) {
   if (const auto* color = a.value.get_if<css::Color>()) {
     a.style.color = *color;
   } else if (const ComputedStyle* parent = a.inherit_from()) {
     a.style.color = parent->color;
+  } else if (a.is(PropertyValue::Kind::Initial)) {
+    a.style.color = css::Color::black();
   }
 }
 
