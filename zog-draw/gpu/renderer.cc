@@ -185,7 +185,7 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const Displ
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
-  image_cache_.poll(queue_);
+  (void)image_cache_.poll(queue_);  // before the masks look their images up
   upload_generated_masks(painter.generated_masks);
   upload_url_masks(painter.url_masks);
   begin_frame_caches();
@@ -271,6 +271,8 @@ void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureReq
 }
 
 morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
+  // Images whose decodes finished since the last frame are uploaded before anything asks for them.
+  (void)image_cache_.poll(queue_);
   const std::uint32_t width = std::max<std::uint32_t>(inputs.width, 1);
   const std::uint32_t height = std::max<std::uint32_t>(inputs.height, 1);
   // Commands are in logical pixels; the viewport scales them to the device pixels of the target.

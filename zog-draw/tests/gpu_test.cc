@@ -1145,6 +1145,13 @@ TEST(ImageCacheBudgetTest, LeastRecentlyUsedReadyBytesLeaveFirst) {
 constexpr std::string_view kRedSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#ff0000"/></svg>)";
 
+TEST(SvgIconTexelsTest, PartlyCoveredTexelsArePremultipliedInLinearLight) {
+  // Half-covered red from the renderer: straight red, premultiplied by 0.502 in linear light, sRGB-encoded.
+  std::vector<std::uint8_t> texels{128, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255, 7, 7, 7, 0};
+  encode_icon_texels(texels);
+  EXPECT_EQ(texels, (std::vector<std::uint8_t>{188, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 0}));
+}
+
 TEST_F(GpuTest, SvgIconsRenderAtTheirScale) {
   ScratchFolder folder;
   SvgIconCache icons(device());
