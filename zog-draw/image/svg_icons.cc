@@ -121,7 +121,7 @@ std::optional<ImageView> SvgIconCache::rasterize(std::string_view path, float sc
     if (!recolored) return std::nullopt;
     bytes->assign(recolored->begin(), recolored->end());
   }
-  const auto document = SvgDocument::parse(*bytes, std::filesystem::path(path).parent_path());
+  const auto document = SvgDocument::parse(*bytes, std::filesystem::path(path));
   if (!document) return std::nullopt;
   const std::uint32_t width = saturating_round(double(svg_pixel_length(document->width())) * scale);
   const std::uint32_t height = saturating_round(double(svg_pixel_length(document->height())) * scale);

@@ -82,12 +82,13 @@ std::string rewrite_attribute(std::string_view text, std::string_view opening, V
 }  // namespace
 
 std::optional<SvgDocument> SvgDocument::parse(std::span<const std::uint8_t> bytes,
-                                              const std::filesystem::path& resources_folder) {
+                                              const std::filesystem::path& document_path) {
   RsvgHandle* raw = rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE);
   if (raw == nullptr) return std::nullopt;
   std::shared_ptr<void> handle(raw, g_object_unref);
-  if (!resources_folder.empty()) {
-    GFile* base = g_file_new_for_path((resources_folder / "").c_str());
+  // librsvg resolves references against a base file, and loads only files in that file's folder or below it.
+  if (!document_path.empty()) {
+    GFile* base = g_file_new_for_path(std::filesystem::absolute(document_path).c_str());
     rsvg_handle_set_base_gfile(raw, base);
     g_object_unref(base);
   }

@@ -16,10 +16,10 @@ namespace zog::draw {
 // A parsed SVG document. Rendering it does not change it; one document is used by one thread at a time.
 class SvgDocument {
  public:
-  // Parses `bytes`; relative references (images, fonts) resolve against `resources_folder` when it is given. None
-  // when the bytes are not an SVG document.
+  // Parses `bytes`, the document at `document_path` when it has one: its relative references (images) then
+  // resolve in that file's folder. None when the bytes are not an SVG document.
   [[nodiscard]] static std::optional<SvgDocument> parse(std::span<const std::uint8_t> bytes,
-                                                        const std::filesystem::path& resources_folder = {});
+                                                        const std::filesystem::path& document_path = {});
 
   // The document's size in CSS pixels: its width and height, else its view box's, else 100 x 100.
   [[nodiscard]] float width() const { return width_; }

@@ -249,6 +249,22 @@ TEST(SvgRasterTest, SizesOutOfRangeAndNonSvgGiveNothing) {
   EXPECT_EQ(svg_pixel_length(1e12), std::numeric_limits<std::uint32_t>::max());
 }
 
+TEST(SvgRasterTest, ReferencesResolveBesideTheDocument) {
+  constexpr std::string_view kImageRef =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4">)"
+      R"(<image xlink:href="quad.png" width="4" height="4"/></svg>)";
+  const auto document = SvgDocument::parse(as_bytes(kImageRef), kImages / "icon.svg");
+  ASSERT_TRUE(document);
+  const auto pixels = document->render(4, 4, 1, 1);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixel_at(*pixels, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel_at(*pixels, 3), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+  // Without a document path there is nothing to resolve against: the image is left out.
+  const auto unplaced = SvgDocument::parse(as_bytes(kImageRef));
+  ASSERT_TRUE(unplaced);
+  EXPECT_EQ(pixel_at(*unplaced->render(4, 4, 1, 1), 0), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+}
+
 TEST(SvgRecolorTest, SubstitutesColoursAndWidths) {
   constexpr std::uint32_t kRed = 0xFF0000FF;
   constexpr std::uint32_t kBlue = 0xFFFF0000;
