@@ -232,6 +232,8 @@ void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDr
     if (icon.rounded_clip) draw->rounded_clip = icon.rounded_clip;
     draws.push_back(*draw);
   }
+  // A web view that is gone takes its texture with it.
+  std::erase_if(webview_textures_, [&](const auto& entry) { return entry.first >= painter.webview_frames.size(); });
   for (std::size_t i = 0; i < painter.webview_frames.size(); ++i) {
     const WebviewFrameRecord& frame = painter.webview_frames[i];
     if (frame.pixel_width == 0 || frame.pixel_height == 0) continue;
@@ -273,6 +275,7 @@ void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureReq
 morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
   // Images whose decodes finished since the last frame are uploaded before anything asks for them.
   (void)image_cache_.poll(queue_);
+  frame_images_.clear();  // what an abandoned frame held
   const std::uint32_t width = std::max<std::uint32_t>(inputs.width, 1);
   const std::uint32_t height = std::max<std::uint32_t>(inputs.height, 1);
   // Commands are in logical pixels; the viewport scales them to the device pixels of the target.
