@@ -1,5 +1,5 @@
-// What the painters need to know of a local raster image before the renderer decodes it (zog-draw/gpu/image_decode):
-// its format (PNG, JPEG, GIF or WebP, told apart by its leading bytes) and size, read from its header.
+// What the painters need to know of a local raster image before the renderer decodes it: its format (PNG, JPEG, GIF
+// or WebP, told apart by its leading bytes) and size, read from its header by the drawing library's decoders.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ namespace morva::scene {
 // Larger files are not read: a page must not make the painter allocate without bound.
 inline constexpr std::uintmax_t kMaxImageFileBytes = 64u * 1024 * 1024;
 
+// In the order of zog::draw::ImageFormat.
 enum class ImageFormat : std::uint8_t { Png, Jpeg, Gif, WebP };
 
 struct ImageInfo {

@@ -83,11 +83,13 @@ float linear_to_srgb(float c) {
 }
 
 std::uint32_t paint_color_to_rgba8(const PaintColor& c) {
+  const float a = std::clamp(c.a, 0.0f, 1.0f);
+  // A colour with next to no alpha has no meaningful straight colour; it packs as transparent black.
   auto channel = [&](float v) {
-    const float straight = c.a > 1e-4f ? v / c.a : v;
+    const float straight = a > 1e-4f ? v / a : 0.0f;
     return static_cast<std::uint32_t>(std::lround(linear_to_srgb(straight) * 255.0f));
   };
-  const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255.0f));
+  const auto alpha = static_cast<std::uint32_t>(std::lround(a * 255.0f));
   return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16 | alpha << 24;
 }
 

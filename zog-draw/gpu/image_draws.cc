@@ -16,7 +16,7 @@ namespace {
 bool has_textured_commands(const DrawList& commands) {
   return std::ranges::any_of(commands, [](const DrawCmd& cmd) {
     return std::holds_alternative<TextureQuad>(cmd) || std::holds_alternative<DrawImage>(cmd) ||
-           std::holds_alternative<CompositeTexture>(cmd);
+           std::holds_alternative<CompositeTexture>(cmd) || std::holds_alternative<DrawSvg>(cmd);
   });
 }
 
@@ -56,7 +56,7 @@ bool samples_linear(WGPUTexture texture) {
   return is_srgb_format(format) || is_float_format(format);
 }
 
-std::optional<TexturedDraw> fitted_image_draw(const CachedImage& image, const PaintRect& rect, std::uint8_t mode,
+std::optional<TexturedDraw> fitted_image_draw(const ImageView& image, const PaintRect& rect, std::uint8_t mode,
                                               const Transform2D& transform) {
   const PaintRect fitted =
       fit_image_rect(rect, static_cast<float>(image.width), static_cast<float>(image.height), mode);
@@ -76,7 +76,34 @@ std::optional<TexturedDraw> fitted_image_draw(const CachedImage& image, const Pa
   return draw;
 }
 
-std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float scale, ImageCache& images,
+std::optional<TexturedDraw> svg_icon_draw(FrameImages& sources, const std::filesystem::path& path,
+                                          const PaintRect& rect, const Transform2D& transform,
+                                          const std::optional<SvgStyle>& style, float scale) {
+  const std::filesystem::path resolved = resolve_asset_path(path);
+  const auto natural = sources.icons.rasterize(resolved.string(), 1.0f, style, sources.queue);
+  if (!natural) return std::nullopt;
+  const float raster_w = static_cast<float>(natural->width);
+  const float raster_h = static_cast<float>(natural->height);
+  float fit = std::min(rect.width / raster_w, rect.height / raster_h);
+  if (std::isnan(fit)) fit = rect.width / raster_w;
+  const float axis = std::max(std::hypot(transform.a, transform.b), std::hypot(transform.c, transform.d));
+  const float raster_scale = fit * scale * axis;
+  const bool finite = std::isfinite(rect.width) && std::isfinite(rect.height) && rect.width != 0 &&
+                      rect.height != 0 && std::isfinite(raster_scale);
+  if (!finite || !(fit > 0) || !(raster_scale > 0)) return std::nullopt;
+  auto raster = sources.icons.rasterize(resolved.string(), raster_scale, style, sources.queue);
+  if (!raster) return std::nullopt;
+  TexturedDraw draw;
+  draw.kind = TexturedKind::Svg;
+  draw.view = raster->view.get();
+  draw.corners = quad_corners(transform, {rect.x, rect.y, raster_w * fit, raster_h * fit});
+  draw.premultiplied = true;
+  draw.source_linear = true;
+  sources.keep_alive.push_back(std::move(*raster));
+  return draw;
+}
+
+std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float scale, FrameImages& sources,
                                                  const PassManager& textures) {
   std::vector<TexturedDraw> draws;
   if (!has_textured_commands(commands)) return draws;
@@ -95,10 +122,15 @@ std::vector<TexturedDraw> collect_textured_draws(const DrawList& commands, float
     std::optional<TexturedDraw> draw;
     std::visit(morva::base::Overloaded{
                    [&](const DrawImage& c) {
-                     const CachedImage* image = images.load(resolve_asset_path(c.path));
-                     if (image == nullptr) return;
+                     auto image = sources.images.load_sync(resolve_asset_path(c.path), sources.queue);
+                     if (!image) return;
                      draw = fitted_image_draw(*image, {c.origin.x, c.origin.y, c.size.x, c.size.y}, c.fit,
                                               c.transform);
+                     sources.keep_alive.push_back(std::move(*image));
+                   },
+                   [&](const DrawSvg& c) {
+                     draw = svg_icon_draw(sources, c.path, {c.origin.x, c.origin.y, c.size.x, c.size.y},
+                                          c.transform, c.style, s);
                    },
                    [&](const TextureQuad& c) {
                      draw = composite(c.texture_id);

@@ -22,7 +22,8 @@ Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
   renderer->pass_manager_ =
       PassManager::create(device, kTargetFormat, choose_offscreen_format(kTargetFormat), /*high_dynamic_range=*/false);
   renderer->pool_ = std::make_unique<ResourcePool>(device);
-  renderer->image_cache_ = std::make_unique<ImageCache>(device, renderer->context_.queue());
+  renderer->image_cache_ = std::make_unique<ImageCache>(device);
+  renderer->svg_icons_ = std::make_unique<SvgIconCache>(device);
   return renderer;
 }
 
@@ -42,7 +43,9 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(*pool_, context_.queue(), commands, scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
   pass_manager_->set_logical_scale(scale, 1.0f);
-  std::vector<TexturedDraw> textured = collect_textured_draws(commands, scale, *image_cache_, *pass_manager_);
+  std::vector<ImageView> frame_images;
+  FrameImages sources{*image_cache_, *svg_icons_, context_.queue(), frame_images};
+  std::vector<TexturedDraw> textured = collect_textured_draws(commands, scale, sources, *pass_manager_);
   textured.insert(textured.end(), extra.begin(), extra.end());
   const std::vector<EffectGroup> effects = collect_backdrop_groups(commands);
   GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(context_.device(), nullptr));
@@ -53,7 +56,6 @@ Result<void> HeadlessRenderer::draw(const DrawList& commands, std::uint32_t widt
   wgpuQueueSubmit(context_.queue(), 1, &handle);
   geometry.release(*pool_);
   pass_manager_->end_frame_upkeep();
-  image_cache_->trim();
   return {};
 }
 

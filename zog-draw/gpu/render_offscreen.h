@@ -8,10 +8,11 @@
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/gpu/gpu_context.h"
-#include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/resource_pool.h"
+#include "zog-draw/image/image_cache.h"
+#include "zog-draw/image/svg_icons.h"
 
 namespace zog::draw {
 
@@ -35,6 +36,7 @@ class HeadlessRenderer {
   [[nodiscard]] PassManager& pass_manager() { return *pass_manager_; }
   [[nodiscard]] ResourcePool& pool() { return *pool_; }
   [[nodiscard]] ImageCache& image_cache() { return *image_cache_; }
+  [[nodiscard]] SvgIconCache& svg_icons() { return *svg_icons_; }
 
  private:
   explicit HeadlessRenderer(GpuContext context) : context_(std::move(context)) {}
@@ -43,6 +45,7 @@ class HeadlessRenderer {
   std::unique_ptr<PassManager> pass_manager_;
   std::unique_ptr<ResourcePool> pool_;
   std::unique_ptr<ImageCache> image_cache_;
+  std::unique_ptr<SvgIconCache> svg_icons_;
   GpuTexture target_;
   GpuTextureView target_view_;
 };

@@ -119,7 +119,13 @@ Renderer::Renderer(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat surface
       pass_manager_(PassManager::create(device, surface_format, choose_offscreen_format(surface_format),
                                         /*high_dynamic_range=*/false)),
       pool_(device),
-      image_cache_(device, queue) {}
+      image_cache_(device),
+      svg_icons_(device) {}
+
+WGPUTexture Renderer::webview_texture(std::size_t index) const {
+  const auto found = webview_textures_.find(index);
+  return found == webview_textures_.end() ? nullptr : found->second.get();
+}
 
 void Renderer::set_scale_factor(float scale) {
   const float s = sanitized_scale(scale);
@@ -150,8 +156,8 @@ void Renderer::upload_generated_masks(std::span<const GeneratedMaskRecord> masks
 void Renderer::upload_url_masks(std::span<const UrlMaskRecord> masks) {
   for (const UrlMaskRecord& mask : masks) {
     const std::filesystem::path path = resolve_asset_path(mask.path);
-    if (const CachedImage* image = image_cache_.lookup(path.string())) {
-      GpuTexture texture(image->texture.get());
+    if (const auto image = image_cache_.get_ready(path)) {
+      GpuTexture texture(image->texture->get());
       wgpuTextureAddRef(texture.get());
       pass_manager_->set_external_texture(mask.mask_id, std::move(texture));
       continue;
@@ -179,7 +185,7 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const Displ
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
-  image_cache_.install_decoded();
+  (void)image_cache_.poll(queue_);  // before the masks look their images up
   upload_generated_masks(painter.generated_masks);
   upload_url_masks(painter.url_masks);
   begin_frame_caches();
@@ -201,13 +207,14 @@ void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDr
   std::ranges::stable_sort(images, {}, &ImageRecord::z);
   for (const ImageRecord* record : images) {
     const std::filesystem::path path = resolve_asset_path(record->path);
-    const CachedImage* image = image_cache_.lookup(path.string());
-    if (image == nullptr) {
-      // Shown from the next frame on, once its decode is installed.
+    auto image = image_cache_.get_view(path);
+    if (!image) {
+      // Shown by a later frame, once its decode has finished.
       (void)image_cache_.request(path);
       continue;
     }
     auto draw = fitted_image_draw(*image, record->rect, record->mode, record->transform);
+    frame_images_.push_back(std::move(*image));
     if (!draw) continue;
     draw->z = static_cast<float>(record->z);
     draw->opacity = record->opacity;
@@ -215,30 +222,42 @@ void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDr
     if (record->rounded_clip) draw->rounded_clip = record->rounded_clip;
     draws.push_back(*draw);
   }
+  FrameImages sources{image_cache_, svg_icons_, queue_, frame_images_};
+  for (const IconRecord& icon : painter.icons) {
+    auto draw = svg_icon_draw(sources, icon.path, icon.rect, icon.transform, icon.style, scale_factor_);
+    if (!draw) continue;
+    draw->z = static_cast<float>(icon.z);
+    draw->opacity = icon.opacity;
+    draw->clip = icon.device_clip;
+    if (icon.rounded_clip) draw->rounded_clip = icon.rounded_clip;
+    draws.push_back(*draw);
+  }
+  // A web view that is gone takes its texture with it.
+  std::erase_if(webview_textures_, [&](const auto& entry) { return entry.first >= painter.webview_frames.size(); });
   for (std::size_t i = 0; i < painter.webview_frames.size(); ++i) {
     const WebviewFrameRecord& frame = painter.webview_frames[i];
     if (frame.pixel_width == 0 || frame.pixel_height == 0) continue;
-    const std::string key = "__webview_texture_" + std::to_string(i) + "__";
     const std::size_t bytes = std::size_t{frame.pixel_width} * frame.pixel_height * 4;
     const bool has_pixels = frame.pixels.size() >= bytes;
-    WGPUTexture texture = image_cache_.texture(key);
+    WGPUTexture texture = webview_texture(i);
     const bool fits = texture != nullptr && wgpuTextureGetWidth(texture) == frame.pixel_width &&
                       wgpuTextureGetHeight(texture) == frame.pixel_height;
     if (!fits && has_pixels) {
-      image_cache_.insert(key,
-                          create_texture(device_, "cef-webview-texture",
-                                         {WGPUTextureFormat_BGRA8UnormSrgb, frame.pixel_width, frame.pixel_height,
-                                          WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding}),
-                          frame.pixel_width, frame.pixel_height, bytes);
+      webview_textures_.insert_or_assign(
+          i, create_texture(device_, "cef-webview-texture",
+                            {WGPUTextureFormat_BGRA8UnormSrgb, frame.pixel_width, frame.pixel_height,
+                             WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding}));
     }
+    texture = webview_texture(i);
+    if (texture == nullptr) continue;
     if (has_pixels) {
-      write_texture_rgba(queue_, std::span(frame.pixels).first(bytes), image_cache_.texture(key),
-                         frame.pixel_width * 4, frame.pixel_width, frame.pixel_height);
+      write_texture_rgba(queue_, std::span(frame.pixels).first(bytes), texture, frame.pixel_width * 4,
+                         frame.pixel_width, frame.pixel_height);
     }
-    const CachedImage* cached = image_cache_.lookup(key);
-    if (cached == nullptr) continue;
     TexturedDraw draw;
-    draw.view = cached->view.get();
+    draw.view = frame_images_.emplace_back(ImageView{default_view(texture), nullptr, frame.pixel_width,
+                                                     frame.pixel_height})
+                    .view.get();
     const Vec2 origin = frame.transform.apply({frame.rect.x, frame.rect.y});
     draw.corners = quad_corners({}, {origin.x, origin.y, frame.rect.width, frame.rect.height});
     draw.z = static_cast<float>(frame.z);
@@ -254,6 +273,9 @@ void Renderer::ensure_target(std::optional<PooledTarget>& slot, const TextureReq
 }
 
 morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const FrameInputs& inputs) {
+  // Images whose decodes finished since the last frame are uploaded before anything asks for them.
+  (void)image_cache_.poll(queue_);
+  frame_images_.clear();  // what an abandoned frame held
   const std::uint32_t width = std::max<std::uint32_t>(inputs.width, 1);
   const std::uint32_t height = std::max<std::uint32_t>(inputs.height, 1);
   // Commands are in logical pixels; the viewport scales them to the device pixels of the target.
@@ -262,8 +284,9 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   MORVA_TRY_ASSIGN(UploadedGeometry geometry,
                    upload_unified_geometry(pool_, queue_, *inputs.commands, geometry_scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
+  FrameImages sources{image_cache_, svg_icons_, queue_, frame_images_};
   std::vector<TexturedDraw> textured =
-      collect_textured_draws(*inputs.commands, geometry_scale, image_cache_, *pass_manager_);
+      collect_textured_draws(*inputs.commands, geometry_scale, sources, *pass_manager_);
   std::vector<EffectGroup> effects = collect_backdrop_groups(*inputs.commands);
   if (inputs.painter != nullptr) {
     add_painter_images(*inputs.painter, textured);
@@ -308,7 +331,7 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   wgpuQueueSubmit(queue_, 1, &handle);
   geometry.release(pool_);
   pass_manager_->end_frame_upkeep();
-  image_cache_.trim();
+  frame_images_.clear();
   return {};
 }
 

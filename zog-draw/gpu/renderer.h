@@ -13,10 +13,11 @@
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/gpu/asset_paths.h"
-#include "zog-draw/gpu/image_cache.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/text_prep.h"
+#include "zog-draw/image/image_cache.h"
+#include "zog-draw/image/svg_icons.h"
 #include "zog-draw/painter/painter.h"
 
 namespace zog::draw {
@@ -67,25 +68,22 @@ class Renderer {
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
 
-  // The image cache by resolved asset path or by a key of the caller's (a frame draws these on its own; the calls
-  // are for callers that keep textures of their own there).
-  std::size_t install_decoded_images() { return image_cache_.install_decoded(); }
-  [[nodiscard]] const CachedImage* lookup_image(const std::filesystem::path& path) {
-    return image_cache_.lookup(resolve_asset_path(path).string());
+  // Image files by resolved asset path. Decodes run on the cache's workers; each frame first takes what they
+  // finished (`poll_images`, also run by `render_frame(target, painter)`).
+  std::size_t poll_images() { return image_cache_.poll(queue_); }
+  [[nodiscard]] std::optional<ImageView> lookup_image(const std::filesystem::path& path) {
+    return image_cache_.get_view(resolve_asset_path(path));
   }
   bool request_image(const std::filesystem::path& path) { return image_cache_.request(resolve_asset_path(path)); }
-  void insert_image(const std::string& key, GpuTexture texture, std::uint32_t width, std::uint32_t height,
-                    std::uint64_t bytes) {
-    image_cache_.insert(key, std::move(texture), width, height, bytes);
-  }
-  [[nodiscard]] WGPUTexture image_texture(const std::string& key) const { return image_cache_.texture(key); }
+  // The texture of the index-th web-view frame, or null.
+  [[nodiscard]] WGPUTexture webview_texture(std::size_t index) const;
   // Registers a texture that layer draws and external-texture commands name by `key`, replacing an older one.
   void set_external_texture(std::uint64_t key, GpuTexture texture) {
     pass_manager_->set_external_texture(key, std::move(texture));
   }
 
-  // Whether images or masks asked for while encoding the last frame have been decoded and show from the next
-  // frame on: the caller should draw one more.
+  // Whether images or masks asked for by the frames so far are still being decoded: they show once decoded, so
+  // the caller should draw another frame.
   [[nodiscard]] bool has_pending_images() const { return image_cache_.has_pending(); }
 
   // Frame-start steps, also run by `render_frame(target, painter)`.
@@ -98,6 +96,7 @@ class Renderer {
   [[nodiscard]] PassManager& pass_manager() { return *pass_manager_; }
   [[nodiscard]] ResourcePool& pool() { return pool_; }
   [[nodiscard]] ImageCache& image_cache() { return image_cache_; }
+  [[nodiscard]] SvgIconCache& svg_icons() { return svg_icons_; }
   [[nodiscard]] KeyedCaches& keyed_caches() { return keyed_caches_; }
 
  private:
@@ -122,6 +121,10 @@ class Renderer {
   std::unique_ptr<PassManager> pass_manager_;
   ResourcePool pool_;
   ImageCache image_cache_;
+  SvgIconCache svg_icons_;
+  // The image and icon views the frame being encoded draws, released once it is submitted.
+  std::vector<ImageView> frame_images_;
+  std::unordered_map<std::size_t, GpuTexture> webview_textures_;
   KeyedCaches keyed_caches_;
   std::optional<PooledTarget> intermediate_;
   std::optional<PooledTarget> scrim_stencil_;

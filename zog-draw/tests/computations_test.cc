@@ -49,6 +49,9 @@ TEST(ColourEncodings, SrgbAndBytes) {
   EXPECT_FLOAT_EQ(linear_to_srgb(2), 1.0f);
   EXPECT_EQ(paint_color_to_rgba8({0.5f, 0, 0, 0.5f}), 0x800000FFu);
   EXPECT_EQ(paint_color_to_rgba8({0, 0, 0, 0}), 0u);
+  // Alpha is clamped before it divides; a colour with almost no alpha has no colour left.
+  EXPECT_EQ(paint_color_to_rgba8({1, 0, 0, 2}), 0xFF0000FFu);
+  EXPECT_EQ(paint_color_to_rgba8({0.5f, 0.5f, 0.5f, 0}), 0u);
   std::vector<double> weights;
   append_gaussian_weight(weights, 0, 2);
   append_gaussian_weight(weights, 2, 2);

@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,8 +21,6 @@
 #include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_context.h"
-#include "zog-draw/gpu/image_cache.h"
-#include "zog-draw/gpu/image_decode.h"
 #include "zog-draw/gpu/image_draws.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/readback.h"
@@ -27,6 +30,9 @@
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/gpu/text_prep.h"
+#include "zog-draw/image/icon_sources.h"
+#include "zog-draw/image/image_cache.h"
+#include "zog-draw/image/svg_icons.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace zog::draw {
@@ -232,74 +238,6 @@ TEST(GlyphAtlasTest, RunsShareABatchOnlyWithEqualZAndClip) {
 // Image decoding, fitting and the scrim hole
 
 const std::filesystem::path kImages = std::filesystem::path(MORVA_TEST_DATA_DIR) / "images";
-
-TEST(ImageDecodeTest, EveryFormatDecodesToStraightRgba) {
-  struct Case {
-    const char* file;
-    std::uint32_t width;
-    std::uint32_t height;
-    std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 4>>> pixels;  // index, expected RGBA
-  };
-  // quad.*: left half red, right half blue; alpha.*: lime, then a fully transparent pixel.
-  const std::vector<Case> cases{
-      {"quad.png", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
-      {"quad.gif", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
-      {"quad.webp", 4, 4, {{0, {255, 0, 0, 255}}, {15, {0, 0, 255, 255}}}},
-      {"alpha.png", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
-      {"alpha.gif", 2, 1, {{0, {0, 255, 0, 255}}, {1, {0, 0, 0, 0}}}},
-      {"alpha.webp", 2, 1, {{0, {0, 255, 0, 255}}}},
-      // Rows 0-2 red, 3-7 blue, stored in the four interlace passes.
-      {"interlaced.gif", 8, 8, {{0, {255, 0, 0, 255}}, {16, {255, 0, 0, 255}}, {24, {0, 0, 255, 255}},
-                                {40, {0, 0, 255, 255}}, {63, {0, 0, 255, 255}}}},
-      // Animations: the first frame (red), not the second (blue).
-      {"anim.gif", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
-      {"anim.webp", 2, 2, {{0, {255, 0, 0, 255}}, {3, {255, 0, 0, 255}}}},
-  };
-  for (const Case& c : cases) {
-    const auto image = decode_image_file(kImages / c.file);
-    ASSERT_TRUE(image.has_value()) << c.file << ": " << image.error().one_line();
-    EXPECT_EQ(image->width, c.width) << c.file;
-    EXPECT_EQ(image->height, c.height) << c.file;
-    ASSERT_EQ(image->pixels.size(), std::size_t{c.width} * c.height * 4) << c.file;
-    for (const auto& [index, rgba] : c.pixels) {
-      EXPECT_EQ((std::array<std::uint8_t, 4>{image->pixels[index * 4], image->pixels[index * 4 + 1],
-                                             image->pixels[index * 4 + 2], image->pixels[index * 4 + 3]}),
-                rgba)
-          << c.file << " pixel " << index;
-    }
-  }
-  // Lossy JPEG: near the colours, opaque.
-  const auto jpeg = decode_image_file(kImages / "quad.jpg");
-  ASSERT_TRUE(jpeg.has_value()) << jpeg.error().one_line();
-  EXPECT_GT(jpeg->pixels[0], 230);
-  EXPECT_LT(jpeg->pixels[2], 30);
-  EXPECT_EQ(jpeg->pixels[3], 255);
-  EXPECT_GT(jpeg->pixels[15 * 4 + 2], 230);
-}
-
-TEST(ImageDecodeTest, BadInputFailsWithItsReason) {
-  const std::string text = "not an image at all";
-  EXPECT_EQ(decode_image({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).error().message(),
-            "unsupported image format");
-  for (const char* file : {"quad.png", "quad.jpg", "quad.gif", "quad.webp"}) {
-    const auto bytes = morva::base::read_file_bytes((kImages / file).string());
-    ASSERT_TRUE(bytes.has_value());
-    const std::string cut = bytes->substr(0, 20);  // the signature survives, the data does not
-    const auto image = decode_image({reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()});
-    ASSERT_FALSE(image.has_value()) << file;
-    EXPECT_THAT(image.error().message(), HasSubstr("invalid")) << file;
-  }
-  // A side above the limit fails before the pixels are decoded.
-  for (const char* file : {"quad.png", "quad.jpg", "quad.gif", "quad.webp"}) {
-    const auto big = decode_image_file(kImages / file, 3);
-    ASSERT_FALSE(big.has_value()) << file;
-    EXPECT_THAT(big.error().one_line(), HasSubstr("is larger than the largest texture side 3")) << file;
-    EXPECT_TRUE(decode_image_file(kImages / file, 4).has_value()) << file;
-  }
-  const auto missing = decode_image_file(kImages / "missing.png");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_THAT(missing.error().message(), HasSubstr("missing.png"));
-}
 
 TEST(AssetPathTest, AbsoluteThenAssetFoldersThenAsGiven) {
   morva::base::env_set("ZOG_ASSETS_ROOT", "/no/such/folder:" + kImages.string());
@@ -895,7 +833,8 @@ TEST_F(GpuTest, ImagesDrawFromTheirFilesInEveryFormat) {
   EXPECT_EQ(pixel(contained, 10, 8), kRedPixel);
   EXPECT_EQ(pixel(contained, 22, 8), kBluePixel);
   EXPECT_EQ(pixel(contained, 30, 8), (Rgba{0, 0, 0, 0}));
-  EXPECT_TRUE(renderer().image_cache().failed(kImages / "none.png"));
+  // A failed load on the frame's own path is not remembered: a later frame tries again.
+  EXPECT_EQ(renderer().image_cache().entry(image_cache_key(kImages / "none.png")), nullptr);
   // Cover crops to the box: the square image fills a wide box, its middle rows shown.
   const RgbaImage covered = draw_and_read({draw_image(1, {0, 8, 32, 8}, "quad.png", 2)}, 32);
   EXPECT_EQ(pixel(covered, 2, 6), (Rgba{0, 0, 0, 0}));
@@ -1050,23 +989,260 @@ TEST_F(GpuTest, AtEqualZKindsDrawSolidTextImageSvgThenComposite) {
   EXPECT_EQ(top({solid}, {}), (Rgba{0, 255, 0, 255}));
 }
 
-TEST_F(GpuTest, ImageCacheEvictsTheLeastRecentlyUsedOnlyWhenTrimmed) {
-  ImageCache cache(device(), context().queue(), 70);
-  const std::string quad = (kImages / "quad.png").string();
-  const std::string alpha = (kImages / "alpha.png").string();
-  ASSERT_NE(cache.load(quad), nullptr);   // 4 x 4: 64 bytes
-  ASSERT_NE(cache.load(alpha), nullptr);  // 2 x 1: 8 bytes
-  EXPECT_EQ(cache.bytes(), 72u);          // over the budget, yet kept while a frame may name both
-  EXPECT_NE(cache.lookup(quad), nullptr);  // now the more recently used
-  cache.trim();
-  EXPECT_EQ(cache.size(), 1u);
-  EXPECT_EQ(cache.bytes(), 64u);
-  EXPECT_EQ(cache.lookup(alpha), nullptr);
-  // A file that fails is remembered and not asked for again.
-  EXPECT_EQ(cache.load(kImages / "missing.png"), nullptr);
-  EXPECT_TRUE(cache.failed(kImages / "missing.png"));
-  EXPECT_FALSE(cache.request(kImages / "missing.png"));
-  EXPECT_FALSE(cache.request(quad));  // already cached
+// ---------------------------------------------------------------------------------------------------------------
+// Image cache and SVG icons
+
+// A folder of its own per test, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("zog-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+// Moves the file's modification time, as a rewrite would.
+void age_file(const std::filesystem::path& file, int seconds) {
+  std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(seconds));
+}
+
+using EntryState = ImageCacheEntry::State;
+
+std::optional<EntryState> state_of(const ImageCache& cache, const std::filesystem::path& path) {
+  const ImageCacheEntry* entry = cache.entry(image_cache_key(path));
+  if (entry == nullptr) return std::nullopt;
+  return entry->state;
+}
+
+TEST_F(GpuTest, ImageCacheDecodesEachFileOnceOffTheCallingThread) {
+  ImageCache cache(device());
+  const std::filesystem::path quad = kImages / "quad.png";
+  EXPECT_TRUE(cache.request(quad));
+  EXPECT_TRUE(cache.request(quad));  // still pending: no second decode
+  EXPECT_EQ(cache.decodes_started(), 1u);
+  EXPECT_FALSE(cache.get_ready(quad));
+  cache.wait_for_decodes();
+  EXPECT_EQ(cache.poll(context().queue()), 1u);
+  const auto ready = cache.get_view(quad);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->width, 4u);
+  EXPECT_EQ(ready->height, 4u);
+  EXPECT_EQ(cache.used(), 64u);
+  EXPECT_FALSE(cache.request(quad));  // Ready
+  EXPECT_EQ(cache.decodes_started(), 1u);
+  EXPECT_FALSE(cache.has_pending());
+}
+
+TEST_F(GpuTest, ImageCacheKeysFollowTheFileOnDisk) {
+  ScratchFolder folder;
+  const std::filesystem::path file = folder.path() / "late.png";
+  ImageCache cache(device());
+  // Missing: Failed under a key without a stamp, and not asked for again.
+  EXPECT_TRUE(cache.request(file));
+  cache.wait_for_decodes();
+  (void)cache.poll(context().queue());
+  EXPECT_EQ(cache.entry({file.string(), std::nullopt})->state, EntryState::Failed);
+  EXPECT_FALSE(cache.request(file));
+  // Created: a key with a stamp, loaded by a new request.
+  const auto png = morva::base::read_file_bytes((kImages / "quad.png").string()).value();
+  folder.write("late.png", png);
+  EXPECT_TRUE(cache.request(file));
+  cache.wait_for_decodes();
+  (void)cache.poll(context().queue());
+  const ImageCacheKey first = image_cache_key(file);
+  ASSERT_TRUE(cache.get_ready(file));
+  // Rewritten: a new key with nothing under it yet; the old entry stays until evicted.
+  age_file(file, 10);
+  EXPECT_NE(image_cache_key(file), first);
+  EXPECT_FALSE(cache.get_ready(file));
+  EXPECT_EQ(cache.entry(first)->state, EntryState::Ready);
+  // Changed again while decoding: the result is dropped and the file stays unknown under its newest key.
+  EXPECT_TRUE(cache.request(file));
+  cache.wait_for_decodes();
+  age_file(file, 10);
+  EXPECT_EQ(cache.poll(context().queue()), 1u);
+  EXPECT_EQ(state_of(cache, file), std::nullopt);
+}
+
+TEST_F(GpuTest, ImageCacheRefusesImagesItCouldNotKeep) {
+  struct Case {
+    const char* name;
+    const char* file;
+    ImageCache::Options options;
+  };
+  ImageCache::Options wide_limit;
+  wide_limit.max_dimension = 16384;
+  ImageCache::Options tiny_budget;
+  tiny_budget.budget = 32;  // quad.png needs 64
+  ImageCache::Options no_threads;
+  no_threads.spawner = [](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; };
+  const Case cases[] = {
+      {"side above the device limit", "wide.png", wide_limit},
+      {"larger than the whole budget", "quad.png", tiny_budget},
+      {"no worker could start", "quad.png", no_threads},
+  };
+  for (const Case& c : cases) {
+    ImageCache cache(device(), c.options);
+    const std::filesystem::path path = kImages / c.file;
+    (void)cache.request(path);
+    cache.wait_for_decodes();
+    (void)cache.poll(context().queue());
+    // Failed, so later frames neither decode it again nor wait for it.
+    EXPECT_EQ(state_of(cache, path), EntryState::Failed) << c.name;
+    EXPECT_FALSE(cache.request(path)) << c.name;
+    EXPECT_LE(cache.decodes_started(), 1u) << c.name;
+    EXPECT_EQ(cache.used(), 0u) << c.name;
+  }
+}
+
+TEST(ImageCacheBudgetTest, LeastRecentlyUsedReadyBytesLeaveFirst) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const auto ready = [](std::uint64_t bytes) {
+    return ImageCacheEntry{EntryState::Ready, 1, 1, 0, bytes, nullptr};
+  };
+  const auto key = [](const char* name) { return ImageCacheKey{name, std::nullopt}; };
+  ImageCache::Options options;
+  options.max_dimension = 16384;
+  {
+    ImageCache cache(nullptr, options);
+    cache.insert(key("a"), ready(100 * kMiB));
+    cache.insert(key("b"), ready(100 * kMiB));
+    cache.insert(key("c"), ready(100 * kMiB));
+    EXPECT_EQ(cache.used(), 200 * kMiB);
+    EXPECT_EQ(cache.entry(key("a")), nullptr);
+    EXPECT_NE(cache.entry(key("b")), nullptr);
+  }
+  {
+    ImageCache cache(nullptr, options);
+    cache.insert(key("a"), ready(100 * kMiB));
+    cache.insert(key("b"), ready(100 * kMiB));
+    EXPECT_TRUE(cache.get_ready("a"));  // touched: now the most recent
+    cache.insert(key("c"), ready(100 * kMiB));
+    EXPECT_NE(cache.entry(key("a")), nullptr);
+    EXPECT_EQ(cache.entry(key("b")), nullptr);
+    // A Ready entry larger than the budget is kept as Failed and costs nothing.
+    cache.insert(key("huge"), ready(300 * kMiB));
+    EXPECT_EQ(cache.entry(key("huge"))->state, EntryState::Failed);
+    EXPECT_EQ(cache.used(), 200 * kMiB);
+  }
+}
+
+constexpr std::string_view kRedSquareSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#ff0000"/></svg>)";
+
+TEST(SvgIconTexelsTest, PartlyCoveredTexelsArePremultipliedInLinearLight) {
+  // Half-covered red from the renderer: straight red, premultiplied by 0.502 in linear light, sRGB-encoded.
+  std::vector<std::uint8_t> texels{128, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255, 7, 7, 7, 0};
+  encode_icon_texels(texels);
+  EXPECT_EQ(texels, (std::vector<std::uint8_t>{188, 0, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 0}));
+}
+
+TEST_F(GpuTest, SvgIconsRenderAtTheirScale) {
+  ScratchFolder folder;
+  SvgIconCache icons(device());
+  const WGPUQueue queue = context().queue();
+  const std::string thin =
+      folder.write("thin.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0.4" height="10"/>)").string();
+  const auto icon = icons.rasterize(thin, 2.0f, std::nullopt, queue);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 2u);
+  EXPECT_EQ(icon->height, 20u);
+  for (const float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(icons.rasterize(thin, bad, std::nullopt, queue)) << bad;
+  }
+  // A second draw is a hit; colours that round to the same bytes share the entry.
+  const std::string square = folder.write("square.svg", kRedSquareSvg).string();
+  const SvgStyle blue{PaintColor{0, 0, 1, 1}, std::nullopt, std::nullopt};
+  const SvgStyle nearly_blue{PaintColor{0, 0, 0.9999f, 1}, std::nullopt, std::nullopt};
+  ASSERT_TRUE(icons.rasterize(square, 1.0f, blue, queue));
+  ASSERT_TRUE(icons.rasterize(square, 1.0f, nearly_blue, queue));
+  EXPECT_EQ(icons.size(), 2u);
+  // Markup that is not UTF-8 draws as it is, but not recoloured.
+  const std::string latin1 =
+      folder.write("latin1.svg",
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><!-- caf\xe9 --></svg>")
+          .string();
+  EXPECT_TRUE(icons.rasterize(latin1, 1.0f, std::nullopt, queue));
+  EXPECT_FALSE(icons.rasterize(latin1, 1.0f, blue, queue));
+  // Not SVG at all.
+  EXPECT_FALSE(icons.rasterize(folder.write("text.svg", "hello").string(), 1.0f, std::nullopt, queue));
+}
+
+TEST_F(GpuTest, SvgIconsFallBackToTheAssetProviderOnlyWhenNoFileExists) {
+  // The provider is set once per process, as the shell sets its built-in icons.
+  ASSERT_TRUE(set_asset_provider([](std::string_view path) -> std::optional<std::vector<std::uint8_t>> {
+    if (std::filesystem::path(path).filename() != "check.svg") return std::nullopt;
+    constexpr std::string_view kCheck = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24">)"
+                                        R"(<path d="M20 6 9 17l-5-5" stroke="currentColor"/></svg>)";
+    return std::vector<std::uint8_t>(kCheck.begin(), kCheck.end());
+  }));
+  EXPECT_FALSE(set_asset_provider([](std::string_view) { return std::nullopt; }));  // never replaced
+  ScratchFolder folder;
+  SvgIconCache icons(device());
+  const auto builtin = icons.rasterize((folder.path() / "check.svg").string(), 1.0f, std::nullopt,
+                                       context().queue());
+  ASSERT_TRUE(builtin);
+  EXPECT_EQ(builtin->width, 24u);
+  const std::string own = folder.write("check.svg", kRedSquareSvg).string();
+  const auto file = icons.rasterize(own, 1.0f, std::nullopt, context().queue());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->width, 8u);
+  EXPECT_FALSE(icons.rasterize((folder.path() / "no-such-icon.svg").string(), 1.0f, std::nullopt,
+                               context().queue()));
+}
+
+TEST_F(GpuTest, SvgIconCacheEvictsTheLeastRecentlyUsedPastItsBudget) {
+  ScratchFolder folder;
+  SvgIconCache icons(device());
+  const WGPUQueue queue = context().queue();
+  // 4096 x 4096 texels: 64 MiB each, so two fill the 128 MiB budget exactly.
+  const std::string big = folder.write("big.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4096" )"
+                                                  R"(height="4096"><rect width="8" height="8"/></svg>)")
+                              .string();
+  const std::string small = folder.write("small.svg", kRedSquareSvg).string();
+  const SvgStyle red{PaintColor{1, 0, 0, 1}, std::nullopt, std::nullopt};
+  const SvgStyle green{PaintColor{0, 1, 0, 1}, std::nullopt, std::nullopt};
+  ASSERT_TRUE(icons.rasterize(big, 1.0f, red, queue));
+  ASSERT_TRUE(icons.rasterize(big, 1.0f, green, queue));
+  EXPECT_EQ(icons.used(), 2u * 64 * 1024 * 1024);
+  ASSERT_TRUE(icons.rasterize(big, 1.0f, red, queue));  // a hit: red is now the more recent
+  ASSERT_TRUE(icons.rasterize(small, 1.0f, std::nullopt, queue));
+  EXPECT_TRUE(icons.contains(svg_icon_key(big, 1.0f, red)));
+  EXPECT_FALSE(icons.contains(svg_icon_key(big, 1.0f, green)));
+  EXPECT_TRUE(icons.contains(svg_icon_key(small, 1.0f, std::nullopt)));
+  EXPECT_EQ(icons.used(), 64u * 1024 * 1024 + 8 * 8 * 4);
+}
+
+TEST_F(GpuTest, SvgCommandsDrawTheirIconRecoloured) {
+  ScratchFolder folder;
+  const std::filesystem::path square = folder.write("square.svg", kRedSquareSvg);
+  const auto svg = [&](PaintRect rect, std::optional<SvgStyle> style) -> DrawCmd {
+    return DrawSvg{1, {rect.x, rect.y}, {rect.width, rect.height}, Transform2D{}, std::move(style), square};
+  };
+  const RgbaImage image = draw_and_read(
+      {svg({0, 0, 16, 16}, std::nullopt), svg({16, 0, 16, 8}, SvgStyle{kBlue, std::nullopt, std::nullopt})}, 32);
+  EXPECT_EQ(pixel(image, 8, 8), kRedPixel);
+  // The icon keeps its aspect ratio inside a wide box: an 8 x 8 square from the box's left edge.
+  EXPECT_EQ(pixel(image, 20, 4), kBluePixel);
+  EXPECT_EQ(pixel(image, 28, 4), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(image, 8, 20), (Rgba{0, 0, 0, 0}));
 }
 
 TEST_F(GpuTest, CompositesTakeRoundedClipsAndDevicePlacement) {
@@ -1214,21 +1390,34 @@ TEST_F(RendererTest, PainterImagesAndUrlMasksShowOnceDecoded) {
   };
   // First frame: neither is decoded; the image is absent and the mask is the transparent placeholder.
   const RgbaImage first = render(frame());
-  EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
-  EXPECT_FALSE(frame_renderer_->request_image(kImages / "quad.png"));  // already on its way
+  EXPECT_FALSE(frame_renderer_->lookup_image(kImages / "quad.png"));
+  EXPECT_TRUE(frame_renderer_->request_image(kImages / "quad.png"));  // still on its way, not queued again
+  EXPECT_EQ(frame_renderer_->image_cache().decodes_started(), 2u);
   EXPECT_EQ(pixel(first, 4, 4), kBluePixel);
   EXPECT_EQ(pixel(first, 20, 20), kBluePixel);
   EXPECT_EQ(wgpuTextureGetWidth(frame_renderer_->pass_manager().external_texture(kMask)), 1u);
-  // Their loads were requested; the next frame installs and draws them.
+  // Their loads were requested; the frame after their decodes finish uploads and draws them.
   EXPECT_TRUE(frame_renderer_->has_pending_images());
+  frame_renderer_->image_cache().wait_for_decodes();
   const RgbaImage second = render(frame());
   EXPECT_FALSE(frame_renderer_->has_pending_images());
   EXPECT_EQ(pixel(second, 4, 4), kRedPixel);
   EXPECT_EQ(pixel(second, 12, 4), kBluePixel);
   EXPECT_EQ(pixel(second, 20, 20), kRedPixel);
   EXPECT_EQ(pixel(second, 28, 20), kBluePixel);
-  ASSERT_NE(frame_renderer_->lookup_image(kImages / "quad.png"), nullptr);
+  ASSERT_TRUE(frame_renderer_->lookup_image(kImages / "quad.png"));
   EXPECT_EQ(frame_renderer_->lookup_image(kImages / "quad.png")->width, 4u);
+}
+
+TEST_F(RendererTest, PainterIconsDrawInTheirStyle) {
+  ScratchFolder folder;
+  const std::filesystem::path square = folder.write("square.svg", kRedSquareSvg);
+  Painter p = painter();
+  p.draw_svg_icon(square, {0, 0}, {16, 16}, SvgStyle{PaintColor{0, 1, 0, 1}, std::nullopt, std::nullopt}, 2);
+  ASSERT_EQ(p.icons.size(), 1u);
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(pixel(image, 8, 8), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(image, 24, 24), kBluePixel);
 }
 
 TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
@@ -1242,7 +1431,8 @@ TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
   };
   // The placeholder's coverage is 0: the masked area is transparent in this frame.
   EXPECT_EQ(pixel(render(frame()), 8, 8), (Rgba{0, 0, 0, 0}));
-  // Decoded by the next frame: an opaque mask keeps the content.
+  // Decoded for the next frame: an opaque mask keeps the content.
+  frame_renderer_->image_cache().wait_for_decodes();
   EXPECT_EQ(pixel(render(frame()), 8, 8), kBluePixel);
 }
 
@@ -1260,8 +1450,8 @@ TEST_F(RendererTest, WebviewFramesAndGeneratedMasksUploadTheirPixels) {
   EXPECT_EQ(pixel(image, 4, 4), kBluePixel);
   EXPECT_EQ(pixel(image, 12, 4), (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(pixel(image, 4, 20), kRedPixel);
-  EXPECT_NE(frame_renderer_->image_cache().texture("__webview_texture_1__"), nullptr);
-  EXPECT_EQ(frame_renderer_->image_cache().texture("__webview_texture_0__"), nullptr);
+  EXPECT_NE(frame_renderer_->webview_texture(1), nullptr);
+  EXPECT_EQ(frame_renderer_->webview_texture(0), nullptr);
 }
 
 TEST_F(RendererTest, FrameStartForgetsUnnamedTexturesAndScaleChangesDropLayers) {

@@ -206,6 +206,12 @@ std::optional<std::string_view> builtin_icon_svg(const std::filesystem::path& pa
   return std::nullopt;
 }
 
+std::optional<std::vector<std::uint8_t>> builtin_icon_provider(std::string_view path) {
+  const auto svg = builtin_icon_svg(std::filesystem::path(path));
+  if (!svg) return std::nullopt;
+  return std::vector<std::uint8_t>(svg->begin(), svg->end());
+}
+
 std::size_t builtin_icon_count() { return kIcons.size(); }
 
 std::string_view builtin_icon_name(std::size_t index) { return kIcons.at(index).name; }

@@ -9,6 +9,8 @@
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "zog-draw/image/icon_sources.h"
+#include "zuno-shell/main/builtin_icons.h"
 #include "zuno-shell/main/launch.h"
 #include "zuno-shell/main/purge.h"
 
@@ -99,6 +101,8 @@ Result<void> run_shell(const Cli& cli) {
         },
         *cli.command);
   }
+  // Icons named like a built-in one draw it when no such file exists; installed before any window opens.
+  (void)zog::draw::set_asset_provider(builtin_icon_provider);
   return launch_window(cli);
 }
 

@@ -23,6 +23,12 @@ TEST(BuiltinIconsTest, FoundByTheExactFinalComponent) {
   EXPECT_FALSE(builtin_icon_svg(""));
   EXPECT_FALSE(builtin_icon_svg("x"));
   EXPECT_FALSE(builtin_icon_svg(std::string("\xff.svg")));
+  // The same table as the drawing library's asset provider.
+  const auto bytes = builtin_icon_provider("/missing/folder/check.svg");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+            builtin_icon_svg("check.svg"));
+  EXPECT_FALSE(builtin_icon_provider("/missing/folder/no-such-icon.svg"));
 }
 
 TEST(BuiltinIconsTest, EveryIconParsesAndKeepsItsGroupsRules) {

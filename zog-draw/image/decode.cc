@@ -1,4 +1,4 @@
-#include "zog-draw/gpu/image_decode.h"
+#include "zog-draw/image/decode.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -24,24 +24,46 @@ using morva::base::Result;
 
 namespace {
 
-// Keeps a decoded image's pixel count within what one allocation and one GPU texture can hold.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
   return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
 }
 
-Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std::string_view format,
-                                  std::uint32_t max_side) {
+std::optional<ImageFormat> sniff(std::span<const std::uint8_t> bytes) {
+  if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
+  if (starts_with(bytes, "\xff\xd8\xff")) return ImageFormat::Jpeg;
+  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return ImageFormat::Gif;
+  if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return ImageFormat::WebP;
+  return std::nullopt;
+}
+
+std::string_view format_name(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Png: return "PNG";
+    case ImageFormat::Jpeg: return "JPEG";
+    case ImageFormat::Gif: return "GIF";
+    case ImageFormat::WebP: return "WebP";
+  }
+  return "image";
+}
+
+// Refuses a size the caller cannot use before anything of that size is allocated or decoded.
+Result<void> check_size(std::uint64_t width, std::uint64_t height, std::string_view format,
+                        const DecodeLimits& limits) {
   if (width == 0 || height == 0) return fail("invalid " + std::string(format) + " image: it has no pixels");
-  if (max_side != 0 && (width > max_side || height > max_side)) {
+  if (limits.max_side != 0 && (width > limits.max_side || height > limits.max_side)) {
     return fail(std::string(format) + " image of " + std::to_string(width) + "x" + std::to_string(height) +
-                " is larger than the largest texture side " + std::to_string(max_side));
+                " is larger than the largest texture side " + std::to_string(limits.max_side));
   }
-  if (width * height > kMaxPixels) {
-    return fail("invalid " + std::string(format) + " image: " + std::to_string(width) + "x" +
-                std::to_string(height) + " is too large");
+  if (width * height > limits.max_pixels) {
+    return fail(std::string(format) + " image of " + std::to_string(width) + "x" + std::to_string(height) +
+                " has more than " + std::to_string(limits.max_pixels) + " pixels");
   }
+  return {};
+}
+
+Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std::string_view format,
+                                  const DecodeLimits& limits) {
+  MORVA_TRY(check_size(width, height, format, limits));
   DecodedImage image;
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
@@ -49,7 +71,7 @@ Result<DecodedImage> checked_size(std::uint64_t width, std::uint64_t height, std
   return image;
 }
 
-Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
@@ -58,7 +80,7 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> bytes, std::uint32
     return fail("invalid PNG image: " + message);
   }
   png.format = PNG_FORMAT_RGBA;
-  auto image = checked_size(png.width, png.height, "PNG", max_side);
+  auto image = checked_size(png.width, png.height, "PNG", limits);
   if (!image) {
     png_image_free(&png);
     return image;
@@ -110,7 +132,7 @@ bool read_jpeg_header(jpeg_decompress_struct* info, JpegErrors* errors, std::spa
   return true;
 }
 
-Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -121,7 +143,7 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint3
   if (!read_jpeg_header(&info, &errors, bytes)) {
     image = fail(std::string("invalid JPEG image: ") + errors.message);
   } else {
-    image = checked_size(info.output_width, info.output_height, "JPEG", max_side);
+    image = checked_size(info.output_width, info.output_height, "JPEG", limits);
     if (image && !read_jpeg_rows(&info, &errors, image->pixels.data())) {
       image = fail(std::string("invalid JPEG image: ") + errors.message);
     }
@@ -166,7 +188,7 @@ bool read_to_first_image(GifFileType* gif, GraphicsControlBlock& control) {
 
 // The first frame drawn onto the logical screen, which starts fully transparent. Later frames are not read, so an
 // animation's length costs nothing.
-Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   GifSource source{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, read_gif_bytes, &error);
@@ -179,7 +201,7 @@ Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, std::uint32
     }
   } closer{gif};
   auto image = checked_size(static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
-                            static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), "GIF", max_side);
+                            static_cast<std::uint32_t>(std::max(gif->SHeight, 0)), "GIF", limits);
   if (!image) return image;
   GraphicsControlBlock control{};
   control.TransparentColor = NO_TRANSPARENT_COLOR;
@@ -191,7 +213,7 @@ Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, std::uint32
   const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (colors == nullptr) return fail("invalid GIF image: no colour table");
   if (desc.Width <= 0 || desc.Height <= 0 ||
-      std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > kMaxPixels) {
+      std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > limits.max_pixels) {
     return fail("invalid GIF image: a frame of " + std::to_string(desc.Width) + "x" + std::to_string(desc.Height));
   }
   // Interlaced rows arrive in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
@@ -228,7 +250,7 @@ Result<DecodedImage> decode_gif(std::span<const std::uint8_t> bytes, std::uint32
 }
 
 // Still and animated files alike through the animation decoder, which composes the first frame's canvas.
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
+Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   WebPAnimDecoderOptions options;
   if (WebPAnimDecoderOptionsInit(&options) == 0) return fail("invalid WebP image: decoder version mismatch");
   options.color_mode = MODE_RGBA;
@@ -241,7 +263,7 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, std::uint3
   int timestamp = 0;
   Result<DecodedImage> image = fail("invalid WebP image: the first frame could not be decoded");
   if (WebPAnimDecoderGetInfo(decoder, &info) != 0) {
-    image = checked_size(info.canvas_width, info.canvas_height, "WebP", max_side);
+    image = checked_size(info.canvas_width, info.canvas_height, "WebP", limits);
     if (image && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp) != 0) {
       std::memcpy(image->pixels.data(), pixels, image->pixels.size());
     } else if (image) {
@@ -252,20 +274,95 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> bytes, std::uint3
   return image;
 }
 
+// Header readers: each reads no further than the dimensions.
+std::optional<ImageHeader> png_header(std::span<const std::uint8_t> bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return std::nullopt;
+  const ImageHeader header{ImageFormat::Png, image.width, image.height};
+  png_image_free(&image);
+  return header;
+}
+
+// Kept free of objects with destructors, which the error jump would skip.
+bool read_jpeg_size(std::span<const std::uint8_t> bytes, ImageHeader& header, JpegErrors& errors) {
+  jpeg_decompress_struct info{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpeg_error_exit;
+  errors.manager.output_message = jpeg_quiet;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  header = {ImageFormat::Jpeg, info.image_width, info.image_height};
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+std::optional<ImageHeader> jpeg_header(std::span<const std::uint8_t> bytes) {
+  ImageHeader header;
+  JpegErrors errors{};
+  if (!read_jpeg_size(bytes, header, errors)) return std::nullopt;
+  return header;
+}
+
+std::optional<ImageHeader> gif_header(std::span<const std::uint8_t> bytes) {
+  GifSource source{bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, read_gif_bytes, &error);
+  if (gif == nullptr) return std::nullopt;
+  const ImageHeader header{ImageFormat::Gif, static_cast<std::uint32_t>(std::max(gif->SWidth, 0)),
+                           static_cast<std::uint32_t>(std::max(gif->SHeight, 0))};
+  DGifCloseFile(gif, &error);
+  return header;
+}
+
+std::optional<ImageHeader> webp_header(std::span<const std::uint8_t> bytes) {
+  int width = 0;
+  int height = 0;
+  if (WebPGetInfo(bytes.data(), bytes.size(), &width, &height) == 0) return std::nullopt;
+  return ImageHeader{ImageFormat::WebP, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
 }  // namespace
 
-Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, std::uint32_t max_side) {
-  if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return decode_png(bytes, max_side);
-  if (starts_with(bytes, "\xff\xd8\xff")) return decode_jpeg(bytes, max_side);
-  if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return decode_gif(bytes, max_side);
-  if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return decode_webp(bytes, max_side);
+std::optional<ImageHeader> read_image_header(std::span<const std::uint8_t> bytes) {
+  const auto format = sniff(bytes);
+  if (!format) return std::nullopt;
+  std::optional<ImageHeader> header;
+  switch (*format) {
+    case ImageFormat::Png: header = png_header(bytes); break;
+    case ImageFormat::Jpeg: header = jpeg_header(bytes); break;
+    case ImageFormat::Gif: header = gif_header(bytes); break;
+    case ImageFormat::WebP: header = webp_header(bytes); break;
+  }
+  if (header && (header->width == 0 || header->height == 0)) return std::nullopt;
+  return header;
+}
+
+Result<DecodedImage> decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  const auto format = sniff(bytes);
+  if (!format) return fail("unsupported image format");
+  // The header's size is checked first, so a small file declaring a huge image costs nothing to refuse.
+  if (const auto header = read_image_header(bytes)) {
+    MORVA_TRY(check_size(header->width, header->height, format_name(*format), limits));
+  }
+  switch (*format) {
+    case ImageFormat::Png: return decode_png(bytes, limits);
+    case ImageFormat::Jpeg: return decode_jpeg(bytes, limits);
+    case ImageFormat::Gif: return decode_gif(bytes, limits);
+    case ImageFormat::WebP: return decode_webp(bytes, limits);
+  }
   return fail("unsupported image format");
 }
 
-Result<DecodedImage> decode_image_file(const std::filesystem::path& path, std::uint32_t max_side) {
+Result<DecodedImage> decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
   auto bytes = morva::base::read_file_bytes(path.string());
   if (!bytes) return fail(std::move(bytes.error()).context("cannot read image " + path.string()));
-  auto image = decode_image({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, max_side);
+  auto image = decode_image({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, limits);
   if (!image) return fail(std::move(image.error()).context("cannot decode image " + path.string()));
   return image;
 }
