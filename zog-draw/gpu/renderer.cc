@@ -225,6 +225,9 @@ void Renderer::begin_frame_caches() {
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const DisplayList& list,
                                                  std::optional<PaintColor> clear_color,
                                                  std::span<const GpuTextRun> text, LayerText layer_text) {
+  // Every frame starts the layer caches' frame, so unnamed layers take the ids of the last frame's and can reuse
+  // their textures, and the last frame's unnamed textures are let go.
+  begin_frame_caches();
   return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text});
 }
 

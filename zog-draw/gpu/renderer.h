@@ -108,7 +108,8 @@ class Renderer {
   // (a side of 0 counts as 1), and submits the work. A plan or upload failure abandons the frame before anything
   // is submitted and is returned.
   // Scroll containers and retained scenes are drawn from tiles and group scopes from layers first; their failures
-  // abandon the frame too. `layer_text` shapes the text of layers and tiles.
+  // abandon the frame too. `layer_text` shapes the text of layers and tiles. The frame-start housekeeping runs
+  // first: textures registered under unnamed keys (from kUnnamedTextureKeys up) are the last frame's and go.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, const DisplayList& list,
                                                        std::optional<PaintColor> clear_color = std::nullopt,
                                                        std::span<const GpuTextRun> text = {},

@@ -64,7 +64,6 @@ class LayersGpuTest : public ::testing::Test {
   // One frame of the list at w x h over `clear`, read back; the error when the frame fails.
   morva::base::Result<RgbaImage> frame(const DrawList& commands, std::uint32_t w, std::uint32_t h,
                                        PaintColor clear = {}) {
-    renderer().begin_frame_caches();
     const GpuTexture target =
         create_texture(context().device(), "surface",
                        {WGPUTextureFormat_RGBA8Unorm, w, h, WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
