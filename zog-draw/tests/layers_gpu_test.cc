@@ -18,6 +18,7 @@
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/gpu/renderer.h"
+#include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/painter/painter.h"
 
 namespace zog::draw {
@@ -105,6 +106,35 @@ TEST_F(LayersGpuTest, BlurAndColourMatrixGroupsFilterTheirLayer) {
   swap.values = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
   const DrawList matrix{PushFilter{swap}, fill({16, 16, 32, 32}, kRed), PopFilter{}};
   expect_near(pixel(frame(matrix, 64, 64).value(), 32, 32), {0, 0, 255, 255});
+}
+
+TEST_F(LayersGpuTest, MasksAndShadowsArePlacedInLayoutSpaceNotLayerSpace) {
+  constexpr std::uint64_t kWhiteMask = 51;
+  GpuTexture white = create_texture(context().device(), "mask",
+                                    {WGPUTextureFormat_RGBA8Unorm, 1, 1,
+                                     WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding});
+  const std::uint8_t opaque[4] = {255, 255, 255, 255};
+  write_texture_rgba(context().queue(), opaque, white.get(), 4, 1, 1);
+  renderer().set_external_texture(kWhiteMask, std::move(white));
+  // The layer starts at x 16; the mask covers layout x 16 to 32, the left half of the square.
+  const MaskFilter left{kWhiteMask, {16, 16, 16, 32}, std::nullopt, false};
+  const RgbaImage masked =
+      frame({PushFilter{left}, fill({16, 16, 32, 32}, kRed), PopFilter{}}, 64, 64).value();
+  EXPECT_EQ(pixel(masked, 20, 30), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(masked, 40, 30)[3], 0);
+  const RgbaImage stacked =
+      frame({PushFilter{MaskStackFilter{{MaskLayer{left, 0, 0}}}}, fill({16, 16, 32, 32}, kRed), PopFilter{}}, 64,
+            64)
+          .value();
+  EXPECT_EQ(pixel(stacked, 20, 30), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(stacked, 40, 30)[3], 0);
+  // An unsharp shadow 8 pixels to the right shows beside the square, in its colour (opaque blue).
+  const DrawList shadowed{PushFilter{DropShadowFilter{{8, 0}, 0, 0xFFFF0000u}}, fill({16, 16, 16, 16}, kRed),
+                          PopFilter{}};
+  const RgbaImage shadow = frame(shadowed, 64, 64).value();
+  EXPECT_EQ(pixel(shadow, 20, 20), (Rgba{255, 0, 0, 255}));
+  expect_near(pixel(shadow, 36, 20), {0, 0, 255, 255});
+  EXPECT_EQ(pixel(shadow, 44, 20)[3], 0);
 }
 
 TEST_F(LayersGpuTest, AnEmptyMaskListFailsTheFrameAndDrawsNothing) {
