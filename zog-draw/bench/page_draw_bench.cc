@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
@@ -21,6 +23,7 @@
 #include "morva-web/style/cascade/cascade_pass.h"
 #include "morva-web/style/cascade/style_stage.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "zog-draw/bench/offscreen_frames.h"
 #include "zog-draw/geometry/compositor_plan.h"
 #include "zog-draw/geometry/unified_geometry.h"
 #include "zog-draw/gpu/render_offscreen.h"
@@ -77,8 +80,12 @@ PaintColor color_of(const morva::css::Color& c) {
 
 PaintRect rect_of(const morva::web::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-DisplayList record_page(const morva::web::PaintStream& stream) {
+// With `scroll`, the page is recorded inside a scroll container of the window's size, scrolled down by that much.
+DisplayList record_page(const morva::web::PaintStream& stream, std::optional<float> scroll = std::nullopt) {
   Painter painter(1.0f, static_cast<std::uint32_t>(kWidth), 100000);
+  // The container's own clip is added around the recording, so that the painter keeps the content outside the
+  // window, which later scroll positions show.
+  if (scroll) painter.begin_keyed_scroll_layer("page", {0, -*scroll});
   painter.push_clip_rect({0, 0, kWidth, 100000});
   std::uint32_t region = 1;
   for (const morva::web::PaintStreamItem& item : stream.items) {
@@ -107,7 +114,12 @@ DisplayList record_page(const morva::web::PaintStream& stream) {
     }
   }
   painter.pop_clip();
-  return std::move(painter).finish();
+  if (!scroll) return std::move(painter).finish();
+  painter.end_scroll_layer();
+  DisplayList list = std::move(painter).finish();
+  list.commands.insert(list.commands.begin(), PushClip{{0, 0, kWidth, kHeight}});
+  list.commands.emplace_back(PopClip{});
+  return list;
 }
 
 // The layout the draw list is recorded from: the size and position passes over the styled page.
@@ -235,5 +247,45 @@ BENCHMARK(BM_RenderPageOffscreen)
     ->Iterations(1)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
+
+// The page in a scroll container of the window's size, scrolled down by 10 pixels a frame through its first 1,000
+// pixels and back to the top: drawn from scroll tiles (tiles:1), or in full every frame without the container
+// (tiles:0, the page's commands under a scroll translation). One frame per iteration, including the wait for the GPU.
+// The text runs are left out of both: without a text back end neither draws them, and a run without one has no
+// bounds, so every tile of its group would have to replay it.
+void BM_ScrollPageOffscreen(benchmark::State& state) {
+  auto frames = bench::OffscreenFrames::create(state);
+  if (!frames) return;
+  const bool tiled = state.range(0) != 0;
+  std::vector<DisplayList> positions;
+  for (int step = 0; step < 100; ++step) {
+    const float scroll = static_cast<float>(step * 10);
+    if (tiled) {
+      positions.push_back(record_page(page_stream(), scroll));
+      continue;
+    }
+    DisplayList list = record_page(page_stream());
+    list.commands.insert(list.commands.begin(), PushTransform{Transform2D{1, 0, 0, 1, 0, -scroll}});
+    list.commands.insert(list.commands.begin(), PushClip{{0, 0, kWidth, kHeight}});
+    for (DrawCmd& cmd : list.commands) {
+      if (Transform2D* t = command_transform(cmd)) t->f -= scroll;
+    }
+    list.commands.emplace_back(PopTransform{});
+    list.commands.emplace_back(PopClip{});
+    positions.push_back(std::move(list));
+  }
+  for (DisplayList& list : positions) {
+    std::erase_if(list.commands, [](const DrawCmd& c) { return std::holds_alternative<DrawText>(c); });
+  }
+  if (!frames->frame(state, positions[0].commands)) return;
+  std::size_t at = 0;
+  for (auto _ : state) {
+    at = (at + 1) % positions.size();
+    if (!frames->frame(state, positions[at].commands)) break;
+  }
+  frames->report(state);
+  state.counters["page_commands"] = static_cast<double>(positions[0].commands.size());
+}
+BENCHMARK(BM_ScrollPageOffscreen)->ArgName("tiles")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

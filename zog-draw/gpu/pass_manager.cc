@@ -1387,12 +1387,13 @@ MaskParams mask_params(const MaskFilter& mask, Vec2 origin, Vec2 size, bool outp
 
 morva::base::Result<FilterOutput> PassManager::mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
                                                            WGPUTextureView source, std::uint32_t width,
-                                                           std::uint32_t height, const MaskFilter& mask) {
+                                                           std::uint32_t height, const MaskFilter& mask,
+                                                           Vec2 origin) {
   const WGPUTextureView mask_view = external_view(mask.texture_id);
   if (mask_view == nullptr) return morva::base::fail("mask texture is not registered");
   const float s = logical_scale();
   const MaskParams params =
-      mask_params(mask, {0, 0}, {static_cast<float>(width) / s, static_cast<float>(height) / s}, false);
+      mask_params(mask, origin, {static_cast<float>(width) / s, static_cast<float>(height) / s}, false);
   return masked(encoder, queue, source, mask_view, params, "mask-filter-output", "mask-filter-pass", width, height);
 }
 
@@ -1423,7 +1424,7 @@ FilterOutput PassManager::composite_masks(WGPUCommandEncoder encoder, WGPUQueue 
 morva::base::Result<FilterOutput> PassManager::mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
                                                           WGPUTextureView source, std::uint32_t width,
                                                           std::uint32_t height, const MaskStackFilter& stack,
-                                                          WGPUTextureView glyph_coverage) {
+                                                          WGPUTextureView glyph_coverage, Vec2 origin) {
   if (stack.layers.empty()) return morva::base::fail("mask group has no layers");
   const float s = logical_scale();
   const Vec2 size{static_cast<float>(width) / s, static_cast<float>(height) / s};
@@ -1440,7 +1441,7 @@ morva::base::Result<FilterOutput> PassManager::mask_group(WGPUCommandEncoder enc
   std::vector<FilterOutput> coverages;
   for (std::size_t i = 0; i < stack.layers.size(); ++i) {
     const MaskLayer& layer = stack.layers[i];
-    FilterOutput coverage = masked(encoder, queue, views[i], views[i], mask_params(layer.mask, {0, 0}, size, true),
+    FilterOutput coverage = masked(encoder, queue, views[i], views[i], mask_params(layer.mask, origin, size, true),
                                    "mask-layer-coverage", "mask-filter-pass", width, height);
     if (layer.text_clipped != 0) {
       coverage = composite_masks(encoder, queue, coverage.view.get(), glyph_coverage, 2, "text-clipped-mask-layer",
@@ -1455,8 +1456,8 @@ morva::base::Result<FilterOutput> PassManager::mask_group(WGPUCommandEncoder enc
                                stack.layers[i].composite, "mask-composite-output", width, height);
   }
   MaskFilter whole;
-  whole.area = {0, 0, size.x, size.y};
-  return masked(encoder, queue, source, combined.view.get(), mask_params(whole, {0, 0}, size, false),
+  whole.area = {origin.x, origin.y, size.x, size.y};
+  return masked(encoder, queue, source, combined.view.get(), mask_params(whole, origin, size, false),
                 "mask-group-output", "mask-compositor-pass", width, height);
 }
 

@@ -270,17 +270,19 @@ class PassManager {
                                                 WGPUTextureView source, std::uint32_t width, std::uint32_t height,
                                                 const DropShadowFilter& filter);
   // The source masked by a mask texture registered under the mask's id; "mask texture is not registered" when
-  // there is none.
+  // there is none. `origin` is the layout position of the working area's top-left corner.
   [[nodiscard]] morva::base::Result<FilterOutput> mask_filter(WGPUCommandEncoder encoder, WGPUQueue queue,
                                                               WGPUTextureView source, std::uint32_t width,
-                                                              std::uint32_t height, const MaskFilter& mask);
+                                                              std::uint32_t height, const MaskFilter& mask,
+                                                              Vec2 origin = {});
   // The source masked by the layers' coverages combined by their operations, the first layer on top. Fails with
   // "mask group has no layers", "text-clipped mask has no glyph coverage" (a text-clipped layer without
   // `glyph_coverage`) or a layer's lookup failure.
   [[nodiscard]] morva::base::Result<FilterOutput> mask_group(WGPUCommandEncoder encoder, WGPUQueue queue,
                                                              WGPUTextureView source, std::uint32_t width,
                                                              std::uint32_t height, const MaskStackFilter& layers,
-                                                             WGPUTextureView glyph_coverage = nullptr);
+                                                             WGPUTextureView glyph_coverage = nullptr,
+                                                             Vec2 origin = {});
 
   // Textures by 64-bit key that composite commands (layer draws, external textures) and masks name. Keys from
   // kUnnamedTextureKeys up are a frame's own (unnamed layers, scroll tiles) and are forgotten at the next frame.
@@ -300,6 +302,14 @@ class PassManager {
   [[nodiscard]] WGPUTextureView external_view(std::uint64_t key) const;
   [[nodiscard]] WGPUTexture external_texture(std::uint64_t key) const;
   void forget_unnamed_external_textures();
+  // Every registered external texture dropped.
+  void clear_external_textures() { external_textures_.clear(); }
+  // The external-texture table of `other` copied in (the textures are shared, not duplicated).
+  void copy_external_textures_from(const PassManager& other) { external_textures_ = other.external_textures_; }
+  [[nodiscard]] std::size_t external_texture_count() const { return external_textures_.size(); }
+  // The scroll offset added to every placed point (layers draw their own area with it moved to the origin).
+  [[nodiscard]] std::array<float, 2> scroll_offset() const { return scroll_offset_; }
+  [[nodiscard]] std::array<float, 2> logical_scale_pair() const { return logical_scale_; }
 
  private:
   PassManager() = default;

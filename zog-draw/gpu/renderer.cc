@@ -10,6 +10,8 @@
 #include "zog-draw/geometry/unified_geometry.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/image_draws.h"
+#include "zog-draw/gpu/layers/opacity_groups.h"
+#include "zog-draw/gpu/layers/scroll_tiles.h"
 #include "zog-draw/gpu/surface_config.h"
 
 namespace zog::draw {
@@ -134,9 +136,55 @@ void Renderer::set_scale_factor(float scale) {
 }
 
 void Renderer::clear_layer_caches() {
-  // Retained layers are the only scale-dependent textures; they live in the external-texture table under their
-  // layer ids.
+  // Retained layers are the only scale-dependent textures; they live in the layer cache and, for the frame that
+  // draws them, in the external-texture table under their layer ids.
+  layer_cache_.clear();
   pass_manager_->forget_unnamed_external_textures();
+}
+
+void Renderer::set_hdr_offscreen(bool on) {
+  if (on == hdr_offscreen_requested_) return;
+  hdr_offscreen_requested_ = on;
+  hdr_group_pass_manager_.reset();
+  rebuild_pass_manager();
+}
+
+void Renderer::require_hdr_offscreen() {
+  if (!hdr_offscreen_requested_) hdr_offscreen_required_ = true;
+  if (!offscreen_format_active_) rebuild_pass_manager();
+}
+
+void Renderer::rebuild_pass_manager() {
+  offscreen_format_active_ = hdr_offscreen_requested_ || hdr_offscreen_required_;
+  const WGPUTextureFormat offscreen =
+      offscreen_format_active_ ? WGPUTextureFormat_RGBA16Float : choose_offscreen_format(surface_format_);
+  std::unique_ptr<PassManager> rebuilt =
+      PassManager::create(device_, surface_format_, offscreen, hdr_offscreen_requested_);
+  const std::array<float, 2> offset = pass_manager_->scroll_offset();
+  rebuilt->set_scroll_offset(offset[0], offset[1]);
+  pass_manager_ = std::move(rebuilt);
+  clear_layer_caches();
+  keyed_caches_ = {};
+}
+
+PassManager& Renderer::hdr_group_passes() {
+  if (!hdr_group_pass_manager_) {
+    hdr_group_pass_manager_ = PassManager::create(device_, WGPUTextureFormat_RGBA16Float,
+                                                  WGPUTextureFormat_RGBA16Float, hdr_offscreen_requested_);
+    // Creating it published its own offscreen flag; the frame's pass manager is the one glyphs are drawn for.
+    publish_offscreen_gamma(pass_manager_->flags().offscreen);
+  }
+  return *hdr_group_pass_manager_;
+}
+
+RendererMemory Renderer::memory() const {
+  RendererMemory memory;
+  memory.layer_cache = layer_cache_.resident_bytes();
+  memory.pool = pool_.free_bytes();
+  for (const auto* slot : {&intermediate_, &scrim_stencil_, &smaa_edges_, &smaa_weights_}) {
+    if (*slot) memory.frame_targets += texture_bytes((*slot)->request);
+  }
+  return memory;
 }
 
 void Renderer::upload_generated_masks(std::span<const GeneratedMaskRecord> masks) {
@@ -174,13 +222,19 @@ void Renderer::upload_url_masks(std::span<const UrlMaskRecord> masks) {
 
 void Renderer::begin_frame_caches() {
   keyed_caches_.begin_frame();
+  layer_cache_.begin_frame();
+  next_unnamed_layer_id_ = RetainedLayers::kFirstUnnamedId;
+  frame_record_ = {};
   pass_manager_->forget_unnamed_external_textures();
 }
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const DisplayList& list,
                                                  std::optional<PaintColor> clear_color,
-                                                 std::span<const GpuTextRun> text) {
-  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr});
+                                                 std::span<const GpuTextRun> text, LayerText layer_text) {
+  // Every frame starts the layer caches' frame, so unnamed layers take the ids of the last frame's and can reuse
+  // their textures, and the last frame's unnamed textures are let go.
+  begin_frame_caches();
+  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text});
 }
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
@@ -198,7 +252,8 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter pai
   }
   const std::uint32_t width = painter.target_width != 0 ? painter.target_width : painter.width;
   const std::uint32_t height = painter.target_height != 0 ? painter.target_height : painter.height;
-  return encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter});
+  return encode_frame(target, {&painter.commands, width, height, painter.clear_color, glyphs, &painter,
+                               LayerText{painter.run_shaper.get(), painter.text_provider.get()}});
 }
 
 void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws) {
@@ -281,13 +336,26 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   // Commands are in logical pixels; the viewport scales them to the device pixels of the target.
   pass_manager_->set_logical_scale(scale_factor_, 1.0f);
   const float geometry_scale = std::max(scale_factor_, 1e-4f);
-  MORVA_TRY_ASSIGN(UploadedGeometry geometry,
-                   upload_unified_geometry(pool_, queue_, *inputs.commands, geometry_scale));
+  // Scroll content becomes layer draws of its tiles, then group scopes become layer composites; each step copies
+  // the list only when it has something to replace.
+  const DrawList* commands = inputs.commands;
+  DrawList tiled;
+  DrawList flattened;
+  if (std::ranges::any_of(*commands, [](const DrawCmd& c) { return kind_of(c) <= 1; })) {
+    MORVA_TRY_ASSIGN(tiled, ScrollTiles::commit(*this, *commands, width, height, inputs.layer_text));
+    commands = &tiled;
+  }
+  if (std::ranges::any_of(*commands, [](const DrawCmd& c) { return kind_of(c) >= 24 && kind_of(c) <= 27; })) {
+    MORVA_TRY_ASSIGN(flattened, OpacityGroups::build(*commands, *this, width, height, inputs.layer_text));
+    commands = &flattened;
+  }
+  frame_record_.frame_commands = commands->size();
+  frame_record_.layers = layer_cache_.stats();
+  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool_, queue_, *commands, geometry_scale));
   pass_manager_->set_shadow_instances(geometry.geometry.shadows);
   FrameImages sources{image_cache_, svg_icons_, queue_, frame_images_};
-  std::vector<TexturedDraw> textured =
-      collect_textured_draws(*inputs.commands, geometry_scale, sources, *pass_manager_);
-  std::vector<EffectGroup> effects = collect_backdrop_groups(*inputs.commands);
+  std::vector<TexturedDraw> textured = collect_textured_draws(*commands, geometry_scale, sources, *pass_manager_);
+  std::vector<EffectGroup> effects = collect_backdrop_groups(*commands);
   if (inputs.painter != nullptr) {
     add_painter_images(*inputs.painter, textured);
     for (const BackdropBlurRecord& record : inputs.painter->backdrop_blurs) {
@@ -326,8 +394,8 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
     }
   }
   resolve_to_surface(encoder.get(), target_view.get(), width, height);
-  GpuCommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
-  const WGPUCommandBuffer handle = commands.get();
+  GpuCommandBuffer recorded(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  const WGPUCommandBuffer handle = recorded.get();
   wgpuQueueSubmit(queue_, 1, &handle);
   geometry.release(pool_);
   pass_manager_->end_frame_upkeep();

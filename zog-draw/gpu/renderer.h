@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "morva-base/error.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/gpu/asset_paths.h"
+#include "zog-draw/gpu/layers/retained_layers.h"
 #include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/resource_pool.h"
 #include "zog-draw/gpu/text_prep.h"
@@ -32,18 +35,39 @@ namespace zog::draw {
 [[nodiscard]] std::vector<GpuTextRun> shape_ordered_text(const DrawList& commands, TextRunShaper& shaper,
                                                          const TextProvider& provider, float scale_factor);
 
-// The scroll-tile caches' bookkeeping: tile keys to layer ids, forgotten once unused for 120 frames.
+struct CompiledScene;
+
+// The scroll-tile caches' bookkeeping: tile keys to layer ids, forgotten once unused for 120 frames, and the
+// compiled retained scenes by (scene id, font generation, scale).
 struct KeyedCaches {
   struct TileEntry {
     std::uint64_t layer_id = 0;
     std::uint64_t last_used = 0;
   };
   std::unordered_map<std::string, TileEntry> tile_ids;
+  std::map<std::tuple<std::uint64_t, std::uint64_t, float>, std::shared_ptr<const CompiledScene>> scenes;
   std::uint64_t frame_number = 0;
   std::uint64_t next_layer_id = 0;
 
   // Advances the frame number and forgets every tile last used more than 119 frames before it.
   void begin_frame();
+};
+
+// What one frame drew, read after it: the layer cache's counters, how many layers were drawn and how many commands
+// they replayed, the layer draws the scroll tiles placed, and the commands the frame's own pass drew.
+struct FrameRecord {
+  LayerCacheStats layers;
+  std::uint64_t layers_rendered = 0;
+  std::uint64_t layer_commands = 0;
+  std::uint64_t tile_draws = 0;
+  std::uint64_t frame_commands = 0;
+};
+
+// GPU memory the renderer holds, in bytes.
+struct RendererMemory {
+  std::uint64_t layer_cache = 0;   // retained layer textures
+  std::uint64_t pool = 0;          // free pooled targets and buffers
+  std::uint64_t frame_targets = 0;  // the intermediate and resolve targets kept between frames
 };
 
 class Renderer {
@@ -55,15 +79,42 @@ class Renderer {
   // 2^-23) drops the scale-dependent layer caches.
   void set_scale_factor(float scale);
   [[nodiscard]] float scale_factor() const { return scale_factor_; }
+  // The page zoom and whether commands are in logical pixels; together with the scale factor they give the scale
+  // layers and scroll tiles are rendered at.
+  void set_zoom(float zoom) { zoom_ = zoom; }
+  [[nodiscard]] float zoom() const { return zoom_; }
+  void set_logical_coordinates(bool on) { logical_coordinates_ = on; }
+  [[nodiscard]] bool logical_coordinates() const { return logical_coordinates_; }
+
+  // High-dynamic-range offscreen: layers are then rendered in rgba16float. Switching it rebuilds the pass manager
+  // and empties the layer caches; once required it stays on whatever is requested later.
+  void set_hdr_offscreen(bool on);
+  void require_hdr_offscreen();
+  void rebuild_pass_manager();
+  [[nodiscard]] bool offscreen_format_active() const { return offscreen_format_active_; }
+  // The pass manager layers are drawn with while HDR offscreen is in effect, created on first use.
+  [[nodiscard]] PassManager& hdr_group_passes();
+
+  [[nodiscard]] RetainedLayers& layer_cache() { return layer_cache_; }
+  // The id of the frame's next unnamed layer (the n-th of every frame gets the same id).
+  [[nodiscard]] std::uint64_t take_unnamed_layer_id() { return next_unnamed_layer_id_++; }
+  [[nodiscard]] FrameRecord& frame_record() { return frame_record_; }
+  [[nodiscard]] RendererMemory memory() const;
+  [[nodiscard]] WGPUDevice device() const { return device_; }
+  [[nodiscard]] WGPUQueue queue() const { return queue_; }
   // Resolve the intermediate target onto the frame with the edge-smoothing passes instead of a plain copy.
   void set_smaa_enabled(bool enabled) { smaa_enabled_ = enabled; }
 
   // Draws the list (in logical pixels) into `target`, a texture of the surface format whose size is the list's
   // (a side of 0 counts as 1), and submits the work. A plan or upload failure abandons the frame before anything
   // is submitted and is returned.
+  // Scroll containers and retained scenes are drawn from tiles and group scopes from layers first; their failures
+  // abandon the frame too. `layer_text` shapes the text of layers and tiles. The frame-start housekeeping runs
+  // first: textures registered under unnamed keys (from kUnnamedTextureKeys up) are the last frame's and go.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, const DisplayList& list,
                                                        std::optional<PaintColor> clear_color = std::nullopt,
-                                                       std::span<const GpuTextRun> text = {});
+                                                       std::span<const GpuTextRun> text = {},
+                                                       LayerText layer_text = {});
   // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
@@ -107,6 +158,7 @@ class Renderer {
     std::optional<PaintColor> clear_color;
     std::span<const GpuTextRun> text;
     const Painter* painter = nullptr;  // the side lists, when drawing a painter
+    LayerText layer_text;
   };
   [[nodiscard]] morva::base::Result<void> encode_frame(WGPUTexture target, const FrameInputs& inputs);
   // The side lists' images and web-view frames as textured draws.
@@ -131,7 +183,16 @@ class Renderer {
   std::optional<PooledTarget> smaa_edges_;
   std::optional<PooledTarget> smaa_weights_;
   float scale_factor_ = 1.0f;
+  float zoom_ = 1.0f;
+  bool logical_coordinates_ = true;
   bool smaa_enabled_ = false;
+  RetainedLayers layer_cache_;
+  std::uint64_t next_unnamed_layer_id_ = RetainedLayers::kFirstUnnamedId;
+  FrameRecord frame_record_;
+  bool offscreen_format_active_ = false;
+  bool hdr_offscreen_requested_ = false;
+  bool hdr_offscreen_required_ = false;
+  std::unique_ptr<PassManager> hdr_group_pass_manager_;
 };
 
 }  // namespace zog::draw

@@ -107,4 +107,29 @@ std::size_t ResourcePool::free_targets(const TextureRequest& request) const {
   return found == free_textures_.end() ? 0 : found->second.size();
 }
 
+std::uint64_t texel_bytes(WGPUTextureFormat format) {
+  switch (format) {
+    case WGPUTextureFormat_R8Unorm:
+      return 1;
+    case WGPUTextureFormat_RGBA16Float:
+    case WGPUTextureFormat_Depth32FloatStencil8:
+      return 8;
+    case WGPUTextureFormat_RGBA32Float:
+      return 16;
+    default:
+      return 4;
+  }
+}
+
+std::uint64_t texture_bytes(const TextureRequest& request) {
+  return std::uint64_t{request.width} * request.height * texel_bytes(request.format);
+}
+
+std::uint64_t ResourcePool::free_bytes() const {
+  std::uint64_t bytes = 0;
+  for (const auto& [request, textures] : free_textures_) bytes += texture_bytes(request) * textures.size();
+  for (const auto& [key, buffers] : free_buffers_) bytes += key.first * buffers.size();
+  return bytes;
+}
+
 }  // namespace zog::draw

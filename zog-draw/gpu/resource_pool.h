@@ -38,6 +38,11 @@ struct PooledBuffer {
   WGPUBufferUsage usages = WGPUBufferUsage_None;
 };
 
+// Bytes per texel of a colour or depth format the renderer uses (the WebGPU block size; 4 for formats it does
+// not know), and the bytes of a texture of the request.
+[[nodiscard]] std::uint64_t texel_bytes(WGPUTextureFormat format);
+[[nodiscard]] std::uint64_t texture_bytes(const TextureRequest& request);
+
 // A 2D texture of the request's size, format and usages, one mip level and one sample.
 [[nodiscard]] GpuTexture create_texture(WGPUDevice device, std::string_view label, const TextureRequest& request);
 // The view over the whole texture in its own format.
@@ -77,6 +82,8 @@ class ResourcePool {
   void release_buffer(PooledBuffer buffer);
 
   [[nodiscard]] std::size_t free_targets(const TextureRequest& request) const;
+  // The GPU memory of the free targets and buffers the pool keeps for reuse.
+  [[nodiscard]] std::uint64_t free_bytes() const;
   [[nodiscard]] WGPUDevice device() const { return device_; }
 
  private:

@@ -1,0 +1,358 @@
+#include "zog-draw/gpu/layers/retained_layers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <system_error>
+
+#include "zog-draw/gpu/asset_paths.h"
+#include "zog-draw/gpu/effects/group_effect.h"
+#include "zog-draw/gpu/frame_upload.h"
+#include "zog-draw/gpu/image_draws.h"
+#include "zog-draw/gpu/renderer.h"
+
+namespace zog::draw {
+
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// A new reference to `texture` (none for a null one).
+GpuTexture share(WGPUTexture texture) {
+  if (texture != nullptr) wgpuTextureAddRef(texture);
+  return GpuTexture(texture);
+}
+
+bool is_scope_or_retained(std::uint32_t kind) { return kind <= 2 || (kind >= 24 && kind <= 28); }
+
+// The file's modification time as seconds and nanoseconds, or none when it cannot be read.
+std::optional<std::pair<std::int64_t, std::int64_t>> modification_time(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  const auto since = time.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return std::pair{static_cast<std::int64_t>(seconds.count()),
+                   static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds)
+                                                 .count())};
+}
+
+PaintRect moved(const PaintRect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
+
+}  // namespace
+
+bool LayerCacheKey::equals(const LayerCacheKey& other) const {
+  return width == other.width && height == other.height && scale == other.scale &&
+         font_generation == other.font_generation && text_provider == other.text_provider &&
+         layers == other.layers && images == other.images && effect == other.effect &&
+         draw_lists_equal(commands, other.commands);
+}
+
+std::uint64_t layer_bytes_per_pixel(WGPUTextureFormat format) {
+  return format == WGPUTextureFormat_RGBA16Float ? 8 : 4;
+}
+
+std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origin, const GroupEffect& effect,
+                                            std::uint32_t width, std::uint32_t height, float scale, LayerText text,
+                                            const RetainedLayers& cache) {
+  LayerCacheKey key;
+  key.effect = effect;
+  key.width = width;
+  key.height = height;
+  key.scale = scale;
+  bool draws_text = false;
+  key.commands.reserve(commands.size());
+  for (const DrawCmd& cmd : commands) {
+    const std::uint32_t kind = kind_of(cmd);
+    if (is_scope_or_retained(kind)) return std::nullopt;
+    if (kind >= 14 && kind <= 16) continue;
+    if (kind == 22 || kind == 23) continue;
+    std::uint64_t texture_key = 0;
+    bool names_layer = false;
+    if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
+      texture_key = quad->texture_id;
+      names_layer = true;
+    } else if (const auto* composite = std::get_if<CompositeTexture>(&cmd)) {
+      texture_key = composite->texture_id;
+      names_layer = true;
+    }
+    if (names_layer) {
+      const auto stamp = cache.used_stamp(texture_key);
+      if (!stamp) return std::nullopt;
+      key.layers.emplace_back(texture_key, *stamp);
+    }
+    std::filesystem::path image;
+    if (const auto* svg = std::get_if<DrawSvg>(&cmd)) image = svg->path;
+    if (const auto* raster = std::get_if<DrawImage>(&cmd)) image = raster->path;
+    if (!image.empty()) {
+      const std::filesystem::path resolved = resolve_asset_path(image);
+      const auto time = modification_time(resolved);
+      if (!time) return std::nullopt;
+      key.images.emplace_back(resolved.string(), time->first, time->second);
+    }
+    if (kind == 9 || kind == 19) draws_text = true;
+
+    DrawCmd normalised = cmd;
+    if (auto* composite = std::get_if<CompositeTexture>(&normalised);
+        composite != nullptr && composite->transform.a == 1 && composite->transform.b == 0 &&
+        composite->transform.c == 0 && composite->transform.d == 1) {
+      composite->rect = moved(composite->rect, composite->transform.e - origin.x, composite->transform.f - origin.y);
+      composite->transform.e = 0;
+      composite->transform.f = 0;
+    } else if (Transform2D* t = command_transform(normalised)) {
+      t->e -= origin.x;
+      t->f -= origin.y;
+    }
+    key.commands.push_back(std::move(normalised));
+  }
+  if (draws_text && text.provider != nullptr) {
+    key.font_generation = text.provider->font_generation();
+    key.text_provider = text.provider;
+  }
+  return key;
+}
+
+DrawList rebase_layer_commands(const DrawList& commands, const PaintRect& rect, float scale) {
+  DrawList out;
+  out.reserve(commands.size());
+  std::vector<Transform2D> transforms{Transform2D{}};
+  const float ox = rect.x * scale;
+  const float oy = rect.y * scale;
+  for (const DrawCmd& cmd : commands) {
+    if (const auto* push = std::get_if<PushTransform>(&cmd)) {
+      transforms.push_back(push->transform);
+      continue;
+    }
+    if (std::holds_alternative<PopTransform>(cmd)) {
+      if (transforms.size() > 1) transforms.pop_back();
+      continue;
+    }
+    DrawCmd copy = cmd;
+    if (auto* clip = std::get_if<PushClip>(&copy)) {
+      const PaintRect b = map_rect_bounds(transforms.back(), clip->rect);
+      clip->rect = {(b.x - rect.x) * scale, (b.y - rect.y) * scale, b.width * scale, b.height * scale};
+    } else if (auto* quad = std::get_if<TextureQuad>(&copy)) {
+      quad->dest = moved(quad->dest, -ox, -oy);
+      if (quad->rclip) quad->rclip->rect = moved(quad->rclip->rect, -ox, -oy);
+    } else if (auto* composite = std::get_if<CompositeTexture>(&copy)) {
+      if (composite->dclip) composite->dclip = moved(*composite->dclip, -ox, -oy);
+      if (composite->rclip) composite->rclip->rect = moved(composite->rclip->rect, -ox, -oy);
+    }
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+// ---- The cache.
+
+void RetainedLayers::raise_peak(std::uint64_t id, std::uint64_t cost) {
+  if (!auto_grow_) return;
+  std::uint64_t& peak = peak_costs_[id];
+  peak = std::max(peak, cost);
+}
+
+void RetainedLayers::begin_frame() {
+  if (auto_grow_) {
+    std::uint64_t sum = 0;
+    for (const auto& [id, cost] : peak_costs_) sum = saturating_add(sum, cost);
+    budget_ = std::max(budget_, std::min(saturating_add(sum, sum / 4), kGrownBudgetLimit));
+  }
+  peak_costs_.clear();
+  used_this_frame_.clear();
+  stats_ = {};
+}
+
+void RetainedLayers::clear() {
+  peak_costs_.clear();
+  if (auto_grow_) budget_ = kDefaultBudget;
+  entries_.clear();
+  used_this_frame_.clear();
+  resident_bytes_ = 0;
+  budget_usage_bytes_ = 0;
+}
+
+std::optional<std::uint64_t> RetainedLayers::used_stamp(std::uint64_t id) const {
+  const auto found = used_this_frame_.find(id);
+  if (found == used_this_frame_.end()) return std::nullopt;
+  return found->second;
+}
+
+const RetainedLayers::Entry* RetainedLayers::entry(std::uint64_t id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+WGPUTexture RetainedLayers::lookup(std::uint64_t id, const std::optional<LayerCacheKey>& key, std::uint32_t width,
+                                   std::uint32_t height) {
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (key) {
+    const auto found = entries_.find(id);
+    if (found != entries_.end() && found->second.key.equals(*key)) {
+      Entry& hit = found->second;
+      raise_peak(id, hit.cost);
+      hit.last_use = ++use_clock_;
+      used_this_frame_[id] = hit.inserted;
+      ++stats_.hits;
+      stats_.reused_pixels += pixels;
+      return hit.texture.get();
+    }
+    ++stats_.misses;
+  } else {
+    ++stats_.bypassed;
+  }
+  stats_.rasterized_pixels += pixels;
+  return nullptr;
+}
+
+bool RetainedLayers::insert(std::uint64_t id, LayerCacheKey key, WGPUTexture texture, WGPUTextureFormat format) {
+  const std::uint64_t bytes = std::uint64_t{key.width} * key.height * layer_bytes_per_pixel(format);
+  const std::uint64_t cost = std::max(bytes, kMinCost);
+  if (const auto old = entries_.find(id); old != entries_.end()) {
+    resident_bytes_ -= old->second.bytes;
+    budget_usage_bytes_ -= old->second.cost;
+    entries_.erase(old);
+  }
+  used_this_frame_.erase(id);
+  raise_peak(id, cost);
+  if (cost > budget_) return false;
+  while (budget_usage_bytes_ + cost > budget_) {
+    auto victim = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (used_this_frame_.contains(it->first)) continue;
+      if (victim == entries_.end() || it->second.last_use < victim->second.last_use) victim = it;
+    }
+    if (victim == entries_.end()) return false;
+    resident_bytes_ -= victim->second.bytes;
+    budget_usage_bytes_ -= victim->second.cost;
+    entries_.erase(victim);
+    ++stats_.evictions;
+  }
+  ++use_clock_;
+  ++insertion_clock_;
+  Entry& entry = entries_[id];
+  entry.key = std::move(key);
+  entry.texture = share(texture);
+  entry.bytes = bytes;
+  entry.cost = cost;
+  entry.inserted = insertion_clock_;
+  entry.last_use = use_clock_;
+  used_this_frame_[id] = insertion_clock_;
+  resident_bytes_ += bytes;
+  budget_usage_bytes_ += cost;
+  return true;
+}
+
+// ---- Rendering.
+
+namespace {
+
+morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager& passes,
+                                                const LayerRequest& request) {
+  const DrawList commands = rebase_layer_commands(request.commands, request.rect, request.scale);
+  const std::uint64_t id = request.fixed_id ? *request.fixed_id : renderer.take_unnamed_layer_id();
+  RetainedLayers& cache = renderer.layer_cache();
+  std::optional<LayerCacheKey> key;
+  if (commands.size() <= RetainedLayers::kMaxCommands && cache.budget() != 0) {
+    key = make_layer_key(commands, {request.rect.x, request.rect.y}, request.effect, request.width,
+                         request.height, request.scale, request.text, cache);
+  }
+  if (WGPUTexture hit = cache.lookup(id, key, request.width, request.height)) {
+    renderer.set_external_texture(id, share(hit));
+    return id;
+  }
+
+  ResourcePool& pool = renderer.pool();
+  WGPUQueue queue = renderer.queue();
+  MORVA_TRY_ASSIGN(UploadedGeometry geometry, upload_unified_geometry(pool, queue, commands, request.scale));
+  std::vector<GpuTextRun> text;
+  if (request.text.usable()) {
+    text = shape_ordered_text(commands, *request.text.shaper, *request.text.provider, renderer.scale_factor());
+  }
+  const std::vector<TexturedDraw> textured =
+      collect_textured_draws(commands, request.scale, renderer.image_cache(), passes);
+  const std::vector<EffectGroup> backdrops = collect_backdrop_groups(commands);
+
+  const WGPUTextureFormat format = passes.surface_format();
+  const TextureRequest layer_request{format, request.width, request.height,
+                                     WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment |
+                                         WGPUTextureUsage_CopySrc};
+  GpuTexture layer = create_texture(renderer.device(), "effect-group-layer", layer_request);
+  const GpuTextureView layer_view = default_view(layer.get());
+  GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(renderer.device(), nullptr));
+
+  const std::array<float, 2> saved_offset = passes.scroll_offset();
+  const std::array<float, 2> saved_scale = passes.logical_scale_pair();
+  passes.set_scroll_offset(-request.rect.x, -request.rect.y);
+  passes.set_logical_scale(request.scale, 1.0f);
+  passes.set_shadow_instances(geometry.geometry.shadows);
+  FrameOptions options;
+  // Backdrop filters read what lies behind them, which only the offscreen mode keeps.
+  options.direct = backdrops.empty();
+  const FrameTarget target{layer_view.get(), request.width, request.height};
+  passes.render_unified(encoder.get(), pool, target, geometry, options, queue, text, textured, backdrops);
+
+  GpuTexture coverage;
+  GpuTextureView coverage_view;
+  std::optional<UploadedGeometry> no_geometry;
+  if (needs_glyph_coverage(request.effect)) {
+    coverage = create_texture(renderer.device(), "mask-text-coverage", layer_request);
+    coverage_view = default_view(coverage.get());
+    std::vector<GpuTextRun> white = text;
+    for (GpuTextRun& run : white) {
+      for (GpuGlyph& glyph : run.glyphs) glyph.color = {1, 1, 1, 1};
+    }
+    passes.set_shadow_instances({});
+    auto empty = upload_unified_geometry(pool, queue, {}, request.scale);
+    if (empty) {
+      no_geometry = std::move(*empty);
+      FrameOptions direct;
+      direct.direct = true;
+      passes.render_unified(encoder.get(), pool, {coverage_view.get(), request.width, request.height},
+                            *no_geometry, direct, queue, white);
+    }
+  }
+  passes.set_scroll_offset(saved_offset[0], saved_offset[1]);
+  passes.set_logical_scale(saved_scale[0], saved_scale[1]);
+  passes.set_shadow_instances({});
+
+  auto effected = apply_group_effect(passes, encoder.get(), queue, layer_view.get(), request.width,
+                                     request.height, request.effect, {request.rect.x, request.rect.y},
+                                     coverage_view.get());
+  const auto release = [&] {
+    geometry.release(pool);
+    if (no_geometry) no_geometry->release(pool);
+  };
+  if (!effected) {
+    release();
+    return std::unexpected(std::move(effected.error()));
+  }
+  GpuCommandBuffer buffer(wgpuCommandEncoderFinish(encoder.get(), nullptr));
+  const WGPUCommandBuffer handle = buffer.get();
+  wgpuQueueSubmit(queue, 1, &handle);
+  release();
+
+  GpuTexture result = *effected ? std::move((*effected)->texture) : std::move(layer);
+  FrameRecord& record = renderer.frame_record();
+  ++record.layers_rendered;
+  record.layer_commands += commands.size();
+  if (key) cache.insert(id, std::move(*key), result.get(), format);
+  renderer.set_external_texture(id, std::move(result));
+  return id;
+}
+
+}  // namespace
+
+morva::base::Result<std::uint64_t> RetainedLayers::render_group(Renderer& renderer, const LayerRequest& request) {
+  if (!renderer.offscreen_format_active()) return render_layer(renderer, renderer.pass_manager(), request);
+  // Layers are drawn in rgba16float by a pass manager of their own, which sees the renderer's textures while it
+  // draws; the layer itself is registered with the renderer.
+  PassManager& hdr = renderer.hdr_group_passes();
+  hdr.copy_external_textures_from(renderer.pass_manager());
+  auto result = render_layer(renderer, hdr, request);
+  hdr.clear_external_textures();
+  return result;
+}
+
+}  // namespace zog::draw

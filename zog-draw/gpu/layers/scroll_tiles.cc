@@ -1,0 +1,557 @@
+#include "zog-draw/gpu/layers/scroll_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <variant>
+
+#include "zog-draw/geometry/compositor_plan.h"
+#include "zog-draw/gpu/layers/opacity_groups.h"
+#include "zog-draw/gpu/layers/retained_layers.h"
+#include "zog-draw/gpu/renderer.h"
+
+namespace zog::draw {
+
+namespace {
+
+using morva::base::fail;
+
+constexpr std::uint64_t kFirstTileLayerId = 0x7100000000000001;
+constexpr std::size_t kMaxCachedScenes = 4;
+
+bool is_hit_region(std::uint32_t kind) { return kind >= 14 && kind <= 16; }
+
+// Drawing commands whose own transform carries the content's translation.
+bool moves_with_content(std::uint32_t kind) {
+  return (kind >= 5 && kind <= 13) || (kind >= 17 && kind <= 19) || kind == 29;
+}
+
+PaintRect intersect_or_empty(const PaintRect& a, const PaintRect& b) {
+  const float left = std::max(a.x, b.x);
+  const float top = std::max(a.y, b.y);
+  const float right = std::min(a.x + a.width, b.x + b.width);
+  const float bottom = std::min(a.y + a.height, b.y + b.height);
+  if (!(right > left) || !(bottom > top)) return {left, top, 0, 0};
+  return {left, top, right - left, bottom - top};
+}
+
+bool is_empty(const PaintRect& r) { return !(r.width > 0) || !(r.height > 0); }
+
+PaintRect moved(const PaintRect& r, Vec2 d) { return {r.x + d.x, r.y + d.y, r.width, r.height}; }
+
+// A float as a tile index saturating at 0 and at the largest 32-bit value.
+std::int32_t tile_index(double v) {
+  if (!(v > 0)) return 0;
+  if (v > 2147483520.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+std::uint32_t pixel_size(double v) {
+  if (!(v > 0)) return 0;
+  if (v > 4294967040.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+// The commands moved into their owner's coordinates.
+DrawList into_owner_space(DrawList commands, Vec2 origin) {
+  for (DrawCmd& cmd : commands) {
+    if (!moves_with_content(kind_of(cmd))) continue;
+    if (Transform2D* t = command_transform(cmd)) {
+      t->e -= origin.x;
+      t->f -= origin.y;
+    }
+  }
+  return commands;
+}
+
+std::optional<std::int32_t> smallest_z(const DrawList& commands) {
+  std::optional<std::int32_t> z;
+  for (const DrawCmd& cmd : commands) {
+    if (const auto k = z_key(cmd)) z = z ? std::min(*z, *k) : *k;
+  }
+  return z;
+}
+
+std::string tile_key(const std::string& owner, std::size_t sequence, std::int32_t col, std::int32_t row) {
+  return owner + '\x1e' + std::to_string(sequence) + ',' + std::to_string(col) + ',' + std::to_string(row);
+}
+
+// A group of scroll content between the structural commands of the top-level scan.
+struct Group {
+  DrawList commands;
+  std::string owner;
+  TileClip clip;
+  Vec2 origin;
+};
+using Item = std::variant<DrawCmd, Group>;
+
+// Splits every group against the z values of everything else until no group splits any more.
+template <typename Items, typename ZOf, typename GroupOf, typename Rebuild>
+void split_interleaved(Items& items, ZOf z_of, GroupOf group_of, Rebuild rebuild) {
+  for (bool split = true; split;) {
+    split = false;
+    std::set<std::int32_t> zs;
+    for (const auto& item : items) {
+      if (const auto z = z_of(item)) zs.insert(*z);
+    }
+    Items next;
+    next.reserve(items.size());
+    for (auto& item : items) {
+      const DrawList* commands = group_of(item);
+      if (commands == nullptr) {
+        next.push_back(std::move(item));
+        continue;
+      }
+      std::vector<DrawList> parts = ScrollTiles::compile(*commands, &zs);
+      if (parts.size() > 1) split = true;
+      for (DrawList& part : parts) next.push_back(rebuild(item, std::move(part)));
+    }
+    items = std::move(next);
+  }
+}
+
+class Committer {
+ public:
+  Committer(Renderer& renderer, std::uint32_t width, std::uint32_t height, LayerText text)
+      : renderer_(renderer),
+        text_(text),
+        s_(layer_scale(renderer.scale_factor(), renderer.zoom(), renderer.logical_coordinates())) {
+    const PaintRect root{0, 0, static_cast<float>(width) / s_, static_cast<float>(height) / s_};
+    clips_.push_back({false, {}, {}, root, root});
+  }
+
+  morva::base::Result<DrawList> run(const DrawList& commands) {
+    for (const DrawCmd& cmd : commands) MORVA_TRY(scan(cmd));
+    if (!owners_.empty()) return fail("unclosed scroll owner");
+    interleave();
+    return tile();
+  }
+
+ private:
+  struct Owner {
+    std::string id;
+    Vec2 origin;
+  };
+
+  void flush() {
+    if (owners_.empty() || pending_.empty()) return;
+    const Owner& owner = owners_.back();
+    working_.emplace_back(Group{into_owner_space(std::move(pending_), owner.origin), owner.id, clips_.back(),
+                                owner.origin});
+    pending_.clear();
+  }
+
+  morva::base::Result<void> scan(const DrawCmd& cmd) {
+    const std::uint32_t kind = kind_of(cmd);
+    if (is_hit_region(kind)) {
+      working_.emplace_back(cmd);
+      return {};
+    }
+    const bool structural = kind <= 3 || kind == 20 || kind == 21 || kind >= 24;
+    const auto z = z_key(cmd);
+    const auto last = pending_.empty() ? std::nullopt : z_key(pending_.back());
+    if (structural || (z && last && *z < *last)) flush();
+    switch (kind) {
+      case 0:
+        return expand_scene(std::get<RetainedScene>(cmd));
+      case 1: {
+        const auto& begin = std::get<BeginScrollLayer>(cmd);
+        owners_.push_back({owners_.empty() ? begin.layer_id : compose_owner_id(owners_.back().id, begin.layer_id),
+                           begin.origin});
+        return {};
+      }
+      case 2:
+        if (owners_.empty()) return fail("unbalanced scroll owner");
+        owners_.pop_back();
+        return {};
+      case 3: {
+        TileClip& top = clips_.back();
+        top.rounded = true;
+        top.rounded_rect = {top.own.x * s_, top.own.y * s_, top.own.width * s_, top.own.height * s_};
+        top.radii = std::get<PushRoundedClip>(cmd).radii;
+        return {};
+      }
+      case 20: {
+        TileClip entry = clips_.back();
+        entry.own = map_rect_bounds(transforms_.back(), std::get<PushClip>(cmd).rect);
+        entry.accumulated = intersect_or_empty(entry.own, clips_.back().accumulated);
+        clips_.push_back(entry);
+        working_.emplace_back(cmd);
+        return {};
+      }
+      case 21:
+        if (clips_.size() == 1) return fail("unbalanced clip");
+        clips_.pop_back();
+        working_.emplace_back(cmd);
+        return {};
+      case 22:
+        transforms_.push_back(std::get<PushTransform>(cmd).transform);
+        working_.emplace_back(cmd);
+        return {};
+      case 23:
+        if (transforms_.size() == 1) return fail("unbalanced transform");
+        transforms_.pop_back();
+        working_.emplace_back(cmd);
+        return {};
+      default:
+        if (kind >= 24 || owners_.empty()) {
+          working_.emplace_back(cmd);
+        } else {
+          pending_.push_back(cmd);
+        }
+        return {};
+    }
+  }
+
+  // Step of the top level: groups split where other content's z interleaves. Hit regions draw nothing and so
+  // interleave with nothing.
+  void interleave() {
+    split_interleaved(
+        working_,
+        [](const Item& item) -> std::optional<std::int32_t> {
+          if (const auto* group = std::get_if<Group>(&item)) return smallest_z(group->commands);
+          const DrawCmd& cmd = std::get<DrawCmd>(item);
+          if (is_hit_region(kind_of(cmd))) return std::nullopt;
+          return z_key(cmd);
+        },
+        [](Item& item) -> const DrawList* {
+          const auto* group = std::get_if<Group>(&item);
+          return group != nullptr ? &group->commands : nullptr;
+        },
+        [](const Item& item, DrawList part) -> Item {
+          Group group = std::get<Group>(item);
+          group.commands = std::move(part);
+          return group;
+        });
+  }
+
+  morva::base::Result<DrawList> tile() {
+    std::map<std::string, std::size_t> sequences;
+    for (Item& item : working_) {
+      if (auto* cmd = std::get_if<DrawCmd>(&item)) {
+        out_.push_back(std::move(*cmd));
+        continue;
+      }
+      Group& group = std::get<Group>(item);
+      const std::size_t sequence = sequences[group.owner]++;
+      const TileBins bins = bin_commands_into_tiles(std::move(group.commands), s_, renderer_.scale_factor(), text_);
+      MORVA_TRY(ScrollTiles::raster_tile(renderer_, bins, group.owner, group.origin, sequence, group.clip, s_, text_,
+                                         out_));
+    }
+    return std::move(out_);
+  }
+
+  // ---- Retained scroll scenes.
+
+  morva::base::Result<void> expand_scene(const RetainedScene& retained) {
+    if (!retained.scene || !retained.scene->commands) return {};
+    const ScrollScene& content = *retained.scene;
+    const std::uint64_t generation = text_.provider != nullptr ? text_.provider->font_generation() : 0;
+    KeyedCaches& caches = renderer_.keyed_caches();
+    const auto key = std::make_tuple(content.id, generation, s_);
+    std::shared_ptr<const CompiledScene> compiled;
+    if (const auto found = caches.scenes.find(key); found != caches.scenes.end()) {
+      compiled = found->second;
+    } else {
+      MORVA_TRY_ASSIGN(CompiledScene fresh, compile_scene(content));
+      compiled = std::make_shared<const CompiledScene>(std::move(fresh));
+      if (caches.scenes.size() >= kMaxCachedScenes) caches.scenes.clear();
+      caches.scenes.emplace(key, compiled);
+    }
+    return emit_scene(*compiled, retained, content);
+  }
+
+  morva::base::Result<CompiledScene> compile_scene(const ScrollScene& content) {
+    CompiledScene scene;
+    scene.owners.push_back({});
+    scene.clips.push_back({});
+    std::vector<std::size_t> owner_stack{0};
+    std::vector<std::size_t> clip_stack{0};
+    std::vector<Transform2D> transforms{content.base_transform};
+    std::vector<std::size_t> sequences{0};
+    DrawList pending;
+    const auto flush = [&] {
+      if (pending.empty()) return;
+      const std::size_t owner = owner_stack.back();
+      CompiledScene::Event event;
+      event.kind = CompiledScene::EventKind::Tiles;
+      event.bins = std::make_shared<const TileBins>(bin_commands_into_tiles(
+          into_owner_space(std::move(pending), scene.owners[owner].origin), s_, renderer_.scale_factor(), text_));
+      event.owner = owner;
+      event.sequence = sequences[owner]++;
+      event.clip = clip_stack.back();
+      scene.events.push_back(std::move(event));
+      pending.clear();
+    };
+    for (const DrawCmd& cmd : *content.commands) {
+      const std::uint32_t kind = kind_of(cmd);
+      if (is_hit_region(kind)) continue;
+      const auto z = z_key(cmd);
+      const auto last = pending.empty() ? std::nullopt : z_key(pending.back());
+      const bool structural = (!z && kind != 22 && kind != 23) || kind == 28 || kind == 29;
+      if (structural || (z && last && *z < *last)) flush();
+      switch (kind) {
+        case 0:
+          return fail("nested scroll commits must be submitted separately");
+        case 1: {
+          const auto& begin = std::get<BeginScrollLayer>(cmd);
+          const std::size_t parent = owner_stack.back();
+          scene.owners.push_back({parent == 0 ? begin.layer_id : compose_owner_id(scene.owners[parent].id,
+                                                                                  begin.layer_id),
+                                  begin.scroll_key.empty() ? std::nullopt : std::optional(begin.scroll_key),
+                                  begin.offset, begin.scale, begin.outer_linear, parent, begin.origin});
+          owner_stack.push_back(scene.owners.size() - 1);
+          sequences.push_back(0);
+          break;
+        }
+        case 2:
+          if (owner_stack.size() == 1) return fail("unbalanced committed owner");
+          owner_stack.pop_back();
+          break;
+        case 3:
+          if (clip_stack.size() > 1) {
+            scene.clips[clip_stack.back()].rounded = true;
+            scene.clips[clip_stack.back()].radii = std::get<PushRoundedClip>(cmd).radii;
+          }
+          break;
+        case 20:
+          scene.clips.push_back({clip_stack.back(), owner_stack.back(),
+                                 map_rect_bounds(transforms.back(), std::get<PushClip>(cmd).rect), false, {}});
+          clip_stack.push_back(scene.clips.size() - 1);
+          scene.events.push_back({CompiledScene::EventKind::ClipPush, nullptr, owner_stack.back(), 0,
+                                  clip_stack.back(), std::nullopt});
+          break;
+        case 21:
+          if (clip_stack.size() == 1) return fail("unbalanced committed clip");
+          clip_stack.pop_back();
+          scene.events.push_back({CompiledScene::EventKind::ClipPop, nullptr, owner_stack.back(), 0, 0, std::nullopt});
+          break;
+        case 22:
+          transforms.push_back(std::get<PushTransform>(cmd).transform);
+          break;
+        case 23:
+          if (transforms.size() == 1) return fail("unbalanced committed transform");
+          transforms.pop_back();
+          break;
+        default:
+          if (kind >= 24) {
+            scene.events.push_back({CompiledScene::EventKind::Command, nullptr, owner_stack.back(), 0, 0, cmd});
+          } else {
+            pending.push_back(cmd);
+          }
+      }
+    }
+    flush();
+    if (owner_stack.size() > 1 || clip_stack.size() > 1 || transforms.size() > 1) {
+      return fail("unclosed committed paint scope");
+    }
+    // Tile groups split where the scene's other content interleaves, then numbered again per owner.
+    split_interleaved(
+        scene.events,
+        [](const CompiledScene::Event& e) -> std::optional<std::int32_t> {
+          if (e.kind == CompiledScene::EventKind::Tiles) return e.bins->smallest_z;
+          if (e.kind == CompiledScene::EventKind::Command) return z_key(*e.command);
+          return std::nullopt;
+        },
+        [](CompiledScene::Event& e) -> const DrawList* {
+          return e.kind == CompiledScene::EventKind::Tiles ? &e.bins->commands : nullptr;
+        },
+        [&](const CompiledScene::Event& e, DrawList part) {
+          CompiledScene::Event split = e;
+          split.bins = std::make_shared<const TileBins>(
+              bin_commands_into_tiles(std::move(part), s_, renderer_.scale_factor(), text_));
+          return split;
+        });
+    std::vector<std::size_t> numbers(scene.owners.size(), 0);
+    for (CompiledScene::Event& e : scene.events) {
+      if (e.kind == CompiledScene::EventKind::Tiles) e.sequence = numbers[e.owner]++;
+    }
+    return scene;
+  }
+
+  morva::base::Result<void> emit_scene(const CompiledScene& scene, const RetainedScene& retained,
+                                       const ScrollScene& content) {
+    std::vector<Vec2> offsets(scene.owners.size());
+    offsets[0] = {retained.transform.e - content.base_transform.e, retained.transform.f - content.base_transform.f};
+    for (std::size_t i = 1; i < scene.owners.size(); ++i) {
+      const CompiledScene::Owner& owner = scene.owners[i];
+      Vec2 current = owner.recorded;
+      if (owner.scroll_key && retained.offsets) {
+        if (const auto found = retained.offsets->find(*owner.scroll_key); found != retained.offsets->end()) {
+          current = found->second;
+        }
+      }
+      const float dx = (current.x - owner.recorded.x) * owner.factors.x;
+      const float dy = (current.y - owner.recorded.y) * owner.factors.y;
+      const auto& m = owner.linear;
+      offsets[i] = {offsets[owner.parent].x + m[0] * dx + m[2] * dy, offsets[owner.parent].y + m[1] * dx + m[3] * dy};
+    }
+    std::vector<TileClip> instances(scene.clips.size());
+    instances[0] = clips_.back();
+    for (std::size_t i = 1; i < scene.clips.size(); ++i) {
+      const CompiledScene::Clip& clip = scene.clips[i];
+      const TileClip& parent = instances[clip.parent];
+      TileClip& instance = instances[i];
+      instance = parent;
+      instance.own = moved(clip.rect, offsets[clip.owner]);
+      instance.accumulated = intersect_or_empty(parent.accumulated, instance.own);
+      if (clip.rounded) {
+        instance.rounded = true;
+        instance.rounded_rect = {instance.own.x * s_, instance.own.y * s_, instance.own.width * s_,
+                                 instance.own.height * s_};
+        instance.radii = clip.radii;
+      }
+    }
+    for (const CompiledScene::Event& e : scene.events) {
+      switch (e.kind) {
+        case CompiledScene::EventKind::ClipPush:
+          working_.emplace_back(DrawCmd(PushTransform{Transform2D{}}));
+          working_.emplace_back(DrawCmd(PushClip{instances[e.clip].accumulated}));
+          break;
+        case CompiledScene::EventKind::ClipPop:
+          working_.emplace_back(DrawCmd(PopClip{}));
+          working_.emplace_back(DrawCmd(PopTransform{}));
+          break;
+        case CompiledScene::EventKind::Command: {
+          DrawCmd cmd = *e.command;
+          if (auto* backdrop = std::get_if<BackdropFilter>(&cmd)) {
+            backdrop->transform = backdrop->transform.translated_by(offsets[e.owner].x, offsets[e.owner].y);
+          } else if (auto* composite = std::get_if<CompositeTexture>(&cmd)) {
+            composite->transform = composite->transform.translated_by(offsets[e.owner].x, offsets[e.owner].y);
+          }
+          working_.emplace_back(std::move(cmd));
+          break;
+        }
+        case CompiledScene::EventKind::Tiles: {
+          const CompiledScene::Owner& owner = scene.owners[e.owner];
+          const Vec2 origin{offsets[e.owner].x + owner.origin.x, offsets[e.owner].y + owner.origin.y};
+          DrawList draws;
+          MORVA_TRY(ScrollTiles::raster_tile(renderer_, *e.bins, owner.id, origin, e.sequence, instances[e.clip], s_,
+                                             text_, draws));
+          for (DrawCmd& draw : draws) working_.emplace_back(std::move(draw));
+          break;
+        }
+      }
+    }
+    return {};
+  }
+
+  Renderer& renderer_;
+  LayerText text_;
+  float s_;
+  std::vector<Owner> owners_;
+  std::vector<TileClip> clips_;
+  std::vector<Transform2D> transforms_{Transform2D{}};
+  DrawList pending_;
+  std::vector<Item> working_;
+  DrawList out_;
+};
+
+}  // namespace
+
+std::string compose_owner_id(const std::string& parent, const std::string& child) {
+  return parent + '\x1f' + child;
+}
+
+std::vector<DrawList> ScrollTiles::compile(const DrawList& commands, const std::set<std::int32_t>* foreign) {
+  std::vector<DrawList> parts(1);
+  std::optional<std::int32_t> last;
+  DrawList open;
+  for (const DrawCmd& cmd : commands) {
+    const auto z = z_key(cmd);
+    if (z && last && *z > *last && foreign != nullptr) {
+      const auto between = foreign->lower_bound(*last + 1);
+      if (between != foreign->end() && *between <= *z) {
+        for (std::size_t i = 0; i < open.size(); ++i) parts.back().emplace_back(PopTransform{});
+        parts.emplace_back(open);
+      }
+    }
+    if (std::holds_alternative<PushTransform>(cmd)) {
+      open.push_back(cmd);
+    } else if (std::holds_alternative<PopTransform>(cmd) && !open.empty()) {
+      open.pop_back();
+    }
+    parts.back().push_back(cmd);
+    if (z) last = z;
+  }
+  return parts;
+}
+
+morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const TileBins& bins,
+                                                   const std::string& owner, Vec2 origin, std::size_t sequence,
+                                                   const TileClip& clip, float s, LayerText text, DrawList& out) {
+  const PaintRect& c = clip.accumulated;
+  if (!bins.smallest_z || is_empty(c)) return {};
+  const double scale = s;
+  const std::int32_t col0 = tile_index(std::floor(scale * (c.x - origin.x) / kTileSize));
+  const std::int32_t col1 = tile_index(std::ceil(scale * (double{c.x} - origin.x + c.width) / kTileSize));
+  const std::int32_t row0 = tile_index(std::floor(scale * (c.y - origin.y) / kTileSize));
+  const std::int32_t row1 = tile_index(std::ceil(scale * (double{c.y} - origin.y + c.height) / kTileSize));
+  KeyedCaches& caches = renderer.keyed_caches();
+  for (std::int32_t row = row0; row < row1; ++row) {
+    for (std::int32_t col = col0; col < col1; ++col) {
+      PaintRect rect{static_cast<float>((col * 512.0 - 1) / scale), static_cast<float>((row * 512.0 - 1) / scale),
+                     static_cast<float>(514 / scale), static_cast<float>(514 / scale)};
+      if (const auto& b = bins.union_bounds) {
+        const PaintRect reach{static_cast<float>((std::floor(b->x * scale) - 2) / scale),
+                              static_cast<float>((std::floor(b->y * scale) - 2) / scale),
+                              static_cast<float>((std::ceil(b->width * scale) + 5) / scale),
+                              static_cast<float>((std::ceil(b->height * scale) + 5) / scale)};
+        rect = intersect_or_empty(rect, reach);
+        if (is_empty(rect)) continue;
+      }
+      std::vector<std::size_t> indices;
+      if (const auto found = bins.tiles.find({col, row}); found != bins.tiles.end()) indices = found->second;
+      for (const std::size_t i : bins.untiled) {
+        const auto& bounds = bins.bounds[i];
+        if (!bounds || !is_empty(intersect_or_empty(*bounds, rect))) indices.push_back(i);
+      }
+      if (indices.empty()) continue;
+      std::ranges::sort(indices);
+      indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+
+      KeyedCaches::TileEntry& entry = caches.tile_ids[tile_key(owner, sequence, col, row)];
+      if (entry.layer_id == 0) entry.layer_id = kFirstTileLayerId + caches.next_layer_id++;
+      entry.last_used = caches.frame_number;
+
+      LayerRequest request;
+      request.rect = rect;
+      request.width = pixel_size(std::round(scale * rect.width));
+      request.height = pixel_size(std::round(scale * rect.height));
+      request.commands.reserve(indices.size());
+      for (const std::size_t i : indices) request.commands.push_back(bins.commands[i]);
+      request.effect = OpacityEffect{1.0f};
+      request.text = text;
+      request.scale = s;
+      request.fixed_id = entry.layer_id;
+      MORVA_TRY_ASSIGN(const std::uint64_t id, RetainedLayers::render_group(renderer, request));
+
+      const PaintRect core{static_cast<float>(origin.x + col * 512.0 / scale),
+                           static_cast<float>(origin.y + row * 512.0 / scale), static_cast<float>(512 / scale),
+                           static_cast<float>(512 / scale)};
+      const PaintRect layer = moved(rect, origin);
+      const PaintRect placed = intersect_or_empty(intersect_or_empty(core, layer), c);
+      if (is_empty(placed)) continue;
+      TextureQuad draw;
+      draw.z = *bins.smallest_z;
+      if (clip.rounded) draw.rclip = RoundedRect{clip.rounded_rect, clip.radii};
+      draw.dest = {placed.x * s, placed.y * s, placed.width * s, placed.height * s};
+      draw.texture_id = id;
+      draw.tex_coords = {(placed.x - layer.x) / layer.width, (placed.y - layer.y) / layer.height,
+                         (placed.x + placed.width - layer.x) / layer.width,
+                         (placed.y + placed.height - layer.y) / layer.height};
+      out.emplace_back(draw);
+      ++renderer.frame_record().tile_draws;
+    }
+  }
+  return {};
+}
+
+morva::base::Result<DrawList> ScrollTiles::commit(Renderer& renderer, const DrawList& commands, std::uint32_t width,
+                                                  std::uint32_t height, LayerText text) {
+  if (std::ranges::none_of(commands, [](const DrawCmd& c) { return kind_of(c) <= 1; })) return commands;
+  return Committer(renderer, width, height, text).run(commands);
+}
+
+}  // namespace zog::draw

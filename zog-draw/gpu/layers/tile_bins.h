@@ -1,0 +1,50 @@
+// Scroll content cut into 512-pixel tiles: every command's bounds, their union, the smallest z, and per tile the
+// commands that touch it. Commands that cannot be placed (no bounds, or spanning too many tiles) are replayed by
+// every tile from the untiled list.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "zog-draw/display_list/draw_cmd.h"
+#include "zog-draw/painter/painter.h"
+#include "zog-draw/text/text_provider.h"
+
+namespace zog::draw {
+
+inline constexpr float kTileSize = 512.0f;
+// A command touching more tiles than this goes to the untiled list.
+inline constexpr std::int64_t kMaxTilesPerCommand = 256;
+
+// The text back end a layer or tile shapes its runs with; both parts are needed for text to have bounds or pixels.
+struct LayerText {
+  TextRunShaper* shaper = nullptr;
+  const TextProvider* provider = nullptr;
+
+  [[nodiscard]] bool usable() const { return shaper != nullptr && provider != nullptr; }
+};
+
+struct TileBins {
+  DrawList commands;
+  std::vector<std::size_t> untiled;
+  std::vector<std::optional<PaintRect>> bounds;  // logical
+  std::optional<std::int32_t> smallest_z;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> tiles;  // (column, row)
+  std::optional<PaintRect> union_bounds;
+};
+
+// A float as a tile index: NaN is 0, values past the 32-bit range saturate.
+[[nodiscard]] std::int32_t saturating_tile_index(double value);
+
+// The bounds a command draws into, in logical pixels, or none when they cannot be known here: text runs without a
+// text back end, decorated text lines, scope commands. Box shadows are grown by their blur's reach.
+[[nodiscard]] std::optional<PaintRect> tile_bounds(const DrawCmd& cmd, float text_scale, LayerText text);
+
+// Bins the commands for tiles of 512 device pixels at `scale` device pixels per logical pixel; text is measured at
+// `text_scale`. A one-pixel margin puts a command ending on a tile edge into the neighbouring tile too.
+[[nodiscard]] TileBins bin_commands_into_tiles(DrawList commands, float scale, float text_scale, LayerText text = {});
+
+}  // namespace zog::draw
