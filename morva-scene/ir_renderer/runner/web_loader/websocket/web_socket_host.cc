@@ -154,6 +154,14 @@ class Session {
     finish();
   }
 
+  // The server's close frame (its own, or its answer to ours) ends the socket cleanly.
+  void report_server_close() {
+    const websocket::close_reason& reason = ws_.reason();
+    const std::uint16_t code = reason.code == websocket::close_code::none ? kWebSocketNoStatus : reason.code;
+    if (!silent_) send_or_finish(WebSocketClosed{code, std::string(reason.reason.c_str()), true});
+    finish();
+  }
+
   void send_or_finish(Payload payload) {
     if (!events_.send(std::move(payload))) finish();
   }
@@ -164,11 +172,10 @@ class Session {
 
   void on_read(beast::error_code ec) {
     if (done_) return;
+    // A close of our own takes over reading until the server's answer arrives; its handler reports it.
+    if (ec == asio::error::operation_aborted && close_sent_) return;
     if (ec == websocket::error::closed) {
-      const websocket::close_reason& reason = ws_.reason();
-      const std::uint16_t code = reason.code == websocket::close_code::none ? kWebSocketNoStatus : reason.code;
-      if (!silent_) send_or_finish(WebSocketClosed{code, std::string(reason.reason.c_str()), true});
-      finish();
+      report_server_close();
       return;
     }
     if (ec) {
@@ -221,9 +228,12 @@ class Session {
                      close_sent_ = true;
                      ws_.async_close(reason, [this](beast::error_code ec) {
                        writing_ = false;
-                       // The read side reports the server's answer; only a failed send ends the socket here.
-                       if (ec && ec != asio::error::operation_aborted) fail(ec.message());
-                       if (silent_) finish();
+                       if (done_) return;
+                       if (ec && ec != websocket::error::closed) {
+                         fail(ec.message());
+                         return;
+                       }
+                       report_server_close();
                      });
                    },
                },
@@ -284,13 +294,8 @@ void handshake_and_run(asio::io_context& io, Stream& ws, const Endpoint& endpoin
   beast::error_code ec;
   ws.handshake(response, endpoint.host_header, endpoint.target, ec);
   if (ec) {
-    const unsigned status = response.result_int();
-    if (status >= 300 && status <= 399) {
-      events.fail("WebSocket handshake answered with HTTP " + std::to_string(status) +
-                  "; redirects are not followed");
-    } else {
-      events.fail("WebSocket protocol error: " + ec.message());
-    }
+    // Anything but 101 (a redirect included) declines the upgrade: no redirect is followed.
+    events.fail("WebSocket protocol error: " + ec.message());
     return;
   }
   auto protocol = chosen_protocol(response, job.protocols);
