@@ -4,6 +4,7 @@
 
 #include "loopback_server.h"
 #include "morva-scene/paint/image_source.h"
+#include "morva-web/dom/build.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/ir_renderer/runner/web_loader/downloads/remote_asset_download.h"
 #include "morva-scene/ir_renderer/runner/web_loader/form_submission/form_submission.h"
@@ -157,11 +158,24 @@ TEST(IframeLoad, CspFrameAncestorsOverridesDenyForSameOriginAncestors) {
   EXPECT_NE(loaded.html.find("framed"), std::string::npos);
   EXPECT_EQ(loaded.stylesheets.at("/style.css"), "p{color:red}");
 
+  // The element gets the document to build its frame from.
+  web::BuiltDocument page = web::build_view_document(R"(<iframe src="/frame"></iframe>)", web::FetchedTexts{});
+  web::NodeId iframe = 0;
+  for (const auto& [id, node] : page.document.nodes) {
+    if (node.kind.is_element() && node.tag == web::TagKind::Iframe) iframe = id;
+  }
+  ASSERT_TRUE(apply_iframe_result(page.document, iframe, IframeResult{request.frame_url, {}, {}, same}));
+  ASSERT_TRUE(page.document.node(iframe)->fetched_frame.has_value());
+  EXPECT_EQ(page.document.node(iframe)->fetched_frame->html, loaded.html);
+
   request.ancestor_urls = {server.url("/top"), "https://elsewhere.example/"};
   const auto cross = fetch_iframe_document(client, request);
   ASSERT_TRUE(std::holds_alternative<std::string>(cross));
   EXPECT_EQ(std::get<std::string>(cross),
             "embedding refused: CSP frame-ancestors 'self' does not allow the embedding page");
+  // A refused frame shows nothing: whatever the element held before is gone.
+  ASSERT_TRUE(apply_iframe_result(page.document, iframe, IframeResult{request.frame_url, {}, {}, cross}));
+  EXPECT_FALSE(page.document.node(iframe)->fetched_frame.has_value());
 }
 
 TEST(IframeLoad, ResultGoesThroughTheChannelAndErrorPagesRender) {

@@ -46,6 +46,7 @@ class EchoSocketServer {
     return found == request_.end() ? "" : std::string(found->value());
   }
   [[nodiscard]] int connections() const { return connections_; }
+  [[nodiscard]] bool closed_by_client() const { return closed_by_client_; }
 
  private:
   void serve() {
@@ -76,6 +77,7 @@ class EchoSocketServer {
     for (;;) {
       beast::flat_buffer message;
       ws.read(message, ec);
+      if (ec == websocket::error::closed) closed_by_client_ = true;
       if (ec) return;  // a close frame is answered by the stream itself
       ws.text(ws.got_text());
       ws.write(message.data(), ec);
@@ -89,6 +91,7 @@ class EchoSocketServer {
   mutable std::mutex lock_;
   http::request<http::string_body> request_;
   std::atomic<int> connections_{0};
+  std::atomic<bool> closed_by_client_{false};
   std::thread thread_;
 };
 
@@ -238,6 +241,19 @@ TEST(PageWebSocket, DroppedConnectionIsAnAbnormalClose) {
   EXPECT_NE(as<WebSocketOpen>(events.front()), nullptr);
   events.erase(events.begin());
   expect_failed_with(events, "");
+}
+
+TEST(PageWebSocket, DroppedSocketSaysGoodbyeToTheServerOnly) {
+  EchoSocketServer server({});
+  Client client = start(server.url(), {});
+  ASSERT_NE(as<WebSocketOpen>(client.next()), nullptr);
+  { const auto dropped = std::move(client.commands); }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server.closed_by_client() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(server.closed_by_client());
+  EXPECT_FALSE(client.events.recv_timeout(std::chrono::milliseconds(200)).has_value());
 }
 
 }  // namespace

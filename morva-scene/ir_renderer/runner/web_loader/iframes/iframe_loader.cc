@@ -9,6 +9,8 @@
 #include "morva-base/utf8.h"
 #include "morva-scene/ir_renderer/runner/event_loop.h"
 #include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/commit/iframe_documents.h"
 
 namespace morva::scene {
 
@@ -203,6 +205,21 @@ std::variant<LoadedIframe, std::string> fetch_iframe_document(const HttpClient& 
   loaded.stylesheets = collect_stylesheet_urls(load_page_stylesheets(client, loaded.final_url, loaded.html));
   if (request.load_scripts) loaded.scripts = load_page_scripts(client, loaded.final_url, loaded.html);
   return loaded;
+}
+
+bool apply_iframe_result(web::ViewDocument& document, web::NodeId iframe, const IframeResult& result) {
+  web::ViewNode* node = document.node(iframe);
+  if (node == nullptr || !node->kind.is_element()) return false;
+  const auto* loaded = std::get_if<LoadedIframe>(&result.outcome);
+  if (loaded == nullptr) {
+    node->fetched_frame.reset();
+    return true;
+  }
+  web::FetchedFrameSource& source = node->fetched_frame ? *node->fetched_frame : node->fetched_frame.emplace();
+  source.html = loaded->html;
+  const std::unordered_map<std::string, std::string> sheets(loaded->stylesheets.begin(), loaded->stylesheets.end());
+  source.stylesheets = web::write_stylesheet_texts(sheets);
+  return true;
 }
 
 void load_iframe_document(IframeLoadRequest request, const base::Sender<IframeResult>& sender) {

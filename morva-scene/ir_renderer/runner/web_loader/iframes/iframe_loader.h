@@ -14,9 +14,14 @@
 #include <vector>
 
 #include "morva-base/channel.h"
+#include "morva-web/dom/node_id.h"
 #include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_scripts.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_stylesheets.h"
+
+namespace morva::web {
+class ViewDocument;
+}  // namespace morva::web
 
 namespace morva::scene {
 
@@ -58,6 +63,11 @@ struct IframeLoadRequest {
 // Linked sheets by URL: each sheet's href (the first one kept) and its URL (the last one kept); inline sheets
 // are left out.
 [[nodiscard]] std::map<std::string, std::string> collect_stylesheet_urls(const std::vector<PageStyleSheet>& sheets);
+
+// Hands a result to its iframe element: a loaded document becomes the element's fetched document (its HTML and
+// sheets, which the engine builds the frame's document from); a failure takes away any fetched document, so that
+// a refused frame shows nothing. False when `iframe` is not a live element.
+bool apply_iframe_result(web::ViewDocument& document, web::NodeId iframe, const IframeResult& result);
 
 // The iframe-load thread's body: one message on the channel (unless it is closed), then the event loop is woken.
 void load_iframe_document(IframeLoadRequest request, const base::Sender<IframeResult>& sender);
