@@ -160,6 +160,28 @@ TEST(BitmapDecode, ExifOrientationTurnsTheImageUpright) {
   }
 }
 
+TEST(BitmapDecode, SvgDocumentsAreRasterisedAtTheirOwnSize) {
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"><rect width="3" height="2" fill="#00ff00" fill-opacity="0.5"/></svg>)";
+  const auto result = decode_image_bitmap(nlohmann::json::object(),
+                                          std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()),
+                                          std::nullopt);
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_EQ(result->width, 3u);
+  EXPECT_EQ(result->height, 2u);
+  EXPECT_FALSE(result->premultiplied);
+  const auto pixel = pixel_at(*result, 2, 1);
+  EXPECT_EQ(pixel[1], 255);  // straight alpha again
+  EXPECT_NEAR(pixel[3], 128, 1);
+
+  const std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="4000"/>)";
+  EXPECT_EQ(decode_image_bitmap(nlohmann::json::object(),
+                                std::span(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size()), std::nullopt)
+                .error()
+                .message(),
+            "invalid SVG image");
+}
+
 TEST(BitmapDecode, EveryOrientationOfATwoByTwoImage) {
   // Pixels a b / c d, named by their red value.
   const std::vector<std::uint8_t> pixels = {1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255, 4, 0, 0, 255};
