@@ -32,6 +32,8 @@ void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
 }
 void png_flush_nothing(png_structp) {}
 void png_warning_ignored(png_structp, png_const_charp) {}
+// Failures are reported to the caller as values, not printed.
+[[noreturn]] void png_fail_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // 0 on success, 1 on a codec failure, 2 when the output passed its budget.
 int write_png(png_structp png, png_infop info, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
@@ -177,7 +179,7 @@ base::Result<void> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t 
                               EncodeOutputBuffer& out) {
   if (width == 0 || height == 0) return base::fail("PNG image has a zero side");
   if (rgba.size() != static_cast<std::size_t>(width) * height * 4) return base::fail("PNG pixel buffer size");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warning_ignored);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail_quietly, png_warning_ignored);
   if (png == nullptr) return base::fail("PNG encoder could not start");
   png_infop info = png_create_info_struct(png);
   PngSink sink{&out, false};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -143,6 +144,60 @@ std::vector<std::uint8_t> png_with_orientation(const std::vector<std::uint8_t>& 
   chunk.insert(chunk.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
   png.insert(png.end() - 12, chunk.begin(), chunk.end());
   return png;
+}
+
+// The PNG chunk `type` with `data`, its length and CRC around it, put before IEND.
+void insert_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> chunk = {std::uint8_t(data.size() >> 24), std::uint8_t(data.size() >> 16),
+                                     std::uint8_t(data.size() >> 8), std::uint8_t(data.size())};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  chunk.insert(chunk.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+  png.insert(png.end() - 12, chunk.begin(), chunk.end());
+}
+
+// A one-pixel PNG whose iCCP chunk carries the profile.
+std::vector<std::uint8_t> png_with_profile(cmsHPROFILE profile, const std::vector<std::uint8_t>& rgba) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> icc(size);
+  cmsSaveProfileToMem(profile, icc.data(), &size);
+  cmsCloseProfile(profile);
+  uLongf packed_size = compressBound(size);
+  std::vector<std::uint8_t> packed(packed_size);
+  compress(packed.data(), &packed_size, icc.data(), size);
+  std::vector<std::uint8_t> data = {'i', 'c', 'c', 0, 0};
+  data.insert(data.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed_size));
+  EncodeOutputBuffer out;
+  EXPECT_TRUE(encode_png(rgba, 1, 1, out).has_value());
+  std::vector<std::uint8_t> png = out.bytes();
+  // The iCCP chunk must come before the image data: put it right after IHDR (8 + 25 bytes).
+  std::vector<std::uint8_t> tail(png.begin() + 33, png.end());
+  png.resize(33);
+  png.insert(png.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0, 0, 0, 0});
+  insert_chunk(png, "iCCP", data);
+  png.resize(png.size() - 12);
+  png.insert(png.end(), tail.begin(), tail.end());
+  return png;
+}
+
+TEST(BitmapDecode, EmbeddedIccProfiles) {
+  const std::vector<std::uint8_t> pixel = {200, 100, 50, 255};
+  const auto srgb = png_with_profile(cmsCreate_sRGBProfile(), pixel);
+  EXPECT_TRUE(read_image_metadata(srgb).icc_profile.has_value());
+  const auto same = decode_image_bitmap(nlohmann::json::object(), srgb, std::nullopt);
+  ASSERT_TRUE(same.has_value()) << same.error().message();
+  for (std::size_t c = 0; c < 4; ++c) EXPECT_NEAR((*same->pixels)[c], pixel[c], 2) << c;
+
+  // A profile of neither an RGB nor a grey model is refused, unless the page asked to ignore profiles.
+  const auto lab = png_with_profile(cmsCreateLab4Profile(nullptr), pixel);
+  const auto refused = decode_image_bitmap(nlohmann::json::object(), lab, std::nullopt);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "unsupported raster ICC color model");
+  const auto ignored = decode_image_bitmap({{"options", {{"colorSpaceConversion", "none"}}}}, lab, std::nullopt);
+  ASSERT_TRUE(ignored.has_value());
+  EXPECT_EQ(*ignored->pixels, pixel);
 }
 
 TEST(BitmapDecode, ExifOrientationTurnsTheImageUpright) {
