@@ -183,6 +183,14 @@ TEST(PageWebSocket, HandshakeFailures) {
     EXPECT_EQ(server.connections(), 1);
   }
   expect_failed_with(start("http://127.0.0.1:1/", {}).until_close(), "URL error");
+  {
+    // A wss:// socket speaks TLS or nothing: a plain server gets no WebSocket request.
+    EchoSocketServer server({});
+    std::string url = server.url();
+    url.replace(0, 2, "wss");
+    expect_failed_with(start(url, {}).until_close(), "TLS error");
+    EXPECT_EQ(server.request_header(http::field::upgrade), "");
+  }
 }
 
 TEST(PageWebSocket, MessagesBufferedBytesAndCleanClose) {
