@@ -69,6 +69,25 @@ FormSubmissionRequest post(const std::string& url, const std::string& referrer) 
   return request;
 }
 
+TEST(FormSubmitTopLevel, AFormsSelectReachesTheServer) {
+  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "<p>ok</p>"}; });
+  const web::BuiltDocument page = web::build_view_document(
+      R"(<form method="post" action="/order"><input name="x" value="a b&">)"
+      R"(<select name="size"><option>s</option><option selected>m</option></select></form>)",
+      web::FetchedTexts{});
+  web::NodeId form = 0;
+  for (const auto& [id, node] : page.document.nodes) {
+    if (node.kind.is_element() && node.tag == web::TagKind::Form) form = id;
+  }
+  const auto request = build_form_submission(page.document, &page.form_controls, form, server.url("/form"));
+  ASSERT_TRUE(request.has_value()) << request.error().message();
+  (void)run_form_submission(*request, plain_client(), plain_client());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/order");
+  EXPECT_EQ(requests[0].body, "x=a+b%26&size=m");
+}
+
 TEST(FormSubmitTopLevel, SeeOtherBecomesAGetWithoutBody) {
   LoopbackServer server([](const SeenRequest& request) {
     if (request.path.starts_with("/submit")) return Reply{303, {{"Location", "/done?token=secret"}}, ""};
