@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -119,6 +120,16 @@ void LoopbackServer::answer(int fd) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(base::trim_ascii(line.substr(colon + 1))));
+  }
+  // A body announced by Content-Length is read whole.
+  request.body = received.substr(received.find("\r\n\r\n") + 4);
+  const std::size_t length = std::strtoull(request.header("Content-Length").c_str(), nullptr, 10);
+  while (request.body.size() < length) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    request.body.append(buffer, static_cast<std::size_t>(n));
   }
   {
     std::lock_guard lock(mutex_);

@@ -20,6 +20,7 @@ struct SeenRequest {
   std::string method;
   std::string path;  // with the query
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // as announced by Content-Length
 
   // The first header of that name (ASCII case ignored); empty when absent.
   [[nodiscard]] std::string header(const std::string& name) const;

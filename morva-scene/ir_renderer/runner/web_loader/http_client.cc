@@ -207,9 +207,17 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* header_list = nullptr;
   curl_slist* connect_to = nullptr;
+  curl_slist* pinned = nullptr;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  if (request.method == "POST") {
+    // The body is copied by the client, so the request may go out of scope first.
+    const std::string& body = request.body ? *request.body : std::string();
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -236,7 +244,16 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     }
     header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
   }
+  // A POST without a Content-Type of its own announces none (the client would add a form type).
+  if (request.method == "POST" && std::none_of(headers.begin(), headers.end(), [](const HttpHeader& h) {
+        return base::equals_ignoring_ascii_case(h.first, "content-type");
+      })) {
+    header_list = curl_slist_append(header_list, "Content-Type:");
+  }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
+  for (const std::string& entry : options_.pinned_hosts) pinned = curl_slist_append(pinned, entry.c_str());
+  if (pinned != nullptr) curl_easy_setopt(easy, CURLOPT_RESOLVE, pinned);
+  if (options_.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
   if (options_.cookie_jar) {
     if (auto attached = options_.cookie_jar->attach(easy); !attached) {
       base::logger("morva_scene::web_loader").warn("cookie store not attached: {}", attached.error().message());
@@ -249,6 +266,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     const std::string host = url->hostname();
     if (!environment.hosts.contains(host)) {
       curl_slist_free_all(header_list);
+      curl_slist_free_all(pinned);
       curl_easy_cleanup(easy);
       return std::unexpected(HttpError{HttpErrorKind::Connect, "WPT external DNS is disabled"});
     }
@@ -273,6 +291,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   curl_easy_cleanup(easy);
   curl_slist_free_all(header_list);
   curl_slist_free_all(connect_to);
+  curl_slist_free_all(pinned);
 
   std::optional<HttpError> error;
   if (code != CURLE_OK) {

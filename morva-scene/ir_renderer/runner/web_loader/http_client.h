@@ -57,6 +57,9 @@ struct HttpRequest {
   std::size_t timeout_secs = 0;
   // A body longer than this fails with a Body error; 0 for no limit.
   std::size_t max_body_bytes = 0;
+  // GET unless set; a POST sends `body` (empty when none).
+  std::string method = "GET";
+  std::optional<std::string> body;
 };
 
 struct HttpClientOptions {
@@ -65,6 +68,10 @@ struct HttpClientOptions {
   int max_redirects = 0;
   std::size_t connect_timeout_secs = 5;
   std::size_t request_timeout_secs = 0;  // 0: none
+  // "host:port:address[,address...]" entries: connections to that host and port go to those addresses, with no
+  // name lookup of the client's own.
+  std::vector<std::string> pinned_hosts;
+  bool no_proxy = false;  // ignore the system's proxy settings
 };
 
 // A blocking client, safe to use from any thread: every request runs on the calling thread.
@@ -72,7 +79,7 @@ class HttpClient {
  public:
   explicit HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
 
-  // One GET. Fails when no response arrived; a response whose body failed comes back with `body_error`.
+  // One request (GET unless the request names POST). Fails when no response arrived; a response whose body failed comes back with `body_error`.
   [[nodiscard]] std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
   // One GET that must be read whole: a body error is the failure, and so is a status from 400 to 599
   // (a Status error "HTTP status <code> for <url>").

@@ -33,4 +33,32 @@ std::string adaptive_duration(std::chrono::duration<double> duration) {
   return buffer;
 }
 
+std::string reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "";
+  }
+}
+
+std::string status_with_reason(int status) {
+  std::string text = std::to_string(status);
+  if (const std::string reason = reason_phrase(status); !reason.empty()) text += " " + reason;
+  return text;
+}
+
 }  // namespace morva::scene

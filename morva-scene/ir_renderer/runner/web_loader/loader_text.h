@@ -16,4 +16,9 @@ namespace morva::scene {
 // Seconds with a fixed number of decimals ("0.125").
 [[nodiscard]] std::string fixed_seconds(std::chrono::duration<double> duration, int decimals);
 
+// The reason phrase of a common status ("See Other"), empty for others.
+[[nodiscard]] std::string reason_phrase(int status);
+// The status code with its reason phrase when it has one ("303 See Other", "299").
+[[nodiscard]] std::string status_with_reason(int status);
+
 }  // namespace morva::scene

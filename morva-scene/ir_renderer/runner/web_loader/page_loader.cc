@@ -43,28 +43,6 @@ class Timing {
   Clock::time_point start_;
 };
 
-std::string reason_phrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "";
-  }
-}
-
 // Cookies of the response whose body becomes the page are kept in the page database (the jar already took
 // them when the response arrived).
 void persist_page_cookies(const HttpResponse& response) {
@@ -242,8 +220,7 @@ PageLoadResult load_page(const HttpClient& client, const std::string& url) {
     return {};
   }
   const HttpResponse& response = std::get<PageResponse>(outcome).response;
-  std::string status_text = std::to_string(response.status);
-  if (const std::string reason = reason_phrase(response.status); !reason.empty()) status_text += " " + reason;
+  const std::string status_text = status_with_reason(response.status);
   timing.line("GET response received (" + status_text + ")");
 
   if (response.status >= 200 && response.status <= 299) {

@@ -1,0 +1,160 @@
+#include "morva-js/assets/pixel_colors.h"
+
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace morva::js {
+
+namespace {
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+constexpr Matrix kP3ToSrgb = {{{1.224940176, -0.224940176, 0.0},
+                               {-0.042056955, 1.042056955, 0.0},
+                               {-0.019637555, -0.078636046, 1.098273601}}};
+constexpr Matrix kSrgbToP3 = {{{0.822461969, 0.177538031, 0.0},
+                               {0.033194199, 0.966805801, 0.0},
+                               {0.017082631, 0.072397441, 0.910519928}}};
+
+using MatrixF = std::array<std::array<float, 3>, 3>;
+constexpr MatrixF kSrgbToP3F = {{{0.8225929f, 0.177534f, 0.0f},
+                                 {0.0331995f, 0.9667835f, 0.0f},
+                                 {0.0170853f, 0.0723957f, 0.9103015f}}};
+constexpr MatrixF kP3ToSrgbF = {{{1.2249402f, -0.2249402f, 0.0f},
+                                 {-0.042057f, 1.042057f, 0.0f},
+                                 {-0.0196376f, -0.078636f, 1.0982736f}}};
+
+double decode_srgb(double x) {
+  const double magnitude = std::fabs(x);
+  if (magnitude <= 0.04045) return x / 12.92;
+  return std::copysign(std::pow((magnitude + 0.055) / 1.055, 2.4), x);
+}
+
+double encode_srgb(double x) {
+  const double magnitude = std::fabs(x);
+  if (magnitude <= 0.0031308) return x * 12.92;
+  return std::copysign(1.055 * std::pow(magnitude, 0.4166666666666667) - 0.055, x);
+}
+
+template <typename T, typename M>
+std::array<T, 3> multiply(const M& m, const std::array<T, 3>& v) {
+  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+float half_to_float(std::uint16_t half) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+  const std::uint32_t exponent = (half >> 10) & 0x1f;
+  std::uint32_t mantissa = half & 0x3ffu;
+  std::uint32_t bits = 0;
+  if (exponent == 0) {
+    if (mantissa == 0) {
+      bits = sign;
+    } else {  // subnormal: normalise
+      int shift = 0;
+      while ((mantissa & 0x400u) == 0) {
+        mantissa <<= 1;
+        ++shift;
+      }
+      mantissa &= 0x3ffu;
+      bits = sign | static_cast<std::uint32_t>(127 - 15 + 1 - shift) << 23 | mantissa << 13;
+    }
+  } else if (exponent == 31) {
+    bits = sign | 0x7f800000u | mantissa << 13;
+  } else {
+    bits = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
+  }
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+double clamp_unit(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
+
+std::uint8_t to_byte(double x) { return static_cast<std::uint8_t>(std::clamp(std::round(x), 0.0, 255.0)); }
+
+}  // namespace
+
+void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const float alpha = static_cast<float>(rgba[i + 3]) / 255.0f;
+    for (std::size_t c = 0; c < 3; ++c) {
+      float value = 0.0f;
+      if (premultiply) {
+        value = static_cast<float>(rgba[i + c]) * alpha;
+      } else if (alpha > 0.0f) {
+        value = static_cast<float>(rgba[i + c]) / alpha;
+      }
+      rgba[i + c] = static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+    }
+  }
+}
+
+std::array<double, 3> convert_color_space(std::array<double, 3> value, std::string_view from, std::string_view to) {
+  if (from == to) return value;
+  if (!from.ends_with("-linear")) {
+    for (double& channel : value) channel = decode_srgb(channel);
+  }
+  const bool from_p3 = from.starts_with("display-p3");
+  const bool to_p3 = to.starts_with("display-p3");
+  if (from_p3 != to_p3) value = multiply(from_p3 ? kP3ToSrgb : kSrgbToP3, value);
+  if (!to.ends_with("-linear")) {
+    for (double& channel : value) channel = encode_srgb(channel);
+  }
+  return value;
+}
+
+std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pixels, std::string_view color_space,
+                                               bool half_float, bool apply_alpha) {
+  const std::size_t stride = half_float ? 8 : 4;
+  const std::size_t count = pixels.size() / stride;
+  std::vector<std::uint8_t> out(count * 4);
+  for (std::size_t p = 0; p < count; ++p) {
+    std::array<double, 4> channel{};
+    for (std::size_t c = 0; c < 4; ++c) {
+      if (half_float) {
+        const std::size_t at = p * 8 + c * 2;
+        const auto bits = static_cast<std::uint16_t>(pixels[at] | pixels[at + 1] << 8);
+        channel[c] = half_to_float(bits);
+      } else {
+        channel[c] = pixels[p * 4 + c] / 255.0;
+      }
+    }
+    const auto rgb = convert_color_space({channel[0], channel[1], channel[2]}, color_space, "srgb");
+    const double alpha = apply_alpha ? clamp_unit(channel[3]) : 1.0;
+    for (std::size_t c = 0; c < 3; ++c) out[p * 4 + c] = to_byte(clamp_unit(rgb[c]) * alpha * 255.0);
+    out[p * 4 + 3] = to_byte(alpha * 255.0);
+  }
+  return out;
+}
+
+std::array<float, 3> convert_linear_gamut(std::array<float, 3> value, bool source_p3, bool destination_p3) {
+  if (source_p3 == destination_p3) return value;
+  return multiply(source_p3 ? kP3ToSrgbF : kSrgbToP3F, value);
+}
+
+std::array<float, 3> linear_to_srgb(std::array<float, 3> value) {
+  for (float& x : value) {
+    const float magnitude = std::fabs(x);
+    x = magnitude <= 0.0031308f ? 12.92f * x : std::copysign(1.055f * std::pow(magnitude, 0.41666666f) - 0.055f, x);
+  }
+  return value;
+}
+
+std::optional<std::array<std::uint32_t, 3>> read_u32_triple(const nlohmann::json& object, std::string_view member,
+                                                            std::array<std::uint32_t, 3> defaults) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find(std::string(member));
+  if (found == object.end() || !found->is_array()) return std::nullopt;
+  for (std::size_t i = 0; i < 3 && i < found->size(); ++i) {
+    const nlohmann::json& element = (*found)[i];
+    if (!element.is_number_integer() || (!element.is_number_unsigned() && element.get<std::int64_t>() < 0) ||
+        element.get<std::uint64_t>() > 0xffffffffull) {
+      return std::nullopt;
+    }
+    defaults[i] = static_cast<std::uint32_t>(element.get<std::uint64_t>());
+  }
+  return defaults;
+}
+
+}  // namespace morva::js

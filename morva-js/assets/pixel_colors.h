@@ -1,0 +1,43 @@
+// Colour conversion between the predefined colour spaces ("srgb", "srgb-linear", "display-p3",
+// "display-p3-linear") and alpha premultiplication of RGBA8 pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace morva::js {
+
+// Premultiplies (true) or un-premultiplies (false) the colour channels in place, in single precision, rounding
+// half away from zero; alpha bytes are kept.
+void set_premultiplied(std::span<std::uint8_t> rgba, bool premultiply);
+
+// One colour from one named space to another, in double precision: the sRGB transfer function (Display P3
+// shares it) unless a name ends in "-linear", and the gamut matrix when exactly one name starts with
+// "display-p3". Values are not clamped.
+[[nodiscard]] std::array<double, 3> convert_color_space(std::array<double, 3> value, std::string_view from,
+                                                        std::string_view to);
+
+// A buffer of RGBA pixels (8-bit, or little-endian half floats) in a named space to sRGB RGBA8, premultiplied
+// by alpha when `apply_alpha` (opaque otherwise). A trailing partial pixel is ignored.
+[[nodiscard]] std::vector<std::uint8_t> convert_pixel_colors(std::span<const std::uint8_t> pixels,
+                                                             std::string_view color_space, bool half_float,
+                                                             bool apply_alpha);
+
+// Linear values between the sRGB and Display P3 gamuts, in single precision.
+[[nodiscard]] std::array<float, 3> convert_linear_gamut(std::array<float, 3> value, bool source_p3,
+                                                        bool destination_p3);
+[[nodiscard]] std::array<float, 3> linear_to_srgb(std::array<float, 3> value);
+
+// Up to three unsigned 32-bit values of an array member over defaults; nothing when the member is not an array
+// or an element is not such a value.
+[[nodiscard]] std::optional<std::array<std::uint32_t, 3>> read_u32_triple(const nlohmann::json& object,
+                                                                          std::string_view member,
+                                                                          std::array<std::uint32_t, 3> defaults);
+
+}  // namespace morva::js
