@@ -1,8 +1,6 @@
 #include "morva-js/assets/decode.h"
 
-#include <cairo.h>
 #include <lcms2.h>
-#include <librsvg/rsvg.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-js/assets/pixel_colors.h"
-#include "zog-draw/gpu/image_decode.h"
+#include "zog-draw/image/decode.h"
+#include "zog-draw/image/svg_raster.h"
 
 namespace morva::js {
 
@@ -317,59 +316,28 @@ base::Result<RgbaBitmap> image_data_source(const nlohmann::json& request,
   return bitmap;
 }
 
-// SVG at the document's own size: each side 1 to 8192 and at most 4,194,304 pixels, straight alpha.
+// SVG at the document's own size, with straight alpha: the drawing library renders it (premultiplied).
 std::optional<RgbaBitmap> rasterize_svg(std::span<const std::uint8_t> bytes) {
-  constexpr double kMaxSvgPixels = 4'194'304;
-  RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), nullptr);
-  if (handle == nullptr) return std::nullopt;
-  double width = 0;
-  double height = 0;
-  std::optional<RgbaBitmap> bitmap;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) == TRUE) {
-    width = std::ceil(width);
-    height = std::ceil(height);
-    if (width >= 1 && height >= 1 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
-        width * height <= kMaxSvgPixels) {
-      const int w = static_cast<int>(width);
-      const int h = static_cast<int>(height);
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      cairo_t* cairo = cairo_create(surface);
-      const RsvgRectangle viewport{0, 0, width, height};
-      if (rsvg_handle_render_document(handle, cairo, &viewport, nullptr) == TRUE) {
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
-        for (int y = 0; y < h; ++y) {
-          for (int x = 0; x < w; ++x) {
-            std::uint32_t argb = 0;
-            std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-            const unsigned a = argb >> 24;
-            const unsigned channels[3] = {(argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff};
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-              // Straight alpha in integer arithmetic; fully transparent pixels keep their bytes.
-              out[c] = a == 0 ? static_cast<std::uint8_t>(channels[c])
-                              : static_cast<std::uint8_t>(std::min(255u, (channels[c] * 255 + a / 2) / a));
-            }
-            out[3] = static_cast<std::uint8_t>(a);
-          }
-        }
-        bitmap.emplace();
-        bitmap->width = static_cast<std::uint32_t>(w);
-        bitmap->height = static_cast<std::uint32_t>(h);
-        bitmap->pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
-      }
-      cairo_destroy(cairo);
-      cairo_surface_destroy(surface);
+  const std::optional<zog::draw::SvgRaster> raster = zog::draw::rasterize_svg_bytes(bytes);
+  if (!raster || !raster->pixels) return std::nullopt;
+  std::vector<std::uint8_t> rgba = *raster->pixels;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const unsigned a = rgba[i + 3];
+    if (a == 0 || a == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      // Straight alpha in integer arithmetic.
+      rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
     }
   }
-  g_object_unref(handle);
+  RgbaBitmap bitmap;
+  bitmap.width = raster->width;
+  bitmap.height = raster->height;
+  bitmap.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
   return bitmap;
 }
 
 base::Result<RgbaBitmap> encoded_source(const nlohmann::json& options, std::span<const std::uint8_t> bytes) {
-  auto decoded = zog::draw::decode_image(bytes, kMaxBitmapSide);
+  auto decoded = zog::draw::decode_image(bytes, zog::draw::DecodeLimits{kMaxBitmapSide});
   if (!decoded) {
     // Bytes of no raster format are read as an SVG document.
     if (decoded.error().message() == "unsupported image format") {

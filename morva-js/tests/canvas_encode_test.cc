@@ -7,7 +7,7 @@
 
 #include "morva-base/url.h"
 #include "morva-js/assets/encode.h"
-#include "zog-draw/gpu/image_decode.h"
+#include "zog-draw/image/decode.h"
 
 namespace morva::js {
 namespace {

@@ -270,8 +270,10 @@ morva::base::Result<std::uint64_t> render_layer(Renderer& renderer, PassManager&
   if (request.text.usable()) {
     text = shape_ordered_text(commands, *request.text.shaper, *request.text.provider, renderer.scale_factor());
   }
-  const std::vector<TexturedDraw> textured =
-      collect_textured_draws(commands, request.scale, renderer.image_cache(), passes);
+  // The views the layer's draws sample stay alive until its commands are submitted below.
+  std::vector<ImageView> keep_alive;
+  FrameImages sources{renderer.image_cache(), renderer.svg_icons(), queue, keep_alive};
+  const std::vector<TexturedDraw> textured = collect_textured_draws(commands, request.scale, sources, passes);
   const std::vector<EffectGroup> backdrops = collect_backdrop_groups(commands);
 
   const WGPUTextureFormat format = passes.surface_format();
