@@ -74,10 +74,6 @@ void apply_variations(FT_Library library, FT_Face face, std::span<const zog::tex
   (void)FT_Done_MM_Var(library, axes);
 }
 
-void clear_variations(FT_Face face) {
-  if (FT_HAS_MULTIPLE_MASTERS(face)) (void)FT_Set_Var_Design_Coordinates(face, 0, nullptr);
-}
-
 bool set_size(FT_Face face, float em) {
   if (FT_IS_SCALABLE(face)) {
     // At 72 dots per inch a size in points is a size in pixels.
@@ -95,10 +91,25 @@ bool set_size(FT_Face face, float em) {
   return FT_Select_Size(face, best) == 0;
 }
 
-// The glyph as FreeType renders it: an outline, unhinted, emboldened by `embolden` pixels, in grayscale; colour
-// or embedded bitmaps where the face has no outline. None for a glyph without ink or one that fails.
-std::optional<GlyphImage> render_glyph(FT_Face face, FT_UInt glyph, float embolden, bool emoji) {
-  const FT_Int32 flags = FT_LOAD_NO_HINTING | (emoji ? FT_LOAD_COLOR : 0);
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); }
+
+}  // namespace
+
+void with_sized_face(const zog::text::FontFace& font, float em, std::span<const zog::text::VariationSetting> settings,
+                     const std::function<void(FT_FaceRec_*)>& use) {
+  auto table = face_table().lock();
+  FT_Face face = table->face_for(font);
+  if (face != nullptr) {
+    apply_variations(table->library, face, settings);
+    if (!set_size(face, std::max(em, 1.0f))) face = nullptr;
+  }
+  use(face);
+}
+
+// Grayscale; colour or embedded bitmaps where the face has no outline.
+std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color) {
+  if (face == nullptr) return std::nullopt;
+  const FT_Int32 flags = FT_LOAD_NO_HINTING | (color ? FT_LOAD_COLOR : 0);
   if (FT_Load_Glyph(face, glyph, flags) != 0) return std::nullopt;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -154,10 +165,6 @@ std::optional<GlyphImage> render_glyph(FT_Face face, FT_UInt glyph, float embold
       return std::nullopt;
   }
 }
-
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); }
-
-}  // namespace
 
 GlyphRenderSettings glyph_render_settings(const TextRunRequest& request) {
   GlyphRenderSettings settings;
@@ -234,60 +241,56 @@ std::vector<RasterGlyph> rasterize_run(const TextProvider& provider, const TextR
   const std::optional<zog::text::FontFace>& emoji = system->emoji();
 
   float pen = 0;
-  auto table = face_table().lock();
   for (const FontRun& piece : pieces) {
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
     if (slice.empty()) continue;
     const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, em, settings);
     const auto [symbol, symbol_em] = single_symbol_char(slice, request.size);
     const float origin = pen + (symbol ? std::max(symbol_em - run.width, 0.0f) * 0.5f : 0.0f);
-    // One scaler (sized face) per piece, reused for every glyph of it.
-    FT_Face face = table->face_for(piece.face);
-    bool face_ready = false;
-    if (face != nullptr) {
-      apply_variations(table->library, face, settings);
-      face_ready = set_size(face, em);
-    }
-    FT_Face emoji_face = nullptr;
-    bool emoji_ready = false;
-    float sum = 0;
-    for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+    // Filled in two passes (the piece's face, then the emoji face), returned in shaper order.
+    std::vector<std::optional<RasterGlyph>> placed(run.glyphs.size());
+    const auto place = [&](std::size_t g, const GlyphImage& image) {
       const auto [gx, gy] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};
-      const float advance = g < run.advances.size() ? run.advances[g] : 0.0f;
-      if (run.glyphs[g] != 0) {
-        if (face_ready) {
-          if (std::optional<GlyphImage> image = render_glyph(face, run.glyphs[g], render.embolden, false)) {
-            glyphs.push_back({glyph_image_to_bitmap(*image, render.high_density),
-                              static_cast<float>(image->left) + gx + origin, gy - static_cast<float>(image->top)});
-          }
+      placed[g] = RasterGlyph{glyph_image_to_bitmap(image, render.high_density),
+                              static_cast<float>(image.left) + gx + origin, gy - static_cast<float>(image.top)};
+    };
+    // Glyphs the piece's face lacks: the characters of their clusters, for the colour emoji face.
+    std::vector<std::pair<std::size_t, char32_t>> missing;
+    float sum = 0;
+    // One sized face per piece, reused for all its glyphs.
+    with_sized_face(piece.face, em, settings, [&](FT_Face face) {
+      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
+        if (run.glyphs[g] == 0) {
+          const std::size_t cluster = g < run.clusters.size() ? run.clusters[g] : slice.size();
+          missing.emplace_back(g, cluster < slice.size() ? morva::base::decode_utf8_at(slice, cluster).code_point
+                                                         : char32_t{0});
+          continue;
         }
-        sum += advance;
-        continue;
-      }
-      // The piece's face lacks the glyph: the colour emoji face may have it, drawn at its own width.
-      std::optional<GlyphImage> image;
-      if (emoji) {
-        const std::size_t cluster = g < run.clusters.size() ? run.clusters[g] : 0;
-        const std::uint32_t emoji_glyph =
-            cluster < slice.size() ? emoji->glyph_for_char(morva::base::decode_utf8_at(slice, cluster).code_point) : 0;
-        if (emoji_glyph != 0) {
-          if (emoji_face == nullptr) {
-            emoji_face = table->face_for(*emoji);
-            if (emoji_face != nullptr) {
-              clear_variations(emoji_face);
-              emoji_ready = set_size(emoji_face, em);
-            }
-          }
-          if (emoji_ready) image = render_glyph(emoji_face, emoji_glyph, 0, true);
+        if (std::optional<GlyphImage> image = render_glyph_image(face, run.glyphs[g], render.embolden, false)) {
+          place(g, *image);
         }
+        sum += g < run.advances.size() ? run.advances[g] : 0.0f;
       }
-      if (image) {
-        glyphs.push_back({glyph_image_to_bitmap(*image, render.high_density),
-                          static_cast<float>(image->left) + gx + origin, gy - static_cast<float>(image->top)});
-        sum += static_cast<float>(image->width);
-      } else {
-        sum += 0.5f * em;
-      }
+    });
+    // The emoji face is sized (without variations) only when a glyph needs it; what it cannot draw advances the
+    // pen half an em.
+    if (emoji && !missing.empty()) {
+      with_sized_face(*emoji, em, {}, [&](FT_Face face) {
+        for (const auto& [g, c] : missing) {
+          const std::uint32_t glyph = c != 0 ? emoji->glyph_for_char(c) : 0;
+          std::optional<GlyphImage> image;
+          if (glyph != 0) image = render_glyph_image(face, glyph, 0, true);
+          if (!image) continue;
+          place(g, *image);
+          sum += static_cast<float>(image->width);
+        }
+      });
+    }
+    for (const auto& [g, c] : missing) {
+      if (!placed[g]) sum += 0.5f * em;
+    }
+    for (std::optional<RasterGlyph>& glyph : placed) {
+      if (glyph) glyphs.push_back(std::move(*glyph));
     }
     if (symbol) sum = std::max(sum, symbol_em);
     pen += sum;

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "zog-draw/text/text_provider.h"
+#include "zog-text/shaping/font_face.h"
+
+struct FT_FaceRec_;
 
 namespace zog::draw {
 
@@ -56,6 +62,17 @@ struct GlyphRenderSettings {
 // grayscale gets per-channel coverage spread from its row neighbours. A mask whose data does not match its size
 // gives an empty mask.
 [[nodiscard]] GlyphRaster glyph_image_to_bitmap(const GlyphImage& image, bool grayscale);
+
+// Calls `use` with FreeType's face for `font` sized to `em` pixels with the variation settings applied (axes the
+// face lacks are ignored), holding the lock that every use of the process's FreeType faces takes. The face is
+// null when FreeType cannot open the font or size it. Faces stay open for the process, one per font file in use.
+void with_sized_face(const zog::text::FontFace& font, float em, std::span<const zog::text::VariationSetting> settings,
+                     const std::function<void(FT_FaceRec_*)>& use);
+
+// One glyph of a face handed out by `with_sized_face`, unhinted, its outline emboldened by `embolden` pixels;
+// `color` loads colour glyphs where the face has them. None for a glyph without ink or one that fails.
+[[nodiscard]] std::optional<GlyphImage> render_glyph_image(FT_FaceRec_* face, std::uint32_t glyph, float embolden,
+                                                           bool color);
 
 // The run's glyphs in text order of its pieces and shaper order within each. Empty for a provider that does not
 // expose its faces. A face FreeType cannot open (a damaged web font) draws nothing; a glyph it cannot render is
