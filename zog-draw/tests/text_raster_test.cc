@@ -151,27 +151,24 @@ TEST_F(TextRasterTest, SpacesAndMissingCharacters) {
   EXPECT_TRUE(rasterize_run(*provider_, request("", 20, 20)).empty());
 }
 
-TEST_F(TextRasterTest, DamagedWebFontsDrawNothingAndKeepRunning) {
+TEST_F(TextRasterTest, DamagedWebFontsAreRefusedOrDrawOnlyWhatTheyHold) {
   std::mt19937 rng(11);
   std::vector<std::uint8_t> garbage(4096);
   for (auto& b : garbage) b = static_cast<std::uint8_t>(rng());
+  const std::vector<std::uint8_t> whole = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  const auto cut = [&](std::size_t twentieths) {
+    return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                                         whole.size() * twentieths / 20));
+  };
+  // Bytes that do not open as a font are refused: their family is never resolved, so its text falls back.
   EXPECT_FALSE(provider_->register_font_bytes("Garbage", garbage, 400, false));
-
-  std::vector<std::uint8_t> truncated = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
-  truncated.resize(truncated.size() / 3);
-  const auto registered = provider_->register_font_bytes("Truncated", truncated, 400, false);
-  for (const char* family : {"Garbage", "Truncated"}) {
-    const std::vector<RasterGlyph> glyphs = rasterize_run(*provider_, request("Wm", 24, 24, family));
+  EXPECT_FALSE(provider_->register_font_bytes("Third", cut(7), 400, false));
+  // A file cut short near its end still opens; its glyphs draw from the bytes it has, without reading past them.
+  ASSERT_TRUE(provider_->register_font_bytes("Most", cut(19), 400, false).value_or(false));
+  for (const char* family : {"Garbage", "Third", "Most"}) {
+    const std::vector<RasterGlyph> glyphs = rasterize_run(*provider_, request("Wm \u0436\u4E2D", 24, 24, family));
     for (const RasterGlyph& g : glyphs) {
-      EXPECT_EQ(g.bitmap.data.size(), std::size_t{g.bitmap.width} * g.bitmap.height * 4);
-    }
-  }
-  if (registered && *registered) {
-    // The truncated face's glyph data lies past its end: nothing of it is drawn.
-    const FontFace face = provider_->resolve_family(request("Wm", 24, 24, "Truncated"));
-    const std::vector<FontRun> pieces = provider_->split_font_runs(request("Wm", 24, 24, "Truncated"), face);
-    if (!pieces.empty() && pieces.front().face.same_face(face)) {
-      EXPECT_TRUE(rasterize_run(*provider_, request("Wm", 24, 24, "Truncated")).empty());
+      EXPECT_EQ(g.bitmap.data.size(), std::size_t{g.bitmap.width} * g.bitmap.height * 4) << family;
     }
   }
 }
