@@ -106,11 +106,14 @@ void with_sized_face(const zog::text::FontFace& font, float em, std::span<const 
   use(face);
 }
 
-// Grayscale; colour or embedded bitmaps where the face has no outline.
 std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color) {
   if (face == nullptr) return std::nullopt;
-  const FT_Int32 flags = FT_LOAD_NO_HINTING | (color ? FT_LOAD_COLOR : 0);
-  if (FT_Load_Glyph(face, glyph, flags) != 0) return std::nullopt;
+  // Text faces: the outline first, embedded or colour bitmaps only for a glyph without one. Colour faces: their
+  // colour layers or bitmaps first.
+  const bool loaded = color ? FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0
+                            : FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 ||
+                                  FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0;
+  if (!loaded) return std::nullopt;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (slot->outline.n_points == 0) return std::nullopt;
