@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MULTIPLE_MASTERS_H
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +13,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/locked.h"
+#include "zog-draw/text/glyph_raster.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/shaping/shape.h"
 
@@ -45,81 +45,29 @@ struct RasterKeyHash {
   }
 };
 
-// FreeType faces opened from the provider's font bytes, kept for the process (one per font file in use), and
-// the glyphs rasterised with them, shared by every run that uses them. The library and its faces are not safe
-// for concurrent use: every rasterisation holds the lock.
-struct FaceTable {
-  FT_Library library = nullptr;
-  // The bytes are held so that FreeType's view of them stays valid.
-  std::map<std::pair<const zog::text::FontData*, std::uint32_t>,
-           std::pair<std::shared_ptr<const zog::text::FontData>, FT_Face>>
-      faces;
-  // Emptied whole when full, which keeps memory flat without tracking use.
+// The glyphs rasterised so far, shared by every run that uses them; emptied whole when full, which keeps memory
+// flat without tracking use. Taken inside the FreeType face lock, never the other way round.
+struct RasterTable {
   static constexpr std::size_t kRasterLimit = 16384;
   std::unordered_map<RasterKey, Raster, RasterKeyHash> rasters;
-
-  FaceTable() {
-    if (FT_Init_FreeType(&library) != 0) base::invariant_failed("FreeType could not be initialised");
-  }
-
-  FT_Face face_for(const zog::text::FontFace& font) {
-    const std::shared_ptr<const zog::text::FontData>& data = font.data();
-    const auto key = std::make_pair(data.get(), font.face_index());
-    if (const auto it = faces.find(key); it != faces.end()) return it->second.second;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, data->data(), static_cast<FT_Long>(data->size()),
-                           static_cast<FT_Long>(font.face_index()), &face) != 0) {
-      face = nullptr;
-    }
-    faces.emplace(key, std::make_pair(data, face));
-    return face;
-  }
 };
 
-base::Locked<FaceTable>& face_table() {
-  static auto* table = new base::Locked<FaceTable>();
+base::Locked<RasterTable>& raster_table() {
+  static auto* table = new base::Locked<RasterTable>();
   return *table;
-}
-
-// Sets the face's variation axes that the run names (weight, optical size, italic, slant) to their values
-// within the axis ranges; the others keep their defaults.
-void apply_variations(FT_Library library, FT_Face face, std::span<const zog::text::VariationSetting> settings) {
-  if (!FT_HAS_MULTIPLE_MASTERS(face)) return;
-  FT_MM_Var* axes = nullptr;
-  if (FT_Get_MM_Var(face, &axes) != 0) return;
-  std::vector<FT_Fixed> coords(axes->num_axis);
-  for (FT_UInt i = 0; i < axes->num_axis; ++i) {
-    const FT_Var_Axis& axis = axes->axis[i];
-    coords[i] = axis.def;
-    for (const zog::text::VariationSetting& setting : settings) {
-      const FT_ULong tag = FT_MAKE_TAG(setting.tag[0], setting.tag[1], setting.tag[2], setting.tag[3]);
-      if (tag != axis.tag) continue;
-      const auto value = static_cast<FT_Fixed>(std::lround(double{setting.value} * 65536.0));
-      coords[i] = std::clamp(value, axis.minimum, axis.maximum);
-    }
-  }
-  (void)FT_Set_Var_Design_Coordinates(face, axes->num_axis, coords.data());
-  (void)FT_Done_MM_Var(library, axes);
 }
 
 // The glyph's grayscale coverage, unhinted, at the face's current size; none for a glyph without ink.
 std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_UInt glyph, FT_Int* left,
                                                               FT_Int* top) {
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
-  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0) return nullptr;
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
-  const FT_Bitmap& source = face->glyph->bitmap;
-  if (source.width == 0 || source.rows == 0 || source.pixel_mode != FT_PIXEL_MODE_GRAY) return nullptr;
+  std::optional<zog::draw::GlyphImage> image = zog::draw::render_glyph_image(face, glyph, 0, false);
+  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return nullptr;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
-  bitmap->width = source.width;
-  bitmap->height = source.rows;
-  bitmap->pixels.resize(std::size_t{source.width} * source.rows);
-  for (unsigned row = 0; row < source.rows; ++row) {
-    const unsigned char* line = source.buffer + static_cast<std::ptrdiff_t>(row) * source.pitch;
-    std::copy_n(line, source.width, bitmap->pixels.data() + std::size_t{row} * source.width);
-  }
-  *left = face->glyph->bitmap_left;
-  *top = face->glyph->bitmap_top;
+  bitmap->width = image->width;
+  bitmap->height = image->height;
+  bitmap->pixels = std::move(image->data);
+  *left = image->left;
+  *top = image->top;
   return bitmap;
 }
 
@@ -158,27 +106,18 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
     if (slice.empty()) continue;
     const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings);
-    face_table().with([&](FaceTable& table) {
-      FT_Face face = table.face_for(piece.face);
+    zog::draw::with_sized_face(piece.face, size, settings, [&](FT_Face face) {
       if (face == nullptr) return;
       // Glyphs are rasterised at whole-pixel origins, so one raster serves the glyph wherever it is drawn.
-      bool sized = false;
-      bool usable = true;
-      for (std::size_t g = 0; g < run.glyphs.size() && usable; ++g) {
+      auto table = raster_table().lock();
+      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
         const RasterKey key{face, run.glyphs[g], std::bit_cast<std::uint32_t>(size), settings_hash};
-        auto found = table.rasters.find(key);
-        if (found == table.rasters.end()) {
-          if (!sized) {
-            apply_variations(table.library, face, settings);
-            // At 72 dots per inch a size in points is a size in pixels.
-            usable = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72) == 0;
-            sized = true;
-            if (!usable) break;
-          }
+        auto found = table->rasters.find(key);
+        if (found == table->rasters.end()) {
           Raster raster;
           raster.bitmap = rasterize_glyph(face, run.glyphs[g], &raster.left, &raster.top);
-          if (table.rasters.size() >= FaceTable::kRasterLimit) table.rasters.clear();
-          found = table.rasters.emplace(key, std::move(raster)).first;
+          if (table->rasters.size() >= RasterTable::kRasterLimit) table->rasters.clear();
+          found = table->rasters.emplace(key, std::move(raster)).first;
         }
         const Raster& raster = found->second;
         const auto [x, y] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};

@@ -14,13 +14,11 @@
 #include "morva-base/text.h"
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
-#include "zog-draw/text/system_text_provider.h"
+#include "zog-draw/text/text_run_cache.h"
 
 namespace zog::draw {
 
 namespace {
-
-std::atomic<bool> g_offscreen_gamma{false};
 
 constexpr WGPUBlendState kPremultipliedOver{
     {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_OneMinusSrcAlpha},
@@ -460,13 +458,9 @@ std::string compositor_source(const GammaFlags& flags) {
 
 bool compositor_gamma(const GammaFlags& flags) { return !flags.offscreen && flags.surface; }
 
-bool publish_offscreen_gamma(bool flag) {
-  const bool changed = g_offscreen_gamma.exchange(flag) != flag;
-  if (changed) clear_text_run_cache();
-  return changed;
-}
+bool publish_offscreen_gamma(bool flag) { return set_coverage_flag(flag); }
 
-bool offscreen_gamma() { return g_offscreen_gamma.load(); }
+bool offscreen_gamma() { return coverage_flag(); }
 
 bool image_depth_disabled() {
   const auto value = morva::base::env_raw("ZOG_IMAGE_NO_DEPTH");

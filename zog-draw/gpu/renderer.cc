@@ -13,6 +13,7 @@
 #include "zog-draw/gpu/layers/opacity_groups.h"
 #include "zog-draw/gpu/layers/scroll_tiles.h"
 #include "zog-draw/gpu/surface_config.h"
+#include "zog-draw/text/text_run_cache.h"
 
 namespace zog::draw {
 
@@ -245,9 +246,12 @@ morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter pai
   begin_frame_caches();
   std::vector<GpuTextRun> glyphs;
   add_glyph_records(painter, glyphs);
-  if (painter.text_provider && painter.run_shaper) {
+  if (painter.text_provider) {
+    // A painter without a shaper of its own draws through the process-wide run cache.
+    static CachedRunShaper cached_shaper;
+    TextRunShaper& shaper = painter.run_shaper ? *painter.run_shaper : cached_shaper;
     std::vector<GpuTextRun> ordered =
-        shape_ordered_text(painter.commands, *painter.run_shaper, *painter.text_provider, scale_factor_);
+        shape_ordered_text(painter.commands, shaper, *painter.text_provider, scale_factor_);
     std::ranges::move(ordered, std::back_inserter(glyphs));
   }
   const std::uint32_t width = painter.target_width != 0 ? painter.target_width : painter.width;

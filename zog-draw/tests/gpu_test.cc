@@ -33,7 +33,9 @@
 #include "zog-draw/image/icon_sources.h"
 #include "zog-draw/image/image_cache.h"
 #include "zog-draw/image/svg_icons.h"
+#include "zog-draw/text/system_text_provider.h"
 #include "zog-draw/text/text_provider.h"
+#include "zog-draw/text/text_run_cache.h"
 
 namespace zog::draw {
 namespace {
@@ -490,8 +492,19 @@ TEST_F(GpuTest, PassManagersPublishTheirOffscreenFlag) {
   EXPECT_TRUE(offscreen_gamma());
   // The same flag again keeps the shaped runs; another one drops them.
   EXPECT_FALSE(publish_offscreen_gamma(true));
+  const auto provider = resolve_canvas_font_family();
+  ASSERT_TRUE(provider);
+  TextRunRequest seed;
+  seed.text = "seed";
+  (void)TextRunCache::get_or_shape(
+      **provider, [](const TextProvider&, const TextRunRequest&) { return RasterRun{}; }, seed);
+  ASSERT_GE(TextRunCache::size(), 1u);
+  const auto same = PassManager::create(device(), WGPUTextureFormat_BGRA8Unorm,
+                                        choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+  EXPECT_GE(TextRunCache::size(), 1u);
   const auto srgb = PassManager::create(device(), WGPUTextureFormat_BGRA8UnormSrgb,
                                         choose_offscreen_format(WGPUTextureFormat_BGRA8UnormSrgb), false);
+  EXPECT_EQ(TextRunCache::size(), 0u);
   EXPECT_EQ(srgb->offscreen_format(), WGPUTextureFormat_RGBA8UnormSrgb);
   EXPECT_EQ(srgb->flags(), (GammaFlags{false, false}));
   EXPECT_FALSE(offscreen_gamma());
@@ -1330,6 +1343,22 @@ class RendererTest : public GpuTest {
   std::unique_ptr<Renderer> frame_renderer_;
   GpuTexture target_;
 };
+
+TEST_F(RendererTest, TextWithoutAShaperOfItsOwnDrawsThroughTheRunCache) {
+  auto provider = resolve_canvas_font_family();
+  ASSERT_TRUE(provider);
+  clear_text_run_cache();
+  Painter p = painter();
+  p.text_provider = *provider;
+  p.draw_text_run({2, 26}, "HH", 24, 700, 0, std::nullopt, {1, 1, 1, 1}, 2);
+  const RgbaImage image = render(std::move(p));
+  EXPECT_EQ(TextRunCache::size(), 1u);
+  int lit = 0;
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 32; ++x) lit += pixel(image, x, y)[0] > 200 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 20) << "the glyphs' white shows over the blue";
+}
 
 TEST_F(RendererTest, ScrimsAndOverlaysDrawOverTheContent) {
   Painter p = painter();

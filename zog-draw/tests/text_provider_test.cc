@@ -153,6 +153,22 @@ TEST_F(TextProviderTest, FallbackPiecesByScript) {
   EXPECT_TRUE(spaces[0].face.same_face(primary));
 }
 
+TEST_F(TextProviderTest, FallbackFacesFollowTheRunsWeight) {
+  // Asked for in this order, a face found for one weight must not serve the other.
+  for (const auto& [weight, file] : {std::pair<std::uint16_t, const char*>{400, "NotoSansDevanagari-Regular.ttf"},
+                                     {700, "NotoSansDevanagari-Bold.ttf"},
+                                     {400, "NotoSansDevanagari-Regular.ttf"}}) {
+    const std::optional<FontFace> face = provider_->fallback_face_for_char(U'\u0915', weight, false);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(is_file(*face, file)) << weight;
+  }
+  const std::string text = "ab\u0915";
+  const std::vector<FontRun> bold =
+      provider_->split_font_runs(request(text, std::nullopt, 700), provider_->resolve_family(request(text, {}, 700)));
+  ASSERT_EQ(bold.size(), 2u);
+  EXPECT_TRUE(is_file(bold[1].face, "NotoSansDevanagari-Bold.ttf"));
+}
+
 TEST_F(TextProviderTest, SymbolsGoToTheSymbolFontAndMeasureAtLeastOneEm) {
   const std::string arrow = "\u2192";
   const FontFace primary = provider_->resolve_family(request(arrow));

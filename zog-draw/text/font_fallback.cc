@@ -123,7 +123,7 @@ std::optional<FontFace> SystemTextProvider::fallback_face_for_char(char32_t c, s
                                                                    bool italic) const {
   {
     std::lock_guard lock(fallback_mutex_);
-    if (auto it = fallback_cache_.find(c); it != fallback_cache_.end()) return it->second;
+    if (auto it = fallback_cache_.find({c, weight, italic}); it != fallback_cache_.end()) return it->second;
   }
   std::optional<FontFace> result;
   for (const std::string& family : fallback_families(c)) {
@@ -136,7 +136,7 @@ std::optional<FontFace> SystemTextProvider::fallback_face_for_char(char32_t c, s
     }
   }
   std::lock_guard lock(fallback_mutex_);
-  fallback_cache_[c] = result;
+  fallback_cache_[{c, weight, italic}] = result;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "zog-draw/text/text_run_cache.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace zog::draw {
@@ -303,7 +304,5 @@ morva::base::Result<bool> SystemTextProvider::register_font_bytes(const std::str
 morva::base::Result<std::shared_ptr<SystemTextProvider>> resolve_canvas_font_family() {
   return SystemTextProvider::create(zog::text::system_font_database());
 }
-
-void clear_text_run_cache() {}
 
 }  // namespace zog::draw

@@ -125,7 +125,19 @@ class SystemTextProvider final : public TextProvider {
   mutable std::mutex family_mutex_;
   mutable std::unordered_map<std::string, FamilyFaces> family_cache_;
   mutable std::mutex fallback_mutex_;
-  mutable std::unordered_map<char32_t, std::optional<zog::text::FontFace>> fallback_cache_;
+  // Keyed by character, weight and italic flag: a bold or italic run must not take the face found for another.
+  struct FallbackKey {
+    char32_t c = 0;
+    std::uint16_t weight = 0;
+    bool italic = false;
+    friend bool operator==(const FallbackKey&, const FallbackKey&) = default;
+  };
+  struct FallbackKeyHash {
+    std::size_t operator()(const FallbackKey& k) const {
+      return std::hash<std::uint64_t>{}((std::uint64_t{k.c} << 17) | (std::uint64_t{k.weight} << 1) | k.italic);
+    }
+  };
+  mutable std::unordered_map<FallbackKey, std::optional<zog::text::FontFace>, FallbackKeyHash> fallback_cache_;
   std::atomic<std::uint64_t> generation_{0};
 };
 
@@ -138,8 +150,5 @@ class SystemTextProvider final : public TextProvider {
 // Whether "[TEXT]" diagnostics go to standard error: ZOG_TEXT_DEBUG_FAMILY is set to valid Unicode (any value,
 // the empty one included), read on every call.
 [[nodiscard]] bool text_debug_enabled();
-
-// Drops every cached shaped run; an empty hook until the run cache exists.
-void clear_text_run_cache();
 
 }  // namespace zog::draw

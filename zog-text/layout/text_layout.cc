@@ -66,37 +66,43 @@ void TextLayout::layout_paragraph(std::size_t p, std::size_t q, const FontFace& 
   const std::vector<std::size_t> opportunities = morva::base::line_break_opportunities(paragraph);
   const float limit = *max_width;
   const std::size_t length = q - p;
-  auto fits = [&](const LayoutRun& run) { return !std::isnan(run.width) && run.width <= limit; };
+
+  // The paragraph is shaped once; a candidate line is measured from the advances of the glyphs whose clusters
+  // fall inside it, so finding the breaks costs no further shaping (each chosen line is shaped once at the end).
+  std::vector<float> advance_before(length + 1, 0.0f);
+  {
+    const LayoutRun whole = shape_run(text_, p, q, face, size);
+    std::vector<float> at_offset(length, 0.0f);
+    for (std::size_t g = 0; g < whole.advances.size() && g < whole.clusters.size(); ++g) {
+      if (whole.clusters[g] < length) at_offset[whole.clusters[g]] += whole.advances[g];
+    }
+    for (std::size_t i = 0; i < length; ++i) advance_before[i + 1] = advance_before[i] + at_offset[i];
+  }
+  auto fits = [&](std::size_t from, std::size_t to) {
+    const float width = advance_before[to] - advance_before[from];
+    return !std::isnan(width) && width <= limit;
+  };
 
   std::size_t u = 0;
   while (u < length) {
-    std::optional<LayoutRun> best;
-    std::size_t best_end = u;
-    // The scan restarts from the first opportunity for every line.
+    std::optional<std::size_t> best_end;
     for (const std::size_t opportunity : opportunities) {
       if (opportunity <= u) continue;
       const std::size_t candidate = std::min(opportunity, length);
-      LayoutRun run = shape_run(text_, p + u, p + candidate, face, size);
-      if (!fits(run)) break;
-      best = std::move(run);
+      if (!fits(u, candidate)) break;
       best_end = candidate;
     }
-    if (!best) {
-      // No break opportunity fits: fill the line with as many grapheme clusters as fit.
+    if (!best_end) {
+      // No break opportunity fits: fill the line with as many grapheme clusters as fit, at least one.
       const std::vector<std::size_t> ends = morva::base::grapheme_cluster_ends(paragraph.substr(u));
       for (const std::size_t e : ends) {
-        LayoutRun run = shape_run(text_, p + u, p + u + e, face, size);
-        if (!fits(run)) break;
-        best = std::move(run);
+        if (!fits(u, u + e)) break;
         best_end = u + e;
       }
-      if (!best && !ends.empty()) {
-        best_end = u + ends.front();
-        best = shape_run(text_, p + u, p + best_end, face, size);
-      }
+      if (!best_end) best_end = ends.empty() ? length : u + ends.front();
     }
-    append_line(p + u, p + best_end, std::move(best));
-    u = best_end;
+    append_line(p + u, p + *best_end, shape_run(text_, p + u, p + *best_end, face, size));
+    u = *best_end;
   }
 }
 

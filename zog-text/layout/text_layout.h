@@ -2,6 +2,7 @@
 // with caret movement and hit testing on those lines. Positions are byte offsets into the UTF-8 text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "zog-text/shaping/font_face.h"
 #include "zog-text/shaping/shape.h"
 
@@ -36,10 +38,77 @@ struct LinePrefixSums {
   std::vector<std::size_t> line_starts;
 };
 
-// The undo history's settings; its groups are recorded by the editing operations.
+using Selection = std::pair<std::size_t, std::size_t>;  // (anchor, caret)
+
+// One change of the text, with the selections before and after it.
+struct TextEdit {
+  enum class Kind : std::uint8_t { Insert, Delete, Replace };
+  Kind kind = Kind::Insert;
+  // Insert: the inserted text; Delete and Replace: the removed text.
+  std::string text;
+  // Replace: the inserted text.
+  std::string inserted;
+  std::size_t offset = 0;
+  Selection before;
+  Selection after;
+
+  friend bool operator==(const TextEdit&, const TextEdit&) = default;
+};
+
+struct UndoGroup {
+  // Always one edit: merging rewrites it in place.
+  std::vector<TextEdit> edits;
+  std::chrono::steady_clock::time_point created;
+};
+
+// The undo history: quick runs of typing or backspacing merge into one group.
 struct UndoStack {
+  // Groups created this long ago or less take a merging edit.
+  static constexpr std::chrono::nanoseconds kMergeWindow{500'000'000};
+
+  std::vector<UndoGroup> undo;
+  std::vector<UndoGroup> redo;
   std::size_t limit = 1000;
   bool merge = true;
+
+  // Empties the redo list; merges the edit into the newest group (typing on right after its insertion, or
+  // backspacing on right before its deletion, within the window from the group's creation) or appends a new
+  // group created at `now`, dropping the oldest beyond the limit.
+  void record(TextEdit edit, std::chrono::steady_clock::time_point now);
+  void record(TextEdit edit) { record(std::move(edit), std::chrono::steady_clock::now()); }
+};
+
+// The system clipboard's plain text, behind an interface so that editing runs without a display.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  [[nodiscard]] virtual morva::base::Result<std::string> read_text() = 0;
+  [[nodiscard]] virtual morva::base::Result<void> write_text(std::string_view text) = 0;
+};
+
+// The clipboard of the window system (SDL's); it fails while no video subsystem is running.
+[[nodiscard]] Clipboard& system_clipboard();
+
+// Every carriage return + line feed pair becomes one line feed, then every remaining carriage return one too.
+[[nodiscard]] std::string normalize_newlines(std::string_view text);
+
+// Puts [min(a, b), max(a, b)) of the text (both clamped) on the clipboard; an empty range succeeds untouched.
+// A failure: "Failed to copy to clipboard: " and the clipboard's own text.
+[[nodiscard]] morva::base::Result<void> copy_range_to_clipboard(Clipboard& clipboard, std::string_view text,
+                                                                std::size_t a, std::size_t b);
+
+// What every change lays the text out again with.
+struct LayoutParams {
+  FontFace face;
+  float size = 16;
+  std::optional<float> max_width;
+  bool wrap = false;
+};
+
+// What undo and redo give back: the caret and the selection to show.
+struct UndoResult {
+  std::size_t caret = 0;
+  Selection selection;
 };
 
 struct TextLayoutOptions {
@@ -82,12 +151,36 @@ class TextLayout {
   [[nodiscard]] std::size_t line_end_offset(std::size_t offset) const;
   [[nodiscard]] std::size_t offset_at_x(const LayoutLine& line, float x) const;
 
+  // Editing. Every operation records its change in the undo history, lays the text out again with `params`
+  // and returns the new caret. Offsets are clamped to the text and moved back to the start of a character they
+  // fall inside.
+  std::size_t insert_text(std::size_t offset, std::string_view s, const LayoutParams& params);
+  std::size_t insert_text(std::size_t offset, std::string_view s, Selection before, const LayoutParams& params);
+  std::size_t insert_char(std::size_t offset, char32_t c, const LayoutParams& params);
+  // Backspace: removes the grapheme before the offset.
+  std::size_t delete_at(std::size_t offset, const LayoutParams& params);
+  // Delete: removes the grapheme after the offset.
+  std::size_t delete_forward(std::size_t offset, const LayoutParams& params);
+  std::size_t delete_range(std::size_t a, std::size_t b, const LayoutParams& params);
+  std::size_t replace_range(std::size_t a, std::size_t b, std::string_view s, const LayoutParams& params);
+  // Clipboard failures leave the text and its history unchanged.
+  [[nodiscard]] morva::base::Result<std::size_t> cut_range(std::size_t a, std::size_t b, Clipboard& clipboard,
+                                                           const LayoutParams& params);
+  [[nodiscard]] morva::base::Result<std::size_t> paste_at(std::size_t offset, Clipboard& clipboard,
+                                                          const LayoutParams& params);
+  [[nodiscard]] morva::base::Result<std::size_t> paste_over_range(std::size_t a, std::size_t b,
+                                                                  Clipboard& clipboard, const LayoutParams& params);
+  std::optional<UndoResult> undo(const LayoutParams& params);
+  std::optional<UndoResult> redo(const LayoutParams& params);
+  [[nodiscard]] UndoStack& undo_stack() { return undo_; }
+
  private:
   TextLayout() = default;
   void layout_paragraph(std::size_t p, std::size_t q, const FontFace& face, float size,
                         std::optional<float> max_width, bool wrap, float& y, const ScaledMetrics& metrics,
                         float line_height);
   void build_prefix_sums();
+  void relayout(const LayoutParams& params) { layout(params.face, params.size, params.max_width, params.wrap); }
 
   std::string text_;
   std::vector<LayoutLine> lines_;

@@ -15,7 +15,7 @@ TestFonts::TestFonts(bool with_fonts) {
   const std::filesystem::path fonts = dir_.mkdir("fonts");
   if (with_fonts) {
     for (const char* file : {kLiberationSansRegular, kLiberationSansBold, kLiberationSansItalic, kDejaVuSans,
-                             kDejaVuSansMono, kNotoSansDevanagari, kNotoSansSymbols}) {
+                             kDejaVuSansMono, kNotoSansDevanagari, kNotoSansDevanagariBold, kNotoSansSymbols}) {
       std::filesystem::create_symlink(file, fonts / std::filesystem::path(file).filename());
     }
   }

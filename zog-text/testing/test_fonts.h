@@ -1,5 +1,5 @@
 // Test support: a fontconfig configuration of its own, in a scratch folder, over links to chosen installed
-// fonts: Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari and
+// fonts: Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari Regular and Bold and
 // Noto Sans Symbols; fontconfig's sans-serif prefers DejaVu Sans, monospace DejaVu Sans Mono, and Arial is a
 // metric-compatible ("same") alias of Liberation Sans.
 #pragma once
@@ -21,6 +21,7 @@ inline constexpr const char* kLiberationSansItalic = "/usr/share/fonts/truetype/
 inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kDejaVuSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 inline constexpr const char* kNotoSansDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
+inline constexpr const char* kNotoSansDevanagariBold = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf";
 inline constexpr const char* kNotoSansSymbols = "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf";
 
 class TestFonts {
