@@ -13,6 +13,7 @@
 #include "morva-base/utf8.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/text_paint.h"
@@ -190,8 +191,7 @@ class Replay {
           } else if constexpr (std::is_same_v<K, pc::FormControl>) {
             replay_overlay_paths(state_, painter_, kind.get(), in_.text);
           } else if constexpr (std::is_same_v<K, pc::ElementText>) {
-            // The control's text is painted by the text-control painter, not built yet; its focus ring is here.
-            focus_ring(kind.get());
+            text_control(kind.get());
           } else if constexpr (std::is_same_v<K, pc::ListItemMarker>) {
             marker_text(kind.get());
           } else if constexpr (std::is_same_v<K, pc::Outline>) {
@@ -512,6 +512,14 @@ class Replay {
     if (item.fill.a != 0) painter_.fill_path_clipped(path, rgba8_to_paint_color(item.fill), z());
     if (item.stroke.a != 0 && item.stroke_width > 0.0f) {
       painter_.stroke_path_clipped(std::move(path), item.stroke_width, rgba8_to_paint_color(item.stroke), z());
+    }
+  }
+
+  // The control's focus ring, then its text (a button's label is painted as text runs instead).
+  void text_control(const web::ElementTextItem& item) {
+    focus_ring(item);
+    if (item.is_text_control && item.paint && item.style && in_.text != nullptr) {
+      paint_text_control(painter_, *item.paint, *item.style, paint_rect(item.content_rect), z(), *in_.text);
     }
   }
 
