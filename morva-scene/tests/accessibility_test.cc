@@ -169,7 +169,8 @@ const std::set<std::pair<std::string_view, std::string_view>> kSameRole = {
 // Controls whose role differs from the browser's by a rule this engine states, by their name.
 const std::set<std::string_view> kStatedRoleDifferences = {
     "Password",    // a password input has a role of its own; the browser calls it a text box
-    "Search", "Count", "Volume", "Accent", "Birthday",  // every input type outside the named ones is a text input
+    // Every input type outside the named ones is a text input; the browser has a role for each.
+    "Search", "Count", "Volume", "Accent", "Birthday", "Alarm", "Billing month", "Sprint", "Meeting",
     "Attachment",  // a file input too, by the same rule; the browser calls it a button
     "Apple", "Banana",  // elements outside the role table (options here) are labels
 };
@@ -183,14 +184,15 @@ TEST(AccessibilityNodes, AFormPageAgreesWithTheReferenceBrowserOnRolesAndNames) 
   html << html_file.rdbuf();
   const nlohmann::json browser = nlohmann::json::parse(browser_file);
 
-  // The browser's own editing fields inside its date control have no counterpart in a page's tree.
+  // The browser's own editing fields inside its date and time controls have no counterpart in a page's tree.
   std::vector<std::pair<std::string, std::string>> theirs;
   std::optional<int> inside_date;
   for (const auto& entry : browser) {
     const int depth = entry.at("depth").get<int>();
     if (inside_date && depth > *inside_date) continue;
     inside_date.reset();
-    if (entry.at("role") == "Date") inside_date = depth;
+    const std::string role = entry.at("role").get<std::string>();
+    if (role == "Date" || role == "DateTime" || role == "InputTime") inside_date = depth;
     theirs.emplace_back(entry.at("role").get<std::string>(), entry.at("name").get<std::string>());
   }
   const AccessibilityUpdate ours = describe(load(html.str()));
