@@ -12,6 +12,7 @@
 #include "morva-scene/paint/controls/calendar.h"
 #include "morva-scene/paint/controls/control_popup.h"
 #include "morva-scene/paint/controls/date_picker.h"
+#include "morva-scene/paint/controls/drag_ghost.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/controls/form_controls.h"
 #include "morva-scene/paint/controls/text_control.h"
@@ -454,6 +455,63 @@ TEST(TextControl, TransformedTextMovesItsCaretWithIt) {
   paint_text_control(painter, record, style, {0, 0, 300, 24}, 0, text);
   EXPECT_EQ(all_of<DrawText>(painter.commands).at(0)->run.text, "STRASSE");
   EXPECT_FLOAT_EQ(fills_z(painter, 3).at(0)->rect.x, 70);
+}
+
+// ---- Drag ghost.
+
+TEST(DragGhost, AViewCardKeepsItsBadgeInTheBottomRightCorner) {
+  struct Case {
+    float width;
+    float badge_x;
+  };
+  for (const Case c : {Case{100, 182}, Case{18, 100}, Case{10, 92}}) {
+    Painter painter(1, 400, 400);
+    paint_drag_ghost(painter, DragGhostRecord{.present = true, .rx = 100, .ry = 50, .rw = c.width, .rh = 40}, nullptr,
+                     {10, 20, 300, 300}, nullptr, {}, {});
+    const auto cards = all_of<FillRoundedRect>(painter.commands);
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[0]->rrect.rect, (PaintRect{104, 55, c.width, 40}));  // the shadow
+    EXPECT_EQ(cards[0]->z, 499'999);
+    EXPECT_EQ(cards[2]->rrect.rect, (PaintRect{c.badge_x, 72, 18, 18})) << c.width;
+    EXPECT_EQ(fills_at(painter, 500'003).size(), 2u);  // the plus sign
+    EXPECT_EQ(painter.clip_rects.size(), 1u);
+    EXPECT_EQ(painter.transforms.size(), 1u);
+  }
+  Painter absent(1, 400, 400);
+  paint_drag_ghost(absent, DragGhostRecord{.rw = 10, .rh = 10}, nullptr, {0, 0, 300, 300}, nullptr, {}, {});
+  EXPECT_TRUE(absent.commands.empty());
+}
+
+TEST(DragGhost, APageGhostReplaysTheNodeAtTheDragPositionWithItsShadowInsideTheClip) {
+  namespace pc = web::paint_command;
+  css::BoxShadow wide{0, 0, 4, 20, css::Color::rgba(0, 0, 0), false};
+  const web::PaintStream page = testing::stream_of(
+      {testing::begin_node(1, 1), testing::background({0, 0, 400, 400}, 1), testing::begin_node(7, 3),
+       testing::background({10, 10, 50, 20}, 7),
+       testing::cmd<pc::BoxShadows>(web::BoxShadowsItem{.shadows = {wide}, .rect = {10, 10, 50, 20}}, 7),
+       testing::closing<pc::EndNode>(7), testing::closing<pc::EndNode>(1)});
+  EXPECT_EQ(find_drag_ghost_commands(*page.commands, 7).size(), 4u);
+  EXPECT_TRUE(find_drag_ghost_commands(*page.commands, 9).empty());
+
+  Painter painter(1, 400, 400);
+  const DragGhostRecord record{.present = true, .node = 7, .rx = 100, .ry = 200, .rw = 50, .rh = 20};
+  paint_drag_ghost(painter, record, &page, {0, 0, 400, 400}, nullptr, {}, {});
+  const auto clips = all_of<zog::draw::PushClip>(painter.commands);
+  ASSERT_EQ(clips.size(), 2u);
+  // The node's 20 px spread and 4 px blur reach 24 px out, beyond the ghost's own 12.
+  EXPECT_EQ(clips[1]->rect, (PaintRect{76, 176, 98, 68}));
+  // Only the node's background is replayed, above the page, moved onto the drag rectangle by the transform.
+  const auto fills = all_of<FillRect>(painter.commands);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0]->rect, (PaintRect{10, 10, 50, 20}));
+  EXPECT_EQ(fills[0]->z, 500'003);
+  EXPECT_FLOAT_EQ(fills[0]->transform.e, 90);
+  EXPECT_FLOAT_EQ(fills[0]->transform.f, 190);
+
+  Painter empty(1, 400, 400);
+  paint_drag_ghost(empty, DragGhostRecord{.present = true, .node = 7, .rw = 0, .rh = 20}, &page, {0, 0, 400, 400},
+                   nullptr, {}, {});
+  EXPECT_TRUE(empty.commands.empty());
 }
 
 }  // namespace
