@@ -265,7 +265,12 @@ MultilineLayout layout_multiline_text(const web::ElementTextPaint& record, const
     const bool final_piece = feed == std::string_view::npos;
     const std::size_t end = final_piece ? content.size() : feed;
     const std::size_t first = wrapped.size();
-    wrap_text_to_width(content, start, end, true, std::max(width, 1.0f), layout.run, text, wrapped);
+    // A paragraph that fits is one line: most do, and wrapping measures every prefix of it.
+    if (start < end && measure_text(text, content.substr(start, end - start), layout.run) <= std::max(width, 1.0f)) {
+      wrapped.push_back({start, end, true});
+    } else {
+      wrap_text_to_width(content, start, end, true, std::max(width, 1.0f), layout.run, text, wrapped);
+    }
     for (std::size_t i = first; i < wrapped.size(); ++i) {
       const bool feed_end = wrapped[i].last && !final_piece;
       layout.lines.push_back({wrapped[i].start, wrapped[i].end,
