@@ -3,7 +3,8 @@
 // frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
 // writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
 // read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
-// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back).
+// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back). With
+// --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "morva-base/log.h"
+#include "morva-scene/accessibility/accessibility_nodes.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "morva-scene/paint/frame_encode.h"
@@ -43,7 +45,9 @@ int main(int argc, char** argv) {
   app.add_option("--width", width, "viewport width in CSS px")->check(CLI::Range(1.0f, 16384.0f));
   app.add_option("--height", height, "viewport height in CSS px")->check(CLI::Range(1.0f, 16384.0f));
   app.add_option("--scale", scale, "device pixels per CSS px")->check(CLI::Range(0.1f, 8.0f));
-  app.add_option("--out", out, "the PNG file to write")->required();
+  std::string a11y;
+  app.add_option("--out", out, "the PNG file to write");
+  app.add_option("--a11y", a11y, "write the page's accessibility tree as JSON to this file");
   bool time = false;
   app.add_flag("--time", time, "print how long the pipeline, the replay and the render took");
   try {
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, std::cout, std::cerr);
     return code == 0 ? 0 : 2;
+  }
+  if (out.empty() && a11y.empty()) {
+    morva::base::write_stderr_line("morva-render: --out or --a11y is required");
+    return 2;
   }
   if (width * scale > 16384.0f || height * scale > 16384.0f) {
     morva::base::write_stderr_line("morva-render: the frame is larger than 16384 device pixels on a side");
@@ -68,6 +76,14 @@ int main(int argc, char** argv) {
   const auto pipeline_start = std::chrono::steady_clock::now();
   const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
   const double pipeline_ms = ms_since(pipeline_start);
+  if (!a11y.empty()) {
+    if (auto wrote = morva::scene::write_accessibility_json(a11y, built.pipeline.document,
+                                                            built.pipeline.form_controls, width, height);
+        !wrote) {
+      return failed("cannot write " + a11y + ": " + wrote.error().one_line());
+    }
+    if (out.empty()) return 0;
+  }
   const auto replay_start = std::chrono::steady_clock::now();
   morva::scene::WebFrameCache cache;
   const zog::draw::Painter painter =

@@ -13,6 +13,7 @@
 #include "morva-base/utf8.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/text_paint.h"
@@ -72,34 +73,6 @@ Transform2D transform_of(const web::TransformOp& op) {
   return translation(v[0], v[1]);
 }
 
-// The rectangle a command paints into, for the extent; none for scopes and for kinds without one.
-std::optional<web::Rect> bounds_of(const web::WebPaintCommand& command) {
-  return std::visit(
-      [](const auto& kind) -> std::optional<web::Rect> {
-        using K = std::decay_t<decltype(kind)>;
-        if constexpr (std::is_same_v<K, pc::PushClipPath> || std::is_same_v<K, pc::BackdropFilter> ||
-                      std::is_same_v<K, pc::ReplacedImage> || std::is_same_v<K, pc::BoxShadows> ||
-                      std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
-                      std::is_same_v<K, pc::CollapsedCellBorder> || std::is_same_v<K, pc::Outline> ||
-                      std::is_same_v<K, pc::Canvas> || std::is_same_v<K, pc::MediaControls> ||
-                      std::is_same_v<K, pc::FormControl> || std::is_same_v<K, pc::ElementText> ||
-                      std::is_same_v<K, pc::ListItemMarker>) {
-          return kind.get().rect;
-        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
-          return kind.get().painting_rect;
-        } else if constexpr (std::is_same_v<K, pc::Iframe>) {
-          return kind.get().content_rect;
-        } else if constexpr (std::is_same_v<K, pc::TextRun>) {
-          const web::TextRunItem& run = kind.get();
-          const float height = run.style ? std::max(line_height_px(*run.style), 0.0f) : 0.0f;
-          return web::Rect{run.x, run.y, run.width, height};
-        } else {
-          return std::nullopt;
-        }
-      },
-      command.kind);
-}
-
 // One replay call: the walk over one document's command list.
 class Replay {
  public:
@@ -112,7 +85,7 @@ class Replay {
   Vec2 run(std::span<const web::WebPaintCommand> commands) {
     for (const web::WebPaintCommand& command : commands) {
       if (!state_.inside_fixed()) {
-        if (const std::optional<web::Rect> bounds = bounds_of(command)) extend(*bounds);
+        if (const std::optional<web::Rect> bounds = paint_command_bounds(command)) extend(*bounds);
       }
       execute(command);
     }
@@ -190,8 +163,7 @@ class Replay {
           } else if constexpr (std::is_same_v<K, pc::FormControl>) {
             replay_overlay_paths(state_, painter_, kind.get(), in_.text);
           } else if constexpr (std::is_same_v<K, pc::ElementText>) {
-            // The control's text is painted by the text-control painter, not built yet; its focus ring is here.
-            focus_ring(kind.get());
+            text_control(kind.get());
           } else if constexpr (std::is_same_v<K, pc::ListItemMarker>) {
             marker_text(kind.get());
           } else if constexpr (std::is_same_v<K, pc::Outline>) {
@@ -515,6 +487,14 @@ class Replay {
     }
   }
 
+  // The control's focus ring, then its text (a button's label is painted as text runs instead).
+  void text_control(const web::ElementTextItem& item) {
+    focus_ring(item);
+    if (item.is_text_control && item.paint && item.style && in_.text != nullptr) {
+      paint_text_control(painter_, *item.paint, *item.style, paint_rect(item.content_rect), z(), *in_.text);
+    }
+  }
+
   void focus_ring(const web::ElementTextItem& item) {
     if (!item.paint || !item.paint->focus_ring || !item.style) return;
     const float width = item.paint->focus_ring->width;
@@ -572,6 +552,33 @@ class Replay {
 };
 
 }  // namespace
+
+std::optional<web::Rect> paint_command_bounds(const web::WebPaintCommand& command) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<web::Rect> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, pc::PushClipPath> || std::is_same_v<K, pc::BackdropFilter> ||
+                      std::is_same_v<K, pc::ReplacedImage> || std::is_same_v<K, pc::BoxShadows> ||
+                      std::is_same_v<K, pc::BackgroundColor> || std::is_same_v<K, pc::BoxBorder> ||
+                      std::is_same_v<K, pc::CollapsedCellBorder> || std::is_same_v<K, pc::Outline> ||
+                      std::is_same_v<K, pc::Canvas> || std::is_same_v<K, pc::MediaControls> ||
+                      std::is_same_v<K, pc::FormControl> || std::is_same_v<K, pc::ElementText> ||
+                      std::is_same_v<K, pc::ListItemMarker>) {
+          return kind.get().rect;
+        } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {
+          return kind.get().painting_rect;
+        } else if constexpr (std::is_same_v<K, pc::Iframe>) {
+          return kind.get().content_rect;
+        } else if constexpr (std::is_same_v<K, pc::TextRun>) {
+          const web::TextRunItem& run = kind.get();
+          const float height = run.style ? std::max(line_height_px(*run.style), 0.0f) : 0.0f;
+          return web::Rect{run.x, run.y, run.width, height};
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.kind);
+}
 
 Vec2 replay_web_paint_commands(Painter& painter, const web::PaintStream& stream, const ReplayInputs& inputs,
                                std::vector<ScrollContainerRecord>& scroll_containers) {

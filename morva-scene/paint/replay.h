@@ -66,6 +66,9 @@ struct ReplayInputs {
   const web::NodeOffsetMap* live_sticky = nullptr;
 };
 
+// The rectangle a command paints into, for the extent; none for scopes and for kinds without one.
+[[nodiscard]] std::optional<web::Rect> paint_command_bounds(const web::WebPaintCommand& command);
+
 // Replays `stream`'s command list into `painter`. Every scroll container met is appended to
 // `scroll_containers`. Returns the content extent (x, y) in the document's coordinates. Never fails.
 zog::draw::Vec2 replay_web_paint_commands(zog::draw::Painter& painter, const web::PaintStream& stream,

@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "morva-base/error.h"
-#include "morva-scene/paint/control_popup.h"
+#include "morva-scene/paint/controls/control_popup.h"
+#include "morva-scene/paint/controls/form_controls.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
@@ -195,8 +196,21 @@ DrawCmd closing_of(const DrawCmd& scope) {
 
 void replay_overlay_paths(ReplayState& state, Painter& painter, const web::FormControlItem& item,
                           const zog::draw::TextProvider* text) {
-  // The control itself is painted by form-control painting, which is not built yet; only its popup is drawn.
-  if (!item.paint || !has_open_popup(*item.paint)) return;
+  if (!item.paint) return;
+  if (!has_open_popup(*item.paint)) {
+    paint_extra_form_control(painter, item, state.z(), text);
+    return;
+  }
+  // The control in the normal order without its popup; the popup floats above the page.
+  web::FormControlPaint closed = *item.paint;
+  if (auto* select = std::get_if<web::FormControlPaintKind::Select>(&closed.kind.value)) {
+    select->paint.popup.reset();
+  } else if (auto* date = std::get_if<web::FormControlPaintKind::DateTime>(&closed.kind.value)) {
+    date->paint.popup.reset();
+  }
+  web::FormControlItem control = item;
+  control.paint = std::make_shared<const web::FormControlPaint>(std::move(closed));
+  paint_extra_form_control(painter, control, state.z(), text);
 
   const std::vector<std::size_t> scopes = open_scopes(painter.commands, state.first_command);
   const std::size_t popup_start = painter.commands.size();
@@ -215,7 +229,7 @@ void replay_overlay_paths(ReplayState& state, Painter& painter, const web::FormC
   paint_control_popup(item, painter, kPopupOrder, text);
   if (wrap) painter.pop_opacity();
 
-  // A popup that drew nothing (an open date picker, not drawn yet) leaves no overlay behind.
+  // A popup that drew nothing (an empty panel) leaves no overlay behind.
   const bool drew = painter.commands.size() > popup_start + (wrap ? 2 : 0);
   DrawList popup(std::make_move_iterator(painter.commands.begin() + static_cast<std::ptrdiff_t>(popup_start)),
                  std::make_move_iterator(painter.commands.end()));

@@ -1,10 +1,12 @@
-// morva-render as a child process: its exit codes, and the pixels of pages drawn through the engine, the replay and
-// the GPU renderer on SwiftShader.
+// morva-render as a child process: its exit codes, the pixels of pages drawn through the engine, the replay and
+// the GPU renderer on SwiftShader, and the accessibility tree it writes.
 #include <gtest/gtest.h>
-
+#include <nlohmann/json.hpp>
 #include <png.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -192,6 +194,32 @@ TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
   ASSERT_EQ(image.width, 800u);
   ASSERT_EQ(image.height, 600u);
   EXPECT_EQ(image.at(400, 300), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(RenderToolTest, FormControlsReachTheFrameAndTheAccessibilityTreeKeepsPasswordsOut) {
+  const std::string html =
+      "<!doctype html><body style='margin:0'><input type=checkbox checked style='margin:0;width:40px;height:40px'>"
+      "<input type=password value='hunter2'></body>";
+  const ChildResult run = render(html);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // The checked box's accent square fills its middle.
+  const std::array<int, 4> middle = read_png(out()).at(20, 20);
+  EXPECT_LT(middle[0], 80);
+  EXPECT_GT(middle[2], 200);
+
+  const std::string page = dir_.write("form.html", html).string();
+  const std::string tree = (dir_.path() / "tree.json").string();
+  const ChildResult a11y = run_child(MORVA_RENDER, {page, "--a11y", tree},
+                                     {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(a11y.exit_code, 0) << a11y.err;
+  std::ifstream file(tree);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("hunter2"), std::string::npos);
+  const nlohmann::json json = nlohmann::json::parse(text);
+  std::vector<std::string> roles;
+  for (const auto& node : json.at("nodes")) roles.push_back(node.at("role").get<std::string>());
+  EXPECT_EQ(roles, (std::vector<std::string>{"window", "check_box", "password_input"}));
+  EXPECT_EQ(json.at("nodes").at(1).at("toggle"), "on");
 }
 
 TEST_F(RenderToolTest, TheFrameSizeFollowsWidthHeightAndScale) {

@@ -2,6 +2,7 @@
 // popups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "morva-scene/paint/scrollbar_geometry.h"
@@ -237,24 +238,39 @@ TEST(OverlayPaths, AnOpenSelectIsPaintedAfterEverythingAboveTheClipsOfItsPage) {
 TEST(OverlayPaths, AListOutsideAnyLayerIsGroupedSoItsTextKeepsItsPlace) {
   Painter painter(1, 400, 400);
   replay(painter, {open_select(2), background({0, 0, 5, 5})});
-  ASSERT_FALSE(painter.commands.empty());
-  EXPECT_EQ(std::get<zog::draw::PushOpacity>(painter.commands[1]).opacity, 1.0f);
-  EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(painter.commands.back()));
-  EXPECT_EQ(std::get<FillRect>(painter.commands[0]).rect, (PaintRect{0, 0, 5, 5}));
+  // The closed box comes in the page's order, the background after it, then the list in an opacity group.
+  const auto& all = painter.commands;
+  const auto background_at = std::ranges::find_if(all, [](const zog::draw::DrawCmd& c) {
+    const auto* fill = std::get_if<FillRect>(&c);
+    return fill != nullptr && fill->rect == PaintRect{0, 0, 5, 5};
+  });
+  ASSERT_NE(background_at, all.end());
+  ASSERT_NE(background_at + 1, all.end());
+  EXPECT_EQ(std::get<zog::draw::PushOpacity>(*(background_at + 1)).opacity, 1.0f);
+  EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(all.back()));
+  EXPECT_NE(background_at, all.begin());  // the closed box's label clip
 
-  // A closed control, and a popup that draws nothing yet (a date picker), leave nothing here.
-  for (web::FormControlPaint paint :
-       {web::FormControlPaint{.kind = {web::FormControlPaintKind::Select{web::SelectControlPaint{.label = "x"}}}},
-        web::FormControlPaint{.kind = {web::FormControlPaintKind::DateTime{
-                                  web::ClosedTextControlPaint{.popup = web::DateTimePickerPopupPaint{}}}}}}) {
-    Painter closed(1, 400, 400);
-    replay(closed, {cmd<pc::FormControl>(web::FormControlItem{
-                       std::make_shared<const css::ComputedStyle>(),
-                       std::make_shared<const web::FormControlPaint>(std::move(paint)), {0, 0, 100, 30},
-                       {0, 0, 100, 30}})});
-    EXPECT_TRUE(closed.commands.empty());
-    EXPECT_EQ(closed.opacity_depth, 0u);
-  }
+  // A closed control is painted in place and leaves no group; an open date picker floats like a list.
+  Painter closed(1, 400, 400);
+  replay(closed, {cmd<pc::FormControl>(web::FormControlItem{
+                     std::make_shared<const css::ComputedStyle>(),
+                     std::make_shared<const web::FormControlPaint>(web::FormControlPaint{
+                         .kind = {web::FormControlPaintKind::Select{web::SelectControlPaint{.label = "x"}}}}),
+                     {0, 0, 100, 30}, {0, 0, 100, 30}})});
+  EXPECT_FALSE(closed.commands.empty());
+  EXPECT_TRUE(all_of<zog::draw::PushOpacity>(closed.commands).empty());
+  Painter date(1, 400, 400);
+  replay(date, {cmd<pc::FormControl>(web::FormControlItem{
+                   std::make_shared<const css::ComputedStyle>(),
+                   std::make_shared<const web::FormControlPaint>(web::FormControlPaint{
+                       .kind = {web::FormControlPaintKind::DateTime{
+                           web::ClosedTextControlPaint{.popup = web::DateTimePickerPopupPaint{}}}}}),
+                   {0, 0, 100, 30}, {0, 0, 100, 30}})});
+  EXPECT_TRUE(std::holds_alternative<zog::draw::PopOpacity>(date.commands.back()));
+  const auto panels = all_of<zog::draw::FillRoundedRect>(date.commands);
+  ASSERT_FALSE(panels.empty());
+  EXPECT_GE(panels.back()->z, 1'000'000);
+  EXPECT_EQ(date.opacity_depth, 0u);
 }
 
 TEST(OverlayPaths, ListsInsideScrolledContainersKeepTheirScrollLayerUnderANewId) {
@@ -262,7 +278,8 @@ TEST(OverlayPaths, ListsInsideScrolledContainersKeepTheirScrollLayerUnderANewId)
   replay(painter, {scroller(4, {0, 0, 300, 300}, 900), open_select(2), closing<pc::EndScrollContainer>(4)});
   const auto layers = all_of<zog::draw::BeginScrollLayer>(painter.commands);
   ASSERT_EQ(layers.size(), 3u);  // the container's, its thumb's, then the copy around the list
-  EXPECT_EQ(layers[2]->layer_id, "web/WebDocumentId([])/scroll/4/overlay/2");
+  // The id ends in the painter's command count where the list began, after the closed box's own commands.
+  EXPECT_EQ(layers[2]->layer_id, "web/WebDocumentId([])/scroll/4/overlay/4");
   EXPECT_EQ(layers[2]->scroll_key, "web/WebDocumentId([])/scroll/4");
   EXPECT_TRUE(std::holds_alternative<zog::draw::PopTransform>(painter.commands.back()));
   EXPECT_EQ(painter.scroll_depth, 0u);

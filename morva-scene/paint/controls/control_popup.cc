@@ -1,11 +1,12 @@
-#include "morva-scene/paint/control_popup.h"
+#include "morva-scene/paint/controls/control_popup.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/controls/date_picker.h"
+#include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/painter_helpers.h"
-#include "morva-scene/paint/replay_state.h"
 
 namespace morva::scene {
 namespace {
@@ -13,27 +14,22 @@ namespace {
 using zog::draw::PaintRect;
 using zog::draw::Painter;
 
-constexpr std::uint32_t kPanel = 0xFFFFFFFFu;        // #ffffff
-constexpr std::uint32_t kHighlighted = 0xFFFFE9DCu;  // #dce9ff
-constexpr std::uint32_t kSelected = 0xFFFAF7F5u;     // #f5f7fa
-constexpr std::uint32_t kOutline = 0xFFA7998Bu;      // #8b99a7
-
-zog::draw::SolidBrush solid(std::uint32_t packed) { return {zog::draw::srgba8_to_linear_premul(packed)}; }
-
 PaintRect moved(const web::Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
 
 float usable_scale(float scale) { return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f; }
 
-// An axis-aligned outline of four bands, at least 1 px and at most half the rectangle thick.
-void stroke_rect_outline(Painter& painter, const PaintRect& r, float width, std::uint32_t color, std::int32_t z) {
+}  // namespace
+
+void stroke_rect_outline(Painter& painter, const PaintRect& r, float width, const zog::draw::PaintColor& color,
+                         std::int32_t z) {
   const float t = std::min({std::max(width, 1.0f), r.width / 2, r.height / 2});
-  painter.fill_rect_clipped({r.x, r.y, r.width, t}, solid(color), z);
-  painter.fill_rect_clipped({r.x, r.y + r.height - t, r.width, t}, solid(color), z);
-  painter.fill_rect_clipped({r.x, r.y, t, r.height}, solid(color), z);
-  painter.fill_rect_clipped({r.x + r.width - t, r.y, t, r.height}, solid(color), z);
+  const zog::draw::SolidBrush brush{color};
+  painter.fill_rect_clipped({r.x, r.y, r.width, t}, brush, z);
+  painter.fill_rect_clipped({r.x, r.y + r.height - t, r.width, t}, brush, z);
+  painter.fill_rect_clipped({r.x, r.y, t, r.height}, brush, z);
+  painter.fill_rect_clipped({r.x + r.width - t, r.y, t, r.height}, brush, z);
 }
 
-// The label 10 px in from the row's left edge, centred on the row's height by the font's line metrics.
 void paint_option_label(Painter& painter, const std::string& label, const css::ComputedStyle& style,
                         const PaintRect& row, std::int32_t z, const zog::draw::TextProvider& text) {
   if (label.empty()) return;
@@ -49,21 +45,19 @@ void paint_select_popup(Painter& painter, const web::SelectPopupPaint& popup, co
                         float dx, float dy, std::int32_t z, const zog::draw::TextProvider* text) {
   const PaintRect panel = moved(popup.rect, dx, dy);
   if (!(panel.width > 0.0f) || !(panel.height > 0.0f)) return;
-  painter.fill_rect_clipped(panel, solid(kPanel), z);
+  painter.fill_rect_clipped(panel, hex_brush(0xffffff), z);
   const std::int32_t rows_z = saturating_z(z, 1);
   for (const web::SelectOptionPaint& option : popup.options) {
     const PaintRect row = moved(option.rect, dx, dy);
     if (option.highlighted) {
-      painter.fill_rect_clipped(row, solid(kHighlighted), rows_z);
+      painter.fill_rect_clipped(row, hex_brush(0xdce9ff), rows_z);
     } else if (option.selected) {
-      painter.fill_rect_clipped(row, solid(kSelected), rows_z);
+      painter.fill_rect_clipped(row, hex_brush(0xf5f7fa), rows_z);
     }
     if (text != nullptr) paint_option_label(painter, option.label, style, row, saturating_z(z, 2), *text);
   }
-  stroke_rect_outline(painter, panel, 1.0f, kOutline, saturating_z(z, 3));
+  stroke_rect_outline(painter, panel, 1.0f, hex_color(0x8b99a7), saturating_z(z, 3));
 }
-
-}  // namespace
 
 bool has_open_popup(const web::FormControlPaint& paint) {
   if (const auto* select = std::get_if<web::FormControlPaintKind::Select>(&paint.kind.value)) {
@@ -79,13 +73,22 @@ void paint_control_popup(const web::FormControlItem& item, Painter& painter, std
                          const zog::draw::TextProvider* text) {
   if (!item.paint || !item.style) return;
   if (!(item.rect.width > 0.0f) || !(item.rect.height > 0.0f)) return;
+  if (const auto* date = std::get_if<web::FormControlPaintKind::DateTime>(&item.paint->kind.value)) {
+    if (!date->paint.popup) return;
+    DatePicker picker = date_picker_for(date->paint, *item.style,
+                                        {item.rect.x, item.rect.y, item.rect.width, item.rect.height},
+                                        item.paint->focus_ring.has_value());
+    picker.open = true;
+    picker.viewport_height = static_cast<float>(painter.target_height);
+    paint_date_picker(picker, painter, z);
+    return;
+  }
   // The record's rectangles were laid out against the stored box; the control may since have moved (sticky).
   const float dx = item.rect.x - item.node_box.x;
   const float dy = item.rect.y - item.node_box.y;
   if (const auto* select = std::get_if<web::FormControlPaintKind::Select>(&item.paint->kind.value)) {
     if (select->paint.popup) paint_select_popup(painter, *select->paint.popup, *item.style, dx, dy, z, text);
   }
-  // An open date picker is not drawn yet.
 }
 
 }  // namespace morva::scene
