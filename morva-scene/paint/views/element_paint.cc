@@ -210,8 +210,7 @@ std::pair<float, float> update_scroll_container(ElementPaintContext& c, std::str
   const PaintRect viewport{box.x + s.border.left.width, box.y + s.border.top.width,
                            std::max(box.width - s.border.left.width - s.border.right.width, 0.0f),
                            std::max(box.height - s.border.top.width - s.border.bottom.width, 0.0f)};
-  std::unordered_map<std::string, const ir::IrViewNode*> index;
-  for (const ir::IrViewNode& n : c.view.nodes) index.insert_or_assign(n.id, &n);
+  const auto& index = c.nodes;
   float right = 0;
   float bottom = 0;
   for (const std::string& child : node.children) {
@@ -266,6 +265,19 @@ void paint_view_scrollbars(ElementPaintContext& c, std::string_view id, std::int
 }
 
 }  // namespace
+
+ElementPaintContext::ElementPaintContext(ViewSceneState& scene, zog::draw::Painter& painter,
+                                         const ir::DataDocument& data, const ir::IrViewDocument& view,
+                                         const zog::draw::TextProvider& text, PaintRect cull)
+    : scene(scene), painter(painter), data(data), view(view), text(text), cull(cull) {
+  nodes.reserve(view.nodes.size());
+  for (const ir::IrViewNode& node : view.nodes) nodes.emplace(node.id, &node);
+}
+
+const ir::IrViewNode* ElementPaintContext::find(std::string_view id) const {
+  const auto found = nodes.find(std::string(id));
+  return found == nodes.end() ? nullptr : found->second;
+}
 
 std::optional<float> definite_px(const std::optional<css::LengthPercentageAuto>& value) {
   if (!value || value->kind != css::LengthPercentageAuto::Kind::Length) return std::nullopt;
@@ -383,7 +395,7 @@ void accumulate_content_extent(const ir::IrViewNode& node,
 }
 
 base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, std::uint32_t order) {
-  const ir::IrViewNode* node = ir::find_view_node(c.view.nodes, id);
+  const ir::IrViewNode* node = c.find(id);
   if (!node) return {};
   const std::string key(id);
   const auto resolved = c.scene.view_resolved_styles.find(key);
@@ -399,7 +411,7 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
   for (std::size_t steps = 0; steps < c.view.nodes.size(); ++steps) {
     const auto parent = c.scene.view_parent_ids.find(walk);
     if (parent == c.scene.view_parent_ids.end()) break;
-    const ir::IrViewNode* parent_node = ir::find_view_node(c.view.nodes, parent->second);
+    const ir::IrViewNode* parent_node = c.find(parent->second);
     if (!parent_node) break;
     if (hides(parent_node->computed_style)) return {};
     walk = parent->second;

@@ -33,6 +33,12 @@ struct ElementPaintContext {
   const ir::IrViewDocument& view;
   const zog::draw::TextProvider& text;
   zog::draw::PaintRect cull;
+  // The view's nodes by id, the first of a repeated id winning (as a lookup by id finds it).
+  std::unordered_map<std::string, const ir::IrViewNode*> nodes;
+
+  ElementPaintContext(ViewSceneState& scene, zog::draw::Painter& painter, const ir::DataDocument& data,
+                      const ir::IrViewDocument& view, const zog::draw::TextProvider& text, zog::draw::PaintRect cull);
+  [[nodiscard]] const ir::IrViewNode* find(std::string_view id) const;
 };
 
 // Paints the element `id` at paint order `order`; fails only when a widget inside a dialog failed.

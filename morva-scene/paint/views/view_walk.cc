@@ -64,6 +64,19 @@ css::ComputedStyle ua_style(std::string_view tag) {
   return style;
 }
 
+// The user-agent styles of the tags view kinds use, built once.
+const css::ComputedStyle& ua_styles(std::string_view tag) {
+  static const auto* styles = [] {
+    auto* built = new std::unordered_map<std::string_view, css::ComputedStyle>;
+    for (const std::string_view name : {"div", "form", "span", "button", "img", "video", "a", "input", "textarea",
+                                        "select", "table", "audio", "canvas"}) {
+      built->emplace(name, ua_style(name));
+    }
+    return built;
+  }();
+  return styles->at(tag);
+}
+
 // Each field group the node leaves at its default takes the user-agent value.
 void merge_ua_defaults(css::ComputedStyle& node, const css::ComputedStyle& ua) {
   const css::ComputedStyle& d = web::default_computed_style();
@@ -166,7 +179,7 @@ ViewLayoutTree build_view_layout_tree(const ir::IrViewDocument& view, const ir::
     tree.index_of.insert_or_assign(node.id, static_cast<NodeId>(i));
     css::ComputedStyle style = node.computed_style;
     const std::string_view tag = view_node_tag(node.kind);
-    merge_ua_defaults(style, ua_style(tag));
+    merge_ua_defaults(style, ua_styles(tag));
     std::optional<std::string> text = resolve_text(data.nodes, node);
     apply_kind_rules(style, node.kind, tag, text);
     tree.styles.push_back(std::move(style));
@@ -290,13 +303,19 @@ void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const i
     scene.structure_view_key = std::move(key);
   }
 
-  const ViewLayoutTree tree = build_view_layout_tree(view, data);
-  const ViewLayoutHost host(tree);
-  const ProviderTextMeasurer measurer(text, 1.0f);
-  const web::SizePassOutput sizes = web::compute_sizes(host, viewport_width, viewport_height, measurer);
+  ViewLayoutTree tree = build_view_layout_tree(view, data);
+  web::SizePassOutput sizes;
+  {
+    const ViewLayoutHost host(tree);
+    const ProviderTextMeasurer measurer(text, 1.0f);
+    sizes = web::compute_sizes(host, viewport_width, viewport_height, measurer);
+  }
 
+  // The tree is done with: its styles move into the scene (every index is some id's at most once).
   scene.view_resolved_styles.clear();
-  for (const auto& [id, index] : tree.index_of) scene.view_resolved_styles.insert_or_assign(id, tree.styles[index]);
+  for (const auto& [id, index] : tree.index_of) {
+    scene.view_resolved_styles.insert_or_assign(id, std::move(tree.styles[index]));
+  }
   scene.view_layout_boxes.clear();
   // The layout's rectangles are already in view coordinates; the root spans at least the viewport.
   scene.view_layout_boxes.insert_or_assign(
