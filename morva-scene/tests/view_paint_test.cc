@@ -448,6 +448,40 @@ TEST(ViewNodeGraph, ConnectionsOnlyBetweenOppositePortsOfTwoNodes) {
   EXPECT_EQ(graph.edges.size(), 1u);
 }
 
+TEST(ViewNodeGraph, MovesAndWheel) {
+  NodeGraphState graph = two_node_graph();
+  // A connection hovers only a port it may join.
+  (void)node_graph_mouse(graph, press(180, 58));
+  ASSERT_TRUE(std::holds_alternative<graph_drag::Edge>(graph.drag));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 400, 58));
+  EXPECT_EQ(std::get<graph_drag::Edge>(graph.drag).hover_port, (PortRef{1, 0}));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 180, 58));
+  EXPECT_EQ(std::get<graph_drag::Edge>(graph.drag).hover_port, std::nullopt);  // its own port
+  (void)node_graph_mouse(graph, release(180, 58));
+
+  // A node drag moves the node by the pointer's travel.
+  (void)node_graph_mouse(graph, press(90, 50));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 100, 70));
+  EXPECT_EQ(graph.nodes.at(0).x, 10);
+  EXPECT_EQ(graph.nodes.at(0).y, 20);
+  (void)node_graph_mouse(graph, release(100, 70));
+
+  // Zooming keeps the graph point under the pointer in place; the limits hold.
+  const zog::draw::Vec2 pointer{200, 100};
+  const auto graph_point = [&] {
+    return zog::draw::Vec2{(pointer.x - graph.pan_x) / graph.zoom, (pointer.y - graph.pan_y) / graph.zoom};
+  };
+  const zog::draw::Vec2 before = graph_point();
+  EXPECT_TRUE(node_graph_wheel(graph, pointer.x, pointer.y, 0, -5, true));
+  EXPECT_FLOAT_EQ(graph.zoom, 1.5f);
+  EXPECT_NEAR(graph_point().x, before.x, 1e-3f);
+  EXPECT_NEAR(graph_point().y, before.y, 1e-3f);
+  for (int i = 0; i < 20; ++i) (void)node_graph_wheel(graph, pointer.x, pointer.y, 0, -5, true);
+  EXPECT_FLOAT_EQ(graph.zoom, 4.0f);
+  EXPECT_TRUE(node_graph_wheel(graph, 10, 10, 3, 4, false));
+  EXPECT_FALSE(node_graph_wheel(graph, 900, 10, 3, 4, false));
+}
+
 // ---- Clicks.
 
 TEST(ViewWidgetClicks, NumberSpins) {
@@ -514,6 +548,31 @@ TEST(ViewWidgetClicks, RadioGroupsCheckboxLabelsAndSelectList) {
   EXPECT_EQ(select.selected, 1u);
   EXPECT_EQ(select.display_text, "b");
   EXPECT_FALSE(select.open);
+}
+
+TEST(ViewWidgetClicks, FileInputAsksTheDialogWithItsFilter) {
+  ViewSceneState scene;
+  FileInputState& input = scene.file_input_states["f"];
+  input.rect = {0, 0, 300, 40};
+  input.accept = {"png", "jpg"};
+  input.files = {"/old.txt"};
+  std::optional<FileDialogRequest> asked;
+  std::optional<std::vector<std::string>> answer;
+  const FilePicker picker = [&](const FileDialogRequest& request) {
+    asked = request;
+    return answer;
+  };
+  EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));  // cancelled: nothing changes
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->filter_name, "Accepted files");
+  EXPECT_EQ(asked->extensions, (std::vector<std::string>{"png", "jpg"}));
+  EXPECT_FALSE(asked->multiple);
+  EXPECT_EQ(input.files, std::vector<std::string>{"/old.txt"});
+  answer = std::vector<std::string>{"/a/x.png", "/b/y.png"};
+  EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));
+  EXPECT_EQ(input.files, std::vector<std::string>{"/a/x.png"});  // one file unless the input takes several
+  EXPECT_EQ(scene.focused_widget->second, FocusKind::FileInput);
+  EXPECT_TRUE(handle_mouse_click(scene, "f", press(10, 50), picker));  // below the input
 }
 
 }  // namespace

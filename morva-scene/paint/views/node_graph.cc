@@ -462,4 +462,56 @@ NodeGraphClickResult node_graph_mouse(NodeGraphState& graph, const ClickEvent& e
   return result;
 }
 
+bool node_graph_pointer_move(NodeGraphState& graph, float x, float y) {
+  const Vec2 e{x - graph.box.x, y - graph.box.y};
+  const Vec2 g{(e.x - graph.pan_x) / graph.zoom, (e.y - graph.pan_y) / graph.zoom};
+  if (auto* pan = std::get_if<graph_drag::Pan>(&graph.drag)) {
+    graph.pan_x = pan->original_offset.x + (e.x - pan->start_pos.x);
+    graph.pan_y = pan->original_offset.y + (e.y - pan->start_pos.y);
+    return true;
+  }
+  if (graph.read_only) return false;
+  if (auto* nodes = std::get_if<graph_drag::Nodes>(&graph.drag)) {
+    nodes->current_pos = g;
+    const Vec2 delta{g.x - nodes->start_pos.x, g.y - nodes->start_pos.y};
+    for (std::size_t i = 0; i < nodes->node_ids.size() && i < nodes->original_positions.size(); ++i) {
+      const auto node = graph.nodes.find(nodes->node_ids[i]);
+      if (node == graph.nodes.end()) continue;
+      node->second.x = nodes->original_positions[i].x + delta.x;
+      node->second.y = nodes->original_positions[i].y + delta.y;
+    }
+    return true;
+  }
+  if (auto* pending = std::get_if<graph_drag::Edge>(&graph.drag)) {
+    pending->current_pos = g;
+    const auto port = hit_port(graph, g, 10.0f);
+    pending->hover_port = port && can_connect(graph, pending->from_port, *port) ? port : std::nullopt;
+    return true;
+  }
+  if (auto* band = std::get_if<graph_drag::BoxSelect>(&graph.drag)) {
+    band->current_pos = g;
+    return true;
+  }
+  return false;
+}
+
+bool node_graph_wheel(NodeGraphState& graph, float x, float y, float delta_x, float delta_y, bool zoom) {
+  const Vec2 e{x - graph.box.x, y - graph.box.y};
+  if (e.x < 0 || e.y < 0 || e.x > graph.box.width || e.y > graph.box.height) return false;
+  if (!zoom) {
+    graph.pan_x -= delta_x;
+    graph.pan_y -= delta_y;
+    return true;
+  }
+  const float old_zoom = graph.zoom;
+  const float new_zoom = std::clamp(old_zoom * (1.0f - 0.1f * delta_y), graph.min_zoom, graph.max_zoom);
+  if (std::fabs(new_zoom - old_zoom) > 1.1920929e-7f) {
+    // The graph point under the pointer stays where it is.
+    graph.pan_x = e.x - (e.x - graph.pan_x) * new_zoom / old_zoom;
+    graph.pan_y = e.y - (e.y - graph.pan_y) * new_zoom / old_zoom;
+    graph.zoom = new_zoom;
+  }
+  return true;
+}
+
 }  // namespace morva::scene

@@ -181,4 +181,13 @@ struct NodeGraphClickResult {
 // A press or release over the graph: selection, drags, connections, rubber band and panning.
 [[nodiscard]] NodeGraphClickResult node_graph_mouse(NodeGraphState& graph, const ClickEvent& event);
 
+// A pointer move at window point (x, y) while the graph has the focus: moves the dragged nodes, follows a
+// pending connection (hovering only ports it may join), pans, or grows the rubber band. True when it asks for a
+// frame. A read-only graph only pans.
+bool node_graph_pointer_move(NodeGraphState& graph, float x, float y);
+
+// The wheel over the graph: with the zoom modifier, zoom about the pointer (held to the zoom limits); without,
+// pan by minus the deltas. False when the pointer is outside the box.
+bool node_graph_wheel(NodeGraphState& graph, float x, float y, float delta_x, float delta_y, bool zoom);
+
 }  // namespace morva::scene

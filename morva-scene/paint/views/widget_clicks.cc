@@ -102,7 +102,8 @@ bool apply_number_spin(InputBoxState& input, float x, float y) {
   return true;
 }
 
-bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const ClickEvent& event) {
+bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const ClickEvent& event,
+                        const FilePicker& pick_files) {
   const std::string key(key_view);
   if (auto input = scene.input_box_states.find(key); input != scene.input_box_states.end()) {
     if (click_input_box(scene, key, input->second, event)) {
@@ -171,6 +172,25 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
       took(scene, key, FocusKind::Select);
       return false;
     }
+  }
+  if (auto found = scene.file_input_states.find(key); found != scene.file_input_states.end() && left_press &&
+                                                    inside(found->second.rect, event.x, event.y)) {
+    FileInputState& input = found->second;
+    if (pick_files) {
+      FileDialogRequest request;
+      if (!input.accept.empty()) {
+        request.filter_name = "Accepted files";
+        request.extensions = input.accept;
+      }
+      request.multiple = input.multiple;
+      // A cancelled or failed dialog leaves the chosen files as they were.
+      if (auto chosen = pick_files(request); chosen && !chosen->empty()) {
+        if (!input.multiple) chosen->resize(1);
+        input.files = std::move(*chosen);
+      }
+    }
+    took(scene, key, FocusKind::FileInput);
+    return false;
   }
   if (auto found = scene.node_graph_states.find(key); found != scene.node_graph_states.end()) {
     const NodeGraphClickResult result = node_graph_mouse(found->second, event);

@@ -3,8 +3,11 @@
 // the focus and asks for a frame.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-scene/paint/views/node_graph.h"
 
@@ -13,8 +16,20 @@ namespace morva::scene {
 struct ViewSceneState;
 struct InputBoxState;
 
-// False when a widget took the click and changed (the caller requests a frame), true otherwise.
-[[nodiscard]] bool handle_mouse_click(ViewSceneState& scene, std::string_view key, const ClickEvent& event);
+// What a file input asks the native open dialog for: one filter ("Accepted files") with the accepted
+// extensions when the input lists any, and one file or several.
+struct FileDialogRequest {
+  std::optional<std::string> filter_name;
+  std::vector<std::string> extensions;
+  bool multiple = false;
+};
+// Shows the dialog; none when it was cancelled or failed.
+using FilePicker = std::function<std::optional<std::vector<std::string>>(const FileDialogRequest&)>;
+
+// False when a widget took the click and changed (the caller requests a frame), true otherwise. File inputs
+// open their dialog through `pick_files`; without one they only take the focus.
+[[nodiscard]] bool handle_mouse_click(ViewSceneState& scene, std::string_view key, const ClickEvent& event,
+                                      const FilePicker& pick_files = {});
 
 // A click on the spin buttons of a number input: a step up (upper half) or down, held to the limits; a value
 // that is not a number counts as 0. Gives false when the point is not on the spin buttons.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/painter_helpers.h"
@@ -275,6 +276,15 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
     state.button_color = hex(0xe6e6e6);
     state.button_text_color = kBlack;
     state.names_color = kBlack;
+    // ".png, .jpg, image/*": the extensions, without dots; media types name no extension.
+    if (const auto accept = attr_text(node, "accept")) {
+      for (std::string_view token : base::split_at(*accept, ',')) {
+        token = base::trim_ascii(token);
+        if (token.empty() || token.find('/') != std::string_view::npos) continue;
+        if (token.starts_with('.')) token = base::trim_ascii(token.substr(1));
+        if (!token.empty()) state.accept.emplace_back(token);
+      }
+    }
   }
   state.rect = rect;
   state.multiple = multi;
