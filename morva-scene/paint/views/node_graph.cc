@@ -148,6 +148,18 @@ std::optional<std::uint32_t> hit_edge(const NodeGraphState& graph, Vec2 g) {
 
 float round_half_away(float v) { return std::round(v); }
 
+const char* button_name(MouseButton button) {
+  switch (button) {
+    case MouseButton::Left: return "Left";
+    case MouseButton::Right: return "Right";
+    case MouseButton::Middle: return "Middle";
+    case MouseButton::Back: return "Back";
+    case MouseButton::Forward: return "Forward";
+    case MouseButton::Other: break;
+  }
+  return "Other";
+}
+
 }  // namespace
 
 std::vector<NodeGraphNode> parse_graph_nodes(std::string_view json) { return parse_list<NodeGraphNode>(json); }
@@ -365,13 +377,19 @@ void paint_node_graph(zog::draw::Painter& painter, const NodeGraphState& graph, 
 
 NodeGraphClickResult node_graph_mouse(NodeGraphState& graph, const ClickEvent& event) {
   NodeGraphClickResult result;
+  spdlog::logger& log = base::logger("morva_scene");
+  log.debug("[NodeGraph] handle_mouse_click: read_only={} event=({}, {}) state={} button={} rect=({}, {}, {}, {})",
+            graph.read_only, event.x, event.y, event.click_count, button_name(event.button), graph.box.x,
+            graph.box.y, graph.box.width, graph.box.height);
   if (graph.read_only && event.button == MouseButton::Left) {
-    base::logger("morva_scene").debug("[NodeGraph] left-click ignored because canvas is read-only");
+    log.debug("[NodeGraph] left-click ignored because canvas is read-only");
     return result;
   }
   const Vec2 e{event.x - graph.box.x, event.y - graph.box.y};
+  log.debug("[NodeGraph] local click coords=({}, {}), view_offset=({}, {}), scale={}", e.x, e.y, graph.pan_x,
+            graph.pan_y, graph.zoom);
   if (e.x < 0 || e.y < 0 || e.x > graph.box.width || e.y > graph.box.height) {
-    base::logger("morva_scene").debug("[NodeGraph] click outside element bounds, ignoring");
+    log.debug("[NodeGraph] click outside element bounds, ignoring");
     return result;
   }
   if (event.button == MouseButton::Back || event.button == MouseButton::Forward ||

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include <spdlog/spdlog.h>
+
 #include "morva-base/env.h"
+#include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/paint/views/view_state.h"
 #include "zog-draw/painter/painter.h"
@@ -124,10 +127,22 @@ std::array<float, 3> parse_vec3(std::string_view text) {
 std::optional<std::string> resolve_text(const std::vector<ir::DataNode>& data_nodes, const ir::IrViewNode& node) {
   if (auto text = attr_text(node, "text")) return text;
   if (!node.node_id) return std::nullopt;
-  const ir::DataNode* data = ir::find_data_node(data_nodes, *node.node_id);
-  if (!data) return std::nullopt;
-  if (const auto* text = std::get_if<ir::data_kind::Text>(&data->kind)) return text->text;
-  if (const auto* action = std::get_if<ir::data_kind::Action>(&data->kind)) return action->label;
+  const std::string& id = *node.node_id;
+  spdlog::logger& log = base::logger("morva_scene");
+  const ir::DataNode* data = ir::find_data_node(data_nodes, id);
+  if (!data) {
+    log.debug("resolve_text: node_id '{}' not found in data_doc (has {} nodes)", id, data_nodes.size());
+    return std::nullopt;
+  }
+  if (const auto* text = std::get_if<ir::data_kind::Text>(&data->kind)) {
+    log.debug("resolve_text: node_id '{}' \u2192 '{}'", id, text->text);
+    return text->text;
+  }
+  if (const auto* action = std::get_if<ir::data_kind::Action>(&data->kind)) {
+    log.debug("resolve_text: node_id '{}' (action) \u2192 '{}'", id, action->label);
+    return action->label;
+  }
+  log.debug("resolve_text: node_id '{}' is not Text/Action, kind=Discriminant({})", id, data->kind.index());
   return std::nullopt;
 }
 
