@@ -482,6 +482,25 @@ TEST(ViewNodeGraph, MovesAndWheel) {
   EXPECT_FALSE(node_graph_wheel(graph, 900, 10, 3, 4, false));
 }
 
+TEST_F(ViewWalkTest, OutputPortLabelsEndByTheirMeasuredWidth) {
+  NodeGraphState graph;
+  graph.box = {0, 0, 600, 400};
+  graph.show_grid = false;
+  graph.nodes[0] = GraphNode{.title = "T", .ports = {{"\xc3\xa9\xc3\xa9\xc3\xa9", {}, 0, true}}, .x = 0, .y = 0, .id = 0};
+  zog::draw::Painter painter(1, 600, 400);
+  paint_node_graph(painter, graph, provider_.get(), 0);
+  const zog::draw::Vec2 port = *port_position(graph.nodes.at(0), 0);
+  const float measured = zog::draw::measure_text_width(provider_.get(), "\xc3\xa9\xc3\xa9\xc3\xa9", 10);
+  std::optional<float> label_x;
+  for (const auto& command : painter.commands) {
+    const auto* text = std::get_if<zog::draw::DrawText>(&command);
+    if (text && text->run.text == "\xc3\xa9\xc3\xa9\xc3\xa9") label_x = text->run.origin.x;
+  }
+  ASSERT_TRUE(label_x);
+  EXPECT_FLOAT_EQ(*label_x, port.x - 10 - measured);
+  EXPECT_GT(std::fabs(*label_x - (port.x - 10 - 6 * 5.5f)), 1.0f);  // not six bytes' worth
+}
+
 // ---- Clicks.
 
 TEST(ViewWidgetClicks, NumberSpins) {
