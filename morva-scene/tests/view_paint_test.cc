@@ -19,6 +19,7 @@
 #include "morva-scene/paint/views/widgets.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/system_text_provider.h"
+#include "zog-text/shaping/font_face.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
@@ -530,6 +531,39 @@ TEST(ViewWidgetClicks, PasswordCaretByCharacterWidth) {
   input.value = "héllo";
   (void)handle_mouse_click(scene, "p", press(24, 10));
   EXPECT_EQ(input.caret, 3u);  // after "hé", two characters of three bytes
+}
+
+TEST(ViewWidgetClicks, TextCaretsAndWordSelection) {
+  const auto face = zog::text::FontFace::from_bytes(
+      zog::text::testing::read_font_file(zog::text::testing::kLiberationSansRegular), 0);
+  ASSERT_TRUE(face);
+  ViewSceneState scene;
+  InputBoxState& input = scene.input_box_states["i"];
+  input.rect = {0, 0, 300, 30};
+  input.value = "hello world";
+  input.layout = zog::text::TextLayout::create(input.value, *face, 16, {});
+  const auto double_click = ClickEvent{MouseButton::Left, 10, 10, 2, false};
+  EXPECT_FALSE(handle_mouse_click(scene, "i", double_click));
+  EXPECT_EQ(input.anchor, 0u);
+  EXPECT_EQ(input.caret, 5u);  // the first word, the caret at its end
+  EXPECT_TRUE(input.mouse_selecting);
+  EXPECT_TRUE(input.focused);
+  EXPECT_FALSE(handle_mouse_click(scene, "i", release(10, 10)));
+  EXPECT_FALSE(input.mouse_selecting);
+  // Right-aligned, the text starts at the free room's end: a click at the box's left puts the caret first.
+  input.text_align = css::TextAlign::Right;
+  (void)handle_mouse_click(scene, "i", press(200, 10));
+  EXPECT_EQ(input.caret, 0u);
+
+  TextAreaState& area = scene.text_area_states["t"];
+  area.rect = {0, 100, 300, 100};
+  area.layout = zog::text::TextLayout::create("ab\ncd", *face, 16, {});
+  area.preferred_column = 3;
+  EXPECT_FALSE(handle_mouse_click(scene, "t", press(1, 100 + 20 + 5)));  // the second line's start
+  EXPECT_EQ(area.caret, 3u);
+  EXPECT_FALSE(area.preferred_column);
+  EXPECT_FALSE(input.focused);  // the input box lost the focus
+  EXPECT_TRUE(handle_mouse_click(scene, "t", press(1, 300)));  // outside both
 }
 
 TEST(ViewWidgetClicks, RadioGroupsCheckboxLabelsAndSelectList) {

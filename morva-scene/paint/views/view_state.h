@@ -20,6 +20,7 @@
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/hit/hit_ids.h"
 #include "zog-draw/paint_color.h"
+#include "zog-text/layout/text_layout.h"
 #include "morva-scene/paint/views/node_graph.h"
 
 namespace morva::scene {
@@ -155,6 +156,7 @@ struct InputBoxState {
   float padding_left = 0.0f;
   float padding_right = 0.0f;
   float font_size = 16.0f;
+  css::TextAlign text_align = css::TextAlign::Start;
   float scroll_offset = 0.0f;
   bool click_blocked = false;
   std::size_t anchor = 0;
@@ -163,6 +165,27 @@ struct InputBoxState {
   bool mouse_selecting = false;
   std::optional<std::pair<float, float>> press_point;
   bool focused = false;
+  // The value laid out in the box's font, when the box has laid it out.
+  std::optional<zog::text::TextLayout> layout;
+  // Set by a click that moves the caret; the caret's blink starts over from it.
+  bool caret_blink_restart = false;
+};
+
+// The part of a view's text area that a click reads and writes.
+struct TextAreaState {
+  zog::draw::PaintRect rect;
+  float padding_x = 0.0f;
+  float padding_y = 0.0f;
+  float scroll_y = 0.0f;
+  float font_size = 16.0f;
+  bool click_blocked = false;
+  std::size_t anchor = 0;
+  std::size_t focus = 0;
+  std::size_t caret = 0;
+  std::optional<float> preferred_column;
+  bool mouse_selecting = false;
+  std::optional<std::pair<float, float>> press_point;
+  std::optional<zog::text::TextLayout> layout;
 };
 
 // Which widget took the last click.
@@ -214,6 +237,7 @@ struct ViewSceneState {
   std::unordered_map<std::string, SelectState> select_states;
   std::unordered_map<std::string, FileInputState> file_input_states;
   std::unordered_map<std::string, InputBoxState> input_box_states;
+  std::unordered_map<std::string, TextAreaState> text_area_states;
   std::unordered_map<std::string, NodeGraphState> node_graph_states;
 
   std::optional<std::pair<std::string, FocusKind>> focused_widget;

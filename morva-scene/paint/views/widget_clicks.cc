@@ -33,40 +33,121 @@ bool on_label(const zog::draw::PaintRect& box, const std::optional<std::string>&
 }
 
 void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
+  // Text widgets carry a focused flag of their own: the one losing the focus clears it.
+  if (scene.focused_widget && scene.focused_widget->second == FocusKind::InputBox) {
+    if (auto previous = scene.input_box_states.find(scene.focused_widget->first);
+        previous != scene.input_box_states.end()) {
+      previous->second.focused = false;
+    }
+  }
+  if (kind == FocusKind::InputBox) scene.input_box_states.at(std::string(key)).focused = true;
   scene.focused_widget = std::pair{std::string(key), kind};
   scene.redraw_requested = true;
   ++scene.revision;
 }
 
-std::optional<bool> click_input_box(ViewSceneState& scene, std::string_view key, InputBoxState& input,
-                                    const ClickEvent& event) {
-  if (event.button != MouseButton::Left || input.click_blocked) return std::nullopt;
-  const bool in_box = inside(input.rect, event.x, event.y);
-  if (event.released) {
-    if (!input.mouse_selecting && !in_box) return std::nullopt;
-    input.mouse_selecting = false;
-    return true;
-  }
-  if (!in_box) return std::nullopt;
-  if (input.input_type == "number" && apply_number_spin(input, event.x, event.y)) return true;
+// The first line's top inside a laid-out text, or 0.8 × the font size without a layout.
+float first_line_top(const std::optional<zog::text::TextLayout>& layout, float font_size) {
+  if (layout && !layout->lines().empty()) return layout->lines().front().y;
+  return 0.8f * font_size;
+}
+
+// Where the text starts inside the box: the free room, all of it or half, by the alignment.
+float alignment_offset(const InputBoxState& input) {
+  float text_width = 0;
+  const float chars = static_cast<float>(char_count(input.value));
   if (input.input_type == "password") {
-    // Every character of a masked value is one font size wide.
+    text_width = chars * input.font_size;
+  } else if (input.layout) {
+    text_width = input.layout->max_line_width();
+  }
+  if (!(text_width > 0)) text_width = chars * input.font_size * 0.55f;
+  const float inner = std::max(0.0f, input.rect.width - input.padding_left - input.padding_right -
+                                         (input.input_type == "number" ? 30.0f : 0.0f));
+  const float free = std::max(0.0f, inner - text_width);
+  switch (input.text_align) {
+    case css::TextAlign::End:
+    case css::TextAlign::Right: return free;
+    case css::TextAlign::Center: return free / 2;
+    default: return 0;
+  }
+}
+
+// The caret offset at text point tx: a masked value counts every character one font size wide.
+std::optional<std::size_t> caret_index_at(const InputBoxState& input, float tx) {
+  if (input.input_type == "password") {
     const float width = std::max(input.font_size, 1.0f);
-    const float tx = event.x - input.rect.x - input.padding_left + input.scroll_offset;
-    const std::size_t count = char_count(input.value);
     const auto n = static_cast<std::size_t>(std::max(std::floor((tx + width / 2) / width), 0.0f));
-    const std::size_t chars = std::min(n, count);
+    const std::size_t chars = std::min(n, char_count(input.value));
     std::size_t offset = 0;
     for (std::size_t seen = 0; offset < input.value.size() && seen < chars; ++seen) {
       ++offset;
       while (offset < input.value.size() && (static_cast<unsigned char>(input.value[offset]) & 0xC0) == 0x80) ++offset;
     }
-    input.anchor = input.focus = input.caret = offset;
+    return offset;
+  }
+  if (!input.layout) return std::nullopt;
+  const auto hit = input.layout->cursor_at_point(tx, first_line_top(input.layout, input.font_size));
+  return hit ? std::optional<std::size_t>(hit->first) : std::nullopt;
+}
+
+// A range chosen by a double (word) or triple (line) click, the caret at its end.
+template <typename State>
+bool select_range(State& state, const zog::text::TextLayout* layout, std::uint32_t clicks, float x, float y) {
+  if (!layout || (clicks != 2 && clicks != 3)) return false;
+  const auto range = clicks == 2 ? layout->word_range_at_point(x, y) : layout->line_range_at_point(x, y);
+  if (!range) return true;  // a multi-click that finds nothing changes nothing but still takes the click
+  state.anchor = range->first;
+  state.focus = state.caret = range->second;
+  return true;
+}
+
+// Release, and presses outside the box, as both text widgets treat them: none passes the click on.
+template <typename State>
+std::optional<bool> release_or_outside(State& state, const ClickEvent& event) {
+  const bool in_box = inside(state.rect, event.x, event.y);
+  if (event.released) {
+    if (!state.mouse_selecting && !in_box) return false;
+    state.mouse_selecting = false;
+    return true;
+  }
+  if (!in_box) return false;
+  return std::nullopt;
+}
+
+bool click_input_box(InputBoxState& input, const ClickEvent& event) {
+  if (event.button != MouseButton::Left || input.click_blocked) return false;
+  if (const auto done = release_or_outside(input, event)) return *done;
+  if (input.input_type == "number" && apply_number_spin(input, event.x, event.y)) return true;
+  const float tx = event.x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+  const float ty = first_line_top(input.layout, input.font_size);
+  const zog::text::TextLayout* layout = input.layout ? &*input.layout : nullptr;
+  if (select_range(input, layout, event.click_count, tx, ty)) {
+    input.mouse_selecting = true;
+    input.press_point = std::pair{event.x, event.y};
+    return true;
+  }
+  if (const auto caret = caret_index_at(input, tx)) {
+    input.anchor = input.focus = input.caret = *caret;
+    input.caret_blink_restart = true;
   }
   input.mouse_selecting = true;
   input.press_point = std::pair{event.x, event.y};
-  (void)scene;
-  (void)key;
+  return true;
+}
+
+bool click_text_area(TextAreaState& area, const ClickEvent& event) {
+  if (event.button != MouseButton::Left || area.click_blocked) return false;
+  if (const auto done = release_or_outside(area, event)) return *done;
+  const float x = event.x - area.rect.x - area.padding_x;
+  const float y = event.y - area.rect.y - area.padding_y + area.scroll_y;
+  const zog::text::TextLayout* layout = area.layout ? &*area.layout : nullptr;
+  if (!select_range(area, layout, event.click_count, x, y) && layout) {
+    if (const auto hit = layout->cursor_at_point(x, y)) area.anchor = area.focus = area.caret = hit->first;
+    area.preferred_column.reset();
+  }
+  area.mouse_selecting = true;
+  area.press_point = std::pair{event.x, event.y};
   return true;
 }
 
@@ -106,8 +187,14 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
                         const FilePicker& pick_files) {
   const std::string key(key_view);
   if (auto input = scene.input_box_states.find(key); input != scene.input_box_states.end()) {
-    if (click_input_box(scene, key, input->second, event)) {
+    if (click_input_box(input->second, event)) {
       took(scene, key, FocusKind::InputBox);
+      return false;
+    }
+  }
+  if (auto area = scene.text_area_states.find(key); area != scene.text_area_states.end()) {
+    if (click_text_area(area->second, event)) {
+      took(scene, key, FocusKind::TextArea);
       return false;
     }
   }
