@@ -266,6 +266,79 @@ TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
   EXPECT_FLOAT_EQ(scrollbar_fade(true, 10), 1);
 }
 
+// Whether the painter recorded a solid fill of (about) pure red.
+bool painted_red(const zog::draw::Painter& painter) {
+  for (const auto& command : painter.commands) {
+    const zog::draw::Brush* brush = nullptr;
+    if (const auto* fill = std::get_if<zog::draw::FillRect>(&command)) brush = &fill->brush;
+    if (const auto* fill = std::get_if<zog::draw::FillRoundedRect>(&command)) brush = &fill->brush;
+    const auto* solid = brush ? std::get_if<zog::draw::SolidBrush>(brush) : nullptr;
+    if (solid && solid->color.r > 0.9f && solid->color.g < 0.1f && solid->color.b < 0.1f) return true;
+  }
+  return false;
+}
+
+TEST_F(ViewWalkTest, CullingTransformsAndClosedDialogs) {
+  // A red box 3000 px below a 300 px viewport: culled, unless it is rotated.
+  const auto far_box = [](std::optional<css::AngleUnit> rotate) {
+    ir::IrViewDocument view;
+    view.root = "root";
+    ir::IrViewNode box = view_node("far", ir::ViewNodeKind::Box);
+    box.computed_style.margin.top = css::LengthPercentageAuto::px(3000);
+    box.computed_style.height = css::LengthPercentageAuto::px(50);
+    box.computed_style.background_color = css::Color::rgba(255, 0, 0);
+    box.computed_style.rotate = rotate;
+    // The wrapper's padding keeps the box's margin from collapsing through the root.
+    ir::IrViewNode wrap = view_node("wrap", ir::ViewNodeKind::Box, {"far"});
+    wrap.computed_style.padding.top = css::LengthPercentage::px(1);
+    wrap.computed_style.padding.left = css::LengthPercentage::px(10);
+    view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"wrap"}), wrap, box};
+    return view;
+  };
+  for (const bool rotated : {false, true}) {
+    ViewSceneState scene;
+    zog::draw::Painter painter(1, 400, 300);
+    const auto view = far_box(rotated ? std::optional(css::AngleUnit::deg(45)) : std::nullopt);
+    ASSERT_TRUE(paint_styled_tree(scene, painter, {}, view, 400, 300, 0, 0, *provider_));
+    EXPECT_EQ(painted_red(painter), rotated);
+    // Boxes are in view coordinates: the wrapper's padding moves its child.
+    EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("far").x, 10);
+    EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("far").y, 3001);
+    EXPECT_EQ(painter.transforms.size(), 1u);  // every transform pushed was popped
+  }
+
+  // A closed dialog paints neither itself nor its children; open, both.
+  ir::IrViewDocument view;
+  view.root = "root";
+  ir::IrViewNode child = view_node("inside", ir::ViewNodeKind::Box);
+  child.computed_style.height = css::LengthPercentageAuto::px(40);
+  child.computed_style.background_color = css::Color::rgba(255, 0, 0);
+  view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"dialog"}),
+                view_node("dialog", ir::ViewNodeKind::Confirm, {"inside"}), child};
+  ViewSceneState scene;
+  zog::draw::Painter closed(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, closed, {}, view, 400, 300, 0, 0, *provider_));
+  EXPECT_FALSE(painted_red(closed));
+  EXPECT_FALSE(scene.view_hit_regions.contains("dialog"));
+  scene.overlay_stack.push_back("dialog");
+  zog::draw::Painter open(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, open, {}, view, 400, 300, 0, 0, *provider_));
+  EXPECT_TRUE(painted_red(open));
+  EXPECT_TRUE(scene.hit_ids.ids_by_key.contains("__scrim__dialog"));
+}
+
+TEST(ViewWalk, PageScrollbarGeometry) {
+  EXPECT_FALSE(view_scrollbar_geometry(0, 300, 400, 300));  // nothing overflows
+  EXPECT_FALSE(view_scrollbar_geometry(0, 900, 6, 300));    // too narrow
+  const auto bars = view_scrollbar_geometry(300, 900, 400, 300);
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(bars->first, (PaintRect{394, 4, 6, 292}));
+  // The thumb is a third of the track, half way down its travel.
+  EXPECT_NEAR(bars->second.height, 292.0f / 3, 1e-3f);
+  EXPECT_NEAR(bars->second.y, 4 + 0.5f * (292 - 292.0f / 3), 1e-3f);
+  EXPECT_EQ(canvas3d_key("c1"), "canvas3d_c1");
+}
+
 // ---- Element painting's geometry.
 
 TEST(ViewElementPaint, LegendColourAndFieldsetGap) {
