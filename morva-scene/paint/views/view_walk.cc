@@ -327,16 +327,10 @@ void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const i
     if (index == tree.index_of.end()) continue;
     const auto rect = sizes.box_rects.find(index->second);
     if (rect == sizes.box_rects.end()) continue;
-    ViewLayoutBox box{.x = rect->second.x, .y = rect->second.y, .width = rect->second.width,
-                      .height = rect->second.height, .order = order++};
-    if (node.id == view.root) {
-      box.x = 0;
-      box.y = 0;
-      box.width = sizes.viewport_width;
-      box.height = std::max(sizes.root_outer_height, sizes.viewport_height);
-      box.order = 0;
-    }
-    scene.view_layout_boxes.insert_or_assign(node.id, box);
+    // The root's own laid-out box replaces the viewport-sized entry above.
+    scene.view_layout_boxes.insert_or_assign(node.id, ViewLayoutBox{.x = rect->second.x, .y = rect->second.y,
+                                                                    .width = rect->second.width,
+                                                                    .height = rect->second.height, .order = order++});
   }
   scene.view_content_width = sizes.viewport_width;
   scene.view_content_height = sizes.root_outer_height;
