@@ -560,15 +560,16 @@ TEST_F(ViewWalkTest, OutputPortLabelsEndByTheirMeasuredWidth) {
   NodeGraphState graph;
   graph.box = {0, 0, 600, 400};
   graph.show_grid = false;
-  graph.nodes[0] = GraphNode{.title = "T", .ports = {{"\xc3\xa9\xc3\xa9\xc3\xa9", {}, 0, true}}, .x = 0, .y = 0, .id = 0};
+  const std::string name = "\xc3\xa9\xc3\xa9\xc3\xa9";  // three two-byte characters
+  graph.nodes[0] = GraphNode{.title = "T", .ports = {{name, {}, 0, true}}, .x = 0, .y = 0, .id = 0};
   zog::draw::Painter painter(1, 600, 400);
   paint_node_graph(painter, graph, provider_.get(), 0);
   const zog::draw::Vec2 port = *port_position(graph.nodes.at(0), 0);
-  const float measured = zog::draw::measure_text_width(provider_.get(), "\xc3\xa9\xc3\xa9\xc3\xa9", 10);
+  const float measured = zog::draw::measure_text_width(provider_.get(), name, 10);
   std::optional<float> label_x;
   for (const auto& command : painter.commands) {
     const auto* text = std::get_if<zog::draw::DrawText>(&command);
-    if (text && text->run.text == "\xc3\xa9\xc3\xa9\xc3\xa9") label_x = text->run.origin.x;
+    if (text && text->run.text == name) label_x = text->run.origin.x;
   }
   ASSERT_TRUE(label_x);
   EXPECT_FLOAT_EQ(*label_x, port.x - 10 - measured);

@@ -161,8 +161,9 @@ void paint_fieldset_border(ElementPaintContext& c, const ir::IrViewNode& node, c
     c.painter.fill_rect_clipped(piece, solid(color), saturating_z(z, 1));
   }
   if (has_legend) {
-    c.painter.draw_text_run_plain({box.x + 16, box.y + size * 0.25f}, *legend, size, weight,
-                                  zog::draw::srgba8_to_linear_premul(parse_legend_color(attr_text(node, "legend_color"))),
+    const PaintColor legend_color =
+        zog::draw::srgba8_to_linear_premul(parse_legend_color(attr_text(node, "legend_color")));
+    c.painter.draw_text_run_plain({box.x + 16, box.y + size * 0.25f}, *legend, size, weight, legend_color,
                                   saturating_z(z, 2));
   }
 }
@@ -399,7 +400,8 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
   if (!node) return {};
   const std::string key(id);
   const auto resolved = c.scene.view_resolved_styles.find(key);
-  const css::ComputedStyle& s = resolved != c.scene.view_resolved_styles.end() ? resolved->second : node->computed_style;
+  const css::ComputedStyle& s =
+      resolved != c.scene.view_resolved_styles.end() ? resolved->second : node->computed_style;
   PaintRect box;
   if (const auto found = c.scene.view_layout_boxes.find(key); found != c.scene.view_layout_boxes.end()) {
     box = {found->second.x, found->second.y, found->second.width, found->second.height};
@@ -455,8 +457,9 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
     c.scene.view_hit_regions.insert_or_assign(key, ViewHitRegion{box, z});
     if (debug_outlines_enabled() && box.width > 0 && box.height > 0) {
       const auto color = solid(zog::draw::srgba8_to_linear_premul(outline_color(node->kind)));
-      for (const PaintRect& edge : {PaintRect{box.x, box.y, box.width, 1}, PaintRect{box.x, box.y + box.height - 1, box.width, 1},
-                                    PaintRect{box.x, box.y, 1, box.height}, PaintRect{box.x + box.width - 1, box.y, 1, box.height}}) {
+      for (const PaintRect& edge :
+           {PaintRect{box.x, box.y, box.width, 1}, PaintRect{box.x, box.y + box.height - 1, box.width, 1},
+            PaintRect{box.x, box.y, 1, box.height}, PaintRect{box.x + box.width - 1, box.y, 1, box.height}}) {
         c.painter.fill_rect_clipped(edge, color, 999999);
       }
     }

@@ -246,8 +246,9 @@ std::optional<Vec2> port_position(const GraphNode& node, std::uint32_t port_id) 
     if (other.id == port_id) index = count;
     ++count;
   }
-  const float top = node.y + kHeaderHeight + (node.height - kHeaderHeight - static_cast<float>(count) * kPortSpacing) / 2 +
-                    6.0f + static_cast<float>(index) * kPortSpacing;
+  const float column = static_cast<float>(count) * kPortSpacing;
+  const float top = node.y + kHeaderHeight + (node.height - kHeaderHeight - column) / 2 + 6.0f +
+                    static_cast<float>(index) * kPortSpacing;
   return Vec2{port->is_output ? node.x + node.width : node.x, top};
 }
 
@@ -354,7 +355,8 @@ void paint_node_graph(zog::draw::Painter& painter, const NodeGraphState& graph, 
   }
 
   if (const auto* band = std::get_if<graph_drag::BoxSelect>(&graph.drag)) {
-    const PaintRect r{std::min(band->start_pos.x, band->current_pos.x), std::min(band->start_pos.y, band->current_pos.y),
+    const PaintRect r{std::min(band->start_pos.x, band->current_pos.x),
+                      std::min(band->start_pos.y, band->current_pos.y),
                       std::fabs(band->current_pos.x - band->start_pos.x),
                       std::fabs(band->current_pos.y - band->start_pos.y)};
     painter.fill_rect_clipped(r, solid(zog::draw::srgba8_to_linear_premul(100u | 150u << 8 | 255u << 16 | 30u << 24)),

@@ -223,7 +223,8 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
     const float r = radio.radius;
     const float label_left = radio.center_x + r + 8;
     const bool label_hit = radio.label && label_left <= event.x &&
-                           event.x <= label_left + static_cast<float>(char_count(radio.label)) * 0.5f * radio.font_size &&
+                           event.x <= label_left + static_cast<float>(char_count(radio.label)) * 0.5f *
+                                                       radio.font_size &&
                            std::fabs(dy) <= std::max(2 * r, 1.2f * radio.font_size) / 2;
     if (dx * dx + dy * dy <= r * r || label_hit) {
       radio.checked = true;

@@ -128,11 +128,13 @@ void paint_radio(ElementPaintContext& c, const ir::IrViewNode& node, const Paint
   c.painter.fill_ellipse_clipped(centre, {r, r}, solid(state.background), z);
   if (state.border_width > 0) {
     const float width = state.error ? std::max(state.border_width, 2.0f) : state.border_width;
-    c.painter.draw_ellipse_box(centre, {r, r}, std::nullopt, width, solid(state.error ? kErrorColor : state.border_color),
-                               at(z, 1));
+    const PaintColor ring = state.error ? kErrorColor : state.border_color;
+    c.painter.draw_ellipse_box(centre, {r, r}, std::nullopt, width, solid(ring), at(z, 1));
   }
   if (state.checked) c.painter.fill_ellipse_clipped(centre, {0.6f * r, 0.6f * r}, solid(state.check_color), at(z, 2));
-  if (state.focused) c.painter.draw_ellipse_box(centre, {r + 2, r + 2}, std::nullopt, 2.0f, solid(kFocusRing), at(z, 3));
+  if (state.focused) {
+    c.painter.draw_ellipse_box(centre, {r + 2, r + 2}, std::nullopt, 2.0f, solid(kFocusRing), at(z, 3));
+  }
   if (state.label) {
     c.painter.draw_text_run_plain({centre.x + r + 8, centre.y + 0.35f * state.font_size}, *state.label,
                                   state.font_size, 400, state.text_color, at(z, 3));
@@ -254,9 +256,10 @@ void paint_select(ElementPaintContext& c, const ir::IrViewNode& node, const css:
       } else if (state.hover_active && state.hovered == i) {
         c.painter.fill_rect_clipped({rect.x, top, rect.width, 36}, solid(hex(0xf3f4f6)), at(z, 1002));
       }
-      c.painter.draw_text_run_plain(
-          {rect.x + 4 + p.left, top + 0.25f * p.top + (36 - 0.5f * p.top - 0.25f * p.bottom) / 2 + 0.35f * state.font_size},
-          state.options[i], state.font_size, 400, text_color, at(z, 1003));
+      const float baseline =
+          top + 0.25f * p.top + (36 - 0.5f * p.top - 0.25f * p.bottom) / 2 + 0.35f * state.font_size;
+      c.painter.draw_text_run_plain({rect.x + 4 + p.left, baseline}, state.options[i], state.font_size, 400,
+                                    text_color, at(z, 1003));
     }
   }
   const float s = std::max(0.9f * state.font_size, 12.0f);
@@ -304,7 +307,8 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
     c.painter.draw_svg_icon("images/file.svg", {button.x + 24 + len * 7.5f, button.y + (button.height - 16) / 2},
                             {16, 16}, zog::draw::SvgStyle{}, at(z, 3));
     const float names_x = button.x + 48 + len * 7.5f;
-    const std::string names = fit_file_names(file_names_text(state.files, state.multiple), rect.x + rect.width - names_x - 12);
+    const std::string names =
+        fit_file_names(file_names_text(state.files, state.multiple), rect.x + rect.width - names_x - 12);
     c.painter.draw_text_run_plain({names_x, button.y + button.height / 2 + 5}, names, 14, 400, state.names_color,
                                   at(z, 5));
   }
