@@ -168,13 +168,13 @@ std::uint64_t build_accessibility_nodes(AccessibilityUpdate& out, float window_w
       }
       if (a.role == AccessibilityRole::CheckBox || a.role == AccessibilityRole::RadioButton) {
         const web::FormControlState* state = controls->get(n);
-        a.toggle = state != nullptr && state->checked ? ToggleState::On : ToggleState::Off;
+        a.toggle = state != nullptr && state->checked ? AccessibleToggle::On : AccessibleToggle::Off;
       }
       a.disabled = web::is_control_disabled(document, *controls, n);
       a.focusable = web::is_control_interactive(document, *controls, n);
       a.editable = web::is_text_editable(document, *controls, n);
     } else if (a.role == AccessibilityRole::CheckBox || a.role == AccessibilityRole::RadioButton) {
-      a.toggle = ToggleState::Off;
+      a.toggle = AccessibleToggle::Off;
     }
     a.clickable = a.role == AccessibilityRole::Link || a.role == AccessibilityRole::CheckBox ||
                   a.role == AccessibilityRole::RadioButton || a.role == AccessibilityRole::Button;
@@ -199,7 +199,7 @@ std::string accessibility_json(const AccessibilityUpdate& update) {
     if (node.name) entry["name"] = *node.name;
     if (node.placeholder) entry["placeholder"] = *node.placeholder;
     if (node.value) entry["value"] = *node.value;
-    if (node.toggle) entry["toggle"] = *node.toggle == ToggleState::On ? "on" : "off";
+    if (node.toggle) entry["toggle"] = *node.toggle == AccessibleToggle::On ? "on" : "off";
     entry["disabled"] = node.disabled;
     entry["focusable"] = node.focusable;
     entry["clickable"] = node.clickable;

@@ -38,7 +38,7 @@ enum class AccessibilityRole : std::uint8_t {
 // The role's name in the JSON form, in snake case ("check_box").
 [[nodiscard]] std::string_view role_name(AccessibilityRole role);
 
-enum class ToggleState : std::uint8_t { Off, On };
+enum class AccessibleToggle : std::uint8_t { Off, On };
 
 struct AccessibilityBounds {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -52,7 +52,7 @@ struct AccessibilityNode {
   std::optional<std::string> name;
   std::optional<std::string> placeholder;
   std::optional<std::string> value;
-  std::optional<ToggleState> toggle;
+  std::optional<AccessibleToggle> toggle;
   bool disabled = false;
   bool focusable = false;
   bool clickable = false;

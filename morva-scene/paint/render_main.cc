@@ -5,6 +5,7 @@
 // read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
 // each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back). With
 // --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
+// morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
+#include "morva-scene/paint/views/view_render.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace {
@@ -30,6 +32,29 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 int failed(const std::string& line) {
   morva::base::write_stderr_line("morva-render: " + line);
   return 1;
+}
+
+// A view of a view package: laid out and painted by the view walk, then drawn like a page frame.
+int render_view(const std::string& folder, const std::string& name, float width, float height, float scale,
+                const std::string& out) {
+  auto loaded = morva::scene::load_view_package(folder, name);
+  if (!loaded) return failed("cannot read " + folder + ": " + loaded.error().one_line());
+  auto provider = zog::draw::resolve_canvas_font_family();
+  if (!provider) return failed("no usable font found: " + provider.error().one_line());
+  morva::scene::use_software_vulkan_when_unset();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  morva::scene::ViewSceneState scene;
+  auto painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  if (!painter) return failed("cannot paint the view: " + painter.error().one_line());
+  const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
+  auto image = morva::scene::render_recorded_frame(**renderer, *painter, *shaper, **provider);
+  if (!image) return failed("render failed: " + image.error().one_line());
+  morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
+  if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
+    return failed("cannot write " + out + ": " + wrote.error().one_line());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -50,6 +75,8 @@ int main(int argc, char** argv) {
   app.add_option("--a11y", a11y, "write the page's accessibility tree as JSON to this file");
   bool time = false;
   app.add_flag("--time", time, "print how long the pipeline, the replay and the render took");
+  std::string view;
+  app.add_option("--view", view, "render this view of the view package folder PAGE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -63,6 +90,13 @@ int main(int argc, char** argv) {
   if (width * scale > 16384.0f || height * scale > 16384.0f) {
     morva::base::write_stderr_line("morva-render: the frame is larger than 16384 device pixels on a side");
     return 2;
+  }
+  if (!view.empty()) {
+    if (out.empty()) {
+      morva::base::write_stderr_line("morva-render: --view needs --out");
+      return 2;
+    }
+    return render_view(page, view, width, height, scale, out);
   }
 
   auto files = morva::scene::read_page_files(page);

@@ -129,7 +129,7 @@ TEST(AccessibilityNodes, NamesPreferTheAriaLabelThenOwnTextThenTheControlsText) 
   EXPECT_EQ(node_of(update, page.id("typed"))->name, "abc");
   EXPECT_FALSE(node_of(update, page.id("ph"))->name);
   EXPECT_EQ(node_of(update, page.id("ph"))->placeholder, "Find");
-  EXPECT_EQ(node_of(update, page.id("c"))->toggle, ToggleState::On);
+  EXPECT_EQ(node_of(update, page.id("c"))->toggle, AccessibleToggle::On);
 }
 
 TEST(AccessibilityNodes, FocusBoundsAndAPageWithoutADocument) {

@@ -18,9 +18,11 @@
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/replay.h"
+#include "morva-scene/paint/views/view_render.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace {
@@ -276,6 +278,34 @@ TEST_F(RenderToolTest, BlackTextPutsDarkPixelsOnlyInsideItsBox) {
   }
   EXPECT_GT(inside, 40);
   EXPECT_EQ(outside, 0);
+}
+
+// A view package folder with --view: its view laid out and painted by the view walk. The toggle's track, off,
+// is where the library entry lays it out.
+TEST_F(RenderToolTest, ViewOfAPackageRendersItsWidgets) {
+  const ChildResult rendered = run_child(MORVA_RENDER, {MORVA_VIEW_PACKAGE, "--view", "main", "--out", out()},
+                                         {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const Png png = read_png(out());
+  ASSERT_EQ(png.width, 800u);
+
+  auto loaded = morva::scene::load_view_package(MORVA_VIEW_PACKAGE, "main");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  auto provider = zog::draw::SystemTextProvider::create(fonts_.database());
+  ASSERT_TRUE(provider) << provider.error().message();
+  morva::scene::ViewSceneState scene;
+  ASSERT_TRUE(morva::scene::record_view_frame(scene, *loaded, *provider, 800, 600, 1));
+  const auto& toggle = scene.view_layout_boxes.at("toggle");
+  EXPECT_FLOAT_EQ(toggle.width, 92);
+  const auto track = png.at(static_cast<std::uint32_t>(toggle.x + 30), static_cast<std::uint32_t>(toggle.y + 10));
+  EXPECT_NEAR(track[0], 209, 8);  // #d1d5db
+  EXPECT_NEAR(track[2], 219, 8);
+  const auto knob = png.at(static_cast<std::uint32_t>(toggle.x + 10), static_cast<std::uint32_t>(toggle.y + 10));
+  EXPECT_GT(knob[0], 245);  // the white knob at x + 2
+
+  const ChildResult unknown = run_child(MORVA_RENDER, {MORVA_VIEW_PACKAGE, "--view", "nope", "--out", out()});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_NE(unknown.err.find("no view named"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

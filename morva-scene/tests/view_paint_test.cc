@@ -1,0 +1,706 @@
+// Painting of precompiled views without a GPU: the shared widget services, the styled layout tree and the frame
+// walk over a fixture package, element painting's geometry, widget geometry, hit ids, dialogs, the node graph
+// and clicks on widgets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "morva-base/siphash.h"
+#include "morva-scene/paint/views/element_paint.h"
+#include "morva-scene/paint/views/node_graph.h"
+#include "morva-scene/paint/views/view_render.h"
+#include "morva-scene/paint/views/view_walk.h"
+#include "morva-scene/paint/views/widget_clicks.h"
+#include "morva-scene/paint/views/widget_support.h"
+#include "morva-scene/paint/views/widgets.h"
+#include "zog-draw/painter/painter.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/shaping/font_face.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace morva::scene {
+namespace {
+
+using zog::draw::PaintRect;
+
+ir::IrViewNode view_node(std::string id, ir::ViewNodeKind kind, std::vector<std::string> children = {}) {
+  ir::IrViewNode node;
+  node.id = std::move(id);
+  node.kind = kind;
+  node.children = std::move(children);
+  return node;
+}
+
+constexpr std::uint32_t rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  return r | g << 8 | b << 16 | a << 24;
+}
+
+// ---- Shared widget services.
+
+TEST(ViewWidgetSupport, ColourAttributes) {
+  const struct {
+    const char* text;
+    std::uint32_t expected;
+  } cases[] = {
+      {" TRANSPARENT ", 0},
+      {"#ff000080", rgba(255, 0, 0, 128)},
+      {"#abc", rgba(0, 0, 0, 255)},
+      {"#gg0000", rgba(0, 0, 0, 255)},
+      {"rgb(10, 20, 30)", rgba(10, 20, 30, 255)},
+      {"rgb(1,2)", rgba(0, 0, 0, 255)},
+      {"rgb(256,0,0)", rgba(0, 0, 0, 255)},
+      {"rgba(0,0,255,0.5)", rgba(0, 0, 255, 127)},
+      {"rgba(0,0,0,7)", rgba(0, 0, 0, 255)},
+      {"RED", rgba(255, 0, 0, 255)},
+      {"green", rgba(0, 255, 0, 255)},
+      {"orange", rgba(0, 0, 0, 255)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_color_attr_rgba8(c.text), c.expected) << c.text;
+  EXPECT_FALSE(parse_color_attr(std::nullopt));
+}
+
+TEST(ViewWidgetSupport, PlayerTimeAndVectors) {
+  const std::pair<double, const char*> times[] = {{3725, "1:02:05"}, {65, "1:05"},       {-4, "0:00"},
+                                                  {59.9, "0:59"},   {3599, "59:59"},     {3600, "1:00:00"},
+                                                  {36000, "10:00:00"}, {std::nan(""), "0:00"}};
+  for (const auto& [seconds, text] : times) EXPECT_EQ(format_player_time(seconds), text) << seconds;
+  EXPECT_EQ(parse_vec3("1, x, 2, 3"), (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(parse_vec3("1,2"), (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(parse_vec3("4,5,6,7"), (std::array<float, 3>{4, 5, 6}));
+}
+
+TEST(ViewWidgetSupport, MediaFit) {
+  const PaintRect box{0, 0, 400, 300};
+  const PaintRect contain = media_fit_rect(box, 1600, 900, kFitContain);
+  EXPECT_FLOAT_EQ(contain.y, 37.5f);
+  EXPECT_FLOAT_EQ(contain.width, 400);
+  EXPECT_FLOAT_EQ(contain.height, 225);
+  const PaintRect cover = media_fit_rect(box, 1600, 900, kFitCover);
+  EXPECT_NEAR(cover.x, -66.67f, 0.01f);
+  EXPECT_NEAR(cover.width, 533.33f, 0.01f);
+  EXPECT_EQ(media_fit_rect(box, 1600, 900, kFitFill), box);
+  EXPECT_EQ(media_fit_rect(box, 0, 900, kFitCover), box);
+}
+
+TEST(ViewWidgetSupport, Placeholders) {
+  const auto rects = [](const zog::draw::Painter& painter) {
+    std::vector<PaintRect> out;
+    for (const auto& command : painter.commands) {
+      if (const auto* fill = std::get_if<zog::draw::FillRect>(&command)) out.push_back(fill->rect);
+    }
+    return out;
+  };
+  const auto near = [](const PaintRect& a, const PaintRect& b) {
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.width - b.width) < 1e-3f &&
+           std::fabs(a.height - b.height) < 1e-3f;
+  };
+  zog::draw::Painter image(1, 200, 100);
+  paint_image_placeholder(image, {0, 0, 100, 50}, 0);
+  const auto drawn = rects(image);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_TRUE(near(drawn[1], {42.5f, 20.5f, 15, 9}));
+  EXPECT_TRUE(near(drawn[2], {47.75f, 22.75f, 4.5f, 4.5f}));
+  zog::draw::Painter audio(1, 200, 100);
+  paint_audio_placeholder(audio, {0, 0, 200, 60}, 0);
+  const auto bars = rects(audio);
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_TRUE(near(bars[1], {91.6f, 17.2f, 4.8f, 9.6f}));
+  EXPECT_TRUE(near(bars[2], {96.4f, 12.4f, 7.2f, 19.2f}));
+}
+
+TEST(ViewWidgetSupport, BoundTextAndMediaSources) {
+  ir::DataDocument data;
+  data.nodes.push_back({"TITLE001", std::nullopt, ir::data_kind::Text{"Bound", {}, {}}});
+  data.nodes.push_back({"PICTURE1", std::nullopt, ir::data_kind::Image{"a.png", {}, {}, {}}});
+  data.nodes.push_back({"CLIP0001", std::nullopt, ir::data_kind::Video{"clip.mp4", {}, {}, {}}});
+  data.nodes.push_back({"SONG0001", std::nullopt, ir::data_kind::Audio{"song.ogg", {}}});
+  ir::IrViewNode node = view_node("t", ir::ViewNodeKind::Text);
+  node.attrs["text"] = std::int64_t{5};  // not a text: the bound node's text is used
+  node.node_id = "TITLE001";
+  EXPECT_EQ(resolve_text(data.nodes, node), "Bound");
+  node.node_id = "PICTURE1";
+  EXPECT_EQ(resolve_text(data.nodes, node), std::nullopt);
+
+  ir::IrViewDocument view;
+  ir::IrViewNode video = view_node("v", ir::ViewNodeKind::Video);
+  video.node_id = "CLIP0001";
+  ir::IrViewNode audio = view_node("a", ir::ViewNodeKind::Audio);
+  audio.node_id = "SONG0001";
+  ir::IrViewNode link = view_node("l", ir::ViewNodeKind::Link);
+  link.node_id = "CLIP0001";
+  view.nodes = {video, audio, link};
+  EXPECT_EQ(ir_media_source(view, data, "v"), "clip.mp4");
+  EXPECT_EQ(ir_media_source(view, data, "a"), "song.ogg");
+  EXPECT_EQ(ir_media_source(view, data, "l"), std::nullopt);
+}
+
+// ---- The styled layout tree.
+
+TEST(ViewLayoutTree, KindRulesAndLabels) {
+  ir::IrViewDocument view;
+  view.root = "root";
+  ir::IrViewNode toggle = view_node("toggle", ir::ViewNodeKind::ToggleSwitch);
+  toggle.attrs["text"] = std::string("Hello");
+  ir::IrViewNode half = view_node("half", ir::ViewNodeKind::ToggleSwitch);
+  half.attrs["text"] = std::string("Hello");
+  half.computed_style.width = css::LengthPercentageAuto::percent(50);
+  view.nodes = {view_node("root", ir::ViewNodeKind::FlexContainer, {"block", "toggle", "half", "flextext", "dialog"}),
+                view_node("block", ir::ViewNodeKind::Box, {"blocktext"}),
+                view_node("blocktext", ir::ViewNodeKind::Text),
+                toggle,
+                half,
+                view_node("flextext", ir::ViewNodeKind::Text),
+                view_node("dialog", ir::ViewNodeKind::Modal)};
+  const ViewLayoutTree tree = build_view_layout_tree(view, {});
+  const auto style = [&](const char* id) -> const css::ComputedStyle& { return tree.styles[tree.index_of.at(id)]; };
+  EXPECT_EQ(style("root").display, css::Display::Flex);
+  EXPECT_EQ(style("blocktext").display, css::Display::Inline);
+  EXPECT_EQ(style("flextext").display, css::Display::Block);
+  EXPECT_EQ(style("toggle").width, css::LengthPercentageAuto::px(92));  // 5 × 16 × 0.55 + 40 + 8
+  EXPECT_EQ(style("toggle").height, css::LengthPercentageAuto::px(20));
+  EXPECT_EQ(style("half").width, css::LengthPercentageAuto::px(68));  // 44 + 24
+  EXPECT_EQ(style("dialog").height, css::LengthPercentageAuto::px(0));
+  EXPECT_EQ(style("dialog").overflow.y, css::OverflowKind::Hidden);
+  EXPECT_EQ(tree.root, tree.index_of.at("root"));
+}
+
+TEST(ViewLayoutTree, HostAnswersForUnknownNodes) {
+  const ViewLayoutTree tree = build_view_layout_tree({}, {});
+  const ViewLayoutHost host(tree);
+  EXPECT_EQ(host.root_node_id(), 0u);
+  EXPECT_TRUE(host.layout_children(0).empty());
+  EXPECT_EQ(host.element_kind(0), web::ElementKind::element(web::TagKind::Div));
+  EXPECT_EQ(host.parent_of(0), std::nullopt);
+}
+
+// ---- The fixture package through the walk.
+
+class ViewWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = zog::draw::SystemTextProvider::create(fonts_.database());
+    ASSERT_TRUE(created) << created.error().message();
+    provider_ = *created;
+  }
+
+  zog::draw::Painter paint(ViewSceneState& scene, const LoadedView& loaded) {
+    auto painter = record_view_frame(scene, loaded, provider_, 400, 300, 1);
+    EXPECT_TRUE(painter) << painter.error().message();
+    return std::move(*painter);
+  }
+
+  zog::text::testing::TestFonts fonts_;
+  std::shared_ptr<zog::draw::SystemTextProvider> provider_;
+};
+
+TEST_F(ViewWalkTest, FixturePackageLaysOut) {
+  auto loaded = load_view_package(MORVA_VIEW_PACKAGE, "main");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  ViewSceneState scene;
+  (void)paint(scene, *loaded);
+  EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("toggle").width, 92);
+  EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("toggle").height, 20);
+  EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("dialog").height, 0);
+  EXPECT_EQ(scene.view_resolved_styles.at("caption").display, css::Display::Inline);
+  EXPECT_GT(scene.view_layout_boxes.at("caption").width, 20);  // "Settings" measured
+  // The toggle's track and knob follow its laid-out box.
+  const auto& box = scene.view_layout_boxes.at("toggle");
+  EXPECT_EQ(scene.toggle_states.at("toggle").rect, (PaintRect{box.x, box.y, 40, 20}));
+  EXPECT_EQ(scene.toggle_states.at("toggle").label, "Hello");
+
+  EXPECT_FALSE(load_view_package(MORVA_VIEW_PACKAGE, "missing"));
+}
+
+TEST_F(ViewWalkTest, AnimationDebugLinesOncePerView) {
+  auto loaded = load_view_package(MORVA_VIEW_PACKAGE, "main");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  for (const char* value : {"TRUE", "yes"}) {
+    ::setenv("MORVA_ANIM_DEBUG", value, 1);
+    ViewSceneState scene;
+    ::testing::internal::CaptureStderr();
+    (void)paint(scene, *loaded);
+    (void)paint(scene, *loaded);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, std::string(value) == "TRUE" ? "Registered animation 'fade' from ViewDocument\n" : "")
+        << value;
+  }
+  ::unsetenv("MORVA_ANIM_DEBUG");
+}
+
+TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
+  ir::IrViewDocument view;
+  view.root = "root";
+  ir::IrViewNode list = view_node("list", ir::ViewNodeKind::Box, {"item"});
+  list.computed_style.height = css::LengthPercentageAuto::px(100);
+  list.computed_style.overflow = {css::OverflowKind::Auto, css::OverflowKind::Auto};
+  ir::IrViewNode item = view_node("item", ir::ViewNodeKind::Box);
+  item.computed_style.height = css::LengthPercentageAuto::px(300);
+  item.computed_style.background_color = css::Color::rgba(255, 0, 0);
+  view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"list"}), list, item};
+  ViewSceneState scene;
+  zog::draw::Painter first(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, first, {}, view, 400, 300, 0, 0, *provider_));
+  ViewScrollState& state = scene.view_scroll_states.at("list");
+  EXPECT_FLOAT_EQ(state.scroll.content_height, 300);
+  state.scroll.set_offset(0, 40);
+
+  zog::draw::Painter second(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, second, {}, view, 400, 300, 0, 0, *provider_));
+  // The item's red background is recorded under the container's scroll translation.
+  std::optional<float> item_shift;
+  for (const auto& command : second.commands) {
+    const auto* fill = std::get_if<zog::draw::FillRect>(&command);
+    const auto* brush = fill ? std::get_if<zog::draw::SolidBrush>(&fill->brush) : nullptr;
+    if (brush && brush->color.r > 0.9f && brush->color.g < 0.1f) item_shift = fill->transform.f;
+  }
+  EXPECT_EQ(item_shift, -40.0f);
+  EXPECT_FALSE(scene.view_scroll_states.contains("root"));  // the root never scrolls
+
+  EXPECT_FLOAT_EQ(scrollbar_fade(false, 1.0), 1);
+  EXPECT_NEAR(scrollbar_fade(false, 1.65), 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(scrollbar_fade(false, 1.8), 0);
+  EXPECT_FLOAT_EQ(scrollbar_fade(true, 10), 1);
+}
+
+// Whether the painter recorded a solid fill of (about) pure red.
+bool painted_red(const zog::draw::Painter& painter) {
+  for (const auto& command : painter.commands) {
+    const zog::draw::Brush* brush = nullptr;
+    if (const auto* fill = std::get_if<zog::draw::FillRect>(&command)) brush = &fill->brush;
+    if (const auto* fill = std::get_if<zog::draw::FillRoundedRect>(&command)) brush = &fill->brush;
+    const auto* solid = brush ? std::get_if<zog::draw::SolidBrush>(brush) : nullptr;
+    if (solid && solid->color.r > 0.9f && solid->color.g < 0.1f && solid->color.b < 0.1f) return true;
+  }
+  return false;
+}
+
+TEST_F(ViewWalkTest, CullingTransformsAndClosedDialogs) {
+  // A red box 3000 px below a 300 px viewport: culled, unless it is rotated.
+  const auto far_box = [](std::optional<css::AngleUnit> rotate) {
+    ir::IrViewDocument view;
+    view.root = "root";
+    ir::IrViewNode box = view_node("far", ir::ViewNodeKind::Box);
+    box.computed_style.margin.top = css::LengthPercentageAuto::px(3000);
+    box.computed_style.height = css::LengthPercentageAuto::px(50);
+    box.computed_style.background_color = css::Color::rgba(255, 0, 0);
+    box.computed_style.rotate = rotate;
+    // The wrapper's padding keeps the box's margin from collapsing through the root.
+    ir::IrViewNode wrap = view_node("wrap", ir::ViewNodeKind::Box, {"far"});
+    wrap.computed_style.padding.top = css::LengthPercentage::px(1);
+    wrap.computed_style.padding.left = css::LengthPercentage::px(10);
+    view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"wrap"}), wrap, box};
+    return view;
+  };
+  for (const bool rotated : {false, true}) {
+    ViewSceneState scene;
+    zog::draw::Painter painter(1, 400, 300);
+    const auto view = far_box(rotated ? std::optional(css::AngleUnit::deg(45)) : std::nullopt);
+    ASSERT_TRUE(paint_styled_tree(scene, painter, {}, view, 400, 300, 0, 0, *provider_));
+    EXPECT_EQ(painted_red(painter), rotated);
+    // Boxes are in view coordinates: the wrapper's padding moves its child.
+    EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("far").x, 10);
+    EXPECT_FLOAT_EQ(scene.view_layout_boxes.at("far").y, 3001);
+    EXPECT_EQ(painter.transforms.size(), 1u);  // every transform pushed was popped
+  }
+
+  // A closed dialog paints neither itself nor its children; open, both.
+  ir::IrViewDocument view;
+  view.root = "root";
+  ir::IrViewNode child = view_node("inside", ir::ViewNodeKind::Box);
+  child.computed_style.height = css::LengthPercentageAuto::px(40);
+  child.computed_style.background_color = css::Color::rgba(255, 0, 0);
+  view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"dialog"}),
+                view_node("dialog", ir::ViewNodeKind::Confirm, {"inside"}), child};
+  ViewSceneState scene;
+  zog::draw::Painter closed(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, closed, {}, view, 400, 300, 0, 0, *provider_));
+  EXPECT_FALSE(painted_red(closed));
+  EXPECT_FALSE(scene.view_hit_regions.contains("dialog"));
+  scene.overlay_stack.push_back("dialog");
+  zog::draw::Painter open(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, open, {}, view, 400, 300, 0, 0, *provider_));
+  EXPECT_TRUE(painted_red(open));
+  EXPECT_TRUE(scene.hit_ids.ids_by_key.contains("__scrim__dialog"));
+}
+
+TEST(ViewWalk, PageScrollbarGeometry) {
+  EXPECT_FALSE(view_scrollbar_geometry(0, 300, 400, 300));  // nothing overflows
+  EXPECT_FALSE(view_scrollbar_geometry(0, 900, 6, 300));    // too narrow
+  const auto bars = view_scrollbar_geometry(300, 900, 400, 300);
+  ASSERT_TRUE(bars);
+  EXPECT_EQ(bars->first, (PaintRect{394, 4, 6, 292}));
+  // The thumb is a third of the track, half way down its travel.
+  EXPECT_NEAR(bars->second.height, 292.0f / 3, 1e-3f);
+  EXPECT_NEAR(bars->second.y, 4 + 0.5f * (292 - 292.0f / 3), 1e-3f);
+  EXPECT_EQ(canvas3d_key("c1"), "canvas3d_c1");
+}
+
+// ---- Element painting's geometry.
+
+TEST(ViewElementPaint, LegendColourAndFieldsetGap) {
+  EXPECT_EQ(parse_legend_color("rgba(255, 0, 0, 128)"), rgba(255, 0, 0, 128));
+  EXPECT_EQ(parse_legend_color("rgba(255,0,0,0.5)"), rgba(255, 0, 0, 255));
+  EXPECT_EQ(parse_legend_color("255,0,0,255"), rgba(255, 0, 0, 255));
+  EXPECT_EQ(parse_legend_color("rgba(1,2,3)"), rgba(0, 0, 0, 255));
+  EXPECT_EQ(parse_legend_color(std::nullopt), rgba(0, 0, 0, 255));
+
+  const auto pieces = fieldset_border_rects({10, 20, 300, 100}, 2, 100, true);
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0], (PaintRect{10, 20, 10, 2}));   // up to x + 10
+  EXPECT_EQ(pieces[1], (PaintRect{132, 20, 178, 2}));  // from x + 122
+  EXPECT_EQ(fieldset_border_rects({0, 0, 50, 50}, 2, 0, false)[0], (PaintRect{0, 0, 50, 2}));
+}
+
+TEST(ViewElementPaint, ContentExtentAndTransformsToPop) {
+  std::unordered_map<std::string, ViewLayoutBox> boxes;
+  boxes["a"] = ViewLayoutBox{.x = 100, .y = 0, .width = 200, .height = 50};
+  boxes["fixed"] = ViewLayoutBox{.x = 0, .y = 0, .width = 900, .height = 900};
+  ir::IrViewNode a = view_node("a", ir::ViewNodeKind::Box);
+  ir::IrViewNode fixed = view_node("fixed", ir::ViewNodeKind::Box);
+  fixed.computed_style.position = css::PositionKind::Fixed;
+  std::unordered_map<std::string, const ir::IrViewNode*> index{{"a", &a}, {"fixed", &fixed}};
+  float right = 0;
+  float bottom = 0;
+  accumulate_content_extent(a, index, std::nullopt, 120, 0, right, bottom, boxes);
+  accumulate_content_extent(fixed, index, std::nullopt, 120, 0, right, bottom, boxes);
+  EXPECT_FLOAT_EQ(right, 180);
+  EXPECT_FLOAT_EQ(bottom, 50);
+
+  css::ComputedStyle style;
+  style.transform = {css::TransformFunction::scale(2, 2), css::TransformFunction::rotate(css::AngleUnit::deg(10))};
+  style.rotate = css::AngleUnit::deg(45);
+  zog::draw::Painter painter(1, 10, 10);
+  for (int i = 0; i < 6; ++i) painter.push_transform({1, 0, 0, 1, 1, 0});
+  pop_element_transforms(painter, style);
+  EXPECT_EQ(painter.transforms.size(), 2u);  // the root entry and the one push left
+}
+
+// ---- Widget geometry and hit ids.
+
+TEST(ViewWidgetGeometry, ControlsAndDialog) {
+  const PaintRect track = toggle_track({10, 5, 100, 20});
+  EXPECT_EQ(track, (PaintRect{10, 5, 40, 20}));
+  EXPECT_EQ(toggle_knob(track, false), (PaintRect{12, 7, 16, 16}));
+  EXPECT_EQ(toggle_knob(track, true), (PaintRect{32, 7, 16, 16}));
+  EXPECT_FLOAT_EQ(toggle_track({0, 0, 30, 20}).width, 30);
+  EXPECT_EQ(checkbox_inner_square(checkbox_box({0, 0, 20, 20})), (PaintRect{2, 2, 16, 16}));
+  EXPECT_EQ(checkbox_box({0, 0, 100, 24}), (PaintRect{0, 0, 24, 24}));
+  EXPECT_FLOAT_EQ(select_chevron_x({0, 0, 200, 40}, 14, 14), 166);
+  EXPECT_FLOAT_EQ(select_chevron_x({0, 0, 30, 40}, 14, 14), 15);
+  EXPECT_FLOAT_EQ(file_button_rect({0, 0, 400, 30}, "Choose File", false, 14).width, 106.5f);
+  EXPECT_FLOAT_EQ(file_button_rect({0, 0, 120, 30}, "Choose File", false, 14).width, 60);  // narrow: half
+  EXPECT_EQ(fit_file_names("holiday-photos-2024.png", 70), "holiday...");
+  EXPECT_EQ(fit_file_names("holiday-photos-2024.png", 21), "holiday-photos-2024.png");
+  EXPECT_EQ(file_names_text({"C:\\a\\x.png", "C:\\b\\y.txt"}, true), "x.png, y.txt");
+
+  const PaintRect card = modal_card_rect({0, 0, 1000, 800}, {0, 500, 400, 0}, 150.0f, 16);
+  EXPECT_EQ(card, (PaintRect{300, 317, 400, 166}));
+  EXPECT_FLOAT_EQ(modal_card_rect({0, 0, 1000, 800}, {0, 0, 400, 60}, std::nullopt, 0).height, 120);
+  EXPECT_FLOAT_EQ(modal_card_rect({0, 0, 300, 800}, {0, 0, 400, 60}, std::nullopt, 0).width, 268);
+  EXPECT_EQ(kScrimOrder, 9500);
+}
+
+// Keys whose hash's upper 32 bits are at most 10000 all want the id 10000.
+std::string low_hash_key(std::uint64_t& counter) {
+  for (;; ++counter) {
+    std::string key = "k" + std::to_string(counter);
+    std::string bytes = key;
+    bytes.push_back(static_cast<char>(0xFF));
+    if ((morva::base::siphash13(bytes) >> 32) <= 10000) {
+      ++counter;
+      return key;
+    }
+  }
+}
+
+TEST(ViewHitIds, LowHashesShareTheFloorThenTakeFreeFallbacks) {
+  std::uint64_t counter = 0;
+  const std::string first = low_hash_key(counter);
+  const std::string second = low_hash_key(counter);
+  ViewSceneState scene;
+  scene.hit_ids.keys_by_id[1] = "already";  // a fallback id in use is skipped
+  EXPECT_EQ(scene.hit_ids.intern(first), 10000u);
+  const std::uint32_t fallback = scene.hit_ids.intern(second);
+  EXPECT_NE(fallback, 10000u);
+  EXPECT_NE(fallback, 1u);
+  EXPECT_EQ(scene.hit_ids.keys_by_id.at(10000), first);
+  EXPECT_EQ(scene.hit_ids.intern(first), 10000u);  // stable across frames
+}
+
+// ---- Node graph.
+
+TEST(ViewNodeGraph, ModelFromAttributes) {
+  ir::IrViewNode node = view_node("g", ir::ViewNodeKind::NodeGraph);
+  node.attrs["nodes_json"] = std::string(
+      R"([{"id": "a", "title": "A", "inputs": [{"id": "i1"}, {"id": "i2"}], "outputs": [{"id": "o"}]},
+          ["b", "B", 300, 0, 100, 60, [{"id": "in"}], []]])");
+  node.attrs["edges_json"] = std::string(
+      R"([{"from_node": "a", "from_port": "nope", "to_node": "b", "to_port": "in"},
+          {"from_node": "a", "from_port": "o", "to_node": "ghost", "to_port": "in"}])");
+  const NodeGraphState graph = build_node_graph(node);
+  ASSERT_EQ(graph.nodes.size(), 2u);
+  const GraphNode& a = graph.nodes.at(0);
+  EXPECT_EQ(a.width, 180);
+  EXPECT_EQ(a.height, 100);
+  EXPECT_FLOAT_EQ(port_position(a, 0)->y, 48);
+  EXPECT_FLOAT_EQ(port_position(a, 1)->y, 68);
+  EXPECT_FLOAT_EQ(port_position(a, 2)->x, 180);
+  ASSERT_EQ(graph.edges.size(), 1u);  // the edge to an unknown node is dropped
+  EXPECT_EQ(graph.edges.at(0).from_port, 2u);  // the first output stands in for an unknown port
+
+  ir::IrViewNode broken = node;
+  broken.attrs["nodes_json"] = std::string(R"([{"id": "a", "title": "A"}, {"id": "b"}])");
+  EXPECT_TRUE(build_node_graph(broken).nodes.empty());
+  broken.attrs["nodes_json"] = std::string(R"([{"id": "a", "title": "A", "title": "again"}])");
+  EXPECT_TRUE(build_node_graph(broken).nodes.empty());
+  EXPECT_EQ(parse_hex_color("##ff000080"), rgba(255, 0, 0, 128));
+  EXPECT_EQ(parse_hex_color("red"), std::nullopt);
+}
+
+NodeGraphState two_node_graph() {
+  NodeGraphState graph;
+  graph.box = {0, 0, 800, 600};
+  graph.nodes[0] = GraphNode{.title = "A", .ports = {{"out", {}, 0, true}}, .x = 0, .y = 0, .id = 0};
+  graph.nodes[1] = GraphNode{.title = "B", .ports = {{"in", {}, 0, false}}, .x = 400, .y = 0, .id = 1};
+  return graph;
+}
+
+ClickEvent press(float x, float y, MouseButton button = MouseButton::Left) { return {button, x, y, 1, false}; }
+ClickEvent release(float x, float y, MouseButton button = MouseButton::Left) { return {button, x, y, 1, true}; }
+
+TEST(ViewNodeGraph, PressesDragsAndSnapping) {
+  NodeGraphState graph = two_node_graph();
+  graph.snap_to_grid = true;
+  // A press on a port starts a connection.
+  const zog::draw::Vec2 out = *port_position(graph.nodes.at(0), 0);
+  (void)node_graph_mouse(graph, press(out.x, out.y));
+  EXPECT_TRUE(std::holds_alternative<graph_drag::Edge>(graph.drag));
+  (void)node_graph_mouse(graph, release(out.x, out.y));
+
+  // A node drag snaps on release, halves away from zero.
+  for (const auto& [dropped, snapped] : {std::pair{zog::draw::Vec2{31, 49}, zog::draw::Vec2{40, 40}},
+                                         std::pair{zog::draw::Vec2{30, 50}, zog::draw::Vec2{40, 60}}}) {
+    (void)node_graph_mouse(graph, press(90, 50));
+    ASSERT_TRUE(std::holds_alternative<graph_drag::Nodes>(graph.drag));
+    graph.nodes.at(0).x = dropped.x;
+    graph.nodes.at(0).y = dropped.y;
+    const NodeGraphClickResult result = node_graph_mouse(graph, release(90, 50));
+    EXPECT_TRUE(result.graph_changed);
+    EXPECT_EQ(graph.nodes.at(0).x, snapped.x);
+    EXPECT_EQ(graph.nodes.at(0).y, snapped.y);
+    graph.nodes.at(0).x = 0;
+    graph.nodes.at(0).y = 0;
+  }
+  // Outside the box: consumed, nothing changes.
+  EXPECT_FALSE(node_graph_mouse(graph, press(801, 10)).needs_redraw);
+}
+
+TEST(ViewNodeGraph, EdgePressesWithinEightUnits) {
+  NodeGraphState graph = two_node_graph();
+  add_edge(graph, {0, 0}, {1, 0});
+  // Both ports at y 58 (one port of a 100-high node): the sampled curve is the straight line y = 58, sampled
+  // at x = 290 half way.
+  (void)node_graph_mouse(graph, press(290, 58 + 8));
+  EXPECT_EQ(graph.selected_edges, std::vector<std::uint32_t>{0});
+  (void)node_graph_mouse(graph, release(290, 66));
+  (void)node_graph_mouse(graph, press(290, 58 + 8.1f));
+  EXPECT_TRUE(graph.selected_edges.empty());
+  EXPECT_TRUE(std::holds_alternative<graph_drag::BoxSelect>(graph.drag));
+}
+
+TEST(ViewNodeGraph, ConnectionsOnlyBetweenOppositePortsOfTwoNodes) {
+  NodeGraphState graph = two_node_graph();
+  EXPECT_TRUE(can_connect(graph, {0, 0}, {1, 0}));
+  EXPECT_FALSE(can_connect(graph, {0, 0}, {0, 0}));
+  graph.drag = graph_drag::Edge{{0, 0}, {400, 58}, PortRef{1, 0}};
+  const NodeGraphClickResult result = node_graph_mouse(graph, release(400, 58));
+  EXPECT_TRUE(result.graph_changed);
+  EXPECT_EQ(graph.edges.size(), 1u);
+}
+
+TEST(ViewNodeGraph, MovesAndWheel) {
+  NodeGraphState graph = two_node_graph();
+  // A connection hovers only a port it may join.
+  (void)node_graph_mouse(graph, press(180, 58));
+  ASSERT_TRUE(std::holds_alternative<graph_drag::Edge>(graph.drag));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 400, 58));
+  EXPECT_EQ(std::get<graph_drag::Edge>(graph.drag).hover_port, (PortRef{1, 0}));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 180, 58));
+  EXPECT_EQ(std::get<graph_drag::Edge>(graph.drag).hover_port, std::nullopt);  // its own port
+  (void)node_graph_mouse(graph, release(180, 58));
+
+  // A node drag moves the node by the pointer's travel.
+  (void)node_graph_mouse(graph, press(90, 50));
+  EXPECT_TRUE(node_graph_pointer_move(graph, 100, 70));
+  EXPECT_EQ(graph.nodes.at(0).x, 10);
+  EXPECT_EQ(graph.nodes.at(0).y, 20);
+  (void)node_graph_mouse(graph, release(100, 70));
+
+  // Zooming keeps the graph point under the pointer in place; the limits hold.
+  const zog::draw::Vec2 pointer{200, 100};
+  const auto graph_point = [&] {
+    return zog::draw::Vec2{(pointer.x - graph.pan_x) / graph.zoom, (pointer.y - graph.pan_y) / graph.zoom};
+  };
+  const zog::draw::Vec2 before = graph_point();
+  EXPECT_TRUE(node_graph_wheel(graph, pointer.x, pointer.y, 0, -5, true));
+  EXPECT_FLOAT_EQ(graph.zoom, 1.5f);
+  EXPECT_NEAR(graph_point().x, before.x, 1e-3f);
+  EXPECT_NEAR(graph_point().y, before.y, 1e-3f);
+  for (int i = 0; i < 20; ++i) (void)node_graph_wheel(graph, pointer.x, pointer.y, 0, -5, true);
+  EXPECT_FLOAT_EQ(graph.zoom, 4.0f);
+  EXPECT_TRUE(node_graph_wheel(graph, 10, 10, 3, 4, false));
+  EXPECT_FALSE(node_graph_wheel(graph, 900, 10, 3, 4, false));
+}
+
+TEST_F(ViewWalkTest, OutputPortLabelsEndByTheirMeasuredWidth) {
+  NodeGraphState graph;
+  graph.box = {0, 0, 600, 400};
+  graph.show_grid = false;
+  const std::string name = "\xc3\xa9\xc3\xa9\xc3\xa9";  // three two-byte characters
+  graph.nodes[0] = GraphNode{.title = "T", .ports = {{name, {}, 0, true}}, .x = 0, .y = 0, .id = 0};
+  zog::draw::Painter painter(1, 600, 400);
+  paint_node_graph(painter, graph, provider_.get(), 0);
+  const zog::draw::Vec2 port = *port_position(graph.nodes.at(0), 0);
+  const float measured = zog::draw::measure_text_width(provider_.get(), name, 10);
+  std::optional<float> label_x;
+  for (const auto& command : painter.commands) {
+    const auto* text = std::get_if<zog::draw::DrawText>(&command);
+    if (text && text->run.text == name) label_x = text->run.origin.x;
+  }
+  ASSERT_TRUE(label_x);
+  EXPECT_FLOAT_EQ(*label_x, port.x - 10 - measured);
+  EXPECT_GT(std::fabs(*label_x - (port.x - 10 - 6 * 5.5f)), 1.0f);  // not six bytes' worth
+}
+
+// ---- Clicks.
+
+TEST(ViewWidgetClicks, NumberSpins) {
+  ViewSceneState scene;
+  InputBoxState& input = scene.input_box_states["n"];
+  input.input_type = "number";
+  input.rect = {0, 0, 100, 40};
+  input.value = "5";
+  input.max = 5;
+  EXPECT_FALSE(handle_mouse_click(scene, "n", press(80, 5)));
+  EXPECT_EQ(input.value, "5");
+  EXPECT_FALSE(handle_mouse_click(scene, "n", press(80, 30)));
+  EXPECT_EQ(input.value, "4");
+  input.value = "abc";
+  input.step = 0.5;
+  EXPECT_FALSE(handle_mouse_click(scene, "n", press(80, 5)));
+  EXPECT_EQ(input.value, "0.5");
+  EXPECT_EQ(scene.focused_widget->second, FocusKind::InputBox);
+}
+
+TEST(ViewWidgetClicks, PasswordCaretByCharacterWidth) {
+  ViewSceneState scene;
+  InputBoxState& input = scene.input_box_states["p"];
+  input.input_type = "password";
+  input.rect = {0, 0, 200, 30};
+  input.font_size = 10;
+  input.value = "héllo";
+  (void)handle_mouse_click(scene, "p", press(24, 10));
+  EXPECT_EQ(input.caret, 3u);  // after "hé", two characters of three bytes
+}
+
+TEST(ViewWidgetClicks, TextCaretsAndWordSelection) {
+  const auto face = zog::text::FontFace::from_bytes(
+      zog::text::testing::read_font_file(zog::text::testing::kLiberationSansRegular), 0);
+  ASSERT_TRUE(face);
+  ViewSceneState scene;
+  InputBoxState& input = scene.input_box_states["i"];
+  input.rect = {0, 0, 300, 30};
+  input.value = "hello world";
+  input.layout = zog::text::TextLayout::create(input.value, *face, 16, {});
+  const auto double_click = ClickEvent{MouseButton::Left, 10, 10, 2, false};
+  EXPECT_FALSE(handle_mouse_click(scene, "i", double_click));
+  EXPECT_EQ(input.anchor, 0u);
+  EXPECT_EQ(input.caret, 5u);  // the first word, the caret at its end
+  EXPECT_TRUE(input.mouse_selecting);
+  EXPECT_TRUE(input.focused);
+  EXPECT_FALSE(handle_mouse_click(scene, "i", release(10, 10)));
+  EXPECT_FALSE(input.mouse_selecting);
+  // Right-aligned, the text starts at the free room's end: a click at the box's left puts the caret first.
+  input.text_align = css::TextAlign::Right;
+  (void)handle_mouse_click(scene, "i", press(200, 10));
+  EXPECT_EQ(input.caret, 0u);
+
+  TextAreaState& area = scene.text_area_states["t"];
+  area.rect = {0, 100, 300, 100};
+  area.layout = zog::text::TextLayout::create("ab\ncd", *face, 16, {});
+  area.preferred_column = 3;
+  EXPECT_FALSE(handle_mouse_click(scene, "t", press(1, 100 + 20 + 5)));  // the second line's start
+  EXPECT_EQ(area.caret, 3u);
+  EXPECT_FALSE(area.preferred_column);
+  EXPECT_FALSE(input.focused);  // the input box lost the focus
+  EXPECT_TRUE(handle_mouse_click(scene, "t", press(1, 300)));  // outside both
+}
+
+TEST(ViewWidgetClicks, RadioGroupsCheckboxLabelsAndSelectList) {
+  ViewSceneState scene;
+  for (const char* id : {"r1", "r2", "other"}) {
+    RadioState& radio = scene.radio_states[id];
+    radio.center_x = 10;
+    radio.center_y = 10;
+    radio.radius = 8;
+    radio.checked = true;
+  }
+  scene.radio_group_of = {{"r1", "g"}, {"r2", "g"}, {"other", "h"}};
+  scene.radio_groups = {{"g", {"r1", "r2"}}, {"h", {"other"}}};
+  EXPECT_FALSE(handle_mouse_click(scene, "r1", press(10, 10)));
+  EXPECT_TRUE(scene.radio_states.at("r1").checked);
+  EXPECT_FALSE(scene.radio_states.at("r2").checked);
+  EXPECT_TRUE(scene.radio_states.at("other").checked);
+
+  CheckboxState& box = scene.checkbox_states["c"];
+  box.rect = {0, 0, 20, 20};
+  EXPECT_TRUE(handle_mouse_click(scene, "c", press(37, 10)));  // 9 px right of a box without a label
+  box.label = "Remember";
+  EXPECT_FALSE(handle_mouse_click(scene, "c", press(37, 10)));
+  EXPECT_TRUE(box.checked);
+
+  SelectState& select = scene.select_states["s"];
+  select.rect = {0, 0, 200, 40};
+  select.options = {"a", "b", "c"};
+  select.open = true;
+  const PaintRect list = *select_list_rect(select);
+  EXPECT_EQ(list, (PaintRect{0, 44, 200, 116}));
+  EXPECT_TRUE(handle_mouse_click(scene, "s", press(50, list.y + 112)));  // index 3: nothing
+  EXPECT_FALSE(select.selected);
+  EXPECT_FALSE(handle_mouse_click(scene, "s", press(50, list.y + 4 + 36 + 1)));
+  EXPECT_EQ(select.selected, 1u);
+  EXPECT_EQ(select.display_text, "b");
+  EXPECT_FALSE(select.open);
+}
+
+TEST(ViewWidgetClicks, FileInputAsksTheDialogWithItsFilter) {
+  ViewSceneState scene;
+  FileInputState& input = scene.file_input_states["f"];
+  input.rect = {0, 0, 300, 40};
+  input.accept = {"png", "jpg"};
+  input.files = {"/old.txt"};
+  std::optional<FileDialogRequest> asked;
+  std::optional<std::vector<std::string>> answer;
+  const FilePicker picker = [&](const FileDialogRequest& request) {
+    asked = request;
+    return answer;
+  };
+  EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));  // cancelled: nothing changes
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->filter_name, "Accepted files");
+  EXPECT_EQ(asked->extensions, (std::vector<std::string>{"png", "jpg"}));
+  EXPECT_FALSE(asked->multiple);
+  EXPECT_EQ(input.files, std::vector<std::string>{"/old.txt"});
+  answer = std::vector<std::string>{"/a/x.png", "/b/y.png"};
+  EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));
+  EXPECT_EQ(input.files, std::vector<std::string>{"/a/x.png"});  // one file unless the input takes several
+  EXPECT_EQ(scene.focused_widget->second, FocusKind::FileInput);
+  EXPECT_TRUE(handle_mouse_click(scene, "f", press(10, 50), picker));  // below the input
+}
+
+}  // namespace
+}  // namespace morva::scene
