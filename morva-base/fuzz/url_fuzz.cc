@@ -2,6 +2,7 @@
 // then any number of setter calls, each a NUL-separated part whose first byte picks the setter and whose rest is
 // the value. What must hold: a parsed URL's serialisation parses again to the same serialisation, and so does
 // the URL after every setter.
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +14,25 @@ namespace {
 
 using morva::base::Url;
 
+// What parsing the href again gives by the URL standard. The standard is not idempotent in one place: changing
+// the protocol of a special URL to "file" keeps a first path segment that is a drive letter written with "|"
+// ("https://x/C|" becomes "file://x/C|"), which parsing the href again turns into "C:".
+std::string reparsed_href(const Url& url) {
+  std::string href = url.href();
+  const std::string pathname = url.pathname();
+  if (url.protocol() != "file:" || pathname.size() < 3 || pathname[0] != '/' || pathname[2] != '|' ||
+      !std::isalpha(static_cast<unsigned char>(pathname[1])) || (pathname.size() > 3 && pathname[3] != '/')) {
+    return href;
+  }
+  const std::size_t at = href.find(pathname, url.protocol().size() + 2 + url.host().size());
+  if (at != std::string::npos) href[at + 2] = ':';
+  return href;
+}
+
 void check_reparses(const Url& url, std::string_view after) {
   auto again = Url::parse(url.href());
   if (!again) morva::fuzz::fail(after, url.href(), "(does not parse)");
-  morva::fuzz::check(again->href() == url.href(), after, url.href(), again->href());
+  morva::fuzz::check(again->href() == reparsed_href(url), after, url.href(), again->href());
   // The getters read the record; they must agree with the serialisation they came from.
   morva::fuzz::check(url.href().starts_with(url.protocol()), "protocol is the start of the href");
   (void)url.origin().serialize();

@@ -323,6 +323,16 @@ TEST(UrlParseTest, DomainsFollowUts46NonStrict) {
   }
 }
 
+// The one place the standard's serialisation does not parse back to itself, which the fuzz target allows for: a
+// protocol change to "file" keeps a drive letter written "C|", and parsing the href again writes it "C:".
+TEST(UrlParseTest, AProtocolChangeToFileKeepsABarDriveLetterThatParsingNormalises) {
+  const Url base = Url::parse("https://x/").value();
+  Url url = Url::parse("C|?", &base).value();
+  url.set_protocol("file");
+  EXPECT_EQ(url.href(), "file://x/C|?");
+  EXPECT_EQ(Url::parse(url.href())->href(), "file://x/C:?");
+}
+
 TEST(UrlParseTest, SerialisationPiecesAndHelpers) {
   const Url url = Url::parse("HTTP://u:p@Example.COM:80/a/%2e/b?q=1#frag").value();
   EXPECT_EQ(url.href(), "http://u:p@example.com/a/b?q=1#frag");
