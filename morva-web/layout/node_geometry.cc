@@ -1,29 +1,16 @@
 #include "morva-web/layout/node_geometry.h"
 
+#include "morva-web/dom/stage_table_access.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::web {
-namespace {
-
-const StageTable::Operations kGeometryTableOperations{
-    .copy = [](const void* table) -> void* { return new GeometryTable(*static_cast<const GeometryTable*>(table)); },
-    .destroy = [](void* table) { delete static_cast<GeometryTable*>(table); },
-    .forget = [](void* table, NodeId id) { static_cast<GeometryTable*>(table)->forget(id); },
-};
-
-}  // namespace
 
 const GeometryTable& geometry_table(const ViewDocument& document) {
-  static const GeometryTable kEmpty;
-  const void* table = document.layout_records.find(kGeometryTableOperations);
-  return table != nullptr ? *static_cast<const GeometryTable*>(table) : kEmpty;
+  return stage_table_or_empty<GeometryTable>(document.layout_records);
 }
 
 GeometryTable& geometry_table(ViewDocument& document) {
-  if (void* table = document.layout_records.find(kGeometryTableOperations)) return *static_cast<GeometryTable*>(table);
-  auto* made = new GeometryTable;
-  document.layout_records.adopt(made, kGeometryTableOperations);
-  return *made;
+  return stage_table_made<GeometryTable>(document.layout_records);
 }
 
 }  // namespace morva::web
