@@ -331,7 +331,7 @@ TEST_F(TextMetricsTest, PipelineLaysTextOutAtTheFontsAdvances) {
   const web::ViewDocumentLayoutHost host = web::build_whole_document_host(document.nodes, document.root);
   const web::SizePassOutput sizes = web::compute_sizes(host, 800.0f, 600.0f, ProviderTextMeasurer(*provider_, 1.0f));
   web::compute_positions(document, sizes);
-  const std::vector<web::PositionedTextFragment>& fragments = document.nodes.at(*text).text_fragments;
+  const std::vector<web::PositionedTextFragment>& fragments = web::geometry(document, *text).text_fragments;
   ASSERT_EQ(fragments.size(), 1u);
   EXPECT_EQ(fragments[0].text, "Hello");
   EXPECT_EQ(fragments[0].width, c64(liberation_px(U"Hello")));

@@ -21,6 +21,7 @@
 #include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "loopback_server.h"
 #include "morva-scene/paint/replay.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -239,9 +240,11 @@ TEST_F(WebFrameWindowTest, TheStartPageShowsItsHeadingAndParagraphs) {
   const int code = run_window_at(base::Url::from_file_path(start.string())->href(), [&](RunnerState& state, Clock::duration since) {
     state.request_frame();
     if (base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s) return true;
-    for (const auto& [id, node] : state.web_document()->nodes) {
+    const web::ViewDocument& document = *state.web_document();
+    for (const auto& [id, node] : document.nodes) {
       const std::string_view tag = node.tag.as_str();
-      if (tag == "h1" || tag == "p") boxes.push_back({node.x, node.y, node.width, node.height});
+      const web::NodeGeometry& placed = web::geometry(document, id);
+      if (tag == "h1" || tag == "p") boxes.push_back({placed.x, placed.y, placed.width, placed.height});
     }
     return false;
   });

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/sticky_position.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ void BM_SetViewportWindowWithStickyNodes(benchmark::State& state) {
   const NodeId container = build_as_script(document, live_body(document));
   const std::vector<NodeId> items = document.node(container)->children;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    morva::web::ViewNode& item = *document.node(items[i]);
+    morva::web::NodeGeometry& item = morva::web::mutable_geometry(document, items[i]);
     item.y = static_cast<float>(i) * 20.0f;
     item.width = 300.0f;
     item.height = 20.0f;
@@ -79,7 +81,7 @@ void BM_SetViewportWindowWithStickyNodes(benchmark::State& state) {
   float scroll = 0.0f;
   for (auto _ : state) {
     scroll = scroll > 90'000.0f ? 0.0f : scroll + 7.0f;
-    benchmark::DoNotOptimize(document.set_viewport_window_unscrolled(0.0f, scroll, 1280.0f, 800.0f));
+    benchmark::DoNotOptimize(set_viewport_window_unscrolled(document, 0.0f, scroll, 1280.0f, 800.0f));
   }
   state.counters["nodes"] = static_cast<double>(document.nodes.size());
 }

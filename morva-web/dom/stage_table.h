@@ -58,7 +58,11 @@ class StageTable {
   }
 
  private:
-  void check(const Operations& operations) const;
+  // Asked on every geometry read, so the comparison is inline and only the failure is not.
+  void check(const Operations& operations) const {
+    if (operations_ != nullptr && operations_ != &operations) wrong_operations();
+  }
+  [[noreturn]] static void wrong_operations();
   void drop() {
     if (table_ != nullptr) operations_->destroy(table_);
     table_ = nullptr;

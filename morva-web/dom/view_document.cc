@@ -81,10 +81,8 @@ SubtreeView ViewDocument::subtree_view(NodeId root_id) const {
   return view;
 }
 
-void StageTable::check(const Operations& operations) const {
-  if (operations_ != nullptr && operations_ != &operations) {
-    base::invariant_failed("a stage table was asked for with another stage's operations");
-  }
+void StageTable::wrong_operations() {
+  base::invariant_failed("a stage table was asked for with another stage's operations");
 }
 
 void ViewDocument::insert_node(ViewNode node) {
@@ -134,6 +132,7 @@ std::span<const NodeId> ViewDocument::live_elements(TagKind kind) const {
 
 void ViewDocument::note_live(NodeId id, const NodeKind& kind, const ElementTag& tag) {
   style_records.forget(id);
+  layout_records.forget(id);
   const std::optional<std::size_t> slot = tracked_slot(tag.kind());
   if (!slot || !kind.is_element()) return;
   std::vector<NodeId>& ids = tracked_elements_[*slot];
@@ -143,6 +142,7 @@ void ViewDocument::note_live(NodeId id, const NodeKind& kind, const ElementTag& 
 
 void ViewDocument::note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag) {
   style_records.forget(id);
+  layout_records.forget(id);
   const std::optional<std::size_t> slot = tracked_slot(tag.kind());
   if (!slot || !kind.is_element()) return;
   std::vector<NodeId>& ids = tracked_elements_[*slot];

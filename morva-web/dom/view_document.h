@@ -49,12 +49,6 @@ struct ViewportWindow {
 // The scroll offsets (x, y) of inner scroll containers, by node id.
 using ScrollOffsets = std::unordered_map<NodeId, std::pair<float, float>>;
 
-// The sticky translation (tx, ty) of one live node under the viewport and inner scroll offsets given; (0, 0)
-// for a node that is not sticky or whose scroll container is gone.
-[[nodiscard]] std::pair<float, float> sticky_translation(const ViewDocument& document, const ViewNode& node,
-                                                         const ViewportWindow& viewport,
-                                                         const ScrollOffsets& inner_scroll);
-
 // What a text write did: the records to note, and the text node that now holds the text (none when the write
 // was not done).
 struct TextContentWrite {
@@ -122,7 +116,7 @@ class ViewDocument {
   // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a
   // viewport change asks for them anew; null until the first restyle.
   std::shared_ptr<const RestyleRuleSet> restyle_rules;
-  // The last paint-order ranking, kept by layout beside the nodes' `paint_order`.
+  // The last paint-order ranking, kept by layout beside the nodes' paint order in its geometry table.
   PaintOrderIndex paint_order_index;
   // The used top, right, bottom and left offsets of each positioned, laid-out live node.
   std::unordered_map<NodeId, std::array<float, 4>> resolved_offsets;
@@ -131,6 +125,9 @@ class ViewDocument {
   // What the cascade leaves beside each node's computed style (its `StyleTable`, reached through
   // `style_table`): a node's rows are emptied whenever it enters or leaves the node map.
   StageTable style_records;
+  // What layout leaves for each node (its `GeometryTable`, reached through `geometry_table`), emptied the
+  // same way.
+  StageTable layout_records;
 
   // The id for a new node.
   [[nodiscard]] NodeId allocate_node_id() { return take_node_id(next_node_id); }
@@ -254,13 +251,10 @@ class ViewDocument {
   // Whether `ancestor` is `id` itself or one of its detached ancestors.
   [[nodiscard]] bool is_detached_ancestor_or_self(NodeId ancestor, NodeId id) const;
 
-  // ---- Viewport, sticky offsets and natural sizes ----
+  // ---- Natural sizes ----
+  //
+  // (The viewport and the sticky translations that follow from it: layout/sticky_position.h.)
 
-  // Stores the viewport and recomputes the sticky translation of every live node; `inner_scroll` holds the
-  // scroll offsets (x, y) of inner scroll containers by node id. True when any node's translation changed.
-  bool set_viewport_window(float scroll_x, float scroll_y, float width, float height,
-                           const ScrollOffsets& inner_scroll);
-  bool set_viewport_window_unscrolled(float scroll_x, float scroll_y, float width, float height);
   // A decoded image's natural size reaches every live `img` showing `url`; the number of nodes updated. A
   // size that is not positive in both directions changes nothing.
   std::size_t set_image_natural_size(std::string_view url, float width, float height);

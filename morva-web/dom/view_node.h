@@ -17,7 +17,6 @@
 #include "morva-web/dom/element_tag.h"
 #include "morva-web/dom/node_id.h"
 #include "morva-web/dom/optional_string.h"
-#include "morva-web/layout/fragment.h"
 #include "morva-web/util/boxed.h"
 #include "morva-web/util/named_enum.h"
 
@@ -69,10 +68,10 @@ struct FetchedFrameSource {
   friend bool operator==(const FetchedFrameSource&, const FetchedFrameSource&) = default;
 };
 
-// A node of the live node map. Geometry is in CSS pixels.
+// A node of the live node map. What layout and paint leave for it lives in their tables, by node id.
 struct ViewNode {
-  // A node with no parent, no children, no attributes, no bodies and no element data, the default computed
-  // style and every geometry, paint and scroll field at its new-node value.
+  // A node with no parent, no children, no attributes, no bodies and no element data, and the default computed
+  // style.
   ViewNode(NodeId id, NodeKind kind, ElementTag tag)
       : node_id(id), kind(std::move(kind)), tag(std::move(tag)) {}
 
@@ -85,24 +84,8 @@ struct ViewNode {
   OptionalString data_node_id;
   // Shared with every node whose record is equal where the cascade could tell (copy on write).
   css::SharedStyle computed_style;
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
-  std::int32_t paint_order = 0;
-  std::optional<Fragment> layout_fragment;
-  css::OverflowKind overflow_x = css::OverflowKind::Visible;
-  css::OverflowKind overflow_y = css::OverflowKind::Visible;
-  std::optional<NodeId> sticky_scroll_container;
-  std::optional<float> sticky_top;
-  std::optional<float> sticky_right;
-  std::optional<float> sticky_bottom;
-  std::optional<float> sticky_left;
-  float sticky_translate_x = 0.0f;
-  float sticky_translate_y = 0.0f;
   Boxed<IframeDocument> iframe_document;
   Boxed<FetchedFrameSource> fetched_frame;
-  std::vector<PositionedTextFragment> text_fragments;
   Boxed<ScriptBody> script;
   Boxed<StyleSheetBody> style;
   Boxed<InlineSvgBody> svg;

@@ -18,6 +18,7 @@
 #include "morva-base/fuzz/fuzz_support.h"
 #include "morva-base/utf8.h"
 #include "morva-web/layout/layout_snapshot.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_commands.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -43,16 +44,17 @@ void check_node(bool holds, std::string_view what, const morva::web::ViewNode& n
 
 void check_geometry(const morva::web::ViewDocument& document, const morva::web::PaintTable& paint) {
   for (const auto& [id, node] : document.nodes) {
-    check_node(finite({node.x, node.y, node.width, node.height}), "a box has finite coordinates", node);
-    check_node(std::isfinite(node.sticky_translate_x) && std::isfinite(node.sticky_translate_y),
+    const morva::web::NodeGeometry& placed = morva::web::geometry(document, id);
+    check_node(finite({placed.x, placed.y, placed.width, placed.height}), "a box has finite coordinates", node);
+    check_node(std::isfinite(placed.sticky_translate_x) && std::isfinite(placed.sticky_translate_y),
                "a sticky translation is finite", node);
-    if (const auto& fragment = node.layout_fragment) {
+    if (const auto& fragment = placed.layout_fragment) {
       check_node(finite(fragment->border_rect) && finite(fragment->padding_rect) &&
                      finite(fragment->content_rect) && finite(fragment->margin_rect) &&
                      finite(fragment->scrollable_overflow),
                  "a layout fragment has finite rectangles", node);
     }
-    for (const auto* runs : {&node.text_fragments, &paint.text_paint_runs(id)}) {
+    for (const auto* runs : {&placed.text_fragments, &paint.text_paint_runs(id)}) {
       for (const auto& text : *runs) {
         check_node(std::isfinite(text.x) && std::isfinite(text.y) && std::isfinite(text.width) &&
                        std::isfinite(text.space_before),

@@ -13,6 +13,7 @@
 #include "morva-css/values/keyword.h"
 #include "morva-css/values/values.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 
 namespace morva::web {
 
@@ -301,13 +302,15 @@ ExportNodeKind node_kind(const ViewNode& node) {
   return kind;
 }
 
-ExportNode export_node(const ViewNode& node, std::optional<NodeId> parent) {
+ExportNode export_node(const ViewNode& node, const NodeGeometry& placed, std::optional<NodeId> parent) {
   ExportNode out{.id = node.node_id, .parent = parent, .children = node.children, .kind = node_kind(node)};
   // Only elements carry a style of their own; text and comments have neither style nor box here.
   if (node.kind.is_element()) {
     const css::ComputedStyle& style = node.computed_style;
     out.style = style_digest(style);
-    if (style.display != css::Display::None) out.layout = ExportLayoutBox{node.x, node.y, node.width, node.height};
+    if (style.display != css::Display::None) {
+      out.layout = ExportLayoutBox{placed.x, placed.y, placed.width, placed.height};
+    }
   }
   return out;
 }
@@ -327,7 +330,7 @@ ExportDocument build_export_document(const ViewDocument& document) {
     stack.pop_back();
     const ViewNode* node = document.node(entry.id);
     if (node == nullptr) continue;
-    out.nodes.push_back(export_node(*node, entry.parent));
+    out.nodes.push_back(export_node(*node, geometry(document, entry.id), entry.parent));
     for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
       stack.push_back({*child, entry.id});
     }
@@ -383,10 +386,11 @@ std::string export_box_lines(const ViewDocument& document) {
     line["i"] = index++;
     line["tag"] = std::string(node.tag.as_str());
     line["path"] = path_text(segments);
-    line["x"] = node.x;
-    line["y"] = node.y;
-    line["w"] = node.width;
-    line["h"] = node.height;
+    const NodeGeometry& placed = geometry(document, item.id);
+    line["x"] = placed.x;
+    line["y"] = placed.y;
+    line["w"] = placed.width;
+    line["h"] = placed.height;
     out += base::json::to_text(line);
     out += '\n';
 

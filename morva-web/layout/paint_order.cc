@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "morva-web/dom/node_slots.h"
+#include "morva-web/layout/node_geometry.h"
 
 namespace morva::web {
 namespace {
@@ -274,10 +275,10 @@ class PaintOrder {
 };
 
 // Stores `rank` on a node, noting it when it moved.
-void store_rank(ViewNode& node, std::int32_t rank, std::vector<NodeId>* moved) {
-  if (node.paint_order == rank) return;
-  node.paint_order = rank;
-  if (moved != nullptr) moved->push_back(node.node_id);
+void store_rank(GeometryTable& geometry, NodeId id, std::int32_t rank, std::vector<NodeId>* moved) {
+  if (std::as_const(geometry)[id].paint_order == rank) return;
+  geometry.at(id).paint_order = rank;
+  if (moved != nullptr) moved->push_back(id);
 }
 
 }  // namespace
@@ -307,12 +308,8 @@ std::unordered_map<NodeId, std::int32_t> compute_paint_order(const NodeMap& node
 
 void assign_paint_order(ViewDocument& document, std::vector<NodeId>* moved) {
   PaintOrder order(document.nodes.size());
-  std::vector<ViewNode*> nodes;
-  nodes.reserve(document.nodes.size());
-  for (auto& [id, node] : document.nodes) {
-    order.add(id, node);
-    nodes.push_back(&node);
-  }
+  GeometryTable& geometry = geometry_table(document);
+  for (const auto& [id, node] : document.nodes) order.add(id, node);
   order.link(document.root);
   const std::vector<std::int32_t> rank = order.ranks();
   const std::vector<std::uint32_t> ends = order.unit_ends(rank);
@@ -321,7 +318,7 @@ void assign_paint_order(ViewDocument& document, std::vector<NodeId>* moved) {
   index.unit_end.assign(order.size(), kScattered);
   index.keys.assign(order.size(), 0);
   for (std::uint32_t i = 0; i < order.size(); ++i) {
-    store_rank(*nodes[i], rank[i], moved);
+    store_rank(geometry, order.entry(i).id, rank[i], moved);
     const auto at = static_cast<std::size_t>(rank[i]);
     if (at >= order.size()) continue;  // past the cap: never the case for a document that fits in memory
     index.by_rank[at] = order.entry(i).id;
@@ -336,7 +333,8 @@ bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<c
   const ViewNode* root_node = document.node(root);
   if (root_node == nullptr || members.empty() || members.front() != root) return false;
   // The index must still know the root where its rank says, with its unit as one run.
-  const std::int64_t low = root_node->paint_order;
+  GeometryTable& geometry = geometry_table(document);
+  const std::int64_t low = std::as_const(geometry)[root].paint_order;
   const std::int64_t ranked = static_cast<std::int64_t>(index.by_rank.size());
   if (low < 0 || low >= ranked || index.by_rank[low] != root || index.unit_end[low] == kScattered) return false;
   const std::int64_t old_end = index.unit_end[low];
@@ -348,13 +346,10 @@ bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<c
   }
 
   PaintOrder order(members.size());
-  std::vector<ViewNode*> nodes;
-  nodes.reserve(members.size());
   for (NodeId id : members) {
-    ViewNode* node = document.node(id);
+    const ViewNode* node = document.node(id);
     if (node == nullptr) return false;
     order.add(id, *node);
-    nodes.push_back(node);
   }
   order.link(root);
   const std::span<const std::uint32_t> tops = order.tops();
@@ -369,14 +364,14 @@ bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<c
 
   if (delta != 0) {
     // The nodes painted after the subtree shift; every one of them must still be live.
-    std::vector<ViewNode*> after;
+    std::vector<NodeId> after;
     after.reserve(static_cast<std::size_t>(ranked - old_end));
     for (std::int64_t r = old_end; r < ranked; ++r) {
-      ViewNode* node = document.node(index.by_rank[r]);
-      if (node == nullptr || node->paint_order != r) return false;
-      after.push_back(node);
+      const NodeId id = index.by_rank[r];
+      if (!document.contains(id) || std::as_const(geometry)[id].paint_order != r) return false;
+      after.push_back(id);
     }
-    for (ViewNode* node : after) store_rank(*node, capped(node->paint_order + delta), &moved);
+    for (NodeId id : after) store_rank(geometry, id, capped(std::as_const(geometry)[id].paint_order + delta), &moved);
     for (std::int64_t r = 0; r < low; ++r) {
       // Units that hold the subtree end after it.
       std::uint32_t& end = index.unit_end[r];
@@ -399,7 +394,7 @@ bool assign_subtree_paint_order(ViewDocument& document, NodeId root, std::span<c
   }
   for (std::uint32_t i = 0; i < order.size(); ++i) {
     const std::int64_t at = low + local[i];
-    store_rank(*nodes[i], capped(at), &moved);
+    store_rank(geometry, order.entry(i).id, capped(at), &moved);
     index.by_rank[at] = order.entry(i).id;
     index.unit_end[at] = ends[i] == kScattered ? kScattered : static_cast<std::uint32_t>(low + ends[i]);
     index.keys[at] = packed_keys(order.entry(i));

@@ -55,7 +55,7 @@ void place_positioned_child(const PlacementContext& context, NodeId child, Vec2 
   if (context.boxes.boxes.contains(child)) {
     place_node(context, child, origin, displacement, cb_displacement);
   } else {
-    translate_subtree(context.nodes, child, cb_displacement.x, cb_displacement.y);
+    translate_subtree(context.nodes, context.geometry, child, cb_displacement.x, cb_displacement.y);
   }
 }
 
@@ -121,15 +121,16 @@ void place_box(const PlacementContext& context, NodeId id, const LayoutBox& box,
     }
     if (establishes_containing_block(style)) child_cb_displacement = moved_by;
     const Rect border_box{corner.x, corner.y, size.x, size.y};
-    node->x = corner.x;
-    node->y = corner.y;
-    node->width = size.x;
-    node->height = size.y;
-    node->layout_fragment =
-        fragment_from_box(border_box, box, context.scroll_extents, id, node->layout_fragment, is_replaced_tag(*node));
+    NodeGeometry& placed = context.geometry.at(id);
+    placed.x = corner.x;
+    placed.y = corner.y;
+    placed.width = size.x;
+    placed.height = size.y;
+    placed.layout_fragment =
+        fragment_from_box(border_box, box, context.scroll_extents, id, placed.layout_fragment, is_replaced_tag(*node));
     if (box.overflow_x != css::OverflowKind::Visible || box.overflow_y != css::OverflowKind::Visible) {
-      node->overflow_x = box.overflow_x;
-      node->overflow_y = box.overflow_y;
+      placed.overflow_x = box.overflow_x;
+      placed.overflow_y = box.overflow_y;
     }
   }
   const Vec2 content{corner.x + box.border.left + box.padding.left, corner.y + box.border.top + box.padding.top};
@@ -218,16 +219,18 @@ void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin
   }
 }
 
-void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy) {
+void translate_subtree(const NodeMap& nodes, GeometryTable& geometry, NodeId id, float dx, float dy) {
   if (std::fabs(dx) <= kLayoutEpsilon && std::fabs(dy) <= kLayoutEpsilon) return;
   std::vector<NodeId> pending{id};
   while (!pending.empty()) {
-    ViewNode* node = live(nodes, pending.back());
+    const auto found = nodes.find(pending.back());
     pending.pop_back();
-    if (!node) continue;
-    node->x += dx;
-    node->y += dy;
-    if (Fragment* f = node->layout_fragment ? &*node->layout_fragment : nullptr) {
+    if (found == nodes.end()) continue;
+    const ViewNode* node = &found->second;
+    NodeGeometry& placed = geometry.at(found->first);
+    placed.x += dx;
+    placed.y += dy;
+    if (Fragment* f = placed.layout_fragment ? &*placed.layout_fragment : nullptr) {
       f->border_rect = moved(f->border_rect, dx, dy);
       f->content_rect = moved(f->content_rect, dx, dy);
       f->padding_rect = moved(f->padding_rect, dx, dy);

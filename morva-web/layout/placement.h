@@ -1,5 +1,5 @@
 // Placement: the position pass's walk over the box tree the size pass recorded. It writes every reached node's
-// border box and fragment into the document, moving boxes where a container's final size differs from the one
+// border box and fragment into the geometry table, moving boxes where a container's final size differs from the one
 // the size pass used (flex lines and grid tracks are distributed again), and carries the displacement down so
 // that absolutely positioned boxes move with their containing block.
 #pragma once
@@ -9,6 +9,7 @@
 
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/content_distribution.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/size_pass_output.h"
 
 namespace morva::web {
@@ -25,6 +26,7 @@ struct Vec2 {
 // What every placement step reads and writes.
 struct PlacementContext {
   NodeMap& nodes;
+  GeometryTable& geometry;
   const LayoutBoxes& boxes;
   const std::unordered_map<NodeId, ScrollExtent>& scroll_extents;
 };
@@ -52,7 +54,7 @@ void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin
 
 
 // Moves a node and all its descendants; a move of at most 1.1920929e-7 on both axes changes nothing.
-void translate_subtree(NodeMap& nodes, NodeId id, float dx, float dy);
+void translate_subtree(const NodeMap& nodes, GeometryTable& geometry, NodeId id, float dx, float dy);
 
 // Tags whose scrollable overflow is their border box, whatever the size pass measured inside them: img, svg,
 // canvas, video, audio and iframe.

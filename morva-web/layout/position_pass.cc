@@ -17,13 +17,13 @@ namespace {
 
 bool is_zero(const Rect& r) { return r.x == 0.0f && r.y == 0.0f && r.width == 0.0f && r.height == 0.0f; }
 
-bool border_box_is_zero(const ViewNode& node) {
+bool border_box_is_zero(const NodeGeometry& node) {
   return node.x == 0.0f && node.y == 0.0f && node.width == 0.0f && node.height == 0.0f;
 }
 
 Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
 
-bool clips(const ViewNode& node) {
+bool clips(const NodeGeometry& node) {
   return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
 }
 
@@ -32,17 +32,11 @@ const ViewNode* live(const NodeMap& nodes, NodeId id) {
   return it == nodes.end() ? nullptr : &it->second;
 }
 
-void reset_geometry(ViewNode& node) {
-  node.x = node.y = node.width = node.height = 0.0f;
-  node.text_fragments.clear();
-  node.layout_fragment.reset();
-  node.overflow_x = node.overflow_y = css::OverflowKind::Visible;
-  node.sticky_scroll_container.reset();
-  node.sticky_top.reset();
-  node.sticky_right.reset();
-  node.sticky_bottom.reset();
-  node.sticky_left.reset();
-  node.sticky_translate_x = node.sticky_translate_y = 0.0f;
+// Everything but the paint order, which keeps its last ranking until the paint-order pass ranks again.
+void reset_geometry(NodeGeometry& node) {
+  const std::int32_t paint_order = node.paint_order;
+  node = NodeGeometry{};
+  node.paint_order = paint_order;
 }
 
 std::array<float, 4> as_array(const RelativeOffsets& o) { return {o.top, o.right, o.bottom, o.left}; }
@@ -85,15 +79,17 @@ class Depths {
 };
 
 // The containing block of an absolutely or fixed positioned node, from the geometry already final above it.
-Rect containing_block(const NodeMap& nodes, const ViewNode& node, const SizePassOutput& sizes) {
+Rect containing_block(const NodeMap& nodes, const GeometryTable& geometry, const ViewNode& node,
+                      const SizePassOutput& sizes) {
   const Rect viewport{0.0f, 0.0f, sizes.viewport_width, sizes.viewport_height};
   if (node.computed_style->position == css::PositionKind::Fixed) return viewport;
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = live(nodes, *up);
     if (!ancestor) break;
     if (establishes_containing_block(ancestor->computed_style)) {
-      if (ancestor->layout_fragment) return ancestor->layout_fragment->padding_rect;
-      return {ancestor->x, ancestor->y, ancestor->width, ancestor->height};
+      const NodeGeometry& placed = geometry[*up];
+      if (placed.layout_fragment) return placed.layout_fragment->padding_rect;
+      return {placed.x, placed.y, placed.width, placed.height};
     }
     up = ancestor->parent;
   }
@@ -101,15 +97,16 @@ Rect containing_block(const NodeMap& nodes, const ViewNode& node, const SizePass
 }
 
 // How far the nearest placed ancestor with a size-pass box moved from where the size pass put it.
-std::pair<float, float> ancestor_displacement(const NodeMap& nodes, const ViewNode& node,
+std::pair<float, float> ancestor_displacement(const NodeMap& nodes, const GeometryTable& geometry, const ViewNode& node,
                                               const SizePassOutput& sizes) {
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = live(nodes, *up);
     if (!ancestor) break;
     const auto fragment = sizes.fragments.find(*up);
-    if (!border_box_is_zero(*ancestor) && fragment != sizes.fragments.end() &&
+    const NodeGeometry& placed = geometry[*up];
+    if (!border_box_is_zero(placed) && fragment != sizes.fragments.end() &&
         !is_zero(fragment->second.border_rect)) {
-      return {ancestor->x - fragment->second.border_rect.x, ancestor->y - fragment->second.border_rect.y};
+      return {placed.x - fragment->second.border_rect.x, placed.y - fragment->second.border_rect.y};
     }
     up = ancestor->parent;
   }
@@ -121,11 +118,13 @@ std::pair<float, float> ancestor_displacement(const NodeMap& nodes, const ViewNo
 void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
   // Only boxes still without geometry and with a fragment that has some are placed here. Placing one writes
   // that node alone, so the choice can be made before any is placed.
-  std::vector<std::tuple<std::uint64_t, ViewNode*, const Fragment*>> order;
+  std::vector<std::tuple<std::uint64_t, const ViewNode*, const Fragment*>> order;
   Depths depths(document.nodes);
+  GeometryTable& geometry = geometry_table(document);
   for (const auto& [id, fragment] : sizes.fragments) {
     const auto found = document.nodes.find(id);
-    if (found == document.nodes.end() || !border_box_is_zero(found->second) || is_zero(fragment.border_rect)) {
+    if (found == document.nodes.end() || !border_box_is_zero(std::as_const(geometry)[id]) ||
+        is_zero(fragment.border_rect)) {
       continue;
     }
     order.emplace_back(depths.of(id), &found->second, &fragment);
@@ -133,22 +132,23 @@ void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
   // Ancestors first, so each node reads its ancestors' final geometry.
   std::ranges::stable_sort(order, {}, [](const auto& entry) { return std::get<0>(entry); });
   for (const auto& [depth, node_pointer, fragment] : order) {
-    ViewNode& node = *node_pointer;
+    const ViewNode& node = *node_pointer;
     const Fragment& f = *fragment;
     Rect border;
     const css::ComputedStyle& style = node.computed_style;
     if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
-      const Rect cb = containing_block(document.nodes, node, sizes);
+      const Rect cb = containing_block(document.nodes, geometry, node, sizes);
       border = resolve_absolute_box(style, f.border_rect.x - cb.x, f.border_rect.y - cb.y, f.border_rect.width,
                                     f.border_rect.height, cb, std::nullopt);
     } else {
-      const auto [dx, dy] = ancestor_displacement(document.nodes, node, sizes);
+      const auto [dx, dy] = ancestor_displacement(document.nodes, geometry, node, sizes);
       border = moved(f.border_rect, dx, dy);
     }
-    node.x = border.x;
-    node.y = border.y;
-    node.width = border.width;
-    node.height = border.height;
+    NodeGeometry& written = geometry.at(node.node_id);
+    written.x = border.x;
+    written.y = border.y;
+    written.width = border.width;
+    written.height = border.height;
     const float dx = border.x - f.border_rect.x;
     const float dy = border.y - f.border_rect.y;
     Fragment placed = f;
@@ -157,7 +157,7 @@ void place_unreached(ViewDocument& document, const SizePassOutput& sizes) {
     placed.padding_rect = moved(f.padding_rect, dx, dy);
     placed.margin_rect = moved(f.margin_rect, dx, dy);
     placed.scrollable_overflow = moved(f.scrollable_overflow, dx, dy);
-    node.layout_fragment = placed;
+    written.layout_fragment = placed;
   }
 }
 
@@ -189,15 +189,15 @@ std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTe
 }
 
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {
-  if (const auto node = document.nodes.find(id); node != document.nodes.end()) {
-    node->second.text_fragments = std::move(fragments);
-  }
+  if (document.nodes.contains(id)) mutable_geometry(document, id).text_fragments = std::move(fragments);
 }
 
-Rect scroll_container_extent(const NodeMap& nodes, NodeId id) {
+Rect scroll_container_extent(const ViewDocument& document, NodeId id) {
+  const NodeMap& nodes = document.nodes;
+  const GeometryTable& geometry = geometry_table(document);
   const ViewNode* container = live(nodes, id);
-  if (!container || !container->layout_fragment) return {};
-  const Rect& p = container->layout_fragment->padding_rect;
+  if (!container || !geometry[id].layout_fragment) return {};
+  const Rect& p = geometry[id].layout_fragment->padding_rect;
   const ResolvedSides padding = resolved_padding(container->computed_style);
   const auto end_padding = [&](const ResolvedLength& side) {
     switch (side.kind) {
@@ -213,15 +213,17 @@ Rect scroll_container_extent(const NodeMap& nodes, NodeId id) {
   float ey = p.height;
   std::vector<NodeId> pending(container->children.rbegin(), container->children.rend());
   while (!pending.empty()) {
-    const ViewNode* node = live(nodes, pending.back());
+    const NodeId at = pending.back();
+    const ViewNode* node = live(nodes, at);
     pending.pop_back();
     if (!node) continue;
-    if (node->layout_fragment) {
-      const Rect& m = node->layout_fragment->margin_rect;
+    const NodeGeometry& placed = geometry[at];
+    if (placed.layout_fragment) {
+      const Rect& m = placed.layout_fragment->margin_rect;
       ex = max_length(ex, m.x + m.width - p.x + pr);
       ey = max_length(ey, m.y + m.height - p.y + pb);
     }
-    if (!clips(*node)) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+    if (!clips(placed)) pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
   return {p.x, p.y, ex, ey};
 }
@@ -232,17 +234,18 @@ namespace {
 // ancestor has a fragment); none for any other node.
 std::optional<RelativeOffsets> relative_offsets_of(const ViewDocument& document, const ViewNode& node) {
   if (node.computed_style->position != css::PositionKind::Relative) return std::nullopt;
+  const GeometryTable& geometry = geometry_table(document);
   const Fragment* basis = nullptr;
   for (std::optional<NodeId> up = node.parent; up;) {
     const ViewNode* ancestor = live(document.nodes, *up);
     if (!ancestor) break;
-    if (ancestor->layout_fragment) {
-      basis = &*ancestor->layout_fragment;
+    if (geometry[*up].layout_fragment) {
+      basis = &*geometry[*up].layout_fragment;
       break;
     }
     up = ancestor->parent;
   }
-  if (!basis && node.layout_fragment) basis = &*node.layout_fragment;
+  if (!basis && geometry[node.node_id].layout_fragment) basis = &*geometry[node.node_id].layout_fragment;
   if (!basis) return std::nullopt;
   const Rect& content = basis->content_rect;
   return resolve_relative_insets(node.computed_style, content.width, true, content.height);
@@ -270,26 +273,31 @@ void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids)
 
 void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
   NodeMap& nodes = document.nodes;
-  for (auto& [id, node] : nodes) reset_geometry(node);
+  GeometryTable& geometry = geometry_table(document);
+  geometry.reserve(document.next_node_id);
+  for (const auto& [id, node] : nodes) reset_geometry(geometry.at(id));
 
   document.resolved_offsets.clear();
   for (const auto& [id, offsets] : sizes.relative_offsets) document.resolved_offsets.emplace(id, as_array(offsets));
 
   for (const auto& [id, fragment] : sizes.fragments) {
-    if (const auto node = nodes.find(id); node != nodes.end()) node->second.layout_fragment = fragment;
+    if (nodes.contains(id)) geometry.at(id).layout_fragment = fragment;
   }
   for (const auto& [id, overflow] : sizes.overflow) {
-    if (const auto node = nodes.find(id); node != nodes.end()) {
-      node->second.overflow_x = overflow.x;
-      node->second.overflow_y = overflow.y;
+    if (nodes.contains(id)) {
+      geometry.at(id).overflow_x = overflow.x;
+      geometry.at(id).overflow_y = overflow.y;
     }
   }
 
-  place_node(PlacementContext{nodes, sizes.boxes, sizes.scroll_extents}, sizes.placement_root, {}, {}, {});
+  place_node(PlacementContext{nodes, geometry, sizes.boxes, sizes.scroll_extents}, sizes.placement_root, {}, {}, {});
   place_unreached(document, sizes);
 
-  for (auto& [id, node] : nodes) {
-    if (clips(node) && node.layout_fragment) node.layout_fragment->scrollable_overflow = scroll_container_extent(nodes, id);
+  for (const auto& [id, node] : nodes) {
+    NodeGeometry& placed = geometry.at(id);
+    if (clips(placed) && placed.layout_fragment) {
+      placed.layout_fragment->scrollable_overflow = scroll_container_extent(document, id);
+    }
   }
 
   for (const auto& [id, fragments] : sizes.text_fragments) {
@@ -298,9 +306,8 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
   }
 
   for (const StickyEntry& entry : sizes.sticky_entries) {
-    const auto found = nodes.find(entry.node_id);
-    if (found == nodes.end()) continue;
-    ViewNode& node = found->second;
+    if (!nodes.contains(entry.node_id)) continue;
+    NodeGeometry& node = geometry.at(entry.node_id);
     node.sticky_scroll_container = entry.scroll_container;
     node.sticky_top = entry.top;
     node.sticky_right = entry.right;

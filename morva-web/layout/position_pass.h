@@ -1,4 +1,4 @@
-// The position pass: turns what the size pass measured into the final geometry on every node of the document
+// The position pass: turns what the size pass measured into the final geometry of every node of the document
 // (border box, fragment, overflow, sticky fields, text fragments), then paint order and the offsets of
 // relatively positioned nodes. The paint step (`build_paint_records`) runs after it.
 #pragma once
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/size_pass_output.h"
 
 namespace morva::web {
@@ -22,12 +23,12 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
 // fragment with space before it adds one space unless the run already ends in white space.
 [[nodiscard]] std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments);
 
-// Replaces a live node's text fragments; nothing for an id without a live node.
+// Replaces a live node's text fragments in the geometry table; nothing for an id without a live node.
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments);
 
 // The scrollable overflow of a scroll container from its placed descendants: its padding box grown by every
 // descendant's margin box and the container's end paddings, not looking inside nested scroll containers.
-[[nodiscard]] Rect scroll_container_extent(const NodeMap& nodes, NodeId id);
+[[nodiscard]] Rect scroll_container_extent(const ViewDocument& document, NodeId id);
 
 // Records the offsets of every relatively positioned node against its nearest ancestor's content box (its own
 // when no ancestor has a fragment) into the document's resolved offsets.

@@ -132,7 +132,7 @@ struct Opened {
 class CommandBuilder {
  public:
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
-      : document_(document), paint_(paint), index_(items) {
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {
     fixed_roots_ = painted_fixed_roots(document, paint);
     if (fixed_roots_.size() > 1) fixed_roots_ = children_in_paint_order(document, fixed_roots_);
     for (NodeId id : fixed_roots_) {
@@ -189,7 +189,7 @@ class CommandBuilder {
 
   template <class C, class T>
   void emit(const ViewNode& node, const T& payload) {
-    out_.push_back({carry<C>(payload), node.node_id, node.paint_order});
+    out_.push_back({carry<C>(payload), node.node_id, geometry_[node.node_id].paint_order});
   }
 
   template <class C>
@@ -204,7 +204,7 @@ class CommandBuilder {
   Opened open(const ViewNode& node) {
     const NodeId id = node.node_id;
     const css::ComputedStyle& style = style_of(node);
-    Opened opened{.id = id, .paint_order = node.paint_order};
+    Opened opened{.id = id, .paint_order = geometry_[id].paint_order};
     emit<paint_command::BeginNode>(node, *index_.find<NodeItem>(id));
     if (const OpacityItem* opacity = index_.find<OpacityItem>(id)) {
       emit<paint_command::PushOpacity>(node, *opacity);
@@ -212,7 +212,7 @@ class CommandBuilder {
     }
     if (const TransformItem* transform = index_.find<TransformItem>(id)) {
       opened.transform = std::make_shared<const TransformItem>(*transform);
-      out_.push_back({paint_command::PushTransform{opened.transform}, id, node.paint_order});
+      out_.push_back({paint_command::PushTransform{opened.transform}, id, opened.paint_order});
     }
     if (const ClipPathInsetItem* clip = index_.find<ClipPathInsetItem>(id)) {
       emit<paint_command::PushClipPath>(node, *clip);
@@ -259,7 +259,8 @@ class CommandBuilder {
     if (style.outline_width > 0.0f && style.outline_style != css::BorderStyle::None && !index_.has<OutlineItem>(id)) {
       report(node, Family::Outline);
     }
-    if (!index_.has<CollapsedCellBorderItem>(id) && collapsed_cell_border(document_, paint_, PaintedNode{node, {}})) {
+    if (!index_.has<CollapsedCellBorderItem>(id) &&
+        collapsed_cell_border(document_, paint_, PaintedNode{node, geometry_[id], {}})) {
       report(node, Family::TableBorder);
     }
     switch (paint_.render_kind(id)) {
@@ -277,7 +278,7 @@ class CommandBuilder {
       case RenderKind::FileInput:
       case RenderKind::DateTimeInput:
       case RenderKind::ColorInput:
-        if (!index_.has<FormControlItem>(id) && !is_hidden_native_select(paint_, node)) {
+        if (!index_.has<FormControlItem>(id) && !is_hidden_native_select(paint_, node, geometry_[id])) {
           report(node, Family::FormControl);
         }
         break;
@@ -309,7 +310,9 @@ class CommandBuilder {
     }
     index_.for_each<TextRunItem>(id, [&](const TextRunItem& run) { emit<pc::TextRun>(node, run); });
     emit_if<pc::ReplacedImage>(node);
-    if (const std::optional<CanvasPaint> canvas = canvas_command_payload(paint_, node)) emit<pc::Canvas>(node, *canvas);
+    if (const std::optional<CanvasPaint> canvas = canvas_command_payload(document_, paint_, node)) {
+      emit<pc::Canvas>(node, *canvas);
+    }
     emit_if<pc::Iframe>(node);
     if (const SvgPathItem* path = index_.find<SvgPathItem>(id)) emit<pc::SvgPath>(node, clone_svg_path_paint(*path));
     emit_if<pc::MediaControls>(node);
@@ -320,6 +323,7 @@ class CommandBuilder {
   }
 
   const ViewDocument& document_;
+  const GeometryTable& geometry_;
   const PaintTable& paint_;
   PaintItemIndex index_;
   std::vector<NodeId> fixed_roots_;
@@ -359,7 +363,7 @@ std::vector<NodeId> painted_fixed_roots(const ViewDocument& document, const Pain
 
 std::vector<NodeId> children_in_paint_order(const ViewDocument& document, std::span<const NodeId> children) {
   std::vector<NodeId> out(children.begin(), children.end());
-  std::ranges::sort(out, [&](NodeId a, NodeId b) { return node_order_key(document.nodes, a, b); });
+  std::ranges::sort(out, [&](NodeId a, NodeId b) { return node_order_key(document, a, b); });
   return out;
 }
 
@@ -374,14 +378,16 @@ bool is_collapsed_table_cell(const ViewDocument& document, const PaintTable& pai
   return false;
 }
 
-std::optional<CanvasPaint> canvas_command_payload(const PaintTable& paint, const ViewNode& node) {
+std::optional<CanvasPaint> canvas_command_payload(const ViewDocument& document, const PaintTable& paint,
+                                                  const ViewNode& node) {
   const ReplacedPaintGeometry* replaced = paint.replaced_paint(node.node_id);
   if (node.tag != TagKind::Canvas || replaced == nullptr) return std::nullopt;
   const ReplacedPaintGeometry& geometry = *replaced;
   if (!(geometry.rect.width > 0.0f) || !(geometry.rect.height > 0.0f)) return std::nullopt;
+  const NodeGeometry& placed = web::geometry(document, node.node_id);
   const auto moved = [&](Rect r) {
-    r.x += node.sticky_translate_x;
-    r.y += node.sticky_translate_y;
+    r.x += placed.sticky_translate_x;
+    r.y += placed.sticky_translate_y;
     return r;
   };
   CanvasPaint canvas{.rect = moved(geometry.rect)};

@@ -31,6 +31,7 @@ namespace morva::web {
 [[nodiscard]] bool is_collapsed_table_cell(const ViewDocument& document, const PaintTable& paint, const ViewNode& node);
 
 // The canvas paint of a `canvas` element with a non-empty replaced rectangle, with no image yet.
-[[nodiscard]] std::optional<CanvasPaint> canvas_command_payload(const PaintTable& paint, const ViewNode& node);
+[[nodiscard]] std::optional<CanvasPaint> canvas_command_payload(const ViewDocument& document, const PaintTable& paint,
+                                                                const ViewNode& node);
 
 }  // namespace morva::web

@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/util/numbers.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {
 
-Rect box_of(const ViewNode& node) { return {node.x, node.y, node.width, node.height}; }
+Rect box_of(const ViewDocument& document, const ViewNode& node) {
+  const NodeGeometry& placed = geometry(document, node.node_id);
+  return {placed.x, placed.y, placed.width, placed.height};
+}
 
 // The element data's value, else the "value" attribute.
 std::optional<std::string_view> control_value(const ViewNode& node) {
@@ -18,7 +22,7 @@ std::optional<std::string_view> control_value(const ViewNode& node) {
   return node.attributes.get("value");
 }
 
-BarControlPaint bar(const ViewNode& node, bool meter) {
+BarControlPaint bar(const ViewDocument& document, const ViewNode& node, bool meter) {
   const ElementData* data = node.element_data.get();
   float min = 0.0f;
   if (meter) {
@@ -44,7 +48,7 @@ BarControlPaint bar(const ViewNode& node, bool meter) {
   const float effective_max = max < min ? min : max;
   const float clamped = (value < min || std::isnan(value)) ? min : std::fmin(value, effective_max);
   const float fraction = min < effective_max ? (clamped - min) / (effective_max - min) : 0.0f;
-  const Rect box = box_of(node);
+  const Rect box = box_of(document, node);
   return {clamped, min, effective_max, box, {box.x, box.y, fraction * box.width, box.height}};
 }
 
@@ -65,7 +69,7 @@ void form_control_geometry(const ViewDocument& document, const NodePaint* curren
                            RenderPayload& payload) {
   if (node.tag == TagKind::Meter || node.tag == TagKind::Progress) {
     const bool meter = node.tag == TagKind::Meter;
-    const BarControlPaint paint = bar(node, meter);
+    const BarControlPaint paint = bar(document, node, meter);
     payload.render_kind = meter ? RenderKind::Meter : RenderKind::Progress;
     payload.form_control_paint = meter ? FormControlPaint{{FormControlPaintKind::Meter{paint}}, {}}
                                        : FormControlPaint{{FormControlPaintKind::Progress{paint}}, {}};

@@ -8,6 +8,7 @@
 #include "morva-web/dom/element_kind.h"
 #include "morva-web/dom/form_controls/classification.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/focus_ring.h"
 #include "morva-web/paint/form_control_text_paint.h"
 #include "morva-web/style/cascade/style_table.h"
@@ -186,7 +187,10 @@ void select_options(const ViewDocument& document, NodeId id, std::vector<SelectO
 
 namespace {
 
-Rect box_of(const ViewNode& node) { return {node.x, node.y, node.width, node.height}; }
+Rect box_of(const ViewDocument& document, const ViewNode& node) {
+  const NodeGeometry& placed = geometry(document, node.node_id);
+  return {placed.x, placed.y, placed.width, placed.height};
+}
 
 std::optional<std::string_view> data_text(const ViewNode& node, OptionalString ElementData::*field) {
   if (!node.element_data || !(node.element_data.get()->*field)) return std::nullopt;
@@ -216,7 +220,7 @@ ControlRecords select_records(const ViewDocument& document, const ViewNode& node
                               const NodePaint* current) {
   std::vector<SelectOptionRecord> options;
   select_options(document, node.node_id, options);
-  SelectPaintInputs inputs{.box = box_of(node), .options = options, .viewport = document.viewport_window};
+  SelectPaintInputs inputs{.box = box_of(document, node), .options = options, .viewport = document.viewport_window};
   if (state != nullptr) {
     inputs.active_option = state->active_option;
     inputs.popup_open = state->popup_open;
@@ -231,7 +235,8 @@ ControlRecords select_records(const ViewDocument& document, const ViewNode& node
   return widget(select_control_paint(inputs));
 }
 
-ControlRecords input_records(const ViewNode& node, const InteractionRules* rules, const FormControlState* state,
+ControlRecords input_records(const ViewDocument& document, const ViewNode& node, const InteractionRules* rules,
+                             const FormControlState* state,
                              const TextPaintSources& sources) {
   const std::string_view type = data_text(node, &ElementData::input_type).value_or("text");
   // Everything but a text entry shows its ring while its focus is visible, not while it is edited.
@@ -241,7 +246,7 @@ ControlRecords input_records(const ViewNode& node, const InteractionRules* rules
     button.view = {.focus_ring = focused};
     return text(RenderKind::Button, button_label_paint(type, button));
   }
-  const Rect box = box_of(node);
+  const Rect box = box_of(document, node);
   const bool checked = state != nullptr && state->checked;
   // Widget types match exactly, as the element data holds them.
   if (type == "file") return widget(file_control_labels(box, widget_value(node, state), false, focused));
@@ -286,7 +291,7 @@ std::optional<ControlRecords> form_control_records(const ViewDocument& document,
       sources.view = {.editing = state != nullptr && state->editing,
                       .selection = shown_selection(state, false),
                       .focus_ring = control_focus_ring(node, rules, state, true).has_value()};
-      return input_records(node, rules, state, sources);
+      return input_records(document, node, rules, state, sources);
     case TagKind::Textarea:
       sources.view = {.editing = state != nullptr && state->editing,
                       .selection = shown_selection(state, true),

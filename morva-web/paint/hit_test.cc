@@ -28,15 +28,15 @@ constexpr NodeId kNoParent = std::numeric_limits<NodeId>::max();
   return {left, top, std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)};
 }
 
-[[nodiscard]] bool clips_overflow(const ViewNode& node) {
+[[nodiscard]] bool clips_overflow(const NodeGeometry& node) {
   return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
 }
 
 [[nodiscard]] Transform2D translation(float x, float y) { return {1.0f, 0.0f, 0.0f, 1.0f, x, y}; }
 
 // The node's own transform about its origin, or identity.
-[[nodiscard]] Transform2D local_transform(const ViewNode& node, StickyShift shift) {
-  const std::optional<Fragment> fragment = hit_fragment(node);
+[[nodiscard]] Transform2D local_transform(const ViewNode& node, const NodeGeometry& placed, StickyShift shift) {
+  const std::optional<Fragment> fragment = hit_fragment(node, placed);
   if (!fragment) return {};
   const std::optional<TransformItem> ops = build_transform_ops(node, moved(fragment->border_rect, shift));
   if (!ops) return {};
@@ -119,7 +119,7 @@ std::vector<base::PathPoint> path_polyline(std::string_view data) {
 class HitTestBuilder {
  public:
   HitTestBuilder(const ViewDocument& document, const PaintTable& paint)
-      : paint_(paint), parents_(collect_parent_map(document.nodes)), geometry_(document.nodes, parents_) {
+      : paint_(paint), parents_(collect_parent_map(document.nodes)), geometry_(document, parents_) {
     ids_.reserve(document.nodes.size());
     for (const auto& [id, node] : document.nodes) ids_.push_back(id);
     std::ranges::sort(ids_);
@@ -184,7 +184,7 @@ class HitTestBuilder {
   void add_element(NodeId id) {
     const ViewNode& element = *node(id);
     if (!element.kind.is_element() || geometry_.inside_select(id)) return;
-    const std::optional<Fragment> fragment = hit_fragment(element);
+    const std::optional<Fragment> fragment = hit_fragment(element, geometry_.placed(id));
     if (!fragment) return;
     const StickyShift shift = geometry_.sticky_translation(id);
     std::vector<Rect> boxes;
@@ -197,8 +197,8 @@ class HitTestBuilder {
     const std::uint64_t depth = geometry_.depth(id);
     const std::vector<Rect>& clips = geometry_.clip_rects(id);
     for (const Rect& box : boxes) {
-      rects_.push_back(
-          {clips, transform.map_rect(box), depth, id, fragment->z_index, hit_testable, clips_overflow(element), false});
+      rects_.push_back({clips, transform.map_rect(box), depth, id, fragment->z_index, hit_testable,
+                        clips_overflow(geometry_.placed(id)), false});
     }
   }
 
@@ -213,11 +213,12 @@ class HitTestBuilder {
       if (date->paint.popup) popup = date->paint.popup->rect;
     }
     if (!popup) return;
-    const std::optional<Fragment> fragment = hit_fragment(control);
+    const NodeGeometry& stored = geometry_.placed(id);
+    const std::optional<Fragment> fragment = hit_fragment(control, stored);
     if (!fragment) return;
     // The popup is placed from the node's stored position; move it onto the hit box, which it also covers.
     const Rect& border = fragment->border_rect;
-    const Rect placed{popup->x + border.x - control.x, popup->y + border.y - control.y, popup->width, popup->height};
+    const Rect placed{popup->x + border.x - stored.x, popup->y + border.y - stored.y, popup->width, popup->height};
     const Rect box = moved(bounds(border, placed), geometry_.sticky_translation(id));
     constexpr std::uint64_t kMaxDepth = std::numeric_limits<std::uint64_t>::max();
     constexpr std::int32_t kMaxZ = std::numeric_limits<std::int32_t>::max();
@@ -243,7 +244,7 @@ class HitTestBuilder {
       if (ancestor->kind.is_element() && ancestor->tag == TagKind::Svg) svg = ancestor;
     }
     if (svg == nullptr || has_view_box(*svg)) return;
-    const std::optional<Fragment> svg_fragment = hit_fragment(*svg);
+    const std::optional<Fragment> svg_fragment = hit_fragment(*svg, geometry_.placed(svg->node_id));
     if (!svg_fragment) return;
 
     // A path is at least 12 px wide for hitting. Points are placed from the svg's origin, unscaled.
@@ -316,16 +317,17 @@ ParentMap collect_parent_map(const NodeMap& nodes) {
   return parents;
 }
 
-std::optional<Fragment> hit_fragment(const ViewNode& node) {
-  if (node.layout_fragment) return node.layout_fragment;
-  if (!node.kind.is_element() || !(node.width > 0.0f) || !(node.height > 0.0f)) return std::nullopt;
-  const Rect box{node.x, node.y, node.width, node.height};
+std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed) {
+  if (placed.layout_fragment) return placed.layout_fragment;
+  if (!node.kind.is_element() || !(placed.width > 0.0f) || !(placed.height > 0.0f)) return std::nullopt;
+  const Rect box{placed.x, placed.y, placed.width, placed.height};
   const css::ComputedStyle& style = node.computed_style;
   return Fragment{box, box, box, box, box, style.z_index.value_or(0)};
 }
 
-HitGeometry::HitGeometry(const NodeMap& nodes, const ParentMap& parents)
-    : nodes_(node_id_bound(nodes), nullptr),
+HitGeometry::HitGeometry(const ViewDocument& document, const ParentMap& parents)
+    : geometry_(&geometry_table(document)),
+      nodes_(node_id_bound(document.nodes), nullptr),
       parent_(nodes_.size(), kNoParent),
       sticky_(parent_.size()),
       transform_(parent_.size()),
@@ -335,13 +337,13 @@ HitGeometry::HitGeometry(const NodeMap& nodes, const ParentMap& parents)
       fixed_chain_(parent_.size()),
       select_chain_(parent_.size()),
       overflow_clip_(parent_.size()) {
-  for (const auto& [id, node] : nodes) nodes_[id] = &node;
+  for (const auto& [id, node] : document.nodes) nodes_[id] = &node;
   for (const auto& [child, parent] : parents) {
     if (child < parent_.size()) parent_[child] = parent;
   }
-  for (const auto& [id, node] : nodes) {
-    if (!clips_overflow(node)) continue;
-    if (const std::optional<Fragment> fragment = hit_fragment(node)) {
+  for (const auto& [id, node] : document.nodes) {
+    if (!clips_overflow(placed(id))) continue;
+    if (const std::optional<Fragment> fragment = hit_fragment(node, placed(id))) {
       overflow_clip_[id] = moved(fragment->padding_rect, sticky_translation(id));
     }
   }
@@ -357,9 +359,9 @@ StickyShift HitGeometry::sticky_translation(NodeId id) {
       id, [this](NodeId n) { return parent(n); },
       [this](NodeId n, const StickyShift* above) {
         StickyShift shift = above ? *above : StickyShift{};
-        if (const ViewNode* own = node(n)) {
-          shift.x += own->sticky_translate_x;
-          shift.y += own->sticky_translate_y;
+        if (node(n) != nullptr) {
+          shift.x += placed(n).sticky_translate_x;
+          shift.y += placed(n).sticky_translate_y;
         }
         return shift;
       });
@@ -371,7 +373,7 @@ const Transform2D& HitGeometry::transform(NodeId id) {
       [this](NodeId n, const Transform2D* above) {
         const Transform2D base = above ? *above : Transform2D{};
         const ViewNode* own = node(n);
-        return own ? base.then(local_transform(*own, sticky_translation(n))) : base;
+        return own ? base.then(local_transform(*own, placed(n), sticky_translation(n))) : base;
       });
 }
 
@@ -436,7 +438,7 @@ std::int32_t HitGeometry::order_key(NodeId id) {
       id, [this](NodeId n) { return parent(n); },
       [this](NodeId n, const std::int32_t* above) {
         std::int32_t key = above ? *above : std::numeric_limits<std::int32_t>::min();
-        if (const ViewNode* own = node(n)) key = std::max(key, own->paint_order);
+        if (node(n) != nullptr) key = std::max(key, placed(n).paint_order);
         return key;
       });
 }

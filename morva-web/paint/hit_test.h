@@ -55,13 +55,13 @@ using ParentMap = std::unordered_map<NodeId, NodeId>;
 
 // The box a node is hit by: its layout fragment, else for an element of positive size a fragment whose every
 // rectangle is its stored box; nothing for text, comments and empty elements without a fragment.
-[[nodiscard]] std::optional<Fragment> hit_fragment(const ViewNode& node);
+[[nodiscard]] std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed);
 
 // The per-node geometry of one hit-test build, each value computed once per node from its parent's (parents
 // through the parent map). Input's own document-geometry builder reads the same values.
 class HitGeometry {
  public:
-  HitGeometry(const NodeMap& nodes, const ParentMap& parents);
+  HitGeometry(const ViewDocument& document, const ParentMap& parents);
 
   [[nodiscard]] std::optional<NodeId> parent(NodeId id) const;
   // The node's own sticky translation plus its ancestors'; a node missing from the map adds nothing.
@@ -81,10 +81,13 @@ class HitGeometry {
   [[nodiscard]] const ViewNode* node(NodeId id) const {
     return id < nodes_.size() ? nodes_[id] : nullptr;
   }
+  // What layout left for `id`.
+  [[nodiscard]] const NodeGeometry& placed(NodeId id) const { return (*geometry_)[id]; }
 
  private:
   [[nodiscard]] bool has_fixed_ancestor(NodeId id);
 
+  const GeometryTable* geometry_;
   std::vector<const ViewNode*> nodes_;  // by id, found once rather than hashed on every query
   std::vector<NodeId> parent_;  // kNoParent where the map has no entry
   AncestorMemo<StickyShift> sticky_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/style/cascade/style_table.h"
 #include "morva-web/util/text.h"
 
@@ -43,8 +44,9 @@ std::string leading_zero_marker(std::int32_t ordinal) {
 }
 
 // Whether the item is counted as a list item: any display but inline, or a laid-out item.
-bool list_item_mode(const ViewNode& item) {
-  return item.computed_style->display != css::Display::Inline || item.layout_fragment.has_value();
+bool list_item_mode(const ViewDocument& document, const ViewNode& item) {
+  return item.computed_style->display != css::Display::Inline ||
+         geometry(document, item.node_id).layout_fragment.has_value();
 }
 
 // Whether an `li` child counts towards the ordinals of items in list-item mode.
@@ -54,7 +56,7 @@ std::int32_t ordinal_of(const ViewDocument& document, const ViewNode& item, List
   if (!item.parent) return 1;
   const ViewNode* parent = document.node(*item.parent);
   if (parent == nullptr) return 1;
-  const bool item_mode = list_item_mode(item);
+  const bool item_mode = list_item_mode(document, item);
   std::int32_t ordinal = 1;
   if (item_mode) {
     if (parent->tag == TagKind::Ol && parent->element_data) {
@@ -153,7 +155,8 @@ std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document
   input.tag = item->tag.kind();
   input.custom_text = style_table(document).list_item_marker_text(id);
   input.ordinal = ordinal_of(document, *item, ordinals);
-  input.has_fragment = item->layout_fragment.has_value();
+  const NodeGeometry& placed = geometry(document, id);
+  input.has_fragment = placed.layout_fragment.has_value();
   if (item->parent) {
     if (const ViewNode* parent = document.node(*item->parent); parent != nullptr && parent->element_data) {
       input.parent_list_type = parent->element_data->list_type;
@@ -165,24 +168,24 @@ std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document
   if (!text) return std::nullopt;
 
   // The anchor: the item's left border edge beside its first line.
-  float x = item->x;
-  float y = item->y;
-  float height = item->height;
-  if (item->layout_fragment) {
-    const Fragment& fragment = *item->layout_fragment;
+  float x = placed.x;
+  float y = placed.y;
+  float height = placed.height;
+  if (placed.layout_fragment) {
+    const Fragment& fragment = *placed.layout_fragment;
     x = fragment.border_rect.x;
     y = fragment.content_rect.y;
     height = std::fmax(fragment.content_rect.height, fragment.border_rect.height);
   }
   std::optional<float> content_start;
   for (NodeId child_id : item->children) {
-    const ViewNode* child = document.node(child_id);
-    if (child == nullptr) continue;
+    if (!document.contains(child_id)) continue;
+    const NodeGeometry& child = geometry(document, child_id);
     std::optional<float> child_x;
-    if (child->layout_fragment) {
-      child_x = child->layout_fragment->border_rect.x;
-    } else if (child->width > 0.0f || child->height > 0.0f) {
-      child_x = child->x;
+    if (child.layout_fragment) {
+      child_x = child.layout_fragment->border_rect.x;
+    } else if (child.width > 0.0f || child.height > 0.0f) {
+      child_x = child.x;
     }
     if (child_x && (!content_start || *child_x < *content_start)) content_start = child_x;
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/interaction_styles.h"
 #include "morva-web/paint/paint_stream.h"
 
@@ -58,11 +59,12 @@ std::uint32_t canvas_background_color(const ViewDocument& document) {
 
 std::optional<Rect> iframe_content_rect(const ViewDocument& document, NodeId node_id) {
   const ViewNode* node = document.node(node_id);
-  if (node == nullptr || node->tag != TagKind::Iframe || !node->layout_fragment) return std::nullopt;
-  Rect rect = node->layout_fragment->content_rect;
+  const NodeGeometry& placed = geometry(document, node_id);
+  if (node == nullptr || node->tag != TagKind::Iframe || !placed.layout_fragment) return std::nullopt;
+  Rect rect = placed.layout_fragment->content_rect;
   if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return std::nullopt;
-  rect.x += node->sticky_translate_x;
-  rect.y += node->sticky_translate_y;
+  rect.x += placed.sticky_translate_x;
+  rect.y += placed.sticky_translate_y;
   return rect;
 }
 
@@ -71,7 +73,7 @@ PaintOutput build_paint_output(const ViewDocument& document, const PaintTable& p
   PaintOutput out;
   out.canvas_background = canvas_background_color(document);
   out.stream = build_paint_stream(document, paint, frame_documents);
-  out.node_offsets = collect_node_offsets(document.nodes);
+  out.node_offsets = collect_node_offsets(document);
   return out;
 }
 

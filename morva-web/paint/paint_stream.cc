@@ -44,6 +44,7 @@ class StreamBuilder {
  public:
   StreamBuilder(const ViewDocument& document, const PaintTable& paint, const FrameDocuments& frame_documents)
       : document_(document),
+        geometry_(geometry_table(document)),
         paint_(paint),
         frame_documents_(frame_documents),
         sticky_(node_id_bound(document.nodes)),
@@ -60,7 +61,7 @@ class StreamBuilder {
     order.reserve(document_.nodes.size());
     // Most nodes give a node item, a drawing item or two and a hit region.
     stream_.items.reserve(document_.nodes.size() * 3);
-    for (const auto& [id, node] : document_.nodes) order.push_back({node.paint_order, id, &node});
+    for (const auto& [id, node] : document_.nodes) order.push_back({geometry_[id].paint_order, id, &node});
     std::ranges::sort(order, [](const Entry& a, const Entry& b) {
       return a.paint_order != b.paint_order ? a.paint_order < b.paint_order : a.id < b.id;
     });
@@ -83,7 +84,7 @@ class StreamBuilder {
     return sticky_.get(
         id, [this](NodeId n) { return resolved_parent(n); },
         [this](NodeId n, const StickyShift* above) {
-          const ViewNode& own = *document_.node(n);
+          const NodeGeometry& own = geometry_[n];
           StickyShift shift{own.sticky_translate_x, own.sticky_translate_y};
           if (above != nullptr) {
             shift.x += above->x;
@@ -107,7 +108,7 @@ class StreamBuilder {
   }
 
   void push(const ViewNode& node, PaintStreamItemKind kind) {
-    stream_.items.push_back({std::move(kind), node.node_id, node.paint_order});
+    stream_.items.push_back({std::move(kind), node.node_id, geometry_[node.node_id].paint_order});
   }
 
   // A node that is not visible keeps the scopes it opens for its descendants, which CSS may still paint, but
@@ -117,9 +118,9 @@ class StreamBuilder {
     if (style.display == css::Display::None) return;
     const bool visible = style.visibility == css::Visibility::Visible;
     const StickyShift shift = sticky_translation(node.node_id);
-    const Rect box = shifted(node_box(node), shift);
+    const Rect box = shifted(node_box(geometry_[node.node_id]), shift);
 
-    push(node, NodeItem{node.paint_order, is_fixed_root(node)});
+    push(node, NodeItem{geometry_[node.node_id].paint_order, is_fixed_root(node)});
     if (!(style.opacity >= 1.0f)) push(node, OpacityItem{style.opacity});
     if (std::optional<TransformItem> transform = build_transform_ops(node, box)) push(node, std::move(*transform));
     if (std::optional<ClipPathInsetItem> clip = clip_path_inset(style, box)) push(node, *clip);
@@ -127,7 +128,10 @@ class StreamBuilder {
       push(node, BackdropFilterItem{style.backdrop_filter, box});
     }
     if (!(style.opacity > 0.0f)) return;
-    if (visible) append_drawing_items(document_, paint_, {node, shift}, frame_documents_, table_edges_, stream_.items);
+    if (visible) {
+      append_drawing_items(document_, paint_, {node, geometry_[node.node_id], shift}, frame_documents_, table_edges_,
+                           stream_.items);
+    }
     append_overflow_scopes(node, shift);
   }
 
@@ -145,20 +149,22 @@ class StreamBuilder {
   }
 
   void append_overflow_scopes(const ViewNode& node, StickyShift shift) {
-    const bool clips = node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
+    const NodeGeometry& placed = geometry_[node.node_id];
+    const bool clips =
+        placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
     if (!clips) return;
     const css::ComputedStyle& style = node.computed_style;
-    const Fragment* fragment = node.layout_fragment ? &*node.layout_fragment : nullptr;
-    const Rect node_rect = shifted({node.x, node.y, node.width, node.height}, shift);
+    const Fragment* fragment = placed.layout_fragment ? &*placed.layout_fragment : nullptr;
+    const Rect node_rect = shifted({placed.x, placed.y, placed.width, placed.height}, shift);
     const Rect padding = fragment ? shifted(fragment->padding_rect, shift) : node_rect;
     if (has_area(padding)) {
       push(node, OverflowClipItem{padding, resolve_corner_radii(style.border_radius, padding.width, padding.height),
-                                  node.overflow_x, node.overflow_y});
+                                  placed.overflow_x, placed.overflow_y});
     }
     const auto scrolls = [](css::OverflowKind kind) {
       return kind == css::OverflowKind::Scroll || kind == css::OverflowKind::Auto;
     };
-    if (!scrolls(node.overflow_x) && !scrolls(node.overflow_y)) return;
+    if (!scrolls(placed.overflow_x) && !scrolls(placed.overflow_y)) return;
     ScrollContainerItem scroll;
     if (fragment) {
       scroll.rect = shifted(fragment->border_rect, shift);
@@ -178,8 +184,8 @@ class StreamBuilder {
     scroll.radii = resolve_corner_radii(style.border_radius, scroll.viewport_rect.width, scroll.viewport_rect.height);
     scroll.viewport_width = scroll.viewport_rect.width;
     scroll.viewport_height = scroll.viewport_rect.height;
-    scroll.overflow_x = node.overflow_x;
-    scroll.overflow_y = node.overflow_y;
+    scroll.overflow_x = placed.overflow_x;
+    scroll.overflow_y = placed.overflow_y;
     scroll.scrollbar_width = node.attributes.contains("data-radix-scroll-area-viewport") ? css::ScrollbarWidth::None
                                                                                          : style.scrollbar_width;
     push(node, std::move(scroll));
@@ -196,6 +202,7 @@ class StreamBuilder {
   }
 
   const ViewDocument& document_;
+  const GeometryTable& geometry_;
   const PaintTable& paint_;
   const FrameDocuments& frame_documents_;
   AncestorMemo<StickyShift> sticky_;
@@ -234,10 +241,14 @@ PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& p
   return StreamBuilder(document, paint, frame_documents).build();
 }
 
-NodeOffsetMap collect_node_offsets(const NodeMap& nodes) {
+NodeOffsetMap collect_node_offsets(const ViewDocument& document) {
+  const GeometryTable& geometry = geometry_table(document);
   NodeOffsetMap offsets;
-  for (const auto& [id, node] : nodes) {
-    if (node.sticky_scroll_container) offsets.emplace(id, std::pair{node.sticky_translate_x, node.sticky_translate_y});
+  for (const auto& [id, node] : document.nodes) {
+    const NodeGeometry& placed = geometry[id];
+    if (placed.sticky_scroll_container) {
+      offsets.emplace(id, std::pair{placed.sticky_translate_x, placed.sticky_translate_y});
+    }
   }
   return offsets;
 }
@@ -246,15 +257,17 @@ bool paint_order_key(const ViewDocument& document, NodeId a, NodeId b) {
   const ViewNode* na = document.node(a);
   const ViewNode* nb = document.node(b);
   if (na == nullptr || nb == nullptr) base::invariant_failed(kUnresolvedId);
-  if (na->paint_order != nb->paint_order) return na->paint_order < nb->paint_order;
+  const std::int32_t oa = geometry(document, a).paint_order;
+  const std::int32_t ob = geometry(document, b).paint_order;
+  if (oa != ob) return oa < ob;
   return a < b;
 }
 
-bool node_order_key(const NodeMap& nodes, NodeId a, NodeId b) {
-  if (nodes.empty()) return a < b;
-  const auto order = [&nodes](NodeId id) {
-    const auto found = nodes.find(id);
-    return found == nodes.end() ? std::numeric_limits<std::int32_t>::max() : found->second.paint_order;
+bool node_order_key(const ViewDocument& document, NodeId a, NodeId b) {
+  if (document.nodes.empty()) return a < b;
+  const GeometryTable& geometry = geometry_table(document);
+  const auto order = [&](NodeId id) {
+    return document.contains(id) ? geometry[id].paint_order : std::numeric_limits<std::int32_t>::max();
   };
   const std::int32_t oa = order(a);
   const std::int32_t ob = order(b);
@@ -262,11 +275,13 @@ bool node_order_key(const NodeMap& nodes, NodeId a, NodeId b) {
   return a < b;
 }
 
-std::int32_t redirected_order_key(NodeId id, const NodeMap& nodes, const std::unordered_map<NodeId, NodeId>& redirect) {
+std::int32_t redirected_order_key(NodeId id, const ViewDocument& document,
+                                  const std::unordered_map<NodeId, NodeId>& redirect) {
+  const GeometryTable& geometry = geometry_table(document);
   std::int32_t key = std::numeric_limits<std::int32_t>::min();
   std::optional<NodeId> current = id;
   while (current) {
-    if (const auto found = nodes.find(*current); found != nodes.end()) key = std::max(key, found->second.paint_order);
+    if (document.contains(*current)) key = std::max(key, geometry[*current].paint_order);
     if (redirect.empty()) break;
     const auto next = redirect.find(*current);
     current = next == redirect.end() ? std::nullopt : std::optional<NodeId>(next->second);
@@ -347,16 +362,17 @@ void accumulate_content_extent(const ViewDocument& document, NodeId id, std::opt
     work.pop_back();
     const ViewNode* node = document.node(entry.id);
     if (node == nullptr || is_skipped_for_extent(*node)) continue;
-    const StickyShift own{node->sticky_translate_x, node->sticky_translate_y};
-    if (const std::optional<Rect> box = intersect_clip(shifted(node_box(*node), own), entry.clip);
+    const NodeGeometry& placed = geometry(document, entry.id);
+    const StickyShift own{placed.sticky_translate_x, placed.sticky_translate_y};
+    if (const std::optional<Rect> box = intersect_clip(shifted(node_box(placed), own), entry.clip);
         box && has_area(*box)) {
       extent.first = std::max(extent.first, std::max(0.0f, box->x + box->width - origin_x));
       extent.second = std::max(extent.second, std::max(0.0f, box->y + box->height - origin_y));
     }
     std::optional<Rect> inner = entry.clip;
-    if (node->overflow_x != css::OverflowKind::Visible || node->overflow_y != css::OverflowKind::Visible) {
-      const Rect padding = node->layout_fragment ? node->layout_fragment->padding_rect
-                                                 : Rect{node->x, node->y, node->width, node->height};
+    if (placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible) {
+      const Rect padding = placed.layout_fragment ? placed.layout_fragment->padding_rect
+                                                  : Rect{placed.x, placed.y, placed.width, placed.height};
       inner = intersect_clip(shifted(padding, own), entry.clip);
       if (!inner) continue;  // nothing of the subtree shows
     }

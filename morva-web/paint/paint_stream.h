@@ -32,18 +32,18 @@ struct PaintStream {
                                              const FrameDocuments& frame_documents);
 
 // For every node that sticks inside a scroll container, its own (sticky_translate_x, sticky_translate_y).
-[[nodiscard]] NodeOffsetMap collect_node_offsets(const NodeMap& nodes);
+[[nodiscard]] NodeOffsetMap collect_node_offsets(const ViewDocument& document);
 
 // Whether `a` paints before `b`: smaller paint order first, then smaller id. Both ids must resolve.
 [[nodiscard]] bool paint_order_key(const ViewDocument& document, NodeId a, NodeId b);
 
 // The same, with an id that does not resolve ordered after every id that does; with an empty node map only the
 // ids are compared.
-[[nodiscard]] bool node_order_key(const NodeMap& nodes, NodeId a, NodeId b);
+[[nodiscard]] bool node_order_key(const ViewDocument& document, NodeId a, NodeId b);
 
 // The greatest paint order met following `redirect` from `id` (the node's own paint order for an empty map);
 // the smallest i32 when no id of the chain resolves. The map must hold no cycle.
-[[nodiscard]] std::int32_t redirected_order_key(NodeId id, const NodeMap& nodes,
+[[nodiscard]] std::int32_t redirected_order_key(NodeId id, const ViewDocument& document,
                                                 const std::unordered_map<NodeId, NodeId>& redirect);
 
 // A length-percentage of painting against a reference length: a px length as it is (a length still in another

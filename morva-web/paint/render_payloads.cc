@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "morva-base/log.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/replaced/replaced.h"
 #include "morva-web/paint/form_control_geometry.h"
@@ -53,8 +54,9 @@ std::optional<std::pair<TextGradientArea, std::vector<css::BackgroundImage>>> te
     if (ancestor == nullptr) return std::nullopt;
     const css::ComputedStyle& style = ancestor->computed_style;
     if (style.background_clip == css::BackgroundClip::Text && !style.background_image.empty()) {
-      Rect rect{ancestor->x, ancestor->y, ancestor->width, ancestor->height};
-      if (const Fragment* fragment = ancestor->layout_fragment ? &*ancestor->layout_fragment : nullptr) {
+      const NodeGeometry& placed = geometry(document, *at);
+      Rect rect{placed.x, placed.y, placed.width, placed.height};
+      if (const Fragment* fragment = placed.layout_fragment ? &*placed.layout_fragment : nullptr) {
         switch (style.background_origin) {
           case css::BackgroundOrigin::BorderBox: rect = fragment->border_rect; break;
           case css::BackgroundOrigin::PaddingBox: rect = fragment->padding_rect; break;
@@ -98,10 +100,10 @@ RenderPayload base_payload(const ViewDocument& document, const PaintTable& paint
   } else if (is_form_control_tag(tag)) {
     form_control_geometry(document, paint.find(node.node_id), node, payload);
   } else if (tag == TagKind::Img || tag == TagKind::Svg || tag == TagKind::Video) {
-    replaced_payload(node, payload);
+    replaced_payload(node, geometry(document, node.node_id), payload);
   } else if (tag == TagKind::Canvas) {
     payload.render_kind = default_render_kind(node);
-    replaced_payload(node, payload);
+    replaced_payload(node, geometry(document, node.node_id), payload);
   } else {
     payload.render_kind = default_render_kind(node);
   }
@@ -118,9 +120,10 @@ using AtomicLookup = std::function<AtomicView(const ViewNode&)>;
 ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const PaintTable& paint, const ViewNode& paragraph,
                                   const AtomicLookup& atomic_of) {
   ParagraphFlowPaint flow;
-  flow.content_rect = paragraph.layout_fragment
-                          ? paragraph.layout_fragment->content_rect
-                          : Rect{paragraph.x, paragraph.y, paragraph.width, paragraph.height};
+  const GeometryTable& placed = geometry_table(document);
+  const NodeGeometry& own = placed[paragraph.node_id];
+  flow.content_rect =
+      own.layout_fragment ? own.layout_fragment->content_rect : Rect{own.x, own.y, own.width, own.height};
   const float origin_x = flow.content_rect.x;
   const float origin_y = flow.content_rect.y;
 
@@ -133,9 +136,10 @@ ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const PaintTable
     stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
     if (node->kind.is_text()) {
       const std::vector<PositionedTextFragment>& runs = paint.text_paint_runs(id);
-      const std::vector<PositionedTextFragment>& items = runs.empty() ? node->text_fragments : runs;
-      const float node_x = node->layout_fragment ? node->layout_fragment->border_rect.x : node->x;
-      const float node_y = node->layout_fragment ? node->layout_fragment->border_rect.y : node->y;
+      const NodeGeometry& text = placed[id];
+      const std::vector<PositionedTextFragment>& items = runs.empty() ? text.text_fragments : runs;
+      const float node_x = text.layout_fragment ? text.layout_fragment->border_rect.x : text.x;
+      const float node_y = text.layout_fragment ? text.layout_fragment->border_rect.y : text.y;
       for (const PositionedTextFragment& item : items) {
         PositionedTextFragment fragment = item;
         fragment.x = node_x + item.x - origin_x;
@@ -149,8 +153,8 @@ ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const PaintTable
     Rect rect;
     if (atomic.replaced_paint != nullptr) {
       rect = atomic.replaced_paint->rect;
-    } else if (node->layout_fragment) {
-      rect = node->layout_fragment->content_rect;
+    } else if (placed[id].layout_fragment) {
+      rect = placed[id].layout_fragment->content_rect;
     } else {
       continue;
     }
@@ -411,7 +415,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
     if (node == nullptr || !seen.insert(id).second) continue;
-    paint.set_text_paint_runs(id, merge_text_runs(node->text_fragments));
+    paint.set_text_paint_runs(id, merge_text_runs(geometry(document, id).text_fragments));
     RenderPayload payload = base_payload(document, paint, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
       paint.set_render_kind(id, payload.render_kind);

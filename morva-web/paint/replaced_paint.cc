@@ -93,12 +93,12 @@ std::optional<Size> natural_size(const ViewNode& node) {
 }
 
 // Where the picture is drawn in the content box.
-ReplacedPaintGeometry fit_into_content_box(const ViewNode& node) {
-  Rect content{node.x, node.y, node.width, node.height};
-  if (node.layout_fragment) {
-    const Fragment& fragment = *node.layout_fragment;
-    content = {node.x + (fragment.content_rect.x - fragment.border_rect.x),
-               node.y + (fragment.content_rect.y - fragment.border_rect.y), fragment.content_rect.width,
+ReplacedPaintGeometry fit_into_content_box(const ViewNode& node, const NodeGeometry& placed) {
+  Rect content{placed.x, placed.y, placed.width, placed.height};
+  if (placed.layout_fragment) {
+    const Fragment& fragment = *placed.layout_fragment;
+    content = {placed.x + (fragment.content_rect.x - fragment.border_rect.x),
+               placed.y + (fragment.content_rect.y - fragment.border_rect.y), fragment.content_rect.width,
                fragment.content_rect.height};
   }
   const float bw = content.width;
@@ -145,10 +145,10 @@ ReplacedPaintGeometry fit_into_content_box(const ViewNode& node) {
 
 }  // namespace
 
-void replaced_payload(const ViewNode& node, RenderPayload& payload) {
+void replaced_payload(const ViewNode& node, const NodeGeometry& placed, RenderPayload& payload) {
   const TagKind tag = node.tag.kind();
   if (tag != TagKind::Img && tag != TagKind::Svg && tag != TagKind::Canvas && tag != TagKind::Video) return;
-  const ReplacedPaintGeometry geometry = fit_into_content_box(node);
+  const ReplacedPaintGeometry geometry = fit_into_content_box(node, placed);
   if (tag == TagKind::Canvas) {
     payload.replaced_paint = geometry;
     return;

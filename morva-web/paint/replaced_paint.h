@@ -3,6 +3,7 @@
 #pragma once
 
 #include "morva-web/dom/view_node.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/render_payloads.h"
 
 namespace morva::web {
@@ -11,6 +12,6 @@ namespace morva::web {
 // `object-fit`, the paint source (a url, "inline-svg:" markup or "morva-live-video:" and the node id) and the
 // `Image` render kind (a canvas gets the geometry only). An image without a url and an svg without markup get
 // nothing. Other tags are left alone.
-void replaced_payload(const ViewNode& node, RenderPayload& payload);
+void replaced_payload(const ViewNode& node, const NodeGeometry& placed, RenderPayload& payload);
 
 }  // namespace morva::web

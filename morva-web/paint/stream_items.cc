@@ -23,14 +23,14 @@ namespace {
 }
 
 // One item of the node being walked.
-void push(std::vector<PaintStreamItem>& out, const ViewNode& node, PaintStreamItemKind kind) {
-  out.push_back({std::move(kind), node.node_id, node.paint_order});
+void push(std::vector<PaintStreamItem>& out, const PaintedNode& painted, PaintStreamItemKind kind) {
+  out.push_back({std::move(kind), painted.node.node_id, painted.geometry.paint_order});
 }
 
 void append_box_shadows(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
   if (style.box_shadow.empty() || !has_area(box)) return;
-  push(out, painted.node,
+  push(out, painted,
        BoxShadowsItem{style.box_shadow, style.border_radius, shifted(box, painted.shift), style.opacity});
 }
 
@@ -39,7 +39,7 @@ void append_background_color(const PaintedNode& painted, std::vector<PaintStream
   if (style.background_color.a == 0) return;
   const BackgroundPaintArea area = background_paint_area(painted);
   if (!has_area(area.rect)) return;
-  push(out, painted.node,
+  push(out, painted,
        BackgroundColorItem{area.rect, style.background_color, area.radii, !style.backdrop_filter.empty()});
 }
 
@@ -48,9 +48,9 @@ void append_background_layers(const PaintedNode& painted, std::vector<PaintStrea
   const css::ComputedStyle& style = node.computed_style;
   if (style.background_clip == css::BackgroundClip::Text || style.background_image.empty()) return;
   const BackgroundPaintArea area = background_paint_area(painted);
-  Rect positioning = shifted(node_box(node), painted.shift);
-  if (node.layout_fragment) {
-    const Fragment& fragment = *node.layout_fragment;
+  Rect positioning = shifted(node_box(painted.geometry), painted.shift);
+  if (painted.geometry.layout_fragment) {
+    const Fragment& fragment = *painted.geometry.layout_fragment;
     switch (style.background_origin) {
       case css::BackgroundOrigin::BorderBox: positioning = shifted(fragment.border_rect, painted.shift); break;
       case css::BackgroundOrigin::PaddingBox: positioning = shifted(fragment.padding_rect, painted.shift); break;
@@ -73,7 +73,7 @@ void append_background_layers(const PaintedNode& painted, std::vector<PaintStrea
     layer.radii = area.radii;
     layer.clip_rect = area.rect;
     layer.opacity = style.opacity;
-    push(out, node, std::move(layer));
+    push(out, painted, std::move(layer));
   }
 }
 
@@ -84,7 +84,7 @@ void append_box_border(const PaintedNode& painted, const Rect& box, std::vector<
   const auto styled = [](const css::Border& side) { return side.style != css::BorderStyle::None; };
   const bool any_style = styled(b.top) || styled(b.right) || styled(b.bottom) || styled(b.left);
   if (!any_width || !any_style || !has_area(box)) return;
-  push(out, painted.node, BoxBorderItem{style.border_radius, b, shifted(box, painted.shift), style.opacity});
+  push(out, painted, BoxBorderItem{style.border_radius, b, shifted(box, painted.shift), style.opacity});
 }
 
 // The right edge of an ancestor that cuts nowrap text with an ellipsis, as an offset from `origin_x`.
@@ -98,8 +98,9 @@ std::optional<float> ellipsis_limit(const ViewDocument& document, const ViewNode
       if (style.text.text_overflow != css::TextOverflow::Ellipsis || style.text.white_space != css::WhiteSpace::Nowrap) {
         return std::nullopt;
       }
-      const Rect box = node_box(*ancestor);
-      return box.x + box.width + ancestor->sticky_translate_x - origin_x;
+      const NodeGeometry& placed = geometry(document, *current);
+      const Rect box = node_box(placed);
+      return box.x + box.width + placed.sticky_translate_x - origin_x;
     }
     current = ancestor->parent;
   }
@@ -116,8 +117,9 @@ void append_text_runs(const ViewDocument& document, const PaintTable& paint, con
   const std::optional<float> limit = ellipsis_limit(document, node, origin_x);
   std::optional<Rect> gradient;
   if (const TextGradientArea* area = paint.text_gradient_paint_area(node.node_id)) {
-    if (const ViewNode* owner = document.node(area->owner)) {
-      gradient = shifted(area->rect, {owner->sticky_translate_x, owner->sticky_translate_y});
+    if (document.contains(area->owner)) {
+      const NodeGeometry& owner = geometry(document, area->owner);
+      gradient = shifted(area->rect, {owner.sticky_translate_x, owner.sticky_translate_y});
     }
   }
   const css::ComputedStyle& style = node.computed_style;
@@ -139,7 +141,7 @@ void append_text_runs(const ViewDocument& document, const PaintTable& paint, con
     item.width = run.width;
     item.color = style.color;
     item.font_size = style.font.size;
-    push(out, node, std::move(item));
+    push(out, painted, std::move(item));
   }
 }
 
@@ -156,7 +158,7 @@ bool append_svg_paths(const ViewDocument& document, const PaintedNode& painted, 
   if (svg.tag != TagKind::Svg || has_view_box(svg)) return false;
   const std::vector<NodeId> paths = collect_svg_paths(document, svg.node_id);
   if (paths.empty()) return false;
-  const Rect svg_box = node_box(svg);
+  const Rect svg_box = node_box(painted.geometry);
   for (NodeId id : paths) {
     const ViewNode& path = *document.node(id);
     const std::string* data = path.attributes.find("d");
@@ -166,7 +168,7 @@ bool append_svg_paths(const ViewDocument& document, const PaintedNode& painted, 
     const bool stroked = style.stroke.a != 0 && style.stroke_width > 0.0f;
     if (!filled && !stroked) continue;
     out.push_back({SvgPathItem{*data, svg_box, 1.0f, 1.0f, style.fill, style.stroke, style.stroke_width}, id,
-                   svg.paint_order});
+                   painted.geometry.paint_order});
   }
   return true;
 }
@@ -185,7 +187,7 @@ void append_replaced_image(const PaintTable& paint, const PaintedNode& painted, 
   }
   std::optional<Rect> clip;
   if (geometry->clip_rect) clip = shifted(*geometry->clip_rect, painted.shift);
-  push(out, node, ReplacedImageItem{std::move(source), shifted(geometry->rect, painted.shift), clip, geometry->fit_mode});
+  push(out, painted, ReplacedImageItem{std::move(source), shifted(geometry->rect, painted.shift), clip, geometry->fit_mode});
 }
 
 void append_iframe(const PaintTable& paint, const PaintedNode& painted, const FrameDocuments& frame_documents,
@@ -208,22 +210,22 @@ void append_iframe(const PaintTable& paint, const PaintedNode& painted, const Fr
       frame_paint = found->second.paint;
     }
   }
-  if (frame == nullptr || !node.layout_fragment || !has_area(node.layout_fragment->content_rect)) return;
+  const std::optional<Fragment>& fragment = painted.geometry.layout_fragment;
+  if (frame == nullptr || !fragment || !has_area(fragment->content_rect)) return;
   // A frame document always comes with its paint records; one built without them paints as never painted.
   static const PaintTable kUnpainted;
   // Frames nested in a live frame's document are painted only when they hold a document of their own.
   auto stream = std::make_shared<const PaintStream>(
       build_paint_stream(*frame, frame_paint != nullptr ? *frame_paint : kUnpainted, FrameDocuments{}));
-  push(out, node,
-       IframeItem{std::move(stream), collect_node_offsets(frame->nodes),
-                  shifted(node.layout_fragment->content_rect, painted.shift)});
+  push(out, painted,
+       IframeItem{std::move(stream), collect_node_offsets(*frame), shifted(fragment->content_rect, painted.shift)});
 }
 
 void append_media_controls(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
   const ViewNode& node = painted.node;
   const bool video = node.tag == TagKind::Video;
   if ((!video && node.tag != TagKind::Audio) || !node.attributes.contains("controls") || !has_area(box)) return;
-  push(out, node, MediaControlsItem{shifted(box, painted.shift), video});
+  push(out, painted, MediaControlsItem{shifted(box, painted.shift), video});
 }
 
 void append_form_control(const PaintTable& table, const PaintedNode& painted, const Rect& box,
@@ -232,12 +234,13 @@ void append_form_control(const PaintTable& table, const PaintedNode& painted, co
   const RenderKind render_kind = table.render_kind(node.node_id);
   const auto kind = static_cast<int>(render_kind);
   if (kind < static_cast<int>(RenderKind::Checkbox) || kind > static_cast<int>(RenderKind::ColorInput)) return;
-  if (is_hidden_native_select(table, node)) return;
+  if (is_hidden_native_select(table, node, painted.geometry)) return;
   const FormControlPaint* paint = table.form_control_paint(node.node_id);
   if (paint == nullptr || !form_control_paint_matches(*paint, render_kind) || !has_area(box)) return;
-  push(out, node,
+  push(out, painted,
        FormControlItem{shared_style_of(node), std::make_shared<const FormControlPaint>(*paint),
-                       shifted(box, painted.shift), Rect{node.x, node.y, node.width, node.height}});
+                       shifted(box, painted.shift),
+                       Rect{painted.geometry.x, painted.geometry.y, painted.geometry.width, painted.geometry.height}});
 }
 
 void append_element_text(const PaintTable& table, const PaintedNode& painted, const Rect& box,
@@ -249,8 +252,8 @@ void append_element_text(const PaintTable& table, const PaintedNode& painted, co
   if (paint == nullptr) return;
   if (kind == RenderKind::Button && is_blank(paint->text)) return;
   if (!has_area(box)) return;
-  const Rect content = node.layout_fragment ? node.layout_fragment->content_rect : box;
-  push(out, node,
+  const Rect content = painted.geometry.layout_fragment ? painted.geometry.layout_fragment->content_rect : box;
+  push(out, painted,
        ElementTextItem{std::make_shared<const ElementTextPaint>(*paint), shared_style_of(node),
                        shifted(box, painted.shift), shifted(content, painted.shift), kind != RenderKind::Button});
 }
@@ -260,13 +263,13 @@ void append_list_marker(const PaintTable& paint, const PaintedNode& painted, std
   if (paint.render_kind(node.node_id) != RenderKind::ListItem) return;
   const ListItemMarkerPaint* marker = paint.list_item_marker_paint(node.node_id);
   if (marker == nullptr || marker->text.empty() || !has_area(marker->rect)) return;
-  push(out, node, ListItemMarkerItem{marker->text, marker->style, shifted(marker->rect, painted.shift)});
+  push(out, painted, ListItemMarkerItem{marker->text, marker->style, shifted(marker->rect, painted.shift)});
 }
 
 void append_outline(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
   if (!(style.outline_width > 0.0f) || style.outline_style == css::BorderStyle::None || !has_area(box)) return;
-  push(out, painted.node,
+  push(out, painted,
        OutlineItem{style.border_radius, shifted(box, painted.shift), style.outline_width, style.outline_color,
                    style.outline_offset, style.opacity, style.outline_style});
 }
@@ -289,14 +292,14 @@ const ViewNode* enclosing_table(const ViewDocument& document, const ViewNode& ce
 // Items hold the node's own shared record, never a copy of it.
 SharedComputedStyle shared_style_of(const ViewNode& node) { return node.computed_style.pointer(); }
 
-Rect node_box(const ViewNode& node) {
+Rect node_box(const NodeGeometry& node) {
   if (node.layout_fragment) return node.layout_fragment->border_rect;
   return {node.x, node.y, node.width, node.height};
 }
 
 BackgroundPaintArea background_paint_area(const PaintedNode& painted) {
-  const ViewNode& node = painted.node;
-  const css::ComputedStyle& style = node.computed_style;
+  const NodeGeometry& node = painted.geometry;
+  const css::ComputedStyle& style = painted.node.computed_style;
   const Rect outer = shifted(node_box(node), painted.shift);
   Rect inner = outer;
   if (node.layout_fragment) {
@@ -326,7 +329,7 @@ std::optional<CollapsedCellBorderItem> collapsed_cell_border(const ViewDocument&
   const css::ComputedStyle& table_style = table->computed_style;
   if (table_style.border_collapse != css::BorderCollapse::Collapse) return std::nullopt;
   const css::ComputedStyle& style = cell.computed_style;
-  CollapsedCellBorderItem item{shifted(node_box(cell), painted.shift), style.opacity, style.border.top,
+  CollapsedCellBorderItem item{shifted(node_box(painted.geometry), painted.shift), style.opacity, style.border.top,
                                style.border.right, style.border.bottom, style.border.left};
   const css::Border none{0.0f, css::BorderStyle::None, css::Color::black()};
   const auto owns = [&](CellEdge edge) {
@@ -360,7 +363,7 @@ bool CollapsedTableEdges::owns_edge(const ViewDocument& document, const PaintTab
       const ViewNode* node = document.node(id);
       if (node == nullptr) break;  // the visit ends here, as for a single cell
       if (paint.render_kind(id) == RenderKind::TableCell) {
-        const Rect box = node_box(*node);
+        const Rect box = node_box(geometry(document, id));
         if (box.y < extremes.top) extremes.top = box.y;
         if (box.x < extremes.left) extremes.left = box.x;
       }
@@ -369,7 +372,7 @@ bool CollapsedTableEdges::owns_edge(const ViewDocument& document, const PaintTab
   }
   const ViewNode* own = document.node(cell);
   if (own == nullptr) return true;
-  const Rect own_box = node_box(*own);
+  const Rect own_box = node_box(geometry(document, cell));
   return edge == CellEdge::Top ? !(extremes.top < own_box.y - 0.5f) : !(extremes.left < own_box.x - 0.5f);
 }
 
@@ -389,25 +392,25 @@ std::vector<NodeId> collect_svg_paths(const ViewDocument& document, NodeId svg) 
   return paths;
 }
 
-bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node) {
+bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node, const NodeGeometry& placed) {
   const auto clipped = [](css::OverflowKind kind) {
     return kind == css::OverflowKind::Hidden || kind == css::OverflowKind::Clip;
   };
   return paint.render_kind(node.node_id) == RenderKind::Select && node.attributes.get("aria-hidden") == "true" &&
-         node.attributes.get("tabindex") == "-1" && clipped(node.overflow_x) && clipped(node.overflow_y) &&
-         node.width <= 1.0f && node.height <= 1.0f;
+         node.attributes.get("tabindex") == "-1" && clipped(placed.overflow_x) && clipped(placed.overflow_y) &&
+         placed.width <= 1.0f && placed.height <= 1.0f;
 }
 
 void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
                           std::vector<PaintStreamItem>& out) {
-  const Rect box = node_box(painted.node);
+  const Rect box = node_box(painted.geometry);
   append_box_shadows(painted, box, out);
   append_background_color(painted, out);
   append_background_layers(painted, out);
   append_box_border(painted, box, out);
   if (std::optional<CollapsedCellBorderItem> cell = collapsed_cell_border(document, paint, painted, &table_edges)) {
-    push(out, painted.node, *cell);
+    push(out, painted, *cell);
   }
   append_text_runs(document, paint, painted, box, out);
   const bool drawn_as_paths = append_svg_paths(document, painted, out);

@@ -21,6 +21,7 @@
 
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
@@ -312,14 +313,15 @@ template <class T>
 
 // ---- Producing the drawing items of one node ----
 
-// A node as the walk paints it: its record and its sticky translation summed over its ancestors.
+// A node as the walk paints it: its record, its geometry and its sticky translation summed over its ancestors.
 struct PaintedNode {
   const ViewNode& node;
+  const NodeGeometry& geometry;
   StickyShift shift;
 };
 
 // The node's box: its fragment's border rect, else its stored x, y, width, height; not shifted.
-[[nodiscard]] Rect node_box(const ViewNode& node);
+[[nodiscard]] Rect node_box(const NodeGeometry& node);
 
 // A live inline frame's document with its paint records.
 struct FrameDocument {
@@ -379,7 +381,7 @@ class CollapsedTableEdges {
 
 // A select hidden from view that mirrors a custom control (aria-hidden "true", tabindex "-1", clipped, at most
 // 1 × 1 px): nothing is painted for it.
-[[nodiscard]] bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node);
+[[nodiscard]] bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node, const NodeGeometry& placed);
 
 // The node's computed style as a shared record.
 [[nodiscard]] SharedComputedStyle shared_style_of(const ViewNode& node);

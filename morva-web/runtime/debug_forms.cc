@@ -44,6 +44,12 @@ void write_node_id(DebugWriter& out, NodeId id) { DebugTuple(out, "NodeId").valu
 void write_debug(DebugWriter& out, const ViewDocument& value) {
   DebugRecord(out, "ViewDocument")
       .field_with("nodes", by_node_id(value.nodes))
+      .field_with("geometry",
+                  [&](DebugWriter& o) {
+                    base::write_debug_map(o, value.nodes, write_node_id, [&](DebugWriter& w, const ViewNode& node) {
+                      write_debug(w, geometry(value, node.node_id));
+                    });
+                  })
       .field_with("root", node_id(value.root))
       .field_with("detached", by_node_id(value.detached))
       .field("next_node_id", value.next_node_id)
@@ -71,14 +77,24 @@ void write_debug(DebugWriter& out, const ViewNode& value) {
       .field_with("parent", optional_node_id(value.parent))
       .field("data_node_id", value.data_node_id)
       .field("computed_style", value.computed_style)
+      .field("iframe_document", value.iframe_document)
+      .field("script", value.script)
+      .field("style", value.style)
+      .field("svg", value.svg)
+      .field("element_data", value.element_data)
+      .finish();
+}
+
+void write_debug(DebugWriter& out, const NodeGeometry& value) {
+  DebugRecord(out, "NodeGeometry")
       .field("x", value.x)
       .field("y", value.y)
       .field("width", value.width)
       .field("height", value.height)
       .field("paint_order", value.paint_order)
-      .field("layout_fragment", value.layout_fragment)
       .field("overflow_x", value.overflow_x)
       .field("overflow_y", value.overflow_y)
+      .field("layout_fragment", value.layout_fragment)
       .field_with("sticky_scroll_container", optional_node_id(value.sticky_scroll_container))
       .field("sticky_top", value.sticky_top)
       .field("sticky_right", value.sticky_right)
@@ -86,12 +102,7 @@ void write_debug(DebugWriter& out, const ViewNode& value) {
       .field("sticky_left", value.sticky_left)
       .field("sticky_translate_x", value.sticky_translate_x)
       .field("sticky_translate_y", value.sticky_translate_y)
-      .field("iframe_document", value.iframe_document)
       .field("text_fragments", value.text_fragments)
-      .field("script", value.script)
-      .field("style", value.style)
-      .field("svg", value.svg)
-      .field("element_data", value.element_data)
       .finish();
 }
 

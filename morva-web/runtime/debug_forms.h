@@ -8,6 +8,7 @@
 #include "morva-css/debug_forms.h"
 #include "morva-ir/debug_forms.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_records.h"
 #include "morva-web/style/cascade/element_adapters.h"
 #include "morva-web/style/cascade/interaction_rules.h"
@@ -36,6 +37,7 @@ void write_node_id(base::DebugWriter& out, NodeId id);
 
 void write_debug(base::DebugWriter& out, const ViewDocument& value);
 void write_debug(base::DebugWriter& out, const ViewNode& value);
+void write_debug(base::DebugWriter& out, const NodeGeometry& value);
 void write_debug(base::DebugWriter& out, const DetachedViewNode& value);
 void write_debug(base::DebugWriter& out, const ViewportWindow& value);
 void write_debug(base::DebugWriter& out, const NodeKind& value);

@@ -22,12 +22,12 @@ using Type = WebPaintCommandType;
 struct Fixture {
   NodeId add(std::optional<NodeId> parent, std::string_view tag = "div") {
     const NodeId id = page.element(parent, tag, 0, 0, 10, 10);
-    item(id, NodeItem{.paint_order = page.node(id).paint_order});
+    item(id, NodeItem{.paint_order = page.geometry(id).paint_order});
     return id;
   }
   template <class T>
   void item(NodeId id, T payload) {
-    items.push_back({std::move(payload), id, page.node(id).paint_order});
+    items.push_back({std::move(payload), id, page.geometry(id).paint_order});
   }
   std::vector<WebPaintCommand> build() const { return build_web_paint_commands(page.document, page.paint, items); }
 
@@ -186,7 +186,7 @@ TEST(CommandBuilderTest, FixedRootsComeLastInsideTheRootInPaintOrder) {
   }
   f.page.style(content).visibility = css::Visibility::Hidden;
   // The footer paints before the header.
-  f.page.node(footer).paint_order = -1;
+  f.page.geometry(footer).paint_order = -1;
 
   std::vector<NodeId> roots = painted_fixed_roots(f.page.document, f.page.paint);
   std::ranges::sort(roots);
@@ -261,12 +261,12 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
 TEST(CommandBuilderTest, CanvasPayloadsComeFromTheReplacedGeometry) {
   testing::HandBuiltDocument page;
   const NodeId canvas = page.element(std::nullopt, "canvas");
-  page.node(canvas).sticky_translate_x = 5;
-  EXPECT_FALSE(canvas_command_payload(page.paint, page.node(canvas)).has_value());
+  page.geometry(canvas).sticky_translate_x = 5;
+  EXPECT_FALSE(canvas_command_payload(page.document, page.paint, page.node(canvas)).has_value());
   page.paint.records(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 0}};
-  EXPECT_FALSE(canvas_command_payload(page.paint, page.node(canvas)).has_value());
+  EXPECT_FALSE(canvas_command_payload(page.document, page.paint, page.node(canvas)).has_value());
   page.paint.records(canvas).replaced_paint = ReplacedPaintGeometry{.rect = {1, 2, 30, 40}, .clip_rect = Rect{0, 0, 10, 10}};
-  const auto paint = canvas_command_payload(page.paint, page.node(canvas));
+  const auto paint = canvas_command_payload(page.document, page.paint, page.node(canvas));
   ASSERT_TRUE(paint.has_value());
   EXPECT_EQ(paint->rect, (Rect{6, 2, 30, 40}));
   EXPECT_EQ(paint->clip, (Rect{5, 0, 10, 10}));

@@ -94,8 +94,9 @@ TEST(WebDebugFormsTest, ElementHandles) {
   ViewDocument document;
   const ViewDocElement element{.doc = document, .node_id = 2};
   EXPECT_EQ(debug_form(element),
-            "ViewDocElement { doc: ViewDocument { nodes: {}, root: NodeId(0), detached: {}, next_node_id: 0, "
-            "id_index: {}, adopted_stylesheets: [], animations: {}, resolved_offsets: {}, synthetic_head: None, "
+            "ViewDocElement { doc: ViewDocument { nodes: {}, geometry: {}, root: NodeId(0), detached: {}, "
+            "next_node_id: 0, id_index: {}, adopted_stylesheets: [], animations: {}, resolved_offsets: {}, "
+            "synthetic_head: None, "
             "viewport_window: None }, node_id: NodeId(2), state_node_id: None, state: InteractionState { hovered: "
             "false, focused: false, focus_within: false, focus_visible: false, active: false, disabled: false, "
             "hover_anchor: None } }");

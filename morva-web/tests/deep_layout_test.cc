@@ -30,8 +30,8 @@ TEST(DeepLayoutTest, AHundredThousandLevelDocumentLaysOutWithoutACrash) {
   compute_positions(document, sizes);
   PaintTable paint;
   build_paint_records(document, paint, &sizes.boxes.boxes);
-  EXPECT_GT(document.nodes.at(top).width, 0.0f);
-  EXPECT_FALSE(document.nodes.at(top + kDepth - 1).layout_fragment.has_value());
+  EXPECT_GT(geometry(document, top).width, 0.0f);
+  EXPECT_FALSE(geometry(document, top + kDepth - 1).layout_fragment.has_value());
 
   const SubtreeRelayoutOutcome near_top = relayout_subtree(document, paint, top, 800.0f, 600.0f, measurer);
   EXPECT_FALSE(near_top.needs_full_layout);

@@ -20,7 +20,7 @@ std::vector<std::string> trace(const ViewDocument& document, const std::optional
     base::env_unset("MORVA_DEBUG_DIVERGE");
   }
   ::testing::internal::CaptureStderr();
-  check_layout_divergence(document.nodes, "layout-post");
+  check_layout_divergence(document, "layout-post");
   const std::string text = ::testing::internal::GetCapturedStderr();
   base::env_unset("MORVA_DEBUG_DIVERGE");
   std::vector<std::string> lines;
@@ -69,10 +69,11 @@ TEST(DivergenceTrace, TheFirstListedItemWinsAndANodeIsReportedOnce) {
 TEST(DivergenceTrace, WritesGeometryAndStyleInTheirNotations) {
   ViewDocument document = build(R"(<section id="s"></section><x-card id="c"></x-card>)");
   ViewNode& section = *document.node(by_id(document, "s"));
-  section.x = 10.0f;
-  section.y = 2.3f;
-  section.width = 300.0f;
-  section.height = 0.0f;
+  NodeGeometry& placed = mutable_geometry(document, section.node_id);
+  placed.x = 10.0f;
+  placed.y = 2.3f;
+  placed.width = 300.0f;
+  placed.height = 0.0f;
   section.computed_style.make_mut().position = css::PositionKind::Relative;
   section.computed_style.make_mut().display = css::Display::InlineBlock;
   section.computed_style.make_mut().top = css::LengthPercentageAuto::percent(50.0f);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morva-base/testing/log_capture.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -162,7 +163,7 @@ TEST(DocumentCommitTest, TextInAFixedSizeCardIsLaidOutInsideTheCardAlone) {
   Page page(html);
   const NodeId card = page.by_id("card4");
   const NodeId paragraph = page.by_id("p4");
-  const Rect other_before = page.document.borrow()->node(page.by_id("card5"))->layout_fragment->border_rect;
+  const Rect other_before = geometry(*page.document.borrow(), page.by_id("card5")).layout_fragment->border_rect;
   page.set_text(paragraph, "a much longer text that now wraps onto several lines inside the card");
 
   MutationBatch batch = page.dirty.borrow_mut()->take_batch();
@@ -173,19 +174,19 @@ TEST(DocumentCommitTest, TextInAFixedSizeCardIsLaidOutInsideTheCardAlone) {
   EXPECT_EQ(plan.roots, std::vector<NodeId>{card});
   EXPECT_FALSE(plan.full_relayout);
 
-  const float height_before = page.document.borrow()->node(paragraph)->height;
+  const float height_before = geometry(*page.document.borrow(), paragraph).height;
   const CommitLayout layout =
       commit_layout(page.document, page.paint, plan, sorted.structural, {}, kViewport, page.measurer);
   page.dirty.borrow_mut()->clear();
   EXPECT_EQ(layout.document_layout, std::nullopt);
   ASSERT_FALSE(layout.node_sets.whole_document);
   const auto document = page.document.borrow();
-  EXPECT_GT(document->node(paragraph)->height, height_before);
+  EXPECT_GT(geometry(*document, paragraph).height, height_before);
   EXPECT_FALSE(layout.node_sets.changed.empty());
   layout.node_sets.changed.for_each([&](NodeId id) {
     EXPECT_TRUE(document->contains_descendant(card, id)) << "laid out outside the card: " << id;
   });
-  EXPECT_EQ(document->node(page.by_id("card5"))->layout_fragment->border_rect, other_before);
+  EXPECT_EQ(geometry(*document, page.by_id("card5")).layout_fragment->border_rect, other_before);
 }
 
 // Each difference in geometry, paint order or paint records between two documents of the same nodes (with their
@@ -202,8 +203,9 @@ std::string layout_differences(const ViewDocument& a, const PaintTable& pa, cons
   const auto near_rect = [&](const Rect& x, const Rect& y) {
     return near(x.x, y.x) && near(x.y, y.y) && near(x.width, y.width) && near(x.height, y.height);
   };
-  for (const auto& [id, x] : a.nodes) {
-    const ViewNode* y = b.node(id);
+  for (const auto& [id, live] : a.nodes) {
+    const NodeGeometry& x = geometry(a, id);
+    const NodeGeometry* y = b.contains(id) ? &geometry(b, id) : nullptr;
     const auto note = [&](bool same, const std::string& what) {
       if (!same) out += "NodeId(" + std::to_string(id) + ") " + what + "\n";
     };
@@ -327,7 +329,7 @@ TEST(DocumentCommitTest, AZIndexChangeReordersPaintingWithoutLayout) {
             R"(<div id="b" style="position:relative;z-index:2">b</div></div><p>after</p></body>)");
   const NodeId a = page.by_id("a");
   const NodeId b = page.by_id("b");
-  const auto order = [&](NodeId id) { return page.document.borrow()->node(id)->paint_order; };
+  const auto order = [&](NodeId id) { return geometry(*page.document.borrow(), id).paint_order; };
   ASSERT_LT(order(a), order(b));
   ASSERT_TRUE(page.layer.set_attribute(a, "class", "up"));
   const std::optional<CommitOutcome> outcome = page.tick();

@@ -11,6 +11,7 @@
 
 #include "first_element.h"
 #include "morva-web/dom/embedded.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/responsive_images.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
@@ -26,8 +27,9 @@ DocumentPipelineOutput build(std::string_view html, ViewportSize viewport = {800
   return process_top_level_document(html, FetchedTexts{}, viewport, kMeasurer);
 }
 
-const ViewNode& element(const ViewDocument& document, const std::string& id) {
-  return *document.node(document.id_index.at(id));
+// The geometry layout left for the element with the id attribute `id`.
+const NodeGeometry& element(const ViewDocument& document, const std::string& id) {
+  return geometry(document, document.id_index.at(id));
 }
 
 // ---- The pipeline and the layout sequence ----
@@ -41,6 +43,33 @@ TEST(DocumentPipeline, ABuiltDocumentStartsUnscrolledAtItsViewport) {
   EXPECT_TRUE(built.layout.fragments.empty()) << "fragments live on their nodes only";
   EXPECT_TRUE(element(built.document, "d").layout_fragment.has_value());
   EXPECT_FALSE(built.layout.box_rects.empty());
+}
+
+// Layout's records sit beside the document, keyed by node id: a node that leaves the live tree and comes back
+// starts unplaced, as a new node does, and a copy of the document has a table of its own.
+TEST(DocumentPipeline, GeometryFollowsTheNodeInAndOutOfTheLiveTree) {
+  DocumentPipelineOutput built = build("<div id=d><p id=p>some words</p></div>");
+  ViewDocument& document = built.document;
+  const NodeId p = document.id_index.at("p");
+  const NodeId text = document.node(p)->children.at(0);
+  const NodeGeometry laid_out = geometry(document, p);
+  ASSERT_TRUE(laid_out.layout_fragment.has_value());
+  ASSERT_GT(laid_out.height, 0.0f);
+  ASSERT_FALSE(geometry(document, text).text_fragments.empty());
+
+  ViewDocument copy = document;
+  document.detach_child(p);
+  EXPECT_EQ(geometry(document, p), NodeGeometry{});
+  EXPECT_EQ(geometry(document, text), NodeGeometry{});
+  document.attach_child(document.id_index.at("d"), p);
+  EXPECT_EQ(geometry(document, p), NodeGeometry{});
+  EXPECT_EQ(geometry(copy, p), laid_out);
+  mutable_geometry(copy, p).x += 1.0f;
+  EXPECT_EQ(geometry(document, p), NodeGeometry{}) << "the copy's table is its own";
+
+  (void)restyle_and_layout(document, built.paint, {800.0f, 600.0f}, kMeasurer);
+  EXPECT_EQ(geometry(document, p).layout_fragment, laid_out.layout_fragment);
+  EXPECT_FALSE(geometry(document, text).text_fragments.empty());
 }
 
 // Lengths too large for a float (1e39px reads as infinity) are taken as the largest length the engine keeps,
@@ -79,7 +108,8 @@ TEST(DocumentPipeline, OutOfRangeLengthsSaturateAndBoxesStayFinite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
     const DocumentPipelineOutput built = build(c.html);
-    for (const auto& [id, node] : built.document.nodes) {
+    for (const auto& [id, live] : built.document.nodes) {
+      const NodeGeometry& node = geometry(built.document, id);
       EXPECT_TRUE(std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.width) &&
                   std::isfinite(node.height))
           << "node " << id;

@@ -4,6 +4,7 @@
 
 #include "first_element.h"
 #include "morva-web/dom/build.h"
+#include "morva-web/layout/node_geometry.h"
 
 namespace morva::web {
 namespace {
@@ -14,10 +15,11 @@ using testing::first;
 RenderPayload payload_of(std::string_view html, TagKind kind, Rect box, std::size_t skip = 0) {
   BuiltDocument built = build_view_document(html, FetchedTexts{});
   ViewNode& node = built.document.nodes.at(first(built.document, kind, skip));
-  node.x = box.x;
-  node.y = box.y;
-  node.width = box.width;
-  node.height = box.height;
+  NodeGeometry& placed = mutable_geometry(built.document, node.node_id);
+  placed.x = box.x;
+  placed.y = box.y;
+  placed.width = box.width;
+  placed.height = box.height;
   RenderPayload payload;
   payload.node_id = node.node_id;
   form_control_geometry(built.document, nullptr, node, payload);

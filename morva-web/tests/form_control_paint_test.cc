@@ -6,6 +6,7 @@
 
 #include "morva-web/dom/build.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/form_control_text_paint.h"
 #include "morva-web/style/cascade/style_table.h"
 
@@ -15,7 +16,8 @@ namespace {
 // A built page whose elements are found by id, each laid out at the same box.
 struct Page {
   explicit Page(std::string_view html) : built(build_view_document(html, FetchedTexts{})) {
-    for (auto& [id, node] : built.document.nodes) {
+    for (const auto& [id, live] : built.document.nodes) {
+      NodeGeometry& node = mutable_geometry(built.document, id);
       node.x = 10;
       node.y = 20;
       node.width = 100;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_table.h"
 
 namespace morva::web::testing {
@@ -18,7 +19,7 @@ class HandBuiltDocument {
   NodeId element(std::optional<NodeId> parent, std::string_view tag, float x = 0.0f, float y = 0.0f,
                  float width = 0.0f, float height = 0.0f) {
     const NodeId id = add(parent, NodeKind::element(), ElementTag::from_name(tag));
-    ViewNode& n = node(id);
+    NodeGeometry& n = geometry(id);
     n.x = x;
     n.y = y;
     n.width = width;
@@ -34,6 +35,8 @@ class HandBuiltDocument {
   }
 
   ViewNode& node(NodeId id) { return document.nodes.at(id); }
+  // The node's layout geometry, for writing.
+  NodeGeometry& geometry(NodeId id) { return mutable_geometry(document, id); }
   // The node's computed style, for reading.
   const css::ComputedStyle& own_style(NodeId id) {
     const css::ComputedStyle& style = node(id).computed_style;
@@ -61,7 +64,7 @@ class HandBuiltDocument {
   NodeId add(std::optional<NodeId> parent, NodeKind kind, ElementTag tag) {
     const NodeId id = document.allocate_node_id();
     ViewNode& n = document.emplace_node(id, std::move(kind), std::move(tag));
-    n.paint_order = static_cast<std::int32_t>(id);
+    geometry(id).paint_order = static_cast<std::int32_t>(id);
     if (parent) {
       n.parent = *parent;
       node(*parent).children.push_back(id);

@@ -33,7 +33,7 @@ TEST(HitTestTest, LinkInAParagraphIsHitByItsLineBoxesInLineOrder) {
   ViewNode& p = t.add(root, {10, 20, 200, 40}, TagKind::P);
   ViewNode& a = t.add(p.node_id, {10, 20, 200, 40}, TagKind::A);
   t.paint.set_render_kind(a.node_id, RenderKind::LinkRegion);
-  a.sticky_translate_y = 5;
+  t.geometry(a.node_id).sticky_translate_y = 5;
   const NodeId text = t.add_text(a.node_id, "wrapped link").node_id;
   const NodeId other = t.add_text(p.node_id, "outside").node_id;
   ParagraphFlowPaint flow;
@@ -61,14 +61,14 @@ TEST(HitTestTest, FixedElementsEscapeTheClipsOfTheirAncestors) {
   HandTree t;
   const NodeId root = t.add(std::nullopt, {0, 0, 800, 600}).node_id;
   ViewNode& scroller = t.add(root, {0, 0, 300, 200});
-  scroller.overflow_y = css::OverflowKind::Auto;
-  scroller.sticky_translate_x = 7;  // clip rectangles carry the sticky translation
+  t.geometry(scroller.node_id).overflow_y = css::OverflowKind::Auto;
+  t.geometry(scroller.node_id).sticky_translate_x = 7;  // clip rectangles carry the sticky translation
   ViewNode& inside = t.add(scroller.node_id, {0, 0, 300, 900});
   ViewNode& fixed = t.add(scroller.node_id, {0, 0, 100, 50});
   style_of(fixed).position = css::PositionKind::Fixed;
-  fixed.overflow_x = css::OverflowKind::Hidden;
+  t.geometry(fixed.node_id).overflow_x = css::OverflowKind::Hidden;
   ViewNode& middle = t.add(fixed.node_id, {0, 0, 80, 40});
-  middle.overflow_y = css::OverflowKind::Clip;
+  t.geometry(middle.node_id).overflow_y = css::OverflowKind::Clip;
   ViewNode& deep = t.add(middle.node_id, {0, 0, 10, 10});
 
   const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
@@ -83,7 +83,7 @@ TEST(HitTestTest, FixedElementsEscapeTheClipsOfTheirAncestors) {
 TEST(HitTestTest, ClipOfARotatedContainerIsTheBoundsOfItsRotatedPaddingBox) {
   HandTree t;
   ViewNode& box = t.add(std::nullopt, {0, 0, 100, 50});
-  box.overflow_x = css::OverflowKind::Hidden;
+  t.geometry(box.node_id).overflow_x = css::OverflowKind::Hidden;
   style_of(box).transform = {css::TransformFunction::rotate(css::AngleUnit::deg(90))};
   const NodeId child = t.add(box.node_id, {40, 20, 20, 10}).node_id;
   const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
@@ -100,12 +100,12 @@ TEST(HitTestTest, OpenSelectListComesFirstAndCoversTheControl) {
   const NodeId option = t.add(select.node_id, {10, 30, 100, 20}, TagKind::Option).node_id;
   ViewNode& cover = t.add(root, {0, 0, 400, 400});
   style_of(cover).z_index = 10;
-  cover.layout_fragment = Fragment{{0, 0, 400, 400}, {}, {}, {}, {}, 10};
+  t.geometry(cover.node_id).layout_fragment = Fragment{{0, 0, 400, 400}, {}, {}, {}, {}, 10};
   SelectControlPaint paint;
   paint.popup = SelectPopupPaint{{10, 30, 120, 60}, {}};
   t.paint.records(select.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Select{paint}}, std::nullopt};
   t.paint.set_render_kind(select.node_id, RenderKind::Select);
-  select.layout_fragment = Fragment{{12, 14, 100, 20}, {}, {}, {}, {}, 0};
+  t.geometry(select.node_id).layout_fragment = Fragment{{12, 14, 100, 20}, {}, {}, {}, {}, 0};
 
   const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   ASSERT_FALSE(all.empty());
@@ -159,7 +159,7 @@ TEST(HitTestTest, TiesGoToTheDeeperNodeThenTheLargerId) {
   ViewNode& b = t.add(root.node_id, {0, 0, 10, 10});
   ViewNode& deep = t.add(a.node_id, {0, 0, 10, 10});
   ViewNode& hidden = t.add(root.node_id, {0, 0, 10, 10});
-  for (ViewNode* node : {&root, &a, &b, &deep, &hidden}) node->paint_order = 0;
+  for (ViewNode* node : {&root, &a, &b, &deep, &hidden}) t.geometry(node->node_id).paint_order = 0;
   style_of(hidden).visibility = css::Visibility::Hidden;
   const std::vector<HitTestRect> all = build_hit_test_rects(t.document, t.paint);
   std::vector<NodeId> order;

@@ -159,8 +159,8 @@ TEST(LayoutPlanTest, SiblingsShareARootAndNestedRootsFoldIntoTheOuter) {
 TEST(LayoutPlanTest, WholeDocumentWhenARootNeverHadASizeOrThereAreTooMany) {
   BoxPage page;
   page.page.style(page.box).overflow.x = css::OverflowKind::Hidden;
-  page.page.node(page.box).width = 0;
-  page.page.node(page.box).height = 0;
+  page.page.geometry(page.box).width = 0;
+  page.page.geometry(page.box).height = 0;
   EXPECT_TRUE(layout_plan(Damage{{page.text, 0x10000}}, {}, page.page.document).full_relayout);
   page.page.style(page.box).position = css::PositionKind::Absolute;
   EXPECT_EQ(layout_plan(Damage{{page.text, 0x10000}}, {}, page.page.document).roots, Ids{page.box});

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "morva-web/dom/build.h"
+#include "morva-web/layout/node_geometry.h"
 
 namespace morva::web {
 namespace {
@@ -58,10 +59,11 @@ class ListItemMarkerTest : public ::testing::Test {
       node->computed_style.make_mut().display = css::Display::ListItem;
       node->computed_style.make_mut().list_style_type = ListStyleType::Decimal;
       node->computed_style.make_mut().font.size = 16.0f;
-      node->x = 100.0f;
-      node->y = 10.0f;
-      node->width = 200.0f;
-      node->height = 20.0f;
+      NodeGeometry& placed = mutable_geometry(document(), id);
+      placed.x = 100.0f;
+      placed.y = 10.0f;
+      placed.width = 200.0f;
+      placed.height = 20.0f;
       items_.push_back(id);
     }
   }
@@ -90,12 +92,12 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
 
   // Content indented by 40 px: the marker fills the indentation from the item's edge.
   const NodeId text = item(0).children[0];
-  document().nodes.at(text).x = 140.0f;
-  document().nodes.at(text).width = 8.0f;
+  mutable_geometry(document(), text).x = 140.0f;
+  mutable_geometry(document(), text).width = 8.0f;
   EXPECT_EQ(list_item_marker(document(), items_[0], nullptr)->rect, (Rect{100, 10, 36, 20}));
 
   // A 3 px indentation is below the gap: the marker hangs left again, at the measured width.
-  document().nodes.at(text).x = 103.0f;
+  mutable_geometry(document(), text).x = 103.0f;
   std::unordered_map<NodeId, LayoutBox> measured;
   measured[items_[0]].marker_width = 30.0f;
   EXPECT_EQ(list_item_marker(document(), items_[0], &measured)->rect, (Rect{70, 10, 26, 20}));
@@ -103,7 +105,7 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
   item(0).computed_style.make_mut().list_style_position = css::ListStylePosition::Inside;
   EXPECT_EQ(list_item_marker(document(), items_[0], nullptr)->rect, (Rect{100, 10, 24, 20}));
 
-  item(0).height = 0.0f;
+  mutable_geometry(document(), items_[0]).height = 0.0f;
   EXPECT_FALSE(list_item_marker(document(), items_[0], nullptr));
 }
 
@@ -122,7 +124,7 @@ TEST_F(ListItemMarkerTest, CountedListsNumberEveryItemAsCountingEachAlone) {
   };
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < 4; ++i) item(i).computed_style.make_mut().display = c.displays[i];
-    if (c.second_has_box) item(1).layout_fragment = Fragment{};
+    if (c.second_has_box) mutable_geometry(document(), items_[1]).layout_fragment = Fragment{};
     ListOrdinals ordinals;
     for (std::size_t i = 0; i < 4; ++i) {
       const std::optional<ListItemMarkerPaint> alone = list_item_marker(document(), items_[i], nullptr);
@@ -132,7 +134,7 @@ TEST_F(ListItemMarkerTest, CountedListsNumberEveryItemAsCountingEachAlone) {
         EXPECT_EQ(alone->text, counted->text) << i;
       }
     }
-    item(1).layout_fragment.reset();
+    mutable_geometry(document(), items_[1]).layout_fragment.reset();
   }
 }
 

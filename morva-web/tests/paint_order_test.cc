@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "morva-web/layout/node_geometry.h"
+
 namespace morva::web {
 namespace {
 
@@ -175,8 +177,9 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
       }
       const auto whole = compute_paint_order(document.nodes, 0);
       for (const auto& [id, node] : document.nodes) {
-        EXPECT_EQ(node.paint_order, whole.at(id)) << "node " << id << " round " << round;
-        const bool shifted = before.nodes.at(id).paint_order != node.paint_order;
+        const std::int32_t order = geometry(document, id).paint_order;
+        EXPECT_EQ(order, whole.at(id)) << "node " << id << " round " << round;
+        const bool shifted = geometry(before, id).paint_order != order;
         if (alone) {
           EXPECT_EQ(std::ranges::find(moved, id) != moved.end(), shifted) << "node " << id;
         }

@@ -48,13 +48,13 @@ TEST(PaintOutputTest, OnlyAnIframeWithAContentBoxHasAContentRect) {
   const NodeId frame = page.element(html, "iframe");
   const NodeId div = page.element(html, "div");
   EXPECT_EQ(iframe_content_rect(page.document, frame), std::nullopt);  // no fragment
-  page.node(frame).layout_fragment = Fragment{.content_rect = {10, 20, 300, 0}};
+  page.geometry(frame).layout_fragment = Fragment{.content_rect = {10, 20, 300, 0}};
   EXPECT_EQ(iframe_content_rect(page.document, frame), std::nullopt);
-  page.node(frame).layout_fragment = Fragment{.content_rect = {10, 20, 300, 150}};
-  page.node(frame).sticky_translate_y = 5;
-  page.node(html).sticky_translate_y = 100;  // an ancestor's translation does not move it
+  page.geometry(frame).layout_fragment = Fragment{.content_rect = {10, 20, 300, 150}};
+  page.geometry(frame).sticky_translate_y = 5;
+  page.geometry(html).sticky_translate_y = 100;  // an ancestor's translation does not move it
   EXPECT_EQ(iframe_content_rect(page.document, frame), (Rect{10, 25, 300, 150}));
-  page.node(div).layout_fragment = Fragment{.content_rect = {0, 0, 10, 10}};
+  page.geometry(div).layout_fragment = Fragment{.content_rect = {0, 0, 10, 10}};
   EXPECT_EQ(iframe_content_rect(page.document, div), std::nullopt);
   EXPECT_EQ(iframe_content_rect(page.document, 99), std::nullopt);
 }

@@ -61,11 +61,12 @@ struct HandTree {
     const NodeId id = document.allocate_node_id();
     ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(tag));
     style_of(node).display = css::Display::Block;
-    node.x = box.x;
-    node.y = box.y;
-    node.width = box.width;
-    node.height = box.height;
-    node.paint_order = static_cast<std::int32_t>(id);
+    NodeGeometry& placed = geometry(id);
+    placed.x = box.x;
+    placed.y = box.y;
+    placed.width = box.width;
+    placed.height = box.height;
+    placed.paint_order = static_cast<std::int32_t>(id);
     if (parent) {
       node.parent = parent;
       document.node(*parent)->children.push_back(id);
@@ -80,10 +81,13 @@ struct HandTree {
     const NodeId id = document.allocate_node_id();
     ViewNode& node = document.emplace_node(id, NodeKind::text_node(std::move(text)), ElementTag());
     node.parent = parent;
-    node.paint_order = static_cast<std::int32_t>(id);
+    geometry(id).paint_order = static_cast<std::int32_t>(id);
     document.node(parent)->children.push_back(id);
     return *document.node(id);
   }
+
+  // A node's layout geometry, for writing.
+  NodeGeometry& geometry(NodeId id) { return mutable_geometry(document, id); }
 
   ViewDocument document;
   PaintTable paint;

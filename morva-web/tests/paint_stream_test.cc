@@ -33,14 +33,14 @@ TEST(PaintStreamTest, NodesComeInPaintOrderThenAscendingId) {
   ViewNode& late = t.add(root, {0, 0, 10, 10});
   ViewNode& tie_a = t.add(root, {0, 0, 10, 10});
   ViewNode& tie_b = t.add(root, {0, 0, 10, 10});
-  late.paint_order = 5;
-  tie_a.paint_order = 2;
-  tie_b.paint_order = 2;
+  t.geometry(late.node_id).paint_order = 5;
+  t.geometry(tie_a.node_id).paint_order = 2;
+  t.geometry(tie_b.node_id).paint_order = 2;
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_EQ(ids_of<NodeItem>(stream), (std::vector<NodeId>{root, tie_a.node_id, tie_b.node_id, late.node_id}));
   // Every item of a node carries its paint order; hit regions come after every node's own items.
   for (const PaintStreamItem& item : stream.items) {
-    EXPECT_EQ(item.paint_order, t.document.node(item.node_id)->paint_order);
+    EXPECT_EQ(item.paint_order, geometry(t.document, item.node_id).paint_order);
   }
   const auto first_region = std::ranges::find_if(
       stream.items, [](const PaintStreamItem& item) { return item.kind.index() == kHitTestRegion; });
@@ -109,9 +109,9 @@ TEST(PaintStreamTest, FixedRootsAndStickyShiftsFollowTheAncestors) {
   ViewNode& leaf = t.add(inner.node_id, {30, 30, 10, 10});
   style_of(outer).position = css::PositionKind::Fixed;
   style_of(inner).position = css::PositionKind::Fixed;
-  outer.sticky_translate_y = 1;
-  inner.sticky_translate_y = 10;
-  leaf.sticky_translate_y = 100;
+  t.geometry(outer.node_id).sticky_translate_y = 1;
+  t.geometry(inner.node_id).sticky_translate_y = 10;
+  t.geometry(leaf.node_id).sticky_translate_y = 100;
   style_of(leaf).background_color = css::Color{0, 0, 255, 255};
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(find_item<NodeItem>(stream, outer.node_id)->fixed_root);
@@ -177,8 +177,8 @@ TEST(PaintStreamTest, ScrollContainerWithoutFragmentMeasuresItsContent) {
   ViewNode& clipped = t.add(tall.node_id, {0, 0, 40, 900});
   ViewNode& fixed = t.add(root, {0, 0, 40, 2000});
   style_of(fixed).position = css::PositionKind::Fixed;
-  scroller.overflow_y = css::OverflowKind::Auto;
-  tall.overflow_y = css::OverflowKind::Hidden;  // its child shows only inside its padding box
+  t.geometry(scroller.node_id).overflow_y = css::OverflowKind::Auto;
+  t.geometry(tall.node_id).overflow_y = css::OverflowKind::Hidden;  // its child shows only inside its padding box
   (void)clipped;
   scroller.attributes.insert_or_assign("data-radix-scroll-area-viewport", "");
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
@@ -196,14 +196,15 @@ TEST(PaintStreamTest, AHundredThousandLevelDocumentPaintsAndHitTests) {
   ViewDocument document = testing::deep_chain_document(kDepth);
   const NodeId top = document.node(document.root)->children.at(0);
   ASSERT_EQ(document.nodes.size(), kDepth + 1);
-  for (auto& [id, node] : document.nodes) {
+  for (const auto& [id, live] : document.nodes) {
+    NodeGeometry& node = mutable_geometry(document, id);
     node.width = 10;
     node.height = 10;
     node.sticky_translate_x = 1;
     if ((id - top) % 10'000 == 0) node.overflow_x = css::OverflowKind::Hidden;
   }
   for (const auto& [id, order] : compute_paint_order(document.nodes, document.root)) {
-    document.node(id)->paint_order = order;
+    mutable_geometry(document, id).paint_order = order;
   }
   const PaintStream stream = build_paint_stream(document, PaintTable{}, {});
   EXPECT_EQ(ids_of<NodeItem>(stream).size(), kDepth + 1);

@@ -185,19 +185,20 @@ TEST(PlacementTest, DisplacementsFollowAGrownFlexContainer) {
   flex.justify_content = css::JustifyContent::FlexEnd;
   boxes.flex[0] = flex;
   const std::unordered_map<NodeId, ScrollExtent> extents;
-  place_node({nodes, boxes, extents}, 0, {}, {}, {});
+  GeometryTable& geometry = geometry_table(document);
+  place_node({nodes, geometry, boxes, extents}, 0, {}, {}, {});
 
-  EXPECT_EQ(nodes.at(1).x, 200);  // flex_end in 300 rather than 200
-  EXPECT_EQ(nodes.at(2).x, 210);
-  EXPECT_EQ(nodes.at(2).y, 5);
-  EXPECT_EQ(nodes.at(3).x, 7);
-  ASSERT_TRUE(nodes.at(2).layout_fragment);
-  EXPECT_EQ(nodes.at(2).layout_fragment->border_rect, (Rect{210, 5, 10, 10}));
+  EXPECT_EQ(geometry[1].x, 200);  // flex_end in 300 rather than 200
+  EXPECT_EQ(geometry[2].x, 210);
+  EXPECT_EQ(geometry[2].y, 5);
+  EXPECT_EQ(geometry[3].x, 7);
+  ASSERT_TRUE(geometry[2].layout_fragment);
+  EXPECT_EQ(geometry[2].layout_fragment->border_rect, (Rect{210, 5, 10, 10}));
 
-  translate_subtree(nodes, 1, 0.0000001f, 0.0f);
-  EXPECT_EQ(nodes.at(1).x, 200);
-  translate_subtree(nodes, 1, 3.0f, 0.0f);
-  EXPECT_EQ(nodes.at(2).layout_fragment->border_rect.x, 213);
+  translate_subtree(nodes, geometry, 1, 0.0000001f, 0.0f);
+  EXPECT_EQ(geometry[1].x, 200);
+  translate_subtree(nodes, geometry, 1, 3.0f, 0.0f);
+  EXPECT_EQ(geometry[2].layout_fragment->border_rect.x, 213);
 }
 
 }  // namespace

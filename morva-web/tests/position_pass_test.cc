@@ -26,6 +26,9 @@ struct Page {
 
   css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style.make_mut(); }
   ViewNode& node(std::string_view element_id) { return document.nodes.at(document.id_index.at(std::string(element_id))); }
+  const NodeGeometry& geometry(std::string_view element_id) {
+    return web::geometry(document, document.id_index.at(std::string(element_id)));
+  }
 
   void lay_out(float width = 800.0f, float height = 600.0f) {
     const testing::FixedAdvanceTextMeasurer measurer;
@@ -103,8 +106,8 @@ TEST(PositionPassTest, BoxesLandInDocumentSpaceAndARerunChangesNothing) {
   page.style("b").bottom = LengthPercentageAuto::px(5.0f);
   page.style("b").overflow.y = css::OverflowKind::Hidden;
   page.lay_out();
-  const ViewNode& c = page.node("c");
-  const ViewNode& b = page.node("b");
+  const NodeGeometry& c = page.geometry("c");
+  const NodeGeometry& b = page.geometry("b");
   EXPECT_FLOAT_EQ(c.x, b.x + 20);
   EXPECT_FLOAT_EQ(c.y, b.y);
   ASSERT_TRUE(c.layout_fragment);
@@ -112,16 +115,17 @@ TEST(PositionPassTest, BoxesLandInDocumentSpaceAndARerunChangesNothing) {
   // Only bottom set: the record completes top as its negation and the box moves up.
   const NodeId b_id = page.document.id_index.at("b");
   EXPECT_EQ(page.document.resolved_offsets.at(b_id), (std::array<float, 4>{-5, 0, 5, 0}));
-  const ViewNode& a = page.node("a");
+  const NodeGeometry& a = page.geometry("a");
   EXPECT_FLOAT_EQ(b.y, a.y + a.height - 5);
   EXPECT_EQ(b.overflow_y, css::OverflowKind::Hidden);
-  const NodeId text = a.children.front();
+  const NodeId text = page.node("a").children.front();
   EXPECT_EQ(page.paint.text_paint_runs(text).size(), 1u);
 
-  const NodeMap before = page.document.nodes;
+  const ViewDocument before = page.document;
   page.lay_out();
-  for (const auto& [id, node] : page.document.nodes) {
-    const ViewNode& old = before.at(id);
+  for (const auto& [id, live] : page.document.nodes) {
+    const NodeGeometry& node = geometry(page.document, id);
+    const NodeGeometry& old = geometry(before, id);
     EXPECT_EQ(node.layout_fragment, old.layout_fragment) << id;
     EXPECT_EQ((Rect{node.x, node.y, node.width, node.height}), (Rect{old.x, old.y, old.width, old.height})) << id;
     EXPECT_EQ(node.text_fragments, old.text_fragments) << id;
@@ -135,7 +139,7 @@ TEST(PositionPassTest, StickyNodesCarryTheirInsetsAndScrollContainer) {
   page.style("k").position = css::PositionKind::Sticky;
   page.style("k").top = LengthPercentageAuto::percent(10.0f);
   page.lay_out(800, 600);
-  const ViewNode& k = page.node("k");
+  const NodeGeometry& k = page.geometry("k");
   EXPECT_EQ(k.sticky_scroll_container, page.document.id_index.at("s"));
   EXPECT_EQ(k.sticky_top, 60.0f);
   EXPECT_FALSE(k.sticky_left);

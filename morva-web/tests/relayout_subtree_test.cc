@@ -13,6 +13,7 @@
 #include "morva-base/testing/log_capture.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/layout_host.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
@@ -48,6 +49,7 @@ struct Page {
 
   NodeId id(std::string_view element_id) const { return document.id_index.at(std::string(element_id)); }
   ViewNode& node(std::string_view element_id) { return document.nodes.at(id(element_id)); }
+  NodeGeometry& geometry(std::string_view element_id) { return mutable_geometry(document, id(element_id)); }
   css::ComputedStyle& style(std::string_view element_id) { return node(element_id).computed_style.make_mut(); }
 
   SubtreeRelayoutOutcome relayout(std::string_view element_id) { return relayout(id(element_id)); }
@@ -83,8 +85,9 @@ std::string layout_differences(const Page& first, const Page& second) {
   const ViewDocument& a = first.document;
   const ViewDocument& b = second.document;
   std::ostringstream out;
-  for (const auto& [id, x] : a.nodes) {
-    const ViewNode& y = b.nodes.at(id);
+  for (const auto& [id, live] : a.nodes) {
+    const NodeGeometry& x = geometry(a, id);
+    const NodeGeometry& y = geometry(b, id);
     const NodePaint& px = records_of(first.paint, id);
     const NodePaint& py = records_of(second.paint, id);
     const auto note = [&](bool same, std::string_view what) {
@@ -203,7 +206,7 @@ TEST(RelayoutSubtreeTest, RebuildingPayloadsForTheSubtreeAndItsAncestorsEqualsRe
 
     const testing::FixedAdvanceTextMeasurer measurer;
     const NodeId id = page.id(root);
-    const ViewNode& node = page.document.nodes.at(id);
+    const NodeGeometry& node = geometry(page.document, id);
     const Rect given{node.x, node.y, node.width, node.height};
     const SizePassOutput results = [&] {
       const ViewDocumentLayoutHost host = build_subtree_host(page.document.nodes, id);
@@ -252,7 +255,7 @@ TEST(RelayoutSubtreeTest, FallbacksLeaveTheDocumentAsItWas) {
   {
     // A root never given a size.
     Page copy = page;
-    ViewNode& never = copy.node("never");
+    NodeGeometry& never = copy.geometry("never");
     never.x = never.y = never.width = never.height = 0.0f;
     const Page before = copy;
     const SubtreeRelayoutOutcome outcome = copy.relayout("never");
@@ -287,14 +290,14 @@ TEST(RelayoutSubtreeTest, AStaticRootThatChangesSizeAsksForTheWholeLayout) {
 
 TEST(RelayoutSubtreeTest, AnAbsoluteRootBetweenBothInsetsTakesTheRoomTheyLeave) {
   Page page(R"(<body><div id="abs" style="position:absolute;left:10px;right:10%;margin:5px"><div id="in" style="height:10px"></div></div></body>)");
-  ViewNode& abs = page.node("abs");
+  NodeGeometry& abs = page.geometry("abs");
   abs.width = 123.0f;  // a stale width: the insets decide, not the previous box
   const SubtreeRelayoutOutcome outcome = page.relayout("abs");
   EXPECT_FALSE(outcome.needs_full_layout);
-  EXPECT_FLOAT_EQ(page.node("abs").width, 700.0f);  // 800 - 10 - 80 - 5 - 5
-  EXPECT_FLOAT_EQ(page.node("abs").x, 15.0f);
+  EXPECT_FLOAT_EQ(page.geometry("abs").width, 700.0f);  // 800 - 10 - 80 - 5 - 5
+  EXPECT_FLOAT_EQ(page.geometry("abs").x, 15.0f);
   // The content is laid out at the root's own width, not narrowed by its margins.
-  EXPECT_FLOAT_EQ(page.node("in").width, 700.0f);
+  EXPECT_FLOAT_EQ(page.geometry("in").width, 700.0f);
   EXPECT_TRUE(outcome.changed_nodes.contains(page.id("abs")));
 }
 
@@ -311,7 +314,7 @@ TEST(RelayoutSubtreeTest, AnAbsoluteRootThatOutgrowsItsScrollContainerAsksForThe
     page.style("abs").height = LengthPercentageAuto::px(c.height);
     const SubtreeRelayoutOutcome outcome = page.relayout("abs");
     EXPECT_EQ(outcome.needs_full_layout, c.needs_full_layout);
-    EXPECT_FLOAT_EQ(page.node("abs").height, c.height);
+    EXPECT_FLOAT_EQ(page.geometry("abs").height, c.height);
   }
   // Shrinking back inside from outside leaves the old, larger range stale too.
   Page page(kPage);
@@ -382,7 +385,7 @@ TEST(RelayoutSubtreeTest, PositionedRootWidthFromStyleContentAndLimits) {
   const float shrunk = positioned_root_width(host, page.id("abs"), 500.0f, measurer);
   EXPECT_GT(shrunk, 10.0f);
   EXPECT_LT(shrunk, 500.0f);
-  EXPECT_FLOAT_EQ(shrunk, page.node("abs").width);
+  EXPECT_FLOAT_EQ(shrunk, page.geometry("abs").width);
 }
 
 TEST(NodeTextFragmentsTest, ATextNodeWithoutMeasuredFragmentsIsOnePieceOfItsCollapsedText) {
@@ -402,10 +405,10 @@ TEST(NodeTextFragmentsTest, ATextNodeWithoutMeasuredFragmentsIsOnePieceOfItsColl
   };
   for (const Case& c : cases) {
     text.computed_style.make_mut().text.white_space = c.white_space;
-    text.layout_fragment->border_rect.width = c.width;
+    mutable_geometry(page.document, text.node_id).layout_fragment->border_rect.width = c.width;
     EXPECT_EQ(node_text_fragments(page.document, none, text.node_id), c.expected);
   }
-  text.layout_fragment.reset();
+  mutable_geometry(page.document, text.node_id).layout_fragment.reset();
   EXPECT_EQ(node_text_fragments(page.document, none, text.node_id), std::vector<PositionedTextFragment>{});
   EXPECT_EQ(node_text_fragments(page.document, none, page.id("d")), std::nullopt);
   EXPECT_EQ(node_text_fragments(page.document, none, NodeId{999}), std::nullopt);

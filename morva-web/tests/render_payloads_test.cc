@@ -19,7 +19,10 @@ using testing::first;
 
 ViewNode& node(ViewDocument& document, NodeId id) { return document.nodes.at(id); }
 
-void place(ViewNode& node, float x, float y, float width, float height) {
+NodeGeometry& placed(ViewDocument& document, NodeId id) { return mutable_geometry(document, id); }
+
+void place(ViewDocument& document, NodeId id, float x, float y, float width, float height) {
+  NodeGeometry& node = placed(document, id);
   node.x = x;
   node.y = y;
   node.width = width;
@@ -51,8 +54,8 @@ TEST(RenderPayloadsTest, ImageInParagraphIsAnAtomicItemOnTheFirstLayout) {
   const NodeId img = first(document, TagKind::Img);
   PaintTable paint;
   ASSERT_EQ(paint.render_kind(img), RenderKind::None);
-  place(node(document, p), 10, 10, 200, 20);
-  place(node(document, img), 26, 12, 20, 10);
+  place(document, p, 10, 10, 200, 20);
+  place(document, img, 26, 12, 20, 10);
   base::testing::LogCapture log(kRenderPayloadsLogger);
   check_render_payloads(document, paint, nullptr);
   EXPECT_EQ(log.text(), "");
@@ -71,13 +74,13 @@ TEST(RenderPayloadsTest, TextRunsShareALineWithinHalfAPixel) {
     BuiltDocument built = build("<p>a<span>b</span></p>");
     ViewDocument& document = built.document;
     const NodeId p = first(document, TagKind::P);
-    place(node(document, p), 0, 0, 100, 40);
+    place(document, p, 0, 0, 100, 40);
     const NodeId a = node(document, p).children[0];
     const NodeId b = node(document, first(document, TagKind::Span)).children[0];
-    place(node(document, a), 0, 10, 8, 16);
-    place(node(document, b), 8, 10 + gap, 8, 16);
-    node(document, a).text_fragments = {{0, 0, 8, 0, "a"}};
-    node(document, b).text_fragments = {{0, 0, 8, 0, "b"}};
+    place(document, a, 0, 10, 8, 16);
+    place(document, b, 8, 10 + gap, 8, 16);
+    placed(document, a).text_fragments = {{0, 0, 8, 0, "a"}};
+    placed(document, b).text_fragments = {{0, 0, 8, 0, "b"}};
     const std::optional<RenderPayload> payload = build_render_payload(document, PaintTable{}, p);
     ASSERT_TRUE(payload && payload->paragraph_flow_paint);
     const ParagraphFlowPaint& flow = *payload->paragraph_flow_paint;
@@ -117,7 +120,7 @@ TEST(RenderPayloadsTest, TextTakesTheGradientOfTheNearestTextClippedAncestor) {
   owner.background_clip = css::BackgroundClip::Text;
   owner.background_image.resize(1);
   node(document, span).computed_style.make_mut().background_clip = css::BackgroundClip::Text;  // no image: skipped
-  place(node(document, div), 1, 2, 30, 40);
+  place(document, div, 1, 2, 30, 40);
   PaintTable paint;
   check_render_payloads(document, paint, nullptr);
   const ViewNode& run = node(document, text);
@@ -154,7 +157,7 @@ TEST(RenderPayloadsTest, TextPaintRunsFollowTheTextFragments) {
   ViewDocument& document = built.document;
   const NodeId p = first(document, TagKind::P);
   const NodeId text = node(document, p).children[0];
-  node(document, text).text_fragments = {{0, 0, 8, 0, "a"}, {10, 0, 8, 2, "b"}};
+  placed(document, text).text_fragments = {{0, 0, 8, 0, "a"}, {10, 0, 8, 2, "b"}};
   // A node outside the document's tree keeps no runs once the whole document is painted again.
   const NodeId loose = document.create_synthetic_text_node("z", css::ComputedStyle(), "before");
   PaintTable paint;
@@ -162,7 +165,7 @@ TEST(RenderPayloadsTest, TextPaintRunsFollowTheTextFragments) {
   build_paint_records(document, paint, nullptr);
   EXPECT_EQ(paint.text_paint_runs(text), (std::vector<PositionedTextFragment>{{0, 0, 18, 0, "a b"}}));
   EXPECT_TRUE(paint.text_paint_runs(loose).empty());
-  node(document, text).text_fragments.clear();
+  placed(document, text).text_fragments.clear();
   check_render_payloads(document, paint, std::vector<NodeId>{text});
   EXPECT_TRUE(paint.text_paint_runs(text).empty());
 }
@@ -172,14 +175,14 @@ TEST(RenderPayloadsTest, ASubtreeRebuildLeavesTheOtherNodesRecordsAlone) {
   ViewDocument& document = built.document;
   const NodeId a = first(document, TagKind::Img);
   const NodeId b = first(document, TagKind::Img, 1);
-  place(node(document, a), 0, 0, 10, 10);
-  place(node(document, b), 0, 20, 10, 10);
+  place(document, a, 0, 0, 10, 10);
+  place(document, b, 0, 20, 10, 10);
   PaintTable paint;
   check_render_payloads(document, paint, nullptr);
   ASSERT_NE(paint.replaced_paint(b), nullptr);
   const ReplacedPaintGeometry before_b = *paint.replaced_paint(b);
-  place(node(document, a), 5, 0, 10, 10);
-  place(node(document, b), 5, 20, 10, 10);
+  place(document, a, 5, 0, 10, 10);
+  place(document, b, 5, 20, 10, 10);
   check_render_payloads(document, paint, std::vector<NodeId>{a});
   EXPECT_EQ(paint.replaced_paint(a)->rect.x, 5.0f);
   EXPECT_EQ(*paint.replaced_paint(b), before_b);
@@ -230,10 +233,10 @@ TEST(ReplacedPayloadTest, ObjectFitPlacesTheImageInItsContentBox) {
   for (const Case& c : cases) {
     BuiltDocument built = build(R"(<img src="a.png" width="200" height="100">)");
     ViewNode& img = node(built.document, first(built.document, TagKind::Img));
-    place(img, 0, 0, 100, 100);
+    place(built.document, img.node_id, 0, 0, 100, 100);
     img.computed_style.make_mut().object_fit = c.fit;
     RenderPayload payload;
-    replaced_payload(img, payload);
+    replaced_payload(img, geometry(built.document, img.node_id), payload);
     ASSERT_TRUE(payload.replaced_paint);
     EXPECT_EQ(payload.replaced_paint->rect, c.rect) << static_cast<int>(c.fit);
     EXPECT_EQ(payload.replaced_paint->clip_rect.has_value(), c.clipped);
@@ -248,29 +251,31 @@ TEST(ReplacedPayloadTest, SourcesAndDefaultSizes) {
       R"(<svg viewBox="0 0 24 24"/>)");
   ViewDocument& document = built.document;
   for (const TagKind kind : {TagKind::Img, TagKind::Video, TagKind::Canvas, TagKind::Svg}) {
-    place(node(document, first(document, kind)), 0, 0, 600, 300);
+    place(document, first(document, kind), 0, 0, 600, 300);
   }
   RenderPayload image;
-  replaced_payload(node(document, first(document, TagKind::Img)), image);
+  replaced_payload(node(document, first(document, TagKind::Img)), geometry(document, first(document, TagKind::Img)),
+                   image);
   EXPECT_EQ(image.replaced_paint->rect, (Rect{0, 0, 600, 300}));  // 300 × 150 contained
   EXPECT_EQ(image.replaced_paint->fit_mode, ReplacedFitMode::Fill);
 
   const NodeId video_id = first(document, TagKind::Video);
   RenderPayload video;
-  replaced_payload(node(document, video_id), video);
+  replaced_payload(node(document, video_id), geometry(document, video_id), video);
   EXPECT_EQ(video.replaced_paint_source, "morva-live-video:" + std::to_string(video_id));
 
   ViewNode& canvas_node = node(document, first(document, TagKind::Canvas));
   canvas_node.computed_style.make_mut().object_fit = css::ObjectFit::None;
   RenderPayload canvas;
   canvas.render_kind = RenderKind::Box;
-  replaced_payload(canvas_node, canvas);
+  replaced_payload(canvas_node, geometry(document, canvas_node.node_id), canvas);
   EXPECT_EQ(canvas.replaced_paint->rect, (Rect{150, 75, 300, 150}));
   EXPECT_EQ(canvas.render_kind, RenderKind::Box);
   EXPECT_FALSE(canvas.replaced_paint_source);
 
   RenderPayload without_url;
-  replaced_payload(node(document, first(document, TagKind::Img, 1)), without_url);
+  const NodeId bare_img = first(document, TagKind::Img, 1);
+  replaced_payload(node(document, bare_img), geometry(document, bare_img), without_url);
   EXPECT_FALSE(without_url.replaced_paint);
   EXPECT_EQ(without_url.render_kind, RenderKind::None);
 }

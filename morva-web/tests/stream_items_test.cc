@@ -60,13 +60,13 @@ TEST(StreamItemsTest, CellJustBelowAnotherStillOwnsItsTopEdge) {
   EXPECT_TRUE(owns(left.node_id, CellEdge::Top));
   EXPECT_FALSE(owns(right.node_id, CellEdge::Left));
   EXPECT_TRUE(owns(left.node_id, CellEdge::Left));
-  right.y = 0.6f;
+  t.geometry(right.node_id).y = 0.6f;
   EXPECT_FALSE(owns(right.node_id, CellEdge::Top));
-  left.y = 0.6f;  // level again
+  t.geometry(left.node_id).y = 0.6f;  // level again
   EXPECT_TRUE(owns(right.node_id, CellEdge::Top));
   EXPECT_TRUE(owns(left.node_id, CellEdge::Top));
   // A child id that does not resolve ends the visit before the right cell: nothing left of the left cell.
-  left.x = 150;
+  t.geometry(left.node_id).x = 150;
   row.children.insert(row.children.begin() + 1, 999);
   EXPECT_TRUE(owns(left.node_id, CellEdge::Left));
   row.children.erase(row.children.begin() + 1);
@@ -105,11 +105,11 @@ TEST(StreamItemsTest, BackgroundLayersPaintBottomFirstWithUncycledLists) {
 TEST(StreamItemsTest, BackgroundClippedToThePaddingBoxRoundsItsInnerCorners) {
   HandTree t;
   ViewNode& node = t.add(std::nullopt, {0, 0, 100, 100});
-  node.layout_fragment = Fragment{{0, 0, 100, 100}, {10, 10, 80, 80}, {4, 6, 92, 88}, {}, {}, 0};
+  t.geometry(node.node_id).layout_fragment = Fragment{{0, 0, 100, 100}, {10, 10, 80, 80}, {4, 6, 92, 88}, {}, {}, 0};
   css::ComputedStyle& style = style_of(node);
   style.border_radius = css::Corners<css::LengthPercentage>::all(css::LengthPercentage::px(20));
   style.background_clip = css::BackgroundClip::PaddingBox;
-  const BackgroundPaintArea area = background_paint_area({node, {1, 2}});
+  const BackgroundPaintArea area = background_paint_area({node, t.geometry(node.node_id), {1, 2}});
   EXPECT_EQ(area.rect, (Rect{5, 8, 92, 88}));
   EXPECT_EQ(area.radii, (CornerRadii{14, 14, 14, 14}));  // 20 less the larger of the two insets at each corner
 }
@@ -123,9 +123,9 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   style.text.white_space = css::WhiteSpace::Nowrap;
   ViewNode& span = t.add(box.node_id, {30, 0, 200, 20}, TagKind::Span);
   ViewNode& text = t.add_text(span.node_id, "long text");
-  text.x = 30;
-  text.width = 200;
-  text.height = 20;
+  t.geometry(text.node_id).x = 30;
+  t.geometry(text.node_id).width = 200;
+  t.geometry(text.node_id).height = 20;
   t.paint.set_text_paint_runs(text.node_id, {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}});
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   const std::vector<NodeId> runs = ids_of<TextRunItem>(stream);
@@ -170,7 +170,7 @@ TEST(StreamItemsTest, SvgWithoutViewBoxIsDrawnAsItsVisiblePaths) {
   EXPECT_TRUE(ids_of<ReplacedImageItem>(stream).empty());
   for (const PaintStreamItem& item : stream.items) {
     if (const auto* path = item_as<SvgPathItem>(item)) {
-      EXPECT_EQ(item.paint_order, svg.paint_order);
+      EXPECT_EQ(item.paint_order, t.geometry(svg.node_id).paint_order);
       EXPECT_EQ(path->svg_box, (Rect{10, 20, 100, 100}));
     }
   }
@@ -189,8 +189,8 @@ TEST(StreamItemsTest, ControlsPaintOnlyWhatTheyShow) {
   t.paint.records(select.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Select{}}, std::nullopt};
   select.attributes.insert_or_assign("aria-hidden", "true");
   select.attributes.insert_or_assign("tabindex", "-1");
-  select.overflow_x = css::OverflowKind::Hidden;
-  select.overflow_y = css::OverflowKind::Clip;
+  t.geometry(select.node_id).overflow_x = css::OverflowKind::Hidden;
+  t.geometry(select.node_id).overflow_y = css::OverflowKind::Clip;
   ViewNode& radio = t.add(root, {0, 0, 20, 20}, TagKind::Input);
   t.paint.set_render_kind(radio.node_id, RenderKind::Radio);
   t.paint.records(radio.node_id).form_control_paint = FormControlPaint{{FormControlPaintKind::Checkbox{}}, std::nullopt};
@@ -202,7 +202,7 @@ TEST(StreamItemsTest, ControlsPaintOnlyWhatTheyShow) {
   t.paint.records(input.node_id).element_text_paint = ElementTextPaint{};
   ViewNode& audio = t.add(root, {0, 0, 80, 20}, TagKind::Audio);
 
-  EXPECT_TRUE(is_hidden_native_select(t.paint, select));
+  EXPECT_TRUE(is_hidden_native_select(t.paint, select, t.geometry(select.node_id)));
   PaintStream stream = build_paint_stream(t.document, t.paint, {});
   EXPECT_TRUE(ids_of<FormControlItem>(stream).empty());  // hidden select; radio with a checkbox record
   EXPECT_EQ(ids_of<ElementTextItem>(stream), (std::vector<NodeId>{input.node_id}));  // an empty value still paints

@@ -6,6 +6,7 @@
 
 #include "morva-web/dom/build.h"
 #include "morva-web/html/parsed_html.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
@@ -38,7 +39,7 @@ TEST(ViewDocumentTest, NewDocumentHandsOutIdsFromZero) {
   const ViewNode fresh(7, NodeKind::element(), ElementTag(TagKind::P));
   EXPECT_EQ(fresh.computed_style, css::ComputedStyle::default_value());
   EXPECT_EQ(PaintTable().render_kind(7), RenderKind::None);
-  EXPECT_EQ(fresh.overflow_x, css::OverflowKind::Visible);
+  EXPECT_EQ(geometry(document, 7), NodeGeometry{});
   EXPECT_FALSE(fresh.parent.has_value());
   EXPECT_FALSE(fresh.element_data.has_value());
 }

@@ -5,6 +5,8 @@
 
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/sticky_position.h"
 
 namespace morva::web {
 namespace {
@@ -15,17 +17,21 @@ struct StickyPage {
     document.emplace_node(root, NodeKind::element(), ElementTag(TagKind::Html));
     document.root = root;
   }
-  ViewNode& add(Rect box) {
+  // A div under the root with the border box `box`.
+  NodeId add(Rect box) {
     const NodeId id = document.allocate_node_id();
     ViewNode& node = document.emplace_node(id, NodeKind::element(), ElementTag(TagKind::Div));
     node.parent = root;
     document.node(root)->children.push_back(id);
-    node.x = box.x;
-    node.y = box.y;
-    node.width = box.width;
-    node.height = box.height;
-    return node;
+    NodeGeometry& placed = geometry(id);
+    placed.x = box.x;
+    placed.y = box.y;
+    placed.width = box.width;
+    placed.height = box.height;
+    return id;
   }
+  // Valid until the next node is added.
+  NodeGeometry& geometry(NodeId id) { return mutable_geometry(document, id); }
   ViewDocument document;
   NodeId root = 0;
 };
@@ -50,11 +56,11 @@ TEST(StickyTest, TranslationsUnderTheViewport) {
   };
   for (const Case& c : cases) {
     StickyPage page;
-    ViewNode& node = page.add({0, c.y, 100, c.height});
+    NodeGeometry& node = page.geometry(page.add({0, c.y, 100, c.height}));
     node.sticky_scroll_container = page.root;
     node.sticky_top = c.top;
     node.sticky_bottom = c.bottom;
-    page.document.set_viewport_window_unscrolled(0, c.scroll_y, 800, 600);
+    set_viewport_window_unscrolled(page.document, 0, c.scroll_y, 800, 600);
     EXPECT_EQ(node.sticky_translate_y, c.expected_ty) << c.name;
     EXPECT_EQ(node.sticky_translate_x, 0.0f) << c.name;
   }
@@ -62,52 +68,51 @@ TEST(StickyTest, TranslationsUnderTheViewport) {
 
 TEST(StickyTest, InnerContainersUseTheirBoxAndScrollOffset) {
   StickyPage page;
-  ViewNode& scroller = page.add({0, 0, 0, 0});
-  scroller.layout_fragment = Fragment{.border_rect = {50, 400, 300, 200}};
-  const NodeId scroller_id = scroller.node_id;
-  ViewNode& node = page.add({60, 420, 40, 40});
+  const NodeId scroller_id = page.add({0, 0, 0, 0});
+  page.geometry(scroller_id).layout_fragment = Fragment{.border_rect = {50, 400, 300, 200}};
+  NodeGeometry& node = page.geometry(page.add({60, 420, 40, 40}));
   node.sticky_scroll_container = scroller_id;
   node.sticky_top = 0.0f;
   node.sticky_left = 5.0f;
   node.sticky_right = 0.0f;
 
   // Not in the offset map: not scrolled. Box relative to the container: x 10, y 20.
-  EXPECT_FALSE(page.document.set_viewport_window(0, 0, 800, 600, {}));
+  EXPECT_FALSE(set_viewport_window(page.document, 0, 0, 800, 600, {}));
   EXPECT_EQ(node.sticky_translate_y, 0.0f);
 
-  EXPECT_TRUE(page.document.set_viewport_window(0, 0, 800, 600, {{scroller_id, {20.0f, 50.0f}}}));
+  EXPECT_TRUE(set_viewport_window(page.document, 0, 0, 800, 600, {{scroller_id, {20.0f, 50.0f}}}));
   EXPECT_EQ(node.sticky_translate_y, 30.0f);
   EXPECT_EQ(node.sticky_translate_x, 15.0f);
   // The same values again: nothing changes.
-  EXPECT_FALSE(page.document.set_viewport_window(0, 0, 800, 600, {{scroller_id, {20.0f, 50.0f}}}));
+  EXPECT_FALSE(set_viewport_window(page.document, 0, 0, 800, 600, {{scroller_id, {20.0f, 50.0f}}}));
 
   // A container that is neither the root nor live gives (0, 0).
   node.sticky_scroll_container = 9999;
-  EXPECT_TRUE(page.document.set_viewport_window(0, 0, 800, 600, {{9999, {20.0f, 50.0f}}}));
+  EXPECT_TRUE(set_viewport_window(page.document, 0, 0, 800, 600, {{9999, {20.0f, 50.0f}}}));
   EXPECT_EQ(node.sticky_translate_x, 0.0f);
   EXPECT_EQ(node.sticky_translate_y, 0.0f);
 }
 
 TEST(StickyTest, TheViewportIsStoredEvenWithoutLiveNodes) {
   ViewDocument document;
-  EXPECT_FALSE(document.set_viewport_window_unscrolled(3, 120.5f, 800, 600));
+  EXPECT_FALSE(set_viewport_window_unscrolled(document, 3, 120.5f, 800, 600));
   EXPECT_EQ(document.viewport_window, (ViewportWindow{3, 120.5f, 800, 600.0f}));
 
   // After layout moved a sticky node, the first call reports a change.
   StickyPage page;
-  ViewNode& node = page.add({0, 100, 10, 10});
+  NodeGeometry& node = page.geometry(page.add({0, 100, 10, 10}));
   node.sticky_scroll_container = page.root;
   node.sticky_top = 0.0f;
-  EXPECT_TRUE(page.document.set_viewport_window_unscrolled(0, 150, 800, 600));
-  EXPECT_FALSE(page.document.set_viewport_window_unscrolled(0, 150, 800, 600));
+  EXPECT_TRUE(set_viewport_window_unscrolled(page.document, 0, 150, 800, 600));
+  EXPECT_FALSE(set_viewport_window_unscrolled(page.document, 0, 150, 800, 600));
   node.y = 120;
-  EXPECT_TRUE(page.document.set_viewport_window_unscrolled(0, 150, 800, 600));
+  EXPECT_TRUE(set_viewport_window_unscrolled(page.document, 0, 150, 800, 600));
 }
 
 TEST(NaturalSizeTest, ImagesVideosAndPostersShowingTheUrl) {
   StickyPage page;
   auto media = [&](TagKind tag, const char* url, const char* poster) {
-    ViewNode& node = page.add({});
+    ViewNode& node = *page.document.node(page.add({}));
     node.tag = ElementTag(tag);
     node.element_data.emplace();
     if (url != nullptr) node.element_data.make_mut().url = url;

@@ -55,13 +55,14 @@ static std::string one_decimal(float value) {
   return text;
 }
 
-std::string divergence_line(std::string_view stage_label, NodeId id, std::string_view match, const ViewNode& node) {
+std::string divergence_line(std::string_view stage_label, NodeId id, std::string_view match, const ViewNode& node,
+                            const NodeGeometry& placed) {
   const css::ComputedStyle& style = node.computed_style;
   std::string line = "[diverge ";
   line.append(stage_label).append("] node=").append(std::to_string(id)).append(" match=").append(match);
   line.append(" tag=").append(debug_text(node.tag));
-  line.append(" x=").append(one_decimal(node.x)).append(" y=").append(one_decimal(node.y));
-  line.append(" w=").append(one_decimal(node.width)).append(" h=").append(one_decimal(node.height));
+  line.append(" x=").append(one_decimal(placed.x)).append(" y=").append(one_decimal(placed.y));
+  line.append(" w=").append(one_decimal(placed.width)).append(" h=").append(one_decimal(placed.height));
   line.append(" position=").append(debug_text(style.position)).append(" display=").append(debug_text(style.display));
   line.append(" top=").append(debug_text(style.top)).append(" right=").append(debug_text(style.right));
   line.append(" bottom=").append(debug_text(style.bottom)).append(" left=").append(debug_text(style.left));
@@ -71,15 +72,15 @@ std::string divergence_line(std::string_view stage_label, NodeId id, std::string
   return line;
 }
 
-void check_layout_divergence(const NodeMap& nodes, std::string_view stage_label) {
+void check_layout_divergence(const ViewDocument& document, std::string_view stage_label) {
   const std::optional<std::string> value = base::env_raw("MORVA_DEBUG_DIVERGE");
   if (!value || !base::is_valid_utf8(*value)) return;
   const std::vector<std::string> selection = divergence_selection(*value);
   if (selection.empty()) return;
-  for (const auto& [id, node] : nodes) {
+  for (const auto& [id, node] : document.nodes) {
     if (node.attributes.empty()) continue;
     if (const std::optional<std::string_view> match = divergence_match(node, selection)) {
-      base::write_stderr_line(divergence_line(stage_label, id, *match, node));
+      base::write_stderr_line(divergence_line(stage_label, id, *match, node, geometry(document, id)));
     }
   }
 }

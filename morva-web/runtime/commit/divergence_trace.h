@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
 
 namespace morva::web {
 
@@ -22,12 +23,12 @@ namespace morva::web {
 [[nodiscard]] std::optional<std::string_view> divergence_match(const ViewNode& node,
                                                                const std::vector<std::string>& selection);
 
-// The trace line of one matched node, without its line feed.
+// The trace line of one matched node and its geometry, without its line feed.
 [[nodiscard]] std::string divergence_line(std::string_view stage_label, NodeId id, std::string_view match,
-                                          const ViewNode& node);
+                                          const ViewNode& node, const NodeGeometry& placed);
 
 // Reads MORVA_DEBUG_DIVERGE (afresh on every call) and writes one line on standard error for every live node
 // that the selection names. Unset, not valid UTF-8 or an empty selection: nothing is written.
-void check_layout_divergence(const NodeMap& nodes, std::string_view stage_label);
+void check_layout_divergence(const ViewDocument& document, std::string_view stage_label);
 
 }  // namespace morva::web

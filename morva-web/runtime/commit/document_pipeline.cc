@@ -69,7 +69,7 @@ LayoutOutput restyle_and_layout(ViewDocument& document, PaintTable& paint, Viewp
 LayoutOutput relayout_document(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
                                const TextMeasurer& measurer) {
   LayoutOutput layout = run_layout_sequence(document, paint, viewport, measurer, 0);
-  check_layout_divergence(document.nodes, "layout-post");
+  check_layout_divergence(document, "layout-post");
   return layout;
 }
 

@@ -10,6 +10,7 @@
 #include "morva-base/log.h"
 #include "morva-base/record.h"
 #include "morva-ir/json_text.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/util/text.h"
 
@@ -73,7 +74,7 @@ StylesheetTexts fetched_stylesheets(const ViewNode& node) {
 }
 
 // The content box the frame's document is laid out in.
-ViewportSize frame_viewport(const ViewNode& node) {
+ViewportSize frame_viewport(const NodeGeometry& node) {
   if (node.layout_fragment) return {node.layout_fragment->content_rect.width, node.layout_fragment->content_rect.height};
   return {node.width, node.height};
 }
@@ -112,7 +113,7 @@ BuiltFrame build_frame_document(const ViewDocument& document, NodeId id, const T
   FetchedTexts fetched;
   fetched.sheets = fetched_stylesheets(*node);
   const FrameMap frames = read_resolved_frames(*node);
-  const ViewportSize viewport = frame_viewport(*node);
+  const ViewportSize viewport = frame_viewport(geometry(document, id));
   if (!(viewport.width > 0.0f) || !(viewport.height > 0.0f)) return {};
 
   DocumentPipelineOutput built = run_document_pipeline(*html, fetched, viewport, measurer, depth + 1);

@@ -1,4 +1,5 @@
 #include "morva-web/runtime/commit/layout_plan.h"
+#include "morva-web/layout/node_geometry.h"
 
 #include <algorithm>
 #include <optional>
@@ -112,8 +113,8 @@ LayoutPlan layout_plan(std::span<const LayoutDamage> damage, std::vector<NodeId>
   roots = filter_covered_by_roots(roots, roots, document);
   const bool never_laid_out = std::ranges::any_of(roots, [&](NodeId root) {
     const ViewNode* node = document.node(root);
-    return node == nullptr ||
-           (node->width == 0.0f && node->height == 0.0f && !is_out_of_flow(*node->computed_style));
+    return node == nullptr || (geometry(document, root).width == 0.0f && geometry(document, root).height == 0.0f &&
+                               !is_out_of_flow(*node->computed_style));
   });
   const std::size_t node_count = document.nodes.size();
   const bool too_many = node_count > 0 && roots.size() > node_count / 4;

@@ -12,6 +12,7 @@
 #include "morva-web/dom/node_slots.h"
 #include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/position_pass.h"
@@ -38,8 +39,8 @@ bool close(const Rect& a, const Rect& b) {
   return near(a.x, b.x) && near(a.y, b.y) && near(a.width, b.width) && near(a.height, b.height);
 }
 
-Rect border_box(const ViewNode& node) { return {node.x, node.y, node.width, node.height}; }
-void set_border_box(ViewNode& node, const Rect& r) {
+Rect border_box(const NodeGeometry& node) { return {node.x, node.y, node.width, node.height}; }
+void set_border_box(NodeGeometry& node, const Rect& r) {
   node.x = r.x;
   node.y = r.y;
   node.width = r.width;
@@ -59,7 +60,7 @@ Fragment moved(const Fragment& f, float dx, float dy) {
 
 bool is_zero(const Rect& r) { return r.x == 0.0f && r.y == 0.0f && r.width == 0.0f && r.height == 0.0f; }
 
-bool clips(const ViewNode& node) {
+bool clips(const NodeGeometry& node) {
   return node.overflow_x != css::OverflowKind::Visible || node.overflow_y != css::OverflowKind::Visible;
 }
 
@@ -99,8 +100,9 @@ class SubtreePass {
  public:
   SubtreePass(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given, float viewport_width,
               float viewport_height, const SizePassOutput& results, PayloadScope payload_scope)
-      : document_(document), paint_(paint), root_(root), given_(given), viewport_width_(viewport_width),
-        viewport_height_(viewport_height), results_(results), payload_scope_(payload_scope) {}
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), root_(root), given_(given),
+        viewport_width_(viewport_width), viewport_height_(viewport_height), results_(results),
+        payload_scope_(payload_scope) {}
 
   SubtreeLayoutOutcome run() {
     // Geometry.
@@ -139,6 +141,9 @@ class SubtreePass {
     return at == kNotInSubtree || !snapshots_[at] ? nullptr : &*snapshots_[at];
   }
   void mark(NodeId id) { changed_.insert(id); }
+  // A node's geometry as stored, and for writing (only live nodes are written).
+  [[nodiscard]] const NodeGeometry& stored(NodeId id) const { return std::as_const(geometry_)[id]; }
+  [[nodiscard]] NodeGeometry& placed(NodeId id) { return geometry_.at(id); }
 
   // S: the root and every node reachable through children lists, each once, parents before children. An id
   // without a node is a member that adds no children.
@@ -193,14 +198,14 @@ class SubtreePass {
   void take_snapshot() {
     snapshots_.resize(members_.size());
     for (std::size_t i = 0; i < members_.size(); ++i) {
-      const ViewNode* node = document_.node(members_[i]);
-      if (node == nullptr) continue;
+      if (!document_.contains(members_[i])) continue;
+      const NodeGeometry& node = stored(members_[i]);
       static const NodePaint kNoPaint;
       const NodePaint* found = paint_.find(members_[i]);
       const NodePaint& paint = found != nullptr ? *found : kNoPaint;
-      snapshots_[i] = RelayoutSnapshot{border_box(*node),
-                                       node->layout_fragment,
-                                       {node->overflow_x, node->overflow_y},
+      snapshots_[i] = RelayoutSnapshot{border_box(node),
+                                       node.layout_fragment,
+                                       {node.overflow_x, node.overflow_y},
                                        paint.replaced_paint,
                                        paint.replaced_paint_source,
                                        paint.text_gradient_paint_area};
@@ -221,7 +226,8 @@ class SubtreePass {
       const ViewNode* ancestor = document_.node(*up);
       if (ancestor == nullptr) break;
       if (establishes_containing_block(style_of(*ancestor))) {
-        return ancestor->layout_fragment ? ancestor->layout_fragment->padding_rect : border_box(*ancestor);
+        const NodeGeometry& above = stored(*up);
+        return above.layout_fragment ? above.layout_fragment->padding_rect : border_box(above);
       }
       up = ancestor->parent;
     }
@@ -254,7 +260,8 @@ class SubtreePass {
       const Rect cb = containing_block(*node);
       // The static position is the margin box's corner: starting from the border box would move the box by
       // its margin on every relayout.
-      const Rect& from = node->layout_fragment ? node->layout_fragment->margin_rect : border_box(*node);
+      const NodeGeometry& own = stored(root_);
+      const Rect& from = own.layout_fragment ? own.layout_fragment->margin_rect : border_box(own);
       box = resolve_absolute_box(style, from.x - cb.x, from.y - cb.y, r.width, r.height, cb, std::nullopt);
       // Its used insets, as the size pass records them for the positioned boxes it places itself.
       const float left = box.x - cb.x;
@@ -288,7 +295,7 @@ class SubtreePass {
       const Rect next = new_box_ && id == root_ ? root_box_ : moved(rect, dx_, dy_);
       const RelayoutSnapshot* before = snapshot(id);
       if (before != nullptr && close(before->rect, next)) continue;
-      if (ViewNode* node = document_.node(id)) set_border_box(*node, next);
+      if (document_.contains(id)) set_border_box(placed(id), next);
       if (!new_box_) mark(id);  // otherwise the geometry check below marks what really moved
     }
   }
@@ -300,7 +307,7 @@ class SubtreePass {
       if (found != results_.fragments.end()) next = moved(found->second, dx_, dy_);
       const RelayoutSnapshot* before = snapshot(id);
       if (before != nullptr ? before->layout_fragment == next : !next) continue;
-      if (ViewNode* node = document_.node(id)) node->layout_fragment = std::move(next);
+      if (document_.contains(id)) placed(id).layout_fragment = std::move(next);
       if (!new_box_) mark(id);
     }
   }
@@ -308,13 +315,15 @@ class SubtreePass {
   // A text node whose box sits on its parent's border edge, outside the content box, moves into the content box.
   void settle_text_at_border_edges() {
     for (NodeId id : members_) {
-      ViewNode* node = document_.node(id);
-      if (node == nullptr || !node->kind.is_text() || !node->layout_fragment) continue;
-      const ViewNode* parent = node->parent ? document_.node(*node->parent) : nullptr;
-      if (parent != nullptr && parent->layout_fragment) {
+      const ViewNode* live = document_.node(id);
+      if (live == nullptr || !live->kind.is_text() || !stored(id).layout_fragment) continue;
+      NodeGeometry* node = &placed(id);
+      const ViewNode* parent = live->parent ? document_.node(*live->parent) : nullptr;
+      const NodeGeometry* above = parent != nullptr ? &stored(*live->parent) : nullptr;
+      if (above != nullptr && above->layout_fragment) {
         const Rect& b = node->layout_fragment->border_rect;
-        const Rect& p = parent->layout_fragment->border_rect;
-        const Rect& c = parent->layout_fragment->content_rect;
+        const Rect& p = above->layout_fragment->border_rect;
+        const Rect& c = above->layout_fragment->content_rect;
         const float shift_x = b.x <= p.x + kCloseEnough && b.x < c.x - kCloseEnough ? c.x - b.x : 0.0f;
         const float shift_y = b.y <= p.y + kCloseEnough && b.y < c.y - kCloseEnough ? c.y - b.y : 0.0f;
         if (std::fabs(shift_x) > kCloseEnough || std::fabs(shift_y) > kCloseEnough) {
@@ -335,47 +344,49 @@ class SubtreePass {
   // boxes the walk does not reach) moved with their nearest placed ancestor.
   void position_descendants() {
     const auto record = results_.boxes.boxes.find(results_.placement_root);
-    ViewNode* root = document_.node(root_);
+    const ViewNode* root = document_.node(root_);
     if (record == results_.boxes.boxes.end() || root == nullptr) {
       settle_text_at_border_edges();
       return;
     }
     const LayoutBox& box = record->second;
-    set_border_box(*root, root_box_);
-    root->layout_fragment = fragment_from_box(root_box_, box, results_.scroll_extents, root_, root->layout_fragment,
-                                              is_replaced_tag(*root));
+    NodeGeometry& root_geometry = placed(root_);
+    set_border_box(root_geometry, root_box_);
+    root_geometry.layout_fragment = fragment_from_box(root_box_, box, results_.scroll_extents, root_,
+                                                      root_geometry.layout_fragment, is_replaced_tag(*root));
     if (box.overflow_x != css::OverflowKind::Visible || box.overflow_y != css::OverflowKind::Visible) {
-      root->overflow_x = box.overflow_x;
-      root->overflow_y = box.overflow_y;
+      root_geometry.overflow_x = box.overflow_x;
+      root_geometry.overflow_y = box.overflow_y;
     }
     const Vec2 translation{root_box_.x - box.x, root_box_.y - box.y};
     const Vec2 out_of_flow = establishes_containing_block(style_of(*root)) ? translation : Vec2{};
     // Descendants start unplaced, so the walk below can tell which boxes the placement reached.
     for (std::size_t i = 1; i < members_.size(); ++i) {
-      if (ViewNode* node = document_.node(members_[i])) set_border_box(*node, {});
+      if (document_.contains(members_[i])) set_border_box(placed(members_[i]), {});
     }
     const Vec2 content{root_box_.x + box.border.left + box.padding.left, root_box_.y + box.border.top + box.padding.top};
-    place_children(PlacementContext{document_.nodes, results_.boxes, results_.scroll_extents}, root_, content,
-                   {root_box_.width, root_box_.height}, translation, out_of_flow);
+    place_children(PlacementContext{document_.nodes, geometry_, results_.boxes, results_.scroll_extents}, root_,
+                   content, {root_box_.width, root_box_.height}, translation, out_of_flow);
     place_unreached(translation);
     settle_text_at_border_edges();
     for (NodeId id : members_) {
-      ViewNode* node = document_.node(id);
-      if (node != nullptr && clips(*node) && node->layout_fragment) {
-        node->layout_fragment->scrollable_overflow = scroll_container_extent(document_.nodes, id);
+      if (!document_.contains(id)) continue;
+      NodeGeometry& node = placed(id);
+      if (clips(node) && node.layout_fragment) {
+        node.layout_fragment->scrollable_overflow = scroll_container_extent(document_, id);
       }
     }
   }
 
   // How far a placed node moved from where the size pass put it; none for a node the walk did not place.
   [[nodiscard]] std::optional<Vec2> displacement(NodeId id) const {
-    const ViewNode* node = document_.node(id);
+    const NodeGeometry& node = stored(id);
     const auto fragment = results_.fragments.find(id);
-    if (node == nullptr || is_zero(border_box(*node)) || fragment == results_.fragments.end() ||
+    if (!document_.contains(id) || is_zero(border_box(node)) || fragment == results_.fragments.end() ||
         is_zero(fragment->second.border_rect)) {
       return std::nullopt;
     }
-    return Vec2{node->x - fragment->second.border_rect.x, node->y - fragment->second.border_rect.y};
+    return Vec2{node.x - fragment->second.border_rect.x, node.y - fragment->second.border_rect.y};
   }
 
   // Nodes with a fragment that the placement walk did not reach, parents first: positioned ones against their
@@ -383,8 +394,8 @@ class SubtreePass {
   void place_unreached(Vec2 translation) {
     for (std::size_t i = 1; i < members_.size(); ++i) {
       const NodeId id = members_[i];
-      ViewNode* node = document_.node(id);
-      if (node == nullptr || !is_zero(border_box(*node))) continue;
+      const ViewNode* node = document_.node(id);
+      if (node == nullptr || !is_zero(border_box(stored(id)))) continue;
       const auto found = results_.fragments.find(id);
       if (found == results_.fragments.end() || is_zero(found->second.border_rect)) continue;
       const Fragment& f = found->second;
@@ -406,17 +417,18 @@ class SubtreePass {
         }
         border = moved(f.border_rect, shift.x, shift.y);
       }
-      set_border_box(*node, border);
-      node->layout_fragment = moved(f, border.x - f.border_rect.x, border.y - f.border_rect.y);
+      NodeGeometry& written = placed(id);
+      set_border_box(written, border);
+      written.layout_fragment = moved(f, border.x - f.border_rect.x, border.y - f.border_rect.y);
     }
   }
 
   void check_geometry() {
     for (NodeId id : members_) {
-      const ViewNode* node = document_.node(id);
       const RelayoutSnapshot* before = snapshot(id);
-      if (node == nullptr || before == nullptr) continue;
-      if (!close(border_box(*node), before->rect) || node->layout_fragment != before->layout_fragment) mark(id);
+      if (!document_.contains(id) || before == nullptr) continue;
+      const NodeGeometry& node = stored(id);
+      if (!close(border_box(node), before->rect) || node.layout_fragment != before->layout_fragment) mark(id);
     }
   }
 
@@ -425,13 +437,13 @@ class SubtreePass {
   void refresh_text_fragments() {
     for (NodeId id : members_) {
       std::optional<std::vector<PositionedTextFragment>> next = node_text_fragments(document_, results_, id);
-      ViewNode* node = document_.node(id);
+      const bool live = document_.contains(id);
       if (next) {
-        if (node != nullptr ? node->text_fragments == *next : next->empty()) continue;
+        if (live ? stored(id).text_fragments == *next : next->empty()) continue;
         set_text_fragments(document_, id, std::move(*next));
         mark(id);
-      } else if (node != nullptr && !node->text_fragments.empty()) {
-        node->text_fragments.clear();
+      } else if (live && !stored(id).text_fragments.empty()) {
+        placed(id).text_fragments.clear();
         mark(id);
       }
     }
@@ -454,9 +466,10 @@ class SubtreePass {
       const auto found = results_.overflow.find(id);
       const OverflowPair next = found != results_.overflow.end() ? found->second : OverflowPair{};
       const RelayoutSnapshot* before = snapshot(id);
-      if (ViewNode* node = document_.node(id)) {
-        node->overflow_x = next.x;
-        node->overflow_y = next.y;
+      if (document_.contains(id)) {
+        NodeGeometry& node = placed(id);
+        node.overflow_x = next.x;
+        node.overflow_y = next.y;
       }
       if (before == nullptr || before->overflow != next) mark(id);
     }
@@ -472,12 +485,14 @@ class SubtreePass {
     for (NodeId id : members_) {
       const auto found = entries.find(id);
       const Sticky next = found != entries.end() ? found->second : Sticky{};
-      ViewNode* node = document_.node(id);
-      if (node != nullptr && Sticky{node->sticky_scroll_container, node->sticky_top, node->sticky_right,
-                                    node->sticky_bottom, node->sticky_left} == next) {
+      const bool live = document_.contains(id);
+      const NodeGeometry& now = stored(id);
+      if (live && Sticky{now.sticky_scroll_container, now.sticky_top, now.sticky_right, now.sticky_bottom,
+                         now.sticky_left} == next) {
         continue;
       }
-      if (node != nullptr) {
+      if (live) {
+        NodeGeometry* node = &placed(id);
         node->sticky_scroll_container = next.container;
         node->sticky_top = next.top;
         node->sticky_right = next.right;
@@ -528,6 +543,7 @@ class SubtreePass {
   }
 
   ViewDocument& document_;
+  GeometryTable& geometry_;
   PaintTable& paint_;
   const NodeId root_;
   const Rect given_;
@@ -555,11 +571,12 @@ std::optional<std::vector<PositionedTextFragment>> node_text_fragments(const Vie
   if (const auto found = results.text_fragments.find(id); found != results.text_fragments.end()) return found->second;
   const ViewNode* node = document.node(id);
   if (node == nullptr || !node->kind.is_text()) return std::nullopt;
-  if (!node->layout_fragment) return std::vector<PositionedTextFragment>{};
+  const std::optional<Fragment>& fragment = geometry(document, id).layout_fragment;
+  if (!fragment) return std::vector<PositionedTextFragment>{};
   const css::ComputedStyle& style = style_of(*node);
   std::string text = apply_text_transform(node->kind.text, style.text.transform);
   if (!preserves_spaces(style.text.white_space)) text = std::string(base::trim_white_space(collapse_whitespace(text)));
-  const float width = node->layout_fragment->border_rect.width;
+  const float width = fragment->border_rect.width;
   if (!(width > kCloseEnough) || text.empty()) return std::vector<PositionedTextFragment>{};
   return std::vector<PositionedTextFragment>{{0.0f, 0.0f, width, 0.0f, std::move(text)}};
 }

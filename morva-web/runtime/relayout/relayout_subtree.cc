@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "morva-base/log.h"
-#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/document_layout_host.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/size_pass.h"
@@ -71,7 +72,7 @@ struct AvailableSize {
 // An absolutely positioned root: its width and height from its insets against the viewport where both are set,
 // else from its previous box or what its content wants.
 AvailableSize positioned_root_size(const ViewDocument& document, const PaintTable& paint, NodeId root,
-                                   const ViewNode& node, float vw, float vh, const TextMeasurer& measurer) {
+                                   const NodeGeometry& node, float vw, float vh, const TextMeasurer& measurer) {
   ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
   host.set_shown_texts(shown_texts(paint));
   const css::ComputedStyle& style = host.computed_style(root);
@@ -121,7 +122,7 @@ bool contains(const Rect& outer, const Rect& inner) {
          inner.y + inner.height <= outer.y + outer.height + kCloseEnough;
 }
 
-Rect padding_box(const ViewNode& node) {
+Rect padding_box(const NodeGeometry& node) {
   return node.layout_fragment ? node.layout_fragment->padding_rect : Rect{node.x, node.y, node.width, node.height};
 }
 
@@ -136,12 +137,12 @@ std::optional<Rect> scroll_range_box(const ViewDocument& document, const ViewNod
     const ViewNode* ancestor = document.node(*up);
     if (ancestor == nullptr) break;
     const css::ComputedStyle& style = style_of(*ancestor);
-    if (scrolls(style.overflow.x) || scrolls(style.overflow.y)) return padding_box(*ancestor);
+    if (scrolls(style.overflow.x) || scrolls(style.overflow.y)) return padding_box(geometry(document, *up));
     up = ancestor->parent;
   }
   const ViewNode* top = document.node(document.root);
   if (top == nullptr) return std::nullopt;
-  const Rect root = padding_box(*top);
+  const Rect root = padding_box(geometry(document, document.root));
   const float left = min_length(root.x, 0.0f);
   const float upper = min_length(root.y, 0.0f);
   return Rect{left, upper, max_length(root.x + root.width, vw) - left, max_length(root.y + root.height, vh) - upper};
@@ -183,14 +184,15 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     log.warn("relayout_subtree: layout root NodeId({}) not in ViewDocument", root);
     return fallback();
   }
-  const Rect previous{node->x, node->y, node->width, node->height};
+  const NodeGeometry& before = geometry(document, root);
+  const Rect previous{before.x, before.y, before.width, before.height};
   const float vw = max_length(viewport_width, 1.0f);
   const float vh = max_length(viewport_height, 1.0f);
   const bool absolute = is_absolutely_positioned(style_of(*node));
 
   AvailableSize size;
   if (absolute) {
-    size = positioned_root_size(document, paint, root, *node, vw, vh, measurer);
+    size = positioned_root_size(document, paint, root, before, vw, vh, measurer);
   } else {
     if (previous.width == 0.0f && previous.height == 0.0f) {
       log.debug("relayout_subtree: layout root NodeId({}) has zero dimensions \u2014 fallback", root);
@@ -201,8 +203,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     size.box_height = previous.height;
     // The size pass lays out the root's margin box: given only the border box, a root with side margins would
     // come out narrower than it is and ask for the whole document every time.
-    if (node->layout_fragment) {
-      const float margins = node->layout_fragment->margin_rect.width - node->layout_fragment->border_rect.width;
+    if (before.layout_fragment) {
+      const float margins = before.layout_fragment->margin_rect.width - before.layout_fragment->border_rect.width;
       if (std::isfinite(margins)) size.horizontal_margins = margins;
     }
   }
@@ -220,7 +222,7 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
                                                  {previous.x, previous.y, size.width, size.box_height},
                                                  viewport_width, viewport_height, results);
 
-  check_layout_divergence(document.nodes, "relayout-post root=NodeId(" + std::to_string(root) + ")");
+  check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 
   bool needs_full_layout = laid_out.root_size_changed;
   if (absolute) {
@@ -229,7 +231,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     // the range stale.
     needs_full_layout = false;
     const ViewNode& after = *document.node(root);
-    const Rect now{after.x, after.y, after.width, after.height};
+    const NodeGeometry& placed = geometry(document, root);
+    const Rect now{placed.x, placed.y, placed.width, placed.height};
     const bool resized = !(std::fabs(now.width - previous.width) <= kCloseEnough) ||
                          !(std::fabs(now.height - previous.height) <= kCloseEnough);
     if (resized && style_of(after).position == css::PositionKind::Absolute) {

@@ -1,5 +1,6 @@
 #include "morva-web/style/cascade/style_table.h"
 
+#include "morva-web/dom/stage_table_access.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::web {
@@ -9,12 +10,6 @@ const NodeCascadeExtras& no_extras() {
   static const NodeCascadeExtras extras;
   return extras;
 }
-
-const StageTable::Operations kStyleTableOperations{
-    .copy = [](const void* table) -> void* { return new StyleTable(*static_cast<const StyleTable*>(table)); },
-    .destroy = [](void* table) { delete static_cast<StyleTable*>(table); },
-    .forget = [](void* table, NodeId id) { static_cast<StyleTable*>(table)->forget(id); },
-};
 
 }  // namespace
 
@@ -46,16 +41,9 @@ void StyleTable::drop_restyled(NodeId id, bool marker) {
 }
 
 const StyleTable& style_table(const ViewDocument& document) {
-  static const StyleTable kEmpty;
-  const void* table = document.style_records.find(kStyleTableOperations);
-  return table != nullptr ? *static_cast<const StyleTable*>(table) : kEmpty;
+  return stage_table_or_empty<StyleTable>(document.style_records);
 }
 
-StyleTable& style_table(ViewDocument& document) {
-  if (void* table = document.style_records.find(kStyleTableOperations)) return *static_cast<StyleTable*>(table);
-  auto* made = new StyleTable;
-  document.style_records.adopt(made, kStyleTableOperations);
-  return *made;
-}
+StyleTable& style_table(ViewDocument& document) { return stage_table_made<StyleTable>(document.style_records); }
 
 }  // namespace morva::web
