@@ -6,6 +6,7 @@
 
 #include "morva-base/private_files.h"
 #include "morva-base/utf8.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/form_controls/activation.h"
 
 namespace morva::scene {
@@ -77,9 +78,10 @@ std::string_view role_name(AccessibilityRole role) {
 }
 
 std::optional<base::Rect> node_layout_rect(const ViewDocument& document, NodeId id) {
-  const ViewNode* node = document.node(id);
-  if (node == nullptr || !node->layout_fragment) return std::nullopt;
-  return base::Rect{node->x, node->y, node->width, node->height};
+  if (document.node(id) == nullptr) return std::nullopt;
+  const web::NodeGeometry& placed = web::geometry(document, id);
+  if (!placed.layout_fragment) return std::nullopt;
+  return base::Rect{placed.x, placed.y, placed.width, placed.height};
 }
 
 bool is_node_exposed(const ViewDocument& document, NodeId id) {

@@ -271,8 +271,10 @@ TEST_F(WebFrameWindowTest, AnImageBesideThePageLaysOutAtItsFilesSize) {
   std::optional<std::pair<float, float>> size;
   const int code = run_window(dir_, "<!doctype html><body><img src='a.png'></body>",
                               [&](RunnerState& state, Clock::duration) {
-                                for (const auto& [id, node] : state.web_document()->nodes) {
-                                  if (node.tag.as_str() == "img") size = std::pair(node.width, node.height);
+                                const web::ViewDocument& document = *state.web_document();
+                                for (const auto& [id, node] : document.nodes) {
+                                  const web::NodeGeometry& placed = web::geometry(document, id);
+                                  if (node.tag.as_str() == "img") size = std::pair(placed.width, placed.height);
                                 }
                                 return false;
                               });
