@@ -136,16 +136,20 @@ TEST_F(TextProviderTest, RunInkBounds) {
 }
 
 TEST_F(TextProviderTest, FallbackPiecesByScript) {
-  const std::string text = "abc\u0915";
-  const FontFace primary = provider_->resolve_family(request(text));
-  const std::vector<FontRun> pieces = provider_->split_font_runs(request(text), primary);
-  ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].start, 0u);
-  EXPECT_EQ(pieces[0].end, 3u);
-  EXPECT_TRUE(is_file(pieces[0].face, "LiberationSans-Regular.ttf"));
-  EXPECT_EQ(pieces[1].start, 3u);
-  EXPECT_EQ(pieces[1].end, 6u);
-  EXPECT_TRUE(is_file(pieces[1].face, "NotoSansDevanagari-Regular.ttf"));
+  // Latin in the primary face, then a Devanagari or a CJK character (three UTF-8 bytes) in a face that has it.
+  for (const auto& [text, fallback] : {std::pair<std::string, const char*>{"abc\u0915", "NotoSansDevanagari-Regular.ttf"},
+                                       {"abc\u4E2D", "wqy-microhei.ttc"}}) {
+    const FontFace primary = provider_->resolve_family(request(text));
+    const std::vector<FontRun> pieces = provider_->split_font_runs(request(text), primary);
+    ASSERT_EQ(pieces.size(), 2u) << text;
+    EXPECT_EQ(pieces[0].start, 0u);
+    EXPECT_EQ(pieces[0].end, 3u);
+    EXPECT_TRUE(is_file(pieces[0].face, "LiberationSans-Regular.ttf"));
+    EXPECT_EQ(pieces[1].start, 3u);
+    EXPECT_EQ(pieces[1].end, 6u);
+    EXPECT_TRUE(is_file(pieces[1].face, fallback)) << text;
+  }
+  const FontFace primary = provider_->resolve_family(request("abc"));
 
   EXPECT_TRUE(provider_->split_font_runs(request(""), primary).empty());
   const std::vector<FontRun> spaces = provider_->split_font_runs(request("   "), primary);

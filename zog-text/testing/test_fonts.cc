@@ -15,7 +15,8 @@ TestFonts::TestFonts(bool with_fonts) {
   const std::filesystem::path fonts = dir_.mkdir("fonts");
   if (with_fonts) {
     for (const char* file : {kLiberationSansRegular, kLiberationSansBold, kLiberationSansItalic, kDejaVuSans,
-                             kDejaVuSansMono, kNotoSansDevanagari, kNotoSansDevanagariBold, kNotoSansSymbols}) {
+                             kDejaVuSansMono, kNotoSansDevanagari, kNotoSansDevanagariBold, kNotoSansSymbols,
+                             kWenQuanYiMicroHei}) {
       std::filesystem::create_symlink(file, fonts / std::filesystem::path(file).filename());
     }
   }
@@ -26,6 +27,10 @@ TestFonts::TestFonts(bool with_fonts) {
       "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
       "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
       "  <alias binding=\"same\"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>\n"
+      // The CJK fallback family stands for the small CJK face here: the real collection is far too large to install
+      // for the tests.
+      "  <alias binding=\"same\"><family>Noto Sans CJK SC</family><accept><family>WenQuanYi Micro Hei</family>"
+      "</accept></alias>\n"
       "</fontconfig>\n";
   const std::filesystem::path conf_path = dir_.write("fonts.conf", conf);
   config_file_ = conf_path;

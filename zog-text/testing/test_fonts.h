@@ -1,7 +1,8 @@
-// Test support: a fontconfig configuration of its own, in a scratch folder, over links to chosen installed
-// fonts: Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari Regular and Bold and
-// Noto Sans Symbols; fontconfig's sans-serif prefers DejaVu Sans, monospace DejaVu Sans Mono, and Arial is a
-// metric-compatible ("same") alias of Liberation Sans.
+// Test support: a fontconfig configuration of its own, in a scratch folder, over links to chosen installed fonts:
+// Liberation Sans Regular, Bold and Italic, DejaVu Sans and DejaVu Sans Mono, Noto Sans Devanagari Regular and Bold,
+// Noto Sans Symbols and WenQuanYi Micro Hei (CJK). fontconfig's sans-serif prefers DejaVu Sans, monospace DejaVu
+// Sans Mono; Arial is a metric-compatible ("same") alias of Liberation Sans, and Noto Sans CJK SC (the CJK fallback
+// family) one of WenQuanYi Micro Hei.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,7 @@ inline constexpr const char* kDejaVuSansMono = "/usr/share/fonts/truetype/dejavu
 inline constexpr const char* kNotoSansDevanagari = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
 inline constexpr const char* kNotoSansDevanagariBold = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf";
 inline constexpr const char* kNotoSansSymbols = "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf";
+inline constexpr const char* kWenQuanYiMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 class TestFonts {
  public:
