@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "morva-scene/bench/bench_fonts.h"
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/replay.h"
@@ -16,20 +17,7 @@
 
 namespace {
 
-struct Fonts {
-  zog::text::testing::TestFonts fonts;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider;
-  Fonts() {
-    auto created = zog::draw::SystemTextProvider::create(fonts.database());
-    if (!created) std::abort();
-    provider = *created;
-  }
-};
-
-Fonts& fonts() {
-  static Fonts* f = new Fonts();
-  return *f;
-}
+using morva::scene::bench::bench_fonts;
 
 struct BuiltPage {
   morva::web::DocumentPipelineOutput page;
@@ -37,7 +25,7 @@ struct BuiltPage {
 };
 
 std::unique_ptr<BuiltPage> build(const std::string& html) {
-  const morva::scene::ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const morva::scene::ProviderTextMeasurer measurer(*bench_fonts().provider, 1.0f);
   auto built = std::make_unique<BuiltPage>();
   built->page = morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, {800, 600}, measurer);
   built->output = morva::web::build_paint_output(built->page.document, built->page.paint, {});
@@ -46,7 +34,7 @@ std::unique_ptr<BuiltPage> build(const std::string& html) {
 
 void replay_page(benchmark::State& state, const BuiltPage& built) {
   morva::scene::ReplayInputs inputs;
-  inputs.text = fonts().provider.get();
+  inputs.text = bench_fonts().provider.get();
   std::size_t recorded = 0;
   for (auto _ : state) {
     zog::draw::Painter painter(1.0f, 800, 600);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "morva-scene/bench/bench_fonts.h"
 #include "morva-base/text.h"
 #include "morva-css/ua_defaults.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
@@ -28,20 +29,7 @@ namespace {
 
 using morva::scene::ProviderTextMeasurer;
 
-struct Fonts {
-  zog::text::testing::TestFonts fonts;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider;
-  Fonts() {
-    auto created = zog::draw::SystemTextProvider::create(fonts.database());
-    if (!created) std::abort();
-    provider = *created;
-  }
-};
-
-Fonts& fonts() {
-  static Fonts* f = new Fonts();
-  return *f;
-}
+using morva::scene::bench::bench_fonts;
 
 morva::css::ComputedStyle text_style() {
   morva::css::ComputedStyle style;
@@ -51,7 +39,7 @@ morva::css::ComputedStyle text_style() {
 }
 
 void BM_MeasureTextForLayoutMiss(benchmark::State& state) {
-  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const ProviderTextMeasurer measurer(*bench_fonts().provider, 1.0f);
   const morva::css::ComputedStyle style = text_style();
   std::uint64_t n = 0;
   for (auto _ : state) {
@@ -62,7 +50,7 @@ void BM_MeasureTextForLayoutMiss(benchmark::State& state) {
 BENCHMARK(BM_MeasureTextForLayoutMiss);
 
 void BM_MeasureTextForLayoutHit(benchmark::State& state) {
-  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const ProviderTextMeasurer measurer(*bench_fonts().provider, 1.0f);
   const morva::css::ComputedStyle style = text_style();
   (void)measurer.measure_text_for_layout("Measured", style);
   for (auto _ : state) benchmark::DoNotOptimize(measurer.measure_text_for_layout("Measured", style));
@@ -109,7 +97,7 @@ void BM_SizePassFixedAdvance(benchmark::State& state) {
 BENCHMARK(BM_SizePassFixedAdvance)->Unit(benchmark::kMillisecond);
 
 void BM_SizePassRealMeasurer(benchmark::State& state) {
-  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const ProviderTextMeasurer measurer(*bench_fonts().provider, 1.0f);
   for (auto _ : state) benchmark::DoNotOptimize(morva::web::compute_sizes(page(), 1024.0f, 768.0f, measurer));
 }
 BENCHMARK(BM_SizePassRealMeasurer)->Unit(benchmark::kMillisecond);
@@ -162,7 +150,7 @@ void BM_LargePageLayoutFixedAdvance(benchmark::State& state) {
 BENCHMARK(BM_LargePageLayoutFixedAdvance)->Unit(benchmark::kMillisecond);
 
 void BM_LargePageLayoutRealMeasurer(benchmark::State& state) {
-  lay_out_large_page(state, ProviderTextMeasurer(*fonts().provider, 1.0f));
+  lay_out_large_page(state, ProviderTextMeasurer(*bench_fonts().provider, 1.0f));
 }
 BENCHMARK(BM_LargePageLayoutRealMeasurer)->Unit(benchmark::kMillisecond);
 
@@ -173,7 +161,7 @@ void BM_LargePageLayoutSequenceRealMeasurer(benchmark::State& state) {
   const std::string html = morva::base::read_file_bytes(MORVA_LARGE_PAGE).value_or(std::string());
   morva::web::ViewDocument document = morva::web::build_view_document(html, morva::web::FetchedTexts{}).document;
   run_style_stage(document, 800.0f, 600.0f);
-  const ProviderTextMeasurer measurer(*fonts().provider, 1.0f);
+  const ProviderTextMeasurer measurer(*bench_fonts().provider, 1.0f);
   morva::web::PaintTable paint;
   for (auto _ : state) {
     morva::web::LayoutOutput layout =

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-scene/bench/bench_fonts.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/text_paint.h"
@@ -16,20 +17,7 @@
 
 namespace {
 
-struct Fonts {
-  zog::text::testing::TestFonts fonts;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider;
-  Fonts() {
-    auto created = zog::draw::SystemTextProvider::create(fonts.database());
-    if (!created) std::abort();
-    provider = *created;
-  }
-};
-
-Fonts& fonts() {
-  static Fonts* f = new Fonts();
-  return *f;
-}
+using morva::scene::bench::bench_fonts;
 
 morva::css::ComputedStyle text_style() {
   morva::css::ComputedStyle style;
@@ -46,12 +34,12 @@ void paint_frame(benchmark::State& state, const morva::css::ComputedStyle& style
   auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
   for (auto _ : state) {
     zog::draw::Painter painter(1, 800, 600);
-    painter.text_provider = fonts().provider;
+    painter.text_provider = bench_fonts().provider;
     painter.run_shaper = shaper;
     for (std::size_t i = 0; i < runs; ++i) {
       const morva::scene::TextFragment fragment{texts[i], 0, 0, 300};
       morva::scene::paint_text_run(painter, style, "", {8, 8 + 20.0f * static_cast<float>(i), 400, 20}, 0,
-                                   *fonts().provider, std::nullopt,
+                                   *bench_fonts().provider, std::nullopt,
                                    std::span<const morva::scene::TextFragment>(&fragment, 1), false, 0);
     }
     benchmark::DoNotOptimize(morva::scene::gpu_text_runs(painter.glyphs));
@@ -77,7 +65,7 @@ void BM_RasterizeNewRun(benchmark::State& state) {
     key.family = "Liberation Sans";
     key.device_size = 16;
     key.logical_size = 16;
-    benchmark::DoNotOptimize(morva::scene::shape_and_rasterize(*fonts().provider, key));
+    benchmark::DoNotOptimize(morva::scene::shape_and_rasterize(*bench_fonts().provider, key));
   }
 }
 BENCHMARK(BM_RasterizeNewRun);

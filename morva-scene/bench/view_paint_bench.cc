@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "morva-scene/bench/bench_fonts.h"
 #include "morva-scene/paint/views/view_walk.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -13,20 +14,7 @@
 
 namespace {
 
-struct Fonts {
-  zog::text::testing::TestFonts fonts;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider;
-  Fonts() {
-    auto created = zog::draw::SystemTextProvider::create(fonts.database());
-    if (!created) std::abort();
-    provider = *created;
-  }
-};
-
-Fonts& fonts() {
-  static Fonts* f = new Fonts();
-  return *f;
-}
+using morva::scene::bench::bench_fonts;
 
 morva::ir::IrViewNode node(std::string id, morva::ir::ViewNodeKind kind) {
   morva::ir::IrViewNode n;
@@ -68,7 +56,7 @@ void BM_ViewFrame(benchmark::State& state) {
   std::size_t commands = 0;
   for (auto _ : state) {
     zog::draw::Painter painter(1, 1024, 768);
-    auto size = morva::scene::paint_styled_tree(scene, painter, data, view, 1024, 768, 0, 0, *fonts().provider);
+    auto size = morva::scene::paint_styled_tree(scene, painter, data, view, 1024, 768, 0, 0, *bench_fonts().provider);
     if (!size) state.SkipWithError("the view failed to paint");
     commands = painter.commands.size();
     benchmark::DoNotOptimize(painter.commands.data());
