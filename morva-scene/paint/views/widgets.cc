@@ -51,21 +51,25 @@ void paint_error(zog::draw::Painter& painter, const std::optional<std::string>& 
 
 PaintColor node_text_color(const ir::IrViewNode& node) { return rgba8_to_paint_color(node.computed_style.color); }
 
+// Checkboxes and radios take the same colours, sizes and checked flag from their node when first met.
+template <class State>
+void seed_check_state(State& state, const ir::IrViewNode& node) {
+  const css::ComputedStyle& own = node.computed_style;
+  state.text_color = node_text_color(node);
+  state.background = own.background_color.a != 0 ? rgba8_to_paint_color(own.background_color) : kWhite;
+  state.border_color = own.border.top.width > 0 ? rgba8_to_paint_color(own.border.top.color) : hex(0x767676);
+  state.check_color = hex(0x3b82f6);
+  state.font_size = own.font.size;
+  state.border_width = own.border.top.width > 0 ? own.border.top.width : 2.0f;
+  state.checked = attr_flag(node, "checked");
+}
+
 void paint_checkbox(ElementPaintContext& c, const ir::IrViewNode& node, const PaintRect& rect, std::int32_t z) {
   element_hit_region(c, node, rect, z);
   const auto label = bound_label(c.data.nodes, node);
   auto [it, created] = c.scene.checkbox_states.try_emplace(node.id);
   CheckboxState& state = it->second;
-  if (created) {
-    const css::ComputedStyle& own = node.computed_style;
-    state.text_color = node_text_color(node);
-    state.background = own.background_color.a != 0 ? rgba8_to_paint_color(own.background_color) : kWhite;
-    state.border_color = own.border.top.width > 0 ? rgba8_to_paint_color(own.border.top.color) : hex(0x767676);
-    state.check_color = hex(0x3b82f6);
-    state.font_size = own.font.size;
-    state.border_width = own.border.top.width > 0 ? own.border.top.width : 2.0f;
-    state.checked = attr_flag(node, "checked");
-  }
+  if (created) seed_check_state(state, node);
   state.rect = checkbox_box(rect);
   state.label = label;
   const PaintRect& box = state.rect;
@@ -109,16 +113,7 @@ void paint_radio(ElementPaintContext& c, const ir::IrViewNode& node, const Paint
   const auto label = bound_label(c.data.nodes, node);
   auto [it, created] = c.scene.radio_states.try_emplace(node.id);
   RadioState& state = it->second;
-  if (created) {
-    const css::ComputedStyle& own = node.computed_style;
-    state.text_color = node_text_color(node);
-    state.background = own.background_color.a != 0 ? rgba8_to_paint_color(own.background_color) : kWhite;
-    state.border_color = own.border.top.width > 0 ? rgba8_to_paint_color(own.border.top.color) : hex(0x767676);
-    state.check_color = hex(0x3b82f6);
-    state.font_size = own.font.size;
-    state.border_width = own.border.top.width > 0 ? own.border.top.width : 2.0f;
-    state.checked = attr_flag(node, "checked");
-  }
+  if (created) seed_check_state(state, node);
   state.center_x = rect.x + rect.height / 2;
   state.center_y = rect.y + rect.height / 2;
   state.radius = rect.height / 2;
