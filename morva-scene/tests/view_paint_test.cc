@@ -404,6 +404,46 @@ TEST(ViewWidgetGeometry, ControlsAndDialog) {
   EXPECT_EQ(kScrimOrder, 9500);
 }
 
+// A view's date picker is the web date control's picker: kept per element, and while open its panel is part of the
+// element's hit area, above the control or below it as the room allows.
+TEST_F(ViewWalkTest, DatePickerWidgetKeepsItsPickerAndHitsItsOpenPanel) {
+  ViewSceneState scene;
+  zog::draw::Painter painter(1.0f, 400, 300);
+  const ir::DataDocument data;
+  const ir::IrViewDocument view;
+  ElementPaintContext context(scene, painter, data, view, *provider_, {0, 0, 400, 300});
+  const ir::IrViewNode node = view_node("d", ir::ViewNodeKind::DatePicker);
+  const auto hit_rects = [&] {
+    std::vector<PaintRect> rects;
+    for (const auto& command : painter.commands) {
+      if (const auto* hit = std::get_if<zog::draw::HitRect>(&command)) rects.push_back(hit->rect);
+    }
+    return rects;
+  };
+  (void)paint_widget(context, node, node.computed_style, {20, 30, 200, 36}, {20, 30, 200, 36}, 5);
+  ASSERT_TRUE(scene.date_input_states.contains("d"));
+  DatePicker& picker = scene.date_input_states.at("d");
+  EXPECT_EQ(picker.rect, (std::array<float, 4>{20, 30, 200, 36}));
+  EXPECT_EQ(hit_rects(), (std::vector<PaintRect>{{20, 30, 200, 36}}));
+  EXPECT_EQ(control_popup_rect(picker), std::nullopt);
+
+  picker.open = true;
+  const std::pair<DatePickerMode, float> heights[] = {
+      {DatePickerMode::Day, 334}, {DatePickerMode::Month, 280}, {DatePickerMode::Year, 240}};
+  for (const auto& [mode, height] : heights) {
+    picker.mode = mode;
+    EXPECT_EQ(control_popup_rect(picker), (PaintRect{20, 70, 280, height}));
+  }
+  picker.mode = DatePickerMode::Day;
+  painter.commands.clear();
+  (void)paint_widget(context, node, node.computed_style, {20, 30, 200, 36}, {20, 30, 200, 36}, 5);
+  EXPECT_EQ(hit_rects(), (std::vector<PaintRect>{{20, 30, 200, 36}, {20, 70, 280, 334}}));
+  // Near the bottom of a 500 px viewport the panel opens upwards.
+  picker.viewport_height = 500;
+  picker.rect = {20, 400, 200, 36};
+  EXPECT_EQ(control_popup_rect(picker), (PaintRect{20, 62, 280, 334}));
+}
+
 // Keys whose hash's upper 32 bits are at most 10000 all want the id 10000.
 std::string low_hash_key(std::uint64_t& counter) {
   for (;; ++counter) {

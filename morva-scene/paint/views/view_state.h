@@ -16,6 +16,7 @@
 #include "morva-css/computed_style.h"
 #include "morva-ir/keyframes.h"
 #include "morva-ir/view_document.h"
+#include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/scroll_containers.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/hit/hit_ids.h"
@@ -239,6 +240,7 @@ struct ViewSceneState {
   std::unordered_map<std::string, InputBoxState> input_box_states;
   std::unordered_map<std::string, TextAreaState> text_area_states;
   std::unordered_map<std::string, NodeGraphState> node_graph_states;
+  std::unordered_map<std::string, DatePicker> date_input_states;
 
   std::optional<std::pair<std::string, FocusKind>> focused_widget;
   bool redraw_requested = false;

@@ -12,6 +12,7 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/paint/views/view_state.h"
+#include "morva-scene/paint/controls/date_picker.h"
 #include "zog-draw/painter/painter.h"
 
 namespace morva::scene {
@@ -162,6 +163,13 @@ std::optional<zog::draw::PaintRect> select_list_rect(const SelectState& select) 
   const auto& r = select.rect;
   return zog::draw::PaintRect{r.x, r.y + r.height + 4.0f, r.width,
                               static_cast<float>(select.options.size()) * 36.0f + 8.0f};
+}
+
+std::optional<zog::draw::PaintRect> control_popup_rect(const DatePicker& picker) {
+  if (!picker.open) return std::nullopt;
+  const float height = picker.mode == DatePickerMode::Day ? 334.0f : picker.mode == DatePickerMode::Month ? 280.0f
+                                                                                                        : 240.0f;
+  return zog::draw::PaintRect{picker.rect[0], picker.popup_top(height), 280.0f, height};
 }
 
 zog::draw::PaintRect media_fit_rect(const zog::draw::PaintRect& box, float source_width, float source_height,

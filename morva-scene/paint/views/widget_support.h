@@ -20,6 +20,7 @@ class Painter;
 
 namespace morva::scene {
 
+struct DatePicker;
 struct SelectState;
 struct ViewSceneState;
 
@@ -50,6 +51,10 @@ void register_control_action(ViewSceneState& scene, const std::string& key, std:
 
 // The open list below a select: (x, y + height + 4, width, options × 36 + 8); none while closed or empty.
 [[nodiscard]] std::optional<zog::draw::PaintRect> select_list_rect(const SelectState& select);
+
+// The open panel of a date picker: 280 wide and 334, 280 or 240 tall in the day, month and year views, below the
+// control unless it fits only above; none while closed.
+[[nodiscard]] std::optional<zog::draw::PaintRect> control_popup_rect(const DatePicker& picker);
 
 // Fit modes of `media_fit_rect`.
 inline constexpr std::uint8_t kFitCover = 0;

@@ -438,6 +438,25 @@ PaintRect modal_card_rect(const PaintRect& viewport, const PaintRect& rect, std:
   return {viewport.x + (viewport.width - w) / 2.0f, viewport.y + (viewport.height - height) / 2.0f, w, height};
 }
 
+// The date picker of a view: the web date control's picker, kept per element and restyled every frame.
+void paint_date_picker_widget(ElementPaintContext& c, const ir::IrViewNode& node, const PaintRect& rect,
+                              std::int32_t z) {
+  const std::uint32_t hit = element_hit_region(c, node, rect, z);
+  const std::array<float, 4> box{rect.x, rect.y, rect.width, rect.height};
+  auto [it, created] = c.scene.date_input_states.try_emplace(node.id);
+  DatePicker& picker = it->second;
+  if (created) {
+    picker = DatePicker::create(box, node.computed_style.font.size, node_text_color(node), std::nullopt);
+    picker.apply_computed_style(node.computed_style);
+  }
+  picker.rect = box;
+  picker.apply_computed_style(node.computed_style);
+  if (const auto popup = control_popup_rect(picker)) {
+    c.painter.add_hit_region(hit, *popup, static_cast<std::uint32_t>(std::max(at(z, 100), 0)));
+  }
+  paint_date_input(picker, c.painter, z);
+}
+
 WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& node, const css::ComputedStyle& style,
                                 const PaintRect& rect, const PaintRect& layout_rect, std::int32_t z) {
   switch (node.kind) {
@@ -458,9 +477,9 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
     case ViewNodeKind::InputBox:
     case ViewNodeKind::TextArea:
     case ViewNodeKind::Rte:
-    case ViewNodeKind::DatePicker:
       element_hit_region(c, node, rect, z);
       break;
+    case ViewNodeKind::DatePicker: paint_date_picker_widget(c, node, rect, z); break;
     case ViewNodeKind::Checkbox: paint_checkbox(c, node, rect, z); break;
     case ViewNodeKind::Radio: paint_radio(c, node, rect, z); break;
     case ViewNodeKind::ToggleSwitch: paint_toggle(c, node, rect, z); break;
