@@ -438,6 +438,18 @@ TEST_F(ViewWalkTest, DatePickerWidgetKeepsItsPickerAndHitsItsOpenPanel) {
   painter.commands.clear();
   (void)paint_widget(context, node, node.computed_style, {20, 30, 200, 36}, {20, 30, 200, 36}, 5);
   EXPECT_EQ(hit_rects(), (std::vector<PaintRect>{{20, 30, 200, 36}, {20, 70, 280, 334}}));
+  // A press on the field closes the picker and another opens it; a press beside it is not the picker's.
+  ClickEvent click;
+  click.button = MouseButton::Left;
+  click.x = 30;
+  click.y = 40;
+  EXPECT_FALSE(handle_mouse_click(scene, "d", click));
+  EXPECT_FALSE(picker.open);
+  EXPECT_FALSE(handle_mouse_click(scene, "d", click));
+  EXPECT_TRUE(picker.open);
+  click.x = 300;
+  EXPECT_TRUE(handle_mouse_click(scene, "d", click));
+  EXPECT_TRUE(picker.open);
   // Near the bottom of a 500 px viewport the panel opens upwards.
   picker.viewport_height = 500;
   picker.rect = {20, 400, 200, 36};

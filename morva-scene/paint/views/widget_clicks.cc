@@ -261,6 +261,15 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
       return false;
     }
   }
+  if (auto found = scene.date_input_states.find(key); found != scene.date_input_states.end() && left_press) {
+    DatePicker& picker = found->second;
+    const auto& r = picker.rect;
+    if (inside({r[0], r[1], r[2], r[3]}, event.x, event.y)) {
+      picker.open = !picker.open;
+      took(scene, key, FocusKind::DatePicker);
+      return false;
+    }
+  }
   if (auto found = scene.file_input_states.find(key); found != scene.file_input_states.end() && left_press &&
                                                     inside(found->second.rect, event.x, event.y)) {
     FileInputState& input = found->second;
