@@ -487,7 +487,7 @@ class Replay {
     }
   }
 
-  // The control's focus ring, then its text (a button's label is painted as text runs instead).
+  // The control's focus ring, then its text (a button element's label is painted as text runs instead).
   void text_control(const web::ElementTextItem& item) {
     focus_ring(item);
     if (item.is_text_control && item.paint && item.style && in_.text != nullptr) {

@@ -224,6 +224,42 @@ TEST_F(RenderToolTest, FormControlsReachTheFrameAndTheAccessibilityTreeKeepsPass
   EXPECT_EQ(json.at("nodes").at(1).at("toggle"), "on");
 }
 
+// A textarea's content and the labels of submit and reset inputs (the value, else the default label) are
+// painted inside their boxes. The controls have no border or background, so every dark pixel is text.
+TEST_F(RenderToolTest, TextareaContentAndInputButtonLabelsAreDrawnInsideTheirBoxes) {
+  constexpr const char* kControl =
+      "position:absolute;left:20px;width:120px;height:40px;margin:0;padding:0;border:0;background:#fff;"
+      "font:16px \"Liberation Sans\";color:#000";
+  const std::string html = std::string("<!doctype html><body style='margin:0'>") +
+                           "<textarea style='top:20px;" + kControl + "'>Notes here</textarea>" +
+                           "<input type=submit value='Send' style='top:80px;" + kControl + "'>" +
+                           "<input type=reset style='top:140px;" + kControl + "'></body>";
+  const ChildResult run = render(html);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png image = read_png(out());
+  ASSERT_EQ(image.width, 800u);
+  std::array<int, 3> inside{};
+  int outside = 0;
+  for (std::uint32_t y = 0; y < 220; ++y) {
+    for (std::uint32_t x = 0; x < 200; ++x) {
+      const auto px = image.at(x, y);
+      if (px[0] + px[1] + px[2] >= 3 * 128) continue;
+      const bool in_column = x >= 20 && x < 140;
+      if (in_column && y >= 20 && y < 60) {
+        ++inside[0];
+      } else if (in_column && y >= 80 && y < 120) {
+        ++inside[1];
+      } else if (in_column && y >= 140 && y < 180) {
+        ++inside[2];
+      } else {
+        ++outside;
+      }
+    }
+  }
+  for (int count : inside) EXPECT_GT(count, 40);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(RenderToolTest, TheFrameSizeFollowsWidthHeightAndScale) {
   const ChildResult run = render("<body style='background:#00ff00'></body>", {"--width", "100", "--height", "50",
                                                                              "--scale", "2"});

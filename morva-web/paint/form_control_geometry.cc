@@ -80,6 +80,11 @@ void form_control_geometry(const ViewDocument& document, const NodePaint* curren
   // previous paint.
   FormControlState markup;
   markup.checked = attribute_checked(node);
+  // A textarea's markup value is its content, which its element data does not hold.
+  if (node.tag == TagKind::Textarea) {
+    markup.single_line = false;
+    markup.set_default_value(trim_white_space(document.text_content(node.node_id).value_or("")));
+  }
   std::optional<ControlRecords> records = form_control_records(document, node, &markup, current);
   if (!records) return;
   payload.render_kind = records->render_kind;

@@ -253,9 +253,12 @@ void append_element_text(const PaintTable& table, const PaintedNode& painted, co
   if (kind == RenderKind::Button && is_blank(paint->text)) return;
   if (!has_area(box)) return;
   const Rect content = painted.geometry.layout_fragment ? painted.geometry.layout_fragment->content_rect : box;
+  // A button element's label is its own content, painted as its text runs; an input button has no content, so
+  // its label is painted from the record like a text control's text.
+  const bool paints_text = kind != RenderKind::Button || node.tag != TagKind::Button;
   push(out, painted,
        ElementTextItem{std::make_shared<const ElementTextPaint>(*paint), shared_style_of(node),
-                       shifted(box, painted.shift), shifted(content, painted.shift), kind != RenderKind::Button});
+                       shifted(box, painted.shift), shifted(content, painted.shift), paints_text});
 }
 
 void append_list_marker(const PaintTable& paint, const PaintedNode& painted, std::vector<PaintStreamItem>& out) {

@@ -231,7 +231,7 @@ struct ElementTextItem {
   SharedComputedStyle style;
   Rect rect;
   Rect content_rect;
-  bool is_text_control = false;  // false for buttons
+  bool is_text_control = false;  // whether the record's text is painted: false for a button element's label
 };
 
 struct ListItemMarkerItem {

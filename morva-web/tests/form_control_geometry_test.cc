@@ -99,6 +99,30 @@ TEST(FormControlGeometryTest, ButtonsShowTheirFirstNonBlankLabel) {
   EXPECT_FALSE(empty.element_text_paint);
 }
 
+// A textarea's value is its content: layout shows it (trimmed, line breaks kept), else the placeholder.
+TEST(FormControlGeometryTest, TextareasShowTheirContentElseTheirPlaceholder) {
+  struct Case {
+    const char* html;
+    std::optional<std::string> text;
+    bool placeholder;
+  };
+  for (const Case& c : {
+           Case{"<textarea>\n  Two lines\nof notes \n</textarea>", "Two lines\nof notes", false},
+           Case{"<textarea placeholder='Say'>Said</textarea>", "Said", false},
+           Case{"<textarea placeholder='Say'> \n </textarea>", "Say", true},
+           Case{"<textarea></textarea>", std::nullopt, false},
+       }) {
+    SCOPED_TRACE(c.html);
+    const RenderPayload payload = payload_of(c.html, TagKind::Textarea, {0, 0, 200, 40});
+    EXPECT_EQ(payload.render_kind, RenderKind::TextArea);
+    ASSERT_EQ(payload.element_text_paint.has_value(), c.text.has_value());
+    if (!c.text) continue;
+    EXPECT_EQ(payload.element_text_paint->text, *c.text);
+    EXPECT_EQ(payload.element_text_paint->is_placeholder, c.placeholder);
+    EXPECT_FALSE(payload.element_text_paint->single_line);
+  }
+}
+
 TEST(FormControlGeometryTest, SelectListsOptionsThroughGroups) {
   BuiltDocument built = build_view_document(
       R"(<select><optgroup><option value="a">Apple</option><option selected> Pear </option></optgroup>)"

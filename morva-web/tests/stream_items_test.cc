@@ -216,5 +216,31 @@ TEST(StreamItemsTest, ControlsPaintOnlyWhatTheyShow) {
   EXPECT_FALSE(find_item<MediaControlsItem>(stream, audio.node_id)->is_video);
 }
 
+// Input buttons have no content of their own, so their label is painted from the record like a textarea's text;
+// a button element's label is its content, painted as its text runs.
+TEST(StreamItemsTest, TextareasAndInputButtonsPaintTheirRecordButButtonElementsTheirRuns) {
+  const auto page = lay_out_painted(
+      "<textarea>Notes</textarea><input type=submit value=Send><input type=reset><input type=button>"
+      "<button>Save</button>");
+  const PaintStream stream = build_paint_stream(page.document, page.paint, {});
+  struct Case {
+    TagKind tag;
+    std::size_t skip;
+    std::string text;
+    bool painted;
+  };
+  for (const Case& c : {Case{TagKind::Textarea, 0, "Notes", true}, Case{TagKind::Input, 0, "Send", true},
+                        Case{TagKind::Input, 1, "Reset", true}, Case{TagKind::Button, 0, "Save", false}}) {
+    SCOPED_TRACE(c.text);
+    const ElementTextItem* item = find_item<ElementTextItem>(stream, first(page.document, c.tag, c.skip));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->paint, nullptr);
+    EXPECT_EQ(item->paint->text, c.text);
+    EXPECT_EQ(item->is_text_control, c.painted);
+  }
+  // A plain button input has no label at all.
+  EXPECT_EQ(find_item<ElementTextItem>(stream, first(page.document, TagKind::Input, 2)), nullptr);
+}
+
 }  // namespace
 }  // namespace morva::web
