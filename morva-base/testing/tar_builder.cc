@@ -11,7 +11,8 @@ namespace morva::base::testing {
 namespace {
 
 void put_text(std::string& block, std::size_t offset, std::size_t size, std::string_view text) {
-  std::memcpy(block.data() + offset, text.data(), std::min(size, text.size()));
+  // An empty text may have no storage at all, which memcpy must not be handed.
+  if (!text.empty()) std::memcpy(block.data() + offset, text.data(), std::min(size, text.size()));
 }
 
 void put_octal(std::string& block, std::size_t offset, std::size_t size, std::uint64_t value) {

@@ -245,18 +245,21 @@ TEST(FormControlPaint, FileBoxTakesTheTopBorderOrAThinGreyOutline) {
     paint_extra_form_control(painter, control({web::FormControlPaintKind::File{}}, {0, 0, 200, 30}, {0, 0, 200, 30},
                                               std::move(style)),
                              0, nullptr);
-    return fills_at(painter, 2);
+    // Copies: the painter and its commands end with this call.
+    std::vector<FillRect> fills;
+    for (const FillRect* fill : fills_at(painter, 2)) fills.push_back(*fill);
+    return fills;
   };
   const auto plain = outline(std::make_shared<const css::ComputedStyle>());
   ASSERT_EQ(plain.size(), 4u);
-  EXPECT_EQ(plain[0]->rect.height, 1.0f);
-  EXPECT_TRUE(near(color_of(plain[0]->brush), hex_color(0xe5e7eb)));
+  EXPECT_EQ(plain[0].rect.height, 1.0f);
+  EXPECT_TRUE(near(color_of(plain[0].brush), hex_color(0xe5e7eb)));
   auto red = std::make_shared<css::ComputedStyle>();
   red->border.top = css::Border{3.0f, css::BorderStyle::Solid, css::Color::rgba(255, 0, 0)};
   const auto bordered = outline(red);
   ASSERT_EQ(bordered.size(), 4u);
-  EXPECT_EQ(bordered[0]->rect.height, 3.0f);
-  EXPECT_TRUE(near(color_of(bordered[0]->brush), hex_color(0xff0000)));
+  EXPECT_EQ(bordered[0].rect.height, 3.0f);
+  EXPECT_TRUE(near(color_of(bordered[0].brush), hex_color(0xff0000)));
 }
 
 TEST(FormControlPaint, FocusRingBandsSurroundTheBoxAndOrderValuesSaturate) {

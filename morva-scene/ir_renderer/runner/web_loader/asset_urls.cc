@@ -78,7 +78,7 @@ std::optional<fs::path> contained_path(const fs::path& root, const fs::path& pat
 
 base::Result<std::string> decode_zuno_asset_path(const base::Url& url) {
   if (url.scheme() != "zuno-asset") return base::fail("not a ZUNO asset URL: " + url.href());
-  std::string_view path = url.pathname();
+  const std::string path = url.pathname();
   std::string raw(path);
   std::size_t start = raw.find_first_not_of('/');
   raw = start == std::string::npos ? "" : raw.substr(start);
