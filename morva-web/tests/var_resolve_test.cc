@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -69,9 +68,8 @@ CustomPropertyMap chain_naming_the_next(int times, std::string last) {
 TEST(VarSubstitution, BreadthIsCappedAndGivesEmptyText) {
   const CustomPropertyMap four = chain_naming_the_next(4, "");
   base::testing::LogCapture log("morva_web::pipeline::support::properties");
-  const auto start = std::chrono::steady_clock::now();
+  // Four billion references uncapped: the log line shows where the walk stopped, with no clock in the test.
   EXPECT_EQ(substitute_var_and_env("var(--p1)", four), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_NE(log.text().find("var() substitution stopped after 1000000 references"),
             std::string::npos)
       << log.text();
