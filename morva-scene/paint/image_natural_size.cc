@@ -18,30 +18,28 @@ std::optional<NaturalSize> image_natural_size(std::string_view bytes) {
 }
 
 bool apply_local_image_sizes(web::ViewDocument& document, const LocalImageResolver& resolve) {
-  // Each source once, however many elements show it; a source that reads as nothing is remembered as such.
+  // Each source is read once, however many elements show it (a source that reads as nothing is remembered as
+  // such); the sources with an element whose size differs are set afterwards.
   std::map<std::string, std::optional<NaturalSize>, std::less<>> sizes;
+  std::map<std::string, NaturalSize, std::less<>> stale;
   for (const auto& [id, node] : document.nodes) {
     if (node.tag != web::TagKind::Img || !node.element_data || !node.element_data->url) continue;
     const std::string& url = *node.element_data->url;
-    if (sizes.contains(url)) continue;
-    std::optional<NaturalSize>& size = sizes[url];
-    const std::optional<std::string> file = resolve(url);
-    if (!file) continue;
-    if (const std::optional<std::string> bytes = read_image_file(*file)) size = image_natural_size(*bytes);
-  }
-  bool changed = false;
-  for (const auto& [url, size] : sizes) {
-    if (!size) continue;
-    const web::IntrinsicSize wanted{size->width, size->height, size->width / size->height};
-    bool differs = false;
-    for (const auto& [id, node] : document.nodes) {
-      if (node.tag == web::TagKind::Img && node.element_data && node.element_data->url == url &&
-          node.element_data->intrinsic != wanted) {
-        differs = true;
-        break;
+    auto [found, first] = sizes.try_emplace(url);
+    if (first) {
+      if (const std::optional<std::string> file = resolve(url)) {
+        if (const std::optional<std::string> bytes = read_image_file(*file)) found->second = image_natural_size(*bytes);
       }
     }
-    if (differs && document.set_image_natural_size(url, size->width, size->height) > 0) changed = true;
+    const std::optional<NaturalSize>& size = found->second;
+    if (size && node.element_data->intrinsic != web::IntrinsicSize{size->width, size->height,
+                                                                    size->width / size->height}) {
+      stale.emplace(url, *size);
+    }
+  }
+  bool changed = false;
+  for (const auto& [url, size] : stale) {
+    if (document.set_image_natural_size(url, size.width, size.height) > 0) changed = true;
   }
   return changed;
 }
