@@ -1,6 +1,8 @@
 // Media queries: parsing, flattening, the comma list, evaluation and the pointer-device registry.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -69,6 +71,34 @@ TEST(MediaQueryParse, FeatureValuesAndRanges) {
     EXPECT_EQ(condition.max_width, c.max_width) << c.query;
   }
   EXPECT_EQ(parse_media_query_list("(height > 300px)").min_height, 300.0f);
+}
+
+// Lengths beyond the float range clamp to its largest value, so a condition written back reads again as the
+// same condition instead of as "infpx", which no query reads.
+TEST(MediaQueryParse, OutOfRangeLengthsClampAndReadBack) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const std::string huge = "1" + std::string(90, '0');
+  struct Case {
+    std::string query;
+    std::optional<float> max_width;
+  };
+  const Case cases[] = {
+      {"(max-width: " + huge + "px)", kLargest},
+      {"(max-width: -" + huge + "px)", -kLargest},
+      {"(max-width: 1e39px)", kLargest},
+      {"(max-width: 1e38em)", kLargest},
+      {"(max-width: 3e38px)", 3e38f},
+  };
+  for (const Case& c : cases) {
+    const MediaCondition condition = parse_media_query_list(c.query);
+    EXPECT_EQ(condition.max_width, c.max_width) << c.query;
+    const std::string text = media_condition_text(condition);
+    const MediaCondition again = parse_media_query_list(text);
+    EXPECT_EQ(again.max_width, condition.max_width) << c.query << " written as " << text;
+    for (const float width : {320.0f, 800.0f}) {
+      EXPECT_EQ(again.evaluate(viewport(width, 600)), condition.evaluate(viewport(width, 600))) << text;
+    }
+  }
 }
 
 TEST(MediaQueryParse, UnparseableQueriesNeverMatch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "morva-base/shared_cell.h"
@@ -105,15 +106,19 @@ MediaCondition condition_with(const std::function<void(MediaCondition&)>& set) {
   return condition;
 }
 
-// A length of a media feature: px, em or rem (16 px each), or a unitless zero.
+// A length of a media feature: px, em or rem (16 px each), or a unitless zero. A length beyond the float range
+// is clamped to it, as CSS clamps out-of-range values: an infinity would be written back as "inf", which no
+// query reads.
 std::optional<float> feature_length(const Token& token) {
   if (token.is(TokenKind::Dimension)) {
-    const auto number = static_cast<float>(token.number);
-    if (base::equals_ignoring_ascii_case(token.value, "px")) return number;
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    double pixels = token.number;
     if (base::equals_ignoring_ascii_case(token.value, "em") || base::equals_ignoring_ascii_case(token.value, "rem")) {
-      return number * 16.0f;
+      pixels *= 16.0;
+    } else if (!base::equals_ignoring_ascii_case(token.value, "px")) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    return static_cast<float>(std::clamp(pixels, -kLargest, kLargest));
   }
   if (token.is(TokenKind::Number) && token.number == 0.0) return 0.0f;
   return std::nullopt;
