@@ -115,6 +115,7 @@ RunnerState::RunnerState(RunnerParts parts)
   last_tick = now;
   start_instant = now;
   caret.next_toggle = now + CaretBlink::kInterval;
+  if (parts.view) shown_view = std::make_unique<ShownView>(ShownView{std::move(*parts.view), ViewSceneState()});
 }
 
 RunnerState::~RunnerState() {

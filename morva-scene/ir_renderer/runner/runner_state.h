@@ -113,6 +113,8 @@ struct RunnerParts {
   bool light = true;
   float ui_scale = 1.0f;
   PageLoadSpawner spawn_page_load;
+  // The precompiled view the window shows while no web page is installed; none for a web app.
+  std::optional<LoadedView> view;
 };
 
 class RunnerState final : public EventLoopHandler {
@@ -212,6 +214,8 @@ class RunnerState final : public EventLoopHandler {
   // of the last frame drawn.
   WebFrameState web_frame;
   std::optional<zog::draw::HitIndex> frame_hit_index;
+  // The precompiled view shown (see RunnerParts); painted by the view walk in each frame.
+  std::unique_ptr<ShownView> shown_view;
 
   // Saved geometry: what this run read or last wrote.
   WindowPreferences saved_geometry;
