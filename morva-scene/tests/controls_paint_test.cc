@@ -7,10 +7,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morva-scene/paint/controls/calendar.h"
 #include "morva-scene/paint/controls/control_popup.h"
+#include "morva-scene/paint/controls/control_theme.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/controls/drag_ghost.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
@@ -137,6 +139,81 @@ TEST(DatePickerPanel, DayViewLaysTheMonthOutFromItsFirstWeekdayAndMarksTheDate) 
   EXPECT_EQ((*cell)->rrect.rect, (PaintRect{10 + 15 + 36 * 6, y0 + 76 + 36 * 2, 34, 34}));
   EXPECT_TRUE(std::ranges::any_of(all_of<DrawText>(painter.commands),
                                   [](const DrawText* t) { return t->run.text == "March 2025" && t->z == 103; }));
+}
+
+// Presses on the open panel of a picker at (10, 0) whose panel opens below, at y0 = 34, on March 2025 (it starts
+// on a Saturday, slot 6).
+TEST(DatePickerClicks, PanelPressesPageChooseAndClose) {
+  constexpr float x = 10;
+  constexpr float y0 = 34;
+  const auto day_centre = [&](std::uint32_t slot) {
+    return std::pair{x + 15 + 36.0f * static_cast<float>(slot % 7) + 17,
+                     y0 + 76 + 36.0f * static_cast<float>(slot / 7) + 17};
+  };
+  DatePicker picker = picker_at(0, 2000);
+  EXPECT_FALSE(picker.handle_click(x + 100, y0 + 100)) << "a closed picker takes nothing";
+  picker.open = true;
+  EXPECT_FALSE(picker.handle_click(x + 281, y0 + 100)) << "right of the panel";
+
+  // An empty leading cell and a gap between cells take the press and change nothing.
+  const auto [ex, ey] = day_centre(0);
+  EXPECT_TRUE(picker.handle_click(ex, ey));
+  EXPECT_TRUE(picker.handle_click(x + 15 + 34.5f, y0 + 80));
+  EXPECT_TRUE(picker.open);
+  EXPECT_EQ(picker.date, (CivilDate{2025, 3, 15}));
+
+  // Paging by month wraps the year both ways.
+  struct Page {
+    std::uint32_t month;
+    bool forward;
+    std::int32_t year_after;
+    std::uint32_t month_after;
+  };
+  for (const Page p : {Page{3, false, 2025, 2}, Page{1, false, 2024, 12}, Page{12, true, 2026, 1}}) {
+    picker.view_year = 2025;
+    picker.view_month = p.month;
+    EXPECT_TRUE(picker.handle_click(p.forward ? x + 260 : x + 20, y0 + 20));
+    EXPECT_EQ(picker.view_year, p.year_after) << p.month;
+    EXPECT_EQ(picker.view_month, p.month_after) << p.month;
+  }
+
+  // Day 1 of March sits in slot 6: choosing it sets the date and its day-first label and closes the panel.
+  picker.view_year = 2025;
+  picker.view_month = 3;
+  const auto [dx, dy] = day_centre(6);
+  EXPECT_TRUE(picker.handle_click(dx, dy));
+  EXPECT_FALSE(picker.open);
+  EXPECT_EQ(picker.date, (CivilDate{2025, 3, 1}));
+  EXPECT_EQ(picker.label, "01/03/2025");
+  EXPECT_EQ(parse_date_label(*picker.label), picker.date);
+
+  // The title widens the view to months, then years; a year cell narrows to months, a month cell to days.
+  picker.open = true;
+  EXPECT_TRUE(picker.handle_click(x + 140, y0 + 20));
+  EXPECT_EQ(picker.mode, DatePickerMode::Month);
+  EXPECT_TRUE(picker.handle_click(x + 140, y0 + 20));
+  EXPECT_EQ(picker.mode, DatePickerMode::Year);
+  EXPECT_TRUE(picker.handle_click(x + 260, y0 + 20));
+  EXPECT_EQ(picker.view_year, 2034) << "years page by nine";
+  EXPECT_TRUE(picker.handle_click(x + 18 + 10, y0 + 58 + 10));  // the top-left year, view year - 4
+  EXPECT_EQ(picker.mode, DatePickerMode::Month);
+  EXPECT_EQ(picker.view_year, 2030);
+  EXPECT_TRUE(picker.handle_click(x + 18 + 82.67f * 2 + 10, y0 + 58 + 45 + 10));  // June: row 1, column 2
+  EXPECT_EQ(picker.mode, DatePickerMode::Day);
+  EXPECT_EQ(picker.view_month, 6u);
+  EXPECT_TRUE(picker.open);
+
+  // Today chooses the given day and shows its month; Clear empties the field.
+  EXPECT_TRUE(picker.handle_click(x + 8 + 10, y0 + 290 + 10, CivilDate{2031, 1, 2}));
+  EXPECT_FALSE(picker.open);
+  EXPECT_EQ(picker.date, (CivilDate{2031, 1, 2}));
+  EXPECT_EQ(picker.label, "02/01/2031");
+  EXPECT_EQ(picker.view_month, 1u);
+  picker.open = true;
+  EXPECT_TRUE(picker.handle_click(x + 144 + 10, y0 + 290 + 10));
+  EXPECT_FALSE(picker.open);
+  EXPECT_EQ(picker.date, std::nullopt);
+  EXPECT_EQ(picker.label, std::nullopt);
 }
 
 // ---- Form controls.
@@ -308,6 +385,26 @@ TEST(FormControlPaint, DateFieldShowsItsLabelGreyUnlessItParses) {
   Painter painter(1, 400, 400);
   paint_date_input(empty, painter, 0);
   EXPECT_EQ(all_of<DrawText>(painter.commands).at(0)->run.text, "Select a date...");
+}
+
+// The theme's outline, focus ring and error colours; the date field takes its ring and its error from it.
+TEST(ControlThemeColours, TheDateFieldRingsInTheThemesFocusAndErrorColours) {
+  EXPECT_TRUE(near(control_theme().border, hex_color(0xcbd5e1)));
+  EXPECT_TRUE(near(control_theme().focus_ring, hex_color(0x3f82f6)));
+  EXPECT_TRUE(near(control_theme().error, hex_color(0xdc2626)));
+  const auto ring = [](bool focused, std::optional<std::string> message) {
+    DatePicker field = DatePicker::create({0, 0, 200, 30}, 16, hex_color(0), std::nullopt);
+    field.focused = focused;
+    field.message = std::move(message);
+    Painter painter(1, 400, 400);
+    paint_date_input(field, painter, 0);
+    const auto strokes = all_of<StrokeRoundedRect>(painter.commands);
+    EXPECT_EQ(strokes.size(), 1u);
+    return strokes.empty() ? zog::draw::PaintColor{} : color_of(strokes[0]->brush);
+  };
+  EXPECT_TRUE(near(ring(true, std::nullopt), control_theme().focus_ring));
+  EXPECT_TRUE(near(ring(true, "Enter a date"), control_theme().error)) << "an error outranks the focus";
+  EXPECT_FALSE(near(ring(false, std::nullopt), control_theme().focus_ring));
 }
 
 TEST(SelectPopup, HighlightedRowsWinOverSelectedOnesAndAnEmptyPanelDrawsNothing) {

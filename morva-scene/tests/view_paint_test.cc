@@ -3,6 +3,7 @@
 // and clicks on widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,9 @@
 #include <variant>
 
 #include "morva-base/siphash.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-scene/paint/background_paint.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/views/element_paint.h"
 #include "morva-scene/paint/views/node_graph.h"
 #include "morva-scene/paint/views/view_render.h"
@@ -17,6 +21,7 @@
 #include "morva-scene/paint/views/widget_clicks.h"
 #include "morva-scene/paint/views/widget_support.h"
 #include "morva-scene/paint/views/widgets.h"
+#include "platform/file_dialog/fake_file_dialog.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/shaping/font_face.h"
@@ -196,6 +201,62 @@ class ViewWalkTest : public ::testing::Test {
   zog::text::testing::TestFonts fonts_;
   std::shared_ptr<zog::draw::SystemTextProvider> provider_;
 };
+
+// A url() background of a view element is drawn from the package's own files, in tiles of the image's size
+// from the box's corner, clipped to the box; a source that leaves the package draws nothing.
+TEST_F(ViewWalkTest, UrlBackgroundLayersTileThePackagesImageOverTheBox) {
+  const base::testing::TempDir dir;
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'/>";
+  const auto image = dir.write("pkg/pic.svg", svg);
+  (void)dir.write("outside.svg", svg);
+  ViewSceneState scene;
+  scene.images.package_root = dir.path() / "pkg";
+  const auto resolved = resolve_image_source(scene.images, "pic.svg");
+  ASSERT_EQ(resolved, image.string());
+  ASSERT_EQ(image_intrinsic_size(*resolved), (zog::draw::Vec2{20, 10}));
+  ir::IrViewDocument view;
+  view.root = "b";
+  view.nodes.push_back(view_node("b", ir::ViewNodeKind::Box));
+  view.nodes[0].computed_style.background_image = {css::BackgroundImage::of_url("pic.svg"),
+                                                   css::BackgroundImage::of_url("../outside.svg")};
+  scene.view_layout_boxes["b"] = ViewLayoutBox{.x = 5, .y = 5, .width = 50, .height = 20};
+  zog::draw::Painter painter(1, 100, 100);
+  const ir::DataDocument data;
+  ElementPaintContext context(scene, painter, data, view, *provider_, {0, 0, 100, 100});
+  ASSERT_TRUE(paint_element(context, "b", 0));
+  std::vector<PaintRect> tiles;
+  for (const zog::draw::ImageRecord& drawn : painter.images) {
+    EXPECT_EQ(drawn.path, image);
+    EXPECT_EQ(drawn.device_clip, (PaintRect{5, 5, 50, 20})) << "the tiles are clipped to the box";
+    tiles.push_back(drawn.rect);
+  }
+  const std::vector<PaintRect> expected{{5, 5, 20, 10},  {25, 5, 20, 10},  {45, 5, 20, 10},
+                                        {5, 15, 20, 10}, {25, 15, 20, 10}, {45, 15, 20, 10}};
+  EXPECT_EQ(tiles, expected);
+}
+
+// A package's entry view: its root box is as wide as the viewport and paints its background over its box (as high
+// as its style says).
+TEST_F(ViewWalkTest, TheEntryViewsRootSpansTheViewportWidth) {
+  const base::testing::TempDir dir;
+  dir.write("pkg/MORVA.MANIFEST.json",
+            R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+  dir.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [{"id": "root", "type": "box", )"
+                          R"("computed_style": {"background_color": "#336699", "height": {"length": {"px": 120}}}}]})");
+  auto loaded = load_entry_view(dir.path() / "pkg");
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  ViewSceneState scene;
+  const zog::draw::Painter painter = paint(scene, *loaded);
+  ASSERT_TRUE(scene.view_layout_boxes.contains("root"));
+  const ViewLayoutBox& root = scene.view_layout_boxes.at("root");
+  EXPECT_EQ(root.width, 400);
+  EXPECT_TRUE(std::ranges::any_of(painter.commands, [](const auto& command) {
+    const auto* fill = std::get_if<zog::draw::FillRect>(&command);
+    return fill && fill->rect == PaintRect{0, 0, 400, 120};
+  }));
+  EXPECT_FALSE(load_entry_view(dir.path() / "none")) << "no package there";
+}
 
 TEST_F(ViewWalkTest, FixturePackageLaysOut) {
   auto loaded = load_view_package(MORVA_VIEW_PACKAGE, "main");
@@ -450,6 +511,15 @@ TEST_F(ViewWalkTest, DatePickerWidgetKeepsItsPickerAndHitsItsOpenPanel) {
   click.x = 300;
   EXPECT_TRUE(handle_mouse_click(scene, "d", click));
   EXPECT_TRUE(picker.open);
+  // A press on a day of the open panel chooses it and closes the panel.
+  picker.view_year = 2025;
+  picker.view_month = 3;  // starts on a Saturday: the 1st is in the first row's last cell
+  click.x = 20 + 15 + 36 * 6 + 17;
+  click.y = 70 + 76 + 17;
+  EXPECT_FALSE(handle_mouse_click(scene, "d", click));
+  EXPECT_FALSE(picker.open);
+  EXPECT_EQ(picker.label, "01/03/2025");
+  picker.open = true;
   // Near the bottom of a 500 px viewport the panel opens upwards.
   picker.viewport_height = 500;
   picker.rect = {20, 400, 200, 36};
@@ -628,6 +698,37 @@ TEST_F(ViewWalkTest, OutputPortLabelsEndByTheirMeasuredWidth) {
   EXPECT_GT(std::fabs(*label_x - (port.x - 10 - 6 * 5.5f)), 1.0f);  // not six bytes' worth
 }
 
+// A title is held to 600 graph units and a port label to 400, cut with "…" where the measured text reaches them;
+// an output label still ends 10 units left of its port.
+TEST_F(ViewWalkTest, LongTitlesAndPortLabelsEndInAnEllipsisAtTheirWidth) {
+  NodeGraphState graph;
+  graph.box = {0, 0, 600, 400};
+  graph.show_grid = false;
+  const std::string title(400, 'W');
+  const std::string label(300, 'm');
+  graph.nodes[0] = GraphNode{.title = title, .ports = {{label, {}, 0, true}, {"in", {}, 1, false}}, .id = 0};
+  zog::draw::Painter painter(1, 600, 400);
+  paint_node_graph(painter, graph, provider_.get(), 0);
+  std::vector<const zog::draw::DrawText*> texts;
+  for (const auto& command : painter.commands) {
+    if (const auto* text = std::get_if<zog::draw::DrawText>(&command)) texts.push_back(text);
+  }
+  ASSERT_EQ(texts.size(), 3u);
+  const std::string_view ellipsis = "\u2026";
+  const auto& drawn_title = texts[0]->run;
+  EXPECT_TRUE(drawn_title.text.ends_with(ellipsis)) << drawn_title.text;
+  EXPECT_TRUE(title.starts_with(drawn_title.text.substr(0, drawn_title.text.size() - ellipsis.size())));
+  const float title_width = zog::draw::measure_text_width(provider_.get(), drawn_title.text, 12);
+  EXPECT_LE(title_width, 600.0f);
+  EXPECT_GT(title_width, 500.0f) << "cut where it reaches the limit, not earlier";
+  const auto& drawn_label = texts[1]->run;
+  EXPECT_TRUE(drawn_label.text.ends_with(ellipsis));
+  const float label_width = zog::draw::measure_text_width(provider_.get(), drawn_label.text, 10);
+  EXPECT_LE(label_width, 400.0f);
+  EXPECT_FLOAT_EQ(drawn_label.origin.x, port_position(graph.nodes.at(0), 0)->x - 10 - label_width);
+  EXPECT_EQ(texts[2]->run.text, "in") << "a short label stays whole";
+}
+
 // ---- Clicks.
 
 TEST(ViewWidgetClicks, NumberSpins) {
@@ -729,28 +830,32 @@ TEST(ViewWidgetClicks, RadioGroupsCheckboxLabelsAndSelectList) {
   EXPECT_FALSE(select.open);
 }
 
+// The file input asks the desktop's open dialog (here its test double) with its filter.
 TEST(ViewWidgetClicks, FileInputAsksTheDialogWithItsFilter) {
   ViewSceneState scene;
   FileInputState& input = scene.file_input_states["f"];
   input.rect = {0, 0, 300, 40};
   input.accept = {"png", "jpg"};
   input.files = {"/old.txt"};
-  std::optional<FileDialogRequest> asked;
-  std::optional<std::vector<std::string>> answer;
-  const FilePicker picker = [&](const FileDialogRequest& request) {
-    asked = request;
-    return answer;
-  };
+  platform::testing::FakeFileOpenDialog dialog;
+  const FilePicker picker = file_picker_for(dialog);
   EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));  // cancelled: nothing changes
-  ASSERT_TRUE(asked);
-  EXPECT_EQ(asked->filter_name, "Accepted files");
-  EXPECT_EQ(asked->extensions, (std::vector<std::string>{"png", "jpg"}));
-  EXPECT_FALSE(asked->multiple);
+  ASSERT_EQ(dialog.requests.size(), 1u);
+  ASSERT_EQ(dialog.requests[0].filters.size(), 1u);
+  EXPECT_EQ(dialog.requests[0].filters[0].name, "Accepted files");
+  EXPECT_EQ(dialog.requests[0].filters[0].extensions, (std::vector<std::string>{"png", "jpg"}));
+  EXPECT_FALSE(dialog.requests[0].multiple);
   EXPECT_EQ(input.files, std::vector<std::string>{"/old.txt"});
-  answer = std::vector<std::string>{"/a/x.png", "/b/y.png"};
+  dialog.answer = std::vector<std::filesystem::path>{"/a/x.png", "/b/y.png"};
   EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));
   EXPECT_EQ(input.files, std::vector<std::string>{"/a/x.png"});  // one file unless the input takes several
   EXPECT_EQ(scene.focused_widget->second, FocusKind::FileInput);
+  input.multiple = true;
+  input.accept.clear();
+  EXPECT_FALSE(handle_mouse_click(scene, "f", press(10, 10), picker));
+  EXPECT_EQ(input.files, (std::vector<std::string>{"/a/x.png", "/b/y.png"}));
+  EXPECT_TRUE(dialog.requests.back().multiple);
+  EXPECT_TRUE(dialog.requests.back().filters.empty()) << "no accept list, no filter";
   EXPECT_TRUE(handle_mouse_click(scene, "f", press(10, 50), picker));  // below the input
 }
 

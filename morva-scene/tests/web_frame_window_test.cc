@@ -53,7 +53,7 @@ class Driver final : public EventLoopHandler {
     const ControlFlow flow = state_.about_to_wait(loop);
     const auto now = Clock::now();
     if (now - started_ > 20s) loop.exit(1);  // a stuck run ends the test instead of hanging it
-    if (state_.web_document() && !shown_) shown_ = now;
+    if ((state_.web_document() || state_.shown_view) && !shown_) shown_ = now;
     if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
     const auto soon = now + 10ms;
     return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
@@ -105,9 +105,9 @@ int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
   return right < 0 ? 0 : right - left + 1;
 }
 
-// Until the replay's painters are part of the build, a page's text records nothing.
-// Runs the window over `url` with the environment set, calling `script` once the page is shown.
-int run_window_at(const std::string& url, std::function<bool(RunnerState&, Clock::duration)> script) {
+// Runs the window over `url` (none: the first document the environment names) with the environment set, calling
+// `script` once the page or view is shown.
+int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState&, Clock::duration)> script) {
   RunnerLaunch launch;
   launch.start_url = url;
   FakeFactory factory;
@@ -228,6 +228,45 @@ TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
     if (frame.at("scroll_only") == true) ++scroll_only;
   }
   EXPECT_GT(scroll_only, 0u);
+}
+
+// A view package in the window: a press and release on its checkbox reach the widget through the frame's hit
+// index; the press checks it.
+TEST_F(WebFrameWindowTest, APressOnAViewsCheckboxReachesTheWidget) {
+  dir_.write("pkg/MORVA.MANIFEST.json",
+             R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+  dir_.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir_.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
+                           R"({"id": "root", "type": "box", "children": ["c"]}, {"id": "c", "type": "checkbox"}]})");
+  base::env_set("MORVA_PACKAGE_PATH", (dir_.path() / "pkg").string());
+  std::optional<zog::draw::PaintRect> box;
+  bool checked_after = false;
+  std::optional<std::string> focused;
+  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
+    const auto& checkboxes = state.shown_view->scene.checkbox_states;
+    if (!box && since > 200ms && checkboxes.contains("c")) {
+      box = checkboxes.at("c").rect;
+      for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.type = type;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        click.button.clicks = 1;
+        click.button.x = static_cast<Sint32>(box->x + box->width / 2);
+        click.button.y = static_cast<Sint32>(box->y + box->height / 2);
+        SDL_PushEvent(&click);
+      }
+    }
+    if (checkboxes.contains("c")) checked_after = checkboxes.at("c").checked;
+    if (state.shown_view->scene.focused_widget) focused = state.shown_view->scene.focused_widget->first;
+    return since < 1200ms;
+  });
+  base::env_unset("MORVA_PACKAGE_PATH");
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(box);
+  EXPECT_GT(box->width, 0);
+  EXPECT_TRUE(checked_after);
+  EXPECT_EQ(focused, "c");
 }
 
 // What `make run` shows: the shell's start page, its heading and paragraphs drawn inside their boxes.

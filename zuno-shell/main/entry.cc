@@ -48,8 +48,14 @@ Result<void> launch_window(const Cli& cli) {
   morva::base::init_logging();
 
   morva::scene::RunnerLaunch runner_launch;
-  runner_launch.start_url = launch->launch_url;
-  runner_launch.post_login_url = launch->launch_url;
+  if (launch->view_package) {
+    // The runner shows the package as its first document; it finds it by the package path as well as on the
+    // command line, so a launch from the environment alone shows it too.
+    morva::base::env_set("MORVA_PACKAGE_PATH", launch->app_root.string());
+  } else {
+    runner_launch.start_url = launch->launch_url;
+    runner_launch.post_login_url = launch->launch_url;
+  }
   runner_launch.post_login_origin = launch->native_url_scheme;
   runner_launch.window_title = launch->product_name;
   runner_launch.window_icon_path = icon;

@@ -40,6 +40,18 @@ bool exists_as_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// A folder holding a view package's manifest and no index page is launched as that view package.
+std::optional<AppLaunch> view_package_launch(const std::string& app_path) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(app_path, ec);
+  if (ec || !fs::is_directory(root, ec)) return std::nullopt;
+  if (!exists_as_file(root / "MORVA.MANIFEST.json") || exists_as_file(root / "index.html")) return std::nullopt;
+  AppLaunch launch;
+  launch.app_root = root;
+  launch.view_package = true;
+  return launch;
+}
+
 Error missing_dev_identity(std::string_view key, const fs::path& manifest) {
   return Error("ZUNO app-shell launch requires " + std::string(key) +
                ". Add it to zuno.config.json next to your app project (zuno dev regenerates " + manifest.string() +
@@ -136,7 +148,10 @@ void export_launch_options(const Cli& cli) {
 
 Result<AppLaunch> resolve_launch(const LaunchPlaces& places) {
   if (auto dev_url = env_trimmed(kDevUrlVar)) return resolve_dev_launch(*dev_url);
-  if (auto app_path = env_trimmed(kAppPathVar)) return discover_disk_app(*app_path);
+  if (auto app_path = env_trimmed(kAppPathVar)) {
+    if (auto view = view_package_launch(*app_path)) return std::move(*view);
+    return discover_disk_app(*app_path);
+  }
   if (places.executable) {
     for (const auto& root : web_root_candidates(*places.executable)) {
       if (exists_as_file(root / "index.html")) return discover_disk_app(root);

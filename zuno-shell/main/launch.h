@@ -36,6 +36,9 @@ struct AppLaunch {
   size_t script_count = 0;
   size_t stylesheet_count = 0;
   morva::js::ShellLaunchFlags launch_flags = morva::js::kDefaultShellLaunchFlags;
+  // The app is a precompiled view package (a folder with "MORVA.MANIFEST.json" and no index page): the window
+  // shows its entry view, with no page to load.
+  bool view_package = false;
 };
 
 // Where resolution looks besides the launch variables.
@@ -52,8 +55,9 @@ struct LaunchPlaces {
 // else MORVA_ZUNO_APP_PATH from PATH when given, else nothing (inherited variables stay in force).
 void export_launch_options(const Cli& cli);
 
-// Resolves the launch from the environment alone, first match wins: development URL, app path, a web root beside
-// the executable, the default app. A discovery error is returned as it is, without trying the next place.
+// Resolves the launch from the environment alone, first match wins: development URL, app path (a built app
+// folder or a view package folder), a web root beside the executable, the default app. A discovery error is
+// returned as it is, without trying the next place.
 [[nodiscard]] morva::base::Result<AppLaunch> resolve_launch(const LaunchPlaces& places);
 
 // The six web roots beside the executable, in the order they are tried; none when the path has no parent.

@@ -124,6 +124,28 @@ TEST_F(LaunchTest, DevelopmentLaunchKeepsTheUrlAndDropsThePlaceholderProductName
   EXPECT_EQ(launch->launch_flags, morva::js::kDefaultShellLaunchFlags);
 }
 
+// An app path that is a view package folder (its manifest, no index page) launches that package; a folder with an
+// index page stays a built app even when it also holds a view manifest.
+TEST_F(LaunchTest, AViewPackageFolderIsLaunchedAsAViewPackage) {
+  TempDir dir;
+  const fs::path package = dir.mkdir("pkg");
+  dir.write("pkg/MORVA.MANIFEST.json", "{}");
+  set(kAppPathVar, (dir.path() / "pkg" / ".").string());
+  auto launch = resolve_launch(LaunchPlaces{});
+  ASSERT_TRUE(launch.has_value()) << launch.error().render();
+  EXPECT_TRUE(launch->view_package);
+  EXPECT_EQ(launch->app_root, package);
+  EXPECT_EQ(launch->launch_url, "");
+
+  const fs::path app = testing::write_app(dir, "both");
+  dir.write("both/MORVA.MANIFEST.json", "{}");
+  set(kAppPathVar, app.string());
+  launch = resolve_launch(LaunchPlaces{});
+  ASSERT_TRUE(launch.has_value()) << launch.error().render();
+  EXPECT_FALSE(launch->view_package);
+  EXPECT_EQ(launch->app_root, app);
+}
+
 TEST_F(LaunchTest, ResolutionOrderAndNoAppFound) {
   TempDir dir;
   const fs::path from_var = testing::write_app(dir, "var-app");

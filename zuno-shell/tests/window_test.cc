@@ -125,15 +125,28 @@ TEST(WindowTest, OpensAWindowTitledWithTheProductNameShowingItsPageAndClosesWith
   }
 }
 
-// Waits for the shell's window titled "Test App"; 0 when it did not show within a minute.
-Window wait_for_app_window(Display* display, ChildProcess& shell) {
+// Waits for the shell's window titled "Test App" (or `title`); 0 when it did not show within a minute.
+Window wait_for_app_window(Display* display, ChildProcess& shell, const std::string& title = "Test App") {
   Window window = 0;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!window && shell.running() && std::chrono::steady_clock::now() < deadline) {
-    window = find_window_titled(display, "Test App");
+    window = find_window_titled(display, title);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   return window;
+}
+
+// Screenshots of the window until the pixel at (x, y) has the colour (presentation reaches the X server
+// asynchronously), for at most 15 s; the last screenshot.
+std::optional<morva::base::testing::RgbImage> screenshot_once_shown(Window window, int x, int y,
+                                                                    const std::array<uint8_t, 3>& colour) {
+  std::optional<morva::base::testing::RgbImage> shot;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = morva::base::testing::screenshot_rgb(window);
+  } while ((!shot || shot->pixel(x, y) != colour) && std::chrono::steady_clock::now() < deadline);
+  return shot;
 }
 
 // Closes the window and waits for the shell to end.
@@ -225,19 +238,50 @@ TEST(WindowTest, ThePagesLinkedSheetColoursTheFrame) {
   ASSERT_NE(display, nullptr);
   const Window window = wait_for_app_window(display, shell);
   ASSERT_NE(window, 0u) << shell.err_so_far();
-  std::optional<morva::base::testing::RgbImage> shot;
   const std::array<uint8_t, 3> blue{0x33, 0x66, 0x99};
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  do {
-    std::this_thread::sleep_for(50ms);
-    shot = morva::base::testing::screenshot_rgb(window);
-  } while ((!shot || shot->pixel(100, 50) != blue) && std::chrono::steady_clock::now() < deadline);
+  const auto shot = screenshot_once_shown(window, 100, 50, blue);
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->pixel(100, 50), blue);
   EXPECT_EQ(shot->pixel(0, 0), blue);
   auto result = close_and_wait(display, window, shell);
   XCloseDisplay(display);
   EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+// `zuno-shell <view package>`: the window shows the package's entry view, laid out and painted by the view walk.
+TEST(WindowTest, AViewPackageIsShownByTheViewWalk) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  dir.write("pkg/MORVA.MANIFEST.json",
+            R"({"schema_version": "1.0.0", "entrypoint": )"
+            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
+  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir.write("pkg/views/main.plov",
+            R"({"view_id": "main", "root": "root", "nodes": [)"
+            R"({"id": "root", "type": "box", "computed_style": )"
+            R"({"background_color": "#336699", "height": {"length": {"px": 60}}}}]})");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "200";
+  env["MORVA_WINDOW_HEIGHT"] = "100";
+  env["MORVA_WINDOW_TITLE"] = "View App";
+  ChildProcess shell(kShell, {(dir.path() / "pkg").string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell, "View App");
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  const std::array<uint8_t, 3> blue{0x33, 0x66, 0x99};
+  const auto shot = screenshot_once_shown(window, 100, 30, blue);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->pixel(100, 30), blue) << shell.err_so_far();
+  // The root is as wide as the window and 60 px high; white below it.
+  EXPECT_EQ(shot->pixel(199, 59), blue);
+  EXPECT_EQ(shot->pixel(100, 80), (std::array<uint8_t, 3>{255, 255, 255}));
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("  - Navigation mode set to IRApp\n"), std::string::npos) << result.err;
 }
 
 TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {

@@ -286,8 +286,15 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   const morva::config::MorvaConfig first_config = morva::config::load_config();
   std::optional<std::string> config_package;
   if (first_config.ir.package_path) config_package = first_config.ir.package_path->string();
+  std::optional<LoadedView> first_view;
+  const PackageLoader load_view = [&first_view](const std::string& source) -> Result<void> {
+    auto loaded = load_first_view(source);
+    if (!loaded) return fail(std::move(loaded.error()));
+    first_view = std::move(*loaded);
+    return {};
+  };
   const FirstDocument first_document =
-      choose_first_document(command_line_package(process_arguments()), config_package, load_ir_package);
+      choose_first_document(command_line_package(process_arguments()), config_package, load_view);
   if (first_document.kind == FirstDocumentKind::LoadedPackage) {
     write_stderr_line("Loaded IR package:");
     write_stderr_line("  - Source: " + first_document.source);
@@ -369,6 +376,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.light = light;
   parts.ui_scale = ui;
   parts.spawn_page_load = spawn_page_load;
+  if (first_document.kind == FirstDocumentKind::LoadedPackage) parts.view = std::move(first_view);
   auto second_read = load_window_preferences();
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;

@@ -75,16 +75,35 @@ FirstDocument choose_first_document(const CommandLinePackage& command_line,
   return {};
 }
 
-base::Result<void> load_ir_package(const std::string& source) {
-  std::string folder = source;
+namespace {
+
+// A package source as a folder: a file: URL's path, or the text itself.
+base::Result<std::string> package_folder(const std::string& source) {
   if (source.find(':') != std::string::npos && base::Url::can_parse(source)) {
     auto url = base::Url::parse(source);
     if (!url || url->protocol() != "file:") return base::fail("package URLs other than file: are not supported");
-    folder = url->pathname();
+    return url->pathname();
   }
-  auto package = ir::load_package(folder);
+  return source;
+}
+
+}  // namespace
+
+base::Result<void> load_ir_package(const std::string& source) {
+  auto folder = package_folder(source);
+  if (!folder) return base::fail(std::move(folder.error()));
+  auto package = ir::load_package(*folder);
   if (!package) return base::fail(std::move(package.error()));
   return {};
+}
+
+base::Result<LoadedView> load_first_view(const std::string& source) {
+  auto folder = package_folder(source);
+  if (!folder) return base::fail(std::move(folder.error()));
+  auto package = ir::load_package(*folder);
+  if (!package) return base::fail(std::move(package.error()));
+  const std::string entry_view = package->manifest.entrypoint.view;
+  return load_view_package(std::move(*package), entry_view);
 }
 
 }  // namespace morva::scene

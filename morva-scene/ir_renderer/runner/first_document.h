@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-scene/paint/views/view_render.h"
 
 namespace morva::scene {
 
@@ -40,5 +41,8 @@ using PackageLoader = std::function<base::Result<void>(const std::string& source
 
 // Loads a view package folder (a URL names a file: folder); the shell's loader of precompiled views.
 [[nodiscard]] base::Result<void> load_ir_package(const std::string& source);
+
+// The same, keeping the package with its entry point's view to be shown.
+[[nodiscard]] base::Result<LoadedView> load_first_view(const std::string& source);
 
 }  // namespace morva::scene

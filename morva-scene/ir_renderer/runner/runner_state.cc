@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "morva-base/log.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
+#include "morva-scene/paint/views/widget_clicks.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/paint/paint_table.h"
@@ -115,6 +117,8 @@ RunnerState::RunnerState(RunnerParts parts)
   last_tick = now;
   start_instant = now;
   caret.next_toggle = now + CaretBlink::kInterval;
+  if (parts.view) shown_view = std::make_unique<ShownView>(ShownView{std::move(*parts.view), ViewSceneState()});
+  file_dialog = platform::desktop_file_open_dialog();
 }
 
 RunnerState::~RunnerState() {
@@ -184,6 +188,10 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
       break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (shown_view && !web_document_) click_view(event.button);
+      break;
     case SDL_MOUSEWHEEL: {
       const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
       const float wheel_x = precise ? event.wheel.preciseX : static_cast<float>(event.wheel.x);
@@ -197,6 +205,33 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       break;
   }
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
+}
+
+void RunnerState::click_view(const SDL_MouseButtonEvent& event) {
+  if (!frame_hit_index) return;
+  const float scale = sanitized_scale(scale_factor);
+  const zog::draw::Vec2 point{static_cast<float>(event.x) / scale, static_cast<float>(event.y) / scale};
+  const auto hit = frame_hit_index->hit_test(point);
+  if (!hit || !hit->region_id) return;
+  ViewSceneState& scene = shown_view->scene;
+  const auto key = scene.hit_ids.keys_by_id.find(*hit->region_id);
+  if (key == scene.hit_ids.keys_by_id.end()) return;
+  ClickEvent click;
+  switch (event.button) {
+    case SDL_BUTTON_LEFT: click.button = MouseButton::Left; break;
+    case SDL_BUTTON_RIGHT: click.button = MouseButton::Right; break;
+    case SDL_BUTTON_MIDDLE: click.button = MouseButton::Middle; break;
+    case SDL_BUTTON_X1: click.button = MouseButton::Back; break;
+    case SDL_BUTTON_X2: click.button = MouseButton::Forward; break;
+    default: click.button = MouseButton::Other; break;
+  }
+  // Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
+  click.x = point.x - zone_layout.viewport.x + page_scroll.x;
+  click.y = point.y - zone_layout.viewport.y + page_scroll.y;
+  click.click_count = std::clamp<std::uint32_t>(event.clicks, 1, 3);
+  click.released = event.state == SDL_RELEASED;
+  const FilePicker picker = file_dialog ? file_picker_for(*file_dialog) : FilePicker{};
+  if (!handle_mouse_click(scene, key->second, click, picker)) request_frame();
 }
 
 void RunnerState::scroll_page_by_wheel(float notches_x, float notches_y) {

@@ -20,9 +20,11 @@
 #include "morva-scene/ir_renderer/runner/scene_handler.h"
 #include "morva-scene/ir_renderer/runner/web_loader/web_fonts.h"
 #include "morva-scene/ir_renderer/runner/window_preferences.h"
+#include "platform/file_dialog/file_dialog.h"
 #include "zog-draw/paint_color.h"
 
 struct SDL_Window;
+struct SDL_MouseButtonEvent;
 
 namespace morva::web {
 class ViewDocument;
@@ -113,6 +115,8 @@ struct RunnerParts {
   bool light = true;
   float ui_scale = 1.0f;
   PageLoadSpawner spawn_page_load;
+  // The precompiled view the window shows while no web page is installed; none for a web app.
+  std::optional<LoadedView> view;
 };
 
 class RunnerState final : public EventLoopHandler {
@@ -212,6 +216,10 @@ class RunnerState final : public EventLoopHandler {
   // of the last frame drawn.
   WebFrameState web_frame;
   std::optional<zog::draw::HitIndex> frame_hit_index;
+  // The precompiled view shown (see RunnerParts); painted by the view walk in each frame.
+  std::unique_ptr<ShownView> shown_view;
+  // Where a view's file input asks for its files: the desktop's open dialog unless replaced.
+  std::unique_ptr<platform::FileOpenDialog> file_dialog;
 
   // Saved geometry: what this run read or last wrote.
   WindowPreferences saved_geometry;
@@ -223,6 +231,8 @@ class RunnerState final : public EventLoopHandler {
 
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
+  // A mouse press or release over the shown view: to the widget whose hit region is topmost under the pointer.
+  void click_view(const SDL_MouseButtonEvent& event);
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,

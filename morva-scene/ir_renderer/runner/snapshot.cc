@@ -82,12 +82,12 @@ bool snapshot_wanted_for_next_live_frame() {
   return live_frames.load() + 1 >= snapshot_delay();
 }
 
-void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, const CropRequest& crop) {
+void take_frame_snapshots(const web::ViewDocument* document, FrameRenderer& renderer, const CropRequest& crop) {
   const uint32_t n = live_frames.fetch_add(1) + 1;
   const uint32_t delay = snapshot_delay();
-  if (auto dump = base::env_raw("MORVA_IR_DUMP_OUT"); dump && n >= delay) {
+  if (auto dump = base::env_raw("MORVA_IR_DUMP_OUT"); document && dump && n >= delay) {
     base::env_unset("MORVA_IR_DUMP_OUT");
-    write_dump(document, *dump);
+    write_dump(*document, *dump);
   }
   auto out = base::env_raw("MORVA_SNAPSHOT_OUT");
   if (!out || n < delay) return;

@@ -27,8 +27,9 @@ namespace morva::scene {
 // renderer keeps its pixels.
 [[nodiscard]] bool snapshot_wanted_for_next_live_frame();
 
-// After a painted frame with a live document: counts the live frame and serves a pending dump and snapshot.
-// Ends the process (0 written, 1 failed) when MORVA_EXIT_AFTER_SNAPSHOT is set and a snapshot was attempted.
-void take_frame_snapshots(const web::ViewDocument& document, FrameRenderer& renderer, const CropRequest& crop);
+// After a painted frame with a live document or a shown view (no document): counts the live frame and serves a
+// pending snapshot, and the dump when there is a document. Ends the process (0 written, 1 failed) when
+// MORVA_EXIT_AFTER_SNAPSHOT is set and a snapshot was attempted.
+void take_frame_snapshots(const web::ViewDocument* document, FrameRenderer& renderer, const CropRequest& crop);
 
 }  // namespace morva::scene

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "morva-base/log.h"
 
 namespace morva::scene {
 
@@ -47,8 +48,13 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   painter.text_provider = inputs.text;
 
   const base::Rect& zone = inputs.content;
-  const zog::draw::PaintColor background =
-      inputs.page ? zog::draw::srgba8_to_linear_premul(inputs.page->canvas_background) : inputs.theme_background;
+  const bool view_shown = !inputs.page && inputs.view;
+  zog::draw::PaintColor background = inputs.theme_background;
+  if (inputs.page) {
+    background = zog::draw::srgba8_to_linear_premul(inputs.page->canvas_background);
+  } else if (view_shown) {
+    background = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);  // views are laid out on white
+  }
   painter.fill_rect_clipped({zone.x, zone.y, zone.width, zone.height}, zog::draw::SolidBrush{background}, 0);
 
   // A new page (or another generation of it) starts unscrolled, with a content size it grows again.
@@ -56,6 +62,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
       inputs.page ? "web-document:" + (inputs.page_url.empty() ? std::string("about:blank") : inputs.page_url)
                   : std::string(),
       0};
+  if (view_shown) key.first = "view:" + inputs.view->loaded.view_key;
   if (!state.page_key || *state.page_key != key) {
     state.content_width = 0;
     state.content_height = 0;
@@ -104,6 +111,14 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     };
     std::vector<ScrollContainerRecord> containers;
     extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
+  } else if (view_shown && inputs.text) {
+    auto size = paint_loaded_view(inputs.view->scene, painter, inputs.view->loaded, vw, ch, scroll.x, scroll.y,
+                                  *inputs.text);
+    if (size) {
+      extent = {size->first, size->second};
+    } else {
+      base::write_stderr_line("[view] cannot paint the view: " + size.error().one_line());
+    }
   }
   painter.pop_transform();
   painter.pop_clip();

@@ -12,6 +12,8 @@
 
 #include "morva-base/geometry.h"
 #include "morva-scene/paint/image_source.h"
+#include "morva-scene/paint/views/view_render.h"
+#include "morva-scene/paint/views/view_state.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/paint/paint_output.h"
 #include "zog-draw/hit/hit_index.h"
@@ -44,6 +46,12 @@ struct WebFrameState {
   bool redraw_requested = false;
 };
 
+// A precompiled view shown in place of a web page: its package and what its painting keeps across frames.
+struct ShownView {
+  LoadedView loaded;
+  ViewSceneState scene;
+};
+
 struct WebFrameInputs {
   std::uint32_t surface_width = 0;  // device pixels
   std::uint32_t surface_height = 0;
@@ -53,6 +61,8 @@ struct WebFrameInputs {
   zog::draw::PaintColor theme_background{};
   // The web page shown, with its URL; none while no page is installed.
   const web::PaintOutput* page = nullptr;
+  // The view shown while no web page is: laid out and painted by the view walk every frame.
+  ShownView* view = nullptr;
   std::string page_url;
   std::shared_ptr<zog::draw::TextProvider> text;
   // Only scroll offsets changed since the last frame, and the paint output was kept.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "morva-scene/paint/controls/control_theme.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/painter_helpers.h"
 
@@ -21,7 +23,6 @@ constexpr float kPanelWidth = 280.0f;
 constexpr std::uint32_t kSelectedFill = 0x3f82f6;
 constexpr std::uint32_t kDayText = 0x1e232d;
 constexpr std::uint32_t kPlaceholderText = 0xa0aab4;
-constexpr std::uint32_t kInvalid = 0xdc2626;
 constexpr std::uint32_t kIconStroke = 0x646e78;
 
 constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
@@ -63,6 +64,28 @@ std::string two_digits(std::uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02u", value);
   return buffer;
+}
+
+bool within(const PaintRect& r, float x, float y) {
+  return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
+// Paging never carries a year past what the field can hold.
+std::int32_t year_plus(std::int32_t year, std::int64_t delta) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(year + delta, INT32_MIN, INT32_MAX));
+}
+
+// The grid cells of the three views, counted row by row from the panel's corner (x, y0).
+PaintRect day_cell(float x, float y0, std::uint32_t slot) {
+  return {x + 15 + 36.0f * static_cast<float>(slot % 7), y0 + 76 + 36.0f * static_cast<float>(slot / 7), 34.0f, 34.0f};
+}
+PaintRect month_cell(float x, float y0, std::uint32_t i) {
+  return {x + 18 + 82.666664f * static_cast<float>(i % 3), y0 + 58 + 45.0f * static_cast<float>(i / 3), 78.666664f,
+          41.0f};
+}
+PaintRect year_cell(float x, float y0, std::uint32_t i) {
+  return {x + 18 + 82.666664f * static_cast<float>(i % 3), y0 + 58 + 56.0f * static_cast<float>(i / 3), 78.666664f,
+          52.0f};
 }
 
 }  // namespace
@@ -116,6 +139,101 @@ float DatePicker::popup_top(float height) const {
   return fits_above && !fits_below ? above : below;
 }
 
+std::optional<std::array<float, 4>> DatePicker::panel_rect() const {
+  if (!open) return std::nullopt;
+  const float height = panel_height(mode);
+  return std::array<float, 4>{rect[0], popup_top(height), kPanelWidth, height};
+}
+
+void DatePicker::choose(std::optional<CivilDate> chosen) {
+  date = chosen;
+  if (!chosen) {
+    label.reset();
+    return;
+  }
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", chosen->year);
+  label = two_digits(chosen->day) + "/" + two_digits(chosen->month) + "/" + year;
+  view_year = chosen->year;
+  view_month = chosen->month;
+}
+
+bool DatePicker::handle_click(float px, float py, CivilDate today) {
+  const auto panel = panel_rect();
+  if (!panel) return false;
+  const auto [x, y0, w, h] = *panel;
+  if (!within({x, y0, w, h}, px, py)) return false;
+
+  // The chevrons' 16 px icons, with 4 px of slack around them; the rest of the header band is the title.
+  if (within({x + 8, y0 + 8, 24, 24}, px, py) || within({x + 248, y0 + 8, 24, 24}, px, py)) {
+    const int step = px < x + w / 2 ? -1 : 1;
+    switch (mode) {
+      case DatePickerMode::Day: {
+        const std::int64_t month = std::clamp<std::int64_t>(view_month, 1, 12) - 1 + step;
+        view_month = static_cast<std::uint32_t>((month + 12) % 12) + 1;
+        view_year = year_plus(view_year, month < 0 ? -1 : month / 12);
+        break;
+      }
+      case DatePickerMode::Month: view_year = year_plus(view_year, step); break;
+      case DatePickerMode::Year: view_year = year_plus(view_year, 9 * step); break;
+    }
+    return true;
+  }
+  if (py < y0 + 40) {
+    if (mode == DatePickerMode::Day) {
+      mode = DatePickerMode::Month;
+    } else if (mode == DatePickerMode::Month) {
+      mode = DatePickerMode::Year;
+    }
+    return true;
+  }
+
+  switch (mode) {
+    case DatePickerMode::Day: {
+      if (within({x + 8, y0 + 290, 128, 36}, px, py)) {
+        choose(today);
+        open = false;
+        return true;
+      }
+      if (within({x + 144, y0 + 290, 128, 36}, px, py)) {
+        choose(std::nullopt);
+        open = false;
+        return true;
+      }
+      const std::uint32_t days = days_in_month(view_year, view_month);
+      const std::uint32_t lead = first_weekday_of_month(view_year, view_month);
+      for (std::uint32_t slot = 0; slot < 42; ++slot) {
+        const PaintRect cell = day_cell(x, y0, slot);
+        if (!within(cell, px, py)) continue;
+        if (slot < lead || slot - lead >= days) return true;  // an empty cell
+        choose(CivilDate{view_year, view_month, slot - lead + 1});
+        open = false;
+        return true;
+      }
+      return true;
+    }
+    case DatePickerMode::Month:
+      for (std::uint32_t i = 0; i < 12; ++i) {
+        if (within(month_cell(x, y0, i), px, py)) {
+          view_month = i + 1;
+          mode = DatePickerMode::Day;
+          return true;
+        }
+      }
+      return true;
+    case DatePickerMode::Year:
+      for (std::uint32_t i = 0; i < 9; ++i) {
+        if (within(year_cell(x, y0, i), px, py)) {
+          view_year = year_plus(view_year, static_cast<std::int64_t>(i) - 4);
+          mode = DatePickerMode::Month;
+          return true;
+        }
+      }
+      return true;
+  }
+  return true;
+}
+
 void paint_date_picker(const DatePicker& picker, Painter& painter, std::int32_t z) {
   const float x = picker.rect[0];
   const float height = panel_height(picker.mode);
@@ -159,9 +277,8 @@ void paint_date_picker(const DatePicker& picker, Painter& painter, std::int32_t 
       for (std::uint32_t day = 1; day <= days; ++day) {
         const std::uint32_t slot = lead + day - 1;
         if (slot >= 42) break;  // six rows
-        const PaintRect cell{x + 15 + 36.0f * static_cast<float>(slot % 7), y0 + 76 + 36.0f * static_cast<float>(slot / 7),
-                             34.0f, 34.0f};
-        grid_cell(painter, cell, std::to_string(day), shows_date && picker.date->day == day, 21.55f, z);
+        grid_cell(painter, day_cell(x, y0, slot), std::to_string(day), shows_date && picker.date->day == day, 21.55f,
+                  z);
       }
       const PaintRect today{x + 8, y0 + 290, 128, 36};
       const PaintRect clear{x + 144, y0 + 290, 128, 36};
@@ -175,18 +292,15 @@ void paint_date_picker(const DatePicker& picker, Painter& painter, std::int32_t 
     }
     case DatePickerMode::Month:
       for (std::uint32_t i = 0; i < 12; ++i) {
-        const PaintRect cell{x + 18 + 82.666664f * static_cast<float>(i % 3), y0 + 58 + 45.0f * static_cast<float>(i / 3),
-                             78.666664f, 41.0f};
-        grid_cell(painter, cell, kMonthShort[i], picker.view_month == i + 1, 25.05f, z);
+        grid_cell(painter, month_cell(x, y0, i), kMonthShort[i], picker.view_month == i + 1, 25.05f, z);
       }
       break;
     case DatePickerMode::Year:
       for (std::int32_t r = 0; r < 3; ++r) {
         for (std::int32_t k = 0; k < 3; ++k) {
           const std::int64_t year = static_cast<std::int64_t>(picker.view_year) - 4 + 3 * r + k;
-          const PaintRect cell{x + 18 + 82.666664f * static_cast<float>(k), y0 + 58 + 56.0f * static_cast<float>(r),
-                               78.666664f, 52.0f};
-          grid_cell(painter, cell, std::to_string(year), r == 1 && k == 1, 30.55f, z);
+          grid_cell(painter, year_cell(x, y0, static_cast<std::uint32_t>(3 * r + k)), std::to_string(year),
+                    r == 1 && k == 1, 30.55f, z);
         }
       }
       break;
@@ -199,11 +313,11 @@ void paint_date_input(const DatePicker& picker, Painter& painter, std::int32_t z
   const RoundedRect box{{x, y, w, h}, {radius, radius, radius, radius}};
   painter.fill_rounded_rect_clipped(box, SolidBrush{picker.background}, z);
   if (picker.message) {
-    painter.draw_rounded_box(box, std::nullopt, true, std::max(picker.border_width, 2.0f), hex_brush(kInvalid),
-                             saturating_z(z, 1));
+    painter.draw_rounded_box(box, std::nullopt, true, std::max(picker.border_width, 2.0f),
+                             SolidBrush{control_theme().error}, saturating_z(z, 1));
   } else if (picker.focused) {
     painter.draw_rounded_box(box, std::nullopt, true, std::max(picker.border_width + 1.0f, 2.0f),
-                             hex_brush(kSelectedFill), saturating_z(z, 1));
+                             SolidBrush{control_theme().focus_ring}, saturating_z(z, 1));
   } else {
     painter.draw_rounded_box(box, std::nullopt, true, std::max(picker.border_width, 1.0f),
                              SolidBrush{picker.border_color}, saturating_z(z, 1));
@@ -231,7 +345,7 @@ void paint_date_input(const DatePicker& picker, Painter& painter, std::int32_t z
   if (picker.message) {
     const float size = std::max(0.9f * picker.font_size, 12.0f);
     painter.draw_text_run_plain({x + picker.padding_left, y + h + 3 + 0.8f * size}, *picker.message, size, 400.0f,
-                                hex_color(kInvalid), saturating_z(z, 5));
+                                control_theme().error, saturating_z(z, 5));
   }
 }
 

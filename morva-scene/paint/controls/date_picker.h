@@ -49,6 +49,14 @@ struct DatePicker {
   void apply_computed_style(const css::ComputedStyle& style);
   // The top edge of a popup `height` tall: below the control unless it fits only above.
   [[nodiscard]] float popup_top(float height) const;
+  // The open panel's rectangle (x, y, width, height); none while closed.
+  [[nodiscard]] std::optional<std::array<float, 4>> panel_rect() const;
+  // A press at (x, y) on the open panel: the chevrons page back and forth (a month, a year or nine years), the
+  // title widens the view (days, months, years), a month or year cell narrows it again, a day, "Today" or "Clear"
+  // chooses (or clears) the date and closes the panel. True when the press lay on the panel, even on a gap.
+  bool handle_click(float x, float y, CivilDate today = today_utc());
+  // Sets the date and the day-first label the control shows ("dd/mm/yyyy"), or clears both.
+  void choose(std::optional<CivilDate> chosen);
 };
 
 // The picker panel of the picker's view, 280 wide, at order values z to z + 7.

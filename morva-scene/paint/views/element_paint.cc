@@ -9,8 +9,9 @@
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
-#include "morva-scene/paint/background_paint.h"
 #include "morva-scene/paint/box_paint.h"
+#include "morva-scene/paint/image_paint.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/scrollbar_geometry.h"
 #include "morva-scene/paint/views/widget_support.h"
@@ -168,6 +169,36 @@ void paint_fieldset_border(ElementPaintContext& c, const ir::IrViewNode& node, c
   }
 }
 
+// The background layers over the box, the bottom (last) one first, tiled and clipped as a page's are: gradients
+// through their brush, images from the files image source resolution hands out (the package's own files, data
+// URIs); an image that is not available draws nothing this frame. Shorter size, position and repeat lists are not
+// cycled.
+void paint_background_layers(ElementPaintContext& c, const css::ComputedStyle& s, const PaintRect& box,
+                             std::int32_t z) {
+  if (!(box.width > 0) || !(box.height > 0)) return;
+  const base::Rect area{box.x, box.y, box.width, box.height};
+  const auto radii = resolve_border_radii(s.border_radius, box.width, box.height);
+  const ImageResolver resolve = [&images = c.scene.images](std::string_view source) {
+    return resolve_image_source(images, source);
+  };
+  for (std::size_t i = s.background_image.size(); i-- > 0;) {
+    const css::BackgroundImage& image = s.background_image[i];
+    if (image.kind == css::BackgroundImage::Kind::None) continue;
+    web::BackgroundImageLayerItem layer;
+    // The style outlives the call: the layer borrows its image instead of copying a gradient's stops.
+    layer.image = web::BackgroundLayerImage(web::BackgroundLayerImage(), &image);
+    layer.size = i < s.background_size.size() ? s.background_size[i] : css::BackgroundSize{};
+    layer.position = i < s.background_position.size() ? s.background_position[i] : css::BackgroundPosition{};
+    layer.repeat = i < s.background_repeat.size() ? s.background_repeat[i] : css::BackgroundRepeat::Repeat;
+    layer.layer_index = i;
+    layer.painting_rect = area;
+    layer.positioning_rect = area;
+    layer.radii = radii;
+    layer.clip_rect = area;
+    paint_background_layer(c.painter, layer, z, c.text, resolve);
+  }
+}
+
 void paint_own_box(ElementPaintContext& c, const ir::IrViewNode& node, const css::ComputedStyle& s,
                    const PaintRect& box, std::int32_t z) {
   paint_box_shadows(c.painter, s.box_shadow, s.border_radius, box, z);
@@ -181,20 +212,8 @@ void paint_own_box(ElementPaintContext& c, const ir::IrViewNode& node, const css
       c.painter.fill_rect_clipped(box, brush, z);
     }
   }
-  if (s.background_clip != css::BackgroundClip::Text) {
-    const auto radii = resolve_border_radii(s.border_radius, box.width, box.height);
-    const bool rounded = std::any_of(radii.begin(), radii.end(), [](float r) { return r > 0; });
-    // The last layer is the bottom one. Gradients fill the box; image layers wait for the image cache.
-    for (auto layer = s.background_image.rbegin(); layer != s.background_image.rend(); ++layer) {
-      const auto spec = gradient_spec_for(*layer);
-      const auto brush = spec ? gradient_brush_for_rect(*spec, box) : std::nullopt;
-      if (!brush) continue;
-      if (rounded) {
-        c.painter.fill_rounded_rect_clipped({box, radii}, *brush, z);
-      } else {
-        c.painter.fill_rect_clipped(box, *brush, z);
-      }
-    }
+  if (s.background_clip != css::BackgroundClip::Text && !s.background_image.empty()) {
+    paint_background_layers(c, s, box, z);
   }
   if (node.attrs.contains("legend_text")) {
     paint_fieldset_border(c, node, box, z);

@@ -10,6 +10,7 @@
 #include "morva-base/text.h"
 #include "morva-ir/json_text.h"
 #include "morva-ir/view_node.h"
+#include "morva-scene/paint/text_run_helpers.h"
 #include "morva-scene/paint/views/widget_support.h"
 #include "zog-draw/painter/painter.h"
 
@@ -147,6 +148,20 @@ std::optional<std::uint32_t> hit_edge(const NodeGraphState& graph, Vec2 g) {
 }
 
 float round_half_away(float v) { return std::round(v); }
+
+// Titles and port labels are held to a width (graph units): a longer text ends in "…" where it reaches it.
+// Without a text measurer there is nothing to measure by and the text stays whole.
+constexpr float kTitleSize = 12.0f;
+constexpr float kTitleWidthLimit = 600.0f;
+constexpr float kPortLabelSize = 10.0f;
+constexpr float kPortLabelWidthLimit = 400.0f;
+
+std::string limited(const std::string& label, float size, float limit, const zog::draw::TextProvider* text) {
+  if (text == nullptr) return label;
+  TextRunStyle run;
+  run.size = size;
+  return fit_with_ellipsis(label, limit, run, *text);
+}
 
 const char* button_name(MouseButton button) {
   switch (button) {
@@ -335,7 +350,8 @@ void paint_node_graph(zog::draw::Painter& painter, const NodeGraphState& graph, 
     painter.fill_rounded_rect_clipped({{node.x, node.y, node.width, kHeaderHeight}, {6, 6, 0, 0}},
                                       solid(color_or(node.header_color, rgb(palette.header))), layer + 4);
     if (!node.title.empty()) {
-      painter.draw_text_run_plain({node.x + 8, node.y + 16.2f}, node.title, 12, 400, rgb(palette.text), layer + 5);
+      painter.draw_text_run_plain({node.x + 8, node.y + 16.2f}, limited(node.title, kTitleSize, kTitleWidthLimit, text),
+                                  kTitleSize, 400, rgb(palette.text), layer + 5);
     }
     const bool selected = contains(graph.selected_nodes, id);
     painter.stroke_rounded_rect_clipped(body, selected ? 2.0f : 1.0f,
@@ -348,9 +364,10 @@ void paint_node_graph(zog::draw::Painter& painter, const NodeGraphState& graph, 
       painter.stroke_rounded_rect_clipped(dot, 1.0f, solid(rgb(palette.outline)), layer + 7);
       if (port.name.empty()) continue;
       // Output labels end 10 units left of their port: measured, so wide and multi-byte names line up.
-      const float x = port.is_output ? centre->x - 10 - zog::draw::measure_text_width(text, port.name, 10)
+      const std::string name = limited(port.name, kPortLabelSize, kPortLabelWidthLimit, text);
+      const float x = port.is_output ? centre->x - 10 - zog::draw::measure_text_width(text, name, kPortLabelSize)
                                      : centre->x + 10;
-      painter.draw_text_run_plain({x, centre->y + 3.5f}, port.name, 10, 400, rgb(palette.text), layer + 8);
+      painter.draw_text_run_plain({x, centre->y + 3.5f}, name, kPortLabelSize, 400, rgb(palette.text), layer + 8);
     }
   }
 

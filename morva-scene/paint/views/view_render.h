@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "morva-base/error.h"
 #include "morva-ir/package.h"
@@ -24,6 +25,19 @@ struct LoadedView {
 // The package at `folder` and its view named `name` (its view id or its entry path); the failure lists the
 // views the package has.
 [[nodiscard]] base::Result<LoadedView> load_view_package(const std::filesystem::path& folder, std::string_view name);
+// The same for a package already read.
+[[nodiscard]] base::Result<LoadedView> load_view_package(ir::IrPackage package, std::string_view name);
+
+// The package at `folder` showing its entry point's view.
+[[nodiscard]] base::Result<LoadedView> load_entry_view(const std::filesystem::path& folder);
+
+// Lays the view out at width × height CSS pixels and paints it into `painter`, scrolled by (scroll x, scroll y);
+// gives the content size.
+[[nodiscard]] base::Result<std::pair<float, float>> paint_loaded_view(ViewSceneState& scene,
+                                                                      zog::draw::Painter& painter,
+                                                                      const LoadedView& loaded, float width,
+                                                                      float height, float scroll_x, float scroll_y,
+                                                                      const zog::draw::TextProvider& text);
 
 // One frame of the view at width × height CSS pixels and `scale` device pixels per CSS pixel, on white.
 [[nodiscard]] base::Result<zog::draw::Painter> record_view_frame(ViewSceneState& scene, const LoadedView& loaded,

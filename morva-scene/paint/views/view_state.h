@@ -17,6 +17,7 @@
 #include "morva-ir/keyframes.h"
 #include "morva-ir/view_document.h"
 #include "morva-scene/paint/controls/date_picker.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/scroll_containers.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/hit/hit_ids.h"
@@ -225,6 +226,10 @@ struct ViewSceneState {
   std::unordered_map<std::string, ViewHitRegion> view_hit_regions;
   // Seconds from the scene's reference instant to now, as the frame sees it (scrollbar fades count from it).
   double now_seconds = 0.0;
+
+  // Where the view's image sources lead: the package's own files (its root, else the shell's active package
+  // root) and decoded data URIs.
+  ImageSourceState images;
 
   zog::draw::HitIdRegistry hit_ids;
   std::vector<std::string> overlay_stack;  // ids of the open dialogs, in opening order

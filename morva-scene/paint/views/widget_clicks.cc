@@ -183,6 +183,19 @@ bool apply_number_spin(InputBoxState& input, float x, float y) {
   return true;
 }
 
+FilePicker file_picker_for(platform::FileOpenDialog& dialog) {
+  return [&dialog](const FileDialogRequest& request) -> std::optional<std::vector<std::string>> {
+    platform::OpenFileRequest asked;
+    if (request.filter_name) asked.filters.push_back({*request.filter_name, request.extensions});
+    asked.multiple = request.multiple;
+    const auto chosen = dialog.open(asked);
+    if (!chosen) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const std::filesystem::path& path : *chosen) paths.push_back(path.string());
+    return paths;
+  };
+}
+
 bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const ClickEvent& event,
                         const FilePicker& pick_files) {
   const std::string key(key_view);
@@ -264,6 +277,10 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
   if (auto found = scene.date_input_states.find(key); found != scene.date_input_states.end() && left_press) {
     DatePicker& picker = found->second;
     const auto& r = picker.rect;
+    if (picker.handle_click(event.x, event.y)) {
+      took(scene, key, FocusKind::DatePicker);
+      return false;
+    }
     if (inside({r[0], r[1], r[2], r[3]}, event.x, event.y)) {
       picker.open = !picker.open;
       took(scene, key, FocusKind::DatePicker);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-scene/paint/views/node_graph.h"
+#include "platform/file_dialog/file_dialog.h"
 
 namespace morva::scene {
 
@@ -25,6 +26,9 @@ struct FileDialogRequest {
 };
 // Shows the dialog; none when it was cancelled or failed.
 using FilePicker = std::function<std::optional<std::vector<std::string>>(const FileDialogRequest&)>;
+
+// The desktop's open dialog as a file input's picker: the input's filter and its one-or-several choice.
+[[nodiscard]] FilePicker file_picker_for(platform::FileOpenDialog& dialog);
 
 // False when a widget took the click and changed (the caller requests a frame), true otherwise. File inputs
 // open their dialog through `pick_files`; without one they only take the focus.

@@ -6,6 +6,7 @@
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/controls/control_theme.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/text_paint.h"
 #include "morva-scene/paint/views/element_paint.h"
@@ -22,14 +23,6 @@ using zog::draw::RoundedRect;
 
 namespace {
 
-// The control theme's colours that view widgets use.
-PaintColor hex(std::uint32_t rgb, std::uint32_t alpha = 255) {
-  return zog::draw::srgba8_to_linear_premul(((rgb >> 16) & 0xff) | (((rgb >> 8) & 0xff) << 8) | ((rgb & 0xff) << 16) |
-                                            (alpha << 24));
-}
-const PaintColor kThemeBorder = hex(0xcbd5e1);
-const PaintColor kFocusRing = hex(0x3f82f6);
-const PaintColor kErrorColor = hex(0xdc2626);
 const PaintColor kWhite{1, 1, 1, 1};
 const PaintColor kBlack{0, 0, 0, 1};
 
@@ -46,7 +39,7 @@ std::uint32_t element_hit_region(ElementPaintContext& c, const ir::IrViewNode& n
 
 void paint_error(zog::draw::Painter& painter, const std::optional<std::string>& error, zog::draw::Vec2 at_point,
                  float size, std::int32_t z) {
-  if (error) painter.draw_text_run_plain(at_point, *error, size, 400, kErrorColor, z);
+  if (error) painter.draw_text_run_plain(at_point, *error, size, 400, control_theme().error, z);
 }
 
 PaintColor node_text_color(const ir::IrViewNode& node) { return rgba8_to_paint_color(node.computed_style.color); }
@@ -57,8 +50,8 @@ void seed_check_state(State& state, const ir::IrViewNode& node) {
   const css::ComputedStyle& own = node.computed_style;
   state.text_color = node_text_color(node);
   state.background = own.background_color.a != 0 ? rgba8_to_paint_color(own.background_color) : kWhite;
-  state.border_color = own.border.top.width > 0 ? rgba8_to_paint_color(own.border.top.color) : hex(0x767676);
-  state.check_color = hex(0x3b82f6);
+  state.border_color = own.border.top.width > 0 ? rgba8_to_paint_color(own.border.top.color) : hex_color(0x767676);
+  state.check_color = hex_color(0x3b82f6);
   state.font_size = own.font.size;
   state.border_width = own.border.top.width > 0 ? own.border.top.width : 2.0f;
   state.checked = attr_flag(node, "checked");
@@ -77,11 +70,13 @@ void paint_checkbox(ElementPaintContext& c, const ir::IrViewNode& node, const Pa
   if (state.border_width > 0) {
     const float width = state.error ? std::max(state.border_width, 2.0f) : state.border_width;
     c.painter.draw_snapped_rounded_box({box, all(2)}, solid(state.background), width,
-                                       solid(state.error ? kErrorColor : state.border_color), z);
+                                       solid(state.error ? control_theme().error : state.border_color), z);
   } else {
     c.painter.fill_rect_clipped(box, solid(state.background), z);
   }
-  if (state.focused) c.painter.draw_snapped_rounded_box({box, all(2)}, std::nullopt, 2.0f, solid(kFocusRing), at(z, 2));
+  if (state.focused) {
+    c.painter.draw_snapped_rounded_box({box, all(2)}, std::nullopt, 2.0f, solid(control_theme().focus_ring), at(z, 2));
+  }
   if (state.checked) {
     const PaintRect inner = checkbox_inner_square(box);
     c.painter.fill_rounded_rect_clipped({inner, all(1.5f)}, solid(state.check_color), at(z, 2));
@@ -123,12 +118,12 @@ void paint_radio(ElementPaintContext& c, const ir::IrViewNode& node, const Paint
   c.painter.fill_ellipse_clipped(centre, {r, r}, solid(state.background), z);
   if (state.border_width > 0) {
     const float width = state.error ? std::max(state.border_width, 2.0f) : state.border_width;
-    const PaintColor ring = state.error ? kErrorColor : state.border_color;
+    const PaintColor ring = state.error ? control_theme().error : state.border_color;
     c.painter.draw_ellipse_box(centre, {r, r}, std::nullopt, width, solid(ring), at(z, 1));
   }
   if (state.checked) c.painter.fill_ellipse_clipped(centre, {0.6f * r, 0.6f * r}, solid(state.check_color), at(z, 2));
   if (state.focused) {
-    c.painter.draw_ellipse_box(centre, {r + 2, r + 2}, std::nullopt, 2.0f, solid(kFocusRing), at(z, 3));
+    c.painter.draw_ellipse_box(centre, {r + 2, r + 2}, std::nullopt, 2.0f, solid(control_theme().focus_ring), at(z, 3));
   }
   if (state.label) {
     c.painter.draw_text_run_plain({centre.x + r + 8, centre.y + 0.35f * state.font_size}, *state.label,
@@ -146,8 +141,8 @@ void paint_toggle(ElementPaintContext& c, const ir::IrViewNode& node, const Pain
   if (created) {
     const css::ComputedStyle& own = node.computed_style;
     state.text_color = node_text_color(node);
-    state.on_color = hex(0x3b82f6);
-    state.off_color = hex(0xd1d5db);
+    state.on_color = hex_color(0x3b82f6);
+    state.off_color = hex_color(0xd1d5db);
     state.knob_color = kWhite;
     state.border_color = rgba8_to_paint_color(own.border.top.color);
     state.font_size = own.font.size;
@@ -162,12 +157,14 @@ void paint_toggle(ElementPaintContext& c, const ir::IrViewNode& node, const Pain
   const PaintColor fill = state.checked ? state.on_color : state.off_color;
   const float width = state.error ? std::max(state.border_width, 2.0f) : state.border_width;
   if (width > 0) {
-    c.painter.draw_snapped_rounded_box(shape, solid(fill), width, solid(state.error ? kErrorColor : state.border_color),
-                                       z);
+    c.painter.draw_snapped_rounded_box(shape, solid(fill), width,
+                                       solid(state.error ? control_theme().error : state.border_color), z);
   } else {
     c.painter.fill_rounded_rect_clipped(shape, solid(fill), z);
   }
-  if (state.focused) c.painter.draw_snapped_rounded_box(shape, std::nullopt, 2.0f, solid(kFocusRing), at(z, 2));
+  if (state.focused) {
+    c.painter.draw_snapped_rounded_box(shape, std::nullopt, 2.0f, solid(control_theme().focus_ring), at(z, 2));
+  }
   const PaintRect knob = toggle_knob(track, state.checked);
   PaintRect shadow = knob;
   shadow.y += 1;
@@ -223,10 +220,10 @@ void paint_select(ElementPaintContext& c, const ir::IrViewNode& node, const css:
   PaintColor border = state.border_color;
   float border_width = std::max(state.border_width, 1.0f);
   if (state.error) {
-    border = kErrorColor;
+    border = control_theme().error;
     border_width = std::max(state.border_width, 2.0f);
   } else if (state.focused) {
-    border = kFocusRing;
+    border = control_theme().focus_ring;
     border_width = std::max(state.border_width + 1.0f, 2.0f);
   }
   const auto& p = state.padding;
@@ -238,18 +235,18 @@ void paint_select(ElementPaintContext& c, const ir::IrViewNode& node, const css:
                                 400, state.showing_placeholder ? state.placeholder_color : state.text_color, at(z, 2));
   c.painter.draw_svg_icon(state.open ? "images/chevron-up.svg" : "images/chevron-down.svg",
                           {select_chevron_x(rect, p.left, p.right), rect.y + (rect.height - 20) / 2}, {20, 20},
-                          zog::draw::SvgStyle{std::nullopt, hex(0x3c4650), 2.5f}, at(z, 3));
+                          zog::draw::SvgStyle{std::nullopt, hex_color(0x3c4650), 2.5f}, at(z, 3));
   if (list) {
     c.painter.fill_rounded_rect_clipped({*list, all(6)}, solid(kWhite), at(z, 1000));
     c.painter.draw_rounded_box({*list, all(6)}, std::nullopt, true, 1.0f, solid(state.border_color), at(z, 1001));
     for (std::size_t i = 0; i < state.options.size(); ++i) {
       const float top = rect.y + rect.height + 8 + 36.0f * static_cast<float>(i);
-      PaintColor text_color = hex(0x222a34);
+      PaintColor text_color = hex_color(0x222a34);
       if (state.selected == i) {
-        c.painter.fill_rect_clipped({rect.x, top, rect.width, 36}, solid(hex(0xdcdce0)), at(z, 1002));
-        text_color = hex(0x14181e);
+        c.painter.fill_rect_clipped({rect.x, top, rect.width, 36}, solid(hex_color(0xdcdce0)), at(z, 1002));
+        text_color = hex_color(0x14181e);
       } else if (state.hover_active && state.hovered == i) {
-        c.painter.fill_rect_clipped({rect.x, top, rect.width, 36}, solid(hex(0xf3f4f6)), at(z, 1002));
+        c.painter.fill_rect_clipped({rect.x, top, rect.width, 36}, solid(hex_color(0xf3f4f6)), at(z, 1002));
       }
       const float baseline =
           top + 0.25f * p.top + (36 - 0.5f * p.top - 0.25f * p.bottom) / 2 + 0.35f * state.font_size;
@@ -271,7 +268,7 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
     state.button_text = multi ? "Choose files" : "Choose File";
     state.label_color = kBlack;
     state.box_color = PaintColor{0, 0, 0, 0};
-    state.button_color = hex(0xe6e6e6);
+    state.button_color = hex_color(0xe6e6e6);
     state.button_text_color = kBlack;
     state.names_color = kBlack;
     // ".png, .jpg, image/*": the extensions, without dots; media types name no extension.
@@ -295,7 +292,7 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
   const float len = static_cast<float>(state.button_text.size());
   c.painter.fill_rounded_rect_clipped({button, all(state.corner_radius)}, solid(state.box_color), at(z, 1));
   c.painter.draw_rounded_box({button, all(state.corner_radius)}, std::nullopt, true, state.error ? 2.0f : 1.0f,
-                             solid(state.error ? kErrorColor : kThemeBorder), at(z, 2));
+                             solid(state.error ? control_theme().error : control_theme().border), at(z, 2));
   c.painter.draw_text_run_plain({button.x + 12, button.y + button.height / 2 + 5}, state.button_text, 13, 400,
                                 state.button_text_color, at(z, 3));
   if (!state.files.empty()) {
@@ -309,8 +306,8 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
   }
   if (state.focused) {
     const PaintRect ring{button.x - 2, button.y - 2, button.width + 4, button.height + 4};
-    c.painter.draw_rounded_box({ring, all(state.corner_radius + 2)}, std::nullopt, true, 2.0f, solid(kFocusRing),
-                               at(z, 4));
+    c.painter.draw_rounded_box({ring, all(state.corner_radius + 2)}, std::nullopt, true, 2.0f,
+                               solid(control_theme().focus_ring), at(z, 4));
   }
   paint_error(c.painter, state.error, {rect.x, rect.y + button.height + 3 + 10.4f}, 13, at(z, 5));
 }
@@ -342,7 +339,7 @@ WidgetPaintOutcome paint_modal(ElementPaintContext& c, const ir::IrViewNode& nod
                              solid(PaintColor{0, 0, 0, 50.0f / 255.0f}), false, 0.0f, std::nullopt, kModalShadowOrder);
   const PaintColor background =
       style.background_color.a != 0 ? rgba8_to_paint_color(style.background_color) : kWhite;
-  c.painter.draw_rounded_box({card, radii}, solid(background), true, 1.0f, solid(hex(0xe2e8f0)), kModalCardOrder);
+  c.painter.draw_rounded_box({card, radii}, solid(background), true, 1.0f, solid(hex_color(0xe2e8f0)), kModalCardOrder);
   c.painter.add_hit_region(c.scene.hit_ids.intern(node.id), card, kModalHitOrder);
   c.painter.push_transform({1, 0, 0, 1, card.x - rect.x, card.y - rect.y});
   for (const std::string& child : node.children) {

@@ -59,6 +59,7 @@ void RunnerState::handle_redraw() {
   request.web.content = zone_layout.viewport;
   request.web.theme_background = theme_colours.first;
   request.web.page = current_paint_output();
+  request.web.view = shown_view.get();
   request.web.page_url = page_url.value_or(std::string());
   request.web.text = text_provider_;
   request.web.scroll_only = scroll_only;
@@ -69,7 +70,7 @@ void RunnerState::handle_redraw() {
                         page_scroll.animating};
   request.state = &web_frame;
   request.scroll = &scroll;
-  request.capture = web_document_ && snapshot_wanted_for_next_live_frame();
+  request.capture = (web_document_ || shown_view) && snapshot_wanted_for_next_live_frame();
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");
@@ -101,9 +102,9 @@ void RunnerState::handle_redraw() {
   const uint64_t submit_us = log ? log->now_us() : 0;
   if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, *painted);
 
-  if (web_document_) {
+  if (web_document_ || shown_view) {
     const Rect& view = zone_layout.viewport;
-    take_frame_snapshots(*web_document_, *renderer_,
+    take_frame_snapshots(web_document_.get(), *renderer_,
                          CropRequest{view.x, view.y, view.width, view.height, sanitized_scale(scale_factor)});
   }
 
