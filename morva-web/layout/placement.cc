@@ -76,7 +76,7 @@ void place_node(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 di
 }
 
 Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
-                           const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,
+                           const NodeIdMap<ScrollExtent>& scroll_extents, NodeId id,
                            const std::optional<Fragment>& current, bool replaced) {
   const float x = border_box.x;
   const float y = border_box.y;

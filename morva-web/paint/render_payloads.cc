@@ -443,7 +443,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
 }
 
 void refresh_marker(ViewDocument& document, PaintTable& paint, const ViewNode& node,
-                    const std::unordered_map<NodeId, LayoutBox>* measured, ListOrdinals& ordinals) {
+                    const NodeIdMap<LayoutBox>* measured, ListOrdinals& ordinals) {
   if (!node.kind.is_element() || node.tag != TagKind::Li) return;
   std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured, &ordinals);
   if (!marker && paint.find(node.node_id) == nullptr) return;
@@ -454,7 +454,7 @@ void refresh_marker(ViewDocument& document, PaintTable& paint, const ViewNode& n
 }  // namespace
 
 void check_render_payloads(ViewDocument& document, PaintTable& paint,
-                           const std::unordered_map<NodeId, LayoutBox>* measured) {
+                           const NodeIdMap<LayoutBox>* measured) {
   // Writing payloads changes no tag, display or child list, so one count of each list serves both rounds.
   ListOrdinals ordinals;
   refresh_payloads(document, paint, node_order(document, document.root), ordinals);
@@ -463,7 +463,7 @@ void check_render_payloads(ViewDocument& document, PaintTable& paint,
 }
 
 void build_paint_records(ViewDocument& document, PaintTable& paint,
-                         const std::unordered_map<NodeId, LayoutBox>* measured) {
+                         const NodeIdMap<LayoutBox>* measured) {
   paint.drop_replaced_paint();
   paint.drop_text_paint_runs();
   paint.reserve(document.next_node_id);

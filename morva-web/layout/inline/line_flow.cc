@@ -1,7 +1,6 @@
 #include "morva-web/layout/inline/line_flow.h"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -15,10 +14,7 @@ namespace morva::web {
 
 void union_node_rect(NodeBoxes& boxes, NodeId id, const NodeBoxes::Box& box) {
   const auto [it, inserted] = boxes.boxes.try_emplace(id, box);
-  if (inserted) {
-    boxes.order.push_back(id);
-    return;
-  }
+  if (inserted) return;
   // A comparison with a NaN is false, which keeps the stored side.
   NodeBoxes::Box& stored = it->second;
   if (box.left < stored.left) stored.left = box.left;
@@ -295,7 +291,7 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     }
   }
 
-  std::unordered_set<NodeId> replaced_lists;
+  NodeIdMap<bool> replaced_lists;
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -311,13 +307,12 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
       std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
       // A container laid out again in the same pass (flex and grid measure first) records its text once.
-      if (replaced_lists.insert(run.node_id).second) list.clear();
+      if (replaced_lists.try_emplace(run.node_id, true).second) list.clear();
       list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
     }
   }
 
-  for (NodeId id : boxes.order) {
-    const NodeBoxes::Box& box = boxes.boxes.at(id);
+  for (const auto& [id, box] : boxes.boxes) {
     float parent_x = origin_x;
     float parent_y = origin_y;
     // Relative to the content origin of its parent's box when the parent has one in this run (the position

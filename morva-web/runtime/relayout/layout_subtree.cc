@@ -186,6 +186,7 @@ class SubtreePass {
       }
     }
     // `members_` is in walk order: every node comes after its parent.
+    changed_.reserve(members_.size());
   }
 
   void refresh_resolved_offsets() {
