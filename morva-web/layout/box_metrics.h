@@ -17,8 +17,18 @@ inline constexpr float kLayoutEpsilon = 1.1920929e-7f;
 inline constexpr float kScrollbarGutterPx = 10.0f;
 
 // The larger and the smaller of two lengths; a NaN operand gives the other.
-[[nodiscard]] inline float max_length(float a, float b) { return std::fmax(a, b); }
-[[nodiscard]] inline float min_length(float a, float b) { return std::fmin(a, b); }
+// Written out rather than calling fmax and fmin (layout calls these everywhere, and the library functions are
+// calls), with their results: the first operand where the two compare equal, so that -0 and 0 keep their order.
+[[nodiscard]] inline float max_length(float a, float b) {
+  if (a >= b) return a;
+  if (a < b) return b;
+  return std::isnan(b) ? a : b;
+}
+[[nodiscard]] inline float min_length(float a, float b) {
+  if (a <= b) return a;
+  if (a > b) return b;
+  return std::isnan(b) ? a : b;
+}
 
 // A border side's width, counted only for the styles solid to outset (none and hidden give 0).
 [[nodiscard]] inline float visible_border_width(const css::Border& border) {

@@ -122,8 +122,8 @@ class NodeIdMap {
     }
     const std::size_t position = size_;
     if (position / kChunk == chunks_.size()) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
-    new (chunks_[position / kChunk]->at(position % kChunk))
-        value_type(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple(std::forward<Args>(args)...));
+    new (chunks_[position / kChunk]->at(position % kChunk)) value_type(
+        std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple(std::forward<Args>(args)...));
     index_[slot] = static_cast<std::uint32_t>(position + 1);
     ++size_;
     return {iterator(this, position), true};
@@ -142,9 +142,18 @@ class NodeIdMap {
 
   // Empties the map; its chunks and index stay for the entries of the next pass.
   void clear() {
+    if (size_ * 8 < index_.size()) {
+      // A few entries in a large index: their own slots are emptied, not the whole index.
+      for (std::size_t position = 0; position < size_; ++position) {
+        std::size_t slot = home_slot(entry(position).first);
+        while (index_[slot] != position + 1) slot = (slot + 1) & (index_.size() - 1);
+        index_[slot] = 0;
+      }
+    } else {
+      std::fill(index_.begin(), index_.end(), 0u);
+    }
     for (std::size_t position = 0; position < size_; ++position) entry(position).~value_type();
     size_ = 0;
-    std::fill(index_.begin(), index_.end(), 0u);
   }
   // Room for `count` entries without growing the index or adding chunks.
   void reserve(std::size_t count) {

@@ -189,8 +189,8 @@ void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, 
                        Vec2 cb_displacement) {
   ViewNode* node = live(context.nodes, id);
   if (!node) return;
-  const std::vector<NodeId> children = node->children;
-  for (NodeId child_id : children) {
+  // Placement writes geometry only, never a child list, so the children are read where they are.
+  for (const NodeId child_id : node->children) {
     const ViewNode* child = live(context.nodes, child_id);
     if (!child) continue;
     if (is_out_of_flow(child->computed_style)) {
@@ -205,8 +205,8 @@ void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin
                          Vec2 cb_displacement) {
   ViewNode* node = live(context.nodes, id);
   if (!node) return;
-  const std::vector<NodeId> children = node->children;
-  for (NodeId child_id : children) {
+  // Placement writes geometry only, never a child list, so the children are read where they are.
+  for (const NodeId child_id : node->children) {
     const ViewNode* child = live(context.nodes, child_id);
     if (!child) continue;
     if (is_out_of_flow(child->computed_style)) {

@@ -36,7 +36,7 @@ using ResolvedSides = std::array<ResolvedLength, 4>;
 // Layout asks for these several times per box in every pass, so they are inline: the absolute and
 // font-relative units are resolved here, and only a unit the cascade should have converted takes the
 // out-of-line path, which reports it.
-[[nodiscard]] inline float resolved_px(css::Length length, float font_size) {
+[[nodiscard, gnu::always_inline]] inline float resolved_px(css::Length length, float font_size) {
   switch (length.unit) {
     case css::LengthUnit::Px: return css::saturate_length(length.value);
     case css::LengthUnit::Em: return css::saturate_length(length.value * font_size);
@@ -46,7 +46,8 @@ using ResolvedSides = std::array<ResolvedLength, 4>;
   }
 }
 
-[[nodiscard]] inline ResolvedLength resolved_length(const css::LengthPercentageAuto& value, float font_size) {
+[[nodiscard, gnu::always_inline]] inline ResolvedLength resolved_length(const css::LengthPercentageAuto& value,
+                                                                      float font_size) {
   using Kind = css::LengthPercentageAuto::Kind;
   switch (value.kind) {
     case Kind::Length: return {ResolvedLength::Kind::Px, resolved_px(value.length, font_size), 0.0f};
@@ -61,7 +62,8 @@ using ResolvedSides = std::array<ResolvedLength, 4>;
 }
 
 // A padding side: the same as its length read as a length-percentage-auto.
-[[nodiscard]] inline ResolvedLength resolved_padding_side(const css::LengthPercentage& value, float font_size) {
+[[nodiscard, gnu::always_inline]] inline ResolvedLength resolved_padding_side(const css::LengthPercentage& value,
+                                                                            float font_size) {
   return resolved_length(css::LengthPercentageAuto::from(value), font_size);
 }
 

@@ -399,7 +399,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
   // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest, and for
   // the text paint runs of their descendants.
-  std::unordered_set<NodeId> seen;
+  NodeIdMap<bool> seen;
   seen.reserve(ids.size());
   std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
   // Violations keep the order of `ids`, paragraphs' among the rest.
@@ -414,8 +414,11 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   std::size_t position = 0;
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
-    if (node == nullptr || !seen.insert(id).second) continue;
-    paint.set_text_paint_runs(id, merge_text_runs(geometry(document, id).text_fragments));
+    if (node == nullptr || !seen.try_emplace(id, true).second) continue;
+    const std::vector<PositionedTextFragment>& fragments = geometry(document, id).text_fragments;
+    if (std::vector<PositionedTextFragment>* runs = paint.text_paint_runs_to_write(id, !fragments.empty())) {
+      merge_text_runs(fragments, *runs);
+    }
     RenderPayload payload = base_payload(document, paint, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
       paint.set_render_kind(id, payload.render_kind);

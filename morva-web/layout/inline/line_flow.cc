@@ -7,6 +7,7 @@
 #include "morva-web/layout/inline/bidi_reorder.h"
 #include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/text_preparation.h"
 
@@ -247,12 +248,12 @@ float alignment_shift(css::TextAlign align, bool rtl, float slack) {
 void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
                      float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
                      const std::vector<PlacedFloat>& floats) {
-  std::vector<InlineItem> items;
+  LayoutScratch<std::vector<InlineItem>> items;
   const std::vector<InlineEntry> outermost = outermost_entries(host, entries);
   for (const InlineEntry& entry : outermost) {
-    collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, items, &maps);
+    collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, *items, &maps);
   }
-  if (items.empty()) return;
+  if (items->empty()) return;
 
   const NodeId first = outermost.front().node_id;
   const css::ComputedStyle& paragraph = host.computed_style(host.parent_of(first).value_or(first));
@@ -260,8 +261,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   const bool rtl = horizontal && paragraph.direction == css::Direction::Rtl;
 
   LineFlow flow(available_width, measurer, cursor, floats, paragraph);
-  std::vector<TextLine> built = flow.build_lines(items);
-  items.clear();
+  std::vector<TextLine> built = flow.build_lines(*items);
+  items->clear();
   if (paragraph.line_clamp && built.size() > *paragraph.line_clamp) built.resize(*paragraph.line_clamp);
   std::vector<PositionedLine> lines = flow.position_lines(std::move(built));
 
@@ -274,7 +275,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   }
 
   // Each node's box: the union of its pieces, for inline elements at any depth below them.
-  NodeBoxes boxes;
+  LayoutScratch<NodeBoxes> scratch_boxes;
+  NodeBoxes& boxes = *scratch_boxes;
   for (const PositionedLine& line : lines) {
     for (const PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -291,7 +293,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     }
   }
 
-  NodeIdMap<bool> replaced_lists;
+  LayoutScratch<NodeIdMap<bool>> scratch_lists;
+  NodeIdMap<bool>& replaced_lists = *scratch_lists;
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;

@@ -32,6 +32,8 @@ struct NodeBoxes {
     float bottom = 0.0f;
   };
   NodeIdMap<Box> boxes;  // in the order the nodes were met
+
+  void clear() { boxes.clear(); }
 };
 
 // Stores a new node's box, or grows a known one to cover `box` (a NaN side keeps the stored value).
