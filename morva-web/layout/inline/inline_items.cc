@@ -4,6 +4,7 @@
 
 #include "morva-base/utf8.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"
 
@@ -116,10 +117,18 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
 }
 
 std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries) {
-  // The inline boxes met so far, sorted: entries come in tree order, so each is mostly added at the end.
-  std::vector<NodeId> inline_boxes;
-  const auto is_inline_box = [&inline_boxes](NodeId id) { return std::ranges::binary_search(inline_boxes, id); };
   std::vector<InlineEntry> outermost;
+  outermost_entries(host, entries, outermost);
+  return outermost;
+}
+
+void outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries,
+                       std::vector<InlineEntry>& outermost) {
+  // The inline boxes met so far, sorted: entries come in tree order, so each is mostly added at the end.
+  LayoutScratch<std::vector<NodeId>> scratch;
+  std::vector<NodeId>& inline_boxes = *scratch;
+  const auto is_inline_box = [&inline_boxes](NodeId id) { return std::ranges::binary_search(inline_boxes, id); };
+  outermost.clear();
   outermost.reserve(entries.size());
   for (const InlineEntry& entry : entries) {
     // Up through display contents ancestors, which the grouping replaced by their children.
@@ -133,7 +142,6 @@ std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<con
     }
     if (!inside) outermost.push_back(entry);
   }
-  return outermost;
 }
 
 }  // namespace morva::web

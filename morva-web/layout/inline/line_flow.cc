@@ -249,7 +249,9 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
                      float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
                      const std::vector<PlacedFloat>& floats) {
   LayoutScratch<std::vector<InlineItem>> items;
-  const std::vector<InlineEntry> outermost = outermost_entries(host, entries);
+  LayoutScratch<std::vector<InlineEntry>> scratch_outermost;
+  const std::vector<InlineEntry>& outermost = *scratch_outermost;
+  outermost_entries(host, entries, *scratch_outermost);
   for (const InlineEntry& entry : outermost) {
     collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, *items, &maps);
   }
