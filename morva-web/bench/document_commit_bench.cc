@@ -1,5 +1,6 @@
 // The document commit of one small script change on generated pages of about 1,000, 5,000 and 20,000
-// elements (make_large_page.py at 4, 17 and 67 sections) at 800 × 600 with the fixed-advance measurer. Each
+// elements (make_large_page.py at 4, 17 and 67 sections) at 800 × 600 with the fixed-advance measurer: a
+// paragraph's text replaced, or a class toggled on one small card of 10 to 20 elements. Each
 // article is a fixed-size card that clips its content, placed in a grid, so that a paragraph's new text is
 // laid out inside its card alone: the commit should cost the card, whatever the size of the page. The middle
 // card of every page is the same one (the 1,000-element page's own), so that the three figures differ only
@@ -16,6 +17,7 @@
 
 #include "morva-base/shared_cell.h"
 #include "morva-base/text.h"
+#include "morva-web/runtime/attribute_writes.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -32,7 +34,7 @@ constexpr morva::web::ViewportSize kViewport{800.0f, 600.0f};
 // Articles become cards of a fixed size in a four-column grid; their content is clipped.
 constexpr std::string_view kCardStyle =
     "<style>main{display:grid;grid-template-columns:repeat(4,190px);gap:8px}"
-    "article{width:190px;height:480px;overflow:hidden}</style>";
+    "article{width:190px;height:480px;overflow:hidden}.hot{color:#c00;padding-left:4px}</style>";
 
 const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
 
@@ -41,6 +43,7 @@ struct CardPage {
   morva::base::SharedCell<morva::web::PaintTable> paint;
   morva::base::SharedCell<morva::web::DirtySet> dirty;
   NodeId paragraph = 0;  // the first paragraph of the middle card
+  NodeId small_card = 0;  // the first element of the middle card with 10 to 20 elements in its subtree, itself included
   std::size_t elements = 0;
 };
 
@@ -76,6 +79,14 @@ CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measur
     std::vector<NodeId> paragraphs;
     document->collect_by_tag(articles[articles.size() / 2], "p", paragraphs);
     if (!paragraphs.empty()) page.paragraph = paragraphs.front();
+    document->visit_live_subtree(articles[articles.size() / 2], true, [&](NodeId id, const morva::web::ViewNode& node) {
+      if (page.small_card != 0 || !node.kind.is_element()) return;
+      std::size_t count = 0;
+      document->visit_live_subtree(id, true, [&](NodeId, const morva::web::ViewNode& inner) {
+        count += inner.kind.is_element() ? 1 : 0;
+      });
+      if (count >= 10 && count <= 20) page.small_card = id;
+    });
   }
   for (const auto& [id, node] : document->nodes) page.elements += node.kind.is_element() ? 1 : 0;
   return page;
@@ -119,6 +130,45 @@ void BM_CommitParagraphText(benchmark::State& state) {
       static_cast<double>(morva::web::bench::heap_allocated_bytes() - bytes_before) / commits;
 }
 BENCHMARK(BM_CommitParagraphText)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A class that changes colour and padding toggled on one small card: the restyle of its subtree, then the
+// layout of the card that holds it.
+void BM_CommitClassChange(benchmark::State& state) {
+  const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  if (page.small_card == 0) {
+    state.SkipWithError("the page has no card of 10 to 20 elements");
+    return;
+  }
+  const char* const classes[] = {"hot", "cold"};
+  std::size_t restyled = 0;
+  std::uint64_t roots = 0;
+  bool whole = false;
+  std::size_t iteration = 0;
+  const std::size_t allocations_before = morva::web::bench::heap_allocations();
+  for (auto _ : state) {
+    const bool changed = page.document.borrow_mut()->set_attribute(page.small_card, "class", classes[iteration++ % 2]);
+    if (changed) {
+      morva::web::MutationRecord record = morva::web::attribute_mutation_record(page.small_card, "class");
+      page.dirty.borrow_mut()->note_mutation(
+          {.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
+    }
+    std::optional<morva::web::CommitOutcome> outcome =
+        morva::web::document_commit(page.document, page.paint, page.dirty, kViewport, measurer);
+    page.dirty.borrow_mut()->clear();
+    restyled = outcome ? outcome->style_changes.size() : 0;
+    roots = outcome ? outcome->partial_roots : 0;
+    whole = outcome && outcome->document_layout.has_value();
+    benchmark::DoNotOptimize(outcome);
+  }
+  if (restyled < 10 || roots != 1 || whole) state.SkipWithError("the commit did not restyle and lay out the card alone");
+  state.counters["elements"] = static_cast<double>(page.elements);
+  state.counters["restyled"] = static_cast<double>(restyled);
+  state.counters["allocs_per_commit"] =
+      static_cast<double>(morva::web::bench::heap_allocations() - allocations_before) /
+      static_cast<double>(std::max<std::size_t>(iteration, 1));
+}
+BENCHMARK(BM_CommitClassChange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // The whole-document layout of the 5,000-element card page.
 void BM_RelayoutDocument5k(benchmark::State& state) {

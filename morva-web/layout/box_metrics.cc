@@ -8,32 +8,6 @@
 
 namespace morva::web {
 
-float max_length(float a, float b) { return std::fmax(a, b); }
-float min_length(float a, float b) { return std::fmin(a, b); }
-
-float visible_border_width(const css::Border& border) {
-  switch (border.style) {
-    case css::BorderStyle::None:
-    case css::BorderStyle::Hidden:
-      return 0.0f;
-    default:
-      return border.width;
-  }
-}
-
-std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto>& value, float basis,
-                                   float font_size) {
-  if (!value) return std::nullopt;
-  using Kind = css::LengthPercentageAuto::Kind;
-  if (std::isnan(basis) && (value->kind == Kind::Percentage || value->kind == Kind::Calc)) return std::nullopt;
-  switch (value->kind) {
-    case Kind::Length: return css::resolve_px(value->length, font_size);
-    case Kind::Percentage: return css::resolve_percentage(basis, value->percentage);
-    case Kind::Calc: return css::resolve_percentage(basis, value->percentage, value->length_px);
-    default: return std::nullopt;
-  }
-}
-
 bool is_auto_size(const std::optional<css::LengthPercentageAuto>& value) {
   return !value || value->kind == css::LengthPercentageAuto::Kind::Auto;
 }

@@ -2,9 +2,11 @@
 // values of a computed style in px.
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "morva-css/computed_style.h"
+#include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/size_pass_output.h"
 
 namespace morva::web {
@@ -15,17 +17,42 @@ inline constexpr float kLayoutEpsilon = 1.1920929e-7f;
 inline constexpr float kScrollbarGutterPx = 10.0f;
 
 // The larger and the smaller of two lengths; a NaN operand gives the other.
-[[nodiscard]] float max_length(float a, float b);
-[[nodiscard]] float min_length(float a, float b);
+// Written out rather than calling fmax and fmin (layout calls these everywhere, and the library functions are
+// calls), with their results: the first operand where the two compare equal, so that -0 and 0 keep their order.
+[[nodiscard]] inline float max_length(float a, float b) {
+  if (a >= b) return a;
+  if (a < b) return b;
+  return std::isnan(b) ? a : b;
+}
+[[nodiscard]] inline float min_length(float a, float b) {
+  if (a <= b) return a;
+  if (a > b) return b;
+  return std::isnan(b) ? a : b;
+}
 
 // A border side's width, counted only for the styles solid to outset (none and hidden give 0).
-[[nodiscard]] float visible_border_width(const css::Border& border);
+[[nodiscard]] inline float visible_border_width(const css::Border& border) {
+  return border.style == css::BorderStyle::None || border.style == css::BorderStyle::Hidden ? 0.0f : border.width;
+}
 
 // A size value (width, height and their minimum and maximum) in px against `basis`: a length with the style's
 // font size, a percentage or calc of the basis; none for absent, auto and the intrinsic keywords, and for
 // percentages and calc when the basis is NaN (unknown).
-[[nodiscard]] std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto>& value, float basis,
-                                                 float font_size);
+[[nodiscard]] inline std::optional<float> definite_size(const std::optional<css::LengthPercentageAuto>& value,
+                                                        float basis, float font_size) {
+  if (!value) return std::nullopt;
+  using Kind = css::LengthPercentageAuto::Kind;
+  switch (value->kind) {
+    case Kind::Length: return resolved_px(value->length, font_size);
+    case Kind::Percentage:
+      if (std::isnan(basis)) return std::nullopt;
+      return css::resolve_percentage(basis, value->percentage);
+    case Kind::Calc:
+      if (std::isnan(basis)) return std::nullopt;
+      return css::resolve_percentage(basis, value->percentage, value->length_px);
+    default: return std::nullopt;
+  }
+}
 
 // Whether a size value is absent or auto.
 [[nodiscard]] bool is_auto_size(const std::optional<css::LengthPercentageAuto>& value);

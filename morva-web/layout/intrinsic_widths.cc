@@ -11,6 +11,7 @@
 #include "morva-web/layout/grid/grid_flow.h"
 #include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
@@ -142,16 +143,19 @@ class IntrinsicWidths {
       return flex_items_width(id, style, row && style.flex_wrap == css::FlexWrap::Nowrap,
                               [&](NodeId item) { return min_contribution(item, available); });
     }
-    const std::vector<FlowItem> groups = collect_flow_items(host_, id);
-    if (groups.empty()) return text_min_content_width(host_, id, available, measurer_);
+    LayoutScratch<std::vector<FlowItem>> groups;
+    collect_flow_items(host_, id, *groups);
+    if (groups->empty()) return text_min_content_width(host_, id, available, measurer_);
     float widest = 0.0f;
-    for (const FlowItem& group : groups) {
+    for (const FlowItem& group : *groups) {
       switch (group.kind) {
         case FlowItem::Kind::Block: widest = max_length(widest, min_contribution(group.node_id, available)); break;
         case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
         case FlowItem::Kind::OutOfFlow: break;
-        case FlowItem::Kind::InlineRun:
-          for (const InlineEntry& entry : outermost_entries(host_, group.entries)) {
+        case FlowItem::Kind::InlineRun: {
+          LayoutScratch<std::vector<InlineEntry>> outermost;
+          outermost_entries(host_, group.entries, *outermost);
+          for (const InlineEntry& entry : *outermost) {
             float width = 0.0f;
             switch (entry.kind) {
               case InlineKind::Text:
@@ -167,6 +171,7 @@ class IntrinsicWidths {
             widest = max_length(widest, width);
           }
           break;
+        }
       }
     }
     return widest;
@@ -189,7 +194,9 @@ class IntrinsicWidths {
       return flex_items_width(id, style, !column, [&](NodeId item) { return max_contribution(item, available); });
     }
     float widest = 0.0f;
-    for (const FlowItem& group : collect_flow_items(host_, id)) {
+    LayoutScratch<std::vector<FlowItem>> groups;
+    collect_flow_items(host_, id, *groups);
+    for (const FlowItem& group : *groups) {
       switch (group.kind) {
         case FlowItem::Kind::Block:
         case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
@@ -211,7 +218,9 @@ class IntrinsicWidths {
       pending_space = 0.0f;
       has_content = true;
     };
-    for (const InlineEntry& entry : outermost_entries(host_, entries)) {
+    LayoutScratch<std::vector<InlineEntry>> outermost;
+    outermost_entries(host_, entries, *outermost);
+    for (const InlineEntry& entry : *outermost) {
       switch (entry.kind) {
         case InlineKind::ForcedBreak:
           widest = max_length(widest, line);

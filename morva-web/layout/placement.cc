@@ -76,7 +76,7 @@ void place_node(const PlacementContext& context, NodeId id, Vec2 origin, Vec2 di
 }
 
 Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
-                           const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,
+                           const NodeIdMap<ScrollExtent>& scroll_extents, NodeId id,
                            const std::optional<Fragment>& current, bool replaced) {
   const float x = border_box.x;
   const float y = border_box.y;
@@ -189,8 +189,8 @@ void place_out_of_flow(const PlacementContext& context, NodeId id, Vec2 origin, 
                        Vec2 cb_displacement) {
   ViewNode* node = live(context.nodes, id);
   if (!node) return;
-  const std::vector<NodeId> children = node->children;
-  for (NodeId child_id : children) {
+  // Placement writes geometry only, never a child list, so the children are read where they are.
+  for (const NodeId child_id : node->children) {
     const ViewNode* child = live(context.nodes, child_id);
     if (!child) continue;
     if (is_out_of_flow(child->computed_style)) {
@@ -205,8 +205,8 @@ void place_flow_children(const PlacementContext& context, NodeId id, Vec2 origin
                          Vec2 cb_displacement) {
   ViewNode* node = live(context.nodes, id);
   if (!node) return;
-  const std::vector<NodeId> children = node->children;
-  for (NodeId child_id : children) {
+  // Placement writes geometry only, never a child list, so the children are read where they are.
+  for (const NodeId child_id : node->children) {
     const ViewNode* child = live(context.nodes, child_id);
     if (!child) continue;
     if (is_out_of_flow(child->computed_style)) {

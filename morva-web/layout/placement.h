@@ -28,7 +28,7 @@ struct PlacementContext {
   NodeMap& nodes;
   GeometryTable& geometry;
   const LayoutBoxes& boxes;
-  const std::unordered_map<NodeId, ScrollExtent>& scroll_extents;
+  const NodeIdMap<ScrollExtent>& scroll_extents;
 };
 
 // Places the node from its box record (nothing without one), with the parent's content origin, its
@@ -62,7 +62,7 @@ void translate_subtree(const NodeMap& nodes, GeometryTable& geometry, NodeId id,
 
 // A fragment for a box placed at `border_box`; `current` is the size pass's fragment of the node, if any.
 [[nodiscard]] Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
-                                         const std::unordered_map<NodeId, ScrollExtent>& scroll_extents, NodeId id,
+                                         const NodeIdMap<ScrollExtent>& scroll_extents, NodeId id,
                                          const std::optional<Fragment>& current, bool replaced);
 
 }  // namespace morva::web

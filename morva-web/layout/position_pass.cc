@@ -167,25 +167,34 @@ std::uint64_t node_depth(const ViewDocument& document, NodeId id) { return Depth
 
 std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments) {
   std::vector<PositionedTextFragment> runs;
-  if (fragments.empty()) return runs;
-  PositionedTextFragment run = fragments.front();
-  run.space_before = 0.0f;
-  for (const PositionedTextFragment& next : fragments.subspan(1)) {
-    if (std::fabs(next.y - run.y) <= 0.5f && next.x + 0.5f >= run.x + run.width) {
-      if (next.space_before > 0.0f && !run.text.empty() &&
-          !base::is_unicode_white_space(base::decode_utf8_before(run.text, run.text.size()).code_point)) {
-        run.text.push_back(' ');
-      }
-      run.text += next.text;
-      run.width = max_length(run.width, next.x + next.width - run.x);
-      continue;
-    }
-    runs.push_back(std::move(run));
-    run = next;
-    run.space_before = 0.0f;
-  }
-  runs.push_back(std::move(run));
+  merge_text_runs(fragments, runs);
   return runs;
+}
+
+void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vector<PositionedTextFragment>& runs) {
+  std::size_t count = 0;
+  for (const PositionedTextFragment& next : fragments) {
+    if (count > 0) {
+      PositionedTextFragment& run = runs[count - 1];
+      if (std::fabs(next.y - run.y) <= 0.5f && next.x + 0.5f >= run.x + run.width) {
+        if (next.space_before > 0.0f && !run.text.empty() &&
+            !base::is_unicode_white_space(base::decode_utf8_before(run.text, run.text.size()).code_point)) {
+          run.text.push_back(' ');
+        }
+        run.text += next.text;
+        run.width = max_length(run.width, next.x + next.width - run.x);
+        continue;
+      }
+    }
+    if (count == runs.size()) runs.emplace_back();
+    PositionedTextFragment& run = runs[count++];
+    run.x = next.x;
+    run.y = next.y;
+    run.width = next.width;
+    run.space_before = 0.0f;
+    run.text.assign(next.text);
+  }
+  runs.resize(count);
 }
 
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {

@@ -22,6 +22,8 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
 // Text fragments on one line that touch (within half a pixel) joined into runs, as text is painted; a joined
 // fragment with space before it adds one space unless the run already ends in white space.
 [[nodiscard]] std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments);
+// The same written over `runs`, whose entries and texts are reused: rewriting unchanged runs allocates nothing.
+void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vector<PositionedTextFragment>& runs);
 
 // Replaces a live node's text fragments in the geometry table; nothing for an id without a live node.
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments);

@@ -7,6 +7,7 @@
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/text_preparation.h"
 
@@ -111,7 +112,9 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
     return result;
   }
   float widest = 0.0f;
-  for (const FlowItem& item : collect_flow_items(host, id)) {
+  LayoutScratch<std::vector<FlowItem>> items;
+  collect_flow_items(host, id, *items);
+  for (const FlowItem& item : *items) {
     switch (item.kind) {
       case FlowItem::Kind::Block:
       case FlowItem::Kind::Float:

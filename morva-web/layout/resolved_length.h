@@ -33,8 +33,50 @@ struct ResolvedLength {
 // Top, right, bottom, left.
 using ResolvedSides = std::array<ResolvedLength, 4>;
 
-[[nodiscard]] ResolvedLength resolved_length(const css::LengthPercentageAuto& value, float font_size);
-[[nodiscard]] ResolvedSides resolved_padding(const css::ComputedStyle& style);
-[[nodiscard]] ResolvedSides resolved_margin(const css::ComputedStyle& style);
+// Layout asks for these several times per box in every pass, so they are inline: the absolute and
+// font-relative units are resolved here, and only a unit the cascade should have converted takes the
+// out-of-line path, which reports it.
+[[nodiscard, gnu::always_inline]] inline float resolved_px(css::Length length, float font_size) {
+  switch (length.unit) {
+    case css::LengthUnit::Px: return css::saturate_length(length.value);
+    case css::LengthUnit::Em: return css::saturate_length(length.value * font_size);
+    case css::LengthUnit::Rem: return css::saturate_length(length.value * css::kRootFontSizePx);
+    case css::LengthUnit::Zero: return 0.0f;
+    default: return css::resolve_px(length, font_size);
+  }
+}
+
+[[nodiscard, gnu::always_inline]] inline ResolvedLength resolved_length(const css::LengthPercentageAuto& value,
+                                                                      float font_size) {
+  using Kind = css::LengthPercentageAuto::Kind;
+  switch (value.kind) {
+    case Kind::Length: return {ResolvedLength::Kind::Px, resolved_px(value.length, font_size), 0.0f};
+    case Kind::Percentage: return {ResolvedLength::Kind::Percent, 0.0f, value.percentage};
+    case Kind::Calc: return {ResolvedLength::Kind::Calc, value.length_px, value.percentage};
+    case Kind::FitContent: return {ResolvedLength::Kind::FitContent};
+    case Kind::MaxContent: return {ResolvedLength::Kind::MaxContent};
+    case Kind::MinContent: return {ResolvedLength::Kind::MinContent};
+    case Kind::Auto: break;
+  }
+  return {ResolvedLength::Kind::Auto};
+}
+
+// A padding side: the same as its length read as a length-percentage-auto.
+[[nodiscard, gnu::always_inline]] inline ResolvedLength resolved_padding_side(const css::LengthPercentage& value,
+                                                                            float font_size) {
+  return resolved_length(css::LengthPercentageAuto::from(value), font_size);
+}
+
+[[nodiscard]] inline ResolvedSides resolved_padding(const css::ComputedStyle& style) {
+  const float font_size = style.font.size;
+  return {resolved_padding_side(style.padding.top, font_size), resolved_padding_side(style.padding.right, font_size),
+          resolved_padding_side(style.padding.bottom, font_size), resolved_padding_side(style.padding.left, font_size)};
+}
+
+[[nodiscard]] inline ResolvedSides resolved_margin(const css::ComputedStyle& style) {
+  const float font_size = style.font.size;
+  return {resolved_length(style.margin.top, font_size), resolved_length(style.margin.right, font_size),
+          resolved_length(style.margin.bottom, font_size), resolved_length(style.margin.left, font_size)};
+}
 
 }  // namespace morva::web

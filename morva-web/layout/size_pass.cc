@@ -30,13 +30,13 @@ class SizePass {
       : host_(host), overlay_(host), viewport_width_(viewport_width), viewport_height_(viewport_height),
         measurer_(measurer) {}
 
-  SizePassOutput run() {
+  void run(SizePassTables& tables) {
     collect_scrollbar_overrides();
     collect_collapsed_border_overrides();
     while (true) {
       const LayoutHost& host = overlay_.empty() ? host_ : static_cast<const LayoutHost&>(overlay_);
-      SizePassOutput output = lay_out(host);
-      if (!settle_auto_scrollbars(output)) return output;
+      lay_out(host, tables.maps, tables.output);
+      if (!settle_auto_scrollbars(tables.output)) return;
     }
   }
 
@@ -82,11 +82,12 @@ class SizePass {
     overlay_.set_style(id, std::move(adjusted));
   }
 
-  SizePassOutput lay_out(const LayoutHost& host) {
+  // One pass into `out`; `maps` is emptied first and left holding the storage `out` had.
+  void lay_out(const LayoutHost& host, LayoutMaps& maps, SizePassOutput& out) {
     const NodeId root = host.root_node_id();
     const css::ComputedStyle& style = host.computed_style(root);
     const BoxMetrics m = resolve_box_metrics(style, viewport_width_);
-    LayoutMaps maps;
+    maps.clear();
     maps.reserve(displayed_nodes_);
     const float origin_x = m.margin.left + m.border.left + m.padding.left;
     const float origin_y = m.margin.top + m.border.top + m.padding.top;
@@ -94,7 +95,7 @@ class SizePass {
         max_length(viewport_width_ - origin_x - (m.margin.right + m.border.right + m.padding.right), 0.0f);
     const float content = lay_out_box_content(host, root, origin_x, origin_y, available, viewport_width_,
                                             viewport_height_.value_or(0.0f), measurer_, maps, viewport_height_);
-    SizePassOutput out;
+    out.scroll_extents.clear();
     out.root_outer_height = origin_y + content + m.padding.bottom + m.border.bottom + m.margin.bottom;
     out.viewport_width = viewport_width_;
     out.viewport_height = viewport_height_.value_or(out.root_outer_height);
@@ -110,13 +111,15 @@ class SizePass {
       if (clips(host.computed_style(id))) out.scroll_extents.emplace(id, scroll_extent(host, maps, id, rect));
     }
     out.sticky_entries = sticky_entries(host, maps, out.viewport_height);
-    out.box_rects = std::move(maps.box_rects);
-    out.overflow = std::move(maps.overflow);
-    out.fragments = std::move(maps.fragments);
-    out.relative_offsets = std::move(maps.relative_offsets);
-    out.text_fragments = std::move(maps.text_fragments);
-    out.boxes = std::move(maps.boxes);
-    return out;
+    out.box_rects.swap(maps.box_rects);
+    out.overflow.swap(maps.overflow);
+    out.fragments.swap(maps.fragments);
+    out.relative_offsets.swap(maps.relative_offsets);
+    out.text_fragments.swap(maps.text_fragments);
+    out.boxes.boxes.swap(maps.boxes.boxes);
+    out.boxes.flex.swap(maps.boxes.flex);
+    out.boxes.grid.swap(maps.boxes.grid);
+    out.boxes.placements.swap(maps.boxes.placements);
   }
 
   // The content top of the root's last displayed child, pushed down by that child's children's bottoms.
@@ -275,7 +278,14 @@ OptionLabelWidths measure_select_option_widths_of(const ViewDocument& document, 
 
 SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
                              const TextMeasurer& measurer) {
-  return SizePass(host, viewport_width, viewport_height, measurer).run();
+  SizePassTables tables;
+  SizePass(host, viewport_width, viewport_height, measurer).run(tables);
+  return std::move(tables.output);
+}
+
+void compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
+                   const TextMeasurer& measurer, SizePassTables& tables) {
+  SizePass(host, viewport_width, viewport_height, measurer).run(tables);
 }
 
 }  // namespace morva::web

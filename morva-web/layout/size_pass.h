@@ -17,6 +17,9 @@ class ViewDocument;
 
 [[nodiscard]] SizePassOutput compute_sizes(const LayoutHost& host, float viewport_width,
                                            std::optional<float> viewport_height, const TextMeasurer& measurer);
+// The same pass, its result left in `tables.output` and its working maps in `tables`, both refilled in place.
+void compute_sizes(const LayoutHost& host, float viewport_width, std::optional<float> viewport_height,
+                   const TextMeasurer& measurer, SizePassTables& tables);
 
 // Each select's widest option label, measured in the select's own style (none for a select without options),
 // by select id: what its select paint record shows (`write_option_label_widths`).

@@ -15,6 +15,7 @@
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/node_id.h"
 #include "morva-web/layout/fragment.h"
+#include "morva-web/layout/node_id_map.h"
 #include "morva-web/layout/subtree_layout_cache.h"
 
 namespace morva::web {
@@ -171,10 +172,10 @@ struct GridLayout {
 
 // The box tree the size pass built.
 struct LayoutBoxes {
-  std::unordered_map<NodeId, LayoutBox> boxes;
-  std::unordered_map<NodeId, FlexLayout> flex;
-  std::unordered_map<NodeId, GridLayout> grid;
-  std::unordered_map<NodeId, std::vector<ChildPlacement>> placements;
+  NodeIdMap<LayoutBox> boxes;
+  NodeIdMap<FlexLayout> flex;
+  NodeIdMap<GridLayout> grid;
+  NodeIdMap<std::vector<ChildPlacement>> placements;
 };
 
 // The used offsets of a positioned box, always complete: an unset side holds the negation of its opposite.
@@ -247,12 +248,12 @@ struct CollapsibleMargins {
 
 // The maps one size pass fills.
 struct LayoutMaps {
-  std::unordered_map<NodeId, Rect> box_rects;
-  std::unordered_map<NodeId, Fragment> fragments;
-  std::unordered_map<NodeId, OverflowPair> overflow;  // only boxes where either axis is not visible
-  std::unordered_map<NodeId, std::vector<PositionedTextFragment>> text_fragments;
+  NodeIdMap<Rect> box_rects;
+  NodeIdMap<Fragment> fragments;
+  NodeIdMap<OverflowPair> overflow;  // only boxes where either axis is not visible
+  NodeIdMap<std::vector<PositionedTextFragment>> text_fragments;
   LayoutBoxes boxes;
-  std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
+  NodeIdMap<RelativeOffsets> relative_offsets;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
   std::unordered_map<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
   // Likewise the margins passing through each box's edges, per node and available width (`max_content` unused).
@@ -265,23 +266,46 @@ struct LayoutMaps {
     fragments.reserve(nodes);
     boxes.boxes.reserve(nodes);
   }
+  // Empties every map, keeping what room the maps have for the next pass.
+  void clear() {
+    box_rects.clear();
+    fragments.clear();
+    overflow.clear();
+    text_fragments.clear();
+    boxes.boxes.clear();
+    boxes.flex.clear();
+    boxes.grid.clear();
+    boxes.placements.clear();
+    relative_offsets.clear();
+    intrinsic_widths.clear();
+    collapsible_margins.clear();
+    subtree_layouts.clear();
+  }
 };
 
 // The result of one size pass, owned by its caller.
 struct SizePassOutput {
   std::vector<StickyEntry> sticky_entries;  // by node id, ascending
-  std::unordered_map<NodeId, Rect> box_rects;
-  std::unordered_map<NodeId, OverflowPair> overflow;
-  std::unordered_map<NodeId, Fragment> fragments;
-  std::unordered_map<NodeId, ScrollExtent> scroll_extents;
-  std::unordered_map<NodeId, RelativeOffsets> relative_offsets;
-  std::unordered_map<NodeId, std::vector<PositionedTextFragment>> text_fragments;
+  NodeIdMap<Rect> box_rects;
+  NodeIdMap<OverflowPair> overflow;
+  NodeIdMap<Fragment> fragments;
+  NodeIdMap<ScrollExtent> scroll_extents;
+  NodeIdMap<RelativeOffsets> relative_offsets;
+  NodeIdMap<std::vector<PositionedTextFragment>> text_fragments;
   LayoutBoxes boxes;
   NodeId placement_root = 0;
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;  // the caller's, else `root_outer_height`
   float root_outer_height = 0.0f;
   float content_bottom = 0.0f;
+};
+
+// The working tables of size passes that run one after another, kept by a caller that lays out again and
+// again (the commit's subtree layouts): a pass refills the maps the last one left rather than building new
+// ones. `output` holds the latest pass's result.
+struct SizePassTables {
+  LayoutMaps maps;
+  SizePassOutput output;
 };
 
 }  // namespace morva::web

@@ -89,6 +89,10 @@ class SubtreeLayoutCache {
   void forget_latest(NodeId id) { latest_.erase(id); }
 
   [[nodiscard]] std::size_t size() const { return sizes_.size(); }
+  void clear() {
+    sizes_.clear();
+    latest_.clear();
+  }
 
  private:
   std::unordered_map<SubtreeLayoutKey, SubtreeLayoutSize, SubtreeLayoutKeyHash> sizes_;

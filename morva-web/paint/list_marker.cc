@@ -146,7 +146,7 @@ std::optional<std::string> list_marker_text(const ListMarkerInput& input) {
 }
 
 std::optional<ListItemMarkerPaint> list_item_marker(const ViewDocument& document, NodeId id,
-                                                    const std::unordered_map<NodeId, LayoutBox>* measured,
+                                                    const NodeIdMap<LayoutBox>* measured,
                                                     ListOrdinals* ordinals) {
   const ViewNode* item = document.node(id);
   if (item == nullptr) return std::nullopt;

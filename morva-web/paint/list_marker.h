@@ -55,7 +55,7 @@ class ListOrdinals {
 // `measured` is the size pass's box records, whose marker widths replace the default one. `ordinals`, when
 // given, counts the item's list once for all its items.
 [[nodiscard]] std::optional<ListItemMarkerPaint> list_item_marker(
-    const ViewDocument& document, NodeId id, const std::unordered_map<NodeId, LayoutBox>* measured,
+    const ViewDocument& document, NodeId id, const NodeIdMap<LayoutBox>* measured,
     ListOrdinals* ordinals = nullptr);
 
 }  // namespace morva::web

@@ -49,6 +49,11 @@ class PaintTable {
   void set_text_paint_runs(NodeId id, std::vector<PositionedTextFragment> runs) {
     if (!runs.empty() || id < text_paint_runs_.size()) text_paint_runs_.at(id) = std::move(runs);
   }
+  // The runs of `id` to rewrite in place, reusing their storage; none when the table holds no row for `id`
+  // and `grow` is false (so that writing no runs does not grow the table).
+  [[nodiscard]] std::vector<PositionedTextFragment>* text_paint_runs_to_write(NodeId id, bool grow) {
+    return grow || id < text_paint_runs_.size() ? &text_paint_runs_.at(id) : nullptr;
+  }
 
   // The node's records; null when it has none.
   [[nodiscard]] const NodePaint* find(NodeId id) const { return records_[id].get(); }

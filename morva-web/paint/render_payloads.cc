@@ -399,7 +399,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
   // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest, and for
   // the text paint runs of their descendants.
-  std::unordered_set<NodeId> seen;
+  NodeIdMap<bool> seen;
   seen.reserve(ids.size());
   std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
   // Violations keep the order of `ids`, paragraphs' among the rest.
@@ -414,8 +414,11 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   std::size_t position = 0;
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
-    if (node == nullptr || !seen.insert(id).second) continue;
-    paint.set_text_paint_runs(id, merge_text_runs(geometry(document, id).text_fragments));
+    if (node == nullptr || !seen.try_emplace(id, true).second) continue;
+    const std::vector<PositionedTextFragment>& fragments = geometry(document, id).text_fragments;
+    if (std::vector<PositionedTextFragment>* runs = paint.text_paint_runs_to_write(id, !fragments.empty())) {
+      merge_text_runs(fragments, *runs);
+    }
     RenderPayload payload = base_payload(document, paint, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
       paint.set_render_kind(id, payload.render_kind);
@@ -443,7 +446,7 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
 }
 
 void refresh_marker(ViewDocument& document, PaintTable& paint, const ViewNode& node,
-                    const std::unordered_map<NodeId, LayoutBox>* measured, ListOrdinals& ordinals) {
+                    const NodeIdMap<LayoutBox>* measured, ListOrdinals& ordinals) {
   if (!node.kind.is_element() || node.tag != TagKind::Li) return;
   std::optional<ListItemMarkerPaint> marker = list_item_marker(document, node.node_id, measured, &ordinals);
   if (!marker && paint.find(node.node_id) == nullptr) return;
@@ -454,7 +457,7 @@ void refresh_marker(ViewDocument& document, PaintTable& paint, const ViewNode& n
 }  // namespace
 
 void check_render_payloads(ViewDocument& document, PaintTable& paint,
-                           const std::unordered_map<NodeId, LayoutBox>* measured) {
+                           const NodeIdMap<LayoutBox>* measured) {
   // Writing payloads changes no tag, display or child list, so one count of each list serves both rounds.
   ListOrdinals ordinals;
   refresh_payloads(document, paint, node_order(document, document.root), ordinals);
@@ -463,7 +466,7 @@ void check_render_payloads(ViewDocument& document, PaintTable& paint,
 }
 
 void build_paint_records(ViewDocument& document, PaintTable& paint,
-                         const std::unordered_map<NodeId, LayoutBox>* measured) {
+                         const NodeIdMap<LayoutBox>* measured) {
   paint.drop_replaced_paint();
   paint.drop_text_paint_runs();
   paint.reserve(document.next_node_id);

@@ -39,12 +39,12 @@ struct RenderPayload {
 // Builds, checks and writes the payload of every node under the document root, then rebuilds every list
 // item's marker with the size pass's measured records (`measured`; none after a subtree relayout).
 void check_render_payloads(ViewDocument& document, PaintTable& paint,
-                           const std::unordered_map<NodeId, LayoutBox>* measured);
+                           const NodeIdMap<LayoutBox>* measured);
 // The paint step after a whole-document position pass, which placed every box anew: every node's replaced
 // geometry and text paint runs are dropped (nodes outside the document's tree keep none), then
 // `check_render_payloads` over the document.
 void build_paint_records(ViewDocument& document, PaintTable& paint,
-                         const std::unordered_map<NodeId, LayoutBox>* measured);
+                         const NodeIdMap<LayoutBox>* measured);
 // The same for the nodes of `ids` alone, markers without measured records. A payload reads only its node, the
 // node's ancestors and its descendants, so after a change inside a subtree the subtree and its ancestors are
 // all that can change.

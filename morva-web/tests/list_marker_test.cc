@@ -98,7 +98,7 @@ TEST_F(ListItemMarkerTest, MarkerBoxHangsLeftOrFillsTheIndentation) {
 
   // A 3 px indentation is below the gap: the marker hangs left again, at the measured width.
   mutable_geometry(document(), text).x = 103.0f;
-  std::unordered_map<NodeId, LayoutBox> measured;
+  NodeIdMap<LayoutBox> measured;
   measured[items_[0]].marker_width = 30.0f;
   EXPECT_EQ(list_item_marker(document(), items_[0], &measured)->rect, (Rect{70, 10, 26, 20}));
 

@@ -184,7 +184,7 @@ TEST(PlacementTest, DisplacementsFollowAGrownFlexContainer) {
   FlexLayout flex = row_of({item(1, 100, 20)}, 200, 20);
   flex.justify_content = css::JustifyContent::FlexEnd;
   boxes.flex[0] = flex;
-  const std::unordered_map<NodeId, ScrollExtent> extents;
+  const NodeIdMap<ScrollExtent> extents;
   GeometryTable& geometry = geometry_table(document);
   place_node({nodes, geometry, boxes, extents}, 0, {}, {}, {});
 

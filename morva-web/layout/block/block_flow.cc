@@ -10,6 +10,7 @@
 #include "morva-web/layout/display_layout.h"
 #include "morva-web/layout/inline/line_flow.h"
 #include "morva-web/layout/intrinsic_widths.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
@@ -93,7 +94,7 @@ InlineKind inline_kind(const LayoutHost& host, NodeId id, const css::ComputedSty
 
 struct FlowCollector {
   const LayoutHost& host;
-  std::vector<FlowItem> items;
+  std::vector<FlowItem>& items;
   std::vector<FlowItem> out_of_flow;
   bool has_block = false;
 
@@ -228,9 +229,15 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
 }
 
 std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
-  FlowCollector collector{host, {}, {}, false};
+  std::vector<FlowItem> items;
+  collect_flow_items(host, id, items);
+  return items;
+}
+
+void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items) {
+  items.clear();
+  FlowCollector collector{host, items, {}, false};
   collector.add_children(id);
-  std::vector<FlowItem> items = std::move(collector.items);
   if (collector.has_block) {
     // Beside block children, collapsible white-space text makes no line of its own.
     std::erase_if(items, [&](FlowItem& item) {
@@ -242,7 +249,6 @@ std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
     });
   }
   items.insert(items.end(), collector.out_of_flow.begin(), collector.out_of_flow.end());
-  return items;
 }
 
 void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent_origin_y, const Rect& border_box,
@@ -379,9 +385,10 @@ class BlockFlow {
 
   // Lays out every flow item in document order; returns the container's content height.
   float lay_out() {
-    const std::vector<FlowItem> items = collect_flow_items(host_, id_);
-    const std::optional<NodeId> legend = rendered_legend(host_, id_, items);
-    for (const FlowItem& item : items) {
+    LayoutScratch<std::vector<FlowItem>> items;
+    collect_flow_items(host_, id_, *items);
+    const std::optional<NodeId> legend = rendered_legend(host_, id_, *items);
+    for (const FlowItem& item : *items) {
       if (legend && item.node_id == *legend && item.kind == FlowItem::Kind::Block) {
         lay_out_legend(*legend);
         continue;

@@ -46,6 +46,8 @@ struct PlacedFloat {
 // The container's layout children as flow items: blocks, runs and floats in document order, out-of-flow boxes
 // after them. Display contents children are replaced by their own children.
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
+// The same into `items`, emptied first, whose storage is reused.
+void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items);
 
 // Writes a finished box: its border box, its `LayoutBox`, its `Fragment` and, when either axis clips, its
 // overflow. `parent_origin` is the parent's content-box origin.

@@ -6,6 +6,7 @@
 
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/text_preparation.h"
 
@@ -75,7 +76,9 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
   bool first_is_block = false;
   bool last_is_block = false;
   bool seen_group = false;
-  for (const FlowItem& group : collect_flow_items(host, id)) {
+  LayoutScratch<std::vector<FlowItem>> groups;
+  collect_flow_items(host, id, *groups);
+  for (const FlowItem& group : *groups) {
     if (group.kind == FlowItem::Kind::Block) {
       if (is_ignorable_child(host, group.node_id)) continue;
       blocks.push_back(collapsible_margins(host, group.node_id, content_width, maps));

@@ -6,6 +6,7 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/intrinsic_widths.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 
 namespace morva::web {
@@ -154,7 +155,9 @@ FlexIntrinsicWidths flex_item_intrinsic_widths(const LayoutHost& host, NodeId id
   float min_content = 0.0f;
   // A box with nothing inside has no content to keep it wide: its own width is only the upper bound below, so
   // an empty item with a width still shrinks to fit its line.
-  const bool has_content = !collect_flow_items(host, id).empty();
+  LayoutScratch<std::vector<FlowItem>> items;
+  collect_flow_items(host, id, *items);
+  const bool has_content = !items->empty();
   if (has_content && (style.min_width || style.overflow.x == css::OverflowKind::Visible)) {
     min_content = clamp_min_content_contribution(
         style, min_content_width(host, id, available_width, measurer, &maps), available_width, frame);

@@ -6,6 +6,7 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/intrinsic_widths.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
@@ -156,7 +157,9 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
   }
 
   // Content rules.
-  const bool has_children = !collect_flow_items(host, id).empty();
+  LayoutScratch<std::vector<FlowItem>> items;
+  collect_flow_items(host, id, *items);
+  const bool has_children = !items->empty();
   float width = 0.0f;
   if (const std::optional<float> definite = content_size(style.width, style, available_width, h_frame)) {
     width = *definite;

@@ -1,9 +1,10 @@
 #include "morva-web/layout/inline/inline_items.h"
 
-#include <unordered_set>
+#include <algorithm>
 
 #include "morva-base/utf8.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"
 
@@ -116,21 +117,31 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
 }
 
 std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries) {
-  std::unordered_set<NodeId> inline_boxes;
   std::vector<InlineEntry> outermost;
+  outermost_entries(host, entries, outermost);
+  return outermost;
+}
+
+void outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries,
+                       std::vector<InlineEntry>& outermost) {
+  // The inline boxes met so far, sorted: entries come in tree order, so each is mostly added at the end.
+  LayoutScratch<std::vector<NodeId>> scratch;
+  std::vector<NodeId>& inline_boxes = *scratch;
+  const auto is_inline_box = [&inline_boxes](NodeId id) { return std::ranges::binary_search(inline_boxes, id); };
+  outermost.clear();
   outermost.reserve(entries.size());
   for (const InlineEntry& entry : entries) {
     // Up through display contents ancestors, which the grouping replaced by their children.
     std::optional<NodeId> parent = host.parent_of(entry.node_id);
-    while (parent && !inline_boxes.contains(*parent) &&
-           host.computed_style(*parent).display == css::Display::Contents) {
+    while (parent && !is_inline_box(*parent) && host.computed_style(*parent).display == css::Display::Contents) {
       parent = host.parent_of(*parent);
     }
-    const bool inside = parent && inline_boxes.contains(*parent);
-    if (entry.kind == InlineKind::InlineBox) inline_boxes.insert(entry.node_id);
+    const bool inside = parent && is_inline_box(*parent);
+    if (entry.kind == InlineKind::InlineBox) {
+      inline_boxes.insert(std::ranges::upper_bound(inline_boxes, entry.node_id), entry.node_id);
+    }
     if (!inside) outermost.push_back(entry);
   }
-  return outermost;
 }
 
 }  // namespace morva::web

@@ -47,5 +47,8 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
 // The entries of a run that are not inside an inline element of the same run: an inline element's items come
 // from its own subtree, so entries the grouping listed below it are left to it.
 [[nodiscard]] std::vector<InlineEntry> outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries);
+// The same into `outermost`, emptied first, whose storage is reused.
+void outermost_entries(const LayoutHost& host, std::span<const InlineEntry> entries,
+                       std::vector<InlineEntry>& outermost);
 
 }  // namespace morva::web

@@ -1,13 +1,13 @@
 #include "morva-web/layout/inline/line_flow.h"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/inline/bidi_reorder.h"
 #include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_breaking.h"
+#include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/text_preparation.h"
 
@@ -15,10 +15,7 @@ namespace morva::web {
 
 void union_node_rect(NodeBoxes& boxes, NodeId id, const NodeBoxes::Box& box) {
   const auto [it, inserted] = boxes.boxes.try_emplace(id, box);
-  if (inserted) {
-    boxes.order.push_back(id);
-    return;
-  }
+  if (inserted) return;
   // A comparison with a NaN is false, which keeps the stored side.
   NodeBoxes::Box& stored = it->second;
   if (box.left < stored.left) stored.left = box.left;
@@ -251,12 +248,14 @@ float alignment_shift(css::TextAlign align, bool rtl, float slack) {
 void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
                      float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
                      const std::vector<PlacedFloat>& floats) {
-  std::vector<InlineItem> items;
-  const std::vector<InlineEntry> outermost = outermost_entries(host, entries);
+  LayoutScratch<std::vector<InlineItem>> items;
+  LayoutScratch<std::vector<InlineEntry>> scratch_outermost;
+  const std::vector<InlineEntry>& outermost = *scratch_outermost;
+  outermost_entries(host, entries, *scratch_outermost);
   for (const InlineEntry& entry : outermost) {
-    collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, items, &maps);
+    collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, *items, &maps);
   }
-  if (items.empty()) return;
+  if (items->empty()) return;
 
   const NodeId first = outermost.front().node_id;
   const css::ComputedStyle& paragraph = host.computed_style(host.parent_of(first).value_or(first));
@@ -264,8 +263,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   const bool rtl = horizontal && paragraph.direction == css::Direction::Rtl;
 
   LineFlow flow(available_width, measurer, cursor, floats, paragraph);
-  std::vector<TextLine> built = flow.build_lines(items);
-  items.clear();
+  std::vector<TextLine> built = flow.build_lines(*items);
+  items->clear();
   if (paragraph.line_clamp && built.size() > *paragraph.line_clamp) built.resize(*paragraph.line_clamp);
   std::vector<PositionedLine> lines = flow.position_lines(std::move(built));
 
@@ -278,7 +277,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   }
 
   // Each node's box: the union of its pieces, for inline elements at any depth below them.
-  NodeBoxes boxes;
+  LayoutScratch<NodeBoxes> scratch_boxes;
+  NodeBoxes& boxes = *scratch_boxes;
   for (const PositionedLine& line : lines) {
     for (const PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -295,7 +295,8 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     }
   }
 
-  std::unordered_set<NodeId> replaced_lists;
+  LayoutScratch<NodeIdMap<bool>> scratch_lists;
+  NodeIdMap<bool>& replaced_lists = *scratch_lists;
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -311,13 +312,12 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
       std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
       // A container laid out again in the same pass (flex and grid measure first) records its text once.
-      if (replaced_lists.insert(run.node_id).second) list.clear();
+      if (replaced_lists.try_emplace(run.node_id, true).second) list.clear();
       list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
     }
   }
 
-  for (NodeId id : boxes.order) {
-    const NodeBoxes::Box& box = boxes.boxes.at(id);
+  for (const auto& [id, box] : boxes.boxes) {
     float parent_x = origin_x;
     float parent_y = origin_y;
     // Relative to the content origin of its parent's box when the parent has one in this run (the position

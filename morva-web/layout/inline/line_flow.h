@@ -31,8 +31,9 @@ struct NodeBoxes {
     float right = 0.0f;
     float bottom = 0.0f;
   };
-  std::unordered_map<NodeId, Box> boxes;
-  std::vector<NodeId> order;
+  NodeIdMap<Box> boxes;  // in the order the nodes were met
+
+  void clear() { boxes.clear(); }
 };
 
 // Stores a new node's box, or grows a known one to cover `box` (a NaN side keeps the stored value).

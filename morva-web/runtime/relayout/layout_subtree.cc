@@ -186,6 +186,7 @@ class SubtreePass {
       }
     }
     // `members_` is in walk order: every node comes after its parent.
+    changed_.reserve(members_.size());
   }
 
   void refresh_resolved_offsets() {
@@ -436,8 +437,15 @@ class SubtreePass {
 
   void refresh_text_fragments() {
     for (NodeId id : members_) {
-      std::optional<std::vector<PositionedTextFragment>> next = node_text_fragments(document_, results_, id);
       const bool live = document_.contains(id);
+      // The size pass's fragments are copied over the stored ones only when they differ, into their storage.
+      if (const auto found = results_.text_fragments.find(id); found != results_.text_fragments.end()) {
+        if (live ? stored(id).text_fragments == found->second : found->second.empty()) continue;
+        if (live) placed(id).text_fragments = found->second;
+        mark(id);
+        continue;
+      }
+      std::optional<std::vector<PositionedTextFragment>> next = node_text_fragments(document_, results_, id);
       if (next) {
         if (live ? stored(id).text_fragments == *next : next->empty()) continue;
         set_text_fragments(document_, id, std::move(*next));

@@ -61,6 +61,35 @@ class RelayoutSpan {
 
 SubtreeRelayoutOutcome fallback() { return {NodeIdSet{}, true}; }
 
+// The size pass's tables, kept from one subtree layout to the next on this thread: a commit lays out small
+// subtrees again and again, and refilling emptied tables allocates nothing. Tables grown past a large subtree
+// are given back, so one large layout does not keep its memory for good; a layout that runs while the tables
+// are in use (none does today) gets tables of its own.
+class KeptTables {
+ public:
+  KeptTables() : owned_(!in_use_) {
+    if (owned_) in_use_ = true;
+  }
+  ~KeptTables() {
+    if (!owned_) return;
+    in_use_ = false;
+    if (kept_.output.box_rects.size() > kMaxKeptBoxes) kept_ = SizePassTables{};
+  }
+  KeptTables(const KeptTables&) = delete;
+  KeptTables& operator=(const KeptTables&) = delete;
+
+  [[nodiscard]] SizePassTables& tables() { return owned_ ? kept_ : own_; }
+
+ private:
+  static constexpr std::size_t kMaxKeptBoxes = 8192;
+  static thread_local SizePassTables kept_;
+  static thread_local bool in_use_;
+  bool owned_;
+  SizePassTables own_;
+};
+thread_local SizePassTables KeptTables::kept_;
+thread_local bool KeptTables::in_use_ = false;
+
 // The sizes one relayout hands to the size pass and to the position pass.
 struct AvailableSize {
   float width = 0.0f;                // W: the root's border-box width
@@ -213,14 +242,16 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     return fallback();
   }
 
-  const SizePassOutput results = [&] {
+  KeptTables kept;
+  SizePassTables& tables = kept.tables();
+  {
     ViewDocumentLayoutHost host = build_subtree_host(document.nodes, root);
     host.set_shown_texts(shown_texts(paint));
-    return compute_sizes(host, size.width + size.horizontal_margins, size.height, measurer);
-  }();
+    compute_sizes(host, size.width + size.horizontal_margins, size.height, measurer, tables);
+  }
   SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
                                                  {previous.x, previous.y, size.width, size.box_height},
-                                                 viewport_width, viewport_height, results);
+                                                 viewport_width, viewport_height, tables.output);
 
   check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 
