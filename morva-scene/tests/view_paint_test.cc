@@ -859,5 +859,167 @@ TEST(ViewWidgetClicks, FileInputAsksTheDialogWithItsFilter) {
   EXPECT_TRUE(handle_mouse_click(scene, "f", press(10, 50), picker));  // below the input
 }
 
+// ---- Pointer moves, releases, the wheel and keys after a press.
+
+// A node drag in a scene: moves reach the focused graph, the release goes to it wherever the pointer is, and
+// the drag ends there even outside the graph's box.
+TEST(ViewWidgetInput, NodeDragFollowsThePointerAndEndsOnAReleaseOutsideTheBox) {
+  ViewSceneState scene;
+  scene.node_graph_states["g"] = two_node_graph();
+  NodeGraphState& graph = scene.node_graph_states.at("g");
+  EXPECT_FALSE(handle_pointer_move(scene, 10, 10)) << "nothing focused";
+  EXPECT_FALSE(handle_mouse_click(scene, "g", press(90, 50)));
+  const std::uint64_t revision = scene.revision;
+  EXPECT_TRUE(handle_pointer_move(scene, 100, 70));
+  EXPECT_EQ(graph.nodes.at(0).x, 10);
+  EXPECT_EQ(graph.nodes.at(0).y, 20);
+  EXPECT_GT(scene.revision, revision);
+
+  EXPECT_EQ(click_target(scene, "other", true), "g");
+  EXPECT_EQ(click_target(scene, "other", false), "other");
+  const ViewSceneState unfocused;
+  EXPECT_EQ(click_target(unfocused, std::nullopt, true), std::nullopt);
+  EXPECT_TRUE(handle_pointer_move(scene, 900, 700));  // beyond the box the drag still follows
+  EXPECT_FALSE(handle_mouse_click(scene, "g", release(900, 700)));
+  EXPECT_TRUE(std::holds_alternative<graph_drag::None>(graph.drag));
+  const float x = graph.nodes.at(0).x;
+  EXPECT_FALSE(handle_pointer_move(scene, 100, 100)) << "no drag after the release";
+  EXPECT_EQ(graph.nodes.at(0).x, x);
+
+  // A release outside the box with no drag is still consumed without effect.
+  EXPECT_FALSE(node_graph_mouse(graph, release(900, 700)).needs_redraw);
+}
+
+TEST(ViewWidgetInput, MovesExtendAMouseSelectionAndHoverListRows) {
+  ViewSceneState scene;
+  InputBoxState& input = scene.input_box_states["p"];
+  input.input_type = "password";  // one font size a character, no layout needed
+  input.value = "abcdef";
+  input.font_size = 10;
+  input.rect = {0, 0, 200, 30};
+  EXPECT_FALSE(handle_mouse_click(scene, "p", press(24, 10)));
+  EXPECT_TRUE(handle_pointer_move(scene, 46, 10));
+  EXPECT_EQ(input.anchor, 2u);
+  EXPECT_EQ(input.caret, 5u);
+  EXPECT_EQ(input.focus, 5u);
+  EXPECT_FALSE(handle_mouse_click(scene, "p", release(46, 10)));
+  EXPECT_FALSE(handle_pointer_move(scene, 10, 10)) << "the release ended the selection";
+
+  SelectState& select = scene.select_states["s"];
+  select.rect = {0, 0, 200, 40};
+  select.options = {"a", "b", "c", "d", "e"};
+  EXPECT_FALSE(handle_mouse_click(scene, "s", press(50, 20)));  // opens the list
+  const PaintRect list = *select_list_rect(select);
+  // 36-px rows after a 4-px inset; below the last option, still inside the list, no row.
+  using Row = std::optional<std::size_t>;
+  for (const auto& [dy, row] : {std::pair{3.0f, Row{}}, std::pair{4.0f, Row{0}}, std::pair{40.0f, Row{1}},
+                                std::pair{184.0f, Row{}}}) {
+    (void)handle_pointer_move(scene, 50, list.y + dy);
+    EXPECT_EQ(select.hover_active, row.has_value()) << dy;
+    if (row) {
+      EXPECT_EQ(select.hovered, *row) << dy;
+    }
+  }
+  (void)handle_pointer_move(scene, 50, list.y + 40);
+  EXPECT_FALSE(handle_pointer_move(scene, 60, list.y + 41)) << "the same row: no frame";
+  EXPECT_TRUE(handle_pointer_move(scene, 500, 500));
+  EXPECT_FALSE(select.hover_active);
+}
+
+TEST(ViewWidgetInput, WheelPansOrZoomsTheGraphUnderThePointer) {
+  ViewSceneState scene;
+  scene.node_graph_states["g"] = two_node_graph();
+  const NodeGraphState& graph = scene.node_graph_states.at("g");
+  EXPECT_TRUE(handle_view_wheel(scene, "g", 100, 100, 0, 1, false));
+  EXPECT_EQ(graph.pan_y, -kWheelNotchPixels);
+  // One notch is one tenth of zoom: a notch towards the user zooms in.
+  EXPECT_TRUE(handle_view_wheel(scene, "g", 100, 100, 0, -1, true));
+  EXPECT_FLOAT_EQ(graph.zoom, 1.1f);
+  EXPECT_TRUE(handle_view_wheel(scene, "g", 100, 100, 0, 1, true));
+  EXPECT_FLOAT_EQ(graph.zoom, 0.99f);
+  EXPECT_FALSE(handle_view_wheel(scene, "g", 900, 100, 0, 1, false)) << "outside the box";
+  EXPECT_FALSE(handle_view_wheel(scene, "other", 100, 100, 0, 1, false)) << "no graph: the view scrolls";
+}
+
+// A list scrolling inside an outer container: the wheel scrolls the innermost container under the pointer, passes
+// what it cannot take outwards, and leaves a step nothing can take to the view; the pointer's hover keeps the
+// bars shown and leaving starts their fade.
+TEST(ViewWidgetInput, WheelScrollsTheContainersUnderThePointerInnermostFirst) {
+  ViewSceneState scene;
+  const auto container = [&](const char* id, PaintRect box, float content_height) {
+    ViewScrollState& state = scene.view_scroll_states[id];
+    state.box = box;
+    state.scroll = ScrollState::make(box, box, box.width, box.height, box.width, content_height);
+    state.scroll.overflow_x = css::OverflowKind::Hidden;
+  };
+  container("outer", {0, 0, 400, 400}, 600);
+  container("list", {0, 0, 200, 100}, 500);
+  scene.view_parent_ids = {{"list", "outer"}, {"outer", "root"}};
+  ScrollState& list = scene.view_scroll_states.at("list").scroll;
+  ScrollState& outer = scene.view_scroll_states.at("outer").scroll;
+
+  scene.now_seconds = 3;
+  EXPECT_TRUE(scroll_view_containers(scene, 50, 50, 0, -1));  // a notch towards the user
+  EXPECT_EQ(list.offset_y, kWheelNotchPixels);
+  EXPECT_EQ(outer.offset_y, 0);
+  EXPECT_EQ(scene.view_scroll_states.at("list").last_scroll_seconds, 3);
+  EXPECT_TRUE(scroll_view_containers(scene, 50, 50, 0, -5));  // the list's last 300 px, then 200 to the outer
+  EXPECT_EQ(list.offset_y, 400);
+  EXPECT_EQ(outer.offset_y, 200);
+  // The list sits 200 px higher now: the same point meets the outer container only, which is at its end, so the
+  // step is the view's.
+  EXPECT_FALSE(scroll_view_containers(scene, 50, 50, 0, -1));
+  EXPECT_EQ(outer.offset_y, 200);
+  EXPECT_EQ(list.offset_y, 400);
+  EXPECT_FALSE(scroll_view_containers(scene, 500, 50, 0, 1)) << "no container there";
+  EXPECT_FALSE(scroll_view_containers(scene, 50, 250, 1, 0)) << "no horizontal scrolling";
+  EXPECT_TRUE(scroll_view_containers(scene, 50, 250, 0, 1));
+  EXPECT_EQ(outer.offset_y, 100);
+
+  EXPECT_FALSE(handle_pointer_move(scene, 450, 50));
+  ASSERT_FALSE(scene.view_scroll_states.at("outer").hovered);
+  EXPECT_TRUE(handle_pointer_move(scene, 50, 50));
+  EXPECT_TRUE(scene.view_scroll_states.at("outer").hovered);
+  EXPECT_FALSE(handle_pointer_move(scene, 60, 60)) << "still over it";
+  scene.now_seconds = 9;
+  EXPECT_TRUE(handle_pointer_move(scene, 450, 50));
+  EXPECT_FALSE(scene.view_scroll_states.at("outer").hovered);
+  EXPECT_EQ(scene.view_scroll_states.at("outer").last_scroll_seconds, 9);
+}
+
+TEST(ViewWidgetInput, KeysReachTheFocusedOnOffAndSelectWidgets) {
+  ViewSceneState scene;
+  scene.checkbox_states["c"].rect = {0, 0, 20, 20};
+  scene.toggle_states["t"].rect = {0, 100, 40, 20};
+  scene.select_states["s"].rect = {0, 200, 200, 40};
+  scene.radio_states["r"] = RadioState{.center_x = 10, .center_y = 310, .radius = 8};
+  EXPECT_FALSE(handle_field_key(scene, FieldKey::Space)) << "nothing focused";
+
+  EXPECT_FALSE(handle_mouse_click(scene, "c", press(10, 10)));
+  ASSERT_TRUE(scene.checkbox_states.at("c").checked);
+  EXPECT_TRUE(handle_field_key(scene, FieldKey::Space));
+  EXPECT_FALSE(scene.checkbox_states.at("c").checked);
+  EXPECT_FALSE(handle_field_key(scene, FieldKey::ArrowDown));
+  EXPECT_FALSE(handle_field_key(scene, FieldKey::Other));
+
+  EXPECT_FALSE(handle_mouse_click(scene, "t", press(10, 110)));
+  EXPECT_TRUE(handle_field_key(scene, FieldKey::Enter));
+  EXPECT_FALSE(scene.toggle_states.at("t").checked);
+
+  SelectState& select = scene.select_states.at("s");
+  EXPECT_FALSE(handle_mouse_click(scene, "s", press(10, 210)));
+  EXPECT_FALSE(handle_mouse_click(scene, "s", press(10, 210)));  // opened and closed again
+  ASSERT_FALSE(select.open);
+  const std::uint64_t revision = scene.revision;
+  EXPECT_TRUE(handle_field_key(scene, FieldKey::ArrowUp));  // taken without effect
+  EXPECT_FALSE(select.open);
+  EXPECT_GT(scene.revision, revision);
+  EXPECT_TRUE(handle_field_key(scene, FieldKey::Space));
+  EXPECT_TRUE(select.open);
+
+  EXPECT_FALSE(handle_mouse_click(scene, "r", press(10, 310)));
+  EXPECT_FALSE(handle_field_key(scene, FieldKey::Space)) << "radios take no keys";
+}
+
 }  // namespace
 }  // namespace morva::scene

@@ -21,6 +21,7 @@
 #include "morva-scene/ir_renderer/runner/snapshot.h"
 #include "loopback_server.h"
 #include "morva-scene/paint/replay.h"
+#include "morva-scene/paint/views/widget_clicks.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -267,6 +268,163 @@ TEST_F(WebFrameWindowTest, APressOnAViewsCheckboxReachesTheWidget) {
   EXPECT_GT(box->width, 0);
   EXPECT_TRUE(checked_after);
   EXPECT_EQ(focused, "c");
+}
+
+// A view package of one entry view whose nodes are `nodes` (the root "root" among them), named to the runner.
+void write_view_package(const base::testing::TempDir& dir, const std::string& nodes) {
+  dir.write("pkg/MORVA.MANIFEST.json",
+            R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
+  dir.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [)" + nodes + "]}");
+  base::env_set("MORVA_PACKAGE_PATH", (dir.path() / "pkg").string());
+}
+
+void push_button(Uint32 type, zog::draw::Vec2 at) {
+  SDL_Event click{};
+  click.type = type;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  click.button.clicks = 1;
+  click.button.x = static_cast<Sint32>(at.x);
+  click.button.y = static_cast<Sint32>(at.y);
+  SDL_PushEvent(&click);
+}
+
+void push_wheel(zog::draw::Vec2 at, float notches_y) {
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = static_cast<Sint32>(notches_y);
+  wheel.wheel.preciseY = notches_y;
+  wheel.wheel.mouseX = static_cast<Sint32>(at.x);
+  wheel.wheel.mouseY = static_cast<Sint32>(at.y);
+  SDL_PushEvent(&wheel);
+}
+
+// A point of the view's coordinates in the window.
+zog::draw::Vec2 in_window(const RunnerState& state, float x, float y) {
+  return {state.zone_layout.viewport.x + x - state.page_scroll.x,
+          state.zone_layout.viewport.y + y - state.page_scroll.y};
+}
+
+// A node graph in the window: a press on a node, a pointer move and the release drag it; the wheel with control
+// held over the graph zooms it, a notch a tenth.
+TEST_F(WebFrameWindowTest, ANodeDragAndTheZoomWheelReachAViewsNodeGraph) {
+  write_view_package(dir_, R"({"id": "root", "type": "box", "children": ["g"]}, {"id": "g", "type": "node_graph",)"
+                           R"( "attrs": {"nodes_json": "[{\"id\": \"a\", \"title\": \"A\", \"x\": 20, \"y\": 20}]"},)"
+                           R"( "computed_style": {"width": {"length": {"px": 600}},)"
+                           R"( "height": {"length": {"px": 400}}}})");
+  int stage = 0;
+  Clock::duration staged{};
+  std::optional<zog::draw::Vec2> moved;
+  std::optional<float> zoom;
+  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
+    auto& graphs = state.shown_view->scene.node_graph_states;
+    if (!graphs.contains("g") || since < 200ms) return since < 3s;
+    const NodeGraphState& graph = graphs.at("g");
+    const zog::draw::Vec2 node = in_window(state, graph.box.x + 110, graph.box.y + 70);  // inside node "a"
+    if (stage == 0 && graph.box.width > 0) {
+      push_button(SDL_MOUSEBUTTONDOWN, node);
+      SDL_Event motion{};
+      motion.type = SDL_MOUSEMOTION;
+      motion.motion.x = static_cast<Sint32>(node.x + 40);
+      motion.motion.y = static_cast<Sint32>(node.y + 30);
+      SDL_PushEvent(&motion);
+      push_button(SDL_MOUSEBUTTONUP, {node.x + 40, node.y + 30});
+      ++stage;
+      staged = since;
+    } else if (stage == 1 && since - staged > 150ms) {
+      if (graph.nodes.contains(0)) moved = zog::draw::Vec2{graph.nodes.at(0).x, graph.nodes.at(0).y};
+      SDL_SetModState(KMOD_LCTRL);
+      push_wheel(node, -1);
+      ++stage;
+      staged = since;
+    } else if (stage == 2 && since - staged > 150ms) {
+      SDL_SetModState(KMOD_NONE);
+      zoom = graph.zoom;
+      return false;
+    }
+    return since < 3s;
+  });
+  base::env_unset("MORVA_PACKAGE_PATH");
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->x, 60);
+  EXPECT_EQ(moved->y, 50);
+  ASSERT_TRUE(zoom);
+  EXPECT_FLOAT_EQ(*zoom, 1.1f);
+}
+
+// The wheel over a view with nothing to take it scrolls the view, no further than its content reaches.
+TEST_F(WebFrameWindowTest, TheWheelScrollsATallViewWithinItsContent) {
+  write_view_package(dir_, R"({"id": "root", "type": "box", "children": ["tall"]},)"
+                           R"( {"id": "tall", "type": "box", "computed_style": {"height": {"length": {"px": 3000}}}})");
+  int stage = 0;
+  Clock::duration staged{};
+  float after_one = -1;
+  float after_many = -1;
+  float bottom = 0;
+  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
+    const zog::draw::Vec2 centre{state.zone_layout.viewport.x + 100, state.zone_layout.viewport.y + 100};
+    if (stage == 0 && since > 200ms) {
+      push_wheel(centre, -1);  // one notch towards the user: down the view
+      ++stage;
+      staged = since;
+    } else if (stage == 1 && since - staged > 600ms) {
+      after_one = state.page_scroll.y;
+      push_wheel(centre, -100);
+      ++stage;
+      staged = since;
+    } else if (stage == 2 && since - staged > 800ms) {
+      after_many = state.page_scroll.y;
+      bottom = state.web_frame.content_height - state.zone_layout.viewport.height;
+      return false;
+    }
+    return since < 4s;
+  });
+  base::env_unset("MORVA_PACKAGE_PATH");
+  EXPECT_EQ(code, 0);
+  EXPECT_NEAR(after_one, kWheelNotchPixels, 1.0f);
+  EXPECT_GT(bottom, 1000);
+  EXPECT_NEAR(after_many, bottom, 1.0f);
+}
+
+// Keys reach the focused widget: Space flips a checkbox a press has focused.
+TEST_F(WebFrameWindowTest, SpaceFlipsAViewsFocusedCheckbox) {
+  write_view_package(dir_, R"({"id": "root", "type": "box", "children": ["c"]}, {"id": "c", "type": "checkbox"})");
+  int stage = 0;
+  Clock::duration staged{};
+  bool after_click = false;
+  bool after_space = true;
+  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
+    const auto& checkboxes = state.shown_view->scene.checkbox_states;
+    if (!checkboxes.contains("c") || since < 200ms) return since < 3s;
+    const zog::draw::PaintRect box = checkboxes.at("c").rect;
+    if (stage == 0) {
+      const zog::draw::Vec2 centre = in_window(state, box.x + box.width / 2, box.y + box.height / 2);
+      push_button(SDL_MOUSEBUTTONDOWN, centre);
+      push_button(SDL_MOUSEBUTTONUP, centre);
+      ++stage;
+      staged = since;
+    } else if (stage == 1 && since - staged > 150ms) {
+      after_click = checkboxes.at("c").checked;
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.state = SDL_PRESSED;
+      key.key.keysym.sym = SDLK_SPACE;
+      key.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      SDL_PushEvent(&key);
+      ++stage;
+      staged = since;
+    } else if (stage == 2 && since - staged > 150ms) {
+      after_space = checkboxes.at("c").checked;
+      return false;
+    }
+    return since < 3s;
+  });
+  base::env_unset("MORVA_PACKAGE_PATH");
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(after_click);
+  EXPECT_FALSE(after_space);
 }
 
 // What `make run` shows: the shell's start page, its heading and paragraphs drawn inside their boxes.

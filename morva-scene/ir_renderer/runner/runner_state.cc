@@ -192,13 +192,23 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       if (shown_view && !web_document_) click_view(event.button);
       break;
+    case SDL_MOUSEMOTION:
+      if (shown_view && !web_document_) move_in_view(event.motion);
+      break;
+    case SDL_KEYDOWN:
+      if (shown_view && !web_document_) key_in_view(event.key);
+      break;
     case SDL_MOUSEWHEEL: {
       const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
       const float wheel_x = precise ? event.wheel.preciseX : static_cast<float>(event.wheel.x);
       const float wheel_y = precise ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
       if (log) frame_timing_wheel_input(true, wheel_x, wheel_y, "os");
-      if (web_document_) scroll_page_by_wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel_x : wheel_x,
-                                              event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel_y : wheel_y);
+      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      if (web_document_) {
+        scroll_page_by_wheel(sign * wheel_x, sign * wheel_y);
+      } else if (shown_view) {
+        wheel_in_view(event.wheel, sign * wheel_x, sign * wheel_y);
+      }
       break;
     }
     default:
@@ -207,15 +217,32 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
 }
 
-void RunnerState::click_view(const SDL_MouseButtonEvent& event) {
-  if (!frame_hit_index) return;
+zog::draw::Vec2 RunnerState::logical_point(int x, int y) const {
   const float scale = sanitized_scale(scale_factor);
-  const zog::draw::Vec2 point{static_cast<float>(event.x) / scale, static_cast<float>(event.y) / scale};
-  const auto hit = frame_hit_index->hit_test(point);
-  if (!hit || !hit->region_id) return;
+  return {static_cast<float>(x) / scale, static_cast<float>(y) / scale};
+}
+
+zog::draw::Vec2 RunnerState::view_point(zog::draw::Vec2 logical) const {
+  // Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
+  return {logical.x - zone_layout.viewport.x + page_scroll.x, logical.y - zone_layout.viewport.y + page_scroll.y};
+}
+
+std::optional<std::string> RunnerState::view_key_at(zog::draw::Vec2 logical) const {
+  if (!frame_hit_index) return std::nullopt;
+  const auto hit = frame_hit_index->hit_test(logical);
+  if (!hit || !hit->region_id) return std::nullopt;
+  const auto& keys = shown_view->scene.hit_ids.keys_by_id;
+  const auto key = keys.find(*hit->region_id);
+  if (key == keys.end()) return std::nullopt;
+  return key->second;
+}
+
+void RunnerState::click_view(const SDL_MouseButtonEvent& event) {
+  const zog::draw::Vec2 point = logical_point(event.x, event.y);
   ViewSceneState& scene = shown_view->scene;
-  const auto key = scene.hit_ids.keys_by_id.find(*hit->region_id);
-  if (key == scene.hit_ids.keys_by_id.end()) return;
+  const bool released = event.state == SDL_RELEASED;
+  const auto key = click_target(scene, view_key_at(point), released);
+  if (!key) return;
   ClickEvent click;
   switch (event.button) {
     case SDL_BUTTON_LEFT: click.button = MouseButton::Left; break;
@@ -225,13 +252,50 @@ void RunnerState::click_view(const SDL_MouseButtonEvent& event) {
     case SDL_BUTTON_X2: click.button = MouseButton::Forward; break;
     default: click.button = MouseButton::Other; break;
   }
-  // Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
-  click.x = point.x - zone_layout.viewport.x + page_scroll.x;
-  click.y = point.y - zone_layout.viewport.y + page_scroll.y;
+  const zog::draw::Vec2 at = view_point(point);
+  click.x = at.x;
+  click.y = at.y;
   click.click_count = std::clamp<std::uint32_t>(event.clicks, 1, 3);
-  click.released = event.state == SDL_RELEASED;
+  click.released = released;
   const FilePicker picker = file_dialog ? file_picker_for(*file_dialog) : FilePicker{};
-  if (!handle_mouse_click(scene, key->second, click, picker)) request_frame();
+  if (!handle_mouse_click(scene, *key, click, picker)) request_frame();
+}
+
+void RunnerState::move_in_view(const SDL_MouseMotionEvent& event) {
+  const zog::draw::Vec2 at = view_point(logical_point(event.x, event.y));
+  if (handle_pointer_move(shown_view->scene, at.x, at.y)) request_frame();
+}
+
+void RunnerState::wheel_in_view(const SDL_MouseWheelEvent& event, float notches_x, float notches_y) {
+  const zog::draw::Vec2 point = logical_point(event.mouseX, event.mouseY);
+  // Control (or the command key) turns the wheel over a node graph into a zoom.
+  const bool zoom = (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0;
+  const zog::draw::Vec2 at = view_point(point);
+  const auto key = view_key_at(point);
+  if (key && handle_view_wheel(shown_view->scene, *key, at.x, at.y, notches_x, notches_y, zoom)) {
+    request_frame();
+    return;
+  }
+  if (scroll_view_containers(shown_view->scene, at.x, at.y, notches_x, notches_y)) {
+    request_frame();
+    return;
+  }
+  scroll_page_by_wheel(notches_x, notches_y);
+}
+
+void RunnerState::key_in_view(const SDL_KeyboardEvent& event) {
+  FieldKey key = FieldKey::Other;
+  switch (event.keysym.sym) {
+    case SDLK_SPACE: key = FieldKey::Space; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = FieldKey::Enter; break;
+    case SDLK_UP: key = FieldKey::ArrowUp; break;
+    case SDLK_DOWN: key = FieldKey::ArrowDown; break;
+    case SDLK_LEFT: key = FieldKey::ArrowLeft; break;
+    case SDLK_RIGHT: key = FieldKey::ArrowRight; break;
+    default: break;
+  }
+  if (handle_field_key(shown_view->scene, key)) request_frame();
 }
 
 void RunnerState::scroll_page_by_wheel(float notches_x, float notches_y) {

@@ -25,6 +25,9 @@
 
 struct SDL_Window;
 struct SDL_MouseButtonEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_MouseWheelEvent;
+struct SDL_KeyboardEvent;
 
 namespace morva::web {
 class ViewDocument;
@@ -231,8 +234,22 @@ class RunnerState final : public EventLoopHandler {
 
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
-  // A mouse press or release over the shown view: to the widget whose hit region is topmost under the pointer.
+  // A window position (physical pixels) in logical pixels, and a logical point in the shown view's coordinates.
+  [[nodiscard]] zog::draw::Vec2 logical_point(int x, int y) const;
+  [[nodiscard]] zog::draw::Vec2 view_point(zog::draw::Vec2 logical) const;
+  // The key of the shown view's widget whose hit region is topmost at a logical point.
+  [[nodiscard]] std::optional<std::string> view_key_at(zog::draw::Vec2 logical) const;
+  // A mouse press over the shown view: to the widget whose hit region is topmost under the pointer; a release to
+  // the focused widget.
   void click_view(const SDL_MouseButtonEvent& event);
+  // A pointer move over the shown view: the hover of its scroll containers, and its focused widget (drags, mouse
+  // selections, list rows).
+  void move_in_view(const SDL_MouseMotionEvent& event);
+  // A wheel step (notches, SDL's signs) over the shown view: to the node graph under the pointer, else to its
+  // scroll containers there, else it scrolls the view.
+  void wheel_in_view(const SDL_MouseWheelEvent& event, float notches_x, float notches_y);
+  // A key press for the shown view's focused widget.
+  void key_in_view(const SDL_KeyboardEvent& event);
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,

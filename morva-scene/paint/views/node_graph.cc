@@ -407,7 +407,12 @@ NodeGraphClickResult node_graph_mouse(NodeGraphState& graph, const ClickEvent& e
   const Vec2 e{event.x - graph.box.x, event.y - graph.box.y};
   log.debug("[NodeGraph] local click coords=({}, {}), view_offset=({}, {}), scale={}", e.x, e.y, graph.pan_x,
             graph.pan_y, graph.zoom);
-  if (e.x < 0 || e.y < 0 || e.x > graph.box.width || e.y > graph.box.height) {
+  // A drag ends on the release wherever the pointer is: the release reads only the drag, not the point, and a
+  // drag left running would follow the pointer with no button held.
+  const bool ends_drag = event.released && !std::holds_alternative<graph_drag::None>(graph.drag) &&
+                         (event.button == MouseButton::Left || event.button == MouseButton::Right ||
+                          event.button == MouseButton::Middle);
+  if (!ends_drag && (e.x < 0 || e.y < 0 || e.x > graph.box.width || e.y > graph.box.height)) {
     log.debug("[NodeGraph] click outside element bounds, ignoring");
     return result;
   }

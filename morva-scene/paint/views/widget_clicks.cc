@@ -151,7 +151,215 @@ bool click_text_area(TextAreaState& area, const ClickEvent& event) {
   return true;
 }
 
+// Marks the view changed for the next frame.
+bool changed(ViewSceneState& scene) {
+  scene.redraw_requested = true;
+  ++scene.revision;
+  return true;
+}
+
+// The hovered row of an open select list: 36-px rows below a 4-px inset, edges of the list included.
+std::optional<std::size_t> hovered_row(const SelectState& select, float x, float y) {
+  const auto list = select_list_rect(select);
+  if (!list || !inside(*list, x, y)) return std::nullopt;
+  const float row = std::floor((y - list->y - 4) / 36);
+  if (row < 0 || row >= static_cast<float>(select.options.size())) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+bool scrolls(css::OverflowKind overflow) {
+  return overflow == css::OverflowKind::Auto || overflow == css::OverflowKind::Scroll;
+}
+
+// The point as the scroll container `id` meets it: its box was laid out before the containers around it scrolled,
+// so their offsets are added back.
+zog::draw::Vec2 unscrolled_point(const ViewSceneState& scene, const std::string& id, float x, float y) {
+  zog::draw::Vec2 point{x, y};
+  for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
+       parent = scene.view_parent_ids.find(parent->second)) {
+    if (const auto outer = scene.view_scroll_states.find(parent->second); outer != scene.view_scroll_states.end()) {
+      point.x += outer->second.scroll.offset_x;
+      point.y += outer->second.scroll.offset_y;
+    }
+  }
+  return point;
+}
+
+std::size_t depth_of(const ViewSceneState& scene, const std::string& id) {
+  std::size_t depth = 0;
+  for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
+       parent = scene.view_parent_ids.find(parent->second)) {
+    ++depth;
+  }
+  return depth;
+}
+
+// The view's scroll containers whose box holds the point, innermost first.
+std::vector<std::string> containers_at(const ViewSceneState& scene, float x, float y) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  for (const auto& [id, state] : scene.view_scroll_states) {
+    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
+    if (inside(state.box, point.x, point.y)) found.emplace_back(depth_of(scene, id), id);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> ids;
+  for (auto& entry : found) ids.push_back(std::move(entry.second));
+  return ids;
+}
+
+// Whether a container can take a wheel delta `s` on one axis (s > 0 towards the start): it scrolls there and is
+// not already at that end.
+bool can_take(float s, css::OverflowKind overflow, float offset, float content, float client) {
+  if (std::fabs(s) <= 0.1f || !scrolls(overflow) || content - client <= 0) return false;
+  return s > 0 ? offset > 0.5f : offset < std::max(content - client, 0.0f) - 0.5f;
+}
+
+// Keeps each scroll container's hover flag; leaving one starts its bars' fade. True when a flag changed.
+bool hover_scroll_containers(ViewSceneState& scene, float x, float y) {
+  bool any = false;
+  for (auto& [id, state] : scene.view_scroll_states) {
+    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
+    const bool over = inside(state.box, point.x, point.y);
+    if (over == state.hovered) continue;
+    if (!over) state.last_scroll_seconds = scene.now_seconds;
+    state.hovered = over;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
+
+bool scroll_view_containers(ViewSceneState& scene, float x, float y, float notches_x, float notches_y) {
+  const std::vector<std::string> chain = containers_at(scene, x, y);
+  if (chain.empty()) return false;
+  const float sx = notches_x * kWheelNotchPixels;
+  const float sy = notches_y * kWheelNotchPixels;
+  const ScrollState& hovered = scene.view_scroll_states.at(chain.front()).scroll;
+  const bool claimed =
+      can_take(sx, hovered.overflow_x, hovered.offset_x, hovered.content_width, hovered.viewport_width) ||
+      can_take(sy, hovered.overflow_y, hovered.offset_y, hovered.content_height, hovered.viewport_height);
+  // What is left of the step goes from the container under the pointer out to the ones around it.
+  float rx = -sx;
+  float ry = -sy;
+  float consumed_x = 0;
+  float consumed_y = 0;
+  for (const std::string& id : chain) {
+    if (std::fabs(rx) < 0.1f && std::fabs(ry) < 0.1f) break;
+    ViewScrollState& state = scene.view_scroll_states.at(id);
+    ScrollState& scroll = state.scroll;
+    const float before_x = scroll.offset_x;
+    const float before_y = scroll.offset_y;
+    scroll.set_offset(scrolls(scroll.overflow_x) ? before_x + rx : before_x,
+                      scrolls(scroll.overflow_y) ? before_y + ry : before_y);
+    const float moved_x = scroll.offset_x - before_x;
+    const float moved_y = scroll.offset_y - before_y;
+    if (moved_x != 0 || moved_y != 0) state.last_scroll_seconds = scene.now_seconds;
+    rx -= moved_x;
+    ry -= moved_y;
+    consumed_x += std::fabs(moved_x);
+    consumed_y += std::fabs(moved_y);
+  }
+  if (consumed_x > 0.1f || consumed_y > 0.1f) changed(scene);
+  return claimed || consumed_x > 0.1f || consumed_y > 0.1f;
+}
+
+std::optional<std::string> click_target(const ViewSceneState& scene, std::optional<std::string_view> hit_key,
+                                        bool released) {
+  if (released && scene.focused_widget) return scene.focused_widget->first;
+  if (hit_key) return std::string(*hit_key);
+  return std::nullopt;
+}
+
+bool handle_pointer_move(ViewSceneState& scene, float x, float y) {
+  const bool hover = hover_scroll_containers(scene, x, y) && changed(scene);
+  return follow_pointer(scene, x, y) || hover;
+}
+
+bool follow_pointer(ViewSceneState& scene, float x, float y) {
+  if (!scene.focused_widget) return false;
+  const std::string& key = scene.focused_widget->first;
+  switch (scene.focused_widget->second) {
+    case FocusKind::NodeGraph: {
+      const auto graph = scene.node_graph_states.find(key);
+      if (graph == scene.node_graph_states.end() || std::holds_alternative<graph_drag::None>(graph->second.drag)) {
+        return false;
+      }
+      return node_graph_pointer_move(graph->second, x, y) && changed(scene);
+    }
+    case FocusKind::InputBox: {
+      const auto found = scene.input_box_states.find(key);
+      if (found == scene.input_box_states.end() || !found->second.mouse_selecting) return false;
+      InputBoxState& input = found->second;
+      const float tx = x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+      if (const auto caret = caret_index_at(input, tx)) input.focus = input.caret = *caret;
+      input.caret_blink_restart = true;
+      return changed(scene);
+    }
+    case FocusKind::TextArea: {
+      const auto found = scene.text_area_states.find(key);
+      if (found == scene.text_area_states.end() || !found->second.mouse_selecting) return false;
+      TextAreaState& area = found->second;
+      if (area.layout) {
+        const auto hit = area.layout->cursor_at_point(x - area.rect.x - area.padding_x,
+                                                      y - area.rect.y - area.padding_y + area.scroll_y);
+        if (hit) area.focus = area.caret = hit->first;
+      }
+      return changed(scene);
+    }
+    case FocusKind::Select: {
+      const auto found = scene.select_states.find(key);
+      if (found == scene.select_states.end() || !found->second.open) return false;
+      SelectState& select = found->second;
+      const auto row = hovered_row(select, x, y);
+      if (row.has_value() == select.hover_active && (!row || *row == select.hovered)) return false;
+      select.hover_active = row.has_value();
+      select.hovered = row.value_or(0);
+      return changed(scene);
+    }
+    default:
+      return false;
+  }
+}
+
+bool handle_view_wheel(ViewSceneState& scene, std::string_view key, float x, float y, float notches_x,
+                       float notches_y, bool zoom) {
+  const auto graph = scene.node_graph_states.find(std::string(key));
+  if (graph == scene.node_graph_states.end()) return false;
+  // The zoom steps by notches: pixel deltas would take 1 - 0.1 x 100 below zero and jump to the zoom limit.
+  const bool took = zoom ? node_graph_wheel(graph->second, x, y, notches_x, notches_y, true)
+                         : node_graph_wheel(graph->second, x, y, notches_x * kWheelNotchPixels,
+                                            notches_y * kWheelNotchPixels, false);
+  return took && changed(scene);
+}
+
+bool handle_field_key(ViewSceneState& scene, FieldKey key) {
+  if (!scene.focused_widget) return false;
+  const std::string& id = scene.focused_widget->first;
+  const bool flips = key == FieldKey::Space || key == FieldKey::Enter;
+  switch (scene.focused_widget->second) {
+    case FocusKind::Checkbox:
+      if (auto found = scene.checkbox_states.find(id); flips && found != scene.checkbox_states.end()) {
+        found->second.checked = !found->second.checked;
+        return changed(scene);
+      }
+      return false;
+    case FocusKind::Toggle:
+      if (auto found = scene.toggle_states.find(id); flips && found != scene.toggle_states.end()) {
+        found->second.checked = !found->second.checked;
+        return changed(scene);
+      }
+      return false;
+    case FocusKind::Select: {
+      const auto found = scene.select_states.find(id);
+      if (found == scene.select_states.end() || key == FieldKey::Other) return false;
+      if (flips) found->second.open = true;
+      return changed(scene);
+    }
+    default:
+      return false;
+  }
+}
 
 std::string format_number_value(double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1e15) {
