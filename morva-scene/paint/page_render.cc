@@ -9,6 +9,7 @@
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/image_source.h"
+#include "zog-draw/gpu/image_draws.h"
 
 namespace morva::scene {
 
@@ -115,6 +116,9 @@ base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRend
   zog::draw::FrameOptions options;
   const zog::draw::PaintColor clear = painter.clear_color.value_or(zog::draw::PaintColor{});
   options.clear = {clear.r, clear.g, clear.b, clear.a};
+  // Only backdrop effects read what lies behind them from an offscreen copy; without them one pass straight into the
+  // target draws the same pixels, without the offscreen target and its composite pass.
+  options.direct = zog::draw::collect_backdrop_groups(composed).empty();
   // Commands are in CSS pixels; the viewport scales them to the target's device pixels.
   renderer.pass_manager().set_logical_scale(painter.scale_factor, 1.0f);
   MORVA_TRY(renderer.draw(composed, painter.width, painter.height, painter.scale_factor, options, text));
