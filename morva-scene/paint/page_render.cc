@@ -1,5 +1,6 @@
 #include "morva-scene/paint/page_render.h"
 
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/image_source.h"
+#include "zog-draw/gpu/image_draws.h"
 
 namespace morva::scene {
 
@@ -109,16 +111,35 @@ zog::draw::Painter record_page_frame(const BuiltPage& page, const PageFiles& fil
 base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRenderer& renderer,
                                                         const zog::draw::Painter& painter,
                                                         zog::draw::TextRunShaper& shaper,
-                                                        const zog::draw::TextProvider& provider) {
+                                                        const zog::draw::TextProvider& provider,
+                                                        FrameRenderTimes* times) {
+  auto stage_start = std::chrono::steady_clock::now();
+  const auto stage_ms = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - stage_start).count();
+    stage_start = now;
+    return ms;
+  };
   const zog::draw::DrawList composed = prepare_for_gpu(painter.commands, painter.scale_factor);
   const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(composed, shaper, provider, painter.scale_factor);
   zog::draw::FrameOptions options;
   const zog::draw::PaintColor clear = painter.clear_color.value_or(zog::draw::PaintColor{});
   options.clear = {clear.r, clear.g, clear.b, clear.a};
+  // Only backdrop effects read what lies behind them from an offscreen copy; without them one pass straight into the
+  // target draws the same pixels, without the offscreen target and its composite pass.
+  options.direct = zog::draw::collect_backdrop_groups(composed).empty();
   // Commands are in CSS pixels; the viewport scales them to the target's device pixels.
   renderer.pass_manager().set_logical_scale(painter.scale_factor, 1.0f);
   MORVA_TRY(renderer.draw(composed, painter.width, painter.height, painter.scale_factor, options, text));
-  return renderer.read_back();
+  FrameRenderTimes spent;
+  spent.encode_ms = stage_ms();
+  // The read-back waits for the frame anyway; waiting first tells the device's share from the copy's.
+  renderer.context().wait_for_queue();
+  spent.gpu_ms = stage_ms();
+  auto image = renderer.read_back();
+  spent.readback_ms = stage_ms();
+  if (times != nullptr) *times = spent;
+  return image;
 }
 
 }  // namespace morva::scene

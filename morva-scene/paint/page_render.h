@@ -49,10 +49,19 @@ struct BuiltPage {
                                                    std::shared_ptr<zog::draw::TextProvider> provider, float width,
                                                    float height, float scale, WebFrameCache& cache);
 
-// Draws a recorded frame offscreen and reads it back.
+// How long the stages of one offscreen frame took, in milliseconds: preparing and recording its GPU work (text
+// shaping, geometry and uploads, the passes), the device running it, and reading the target back.
+struct FrameRenderTimes {
+  double encode_ms = 0;
+  double gpu_ms = 0;
+  double readback_ms = 0;
+};
+
+// Draws a recorded frame offscreen and reads it back; `times`, when given, receives how long each stage took.
 [[nodiscard]] base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRenderer& renderer,
                                                                       const zog::draw::Painter& painter,
                                                                       zog::draw::TextRunShaper& shaper,
-                                                                      const zog::draw::TextProvider& provider);
+                                                                      const zog::draw::TextProvider& provider,
+                                                                      FrameRenderTimes* times = nullptr);
 
 }  // namespace morva::scene

@@ -3,7 +3,9 @@
 // frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
 // writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
 // read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
-// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back). With
+// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back), then the
+// render's parts "encode_ms=… gpu_ms=… readback_ms=…" and, outside it, "setup_ms=…" (the GPU device with its
+// pipelines) and "png_ms=…" (writing the file). With
 // --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
 // morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead.
 #include <CLI/CLI.hpp>
@@ -104,8 +106,10 @@ int main(int argc, char** argv) {
   auto provider = zog::draw::resolve_canvas_font_family();
   if (!provider) return failed("no usable font found: " + provider.error().one_line());
   morva::scene::use_software_vulkan_when_unset();
+  const auto setup_start = std::chrono::steady_clock::now();
   auto renderer = zog::draw::HeadlessRenderer::create();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  const double setup_ms = ms_since(setup_start);
 
   const auto pipeline_start = std::chrono::steady_clock::now();
   const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
@@ -125,13 +129,20 @@ int main(int argc, char** argv) {
   const double replay_ms = ms_since(replay_start);
   const auto render_start = std::chrono::steady_clock::now();
   const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
-  auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider);
+  morva::scene::FrameRenderTimes parts;
+  auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider, &parts);
   if (!image) return failed("render failed: " + image.error().one_line());
   const double render_ms = ms_since(render_start);
+  const auto png_start = std::chrono::steady_clock::now();
   morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
   if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
     return failed("cannot write " + out + ": " + wrote.error().one_line());
   }
-  if (time) std::printf("pipeline_ms=%.2f replay_ms=%.2f render_ms=%.2f\n", pipeline_ms, replay_ms, render_ms);
+  const double png_ms = ms_since(png_start);
+  if (time) {
+    std::printf("pipeline_ms=%.2f replay_ms=%.2f render_ms=%.2f encode_ms=%.2f gpu_ms=%.2f readback_ms=%.2f "
+                "setup_ms=%.2f png_ms=%.2f\n",
+                pipeline_ms, replay_ms, render_ms, parts.encode_ms, parts.gpu_ms, parts.readback_ms, setup_ms, png_ms);
+  }
   return 0;
 }

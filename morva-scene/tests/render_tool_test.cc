@@ -189,9 +189,14 @@ TEST_F(RenderToolTest, AnImageTakesItsFilesSize) {
 TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
   const ChildResult run = render("<!doctype html><body style='background:#ff0000'></body>", {"--time"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  // --time adds one line of stage times, the pixel comparison's render figure among them.
-  EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(pipeline_ms=[0-9.]+ replay_ms=[0-9.]+ render_ms=[0-9.]+\n)")))
-      << run.out;
+  // --time adds one line of stage times, the pixel comparison's render figure among them, then the render's parts,
+  // which lie within it.
+  const std::regex stages(R"(pipeline_ms=[0-9.]+ replay_ms=[0-9.]+ render_ms=([0-9.]+) encode_ms=([0-9.]+) )"
+                          R"(gpu_ms=([0-9.]+) readback_ms=([0-9.]+) setup_ms=[0-9.]+ png_ms=[0-9.]+\n)");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_match(run.out, figures, stages)) << run.out;
+  const double parts = std::stod(figures[2]) + std::stod(figures[3]) + std::stod(figures[4]);
+  EXPECT_LE(parts, std::stod(figures[1]) + 0.02) << run.out;
   const Png image = read_png(out());
   ASSERT_EQ(image.width, 800u);
   ASSERT_EQ(image.height, 600u);

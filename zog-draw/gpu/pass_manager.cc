@@ -1061,12 +1061,16 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
   // Fill and upload one page at a time; glyphs reach the pages in order.
   constexpr std::size_t kRowBytes = std::size_t{kGlyphAtlasSize} * 4;
   std::vector<std::uint8_t> staging;
+  std::vector<std::uint32_t> page_heights;
   const auto upload_page = [&](std::uint32_t page) {
-    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, kGlyphAtlasSize, kGlyphAtlasSize,
+    const std::uint32_t height = glyph_page_height(packing.rows_used[page]);
+    PooledTarget atlas = pool.acquire_target({WGPUTextureFormat_RGBA8Unorm, kGlyphAtlasSize, height,
                                               WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding |
                                                   WGPUTextureUsage_RenderAttachment});
-    const std::uint32_t rows = packing.rows_used[page];
-    if (rows > 0) write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, rows);
+    // The whole page is written, its unused rows as zeros, so the device has no part of it left to clear.
+    staging.resize(std::size_t{height} * kRowBytes, 0);
+    write_texture_rgba(queue, staging, atlas.texture.get(), kRowBytes, kGlyphAtlasSize, height);
+    page_heights.push_back(height);
     const std::array entries{view_entry(0, atlas.view.get()), sampler_binding(1, family.sampler.get())};
     prepared.page_groups.push_back(texture_group(device_, "text-mask-bgl", family.texture_layout.get(), entries));
     prepared.pages.push_back(std::move(atlas));
@@ -1147,10 +1151,11 @@ PassManager::PreparedText PassManager::prepare_text(ResourcePool& pool, WGPUQueu
     const GpuGlyph& glyph = *glyphs[i].placement;
     const float w = static_cast<float>(mask.width);
     const float h = static_cast<float>(mask.height);
+    const auto page_height = static_cast<float>(page_heights[slot.page]);
     const float u0 = static_cast<float>(slot.x) / kGlyphAtlasSize;
-    const float v0 = static_cast<float>(slot.y) / kGlyphAtlasSize;
+    const float v0 = static_cast<float>(slot.y) / page_height;
     const float u1 = (static_cast<float>(slot.x) + w) / kGlyphAtlasSize;
-    const float v1 = (static_cast<float>(slot.y) + h) / kGlyphAtlasSize;
+    const float v1 = (static_cast<float>(slot.y) + h) / page_height;
     const PaintColor& c = glyph.color;
     const auto q = static_cast<std::uint16_t>(vertices.size());
     vertices.push_back({{glyph.x, glyph.y}, {u0, v0}, {c.r, c.g, c.b, c.a}});

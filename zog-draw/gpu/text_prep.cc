@@ -41,6 +41,11 @@ AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint
   return packing;
 }
 
+std::uint32_t glyph_page_height(std::uint32_t rows_used) {
+  constexpr std::uint32_t kSmallestPage = 64;
+  return std::min(std::bit_ceil(std::max(rows_used, kSmallestPage)), kGlyphAtlasSize);
+}
+
 std::vector<TextBatch> group_text_batches(std::span<const GpuTextRun> runs) {
   std::vector<TextBatch> batches;
   for (const GpuTextRun& run : runs) {

@@ -60,6 +60,12 @@ struct AtlasPacking {
 [[nodiscard]] AtlasPacking pack_glyph_atlas(std::span<const std::pair<std::uint32_t, std::uint32_t>> sizes,
                                             std::uint32_t atlas_size = kGlyphAtlasSize);
 
+// The height of the texture that holds an atlas page whose glyphs reach `rows_used`: that many rows rounded up to a
+// power of two, at least 64 and at most the atlas size. A full 4096 x 4096 page costs 64 MiB to allocate and clear
+// on a fresh device, while a page of body text fills a few dozen rows; the rounding lets frames with a little more
+// or less text reuse the pooled page.
+[[nodiscard]] std::uint32_t glyph_page_height(std::uint32_t rows_used);
+
 // Runs grouped into batches: a run joins the first batch with the same z (bit for bit) and an equal clip.
 struct TextBatch {
   float z = 0;

@@ -226,6 +226,12 @@ TEST(GlyphAtlasTest, RowsWrapStrictlyBeforeTheEdgeAndFullPagesStartNewOnes) {
   EXPECT_FALSE(pack_glyph_atlas(Sizes{{5000, 1}}).slots[0].placed);
 }
 
+TEST(GlyphAtlasTest, PagesAreAsTallAsTheirRowsRoundedUpToAPowerOfTwo) {
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases{
+      {0, 64}, {1, 64}, {64, 64}, {65, 128}, {904, 1024}, {2049, 4096}, {4096, 4096}};
+  for (const auto& [rows, height] : cases) EXPECT_EQ(glyph_page_height(rows), height) << rows;
+}
+
 TEST(GlyphAtlasTest, RunsShareABatchOnlyWithEqualZAndClip) {
   const std::vector<GpuTextRun> runs{{{}, 3, std::nullopt}, {{}, 3, std::nullopt}, {{}, 3, PaintRect{0, 0, 5, 5}},
                                      {{}, 4, std::nullopt}};
