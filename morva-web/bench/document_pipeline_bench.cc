@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "heap_allocations.h"
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -102,25 +103,34 @@ BENCHMARK(BM_NestedDivsPipeline)->Arg(20000)->Arg(40000)->Unit(benchmark::kMilli
 
 // Where the heap of a finished document goes, per live node: what the build leaves (node records, attributes,
 // element data, text), what the style stage adds, what the layout sequence adds (geometry on the nodes and the
-// paint table beside them); and the sizes of the records every node or element carries.
+// paint table beside them); how many allocations each stage makes per node (freed ones included); and the sizes
+// of the records every node or element carries.
 void BM_DocumentHeapByStage(benchmark::State& state) {
   std::size_t built_bytes = 0;
   std::size_t styled_bytes = 0;
   std::size_t laid_out_bytes = 0;
   double nodes = 0;
   std::size_t element_data = 0;
+  std::size_t build_allocations = 0;
+  std::size_t style_allocations = 0;
+  std::size_t layout_allocations = 0;
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
+  using morva::web::bench::heap_allocations;
   for (auto _ : state) {
     const std::size_t start = heap_in_use();
+    const std::size_t start_allocations = heap_allocations();
     auto built = std::make_unique<morva::web::BuiltDocument>(
         morva::web::build_view_document(page(), morva::web::FetchedTexts{}));
     const std::size_t after_build = heap_in_use();
+    build_allocations = heap_allocations() - start_allocations;
     run_style_stage(built->document, kViewport.width, kViewport.height);
     const std::size_t after_style = heap_in_use();
+    style_allocations = heap_allocations() - start_allocations - build_allocations;
     auto paint = std::make_unique<morva::web::PaintTable>();
     auto layout = std::make_unique<morva::web::LayoutOutput>(
         morva::web::run_layout_sequence(built->document, *paint, kViewport, measurer, 0));
     const std::size_t after_layout = heap_in_use();
+    layout_allocations = heap_allocations() - start_allocations - build_allocations - style_allocations;
     built_bytes = after_build - start;
     styled_bytes = after_style - after_build;
     laid_out_bytes = after_layout - after_style;
@@ -132,6 +142,9 @@ void BM_DocumentHeapByStage(benchmark::State& state) {
   state.counters["build_bytes_per_node"] = static_cast<double>(built_bytes) / nodes;
   state.counters["style_bytes_per_node"] = static_cast<double>(styled_bytes) / nodes;
   state.counters["layout_bytes_per_node"] = static_cast<double>(laid_out_bytes) / nodes;
+  state.counters["build_allocations_per_node"] = static_cast<double>(build_allocations) / nodes;
+  state.counters["style_allocations_per_node"] = static_cast<double>(style_allocations) / nodes;
+  state.counters["layout_allocations_per_node"] = static_cast<double>(layout_allocations) / nodes;
   state.counters["sizeof_ViewNode"] = sizeof(morva::web::ViewNode);
   state.counters["sizeof_ElementData"] = sizeof(morva::web::ElementData);
   state.counters["nodes_with_element_data"] = static_cast<double>(element_data);
