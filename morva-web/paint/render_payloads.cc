@@ -7,7 +7,6 @@
 #include <compare>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "morva-base/log.h"
 #include "morva-web/layout/node_geometry.h"
@@ -399,8 +398,8 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
   // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest, and for
   // the text paint runs of their descendants.
-  std::unordered_set<NodeId> seen;
-  seen.reserve(ids.size());
+  // By id: ids are dense, so a bit per id up to the largest seen is cheaper than a hash set.
+  std::vector<bool> seen;
   std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
   // Violations keep the order of `ids`, paragraphs' among the rest.
   std::vector<std::pair<std::size_t, Violation>> found;
@@ -414,7 +413,10 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   std::size_t position = 0;
   for (NodeId id : ids) {
     ViewNode* node = document.node(id);
-    if (node == nullptr || !seen.insert(id).second) continue;
+    if (node == nullptr) continue;
+    if (id >= seen.size()) seen.resize(std::max<std::size_t>(std::size_t{id} + 1, 2 * seen.size()));
+    if (seen[id]) continue;
+    seen[id] = true;
     paint.set_text_paint_runs(id, merge_text_runs(geometry(document, id).text_fragments));
     RenderPayload payload = base_payload(document, paint, *node, ordinals);
     if (node->kind.is_element() && node->tag == TagKind::P && payload.render_kind == RenderKind::Paragraph) {
