@@ -14,25 +14,13 @@ NodeId take_node_id(NodeId& next_node_id) {
   return next_node_id++;
 }
 
-ViewNode* ViewDocument::node(NodeId id) {
-  auto it = nodes.find(id);
-  return it == nodes.end() ? nullptr : &it->second;
-}
+ViewNode* ViewDocument::node(NodeId id) { return nodes.get(id); }
 
-const ViewNode* ViewDocument::node(NodeId id) const {
-  auto it = nodes.find(id);
-  return it == nodes.end() ? nullptr : &it->second;
-}
+const ViewNode* ViewDocument::node(NodeId id) const { return nodes.get(id); }
 
-const DetachedViewNode* ViewDocument::detached_node(NodeId id) const {
-  auto it = detached.find(id);
-  return it == detached.end() ? nullptr : &it->second;
-}
+const DetachedViewNode* ViewDocument::detached_node(NodeId id) const { return detached.get(id); }
 
-DetachedViewNode* ViewDocument::detached_node(NodeId id) {
-  auto it = detached.find(id);
-  return it == detached.end() ? nullptr : &it->second;
-}
+DetachedViewNode* ViewDocument::detached_node(NodeId id) { return detached.get(id); }
 
 std::optional<NodeId> ViewDocument::parent(NodeId id) const {
   const ViewNode* live = node(id);
@@ -99,10 +87,10 @@ ViewNode& ViewDocument::emplace_node(NodeId id, NodeKind kind, ElementTag tag) {
 }
 
 bool ViewDocument::erase_live_node(NodeId id) {
-  const auto found = nodes.find(id);
-  if (found == nodes.end()) return false;
-  note_not_live(id, found->second.kind, found->second.tag);
-  nodes.erase(found);
+  const ViewNode* found = nodes.get(id);
+  if (found == nullptr) return false;
+  note_not_live(id, found->kind, found->tag);
+  nodes.erase(id);
   return true;
 }
 

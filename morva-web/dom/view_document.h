@@ -17,6 +17,7 @@
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
 #include "morva-web/dom/mutation_record.h"
+#include "morva-web/dom/node_store.h"
 #include "morva-web/dom/paint_order_index.h"
 #include "morva-web/dom/stage_table.h"
 #include "morva-web/dom/view_node.h"
@@ -34,7 +35,8 @@ struct DynamicExportContext;
 class FetchedTexts;
 class ParsedNode;
 
-using NodeMap = std::unordered_map<NodeId, ViewNode>;
+// The live nodes by id (dense ids, so a paged table rather than a hash map; records never move).
+using NodeMap = NodeStore<ViewNode>;
 
 // The last viewport given to the document, in CSS pixels.
 struct ViewportWindow {
@@ -106,7 +108,7 @@ class ViewDocument {
   // The live nodes: the tree under `root`, and live nodes made outside it.
   NodeMap nodes;
   NodeId root = 0;
-  std::unordered_map<NodeId, DetachedViewNode> detached;
+  NodeStore<DetachedViewNode> detached;
   NodeId next_node_id = 0;
   // An element id value to the element that most recently received it while becoming live or through an
   // attribute write. Change it through `index_element_id` and `unindex_element_id`.

@@ -320,6 +320,7 @@ ExportNode export_node(const ViewNode& node, const NodeGeometry& placed, std::op
 ExportDocument build_export_document(const ViewDocument& document) {
   ExportDocument out;
   out.root_id = document.root;
+  out.nodes.reserve(document.nodes.size());
   struct Entry {
     NodeId id;
     std::optional<NodeId> parent;

@@ -164,7 +164,7 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
         kept.children = node.children;
         kept.computed_style = node.computed_style;
       }
-      std::erase_if(document.nodes, [&](const auto& entry) { return !t.nodes.contains(entry.first); });
+      erase_if(document.nodes, [&](const auto& entry) { return !t.nodes.contains(entry.first); });
       std::vector<NodeId> members;
       document.visit_live_subtree(2, true, [&](NodeId id, const ViewNode&) { members.push_back(id); });
       const ViewDocument before = document;
