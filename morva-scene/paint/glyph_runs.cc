@@ -27,12 +27,13 @@ struct Raster {
   FT_Int top = 0;
 };
 
-// One glyph of one face at one size and one set of variation values.
+// One glyph of one face at one size, one set of variation values and one shift (quarters of a pixel).
 struct RasterKey {
   FT_Face face = nullptr;
   std::uint32_t glyph = 0;
   std::uint32_t size_bits = 0;
   std::uint64_t settings = 0;
+  std::uint32_t quarter = 0;
   friend bool operator==(const RasterKey&, const RasterKey&) = default;
 };
 struct RasterKeyHash {
@@ -41,6 +42,7 @@ struct RasterKeyHash {
     const auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix((std::uint64_t{key.glyph} << 32) | key.size_bits);
     mix(key.settings);
+    mix(key.quarter);
     return h;
   }
 };
@@ -57,10 +59,11 @@ base::Locked<RasterTable>& raster_table() {
   return *table;
 }
 
-// The glyph's grayscale coverage, unhinted, at the face's current size; none for a glyph without ink.
-std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_UInt glyph, FT_Int* left,
-                                                              FT_Int* top) {
-  std::optional<zog::draw::GlyphImage> image = zog::draw::render_glyph_image(face, glyph, 0, false);
+// The glyph's grayscale coverage at the face's current size with its pen moved `shift_x` pixels right; none for
+// a glyph without ink.
+std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_UInt glyph, float shift_x,
+                                                              FT_Int* left, FT_Int* top) {
+  std::optional<zog::draw::GlyphImage> image = zog::draw::render_glyph_image(face, glyph, 0, false, shift_x);
   if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return nullptr;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
   bitmap->width = image->width;
@@ -108,21 +111,37 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
     const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings);
     zog::draw::with_sized_face(piece.face, size, settings, [&](FT_Face face) {
       if (face == nullptr) return;
-      // Glyphs are rasterised at whole-pixel origins, so one raster serves the glyph wherever it is drawn.
+      // Each glyph is rasterised at four pen positions a quarter of a pixel apart, so wherever the run is drawn
+      // the glyph keeps its place between pixels (within an eighth) instead of jumping to a whole pixel.
       auto table = raster_table().lock();
-      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-        const RasterKey key{face, run.glyphs[g], std::bit_cast<std::uint32_t>(size), settings_hash};
+      const auto raster_of = [&](std::uint32_t glyph, std::uint32_t quarter) -> const Raster& {
+        const RasterKey key{face, glyph, std::bit_cast<std::uint32_t>(size), settings_hash, quarter};
         auto found = table->rasters.find(key);
         if (found == table->rasters.end()) {
           Raster raster;
-          raster.bitmap = rasterize_glyph(face, run.glyphs[g], &raster.left, &raster.top);
+          raster.bitmap = rasterize_glyph(face, glyph, static_cast<float>(quarter) / 4.0f, &raster.left, &raster.top);
           if (table->rasters.size() >= RasterTable::kRasterLimit) table->rasters.clear();
           found = table->rasters.emplace(key, std::move(raster)).first;
         }
-        const Raster& raster = found->second;
+        return found->second;
+      };
+      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
         const auto [x, y] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};
-        glyphs.push_back(
-            {raster.bitmap, pen + x + static_cast<float>(raster.left), y - static_cast<float>(raster.top)});
+        const float origin = pen + x;
+        zog::draw::ShapedGlyph glyph;
+        const Raster& whole = raster_of(run.glyphs[g], 0);
+        glyph.bitmap = whole.bitmap;
+        glyph.offset_x = origin + static_cast<float>(whole.left);
+        glyph.offset_y = y - static_cast<float>(whole.top);
+        glyph.pen_x = origin;
+        if (whole.bitmap) {
+          for (std::uint32_t quarter = 1; quarter <= 3; ++quarter) {
+            // Copied out: a later lookup may empty the table, but the shared rasters live on in the glyph.
+            const Raster shifted = raster_of(run.glyphs[g], quarter);
+            glyph.shifted[quarter - 1] = {shifted.bitmap, origin + static_cast<float>(shifted.left)};
+          }
+        }
+        glyphs.push_back(std::move(glyph));
       }
     });
     pen += run.width;

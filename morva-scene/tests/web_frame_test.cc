@@ -356,6 +356,13 @@ TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
               0);
     EXPECT_LT(glyph.offset_y, 0.0f);  // above the baseline
     right = std::max(right, glyph.offset_x + static_cast<float>(glyph.bitmap->width));
+    // Rasters for the three quarter pixels, each a whole number of pixels from the pen.
+    EXPECT_EQ(glyph.offset_x - glyph.pen_x, std::round(glyph.offset_x - glyph.pen_x));
+    for (const zog::draw::ShapedGlyph::Shifted& shifted : glyph.shifted) {
+      ASSERT_TRUE(shifted.bitmap);
+      EXPECT_NE(shifted.bitmap->pixels, glyph.bitmap->pixels);
+      EXPECT_EQ(shifted.offset_x - glyph.pen_x, std::round(shifted.offset_x - glyph.pen_x));
+    }
   }
   EXPECT_EQ(inkless, 1);  // the space
   zog::draw::TextRunRequest request;

@@ -106,18 +106,23 @@ void with_sized_face(const zog::text::FontFace& font, float em, std::span<const 
   use(face);
 }
 
-std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color) {
+std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color,
+                                             float shift_x) {
   if (face == nullptr) return std::nullopt;
   // Text faces: the outline first, embedded or colour bitmaps only for a glyph without one. Colour faces: their
-  // colour layers or bitmaps first.
+  // colour layers or bitmaps first. Outlines get FreeType's light hinting, which fits them to the pixel grid
+  // vertically only (the desktop's "slight" hint style): baselines, x-heights and cap heights land on whole rows
+  // while widths and horizontal positions stay as designed, so a glyph can still be shifted by a part of a pixel.
   const bool loaded = color ? FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0
-                            : FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 ||
+                            : FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0 ||
                                   FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0;
   if (!loaded) return std::nullopt;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (slot->outline.n_points == 0) return std::nullopt;
     if (embolden > 0) (void)FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(embolden * 64.0f)));
+    const auto shift = static_cast<FT_Pos>(std::lround(shift_x * 64.0f));
+    if (shift != 0) FT_Outline_Translate(&slot->outline, shift, 0);
   }
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
     return std::nullopt;
