@@ -344,15 +344,18 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   FontLineMetrics metrics;
   metrics.ascent = c64(raw->ascent);
   metrics.descent = c64(raw->descent);
+  const std::optional<zog::draw::LineMetrics>& device = raw->device;
+  if (device) {
+    // The font's ascent and descent are whole CSS pixels, as the platform's text stack rounds them, whatever the
+    // line height: the baseline then sits on a whole pixel, where a fractional ascent would put the glyphs a row
+    // off, and a font whose metrics round down (12.99 + 3.30 px) keeps its 16 px normal line.
+    metrics.ascent = std::round(std::fabs(device->ascent) / run_scale);
+    metrics.descent = std::round(std::fabs(device->descent) / run_scale);
+  }
   float line_height = 0.0f;
   if (style.line_height.kind == css::LineHeight::Kind::Normal) {
-    const std::optional<zog::draw::LineMetrics>& device = raw->device;
     if (device) {
       // Each metric is rounded to a whole CSS pixel, as the normal line height of the platform's text stack.
-      // The ascent and descent themselves are the rounded ones: with the unrounded ones a font whose metrics
-      // round down (12.99 + 3.30 px giving a 16 px line) would make every line taller than its line height.
-      metrics.ascent = std::round(std::fabs(device->ascent) / run_scale);
-      metrics.descent = std::round(std::fabs(device->descent) / run_scale);
       line_height = metrics.ascent + metrics.descent + std::round(std::fabs(device->line_gap) / run_scale);
     } else {
       line_height = c64(metrics.ascent + metrics.descent);

@@ -109,11 +109,13 @@ float line_baseline_offset(float top, float line_y, const css::ComputedStyle& st
   const float a = metrics.ascent;
   const float d = metrics.descent;
   const float start = top + line_y;
-  if (style.line_height.kind == css::LineHeight::Kind::Normal) return start + metrics.leading / 2.0f + a;
+  // The half-leading above the text is floored, as the line layout places the run's ascent: the baseline then
+  // falls on the same whole pixel as the layout's, where a half pixel would round the glyphs a row lower.
+  if (style.line_height.kind == css::LineHeight::Kind::Normal) return start + std::floor(metrics.leading / 2.0f) + a;
   const float h = std::max(line_height_px(style), 0.0f);
   const float g = std::max(a + d, 1.0f);
   // A line box lower than the font keeps the ascent's share of it.
-  return h >= g ? start + (h - g) / 2.0f + a : start + h * a / g;
+  return h >= g ? start + std::floor((h - g) / 2.0f + a) : start + h * a / g;
 }
 
 float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width, float indent) {

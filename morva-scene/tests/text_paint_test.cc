@@ -123,6 +123,11 @@ TEST(TextRunHelpersTest, BaselinesAndAlignment) {
   EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 7.5f);  // 10 × 12 / 16
   style.line_height = css::LineHeight{};
   EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 13.0f);  // half the leading above the ascent
+  // An odd leading leaves its odd pixel below the text, so the baseline stays on a whole pixel as the layout's
+  // does (a half pixel would round the glyphs a row lower).
+  EXPECT_EQ(line_baseline_offset(32, 0, style, FontLineMetrics{14, 3, 1, 8}), 46.0f);
+  style.line_height = css::LineHeight::length(21);
+  EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 14.0f);  // 2.5 of leading above, floored
 
   struct Case {
     css::TextAlign align;
