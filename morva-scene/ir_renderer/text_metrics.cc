@@ -225,14 +225,6 @@ RawFontMetrics compute_raw_metrics(const zog::draw::TextProvider& provider, cons
   return raw;
 }
 
-bool is_spacing_cluster(std::string_view cluster) {
-  for (std::size_t i = 0; i < cluster.size();) {
-    const base::Utf8Char c = base::decode_utf8_at(cluster, i);
-    if (c.code_point != U'\t' && c.code_point != U' ' && c.code_point != 0x00A0) return false;
-    i += c.length;
-  }
-  return !cluster.empty();
-}
 
 // Calls `visit(word)` for the pieces of `text` between runs of Unicode white space, in order, until it returns
 // false.
@@ -299,6 +291,15 @@ float style_width(const zog::draw::TextProvider& provider, std::string_view text
 }
 
 }  // namespace
+
+bool is_spacing_cluster(std::string_view cluster) {
+  for (std::size_t i = 0; i < cluster.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(cluster, i);
+    if (c.code_point != U'\t' && c.code_point != U' ' && c.code_point != 0x00A0) return false;
+    i += c.length;
+  }
+  return !cluster.empty();
+}
 
 TextRunStyle text_style_from_computed(const css::ComputedStyle& style) {
   TextRunStyle run;

@@ -227,6 +227,29 @@ void draw_spaced_text_run(zog::draw::Painter& painter, std::string_view text, zo
                           std::int32_t z, const TextFill& fill, const TextRunStyle& run,
                           const zog::draw::TextProvider& provider) {
   if (text.empty()) return;
+  if (run.letter_spacing == 0.0f && run.word_spacing != 0.0f) {
+    // Word spacing alone: the words are drawn whole (kerning and ligatures kept) and each space advances by its
+    // width with the word spacing, as the layout measured the text.
+    float pen = position.x;
+    std::size_t word_start = 0;
+    std::size_t at = 0;
+    const auto draw_word = [&](std::size_t end) {
+      if (end == word_start) return;
+      const std::string_view word = text.substr(word_start, end - word_start);
+      draw_run(painter, word, {pen, position.y}, z, fill, run);
+      pen += measure_text(provider, word, run);
+    };
+    for (const std::string_view cluster : grapheme_clusters(text)) {
+      if (is_spacing_cluster(cluster)) {
+        draw_word(at);
+        pen += measure_text(provider, cluster, run);
+        word_start = at + cluster.size();
+      }
+      at += cluster.size();
+    }
+    draw_word(text.size());
+    return;
+  }
   if (run.letter_spacing == 0.0f || must_shape_whole(text)) {
     draw_run(painter, text, position, z, fill, run);
     return;

@@ -245,6 +245,26 @@ TEST_F(TextPaintTest, LetterSpacingDrawsClusterByClusterUnlessMarksMustStayShape
   EXPECT_EQ(texts(brushed)[0].brush, gradient);
 }
 
+// Word spacing widens every space of a drawn text as the layout measured it, the words drawn whole.
+TEST_F(TextPaintTest, WordSpacingWidensTheSpacesBetweenWholeWords) {
+  css::ComputedStyle style = text_style();
+  style.text.word_spacing = 10;
+  const TextRunStyle run = run_style(style);
+  Painter painter(1, 300, 100);
+  draw_spaced_text_run(painter, "ab  cd e", {10, 30}, 4, TextFill{{0, 0, 0, 1}, std::nullopt}, run, *provider_);
+  const std::vector<DrawText> drawn = texts(painter);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].run.text, "ab");
+  EXPECT_EQ(drawn[1].run.text, "cd");
+  EXPECT_EQ(drawn[2].run.text, "e");
+  const float space = measure_text(*provider_, " ", run);
+  EXPECT_EQ(space, width(" ") + 10);
+  EXPECT_FLOAT_EQ(drawn[1].run.origin.x, 10 + width("ab") + 2 * space);
+  EXPECT_FLOAT_EQ(drawn[2].run.origin.x, 10 + width("ab") + 3 * space + width("cd"));
+  // The last word ends where the layout's width of the whole text does.
+  EXPECT_NEAR(drawn[2].run.origin.x + width("e") - 10, measure_text(*provider_, "ab  cd e", run), 0.1f);
+}
+
 TEST_F(TextPaintTest, InkExtentsLieInsideTheAdvance) {
   const TextRunStyle run = run_style(text_style());
   const auto ink = run_ink_extents(*provider_, "Hello", run);
