@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <unicode/ubidi.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +15,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/locked.h"
+#include "morva-base/utf8.h"
 #include "zog-draw/text/glyph_raster.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/shaping/shape.h"
@@ -74,6 +77,59 @@ std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_U
   return bitmap;
 }
 
+// A stretch of the text in one direction, as a byte range.
+struct DirectionRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool right_to_left = false;
+};
+
+struct BidiCloser {
+  void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// The text's stretches of one direction in visual order (the Unicode bidi algorithm), so a word of Hebrew inside
+// English, or English inside Hebrew, is shaped in its own direction rather than in that of the whole run. A run
+// does not carry its paragraph's direction, so the base direction is that of its first strong character (as for
+// dir=auto); the line layout has already ordered the runs of a line among themselves.
+std::vector<DirectionRun> visual_direction_runs(std::string_view text) {
+  // Every right-to-left character and bidi control is at U+0590 or above, whose UTF-8 lead bytes are 0xD6 and up.
+  if (std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; })) {
+    return {{0, text.size(), false}};
+  }
+  std::u16string units;
+  std::vector<std::size_t> byte_of;  // the byte offset of each UTF-16 unit, then the text's end
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    if (c.code_point < 0x10000) {
+      units.push_back(static_cast<char16_t>(c.code_point));
+      byte_of.push_back(at);
+    } else {
+      units.push_back(static_cast<char16_t>(U16_LEAD(c.code_point)));
+      units.push_back(static_cast<char16_t>(U16_TRAIL(c.code_point)));
+      byte_of.insert(byte_of.end(), {at, at});
+    }
+    at += c.length;
+  }
+  byte_of.push_back(text.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const auto length = static_cast<std::int32_t>(units.size());
+  const std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(length, 0, &status));
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(units.data()), length, UBIDI_DEFAULT_LTR, nullptr,
+                &status);
+  const std::int32_t count = ubidi_countRuns(bidi.get(), &status);
+  if (U_FAILURE(status)) return {{0, text.size(), false}};
+  std::vector<DirectionRun> runs;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t start = 0;
+    std::int32_t run_length = 0;
+    const UBiDiDirection direction = ubidi_getVisualRun(bidi.get(), i, &start, &run_length);
+    runs.push_back({byte_of[static_cast<std::size_t>(start)], byte_of[static_cast<std::size_t>(start + run_length)],
+                    direction == UBIDI_RTL});
+  }
+  return runs;
+}
+
 zog::draw::TextRunRequest request_for(const zog::draw::TextRunKey& key) {
   zog::draw::TextRunRequest request;
   request.text = key.text;
@@ -105,7 +161,24 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
     settings_hash = settings_hash * 1000003u + std::bit_cast<std::uint32_t>(setting.value);
   }
   float pen = 0.0f;
-  for (const zog::draw::FontRun& piece : system->split_font_runs(request, primary)) {
+  // Each stretch of one direction is shaped on its own, in visual order; within a right-to-left stretch the
+  // pieces of different faces go from its logical end to its start.
+  const std::vector<zog::draw::FontRun> pieces = system->split_font_runs(request, primary);
+  std::vector<zog::draw::FontRun> visual;
+  for (const DirectionRun& direction : visual_direction_runs(request.text)) {
+    const std::size_t first = visual.size();
+    for (const zog::draw::FontRun& piece : pieces) {
+      const std::size_t start = std::max(piece.start, direction.start);
+      const std::size_t end = std::min(piece.end, direction.end);
+      if (start >= end) continue;
+      zog::draw::FontRun part = piece;
+      part.start = start;
+      part.end = end;
+      visual.push_back(std::move(part));
+    }
+    if (direction.right_to_left) std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(first), visual.end());
+  }
+  for (const zog::draw::FontRun& piece : visual) {
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
     if (slice.empty()) continue;
     const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings);
