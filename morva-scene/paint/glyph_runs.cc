@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -62,19 +63,21 @@ base::Locked<RasterTable>& raster_table() {
   return *table;
 }
 
-// The glyph's grayscale coverage at the face's current size with its pen moved `shift_x` pixels right; none for
-// a glyph without ink.
-std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_UInt glyph, float shift_x,
-                                                              FT_Int* left, FT_Int* top) {
-  std::optional<zog::draw::GlyphImage> image = zog::draw::render_glyph_image(face, glyph, 0, false, shift_x);
-  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return nullptr;
+// The pen shifts a glyph is rasterised at: whole, a quarter, a half and three quarters of a pixel.
+constexpr std::array<float, 4> kQuarterShifts{0.0f, 0.25f, 0.5f, 0.75f};
+
+// A glyph's grayscale coverage as a raster; no bitmap for a glyph without ink.
+Raster raster_from(const std::optional<zog::draw::GlyphImage>& image) {
+  Raster raster;
+  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return raster;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
   bitmap->width = image->width;
   bitmap->height = image->height;
-  bitmap->pixels = std::move(image->data);
-  *left = image->left;
-  *top = image->top;
-  return bitmap;
+  bitmap->pixels = image->data;
+  raster.bitmap = std::move(bitmap);
+  raster.left = image->left;
+  raster.top = image->top;
+  return raster;
 }
 
 // A stretch of the text in one direction, as a byte range.
@@ -187,29 +190,32 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
       // Each glyph is rasterised at four pen positions a quarter of a pixel apart, so wherever the run is drawn
       // the glyph keeps its place between pixels (within an eighth) instead of jumping to a whole pixel.
       auto table = raster_table().lock();
-      const auto raster_of = [&](std::uint32_t glyph, std::uint32_t quarter) -> const Raster& {
-        const RasterKey key{face, glyph, std::bit_cast<std::uint32_t>(size), settings_hash, quarter};
-        auto found = table->rasters.find(key);
-        if (found == table->rasters.end()) {
-          Raster raster;
-          raster.bitmap = rasterize_glyph(face, glyph, static_cast<float>(quarter) / 4.0f, &raster.left, &raster.top);
-          if (table->rasters.size() >= RasterTable::kRasterLimit) table->rasters.clear();
-          found = table->rasters.emplace(key, std::move(raster)).first;
+      const auto raster_of = [&](std::uint32_t glyph, std::uint32_t quarter) -> Raster {
+        const auto key = [&](std::uint32_t q) {
+          return RasterKey{face, glyph, std::bit_cast<std::uint32_t>(size), settings_hash, q};
+        };
+        // Returned by value: a later lookup may empty the table, but the shared rasters live on in the glyph.
+        if (const auto found = table->rasters.find(key(quarter)); found != table->rasters.end()) return found->second;
+        // A glyph met for the first time gets its four rasters from one load of its outline.
+        const std::vector<std::optional<zog::draw::GlyphImage>> images =
+            zog::draw::render_shifted_glyph_images(face, glyph, kQuarterShifts);
+        if (table->rasters.size() + images.size() > RasterTable::kRasterLimit) table->rasters.clear();
+        for (std::uint32_t q = 0; q < images.size(); ++q) {
+          table->rasters.insert_or_assign(key(q), raster_from(images[q]));
         }
-        return found->second;
+        return table->rasters.at(key(quarter));
       };
       for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
         const auto [x, y] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};
         const float origin = pen + x;
         zog::draw::ShapedGlyph glyph;
-        const Raster& whole = raster_of(run.glyphs[g], 0);
+        const Raster whole = raster_of(run.glyphs[g], 0);
         glyph.bitmap = whole.bitmap;
         glyph.offset_x = origin + static_cast<float>(whole.left);
         glyph.offset_y = y - static_cast<float>(whole.top);
         glyph.pen_x = origin;
         if (whole.bitmap) {
           for (std::uint32_t quarter = 1; quarter <= 3; ++quarter) {
-            // Copied out: a later lookup may empty the table, but the shared rasters live on in the glyph.
             const Raster shifted = raster_of(run.glyphs[g], quarter);
             glyph.shifted[quarter - 1] = {shifted.bitmap, origin + static_cast<float>(shifted.left)};
           }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 
@@ -298,6 +299,22 @@ TEST(GlyphImageTest, VerticalFittingAndShiftedPens) {
       EXPECT_NEAR(moved_by, shift, 0.1) << "shift " << shift;
       EXPECT_GT(moved_by, previous);
       previous = moved_by;
+    }
+
+    // One load for all four shifts gives what four loads give; a glyph without ink gives none for each.
+    const std::array<float, 4> shifts{0.0f, 0.25f, 0.5f, 0.75f};
+    const std::vector<std::optional<GlyphImage>> all = render_shifted_glyph_images(ft, m, shifts);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      const std::optional<GlyphImage> one = render_glyph_image(ft, m, 0, false, shifts[i]);
+      ASSERT_TRUE(all[i] && one);
+      EXPECT_EQ(all[i]->left, one->left);
+      EXPECT_EQ(all[i]->top, one->top);
+      EXPECT_EQ(all[i]->width, one->width);
+      EXPECT_EQ(all[i]->data, one->data) << "shift " << shifts[i];
+    }
+    for (const std::optional<GlyphImage>& space : render_shifted_glyph_images(ft, face->glyph_for_char(U' '), shifts)) {
+      EXPECT_FALSE(space);
     }
   });
 }
