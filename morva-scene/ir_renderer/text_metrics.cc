@@ -225,14 +225,6 @@ RawFontMetrics compute_raw_metrics(const zog::draw::TextProvider& provider, cons
   return raw;
 }
 
-bool is_spacing_cluster(std::string_view cluster) {
-  for (std::size_t i = 0; i < cluster.size();) {
-    const base::Utf8Char c = base::decode_utf8_at(cluster, i);
-    if (c.code_point != U'\t' && c.code_point != U' ' && c.code_point != 0x00A0) return false;
-    i += c.length;
-  }
-  return !cluster.empty();
-}
 
 // Calls `visit(word)` for the pieces of `text` between runs of Unicode white space, in order, until it returns
 // false.
@@ -300,6 +292,15 @@ float style_width(const zog::draw::TextProvider& provider, std::string_view text
 
 }  // namespace
 
+bool is_spacing_cluster(std::string_view cluster) {
+  for (std::size_t i = 0; i < cluster.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(cluster, i);
+    if (c.code_point != U'\t' && c.code_point != U' ' && c.code_point != 0x00A0) return false;
+    i += c.length;
+  }
+  return !cluster.empty();
+}
+
 TextRunStyle text_style_from_computed(const css::ComputedStyle& style) {
   TextRunStyle run;
   if (style.font.family) {
@@ -344,15 +345,18 @@ FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider, con
   FontLineMetrics metrics;
   metrics.ascent = c64(raw->ascent);
   metrics.descent = c64(raw->descent);
+  const std::optional<zog::draw::LineMetrics>& device = raw->device;
+  if (device) {
+    // The font's ascent and descent are whole CSS pixels, as the platform's text stack rounds them, whatever the
+    // line height: the baseline then sits on a whole pixel, where a fractional ascent would put the glyphs a row
+    // off, and a font whose metrics round down (12.99 + 3.30 px) keeps its 16 px normal line.
+    metrics.ascent = std::round(std::fabs(device->ascent) / run_scale);
+    metrics.descent = std::round(std::fabs(device->descent) / run_scale);
+  }
   float line_height = 0.0f;
   if (style.line_height.kind == css::LineHeight::Kind::Normal) {
-    const std::optional<zog::draw::LineMetrics>& device = raw->device;
     if (device) {
       // Each metric is rounded to a whole CSS pixel, as the normal line height of the platform's text stack.
-      // The ascent and descent themselves are the rounded ones: with the unrounded ones a font whose metrics
-      // round down (12.99 + 3.30 px giving a 16 px line) would make every line taller than its line height.
-      metrics.ascent = std::round(std::fabs(device->ascent) / run_scale);
-      metrics.descent = std::round(std::fabs(device->descent) / run_scale);
       line_height = metrics.ascent + metrics.descent + std::round(std::fabs(device->line_gap) / run_scale);
     } else {
       line_height = c64(metrics.ascent + metrics.descent);

@@ -57,6 +57,9 @@ struct FontLineMetrics {
 [[nodiscard]] FontLineMetrics measure_styled_text(const zog::draw::TextProvider& provider,
                                                   const css::ComputedStyle& style, float scale);
 
+// Whether a grapheme cluster is one of the spaces word spacing widens (space, tab, no-break space).
+[[nodiscard]] bool is_spacing_cluster(std::string_view cluster);
+
 // The advance width of `text` in the run style, with font fallback, letter and word spacing; 0 for "".
 [[nodiscard]] float measure_text(const zog::draw::TextProvider& provider, std::string_view text,
                                  const TextRunStyle& style);

@@ -92,12 +92,15 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
     run.clip = draw.clip;
     for (const zog::draw::ShapedGlyph& glyph : shaper.get_or_shape(key, provider)) {
       if (!glyph.bitmap) continue;
-      auto& mask = masks[glyph.bitmap];
-      if (!mask) mask = glyph_mask(*glyph.bitmap);
-      // The glyph's top-left on the device pixel grid, so its texels are not resampled.
-      const float x = std::round(origin.x * s + glyph.offset_x) / s;
+      // The glyph's top-left on the device pixel grid, so its texels are not resampled; its place between pixels
+      // is kept by the raster shifted to it.
+      const zog::draw::GlyphPlacement placed = zog::draw::place_glyph(glyph, origin.x * s);
+      const std::shared_ptr<const zog::draw::GlyphBitmap>& bitmap = *placed.bitmap;
+      if (!bitmap) continue;
+      auto& mask = masks[bitmap];
+      if (!mask) mask = glyph_mask(*bitmap);
       const float y = std::round(origin.y * s + glyph.offset_y) / s;
-      run.glyphs.push_back({mask, x, y, colour});
+      run.glyphs.push_back({mask, placed.x / s, y, colour});
     }
     if (!run.glyphs.empty()) runs.push_back(std::move(run));
   }

@@ -2,8 +2,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <unicode/ubidi.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -13,6 +16,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/locked.h"
+#include "morva-base/utf8.h"
 #include "zog-draw/text/glyph_raster.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/shaping/shape.h"
@@ -27,12 +31,13 @@ struct Raster {
   FT_Int top = 0;
 };
 
-// One glyph of one face at one size and one set of variation values.
+// One glyph of one face at one size, one set of variation values and one shift (quarters of a pixel).
 struct RasterKey {
   FT_Face face = nullptr;
   std::uint32_t glyph = 0;
   std::uint32_t size_bits = 0;
   std::uint64_t settings = 0;
+  std::uint32_t quarter = 0;
   friend bool operator==(const RasterKey&, const RasterKey&) = default;
 };
 struct RasterKeyHash {
@@ -41,6 +46,7 @@ struct RasterKeyHash {
     const auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix((std::uint64_t{key.glyph} << 32) | key.size_bits);
     mix(key.settings);
+    mix(key.quarter);
     return h;
   }
 };
@@ -57,18 +63,74 @@ base::Locked<RasterTable>& raster_table() {
   return *table;
 }
 
-// The glyph's grayscale coverage, unhinted, at the face's current size; none for a glyph without ink.
-std::shared_ptr<const zog::draw::GlyphBitmap> rasterize_glyph(FT_Face face, FT_UInt glyph, FT_Int* left,
-                                                              FT_Int* top) {
-  std::optional<zog::draw::GlyphImage> image = zog::draw::render_glyph_image(face, glyph, 0, false);
-  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return nullptr;
+// The pen shifts a glyph is rasterised at: whole, a quarter, a half and three quarters of a pixel.
+constexpr std::array<float, 4> kQuarterShifts{0.0f, 0.25f, 0.5f, 0.75f};
+
+// A glyph's grayscale coverage as a raster; no bitmap for a glyph without ink.
+Raster raster_from(const std::optional<zog::draw::GlyphImage>& image) {
+  Raster raster;
+  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return raster;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
   bitmap->width = image->width;
   bitmap->height = image->height;
-  bitmap->pixels = std::move(image->data);
-  *left = image->left;
-  *top = image->top;
-  return bitmap;
+  bitmap->pixels = image->data;
+  raster.bitmap = std::move(bitmap);
+  raster.left = image->left;
+  raster.top = image->top;
+  return raster;
+}
+
+// A stretch of the text in one direction, as a byte range.
+struct DirectionRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool right_to_left = false;
+};
+
+struct BidiCloser {
+  void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// The text's stretches of one direction in visual order (the Unicode bidi algorithm), so a word of Hebrew inside
+// English, or English inside Hebrew, is shaped in its own direction rather than in that of the whole run. A run
+// does not carry its paragraph's direction, so the base direction is that of its first strong character (as for
+// dir=auto); the line layout has already ordered the runs of a line among themselves.
+std::vector<DirectionRun> visual_direction_runs(std::string_view text) {
+  // Every right-to-left character and bidi control is at U+0590 or above, whose UTF-8 lead bytes are 0xD6 and up.
+  if (std::ranges::none_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0xD6; })) {
+    return {{0, text.size(), false}};
+  }
+  std::u16string units;
+  std::vector<std::size_t> byte_of;  // the byte offset of each UTF-16 unit, then the text's end
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    if (c.code_point < 0x10000) {
+      units.push_back(static_cast<char16_t>(c.code_point));
+      byte_of.push_back(at);
+    } else {
+      units.push_back(static_cast<char16_t>(U16_LEAD(c.code_point)));
+      units.push_back(static_cast<char16_t>(U16_TRAIL(c.code_point)));
+      byte_of.insert(byte_of.end(), {at, at});
+    }
+    at += c.length;
+  }
+  byte_of.push_back(text.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const auto length = static_cast<std::int32_t>(units.size());
+  const std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(length, 0, &status));
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(units.data()), length, UBIDI_DEFAULT_LTR, nullptr,
+                &status);
+  const std::int32_t count = ubidi_countRuns(bidi.get(), &status);
+  if (U_FAILURE(status)) return {{0, text.size(), false}};
+  std::vector<DirectionRun> runs;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t start = 0;
+    std::int32_t run_length = 0;
+    const UBiDiDirection direction = ubidi_getVisualRun(bidi.get(), i, &start, &run_length);
+    runs.push_back({byte_of[static_cast<std::size_t>(start)], byte_of[static_cast<std::size_t>(start + run_length)],
+                    direction == UBIDI_RTL});
+  }
+  return runs;
 }
 
 zog::draw::TextRunRequest request_for(const zog::draw::TextRunKey& key) {
@@ -102,27 +164,63 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
     settings_hash = settings_hash * 1000003u + std::bit_cast<std::uint32_t>(setting.value);
   }
   float pen = 0.0f;
-  for (const zog::draw::FontRun& piece : system->split_font_runs(request, primary)) {
+  // Each stretch of one direction is shaped on its own, in visual order; within a right-to-left stretch the
+  // pieces of different faces go from its logical end to its start.
+  const std::vector<zog::draw::FontRun> pieces = system->split_font_runs(request, primary);
+  std::vector<zog::draw::FontRun> visual;
+  for (const DirectionRun& direction : visual_direction_runs(request.text)) {
+    const std::size_t first = visual.size();
+    for (const zog::draw::FontRun& piece : pieces) {
+      const std::size_t start = std::max(piece.start, direction.start);
+      const std::size_t end = std::min(piece.end, direction.end);
+      if (start >= end) continue;
+      zog::draw::FontRun part = piece;
+      part.start = start;
+      part.end = end;
+      visual.push_back(std::move(part));
+    }
+    if (direction.right_to_left) std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(first), visual.end());
+  }
+  for (const zog::draw::FontRun& piece : visual) {
     const std::string_view slice = std::string_view(request.text).substr(piece.start, piece.end - piece.start);
     if (slice.empty()) continue;
     const zog::text::LayoutRun run = zog::text::shape_text(slice, piece.start, piece.end, piece.face, size, settings);
     zog::draw::with_sized_face(piece.face, size, settings, [&](FT_Face face) {
       if (face == nullptr) return;
-      // Glyphs are rasterised at whole-pixel origins, so one raster serves the glyph wherever it is drawn.
+      // Each glyph is rasterised at four pen positions a quarter of a pixel apart, so wherever the run is drawn
+      // the glyph keeps its place between pixels (within an eighth) instead of jumping to a whole pixel.
       auto table = raster_table().lock();
-      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
-        const RasterKey key{face, run.glyphs[g], std::bit_cast<std::uint32_t>(size), settings_hash};
-        auto found = table->rasters.find(key);
-        if (found == table->rasters.end()) {
-          Raster raster;
-          raster.bitmap = rasterize_glyph(face, run.glyphs[g], &raster.left, &raster.top);
-          if (table->rasters.size() >= RasterTable::kRasterLimit) table->rasters.clear();
-          found = table->rasters.emplace(key, std::move(raster)).first;
+      const auto raster_of = [&](std::uint32_t glyph, std::uint32_t quarter) -> Raster {
+        const auto key = [&](std::uint32_t q) {
+          return RasterKey{face, glyph, std::bit_cast<std::uint32_t>(size), settings_hash, q};
+        };
+        // Returned by value: a later lookup may empty the table, but the shared rasters live on in the glyph.
+        if (const auto found = table->rasters.find(key(quarter)); found != table->rasters.end()) return found->second;
+        // A glyph met for the first time gets its four rasters from one load of its outline.
+        const std::vector<std::optional<zog::draw::GlyphImage>> images =
+            zog::draw::render_shifted_glyph_images(face, glyph, kQuarterShifts);
+        if (table->rasters.size() + images.size() > RasterTable::kRasterLimit) table->rasters.clear();
+        for (std::uint32_t q = 0; q < images.size(); ++q) {
+          table->rasters.insert_or_assign(key(q), raster_from(images[q]));
         }
-        const Raster& raster = found->second;
+        return table->rasters.at(key(quarter));
+      };
+      for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
         const auto [x, y] = g < run.positions.size() ? run.positions[g] : std::pair<float, float>{0.0f, 0.0f};
-        glyphs.push_back(
-            {raster.bitmap, pen + x + static_cast<float>(raster.left), y - static_cast<float>(raster.top)});
+        const float origin = pen + x;
+        zog::draw::ShapedGlyph glyph;
+        const Raster whole = raster_of(run.glyphs[g], 0);
+        glyph.bitmap = whole.bitmap;
+        glyph.offset_x = origin + static_cast<float>(whole.left);
+        glyph.offset_y = y - static_cast<float>(whole.top);
+        glyph.pen_x = origin;
+        if (whole.bitmap) {
+          for (std::uint32_t quarter = 1; quarter <= 3; ++quarter) {
+            const Raster shifted = raster_of(run.glyphs[g], quarter);
+            glyph.shifted[quarter - 1] = {shifted.bitmap, origin + static_cast<float>(shifted.left)};
+          }
+        }
+        glyphs.push_back(std::move(glyph));
       }
     });
     pen += run.width;

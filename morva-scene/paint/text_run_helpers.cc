@@ -109,11 +109,13 @@ float line_baseline_offset(float top, float line_y, const css::ComputedStyle& st
   const float a = metrics.ascent;
   const float d = metrics.descent;
   const float start = top + line_y;
-  if (style.line_height.kind == css::LineHeight::Kind::Normal) return start + metrics.leading / 2.0f + a;
+  // The half-leading above the text is floored, as the line layout places the run's ascent: the baseline then
+  // falls on the same whole pixel as the layout's, where a half pixel would round the glyphs a row lower.
+  if (style.line_height.kind == css::LineHeight::Kind::Normal) return start + std::floor(metrics.leading / 2.0f) + a;
   const float h = std::max(line_height_px(style), 0.0f);
   const float g = std::max(a + d, 1.0f);
   // A line box lower than the font keeps the ascent's share of it.
-  return h >= g ? start + (h - g) / 2.0f + a : start + h * a / g;
+  return h >= g ? start + std::floor((h - g) / 2.0f + a) : start + h * a / g;
 }
 
 float align_offset(css::TextAlign align, bool right_to_left, float available_width, float text_width, float indent) {
@@ -225,6 +227,29 @@ void draw_spaced_text_run(zog::draw::Painter& painter, std::string_view text, zo
                           std::int32_t z, const TextFill& fill, const TextRunStyle& run,
                           const zog::draw::TextProvider& provider) {
   if (text.empty()) return;
+  if (run.letter_spacing == 0.0f && run.word_spacing != 0.0f) {
+    // Word spacing alone: the words are drawn whole (kerning and ligatures kept) and each space advances by its
+    // width with the word spacing, as the layout measured the text.
+    float pen = position.x;
+    std::size_t word_start = 0;
+    std::size_t at = 0;
+    const auto draw_word = [&](std::size_t end) {
+      if (end == word_start) return;
+      const std::string_view word = text.substr(word_start, end - word_start);
+      draw_run(painter, word, {pen, position.y}, z, fill, run);
+      pen += measure_text(provider, word, run);
+    };
+    for (const std::string_view cluster : grapheme_clusters(text)) {
+      if (is_spacing_cluster(cluster)) {
+        draw_word(at);
+        pen += measure_text(provider, cluster, run);
+        word_start = at + cluster.size();
+      }
+      at += cluster.size();
+    }
+    draw_word(text.size());
+    return;
+  }
   if (run.letter_spacing == 0.0f || must_shape_whole(text)) {
     draw_run(painter, text, position, z, fill, run);
     return;

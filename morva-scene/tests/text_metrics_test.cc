@@ -156,9 +156,12 @@ TEST_F(TextMetricsTest, LineHeightsAndXHeight) {
   style.line_height = css::LineHeight::number(0.5f);
   FontLineMetrics metrics = measure_styled_text(*provider_, style, 1.0f);
   EXPECT_EQ(metrics.leading, c64(67.0f * 16.0f / 2048.0f));
+  // A set line height places whole-pixel ascent and descent (14.48 and 3.39 px rounded) in it.
   style.line_height = css::LineHeight::length(30.0f);
   metrics = measure_styled_text(*provider_, style, 1.0f);
-  EXPECT_EQ(metrics.leading, 30.0f - 14.484375f - 3.390625f);
+  EXPECT_EQ(metrics.ascent, 14.0f);
+  EXPECT_EQ(metrics.descent, 3.0f);
+  EXPECT_EQ(metrics.leading, 30.0f - 14.0f - 3.0f);
   // The x-height is the ink of "x", whole device pixels at scale 1, halves at scale 2.
   EXPECT_GT(metrics.x_height, 7.0f);
   EXPECT_LT(metrics.x_height, 10.0f);
@@ -176,8 +179,8 @@ TEST_F(TextMetricsTest, FirstMetricsOfAFamilyAreItsOwn) {
   css::ComputedStyle style = text_style("DejaVu Sans");
   style.line_height = css::LineHeight::length(30.0f);
   const FontLineMetrics metrics = measure_styled_text(*provider_, style, 1.0f);
-  EXPECT_EQ(metrics.ascent, c64(expected.ascent));
-  EXPECT_EQ(metrics.descent, c64(expected.descent));
+  EXPECT_EQ(metrics.ascent, std::round(expected.ascent));
+  EXPECT_EQ(metrics.descent, std::round(expected.descent));
 }
 
 // A normal line is exactly its rounded line height even when the metrics round down: DejaVu Sans at 14 px has
@@ -197,7 +200,8 @@ TEST_F(TextMetricsTest, NormalLineIsTheRoundedHeightWhenMetricsRoundDown) {
 }
 
 // The font's metrics are kept once per font: a normal line asked after a set line height of the same font
-// still gets the font's own rounded line, and the set one is never shorter than the font's ascent and descent.
+// still gets the font's own rounded line, and the set one is never shorter than the font's rounded ascent and
+// descent.
 TEST_F(TextMetricsTest, NormalAndSetLineHeightsOfOneFontShareItsMetrics) {
   auto dejavu = zog::text::FontFace::from_bytes(zog::text::testing::read_font_file(zog::text::testing::kDejaVuSans), 0);
   ASSERT_TRUE(dejavu);
@@ -205,7 +209,8 @@ TEST_F(TextMetricsTest, NormalAndSetLineHeightsOfOneFontShareItsMetrics) {
   css::ComputedStyle set = text_style("DejaVu Sans", 14.0f);
   set.line_height = css::LineHeight::number(0.5f);
   const FontLineMetrics tight = measure_styled_text(*provider_, set, 1.0f);
-  EXPECT_EQ(tight.ascent + tight.descent, c64(font.ascent) + c64(font.descent));
+  EXPECT_EQ(tight.ascent + tight.descent, std::round(font.ascent) + std::round(font.descent));
+  EXPECT_GE(tight.ascent + tight.descent + tight.leading, tight.ascent + tight.descent);
   css::ComputedStyle normal = set;
   normal.line_height = css::LineHeight{};
   const FontLineMetrics metrics = measure_styled_text(*provider_, normal, 1.0f);

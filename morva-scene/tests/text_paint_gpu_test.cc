@@ -2,12 +2,14 @@
 // runs, rendered offscreen on SwiftShader and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "morva-base/testing/dawn_test_support.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/text_paint.h"
 #include "zog-draw/gpu/render_offscreen.h"
@@ -60,6 +62,54 @@ TEST(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
   EXPECT_GT(dark_inside, 60u);  // five letters' stems and bowls
   EXPECT_EQ(dark_outside, 0u);
   EXPECT_EQ(image->pixels[0], 255);  // the white background elsewhere
+}
+
+// A page's text keeps its place between pixels: a run drawn half a pixel further right darkens columns half a
+// pixel further right (a glyph drawn only on whole pixels would move by 0 or 1), and the rows do not move.
+TEST(TextPaintGpuTest, RunsMovedByPartOfAPixelMoveTheirInkByThatPart) {
+  morva::base::testing::use_swiftshader_unless_configured();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
+  const zog::text::testing::TestFonts fonts;
+  auto provider = zog::draw::SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(provider) << provider.error().message();
+  GlyphRunShaper shaper;
+
+  constexpr std::uint32_t kWidth = 120;
+  constexpr std::uint32_t kHeight = 40;
+  struct Ink {
+    double column = 0;
+    double row = 0;
+  };
+  const auto ink_at = [&](float x) -> Ink {
+    zog::draw::Painter background(1, kWidth, kHeight);
+    background.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
+    zog::draw::Painter page(1, kWidth, kHeight);
+    page.draw_text_run({x, 28}, "lllll", 16, 400, 0, std::string("Liberation Sans"), {0, 0, 0, 1}, 0);
+    const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(page.commands, shaper, **provider, 1.0f);
+    EXPECT_TRUE((*renderer)->draw(background.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+    const auto image = (*renderer)->read_back();
+    EXPECT_TRUE(image.has_value());
+    if (!image) return {};
+    double sum = 0;
+    Ink ink;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t col = 0; col < kWidth; ++col) {
+        const double dark = 255.0 - image->pixels[(std::size_t{y} * kWidth + col) * 4];
+        sum += dark;
+        ink.column += dark * col;
+        ink.row += dark * y;
+      }
+    }
+    EXPECT_GT(sum, 255.0 * 20);
+    return {ink.column / sum, ink.row / sum};
+  };
+  const Ink whole = ink_at(20.0f);
+  for (const float part : {0.25f, 0.5f, 0.75f}) {
+    const Ink moved = ink_at(20.0f + part);
+    EXPECT_NEAR(moved.column - whole.column, part, 0.1) << "moved by " << part;
+    EXPECT_NEAR(moved.row, whole.row, 1e-6);
+  }
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ TEST(TextRunHelpersTest, BaselinesAndAlignment) {
   EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 7.5f);  // 10 × 12 / 16
   style.line_height = css::LineHeight{};
   EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 13.0f);  // half the leading above the ascent
+  // An odd leading leaves its odd pixel below the text, so the baseline stays on a whole pixel as the layout's
+  // does (a half pixel would round the glyphs a row lower).
+  EXPECT_EQ(line_baseline_offset(32, 0, style, FontLineMetrics{14, 3, 1, 8}), 46.0f);
+  style.line_height = css::LineHeight::length(21);
+  EXPECT_EQ(line_baseline_offset(0, 0, style, metrics), 14.0f);  // 2.5 of leading above, floored
 
   struct Case {
     css::TextAlign align;
@@ -238,6 +243,26 @@ TEST_F(TextPaintTest, LetterSpacingDrawsClusterByClusterUnlessMarksMustStayShape
   draw_spaced_text_run(brushed, "ab", {0, 0}, 4, TextFill{{0, 0, 0, 1}, gradient}, run, *provider_);
   ASSERT_EQ(texts(brushed).size(), 1u);
   EXPECT_EQ(texts(brushed)[0].brush, gradient);
+}
+
+// Word spacing widens every space of a drawn text as the layout measured it, the words drawn whole.
+TEST_F(TextPaintTest, WordSpacingWidensTheSpacesBetweenWholeWords) {
+  css::ComputedStyle style = text_style();
+  style.text.word_spacing = 10;
+  const TextRunStyle run = run_style(style);
+  Painter painter(1, 300, 100);
+  draw_spaced_text_run(painter, "ab  cd e", {10, 30}, 4, TextFill{{0, 0, 0, 1}, std::nullopt}, run, *provider_);
+  const std::vector<DrawText> drawn = texts(painter);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].run.text, "ab");
+  EXPECT_EQ(drawn[1].run.text, "cd");
+  EXPECT_EQ(drawn[2].run.text, "e");
+  const float space = measure_text(*provider_, " ", run);
+  EXPECT_EQ(space, width(" ") + 10);
+  EXPECT_FLOAT_EQ(drawn[1].run.origin.x, 10 + width("ab") + 2 * space);
+  EXPECT_FLOAT_EQ(drawn[2].run.origin.x, 10 + width("ab") + 3 * space + width("cd"));
+  // The last word ends where the layout's width of the whole text does.
+  EXPECT_NEAR(drawn[2].run.origin.x + width("e") - 10, measure_text(*provider_, "ab  cd e", run), 0.1f);
 }
 
 TEST_F(TextPaintTest, InkExtentsLieInsideTheAdvance) {

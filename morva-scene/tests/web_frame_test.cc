@@ -3,7 +3,9 @@
 // handed (placed recordings, glyph runs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "morva-scene/ir_renderer/runner/frame_renderer.h"
@@ -356,6 +358,13 @@ TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
               0);
     EXPECT_LT(glyph.offset_y, 0.0f);  // above the baseline
     right = std::max(right, glyph.offset_x + static_cast<float>(glyph.bitmap->width));
+    // Rasters for the three quarter pixels, each a whole number of pixels from the pen.
+    EXPECT_EQ(glyph.offset_x - glyph.pen_x, std::round(glyph.offset_x - glyph.pen_x));
+    for (const zog::draw::ShapedGlyph::Shifted& shifted : glyph.shifted) {
+      ASSERT_TRUE(shifted.bitmap);
+      EXPECT_NE(shifted.bitmap->pixels, glyph.bitmap->pixels);
+      EXPECT_EQ(shifted.offset_x - glyph.pen_x, std::round(shifted.offset_x - glyph.pen_x));
+    }
   }
   EXPECT_EQ(inkless, 1);  // the space
   zog::draw::TextRunRequest request;
@@ -363,6 +372,43 @@ TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {
   request.family = key.family;
   request.size = 32;
   EXPECT_NEAR(right, (**provider).measure_run(request), 4.0f);
+}
+
+// A run mixing directions is shaped stretch by stretch in visual order: Hebrew inside English reads right to left
+// and the English around it left to right, whichever comes first.
+TEST(FrameEncodeTest, EachStretchOfOneDirectionIsShapedInItsOwnDirection) {
+  const zog::text::testing::TestFonts fonts;
+  const auto provider = zog::draw::SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(provider.has_value());
+  GlyphRunShaper shaper;
+  const auto shape = [&](std::string text) {
+    return shaper.get_or_shape({std::move(text), std::string("Liberation Sans"), 20, 20, {0, 0, 0, 1}, 400, 0},
+                               **provider);
+  };
+  // Each letter alone gives its raster, shared with every run that draws it.
+  std::map<std::string, const zog::draw::GlyphBitmap*> raster;
+  for (const char* letter : {"a", "b", "א", "ב"}) {
+    const std::vector<zog::draw::ShapedGlyph> alone = shape(letter);
+    ASSERT_EQ(alone.size(), 1u);
+    raster[letter] = alone[0].bitmap.get();
+  }
+  const auto left_to_right = [&](const std::string& text) {
+    std::string order;
+    std::vector<std::pair<float, std::string>> placed;
+    for (const zog::draw::ShapedGlyph& glyph : shape(text)) {
+      for (const auto& [letter, bitmap] : raster) {
+        if (glyph.bitmap.get() == bitmap) placed.emplace_back(glyph.pen_x, letter);
+      }
+    }
+    std::ranges::sort(placed);
+    for (const auto& entry : placed) order += entry.second;
+    return order;
+  };
+  // Alef then bet in memory: bet is drawn left of alef.
+  EXPECT_EQ(left_to_right("a אב b"), "aבאb");
+  EXPECT_EQ(left_to_right("ab"), "ab");
+  // A run starting with Hebrew takes the right-to-left direction: the English follows on the left, in its order.
+  EXPECT_EQ(left_to_right("אב ab"), "abבא");
 }
 
 }  // namespace

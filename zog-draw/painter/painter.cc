@@ -493,6 +493,17 @@ void Painter::shape_text_into_glyphs(Vec2 position, const std::string& text, flo
   }
 }
 
+GlyphPlacement place_glyph(const ShapedGlyph& glyph, float run_x) {
+  if (!glyph.shifted[0].bitmap) return {&glyph.bitmap, std::round(run_x + glyph.offset_x)};
+  // Quarter pixels: a pen within an eighth below a quarter takes that quarter.
+  const float pen = std::floor((run_x + glyph.pen_x) * 4.0f + 0.5f) / 4.0f;
+  const float whole = std::floor(pen);
+  const auto quarter = static_cast<int>((pen - whole) * 4.0f);
+  if (quarter <= 0 || quarter > 3) return {&glyph.bitmap, whole + std::round(glyph.offset_x - glyph.pen_x)};
+  const ShapedGlyph::Shifted& shifted = glyph.shifted[static_cast<std::size_t>(quarter - 1)];
+  return {&shifted.bitmap, whole + std::round(shifted.offset_x - glyph.pen_x)};
+}
+
 // ---- Web page replay.
 
 void Painter::draw_rgba_image(std::vector<std::uint8_t> pixels, std::uint32_t pixel_width,

@@ -32,10 +32,29 @@ struct GlyphBitmap {
 
 // One glyph of a shaped run, placed relative to the run's origin in device pixels.
 struct ShapedGlyph {
+  // A raster of the glyph with its pen position moved right by a part of a pixel, and its left edge from the
+  // run's origin as `offset_x` gives the unmoved one's.
+  struct Shifted {
+    std::shared_ptr<const GlyphBitmap> bitmap;
+    float offset_x = 0;
+  };
   std::shared_ptr<const GlyphBitmap> bitmap;
   float offset_x = 0;
   float offset_y = 0;
+  // The glyph's pen position from the run's origin, and its rasters moved a quarter, a half and three quarters of
+  // a pixel right; without them (`shifted[0].bitmap` empty) the glyph is only drawn on whole pixels.
+  float pen_x = 0;
+  std::array<Shifted, 3> shifted{};
 };
+
+// Where a glyph lands when its run starts `run_x` device pixels from the left: the raster whose shift is nearest
+// to the pen position's part of a pixel (in quarters, rounding up from an eighth below), and that raster's left
+// edge, a whole device pixel. A glyph without shifted rasters is rounded to the nearest whole pixel.
+struct GlyphPlacement {
+  const std::shared_ptr<const GlyphBitmap>* bitmap = nullptr;
+  float x = 0;
+};
+[[nodiscard]] GlyphPlacement place_glyph(const ShapedGlyph& glyph, float run_x);
 
 // What a run is shaped and rasterised under.
 struct TextRunKey {

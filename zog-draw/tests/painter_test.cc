@@ -257,6 +257,31 @@ TEST(Painter, ShapedTextSnapsSmallRunsAndCropsToTheClip) {
   EXPECT_EQ(clipped.glyphs[0].bitmap->pixels, (std::vector<std::uint8_t>{0, 1, 4, 5, 8, 9, 12, 13}));
 }
 
+// A glyph lands on the raster shifted nearest to its pen's part of a pixel, in quarters, with that raster's left
+// edge on a whole pixel; a glyph without shifted rasters is rounded to the nearest pixel.
+TEST(Painter, GlyphsTakeTheRasterOfTheirQuarterPixel) {
+  const auto raster = [] { return std::make_shared<const GlyphBitmap>(); };
+  ShapedGlyph glyph{raster(), 3.0f - 1.0f, -10.0f};
+  glyph.pen_x = 3.0f;
+  glyph.shifted = {{{raster(), 3.0f - 1.0f}, {raster(), 3.0f - 1.0f}, {raster(), 3.0f}}};
+  struct Case {
+    float run_x;
+    int raster;  // 0 unshifted, 1..3 the quarter
+    float x;
+  };
+  for (const Case& c : {Case{10.0f, 0, 12.0f}, Case{10.1f, 0, 12.0f}, Case{10.2f, 1, 12.0f}, Case{10.5f, 2, 12.0f},
+                        Case{10.8f, 3, 13.0f}, Case{10.9f, 0, 13.0f}, Case{-0.5f, 2, 1.0f}}) {
+    const GlyphPlacement placed = place_glyph(glyph, c.run_x);
+    const std::shared_ptr<const GlyphBitmap>& expected =
+        c.raster == 0 ? glyph.bitmap : glyph.shifted[static_cast<std::size_t>(c.raster - 1)].bitmap;
+    EXPECT_EQ(placed.bitmap->get(), expected.get()) << "run at " << c.run_x;
+    EXPECT_EQ(placed.x, c.x) << "run at " << c.run_x;
+  }
+  const ShapedGlyph unshifted{raster(), 2.0f, -10.0f};
+  EXPECT_EQ(place_glyph(unshifted, 10.6f).x, 13.0f);
+  EXPECT_EQ(place_glyph(unshifted, 10.4f).x, 12.0f);
+}
+
 TEST(Painter, SnappedBoxesLandOnDevicePixels) {
   Painter p(2, 100, 100);
   p.push_transform({1, 0, 0, 1, 0.1f, 0});

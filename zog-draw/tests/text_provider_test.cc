@@ -173,6 +173,16 @@ TEST_F(TextProviderTest, FallbackFacesFollowTheRunsWeight) {
   EXPECT_TRUE(is_file(bold[1].face, "NotoSansDevanagari-Bold.ttf"));
 }
 
+// Without Noto CJK, Chinese, Japanese and Korean text falls back to the CJK face a Debian desktop installs.
+TEST_F(TextProviderTest, CjkFallsBackToTheInstalledCjkFace) {
+  for (const char32_t c : {U'\u65E5', U'\u3042', U'\uD55C'}) {
+    const std::optional<FontFace> face = provider_->fallback_face_for_char(c, 400, false);
+    ASSERT_TRUE(face) << static_cast<std::uint32_t>(c);
+    EXPECT_TRUE(is_file(*face, "wqy-microhei.ttc")) << static_cast<std::uint32_t>(c);
+    EXPECT_TRUE(face_covers_char(*face, c));
+  }
+}
+
 TEST_F(TextProviderTest, SymbolsGoToTheSymbolFontAndMeasureAtLeastOneEm) {
   const std::string arrow = "\u2192";
   const FontFace primary = provider_->resolve_family(request(arrow));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 
@@ -248,6 +249,74 @@ TEST_F(TextRasterTest, CachedShaperGivesCoverageBitmaps) {
     EXPECT_EQ(glyphs[k].offset_x, raster[k].x);
   }
   EXPECT_EQ(TextRunCache::size(), 1u);
+}
+
+}  // namespace
+}  // namespace zog::draw
+
+namespace zog::draw {
+namespace {
+
+// The ink-weighted mean column of a coverage image, from the pen position.
+double ink_centre(const GlyphImage& image) {
+  double sum = 0;
+  double weighted = 0;
+  for (std::uint32_t row = 0; row < image.height; ++row) {
+    for (std::uint32_t col = 0; col < image.width; ++col) {
+      const double c = image.data[std::size_t{row} * image.width + col];
+      sum += c;
+      weighted += c * (image.left + col + 0.5);
+    }
+  }
+  return sum > 0 ? weighted / sum : 0;
+}
+
+// Outlines are fitted to the pixel grid vertically only: the cap height lands on a whole row (unhinted, a 16 px
+// Liberation Sans "T" is 11.01 px tall, its top row all but empty), while a shifted pen moves the ink by that
+// part of a pixel, so a glyph keeps its place between pixels.
+TEST(GlyphImageTest, VerticalFittingAndShiftedPens) {
+  auto face = zog::text::FontFace::from_bytes(
+      zog::text::testing::read_font_file(zog::text::testing::kLiberationSansRegular), 0);
+  ASSERT_TRUE(face);
+  with_sized_face(*face, 16.0f, {}, [&](FT_FaceRec_* ft) {
+    ASSERT_NE(ft, nullptr);
+    const std::optional<GlyphImage> t = render_glyph_image(ft, face->glyph_for_char(U'T'), 0, false);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->content, GlyphImage::Content::Mask);
+    EXPECT_EQ(t->top, 12);
+    const std::uint8_t top_middle = t->data[t->width / 2];
+    EXPECT_GE(top_middle, 250);
+
+    // "m" has three stems, so the coverage of its columns follows a shift closely.
+    const std::uint32_t m = face->glyph_for_char(U'm');
+    const std::optional<GlyphImage> whole = render_glyph_image(ft, m, 0, false);
+    ASSERT_TRUE(whole);
+    double previous = 0;
+    for (const float shift : {0.25f, 0.5f, 0.75f}) {
+      const std::optional<GlyphImage> moved = render_glyph_image(ft, m, 0, false, shift);
+      ASSERT_TRUE(moved);
+      const double moved_by = ink_centre(*moved) - ink_centre(*whole);
+      EXPECT_NEAR(moved_by, shift, 0.1) << "shift " << shift;
+      EXPECT_GT(moved_by, previous);
+      previous = moved_by;
+    }
+
+    // One load for all four shifts gives what four loads give; a glyph without ink gives none for each.
+    const std::array<float, 4> shifts{0.0f, 0.25f, 0.5f, 0.75f};
+    const std::vector<std::optional<GlyphImage>> all = render_shifted_glyph_images(ft, m, shifts);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      const std::optional<GlyphImage> one = render_glyph_image(ft, m, 0, false, shifts[i]);
+      ASSERT_TRUE(all[i] && one);
+      EXPECT_EQ(all[i]->left, one->left);
+      EXPECT_EQ(all[i]->top, one->top);
+      EXPECT_EQ(all[i]->width, one->width);
+      EXPECT_EQ(all[i]->data, one->data) << "shift " << shifts[i];
+    }
+    for (const std::optional<GlyphImage>& space : render_shifted_glyph_images(ft, face->glyph_for_char(U' '), shifts)) {
+      EXPECT_FALSE(space);
+    }
+  });
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct FallbackRow {
   std::vector<std::string> families;
 };
 
+// The CJK face a Debian desktop installs when it has no Noto CJK: last in each CJK row.
+constexpr const char* kLinuxCjk = "WenQuanYi Micro Hei";
+
 const std::vector<std::string>& fallback_families(char32_t c) {
   static const std::vector<std::string> kSymbols = {"Apple Symbols", "Segoe UI Symbol", "Arial Unicode MS",
                                                     "Noto Sans Symbols", "Noto Sans Symbols 2", "DejaVu Sans"};
@@ -52,10 +55,11 @@ const std::vector<std::string>& fallback_families(char32_t c) {
       {0x0D00, 0x0D7F, {"Noto Sans Malayalam", "Malayalam Sangam MN", "Malayalam MN", "Nirmala UI", "Kartika"}},
       {0x0600, 0x06FF, {"Noto Sans Arabic", "Geeza Pro", "Arial", "Segoe UI", "Tahoma"}},
       {0x0590, 0x05FF, {"Noto Sans Hebrew", "Arial Hebrew", "New Peninim MT", "Segoe UI", "Arial"}},
-      {0x3400, 0x4DBF, {"Noto Sans CJK SC", "PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", "SimSun"}},
-      {0x4E00, 0x9FFF, {"Noto Sans CJK SC", "PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", "SimSun"}},
-      {0x3040, 0x30FF, {"Noto Sans CJK JP", "Hiragino Sans", "Hiragino Kaku Gothic ProN", "Yu Gothic", "Meiryo"}},
-      {0xAC00, 0xD7AF, {"Noto Sans CJK KR", "Apple SD Gothic Neo", "Malgun Gothic", "NanumGothic"}},
+      {0x3400, 0x4DBF, {"Noto Sans CJK SC", "PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", "SimSun", kLinuxCjk}},
+      {0x4E00, 0x9FFF, {"Noto Sans CJK SC", "PingFang SC", "Hiragino Sans GB", "Microsoft YaHei", "SimSun", kLinuxCjk}},
+      {0x3040, 0x30FF,
+       {"Noto Sans CJK JP", "Hiragino Sans", "Hiragino Kaku Gothic ProN", "Yu Gothic", "Meiryo", kLinuxCjk}},
+      {0xAC00, 0xD7AF, {"Noto Sans CJK KR", "Apple SD Gothic Neo", "Malgun Gothic", "NanumGothic", kLinuxCjk}},
   };
   static const std::vector<std::string> kDefault = {"Arial Unicode MS", "Noto Sans", "DejaVu Sans", "Segoe UI",
                                                     "Arial"};

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
+#include FT_GLYPH_H
 
 #include <algorithm>
 #include <cmath>
@@ -106,27 +107,15 @@ void with_sized_face(const zog::text::FontFace& font, float em, std::span<const 
   use(face);
 }
 
-std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color) {
-  if (face == nullptr) return std::nullopt;
-  // Text faces: the outline first, embedded or colour bitmaps only for a glyph without one. Colour faces: their
-  // colour layers or bitmaps first.
-  const bool loaded = color ? FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0
-                            : FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 ||
-                                  FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0;
-  if (!loaded) return std::nullopt;
-  FT_GlyphSlot slot = face->glyph;
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (slot->outline.n_points == 0) return std::nullopt;
-    if (embolden > 0) (void)FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(embolden * 64.0f)));
-  }
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-    return std::nullopt;
-  }
-  const FT_Bitmap& source = slot->bitmap;
+namespace {
+
+// A rendered FreeType bitmap as a glyph image placed `left` and `top` from the pen; none for an empty bitmap or
+// a pixel mode the renderer does not take.
+std::optional<GlyphImage> image_from_bitmap(const FT_Bitmap& source, FT_Int left, FT_Int top) {
   if (source.width == 0 || source.rows == 0) return std::nullopt;
   GlyphImage image;
-  image.left = slot->bitmap_left;
-  image.top = slot->bitmap_top;
+  image.left = left;
+  image.top = top;
   image.width = source.width;
   image.height = source.rows;
   const std::size_t pixels = std::size_t{source.width} * source.rows;
@@ -167,6 +156,58 @@ std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, 
     default:
       return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color,
+                                             float shift_x) {
+  if (face == nullptr) return std::nullopt;
+  // Text faces: the outline first, embedded or colour bitmaps only for a glyph without one. Colour faces: their
+  // colour layers or bitmaps first. Outlines get FreeType's light hinting, which fits them to the pixel grid
+  // vertically only (the desktop's "slight" hint style): baselines, x-heights and cap heights land on whole rows
+  // while widths and horizontal positions stay as designed, so a glyph can still be shifted by a part of a pixel.
+  const bool loaded = color ? FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0
+                            : FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) == 0 ||
+                                  FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_COLOR) == 0;
+  if (!loaded) return std::nullopt;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (slot->outline.n_points == 0) return std::nullopt;
+    if (embolden > 0) (void)FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::lround(embolden * 64.0f)));
+    const auto shift = static_cast<FT_Pos>(std::lround(shift_x * 64.0f));
+    if (shift != 0) FT_Outline_Translate(&slot->outline, shift, 0);
+  }
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    return std::nullopt;
+  }
+  return image_from_bitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+}
+
+std::vector<std::optional<GlyphImage>> render_shifted_glyph_images(FT_Face face, std::uint32_t glyph,
+                                                                   std::span<const float> shifts) {
+  std::vector<std::optional<GlyphImage>> images(shifts.size());
+  if (face == nullptr || shifts.empty()) return images;
+  // One hinted load serves every shift: the outline is copied and moved for each.
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0) {
+    for (std::size_t i = 0; i < shifts.size(); ++i) images[i] = render_glyph_image(face, glyph, 0, false, shifts[i]);
+    return images;
+  }
+  FT_Glyph outline = nullptr;
+  if (FT_Get_Glyph(face->glyph, &outline) != 0) return images;
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    FT_Glyph copy = nullptr;
+    if (FT_Glyph_Copy(outline, &copy) != 0) continue;
+    FT_Vector origin{static_cast<FT_Pos>(std::lround(shifts[i] * 64.0f)), 0};
+    if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, &origin, 1) == 0) {
+      const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+      images[i] = image_from_bitmap(bitmap->bitmap, bitmap->left, bitmap->top);
+    }
+    FT_Done_Glyph(copy);
+  }
+  FT_Done_Glyph(outline);
+  return images;
 }
 
 GlyphRenderSettings glyph_render_settings(const TextRunRequest& request) {
