@@ -5,15 +5,21 @@
 // read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
 // each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back), then the
 // render's parts "encode_ms=… gpu_ms=… readback_ms=…" and, outside it, "setup_ms=…" (the GPU device with its
-// pipelines) and "png_ms=…" (writing the file). With
+// pipelines) and "png_ms=…" (writing the file). --repeat N draws the recorded frame N more times after the first,
+// as a window draws a page it has already shown, and reports the median of those as the render step (its parts
+// from the same draw), with the first draw's time added as "first_render_ms=…". With
 // --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
 // morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "morva-base/log.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
@@ -77,6 +83,9 @@ int main(int argc, char** argv) {
   app.add_option("--a11y", a11y, "write the page's accessibility tree as JSON to this file");
   bool time = false;
   app.add_flag("--time", time, "print how long the pipeline, the replay and the render took");
+  int repeat = 0;
+  app.add_option("--repeat", repeat, "with --time, draw the frame this many more times and report their median")
+      ->check(CLI::Range(0, 100));
   std::string view;
   app.add_option("--view", view, "render this view of the view package folder PAGE");
   try {
@@ -132,7 +141,21 @@ int main(int argc, char** argv) {
   morva::scene::FrameRenderTimes parts;
   auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider, &parts);
   if (!image) return failed("render failed: " + image.error().one_line());
-  const double render_ms = ms_since(render_start);
+  const double first_render_ms = ms_since(render_start);
+  double render_ms = first_render_ms;
+  if (repeat > 0) {
+    // Later draws of the same frame find the shaders compiled and the glyphs in the atlas.
+    std::vector<std::pair<double, morva::scene::FrameRenderTimes>> draws;
+    for (int i = 0; i < repeat; ++i) {
+      const auto again_start = std::chrono::steady_clock::now();
+      morva::scene::FrameRenderTimes again_parts;
+      auto again = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider, &again_parts);
+      if (!again) return failed("render failed: " + again.error().one_line());
+      draws.emplace_back(ms_since(again_start), again_parts);
+    }
+    std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::tie(render_ms, parts) = draws[draws.size() / 2];
+  }
   const auto png_start = std::chrono::steady_clock::now();
   morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
   if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
@@ -141,8 +164,10 @@ int main(int argc, char** argv) {
   const double png_ms = ms_since(png_start);
   if (time) {
     std::printf("pipeline_ms=%.2f replay_ms=%.2f render_ms=%.2f encode_ms=%.2f gpu_ms=%.2f readback_ms=%.2f "
-                "setup_ms=%.2f png_ms=%.2f\n",
+                "setup_ms=%.2f png_ms=%.2f",
                 pipeline_ms, replay_ms, render_ms, parts.encode_ms, parts.gpu_ms, parts.readback_ms, setup_ms, png_ms);
+    if (repeat > 0) std::printf(" first_render_ms=%.2f", first_render_ms);
+    std::printf("\n");
   }
   return 0;
 }

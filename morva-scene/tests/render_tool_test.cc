@@ -203,6 +203,23 @@ TEST_F(RenderToolTest, ARedBodyGivesARedCentre) {
   EXPECT_EQ(image.at(400, 300), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
+TEST_F(RenderToolTest, RepeatedDrawsReportTheirMedianBesideTheFirstAndKeepTheFrame) {
+  const ChildResult run =
+      render("<!doctype html><body style='margin:0;background:#00ff00'><p>warm</p></body>", {"--time", "--repeat", "3"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::regex stages(R"(pipeline_ms=[0-9.]+ replay_ms=[0-9.]+ render_ms=([0-9.]+) encode_ms=([0-9.]+) )"
+                          R"(gpu_ms=([0-9.]+) readback_ms=([0-9.]+) setup_ms=[0-9.]+ png_ms=[0-9.]+ )"
+                          R"(first_render_ms=([0-9.]+)\n)");
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_match(run.out, figures, stages)) << run.out;
+  const double parts = std::stod(figures[2]) + std::stod(figures[3]) + std::stod(figures[4]);
+  EXPECT_LE(parts, std::stod(figures[1]) + 0.02) << run.out;
+  EXPECT_GT(std::stod(figures[5]), 0.0) << run.out;
+  EXPECT_EQ(read_png(out()).at(790, 590), (std::array<int, 4>{0, 255, 0, 255}));
+  const ChildResult bad = render("<!doctype html>", {"--time", "--repeat", "-1"});
+  EXPECT_EQ(bad.exit_code, 2);
+}
+
 TEST_F(RenderToolTest, FormControlsReachTheFrameAndTheAccessibilityTreeKeepsPasswordsOut) {
   const std::string html =
       "<!doctype html><body style='margin:0'><input type=checkbox checked style='margin:0;width:40px;height:40px'>"
