@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,14 +93,14 @@ CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measur
   return page;
 }
 
-void BM_CommitParagraphText(benchmark::State& state) {
+// The paragraph's text replaced by each of `texts` in turn.
+void commit_paragraph_texts(benchmark::State& state, std::span<const char* const> texts) {
   const morva::web::testing::FixedAdvanceTextMeasurer measurer;
   CardPage page = load_card_page(kPages[state.range(0)], measurer);
   if (page.paragraph == 0) {
     state.SkipWithError("the page has no paragraph in an article");
     return;
   }
-  const char* const texts[] = {"a shorter text", "a somewhat longer text that wraps onto a few more lines"};
   std::uint64_t roots = 0;
   bool whole = false;
   std::size_t iteration = 0;
@@ -107,7 +108,7 @@ void BM_CommitParagraphText(benchmark::State& state) {
   const std::size_t bytes_before = morva::web::bench::heap_allocated_bytes();
   for (auto _ : state) {
     morva::web::TextContentWrite write =
-        page.document.borrow_mut()->set_text_content(page.paragraph, texts[iteration++ % 2]);
+        page.document.borrow_mut()->set_text_content(page.paragraph, texts[iteration++ % texts.size()]);
     {
       auto dirty = page.dirty.borrow_mut();
       for (morva::web::MutationRecord& record : write.records) {
@@ -129,7 +130,20 @@ void BM_CommitParagraphText(benchmark::State& state) {
   state.counters["bytes_per_commit"] =
       static_cast<double>(morva::web::bench::heap_allocated_bytes() - bytes_before) / commits;
 }
+
+// Texts of different line counts: the paragraph's height changes, so the card is laid out again.
+void BM_CommitParagraphText(benchmark::State& state) {
+  const char* const texts[] = {"a shorter text", "a somewhat longer text that wraps onto a few more lines"};
+  commit_paragraph_texts(state, texts);
+}
 BENCHMARK(BM_CommitParagraphText)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Texts of one line each: the paragraph keeps its height and is laid out alone.
+void BM_CommitParagraphTextSameHeight(benchmark::State& state) {
+  const char* const texts[] = {"a shorter text", "another short one"};
+  commit_paragraph_texts(state, texts);
+}
+BENCHMARK(BM_CommitParagraphTextSameHeight)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // A class that changes colour and padding toggled on one small card: the restyle of its subtree, then the
 // layout of the card that holds it.

@@ -113,10 +113,10 @@ TEST(DocumentCommitTest, AColourChangeRepaintsWithoutLayout) {
 
 TEST(DocumentCommitTest, ASubtreeHoldingAFixedBoxFallsBackToOneWholeLayout) {
   Page page(R"(<body>
-    <div id="a" style="width:100px;height:100px;overflow:hidden"><p id="pa">a</p>
-      <div style="position:fixed;top:0">f</div></div>
+    <div id="a" style="width:100px;height:100px;overflow:hidden">
+      <p><span id="ta">a</span><span style="position:fixed;top:0">f</span></p></div>
     <div id="b" style="width:100px;height:100px;overflow:hidden"><p id="pb">b</p></div></body>)");
-  page.set_text(page.by_id("pa"), "new a");
+  page.set_text(page.by_id("ta"), "new a");
   page.set_text(page.by_id("pb"), "new b");
   const base::testing::LogCapture relayouts(kRelayoutLogger);
   const std::optional<CommitOutcome> outcome = page.tick();
@@ -274,6 +274,68 @@ TEST(DocumentCommitTest, CardByCardCommitsLeaveWhatAWholeLayoutGives) {
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
+// The roots a commit's subtree layouts started from, in order, from their log lines.
+std::vector<NodeId> roots_entered(const std::string& log) {
+  std::vector<NodeId> roots;
+  const std::string mark = "relayout_subtree{root=NodeId(";
+  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const std::size_t end = log.find(')', at);
+    if (log.compare(end, 9, ")}: enter") != 0) continue;
+    roots.push_back(static_cast<NodeId>(std::stoull(log.substr(at + mark.size(), end - at - mark.size()))));
+  }
+  return roots;
+}
+
+// A change inside a card is laid out from the smallest block around it whose box cannot follow its content,
+// and from a larger one when that box changed; boxes whose size or place reads their content, or that a float
+// reaches, are never laid out alone. Every case ends where a whole layout puts every node.
+TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSame) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;                 // the card's content around the paragraph "p"
+    std::string_view text;                   // its new text
+    std::vector<std::string_view> entered;   // the roots laid out, in order ("card" for the card)
+  };
+  const std::vector<Case> cases{
+      {"the height unchanged", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)", "other", {"p"}},
+      {"the height grows", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)",
+       "a much longer text that now wraps onto several lines", {"p", "card"}},
+      {"a fixed-height block with padding around it",
+       R"(<div id="w" style="height:120px;padding:2px"><p id="p">x</p><p>y</p></div><p>after</p>)",
+       "a much longer text that now wraps onto several lines", {"p", "w"}},
+      {"margins that collapse through its parent",
+       R"(<div id="w" style="height:120px"><p id="p">x</p><p>y</p></div><p>after</p>)",
+       "a much longer text that now wraps onto several lines", {"p", "card"}},
+      {"a float in it", R"(<p><span style="float:left">f</span><span id="p">x</span></p><p>after</p>)", "y",
+       {"card"}},
+      {"a float before it", R"(<div style="float:left;width:40px;height:90px">f</div><p id="p">x</p>)", "y",
+       {"card"}},
+      {"a table cell", R"(<table id="t" style="width:140px"><tr><td><p id="p">x</p></td><td>y</td></tr></table>)",
+       "yy", {"t"}},
+      {"a flex item", R"(<div id="f" style="display:flex"><p id="p">x</p><p>y</p></div>)", "yy", {"f"}},
+      {"a shrink-to-fit box", R"(<div style="float:left"><p id="p">x</p></div><p>after</p>)", "yy", {"card"}},
+      {"an inline-block", R"(<div style="display:inline-block"><p id="p">x</p></div><p>after</p>)", "yy",
+       {"card"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:150px;height:300px;overflow:hidden}</style><article id=\"card\">" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    std::vector<NodeId> expected;
+    for (const std::string_view id : c.entered) expected.push_back(page.by_id(std::string(id)));
+    page.set_text(page.by_id("p"), c.text);
+    const base::testing::LogCapture relayouts(kRelayoutLogger);
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    EXPECT_EQ(roots_entered(relayouts.text()), expected) << relayouts.text();
     ViewDocument whole = *page.document.borrow();
     PaintTable whole_paint = *page.paint.borrow();
     (void)relayout_document(whole, whole_paint, kViewport, page.measurer);

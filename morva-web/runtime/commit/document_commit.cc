@@ -39,7 +39,12 @@ LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& docume
 bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::span<const NodeId> changed_iframes,
                      ViewportSize viewport, const TextMeasurer& measurer, NodeIdSet& relaid) {
   SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
-  if (outcome.needs_full_layout) return false;
+  // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
+  // layout follows.
+  if (outcome.needs_full_layout) {
+    relaid.extend(std::move(outcome.changed_nodes));
+    return false;
+  }
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window =
       ViewportWindow{.scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width,
@@ -113,12 +118,27 @@ DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMu
                                   sorted.style_roots.end());
   const std::vector<NodeId> repainted = paint_candidates(changes);
   derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
+  // A node's own box counts as changed when its style resized it or a note other than a text change did.
+  NodeIdSet resized;
+  for (const NodeId id : sorted.resized) resized.insert(id);
+  for (const StyleChange& change : changes) {
+    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0) resized.insert(change.node);
+  }
+  for (const LayoutDamage& entry : derived.damage) {
+    if ((entry.bits & (damage::kOwnBox | damage::kContents | damage::kText)) == 0) continue;
+    derived.sources.push_back({.node = entry.node, .own_box = resized.contains(entry.node)});
+  }
+  for (const auto& [parent, list] : sorted.structural) {
+    if (!list.empty()) derived.sources.push_back({.node = parent, .own_box = false});
+  }
   propagate_layout_damage(derived.damage, sorted.structural, document);
   return derived;
 }
 
 LayoutPlan commit_plan(DerivedDamage derived, const ViewDocument& document) {
-  return layout_plan(derived.damage, std::move(derived.paint_candidates), document);
+  LayoutPlan plan = layout_plan(derived.damage, std::move(derived.paint_candidates), document);
+  if (!plan.roots.empty()) plan.sources = std::move(derived.sources);
+  return plan;
 }
 
 CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const base::SharedCell<PaintTable>& paint,
@@ -138,7 +158,15 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
       bool laid_out = false;
       {
         auto doc = document.borrow_mut();
-        laid_out = lay_out_subtree(*doc, *paint.borrow_mut(), root, changed_iframes, viewport, measurer, relaid);
+        auto rows = paint.borrow_mut();
+        // The smallest block around the change whose box comes out as it was keeps the rest of the subtree.
+        for (const NodeId local : local_roots(*doc, plan.sources, root)) {
+          laid_out = lay_out_subtree(*doc, *rows, local, changed_iframes, viewport, measurer, relaid);
+          if (laid_out) break;
+        }
+        if (!laid_out) {
+          laid_out = lay_out_subtree(*doc, *rows, root, changed_iframes, viewport, measurer, relaid);
+        }
       }
       if (!laid_out) return whole();
     }

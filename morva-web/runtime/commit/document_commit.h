@@ -40,6 +40,7 @@ struct CommitOutcome {
 struct DerivedDamage {
   std::vector<LayoutDamage> damage;
   std::vector<NodeId> paint_candidates;  // repaint list, style roots, then style changes that repaint
+  std::vector<LayoutSource> sources;     // the damaged nodes and changed child lists the damage climbed from
 };
 
 // The layout phase's result.

@@ -12,6 +12,7 @@
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/relayout/local_root.h"
 
 namespace morva::web {
 
@@ -19,6 +20,7 @@ struct LayoutPlan {
   std::vector<NodeId> roots;  // subtree roots ordered by (depth, id); empty for no layout or a whole one
   std::vector<NodeId> paint;  // live paint candidates in their order, repeats kept; empty for a whole layout
   bool full_relayout = false;
+  std::vector<LayoutSource> sources;  // the nodes whose layout changed, before the damage climbed from them
 };
 
 // A flex, grid or table container, a box that clips or scrolls on either axis, or an out-of-flow box: its

@@ -79,11 +79,18 @@ void add_structural_of(StructuralMap& structural, const MutationNote& note) {
 bool restyles(MutationFlags flags) { return (flags & kRestyleFlagMask) != 0; }
 bool measures(MutationFlags flags) { return (flags & mutation_flags::kRelayout) != 0; }
 
+// Lists the note's node among the resized ones unless it is a text change or asks for no new own box.
+void note_resized(SortedMutations& sorted, const MutationNote& note) {
+  if (std::holds_alternative<MutationKind::TextChange>(note.kind.value)) return;
+  if (measures(note.flags) || (layout_hint_of(note.kind) & kOwnBox) != 0) sorted.resized.push_back(note.node);
+}
+
 // The whole document restyles; only measure hints and child-list changes are kept.
 SortedMutations sort_whole_document(const MutationBatch& batch) {
   SortedMutations sorted{.sequence = batch.sequence, .full_restyle = true, .sheets_changed = true};
   for (const MutationNote& note : batch.notes) {
     if (measures(note.flags)) sorted.measure_hints.push_back(note.node);
+    note_resized(sorted, note);
     add_structural_of(sorted.structural, note);
   }
   std::ranges::sort(sorted.measure_hints);
@@ -105,6 +112,7 @@ SortedMutations sort_single_note(const MutationBatch& batch) {
   if (const std::uint32_t hint = layout_hint_of(note.kind); hint != 0) {
     sorted.layout_hints.push_back(LayoutHint{.node = note.node, .bits = hint});
   }
+  note_resized(sorted, note);
   add_structural_of(sorted.structural, note);
   return sorted;
 }
@@ -133,6 +141,7 @@ SortedMutations sort_by_node_flags(const MutationBatch& batch, const ViewDocumen
   std::unordered_map<NodeId, std::uint32_t> hint_bits;
   for (const MutationNote& note : batch.notes) {
     if (const std::uint32_t hint = layout_hint_of(note.kind); hint != 0) hint_bits[note.node] |= hint;
+    note_resized(sorted, note);
     add_structural_of(sorted.structural, note);
   }
 

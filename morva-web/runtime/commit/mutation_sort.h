@@ -51,6 +51,9 @@ struct SortedMutations {
   std::vector<NodeId> measure_hints;  // nodes to measure again
   std::vector<LayoutHint> layout_hints;
   StructuralMap structural;
+  // Nodes whose own box a note other than a text change may have resized (a measure or an own-box hint): a
+  // text change alone changes what a box holds, not the box's own sizing.
+  std::vector<NodeId> resized;
   std::uint64_t sequence = 0;
   bool full_restyle = false;  // restyle the whole document
   bool sheets_changed = false;  // the batch was flagged 0x80: the style sheets may differ, compile them anew

@@ -1,0 +1,195 @@
+#include "morva-web/runtime/relayout/local_root.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "morva-web/dom/element_kind.h"
+#include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/placement.h"
+#include "morva-web/layout/resolved_length.h"
+#include "morva-web/runtime/commit/style_damage.h"
+
+namespace morva::web {
+namespace {
+
+using Kind = css::LengthPercentageAuto::Kind;
+
+bool is_block(const css::ComputedStyle& style) {
+  return style.display == css::Display::Block || style.display == css::Display::ListItem;
+}
+
+bool is_inline_level(const css::ComputedStyle& style) {
+  using css::Display;
+  return style.display == Display::Inline || style.display == Display::InlineBlock ||
+         style.display == Display::InlineFlex || style.display == Display::InlineGrid;
+}
+
+bool clips(const css::ComputedStyle& style) {
+  return style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible;
+}
+
+// Auto, or a value that does not read the container's height.
+bool fixed_or_auto(const std::optional<css::LengthPercentageAuto>& value) {
+  return !value || value->kind == Kind::Auto || value->kind == Kind::Length;
+}
+
+// Auto, or a value the container's width decides; the content keywords size to the content.
+bool from_container(const std::optional<css::LengthPercentageAuto>& value) {
+  return !value || value->kind == Kind::Auto || value->kind == Kind::Length || value->kind == Kind::Percentage ||
+         value->kind == Kind::Calc;
+}
+
+bool reads_height(const std::optional<css::LengthPercentageAuto>& value) {
+  return value && (value->kind == Kind::Percentage || value->kind == Kind::Calc);
+}
+
+// A block whose lines and boxes are laid out like its parent's: no columns, no line clamp, horizontal lines.
+bool plain_flow(const css::ComputedStyle& style) {
+  return !style.column_count && !style.line_clamp && style.writing_mode == css::WritingMode::HorizontalTb;
+}
+
+// Whether the margins of `node`'s children cannot collapse through its edges: a padding or border on both, a
+// formatting context of its own, or children that are all inline-level.
+bool edges_hold_margins(const ViewDocument& document, const ViewNode& node, float width) {
+  const css::ComputedStyle& style = node.computed_style;
+  if (clips(style)) return true;
+  const ResolvedSides padding = resolved_padding(style);
+  const bool top = padding[0].resolve(width) > 0.0f || visible_border_width(style.border.top) > 0.0f;
+  const bool bottom = padding[2].resolve(width) > 0.0f || visible_border_width(style.border.bottom) > 0.0f;
+  if (top && bottom) return true;
+  return std::ranges::all_of(node.children, [&](NodeId id) {
+    const ViewNode* child = document.node(id);
+    if (child == nullptr || !child->kind.is_element()) return true;
+    const css::ComputedStyle& own = child->computed_style;
+    return own.display == css::Display::None || is_inline_level(own);
+  });
+}
+
+// Whether the subtree below `id` (itself included when `self`) holds a box that floats, a box positioned out of
+// flow or sticking, or a height that reads its container's.
+bool holds_loose_box(const ViewDocument& document, NodeId id, bool self, bool heights_too) {
+  std::vector<NodeId> pending;
+  if (self) {
+    pending.push_back(id);
+  } else if (const ViewNode* node = document.node(id)) {
+    pending.assign(node->children.begin(), node->children.end());
+  }
+  std::size_t visited = 0;
+  while (!pending.empty()) {
+    const ViewNode* node = document.node(pending.back());
+    pending.pop_back();
+    if (node == nullptr || !node->kind.is_element()) continue;
+    const css::ComputedStyle& style = node->computed_style;
+    if (style.display == css::Display::None) continue;
+    if (style.float_ != css::Float::None || is_out_of_flow(style) || style.position == css::PositionKind::Sticky) {
+      return true;
+    }
+    if (heights_too && (reads_height(style.height) || reads_height(style.min_height) || reads_height(style.max_height))) {
+      return true;
+    }
+    if (++visited > document.nodes.size()) break;  // children lists in a cycle
+    pending.insert(pending.end(), node->children.begin(), node->children.end());
+  }
+  return false;
+}
+
+// Whether a float placed before `node` in its block formatting context could reach into its lines: one among
+// the earlier siblings' subtrees of `node` and of each ancestor up to the box that holds the context.
+bool float_before(const ViewDocument& document, NodeId node, NodeId boundary) {
+  NodeId child = node;
+  for (const NodeId up : document.ancestors(node)) {
+    const ViewNode* parent = document.node(up);
+    if (parent == nullptr) return true;
+    for (const NodeId sibling : parent->children) {
+      if (sibling == child) break;
+      if (holds_loose_box(document, sibling, true, false)) return true;
+    }
+    if (up == boundary || clips(parent->computed_style)) return false;
+    child = up;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool lays_out_alone(const ViewDocument& document, NodeId id, NodeId boundary) {
+  const ViewNode* node = document.node(id);
+  if (node == nullptr || id == boundary || !node->kind.is_element() || is_replaced_tag(*node) ||
+      is_form_control(node->tag.kind())) {
+    return false;
+  }
+  const css::ComputedStyle& style = node->computed_style;
+  if (!is_block(style) || style.position != css::PositionKind::Static || style.float_ != css::Float::None ||
+      !plain_flow(style)) {
+    return false;
+  }
+  if (!fixed_or_auto(style.height) || !fixed_or_auto(style.min_height) || !fixed_or_auto(style.max_height) ||
+      !from_container(style.width) || !from_container(style.min_width) || !from_container(style.max_width)) {
+    return false;
+  }
+  const NodeGeometry& placed = geometry(document, id);
+  if (!placed.layout_fragment || !(placed.width > 0.0f) || !(placed.height > 0.0f)) return false;
+  if (!edges_hold_margins(document, *node, placed.width)) return false;
+
+  // The way up to the boundary: blocks in normal flow, the boundary a block container of its own width.
+  bool reached = false;
+  for (const NodeId up : document.ancestors(id)) {
+    const ViewNode* ancestor = document.node(up);
+    if (ancestor == nullptr) return false;
+    const css::ComputedStyle& own = ancestor->computed_style;
+    if (!is_block(own) || !plain_flow(own)) return false;
+    if (up == boundary) {
+      const bool shrinks = (own.float_ != css::Float::None || is_out_of_flow(own)) &&
+                           (!own.width || own.width->kind == Kind::Auto || !from_container(own.width));
+      if (shrinks) return false;
+      reached = true;
+      break;
+    }
+    if (own.float_ != css::Float::None || is_out_of_flow(own) || own.position == css::PositionKind::Sticky) {
+      return false;
+    }
+  }
+  return reached && !holds_loose_box(document, id, false, true) && !float_before(document, id, boundary);
+}
+
+std::vector<NodeId> local_roots(const ViewDocument& document, std::span<const LayoutSource> sources,
+                                NodeId boundary) {
+  // `path` runs from the nearest node holding every source seen so far up to the boundary, the boundary last.
+  std::vector<NodeId> path;
+  std::vector<NodeId> own;
+  for (const LayoutSource& source : sources) {
+    own.clear();
+    own.push_back(source.node);
+    bool inside = source.node == boundary;
+    if (!inside) {
+      for (const NodeId up : document.ancestors(source.node)) {
+        own.push_back(up);
+        if (up == boundary) {
+          inside = true;
+          break;
+        }
+      }
+    }
+    if (!inside) continue;
+    // A text node is no box of its own, and a box whose own size changed cannot be the one compared.
+    const ViewNode* node = document.node(source.node);
+    if (source.own_box || node == nullptr || !node->kind.is_element()) own.erase(own.begin());
+    if (own.empty() || own.front() == boundary) return {};
+    if (path.empty()) {
+      path = own;
+      continue;
+    }
+    const auto shared = std::ranges::find_if(own, [&](NodeId id) { return std::ranges::find(path, id) != path.end(); });
+    if (shared == own.end() || *shared == boundary) return {};
+    path.erase(path.begin(), std::ranges::find(path, *shared));
+  }
+  std::vector<NodeId> roots;
+  for (const NodeId id : path) {
+    if (id == boundary) break;
+    if (lays_out_alone(document, id, boundary)) roots.push_back(id);
+  }
+  return roots;
+}
+
+}  // namespace morva::web

@@ -1,0 +1,36 @@
+// The smallest root a commit's relayout can start from. Inside a layout boundary, a block in normal flow whose
+// size cannot depend on its content can be laid out alone at its old place and width: when its border box
+// comes out the same, nothing around it moves. When it does not, the next such ancestor is tried, up to the
+// boundary itself.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "morva-web/dom/view_document.h"
+
+namespace morva::web {
+
+// A node whose layout inputs a commit changed; `own_box` when its own box changed, not just what it holds.
+struct LayoutSource {
+  NodeId node = 0;
+  bool own_box = false;
+  friend bool operator==(const LayoutSource&, const LayoutSource&) = default;
+};
+
+// The nodes from which a relayout inside `boundary` may start, nearest first: the element holding every source
+// inside the boundary (its parent where that element's own box changed) and its ancestors below the boundary
+// that `lays_out_alone` accepts. Empty when no source lies strictly inside the boundary.
+[[nodiscard]] std::vector<NodeId> local_roots(const ViewDocument& document, std::span<const LayoutSource> sources,
+                                              NodeId boundary);
+
+// Whether `node`, a descendant of `boundary`, can be laid out alone and its old border box compared: a
+// non-replaced block in normal flow (static, not floating) of auto or fixed height and a width its container
+// gives, with laid-out size; no margin of a child collapsing through its edges (a padding or border on both,
+// its own formatting context, or only inline content); nothing floating or positioned out of flow inside it
+// and no percentage height below it; between it and the boundary only static or relative blocks, the boundary
+// itself a block (not a flex, grid or table container) whose width does not shrink to its content; and no
+// float placed before it in its formatting context that could reach into its lines.
+[[nodiscard]] bool lays_out_alone(const ViewDocument& document, NodeId node, NodeId boundary);
+
+}  // namespace morva::web
