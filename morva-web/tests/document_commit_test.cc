@@ -343,6 +343,33 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   }
 }
 
+// Boxes whose width follows their content (a table or an absolutely positioned box of auto width) cannot be laid
+// out alone at their old width when text inside them changes: the commit must end where a whole layout does.
+TEST(DocumentCommitTest, BoxesWhoseWidthFollowsTheirContentAreNotLaidOutAtTheirOldWidth) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;
+  };
+  const Case cases[] = {
+      {"a table of auto width", R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)"},
+      {"an absolutely positioned box of auto width",
+       R"(<div style="position:absolute;top:10px;left:10px"><p id="p">x</p></div><p>after</p>)"},
+      {"an inline table", R"(<p>a <span id="t" style="display:inline-table"><span id="p">x</span></span> b</p>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:300px;height:300px;overflow:hidden;position:relative}</style><article>" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    page.set_text(page.by_id("p"), "wider text");
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
 // Generated content that a restyle makes, drops or rewrites is laid out as a script's own children would be.
 TEST(DocumentCommitTest, GeneratedContentThatChangesIsLaidOut) {
   struct Case {

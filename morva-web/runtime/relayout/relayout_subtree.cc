@@ -270,6 +270,13 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
       const std::optional<Rect> range = scroll_range_box(document, after, vw, vh);
       needs_full_layout = range && (!contains(*range, previous) || !contains(*range, now));
     }
+    // A width that follows the content was measured here against the viewport, not against the box's containing
+    // block, which only a whole layout knows: a new width is trusted only when the old one was kept.
+    const css::ComputedStyle& placed_style = style_of(after);
+    const bool width_follows_content =
+        !is_set(placed_style.width) && !(definite(placed_style.left, vw, placed_style.font.size) &&
+                                         definite(placed_style.right, vw, placed_style.font.size));
+    if (width_follows_content && !(std::fabs(now.width - previous.width) <= kCloseEnough)) needs_full_layout = true;
   }
   return {std::move(laid_out.changed_nodes), needs_full_layout};
 }
