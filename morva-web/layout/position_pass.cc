@@ -315,7 +315,10 @@ void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
 
   if (texts != nullptr) {
     for (auto& [id, fragments] : *texts) {
-      if (nodes.contains(id)) set_text_fragments(document, id, std::move(fragments));
+      if (!nodes.contains(id)) continue;
+      // The node keeps these for as long as it lives: no room left over from the lines' growth.
+      fragments.shrink_to_fit();
+      set_text_fragments(document, id, std::move(fragments));
     }
     *texts = {};
   } else {
