@@ -280,7 +280,11 @@ void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids)
   }
 }
 
-void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
+namespace {
+
+// `texts`, when given, are the size pass's text fragments to move onto their nodes; else they are copied.
+void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
+                    NodeIdMap<std::vector<PositionedTextFragment>>* texts) {
   NodeMap& nodes = document.nodes;
   GeometryTable& geometry = geometry_table(document);
   geometry.reserve(document.next_node_id);
@@ -309,9 +313,18 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
     }
   }
 
-  for (const auto& [id, fragments] : sizes.text_fragments) {
-    if (!nodes.contains(id)) continue;
-    set_text_fragments(document, id, fragments);
+  if (texts != nullptr) {
+    for (auto& [id, fragments] : *texts) {
+      if (!nodes.contains(id)) continue;
+      // The node keeps these for as long as it lives: no room left over from the lines' growth.
+      fragments.shrink_to_fit();
+      set_text_fragments(document, id, std::move(fragments));
+    }
+    *texts = {};
+  } else {
+    for (const auto& [id, fragments] : sizes.text_fragments) {
+      if (nodes.contains(id)) set_text_fragments(document, id, fragments);
+    }
   }
 
   for (const StickyEntry& entry : sizes.sticky_entries) {
@@ -328,6 +341,14 @@ void compute_positions(ViewDocument& document, const SizePassOutput& sizes) {
   assign_paint_order(document);
 
   apply_relative_offsets(document);
+}
+
+}  // namespace
+
+void compute_positions(ViewDocument& document, const SizePassOutput& sizes) { position_nodes(document, sizes, nullptr); }
+
+void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& sizes) {
+  position_nodes(document, sizes, &sizes.text_fragments);
 }
 
 }  // namespace morva::web

@@ -14,6 +14,8 @@
 namespace morva::web {
 
 void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
+// The same, the text fragments moved onto their nodes rather than copied: `sizes.text_fragments` is left empty.
+void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& sizes);
 
 // The number of parent links from the node up to the top (0 for a node that is not live or has no parent); a
 // parent that is not live ends the walk, its link counted.

@@ -133,6 +133,29 @@ TEST(PositionPassTest, BoxesLandInDocumentSpaceAndARerunChangesNothing) {
   }
 }
 
+// The pass that moves the size pass's text fragments onto their nodes places every node as the copying pass
+// does, and leaves none behind.
+TEST(PositionPassTest, TakingTheTextFragmentsPlacesNodesAsCopyingThemDoes) {
+  Page page(R"(<body><p id="a">one two three four five six seven eight nine ten eleven twelve</p>)"
+            R"(<div id="b"><span>x</span> tail text</div></body>)");
+  page.style("b").position = css::PositionKind::Relative;
+  page.style("b").left = LengthPercentageAuto::px(7.0f);
+  const testing::FixedAdvanceTextMeasurer measurer;
+  const ViewDocumentLayoutHost host = build_whole_document_host(page.document.nodes, page.document.root);
+  SizePassOutput sizes = compute_sizes(host, 120.0f, 600.0f, measurer);
+  ASSERT_FALSE(sizes.text_fragments.empty());
+  ViewDocument copied = page.document;
+  compute_positions(copied, sizes);
+  compute_positions_taking_texts(page.document, sizes);
+  EXPECT_TRUE(sizes.text_fragments.empty());
+  const NodeId text = page.node("a").children.front();
+  EXPECT_GT(geometry(page.document, text).text_fragments.size(), 1u);  // wrapped over several lines
+  for (const auto& [id, live] : page.document.nodes) {
+    EXPECT_EQ(geometry(page.document, id), geometry(copied, id)) << id;
+  }
+  EXPECT_EQ(page.document.resolved_offsets, copied.resolved_offsets);
+}
+
 TEST(PositionPassTest, StickyNodesCarryTheirInsetsAndScrollContainer) {
   Page page(R"(<body><div id="s"><div id="k">x</div></div></body>)");
   page.style("s").overflow.y = css::OverflowKind::Auto;

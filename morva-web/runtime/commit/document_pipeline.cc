@@ -15,12 +15,15 @@ namespace morva::web {
 
 namespace {
 
-// The tables only the two passes read: box records with their flex and grid plans and child placements, and
-// the fragments and text fragments, which the position pass has copied onto their nodes.
-void discard_working_tables(SizePassOutput& output) {
-  output.boxes = LayoutBoxes{};
+// The tables only the two passes read, dropped as soon as the position pass is done with them, before the paint
+// step grows the heap: the fragments and text fragments, now on their nodes, and the flex and grid plans and
+// child placements. The box records stay for the paint step.
+void discard_position_tables(SizePassOutput& output) {
   output.fragments = {};
   output.text_fragments = {};
+  output.boxes.flex = {};
+  output.boxes.grid = {};
+  output.boxes.placements = {};
 }
 
 }  // namespace
@@ -33,7 +36,8 @@ LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, View
   ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   host.set_shown_texts(shown_texts(paint));
   SizePassOutput sizes = compute_sizes(host, viewport.width, viewport.height, measurer);
-  compute_positions(document, sizes);
+  compute_positions_taking_texts(document, sizes);
+  discard_position_tables(sizes);
   // The paint step reads the viewport of the layout before this one (a select's popup is placed in it).
   build_paint_records(document, paint, &sizes.boxes.boxes);
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
@@ -41,7 +45,7 @@ LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, View
       .scroll_x = previous.scroll_x, .scroll_y = previous.scroll_y, .width = viewport.width, .height = viewport.height};
   write_option_label_widths(paint, measure_select_option_widths(document, host, measurer));
   resolve_iframe_documents(document, paint, measurer, depth);
-  discard_working_tables(sizes);
+  sizes.boxes.boxes = {};
   return sizes;
 }
 
