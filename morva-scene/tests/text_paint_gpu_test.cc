@@ -19,13 +19,25 @@
 namespace morva::scene {
 namespace {
 
-TEST(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
-  morva::base::testing::use_swiftshader_unless_configured();
-  auto renderer = zog::draw::HeadlessRenderer::create();
-  ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
+// A SwiftShader renderer and the test fonts' text provider, for each test.
+class TextPaintGpuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    morva::base::testing::use_swiftshader_unless_configured();
+    auto created = zog::draw::HeadlessRenderer::create();
+    ASSERT_TRUE(created) << "no SwiftShader device: " << created.error().message();
+    renderer = std::move(*created);
+    auto made = zog::draw::SystemTextProvider::create(fonts.database());
+    ASSERT_TRUE(made) << made.error().message();
+    provider = std::move(*made);
+  }
+
   const zog::text::testing::TestFonts fonts;
-  auto provider = zog::draw::SystemTextProvider::create(fonts.database());
-  ASSERT_TRUE(provider) << provider.error().message();
+  std::unique_ptr<zog::draw::HeadlessRenderer> renderer;
+  std::shared_ptr<zog::draw::SystemTextProvider> provider;
+};
+
+TEST_F(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
 
   constexpr std::uint32_t kWidth = 160;
   constexpr std::uint32_t kHeight = 60;
@@ -34,19 +46,19 @@ TEST(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
   style.font.size = 16;
   style.line_height = css::LineHeight::length(20);
   style.color = css::Color::black();
-  const float text_width = measure_text(**provider, "Hello", text_style_from_computed(style));
+  const float text_width = measure_text(*provider, "Hello", text_style_from_computed(style));
   const zog::draw::PaintRect box{30, 20, text_width, 20};
 
   zog::draw::Painter painter(1, kWidth, kHeight);
-  painter.text_provider = *provider;
+  painter.text_provider = provider;
   painter.run_shaper = std::make_shared<GlyphRunShaper>();
   painter.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
   const TextFragment fragment{"Hello", 0, 0, text_width};
-  paint_text_run(painter, style, "", box, 0, **provider, std::nullopt, std::span<const TextFragment>(&fragment, 1),
+  paint_text_run(painter, style, "", box, 0, *provider, std::nullopt, std::span<const TextFragment>(&fragment, 1),
                  false, 0);
   const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(painter.glyphs);
-  ASSERT_TRUE((*renderer)->draw(painter.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
-  const auto image = (*renderer)->read_back();
+  ASSERT_TRUE(renderer->draw(painter.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+  const auto image = renderer->read_back();
   ASSERT_TRUE(image.has_value()) << image.error().message();
 
   std::uint32_t dark_inside = 0;
@@ -66,13 +78,7 @@ TEST(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
 
 // A page's text keeps its place between pixels: a run drawn half a pixel further right darkens columns half a
 // pixel further right (a glyph drawn only on whole pixels would move by 0 or 1), and the rows do not move.
-TEST(TextPaintGpuTest, RunsMovedByPartOfAPixelMoveTheirInkByThatPart) {
-  morva::base::testing::use_swiftshader_unless_configured();
-  auto renderer = zog::draw::HeadlessRenderer::create();
-  ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
-  const zog::text::testing::TestFonts fonts;
-  auto provider = zog::draw::SystemTextProvider::create(fonts.database());
-  ASSERT_TRUE(provider) << provider.error().message();
+TEST_F(TextPaintGpuTest, RunsMovedByPartOfAPixelMoveTheirInkByThatPart) {
   GlyphRunShaper shaper;
 
   constexpr std::uint32_t kWidth = 120;
@@ -86,9 +92,9 @@ TEST(TextPaintGpuTest, RunsMovedByPartOfAPixelMoveTheirInkByThatPart) {
     background.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
     zog::draw::Painter page(1, kWidth, kHeight);
     page.draw_text_run({x, 28}, "lllll", 16, 400, 0, std::string("Liberation Sans"), {0, 0, 0, 1}, 0);
-    const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(page.commands, shaper, **provider, 1.0f);
-    EXPECT_TRUE((*renderer)->draw(background.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
-    const auto image = (*renderer)->read_back();
+    const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(page.commands, shaper, *provider, 1.0f);
+    EXPECT_TRUE(renderer->draw(background.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+    const auto image = renderer->read_back();
     EXPECT_TRUE(image.has_value());
     if (!image) return {};
     double sum = 0;
