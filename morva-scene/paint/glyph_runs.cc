@@ -67,13 +67,13 @@ base::Locked<RasterTable>& raster_table() {
 constexpr std::array<float, 4> kQuarterShifts{0.0f, 0.25f, 0.5f, 0.75f};
 
 // A glyph's grayscale coverage as a raster; no bitmap for a glyph without ink.
-Raster raster_from(const std::optional<zog::draw::GlyphImage>& image) {
+Raster raster_from(std::optional<zog::draw::GlyphImage> image) {
   Raster raster;
   if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return raster;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
   bitmap->width = image->width;
   bitmap->height = image->height;
-  bitmap->pixels = image->data;
+  bitmap->pixels = std::move(image->data);
   raster.bitmap = std::move(bitmap);
   raster.left = image->left;
   raster.top = image->top;
@@ -197,11 +197,11 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
         // Returned by value: a later lookup may empty the table, but the shared rasters live on in the glyph.
         if (const auto found = table->rasters.find(key(quarter)); found != table->rasters.end()) return found->second;
         // A glyph met for the first time gets its four rasters from one load of its outline.
-        const std::vector<std::optional<zog::draw::GlyphImage>> images =
+        std::vector<std::optional<zog::draw::GlyphImage>> images =
             zog::draw::render_shifted_glyph_images(face, glyph, kQuarterShifts);
         if (table->rasters.size() + images.size() > RasterTable::kRasterLimit) table->rasters.clear();
         for (std::uint32_t q = 0; q < images.size(); ++q) {
-          table->rasters.insert_or_assign(key(q), raster_from(images[q]));
+          table->rasters.insert_or_assign(key(q), raster_from(std::move(images[q])));
         }
         return table->rasters.at(key(quarter));
       };
