@@ -179,6 +179,24 @@ TEST(LayoutToolTest, RepeatedRunsGiveTheSameBoxesAndOneTime) {
   EXPECT_EQ(run_layout({"--repeat", "0", page}).exit_code, 2);
 }
 
+// Sheets linked by a relative href are read from beside the page; other links, sheets that are not there and
+// hrefs with a query keep to what a browser would fetch.
+TEST(LayoutToolTest, LinkedSheetsAreReadFromBesideThePage) {
+  TempDir dir;
+  dir.write("wide.css", "p { width: 300px; height: 20px; margin: 0 }");
+  dir.write("tall.css", "p { height: 70px }");
+  dir.write("icon.css", "p { width: 10px }");
+  const std::string page = dir.write(
+      "linked.html",
+      "<head><link rel=\"icon stylesheet\" href=\"wide.css\"><link rel=\"preload\" href=\"icon.css\">"
+      "<link rel=\"STYLESHEET\" href=\"tall.css?v=2\"><link rel=\"stylesheet\" href=\"missing.css\"></head>"
+      "<body style=\"margin:0\"><p></p></body>").string();
+  const ChildResult run = run_layout({"--boxes", page});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find(R"("tag":"p","path":"html>body>p","x":0.0,"y":0.0,"w":300.0,"h":70.0})"), std::string::npos)
+      << run.out;
+}
+
 TEST(LayoutToolTest, WithoutBoxesItPrintsTheLayoutSnapshotOfTheViewport) {
   TempDir dir;
   const std::string page = dir.write("snap.html", "<body style=\"margin:0\"><p id=\"x\">Hi</p></body>").string();

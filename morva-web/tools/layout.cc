@@ -14,14 +14,20 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-web/dom/build.h"
+#include "morva-web/dom/element_tag.h"
+#include "morva-web/dom/parsed_tree_walk.h"
 #include "morva-web/layout/layout_snapshot.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/util/text.h"
 
 // How the tool measures text. The real measurer is defined beside the drawing library's text system and compiled
 // into the tool from there, so the engine library does not depend on it; an error says why none could be made.
@@ -31,12 +37,35 @@ namespace {
 
 using morva::web::ViewDocument;
 
+// The hrefs of the page's style sheet links, in document order, read off the parse tree alone: building the
+// whole document to find them would leave the heap of a second document behind, fragmented, under the one that
+// is measured.
+class LinkedSheetHrefs final : public morva::web::ParsedTreeVisitor {
+ public:
+  void enter(morva::web::ParsedNode node, morva::web::NodeId) override {
+    if (node.kind() != morva::web::ParsedNodeKind::Element ||
+        morva::web::ElementTag::from_name(node.local_name()).kind() != morva::web::TagKind::Link) {
+      return;
+    }
+    const std::optional<std::string_view> rel = node.find_attribute("rel");
+    const std::optional<std::string_view> href = node.find_attribute("href");
+    if (rel && href && morva::web::rel_has_stylesheet(*rel)) hrefs.emplace_back(*href);
+  }
+  void leave(morva::web::ParsedNode, morva::web::NodeId, std::span<const morva::web::NodeId>) override {}
+
+  std::vector<std::string> hrefs;
+};
+
 // Sheets linked by a relative href, read from beside the page; a sheet that cannot be read is left out.
-morva::web::FetchedTexts linked_sheets(const ViewDocument& document, const std::filesystem::path& page) {
+morva::web::FetchedTexts linked_sheets(std::string_view html, const std::filesystem::path& page) {
+  LinkedSheetHrefs links;
+  {
+    const morva::web::ParsedHtml parsed = morva::web::ParsedHtml::parse(html);
+    morva::web::NodeId next_id = 0;
+    morva::web::walk_parsed_document(parsed.document(), next_id, links);
+  }
   morva::web::FetchedTexts fetched;
-  for (const auto& [id, node] : document.nodes) {
-    if (!node.style || !node.style->href) continue;
-    const std::string& href = *node.style->href;
+  for (const std::string& href : links.hrefs) {
     if (href.find("://") != std::string::npos || href.starts_with("//") || href.starts_with("data:")) continue;
     const std::filesystem::path file = page.parent_path() / href.substr(0, href.find_first_of("?#"));
     if (morva::base::Result<std::string> text = morva::base::read_file_bytes(file.string())) {
@@ -81,9 +110,7 @@ int main(int argc, char** argv) {
     morva::base::write_stderr_line("morva-layout: " + measurer.error().one_line());
     return 1;
   }
-  const morva::web::FetchedTexts sheets =
-      linked_sheets(morva::web::build_view_document(*html, morva::web::FetchedTexts{}).document,
-                    std::filesystem::absolute(page));
+  const morva::web::FetchedTexts sheets = linked_sheets(*html, std::filesystem::absolute(page));
   std::vector<double> took;
   ViewDocument document;
   for (int run = 0; run < repeat; ++run) {
