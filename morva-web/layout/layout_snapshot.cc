@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ostream>
+#include <sstream>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -368,7 +370,12 @@ std::string path_text(const std::vector<std::string>& segments) {
 }  // namespace
 
 std::string export_box_lines(const ViewDocument& document) {
-  std::string out;
+  std::ostringstream out;
+  write_box_lines(document, out);
+  return std::move(out).str();
+}
+
+void write_box_lines(const ViewDocument& document, std::ostream& out) {
   struct Item {
     NodeId id;
     std::size_t depth;  // the number of tag names in its path
@@ -392,8 +399,7 @@ std::string export_box_lines(const ViewDocument& document) {
     line["y"] = placed.y;
     line["w"] = placed.width;
     line["h"] = placed.height;
-    out += base::json::to_text(line);
-    out += '\n';
+    out << base::json::to_text(line) << '\n';
 
     std::unordered_map<std::string_view, std::size_t> totals;
     std::vector<NodeId> elements;
@@ -414,7 +420,6 @@ std::string export_box_lines(const ViewDocument& document) {
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(std::move(*it));
   }
-  return out;
 }
 
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
@@ -138,6 +139,8 @@ struct ExportDocument {
 // only one; a path deeper than 16 tag names keeps its first and last 8, with "…N…" for the N left out, so the
 // text grows with the page, not with the square of its depth. Elements that are not rendered give zeros.
 [[nodiscard]] std::string export_box_lines(const ViewDocument& document);
+// The same lines written to `out` as they are made, so that the whole text is never held at once.
+void write_box_lines(const ViewDocument& document, std::ostream& out);
 
 // A number rounded to two decimals (halves away from zero): an integral result without a decimal point ("3"),
 // otherwise the shortest decimal that reads back as the same float ("1.5", "33.33").

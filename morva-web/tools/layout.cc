@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   }
   std::sort(took.begin(), took.end());
   if (boxes) {
-    std::cout << morva::web::export_box_lines(document);
+    morva::web::write_box_lines(document, std::cout);
   } else {
     morva::web::ExportDocument snapshot = morva::web::build_export_document(document);
     snapshot.metadata = {.viewport_width = width, .viewport_height = height, .measurement_scale = 1.0f};
