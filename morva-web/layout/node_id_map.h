@@ -1,8 +1,9 @@
-// A map from node id to one record, for the working tables of a layout pass. Entries sit in fixed-size chunks in
-// the order they were added, found through a flat open-addressing index: adding an entry allocates nothing
-// once the table has held that many, and `clear` keeps the chunks and the index for the next pass. Entries
-// never move, so a reference to one stays valid while others are added, as with a node-based map. Entries
-// are not removed one by one; iteration runs in the order of insertion.
+// A map from a small key (a node id, or a node id with the inputs of a memoised answer) to one record, for the
+// working tables of a layout pass. Entries sit in fixed-size chunks in the order they were added, found through
+// a flat open-addressing index: adding an entry allocates nothing once the table has held that many, and
+// `clear` keeps the chunks and the index for the next pass. Entries never move, so a reference to one stays
+// valid while others are added, as with a node-based map. Entries are not removed one by one; iteration runs in
+// the order of insertion.
 #pragma once
 
 #include <algorithm>
@@ -22,23 +23,25 @@
 
 namespace morva::web {
 
-template <typename V>
-class NodeIdMap {
+// `Hash` gives a key's 64 bits; they are spread over the index by a multiplicative step, so a run of dense ids
+// (or any hash that is the identity) fills the slots evenly.
+template <typename K, typename V, typename Hash>
+class ChunkedMap {
  public:
-  using key_type = NodeId;
+  using key_type = K;
   using mapped_type = V;
-  using value_type = std::pair<NodeId, V>;
+  using value_type = std::pair<K, V>;
   using size_type = std::size_t;
 
   template <bool Const>
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = NodeIdMap::value_type;
+    using value_type = ChunkedMap::value_type;
     using difference_type = std::ptrdiff_t;
     using reference = std::conditional_t<Const, const value_type&, value_type&>;
     using pointer = std::conditional_t<Const, const value_type*, value_type*>;
-    using Map = std::conditional_t<Const, const NodeIdMap, NodeIdMap>;
+    using Map = std::conditional_t<Const, const ChunkedMap, ChunkedMap>;
 
     Iterator() = default;
     Iterator(Map* map, std::size_t position) : map_(map), position_(position) {}
@@ -65,13 +68,13 @@ class NodeIdMap {
   using iterator = Iterator<false>;
   using const_iterator = Iterator<true>;
 
-  NodeIdMap() = default;
-  NodeIdMap(std::initializer_list<value_type> entries) {
+  ChunkedMap() = default;
+  ChunkedMap(std::initializer_list<value_type> entries) {
     for (const value_type& entry : entries) emplace(entry.first, entry.second);
   }
-  NodeIdMap(const NodeIdMap& other) { *this = other; }
-  NodeIdMap(NodeIdMap&& other) noexcept { swap(other); }
-  NodeIdMap& operator=(const NodeIdMap& other) {
+  ChunkedMap(const ChunkedMap& other) { *this = other; }
+  ChunkedMap(ChunkedMap&& other) noexcept { swap(other); }
+  ChunkedMap& operator=(const ChunkedMap& other) {
     if (this == &other) return *this;
     clear();
     reserve(other.size_);
@@ -79,16 +82,16 @@ class NodeIdMap {
     return *this;
   }
   // The storage of both maps changes hands, so a table moved into another keeps its room for a later pass.
-  NodeIdMap& operator=(NodeIdMap&& other) noexcept {
+  ChunkedMap& operator=(ChunkedMap&& other) noexcept {
     if (this != &other) {
       clear();
       swap(other);
     }
     return *this;
   }
-  ~NodeIdMap() { clear(); }
+  ~ChunkedMap() { clear(); }
 
-  void swap(NodeIdMap& other) noexcept {
+  void swap(ChunkedMap& other) noexcept {
     std::swap(chunks_, other.chunks_);
     std::swap(index_, other.index_);
     std::swap(size_, other.size_);
@@ -101,41 +104,41 @@ class NodeIdMap {
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
 
-  [[nodiscard]] iterator find(NodeId id) { return {this, position_of(id)}; }
-  [[nodiscard]] const_iterator find(NodeId id) const { return {this, position_of(id)}; }
-  [[nodiscard]] bool contains(NodeId id) const { return position_of(id) != size_; }
-  [[nodiscard]] std::size_t count(NodeId id) const { return contains(id) ? 1 : 0; }
+  [[nodiscard]] iterator find(const K& key) { return {this, position_of(key)}; }
+  [[nodiscard]] const_iterator find(const K& key) const { return {this, position_of(key)}; }
+  [[nodiscard]] bool contains(const K& key) const { return position_of(key) != size_; }
+  [[nodiscard]] std::size_t count(const K& key) const { return contains(key) ? 1 : 0; }
 
-  // The record of `id`; asking for one that is not there stops the program.
-  [[nodiscard]] V& at(NodeId id) { return checked(position_of(id)).second; }
-  [[nodiscard]] const V& at(NodeId id) const { return checked(position_of(id)).second; }
+  // The record of `key`; asking for one that is not there stops the program.
+  [[nodiscard]] V& at(const K& key) { return checked(position_of(key)).second; }
+  [[nodiscard]] const V& at(const K& key) const { return checked(position_of(key)).second; }
 
-  V& operator[](NodeId id) { return try_emplace(id).first->second; }
+  V& operator[](const K& key) { return try_emplace(key).first->second; }
 
   template <typename... Args>
-  std::pair<iterator, bool> try_emplace(NodeId id, Args&&... args) {
+  std::pair<iterator, bool> try_emplace(const K& key, Args&&... args) {
     grow_index_for(size_ + 1);
-    std::size_t slot = home_slot(id);
+    std::size_t slot = home_slot(key);
     for (; index_[slot] != 0; slot = (slot + 1) & (index_.size() - 1)) {
       const std::size_t position = index_[slot] - 1;
-      if (entry(position).first == id) return {iterator(this, position), false};
+      if (entry(position).first == key) return {iterator(this, position), false};
     }
     const std::size_t position = size_;
     if (position / kChunk == chunks_.size()) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
     new (chunks_[position / kChunk]->at(position % kChunk)) value_type(
-        std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple(std::forward<Args>(args)...));
+        std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<Args>(args)...));
     index_[slot] = static_cast<std::uint32_t>(position + 1);
     ++size_;
     return {iterator(this, position), true};
   }
   template <typename... Args>
-  std::pair<iterator, bool> emplace(NodeId id, Args&&... args) {
-    return try_emplace(id, std::forward<Args>(args)...);
+  std::pair<iterator, bool> emplace(const K& key, Args&&... args) {
+    return try_emplace(key, std::forward<Args>(args)...);
   }
   std::pair<iterator, bool> insert(const value_type& entry) { return try_emplace(entry.first, entry.second); }
   template <typename T>
-  std::pair<iterator, bool> insert_or_assign(NodeId id, T&& value) {
-    auto [at, added] = try_emplace(id, std::forward<T>(value));
+  std::pair<iterator, bool> insert_or_assign(const K& key, T&& value) {
+    auto [at, added] = try_emplace(key, std::forward<T>(value));
     if (!added) at->second = std::forward<T>(value);
     return {at, added};
   }
@@ -161,8 +164,8 @@ class NodeIdMap {
     while (chunks_.size() * kChunk < count) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
   }
 
-  // Equal when both hold the same ids with equal records, in any order.
-  friend bool operator==(const NodeIdMap& a, const NodeIdMap& b) {
+  // Equal when both hold the same keys with equal records, in any order.
+  friend bool operator==(const ChunkedMap& a, const ChunkedMap& b) {
     if (a.size_ != b.size_) return false;
     for (const value_type& entry : a) {
       const auto found = b.find(entry.first);
@@ -185,24 +188,26 @@ class NodeIdMap {
     if (position == size_) std::abort();
     return entry(position);
   }
-  [[nodiscard]] std::size_t home_slot(NodeId id) const {
+  [[nodiscard]] std::size_t home_slot(const K& key) const {
     const int bits = std::countr_zero(index_.size());
-    return static_cast<std::size_t>((std::uint64_t{id} * 0x9E37'79B9'7F4A'7C15ull) >> (64 - bits));
+    const auto hashed = static_cast<std::uint64_t>(Hash{}(key));
+    return static_cast<std::size_t>((hashed * 0x9E37'79B9'7F4A'7C15ull) >> (64 - bits));
   }
-  // The position of `id`'s entry; `size_` when there is none.
-  [[nodiscard]] std::size_t position_of(NodeId id) const {
+  // The position of `key`'s entry; `size_` when there is none.
+  [[nodiscard]] std::size_t position_of(const K& key) const {
     if (size_ == 0) return size_;
-    for (std::size_t slot = home_slot(id); index_[slot] != 0; slot = (slot + 1) & (index_.size() - 1)) {
+    for (std::size_t slot = home_slot(key); index_[slot] != 0; slot = (slot + 1) & (index_.size() - 1)) {
       const std::size_t position = index_[slot] - 1;
-      if (entry(position).first == id) return position;
+      if (entry(position).first == key) return position;
     }
     return size_;
   }
-  // The index at most half full with `count` entries.
+  // The index at most three quarters full with `count` entries. Ids are mostly dense, and the multiplicative
+  // hash spreads a run of them evenly over the slots, so probes stay short at that load.
   void grow_index_for(std::size_t count) {
-    if (count * 2 <= index_.size()) return;
+    if (count * 4 <= index_.size() * 3) return;
     std::size_t capacity = std::max<std::size_t>(index_.size(), 16);
-    while (count * 2 > capacity) capacity *= 2;
+    while (count * 4 > capacity * 3) capacity *= 2;
     index_.assign(capacity, 0u);
     for (std::size_t position = 0; position < size_; ++position) {
       std::size_t slot = home_slot(entry(position).first);
@@ -215,5 +220,13 @@ class NodeIdMap {
   std::vector<std::uint32_t> index_;  // entry position + 1 by slot, 0 for a free slot; a power of two in size
   std::size_t size_ = 0;
 };
+
+struct NodeIdHash {
+  [[nodiscard]] std::uint64_t operator()(NodeId id) const { return id; }
+};
+
+// A map from node id to one record.
+template <typename V>
+using NodeIdMap = ChunkedMap<NodeId, V, NodeIdHash>;
 
 }  // namespace morva::web

@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "morva-base/geometry.h"
@@ -227,11 +225,9 @@ struct IntrinsicWidthKey {
   friend bool operator==(const IntrinsicWidthKey&, const IntrinsicWidthKey&) = default;
 };
 struct IntrinsicWidthKeyHash {
-  [[nodiscard]] std::size_t operator()(const IntrinsicWidthKey& key) const {
-    const std::uint64_t packed = (static_cast<std::uint64_t>(key.node_id) << 33) ^
-                                 (static_cast<std::uint64_t>(key.available_bits) << 1) ^
-                                 static_cast<std::uint64_t>(key.max_content);
-    return std::hash<std::uint64_t>{}(packed);
+  [[nodiscard]] std::uint64_t operator()(const IntrinsicWidthKey& key) const {
+    return (static_cast<std::uint64_t>(key.node_id) << 33) ^ (static_cast<std::uint64_t>(key.available_bits) << 1) ^
+           static_cast<std::uint64_t>(key.max_content);
   }
 };
 
@@ -255,9 +251,9 @@ struct LayoutMaps {
   LayoutBoxes boxes;
   NodeIdMap<RelativeOffsets> relative_offsets;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
-  std::unordered_map<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
+  ChunkedMap<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
   // Likewise the margins passing through each box's edges, per node and available width (`max_content` unused).
-  std::unordered_map<IntrinsicWidthKey, CollapsibleMargins, IntrinsicWidthKeyHash> collapsible_margins;
+  ChunkedMap<IntrinsicWidthKey, CollapsibleMargins, IntrinsicWidthKeyHash> collapsible_margins;
   SubtreeLayoutCache subtree_layouts;
 
   // Room for `nodes` entries in the maps every box writes, so one pass does not rehash them as it grows.
