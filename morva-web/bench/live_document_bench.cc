@@ -74,8 +74,7 @@ void BM_SetViewportWindowWithStickyNodes(benchmark::State& state) {
     item.width = 300.0f;
     item.height = 20.0f;
     if (i % 100 == 0) {  // 50 sticky headers
-      item.sticky_scroll_container = document.root;
-      item.sticky_top = 0.0f;
+      item.sticky = morva::web::StickyRecord{.scroll_container = document.root, .top = 0.0f};
     }
   }
   float scroll = 0.0f;

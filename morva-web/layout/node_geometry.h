@@ -13,10 +13,23 @@
 #include "morva-web/dom/node_id.h"
 #include "morva-web/dom/node_table.h"
 #include "morva-web/layout/fragment.h"
+#include "morva-web/util/boxed.h"
 
 namespace morva::web {
 
 class ViewDocument;
+
+// Where a node with position: sticky sticks: the scroll container whose scrollport it keeps within, and its
+// insets in px (none where the inset is auto).
+struct StickyRecord {
+  NodeId scroll_container = 0;
+  std::optional<float> top;
+  std::optional<float> right;
+  std::optional<float> bottom;
+  std::optional<float> left;
+
+  friend bool operator==(const StickyRecord&, const StickyRecord&) = default;
+};
 
 struct NodeGeometry {
   // The border box.
@@ -28,11 +41,9 @@ struct NodeGeometry {
   css::OverflowKind overflow_x = css::OverflowKind::Visible;
   css::OverflowKind overflow_y = css::OverflowKind::Visible;
   std::optional<Fragment> layout_fragment;
-  std::optional<NodeId> sticky_scroll_container;
-  std::optional<float> sticky_top;
-  std::optional<float> sticky_right;
-  std::optional<float> sticky_bottom;
-  std::optional<float> sticky_left;
+  // Only sticky nodes have one, so it is kept off the row: every node of a document has a row.
+  Boxed<StickyRecord> sticky;
+  // How far the node is shifted from its box to keep within its scrollport; 0 for a node that does not stick.
   float sticky_translate_x = 0.0f;
   float sticky_translate_y = 0.0f;
   std::vector<PositionedTextFragment> text_fragments;

@@ -282,9 +282,26 @@ void apply_relative_offsets(ViewDocument& document, std::span<const NodeId> ids)
 
 namespace {
 
-// `texts`, when given, are the size pass's text fragments to move onto their nodes; else they are copied.
-void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
-                    NodeIdMap<std::vector<PositionedTextFragment>>* texts) {
+// The tables that only this pass reads, dropped once it is done with them so that the heap they held takes the
+// paint order's and the paint step's working tables: the fragments and text fragments, now on their nodes, the
+// flex and grid plans and child placements, and the box records but those of list items, whose marker widths
+// the paint step reads.
+void drop_position_tables(SizePassOutput& sizes) {
+  sizes.fragments = {};
+  sizes.text_fragments = {};
+  sizes.boxes.flex = {};
+  sizes.boxes.grid = {};
+  sizes.boxes.placements = {};
+  NodeIdMap<LayoutBox> list_items;
+  for (const auto& [id, box] : sizes.boxes.boxes) {
+    if (box.marker_width) list_items.emplace(id, box);
+  }
+  sizes.boxes.boxes = std::move(list_items);
+}
+
+// `taken`, when given, is `sizes` itself, handed over: its text fragments are moved onto their nodes rather than
+// copied, and its position tables are dropped before paint order is ranked.
+void position_nodes(ViewDocument& document, const SizePassOutput& sizes, SizePassOutput* taken) {
   NodeMap& nodes = document.nodes;
   GeometryTable& geometry = geometry_table(document);
   geometry.reserve(document.next_node_id);
@@ -313,14 +330,13 @@ void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
     }
   }
 
-  if (texts != nullptr) {
-    for (auto& [id, fragments] : *texts) {
+  if (taken != nullptr) {
+    for (auto& [id, fragments] : taken->text_fragments) {
       if (!nodes.contains(id)) continue;
       // The node keeps these for as long as it lives: no room left over from the lines' growth.
       fragments.shrink_to_fit();
       set_text_fragments(document, id, std::move(fragments));
     }
-    *texts = {};
   } else {
     for (const auto& [id, fragments] : sizes.text_fragments) {
       if (nodes.contains(id)) set_text_fragments(document, id, fragments);
@@ -330,14 +346,11 @@ void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
   for (const StickyEntry& entry : sizes.sticky_entries) {
     if (!nodes.contains(entry.node_id)) continue;
     NodeGeometry& node = geometry.at(entry.node_id);
-    node.sticky_scroll_container = entry.scroll_container;
-    node.sticky_top = entry.top;
-    node.sticky_right = entry.right;
-    node.sticky_bottom = entry.bottom;
-    node.sticky_left = entry.left;
+    node.sticky = StickyRecord{entry.scroll_container, entry.top, entry.right, entry.bottom, entry.left};
     node.sticky_translate_x = node.sticky_translate_y = 0.0f;
   }
 
+  if (taken != nullptr) drop_position_tables(*taken);
   assign_paint_order(document);
 
   apply_relative_offsets(document);
@@ -348,7 +361,7 @@ void position_nodes(ViewDocument& document, const SizePassOutput& sizes,
 void compute_positions(ViewDocument& document, const SizePassOutput& sizes) { position_nodes(document, sizes, nullptr); }
 
 void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& sizes) {
-  position_nodes(document, sizes, &sizes.text_fragments);
+  position_nodes(document, sizes, &sizes);
 }
 
 }  // namespace morva::web

@@ -14,7 +14,10 @@
 namespace morva::web {
 
 void compute_positions(ViewDocument& document, const SizePassOutput& sizes);
-// The same, the text fragments moved onto their nodes rather than copied: `sizes.text_fragments` is left empty.
+// The same, `sizes` used up: the text fragments are moved onto their nodes rather than copied, and the tables
+// only this pass reads are given back before paint order is ranked: fragments, text fragments, flex and grid
+// plans and child placements are left empty, and of the box records only list items' stay (their marker widths
+// are what the paint step reads). Box rectangles, overflow, scroll extents, offsets and sticky entries stay.
 void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& sizes);
 
 // The number of parent links from the node up to the top (0 for a node that is not live or has no parent); a

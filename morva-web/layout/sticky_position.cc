@@ -33,8 +33,9 @@ bool differs(float a, float b) { return !(a == b); }
 std::pair<float, float> sticky_translation(const ViewDocument& document, const ViewNode& live,
                                            const ViewportWindow& viewport, const ScrollOffsets& inner_scroll) {
   const NodeGeometry& node = geometry(document, live.node_id);
-  if (!node.sticky_scroll_container) return {0.0f, 0.0f};
-  const NodeId container = *node.sticky_scroll_container;
+  if (!node.sticky) return {0.0f, 0.0f};
+  const StickyRecord& sticky = *node.sticky;
+  const NodeId container = sticky.scroll_container;
   Rect box = sticky_box(node);
   float scroll_x = viewport.scroll_x;
   float scroll_y = viewport.scroll_y;
@@ -51,8 +52,8 @@ std::pair<float, float> sticky_translation(const ViewDocument& document, const V
     box.x -= port.x;
     box.y -= port.y;
   }
-  const float ty = sticky_axis(box.y, box.height, scroll_y, port_height, node.sticky_top, node.sticky_bottom);
-  const float tx = sticky_axis(box.x, box.width, scroll_x, port_width, node.sticky_left, node.sticky_right);
+  const float ty = sticky_axis(box.y, box.height, scroll_y, port_height, sticky.top, sticky.bottom);
+  const float tx = sticky_axis(box.x, box.width, scroll_x, port_width, sticky.left, sticky.right);
   return {tx, ty};
 }
 
@@ -63,7 +64,7 @@ bool set_viewport_window(ViewDocument& document, float scroll_x, float scroll_y,
   bool changed = false;
   for (const auto& [id, live] : document.nodes) {
     const NodeGeometry& node = std::as_const(table)[id];
-    if (!node.sticky_scroll_container && node.sticky_translate_x == 0.0f && node.sticky_translate_y == 0.0f) {
+    if (!node.sticky && node.sticky_translate_x == 0.0f && node.sticky_translate_y == 0.0f) {
       continue;  // not sticky and already at (0, 0): nothing to compute or change
     }
     const auto [tx, ty] = sticky_translation(document, live, *document.viewport_window, inner_scroll);

@@ -246,7 +246,7 @@ NodeOffsetMap collect_node_offsets(const ViewDocument& document) {
   NodeOffsetMap offsets;
   for (const auto& [id, node] : document.nodes) {
     const NodeGeometry& placed = geometry[id];
-    if (placed.sticky_scroll_container) {
+    if (placed.sticky) {
       offsets.emplace(id, std::pair{placed.sticky_translate_x, placed.sticky_translate_y});
     }
   }

@@ -95,14 +95,20 @@ void write_debug(DebugWriter& out, const NodeGeometry& value) {
       .field("overflow_x", value.overflow_x)
       .field("overflow_y", value.overflow_y)
       .field("layout_fragment", value.layout_fragment)
-      .field_with("sticky_scroll_container", optional_node_id(value.sticky_scroll_container))
-      .field("sticky_top", value.sticky_top)
-      .field("sticky_right", value.sticky_right)
-      .field("sticky_bottom", value.sticky_bottom)
-      .field("sticky_left", value.sticky_left)
+      .field("sticky", value.sticky)
       .field("sticky_translate_x", value.sticky_translate_x)
       .field("sticky_translate_y", value.sticky_translate_y)
       .field("text_fragments", value.text_fragments)
+      .finish();
+}
+
+void write_debug(DebugWriter& out, const StickyRecord& value) {
+  DebugRecord(out, "StickyRecord")
+      .field_with("scroll_container", node_id(value.scroll_container))
+      .field("top", value.top)
+      .field("right", value.right)
+      .field("bottom", value.bottom)
+      .field("left", value.left)
       .finish();
 }
 

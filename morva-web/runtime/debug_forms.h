@@ -38,6 +38,7 @@ void write_node_id(base::DebugWriter& out, NodeId id);
 void write_debug(base::DebugWriter& out, const ViewDocument& value);
 void write_debug(base::DebugWriter& out, const ViewNode& value);
 void write_debug(base::DebugWriter& out, const NodeGeometry& value);
+void write_debug(base::DebugWriter& out, const StickyRecord& value);
 void write_debug(base::DebugWriter& out, const DetachedViewNode& value);
 void write_debug(base::DebugWriter& out, const ViewportWindow& value);
 void write_debug(base::DebugWriter& out, const NodeKind& value);

@@ -163,9 +163,11 @@ TEST(PositionPassTest, StickyNodesCarryTheirInsetsAndScrollContainer) {
   page.style("k").top = LengthPercentageAuto::percent(10.0f);
   page.lay_out(800, 600);
   const NodeGeometry& k = page.geometry("k");
-  EXPECT_EQ(k.sticky_scroll_container, page.document.id_index.at("s"));
-  EXPECT_EQ(k.sticky_top, 60.0f);
-  EXPECT_FALSE(k.sticky_left);
+  ASSERT_TRUE(k.sticky);
+  EXPECT_EQ(k.sticky->scroll_container, page.document.id_index.at("s"));
+  EXPECT_EQ(k.sticky->top, 60.0f);
+  EXPECT_FALSE(k.sticky->left);
+  EXPECT_FALSE(page.geometry("s").sticky);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::string layout_differences(const Page& first, const Page& second) {
     note(first.paint.text_paint_runs(id) == second.paint.text_paint_runs(id), "text paint runs");
     note(x.paint_order == y.paint_order, "paint order");
     note(x.overflow_x == y.overflow_x && x.overflow_y == y.overflow_y, "overflow");
-    note(x.sticky_scroll_container == y.sticky_scroll_container && x.sticky_top == y.sticky_top, "sticky");
+    note(x.sticky == y.sticky, "sticky");
     note(first.paint.render_kind(id) == second.paint.render_kind(id), "render kind");
     note(px.replaced_paint == py.replaced_paint && px.replaced_paint_source == py.replaced_paint_source, "replaced");
     note(px.text_gradient_paint_area == py.text_gradient_paint_area, "text gradient");

@@ -57,9 +57,7 @@ TEST(StickyTest, TranslationsUnderTheViewport) {
   for (const Case& c : cases) {
     StickyPage page;
     NodeGeometry& node = page.geometry(page.add({0, c.y, 100, c.height}));
-    node.sticky_scroll_container = page.root;
-    node.sticky_top = c.top;
-    node.sticky_bottom = c.bottom;
+    node.sticky = StickyRecord{.scroll_container = page.root, .top = c.top, .bottom = c.bottom};
     set_viewport_window_unscrolled(page.document, 0, c.scroll_y, 800, 600);
     EXPECT_EQ(node.sticky_translate_y, c.expected_ty) << c.name;
     EXPECT_EQ(node.sticky_translate_x, 0.0f) << c.name;
@@ -71,10 +69,7 @@ TEST(StickyTest, InnerContainersUseTheirBoxAndScrollOffset) {
   const NodeId scroller_id = page.add({0, 0, 0, 0});
   page.geometry(scroller_id).layout_fragment = Fragment{.border_rect = {50, 400, 300, 200}};
   NodeGeometry& node = page.geometry(page.add({60, 420, 40, 40}));
-  node.sticky_scroll_container = scroller_id;
-  node.sticky_top = 0.0f;
-  node.sticky_left = 5.0f;
-  node.sticky_right = 0.0f;
+  node.sticky = StickyRecord{.scroll_container = scroller_id, .top = 0.0f, .right = 0.0f, .left = 5.0f};
 
   // Not in the offset map: not scrolled. Box relative to the container: x 10, y 20.
   EXPECT_FALSE(set_viewport_window(page.document, 0, 0, 800, 600, {}));
@@ -87,7 +82,7 @@ TEST(StickyTest, InnerContainersUseTheirBoxAndScrollOffset) {
   EXPECT_FALSE(set_viewport_window(page.document, 0, 0, 800, 600, {{scroller_id, {20.0f, 50.0f}}}));
 
   // A container that is neither the root nor live gives (0, 0).
-  node.sticky_scroll_container = 9999;
+  node.sticky->scroll_container = 9999;
   EXPECT_TRUE(set_viewport_window(page.document, 0, 0, 800, 600, {{9999, {20.0f, 50.0f}}}));
   EXPECT_EQ(node.sticky_translate_x, 0.0f);
   EXPECT_EQ(node.sticky_translate_y, 0.0f);
@@ -101,8 +96,7 @@ TEST(StickyTest, TheViewportIsStoredEvenWithoutLiveNodes) {
   // After layout moved a sticky node, the first call reports a change.
   StickyPage page;
   NodeGeometry& node = page.geometry(page.add({0, 100, 10, 10}));
-  node.sticky_scroll_container = page.root;
-  node.sticky_top = 0.0f;
+  node.sticky = StickyRecord{.scroll_container = page.root, .top = 0.0f};
   EXPECT_TRUE(set_viewport_window_unscrolled(page.document, 0, 150, 800, 600));
   EXPECT_FALSE(set_viewport_window_unscrolled(page.document, 0, 150, 800, 600));
   node.y = 120;

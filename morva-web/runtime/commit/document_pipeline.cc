@@ -13,21 +13,6 @@
 
 namespace morva::web {
 
-namespace {
-
-// The tables only the two passes read, dropped as soon as the position pass is done with them, before the paint
-// step grows the heap: the fragments and text fragments, now on their nodes, and the flex and grid plans and
-// child placements. The box records stay for the paint step.
-void discard_position_tables(SizePassOutput& output) {
-  output.fragments = {};
-  output.text_fragments = {};
-  output.boxes.flex = {};
-  output.boxes.grid = {};
-  output.boxes.placements = {};
-}
-
-}  // namespace
-
 LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, ViewportSize viewport,
                                  const TextMeasurer& measurer, std::uint32_t depth) {
   pick_responsive_images(document, viewport.width, viewport.height);
@@ -36,8 +21,8 @@ LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, View
   ViewDocumentLayoutHost host = build_whole_document_host(document.nodes, document.root);
   host.set_shown_texts(shown_texts(paint));
   SizePassOutput sizes = compute_sizes(host, viewport.width, viewport.height, measurer);
+  // The position pass gives back the tables only it reads before the paint step grows the heap.
   compute_positions_taking_texts(document, sizes);
-  discard_position_tables(sizes);
   // The paint step reads the viewport of the layout before this one (a select's popup is placed in it).
   build_paint_records(document, paint, &sizes.boxes.boxes);
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});

@@ -86,15 +86,6 @@ struct RelayoutSnapshot {
 };
 
 // A node's sticky record: its scroll container and its four insets.
-struct Sticky {
-  std::optional<NodeId> container;
-  std::optional<float> top;
-  std::optional<float> right;
-  std::optional<float> bottom;
-  std::optional<float> left;
-
-  friend bool operator==(const Sticky&, const Sticky&) = default;
-};
 
 class SubtreePass {
  public:
@@ -484,28 +475,21 @@ class SubtreePass {
   }
 
   void refresh_sticky() {
-    std::unordered_map<NodeId, Sticky> entries;
+    std::unordered_map<NodeId, StickyRecord> entries;
     for (const StickyEntry& entry : results_.sticky_entries) {
       if (in_subtree(entry.node_id)) {
-        entries.insert_or_assign(entry.node_id, Sticky{entry.scroll_container, entry.top, entry.right, entry.bottom, entry.left});
+        entries.insert_or_assign(entry.node_id,
+                                 StickyRecord{entry.scroll_container, entry.top, entry.right, entry.bottom, entry.left});
       }
     }
     for (NodeId id : members_) {
       const auto found = entries.find(id);
-      const Sticky next = found != entries.end() ? found->second : Sticky{};
+      const Boxed<StickyRecord> next = found != entries.end() ? Boxed<StickyRecord>(found->second) : std::nullopt;
       const bool live = document_.contains(id);
-      const NodeGeometry& now = stored(id);
-      if (live && Sticky{now.sticky_scroll_container, now.sticky_top, now.sticky_right, now.sticky_bottom,
-                         now.sticky_left} == next) {
-        continue;
-      }
+      if (live && stored(id).sticky == next) continue;
       if (live) {
         NodeGeometry* node = &placed(id);
-        node->sticky_scroll_container = next.container;
-        node->sticky_top = next.top;
-        node->sticky_right = next.right;
-        node->sticky_bottom = next.bottom;
-        node->sticky_left = next.left;
+        node->sticky = next;
         node->sticky_translate_x = node->sticky_translate_y = 0.0f;
       }
       mark(id);
