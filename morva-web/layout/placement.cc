@@ -91,7 +91,7 @@ Fragment fragment_from_box(const Rect& border_box, const LayoutBox& box,
                            max0(h - box.border.vertical() - box.padding.vertical())};
   fragment.margin_rect = {x - box.margin.left, y - box.margin.top, w + box.margin.horizontal(),
                           h + box.margin.vertical()};
-  fragment.z_index = box.z_index.value_or(0);
+  fragment.z_index = box.z_index;
   const Rect& padding = fragment.padding_rect;
   fragment.scrollable_overflow = border_box;
   if (replaced) return fragment;

@@ -3,6 +3,7 @@
 // scroll extents and sticky entries. All lengths are CSS px in layout coordinates.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -45,15 +46,44 @@ struct BoxMetrics {
   friend bool operator==(const BoxMetrics&, const BoxMetrics&) = default;
 };
 
-// The size pass's record of one box.
+// An optional length in the float's own four bytes, for records the size pass keeps for every box: "none" is one
+// signalling-NaN pattern, which no arithmetic yields (an operation on a signalling NaN gives a quiet one), so any
+// length a computation gives, NaN included, is held as it is. It reads and compares as `std::optional<float>`.
+class OptionalLength {
+ public:
+  constexpr OptionalLength() = default;
+  constexpr OptionalLength(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
+  constexpr OptionalLength(float value) : bits_(std::bit_cast<std::uint32_t>(value)) {}  // NOLINT(google-explicit-constructor)
+  constexpr OptionalLength(const std::optional<float>& value)  // NOLINT(google-explicit-constructor)
+      : bits_(value ? std::bit_cast<std::uint32_t>(*value) : kNone) {}
+
+  [[nodiscard]] constexpr bool has_value() const { return bits_ != kNone; }
+  constexpr explicit operator bool() const { return has_value(); }
+  [[nodiscard]] constexpr float operator*() const { return std::bit_cast<float>(bits_); }
+  [[nodiscard]] constexpr float value_or(float fallback) const { return has_value() ? **this : fallback; }
+  constexpr operator std::optional<float>() const {  // NOLINT(google-explicit-constructor)
+    return has_value() ? std::optional<float>(**this) : std::nullopt;
+  }
+
+  friend constexpr bool operator==(const OptionalLength& a, const OptionalLength& b) {
+    return std::optional<float>(a) == std::optional<float>(b);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0x7FA5'5A5Au;  // exponent all ones, quiet bit clear: a signalling NaN
+  std::uint32_t bits_ = kNone;
+};
+
+// The size pass's record of one box. One is kept for every box of the document while the passes run, so the
+// optional lengths take four bytes each.
 struct LayoutBox {
-  std::optional<float> used_width;
-  std::optional<float> aspect_height;
+  OptionalLength used_width;
+  OptionalLength aspect_height;
   EdgeSizes margin;
   EdgeSizes border;
   EdgeSizes padding;
-  std::optional<std::int32_t> z_index;
-  std::optional<float> marker_width;  // list items: max(1.75 × font size, 12)
+  std::int32_t z_index = 0;  // the box's fragment's: auto counts as 0
+  OptionalLength marker_width;  // list items: max(1.75 × font size, 12)
   // In flow: the border box's corner relative to the parent's content origin; absolutely and fixed positioned
   // boxes: their corner in layout coordinates.
   float x = 0.0f;

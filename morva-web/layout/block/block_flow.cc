@@ -260,7 +260,7 @@ void record_box(LayoutMaps& maps, NodeId id, float parent_origin_x, float parent
   box.margin = metrics.margin;
   box.border = metrics.border;
   box.padding = metrics.padding;
-  box.z_index = style.z_index;
+  box.z_index = style.z_index.value_or(0);
   if (style.display == Display::ListItem) box.marker_width = max_length(style.font.size * 1.75f, 12.0f);
   const bool positioned = style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
   box.x = positioned ? border_box.x : border_box.x - parent_origin_x;
