@@ -1,6 +1,7 @@
 #include "morva-web/layout/inline/line_flow.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -279,8 +280,12 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   // Each node's box: the union of its pieces, for inline elements at any depth below them.
   LayoutScratch<NodeBoxes> scratch_boxes;
   NodeBoxes& boxes = *scratch_boxes;
+  // How many text fragments each text node gets here, so that its list is made the size it ends up.
+  LayoutScratch<NodeIdMap<std::uint32_t>> scratch_counts;
+  NodeIdMap<std::uint32_t>& text_runs = *scratch_counts;
   for (const PositionedLine& line : lines) {
     for (const PositionedRun& placed : line.runs) {
+      if (!placed.blank && !placed.atomic) ++text_runs[placed.node_id];
       const float top = cursor + line.y + placed.y_offset;
       NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
       if (placed.blank) {
@@ -295,8 +300,7 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     }
   }
 
-  LayoutScratch<NodeIdMap<bool>> scratch_lists;
-  NodeIdMap<bool>& replaced_lists = *scratch_lists;
+  constexpr std::uint32_t kListed = 0xFFFF'FFFFu;  // the node's list already restarted in this call
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -312,7 +316,11 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
       std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
       // A container laid out again in the same pass (flex and grid measure first) records its text once.
-      if (replaced_lists.try_emplace(run.node_id, true).second) list.clear();
+      if (std::uint32_t& runs = text_runs.at(run.node_id); runs != kListed) {
+        list.clear();
+        list.reserve(runs);
+        runs = kListed;
+      }
       list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
     }
   }
