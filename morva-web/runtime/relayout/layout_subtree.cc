@@ -85,8 +85,6 @@ struct RelayoutSnapshot {
   Boxed<TextGradientArea> text_gradient_paint_area;
 };
 
-// A node's sticky record: its scroll container and its four insets.
-
 class SubtreePass {
  public:
   SubtreePass(ViewDocument& document, PaintTable& paint, NodeId root, const Rect& given, float viewport_width,
