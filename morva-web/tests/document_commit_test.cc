@@ -293,9 +293,10 @@ std::vector<NodeId> roots_entered(const std::string& log) {
   return roots;
 }
 
-// A change inside a card is laid out from the smallest block around it whose box cannot follow its content,
-// and from a larger one when that box changed; boxes whose size or place reads their content, or that a float
-// reaches, are never laid out alone. Every case ends where a whole layout puts every node.
+// A change inside a card is laid out from the smallest block around it whose box cannot follow its content;
+// when that box changed height, what follows it moves (or a larger block is laid out); boxes whose size or
+// place reads their content, or that a float reaches, are never laid out alone. Every case ends where a whole
+// layout puts every node.
 TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSame) {
   struct Case {
     std::string_view name;
@@ -306,13 +307,13 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   const std::vector<Case> cases{
       {"the height unchanged", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)", "other", {"p"}},
       {"the height grows", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)",
-       "a much longer text that now wraps onto several lines", {"p", "card"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"a fixed-height block with padding around it",
        R"(<div id="w" style="height:120px;padding:2px"><p id="p">x</p><p>y</p></div><p>after</p>)",
-       "a much longer text that now wraps onto several lines", {"p", "w"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"margins that collapse through its parent",
        R"(<div id="w" style="height:120px"><p id="p">x</p><p>y</p></div><p>after</p>)",
-       "a much longer text that now wraps onto several lines", {"p", "card"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"a float in it", R"(<p><span style="float:left">f</span><span id="p">x</span></p><p>after</p>)", "y",
        {"card"}},
       {"a float before it", R"(<div style="float:left;width:40px;height:90px">f</div><p id="p">x</p>)", "y",

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
+#include "morva-web/runtime/relayout/height_change.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 
 namespace morva::web {
@@ -35,15 +37,19 @@ LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& docume
 }
 
 // One subtree layout with what must follow it inside the subtree; false when the subtree could not be laid
-// out on its own and the whole document must be.
-bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::span<const NodeId> changed_iframes,
-                     ViewportSize viewport, const TextMeasurer& measurer, NodeIdSet& relaid) {
+// out on its own and a larger layout must follow. A local root (one inside `boundary`) whose height alone
+// changed is kept where what follows it can move by the difference.
+bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::optional<NodeId> boundary,
+                     std::span<const NodeId> changed_iframes, ViewportSize viewport, const TextMeasurer& measurer,
+                     NodeIdSet& relaid) {
+  const NodeGeometry& placed = geometry(document, root);
+  const Rect before{placed.x, placed.y, placed.width, placed.height};
   SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
   // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
   // layout follows.
   if (outcome.needs_full_layout) {
     relaid.extend(std::move(outcome.changed_nodes));
-    return false;
+    if (!boundary || !carry_height_change(document, paint, root, before, *boundary, relaid)) return false;
   }
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window =
@@ -161,11 +167,11 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
         auto rows = paint.borrow_mut();
         // The smallest block around the change whose box comes out as it was keeps the rest of the subtree.
         for (const NodeId local : local_roots(*doc, plan.sources, root)) {
-          laid_out = lay_out_subtree(*doc, *rows, local, changed_iframes, viewport, measurer, relaid);
+          laid_out = lay_out_subtree(*doc, *rows, local, root, changed_iframes, viewport, measurer, relaid);
           if (laid_out) break;
         }
         if (!laid_out) {
-          laid_out = lay_out_subtree(*doc, *rows, root, changed_iframes, viewport, measurer, relaid);
+          laid_out = lay_out_subtree(*doc, *rows, root, std::nullopt, changed_iframes, viewport, measurer, relaid);
         }
       }
       if (!laid_out) return whole();
