@@ -344,6 +344,79 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   }
 }
 
+// A block that only changes height keeps what follows it laid out and moves it, up to the first box whose own
+// box stays the same, wherever nothing but those positions can depend on the change; everywhere else the
+// change is laid out as before. Either way every node ends where a whole layout puts it, and what moved is
+// handed to frame painting.
+TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothingElseDependsOnIt) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;  // the card's content around the block "p"; "last" is the card's last box
+    std::string_view text;    // the new text of "p"
+    bool moves = false;
+  };
+  constexpr std::string_view kLonger = "a much longer text that now wraps onto several lines";
+  const std::vector<Case> cases{
+      {"siblings of every kind",
+       R"(<h2>t</h2><p id="p">x</p> <!-- c --><ul><li>a</li><li>b</li></ul><table><tr><td>c</td></tr></table>)"
+       R"(loose text <span>inline</span><div style="display:flex"><i>f</i></div><p id="last">end</p>)",
+       kLonger, true},
+      {"replaced boxes and form controls among them",
+       R"(<p id="p">x</p><p>an <img width="10" height="10"> image</p><svg width="10" height="10"></svg>)"
+       R"(<form><input value="v"><select><option>o</option></select><input type="checkbox"></form><p id="last">e</p>)",
+       kLonger, true},
+      {"a shorter text", R"(<p id="p">a much longer text that wraps onto several lines</p><p id="last">end</p>)",
+       "x", true},
+      {"a container of auto height that grows",
+       R"(<div><div style="overflow:hidden"><p id="p">x</p><p>y</p></div><p>z</p></div><p id="last">end</p>)",
+       kLonger, true},
+      {"a block of fixed height stops the move",
+       R"(<div style="height:150px"><p id="p">x</p><p id="last">y</p></div><p>end</p>)", kLonger, true},
+      {"positioned boxes against a moved sibling",
+       R"(<p id="p">x</p><div style="position:relative"><span style="position:absolute;top:2px">a</span>)"
+       R"(<span style="position:absolute">static</span></div><p id="last" style="position:relative;top:3px">r</p>)",
+       kLonger, true},
+      {"a float after it", R"(<p id="p">x</p><div style="float:left;width:20px;height:20px"></div><p id="last">e</p>)",
+       kLonger, false},
+      {"clearance after it", R"(<p id="p">x</p><p id="last" style="clear:both">end</p>)", kLonger, false},
+      {"its height going to 0", R"(<p id="p">x</p><p id="last">end</p>)", "", false},
+      {"its height coming from 0", R"(<div id="p"></div><p id="last">end</p>)", kLonger, false},
+      {"a flex container around it",
+       R"(<div style="display:flex;flex-direction:column;height:200px"><p id="p">x</p><p id="last">y</p></div>)", kLonger,
+       false},
+      {"a grid container around it", R"(<div style="display:grid;height:200px"><p id="p">x</p><p id="last">y</p></div>)",
+       kLonger, false},
+      {"a table cell around it", R"(<table style="width:140px;height:200px"><tr><td><p id="p">x</p><p id="last">y</p></td></tr></table>)",
+       kLonger, false},
+      {"a min-height on its container",
+       R"(<div style="min-height:40px"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger, false},
+      {"a percentage height beside it in a growing container",
+       R"(<div><p id="p">x</p><div style="height:50%">h</div></div><p id="last">e</p>)", kLonger, false},
+      {"a positioned box in a moved sibling against an outer containing block",
+       R"(<div style="position:relative"><p id="p">x</p><div><span style="position:absolute;bottom:5px">abs</span>)"
+       R"(</div><p id="last">e</p></div>)",
+       kLonger, false},
+      {"a sticky box after it", R"(<p id="p">x</p><div style="position:sticky;top:0">s</div><p id="last">e</p>)",
+       kLonger, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:150px;height:400px;overflow:hidden}</style><article id=\"card\">" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    page.set_text(page.by_id("p"), c.text);
+    const base::testing::LogCapture relayouts(kRelayoutLogger);
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    EXPECT_EQ(relayouts.text().find("moved") != std::string::npos, c.moves) << relayouts.text();
+    EXPECT_TRUE(outcome->node_sets.changed.contains(page.by_id("last")));
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
 // Boxes whose width follows their content (a table or an absolutely positioned box of auto width) cannot be laid
 // out alone at their old width when text inside them changes: the commit must end where a whole layout does.
 TEST(DocumentCommitTest, BoxesWhoseWidthFollowsTheirContentAreNotLaidOutAtTheirOldWidth) {
