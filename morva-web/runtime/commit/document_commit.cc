@@ -46,10 +46,17 @@ bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std
   const Rect before{placed.x, placed.y, placed.width, placed.height};
   SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
   // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
-  // layout follows.
+  // layout follows. So does a local root whose new content lets a child's margin through its edges.
+  if (boundary && !outcome.needs_full_layout && !margins_stay_inside(document, root)) {
+    relaid.extend(std::move(outcome.changed_nodes));
+    return false;
+  }
   if (outcome.needs_full_layout) {
     relaid.extend(std::move(outcome.changed_nodes));
-    if (!boundary || !carry_height_change(document, paint, root, before, *boundary, relaid)) return false;
+    if (!boundary || !margins_stay_inside(document, root) ||
+        !carry_height_change(document, paint, root, before, *boundary, relaid)) {
+      return false;
+    }
   }
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window =
@@ -124,18 +131,22 @@ DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMu
                                   sorted.style_roots.end());
   const std::vector<NodeId> repainted = paint_candidates(changes);
   derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
-  // A node's own box counts as changed when its style resized it or a note other than a text change did.
+  // A node's own box counts as changed when its style resized it or a note other than a text change did. A box
+  // that keeps its place can be laid out again where it stands, and tells by its new size what else changes.
   NodeIdSet resized;
   for (const NodeId id : sorted.resized) resized.insert(id);
   for (const StyleChange& change : changes) {
-    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0) resized.insert(change.node);
+    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0 &&
+        !keeps_its_place(*change.old_style, *change.new_style)) {
+      resized.insert(change.node);
+    }
   }
   for (const LayoutDamage& entry : derived.damage) {
     if ((entry.bits & (damage::kOwnBox | damage::kContents | damage::kText)) == 0) continue;
     derived.sources.push_back({.node = entry.node, .own_box = resized.contains(entry.node)});
   }
   for (const auto& [parent, list] : sorted.structural) {
-    if (!list.empty()) derived.sources.push_back({.node = parent, .own_box = false});
+    if (!list.empty()) derived.sources.push_back({.node = parent, .own_box = false, .child_list = true});
   }
   propagate_layout_damage(derived.damage, sorted.structural, document);
   return derived;
