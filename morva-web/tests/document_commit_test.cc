@@ -417,6 +417,60 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
   }
 }
 
+// A box restyled in ways that keep its place (its side paddings and borders) is laid out where it stands, even
+// without a padding or border of its own on top and bottom when the margins meeting those edges are 0; what its
+// new height moves follows. A change that can move or resize the box, or margins that would cross its edges,
+// start from a larger block.
+TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;  // the card's content around the restyled box "box"
+    std::string_view style;   // the box's new style attribute
+    bool from_box = false;    // the first layout starts from the box itself
+    bool moves = false;       // what follows it moved by its new height
+  };
+  constexpr std::string_view kList =
+      R"(<h2>t</h2><ul id="box"><li>one two three four five six seven</li><li>b <b>c</b></li></ul><p>end</p>)";
+  const std::vector<Case> cases{
+      {"its left padding", kList, "padding-left:4px;color:red", true, true},
+      {"its side borders", kList, "border-left:6px solid red;border-right:2px solid red", true, true},
+      {"its top padding", kList, "padding-top:4px", false},
+      {"its margin", kList, "margin-left:10px", false},
+      {"its font size", kList, "font-size:20px", false},
+      {"a margin meeting its top edge",
+       R"(<h2>t</h2><div id="box"><p>one two three four five six seven</p></div><p>end</p>)", "padding-left:4px",
+       false},
+      {"a zero margin meeting its top edge through an empty child",
+       R"(<h2>t</h2><div id="box"><div></div><p>one two three four five six seven</p></div><p>end</p>)",
+       "padding-left:4px", false},
+      {"zero margins meeting its edges down two levels",
+       R"(<h2>t</h2><div id="box"><div><div>one two three four five six seven</div></div></div><p>end</p>)",
+       "padding-left:30px", true, true},
+      {"a set width that its padding widens",
+       R"(<h2>t</h2><div id="box" style="width:100px"><div>one two three four five</div></div><p>end</p>)",
+       "width:100px;padding-left:8px", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:150px;height:400px;overflow:hidden}</style><article id=\"card\">" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    const NodeId box = page.by_id("box");
+    ASSERT_TRUE(page.layer.set_attribute(box, "style", c.style));
+    const base::testing::LogCapture relayouts(kRelayoutLogger);
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    const std::vector<NodeId> entered = roots_entered(relayouts.text());
+    ASSERT_FALSE(entered.empty()) << relayouts.text();
+    EXPECT_EQ(entered.front() == box, c.from_box) << relayouts.text();
+    EXPECT_EQ(relayouts.text().find("moved") != std::string::npos, c.moves) << relayouts.text();
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
 // Boxes whose width follows their content (a table or an absolutely positioned box of auto width) cannot be laid
 // out alone at their old width when text inside them changes: the commit must end where a whole layout does.
 TEST(DocumentCommitTest, BoxesWhoseWidthFollowsTheirContentAreNotLaidOutAtTheirOldWidth) {
