@@ -216,8 +216,13 @@ std::string layout_differences(const ViewDocument& a, const PaintTable& pa, cons
     note(x.paint_order == y->paint_order,
          "paint order " + std::to_string(x.paint_order) + " vs " + std::to_string(y->paint_order));
     note(near_rect({x.x, x.y, x.width, x.height}, {y->x, y->y, y->width, y->height}), "rect");
+    const auto near_fragment = [&](const Fragment& f, const Fragment& g) {
+      return near_rect(f.border_rect, g.border_rect) && near_rect(f.padding_rect, g.padding_rect) &&
+             near_rect(f.content_rect, g.content_rect) && near_rect(f.margin_rect, g.margin_rect) &&
+             near_rect(f.scrollable_overflow, g.scrollable_overflow);
+    };
     note(x.layout_fragment.has_value() == y->layout_fragment.has_value() &&
-             (!x.layout_fragment || near_rect(x.layout_fragment->border_rect, y->layout_fragment->border_rect)),
+             (!x.layout_fragment || near_fragment(*x.layout_fragment, *y->layout_fragment)),
          "fragment");
     note(x.text_fragments == y->text_fragments && pa.text_paint_runs(id) == pb.text_paint_runs(id), "text");
     const NodePaint& px = records(pa, id);
