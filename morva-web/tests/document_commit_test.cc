@@ -433,6 +433,7 @@ TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
     std::string_view style;   // the box's new style attribute
     bool from_box = false;    // the first layout starts from the box itself
     bool moves = false;       // what follows it moved by its new height
+    bool flatten_first = false;  // the box's child "first" gets a height of 0 in the same commit
   };
   constexpr std::string_view kList =
       R"(<h2>t</h2><ul id="box"><li>one two three four five six seven</li><li>b <b>c</b></li></ul><p>end</p>)";
@@ -451,6 +452,10 @@ TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
       {"zero margins meeting its edges down two levels",
        R"(<h2>t</h2><div id="box"><div><div>one two three four five six seven</div></div></div><p>end</p>)",
        "padding-left:30px", true, true},
+      {"a child at its edge that loses its height in the same commit",
+       R"(<h2>t</h2><div id="box"><div id="first">x</div><p>one two three four five six seven</p><div>z</div></div>)"
+       R"(<p>end</p>)",
+       "padding-left:30px", true, false, true},
       {"a set width that its padding widens",
        R"(<h2>t</h2><div id="box" style="width:100px"><div>one two three four five</div></div><p>end</p>)",
        "width:100px;padding-left:8px", true},
@@ -461,6 +466,9 @@ TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
               std::string(c.inside) + "</article><article><p>the next card</p></article>");
     const NodeId box = page.by_id("box");
     ASSERT_TRUE(page.layer.set_attribute(box, "style", c.style));
+    if (c.flatten_first) {
+      ASSERT_TRUE(page.layer.set_attribute(page.by_id("first"), "style", "height:0"));
+    }
     const base::testing::LogCapture relayouts(kRelayoutLogger);
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());

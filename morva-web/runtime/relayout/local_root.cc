@@ -184,7 +184,9 @@ bool float_before(const ViewDocument& document, NodeId node, NodeId boundary) {
 
 bool margins_stay_inside(const ViewDocument& document, NodeId id) {
   const ViewNode* node = document.node(id);
-  return node != nullptr && zero_margins_at_edge(document, *node, true) && zero_margins_at_edge(document, *node, false);
+  if (node == nullptr) return false;
+  return edges_hold_margins(document, *node, geometry(document, id).width) ||
+         (zero_margins_at_edge(document, *node, true) && zero_margins_at_edge(document, *node, false));
 }
 
 bool lays_out_alone(const ViewDocument& document, NodeId id, NodeId boundary, bool child_lists_changed) {
@@ -204,7 +206,7 @@ bool lays_out_alone(const ViewDocument& document, NodeId id, NodeId boundary, bo
   }
   const NodeGeometry& placed = geometry(document, id);
   if (!placed.layout_fragment || !(placed.width > 0.0f) || !(placed.height > 0.0f)) return false;
-  if (!edges_hold_margins(document, *node, placed.width) && (child_lists_changed || !margins_stay_inside(document, id))) {
+  if (child_lists_changed ? !edges_hold_margins(document, *node, placed.width) : !margins_stay_inside(document, id)) {
     return false;
   }
 

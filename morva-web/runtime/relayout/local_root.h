@@ -37,10 +37,11 @@ struct LayoutSource {
 [[nodiscard]] bool lays_out_alone(const ViewDocument& document, NodeId node, NodeId boundary,
                                   bool child_lists_changed = true);
 
-// Whether no margin crosses the top or bottom edge of `node` as it is styled and laid out now: at each edge a
-// padding, a border, a formatting context of its own or a line holds them, or the in-flow children that meet
-// the edge (and theirs, down to one that holds) have a margin of 0 on that side, as styled and as laid out, and
-// a height. Checked again after a layout of `node` alone, since new content can leave such a child empty.
+// Whether no margin crosses the top or bottom edge of `node` as it is styled and laid out now: a padding or
+// border on both, its own formatting context or only inline content hold them, or else at each edge a padding,
+// a border or a line does, or the in-flow children that meet the edge (and theirs, down to one that holds)
+// have a margin of 0 on that side, as styled and as laid out, and a height. Checked again after a layout of
+// `node` alone, since new content can leave such a child empty.
 [[nodiscard]] bool margins_stay_inside(const ViewDocument& document, NodeId node);
 
 }  // namespace morva::web
