@@ -323,8 +323,7 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
        {"card"}},
       {"a float before it", R"(<div style="float:left;width:40px;height:90px">f</div><p id="p">x</p>)", "y",
        {"card"}},
-      {"a table cell", R"(<table id="t" style="width:140px"><tr><td><p id="p">x</p></td><td>y</td></tr></table>)",
-       "yy", {"t"}},
+      {"a table cell", R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table>)", "yy", {"card"}},
       {"a flex item", R"(<div id="f" style="display:flex"><p id="p">x</p><p>y</p></div>)", "yy", {"f"}},
       {"a shrink-to-fit box", R"(<div style="float:left"><p id="p">x</p></div><p>after</p>)", "yy", {"card"}},
       {"an inline-block", R"(<div style="display:inline-block"><p id="p">x</p></div><p>after</p>)", "yy",
@@ -359,6 +358,7 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
     std::string_view inside;  // the card's content around the block "p"; "last" is the card's last box
     std::string_view text;    // the new text of "p"
     bool moves = false;
+    bool whole = false;       // the whole document is laid out
   };
   constexpr std::string_view kLonger = "a much longer text that now wraps onto several lines";
   const std::vector<Case> cases{
@@ -393,6 +393,15 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
        kLonger, false},
       {"a table cell around it", R"(<table style="width:140px;height:200px"><tr><td><p id="p">x</p><p id="last">y</p></td></tr></table>)",
        kLonger, false},
+      // Containers of automatic height: laid out alone, they come out taller, and what follows them moves; a
+      // table, whose width its columns decide, is laid out with the card.
+      {"a flex container of auto height around it",
+       R"(<div style="display:flex;flex-direction:column"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger,
+       true},
+      {"a grid container of auto height around it",
+       R"(<div style="display:grid"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger, true},
+      {"a table of auto size around it",
+       R"(<table><tr><td><p id="p">x</p><p>y</p></td></tr></table><p id="last">e</p>)", kLonger, false},
       {"a min-height on its container",
        R"(<div style="min-height:40px"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger, false},
       {"a percentage height beside it in a growing container",
@@ -401,6 +410,9 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
        R"(<div style="position:relative"><p id="p">x</p><div><span style="position:absolute;bottom:5px">abs</span>)"
        R"(</div><p id="last">e</p></div>)",
        kLonger, false},
+      {"a positioned box against a containing block outside the card",
+       R"(<p id="p">x</p><div><span style="position:absolute;bottom:5px">abs</span></div><p id="last">e</p>)",
+       kLonger, false, true},
       {"a sticky box after it", R"(<p id="p">x</p><div style="position:sticky;top:0">s</div><p id="last">e</p>)",
        kLonger, false},
   };
@@ -412,9 +424,9 @@ TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothing
     const base::testing::LogCapture relayouts(kRelayoutLogger);
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    EXPECT_EQ(outcome->document_layout.has_value(), c.whole);
     EXPECT_EQ(relayouts.text().find("moved") != std::string::npos, c.moves) << relayouts.text();
-    EXPECT_TRUE(outcome->node_sets.changed.contains(page.by_id("last")));
+    EXPECT_TRUE(c.whole || outcome->node_sets.changed.contains(page.by_id("last")));
     ViewDocument whole = *page.document.borrow();
     PaintTable whole_paint = *page.paint.borrow();
     (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
@@ -485,29 +497,49 @@ TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
 }
 
 // Boxes whose width follows their content (a table or an absolutely positioned box of auto width) cannot be laid
-// out alone at their old width when text inside them changes: the commit must end where a whole layout does.
+// out alone at their old width when text inside them changes: the commit must end where a whole layout does,
+// and a second whole layout where the first did.
 TEST(DocumentCommitTest, BoxesWhoseWidthFollowsTheirContentAreNotLaidOutAtTheirOldWidth) {
   struct Case {
     std::string_view name;
     std::string_view inside;
+    std::string_view text = "wider text";  // the new text of "p"
   };
   const Case cases[] = {
       {"a table of auto width", R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)"},
+      {"a table of auto width whose height stays",
+       R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)", "yy"},
+      {"a table of fixed height and auto width",
+       R"(<table style="height:200px"><tr><td><p id="p">x</p><p>y</p></td></tr></table><p>after</p>)",
+       "a much longer text that now wraps onto several lines"},
+      {"a table of fixed width that its content widens",
+       R"(<table style="width:40px"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)",
+       "unbreakable"},
       {"an absolutely positioned box of auto width",
        R"(<div style="position:absolute;top:10px;left:10px"><p id="p">x</p></div><p>after</p>)"},
       {"an inline table", R"(<p>a <span id="t" style="display:inline-table"><span id="p">x</span></span> b</p>)"},
+      {"a clipping block in a flex row",
+       R"(<div style="display:flex"><div style="overflow:hidden"><p id="p">x</p></div><p>y</p></div><p>after</p>)",
+       "yy"},
+      {"a clipping block in an inline-block",
+       R"(<div style="display:inline-block"><div style="overflow:hidden"><p id="p">x</p></div></div><p>after</p>)",
+       "yy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Page page("<style>article{width:300px;height:300px;overflow:hidden;position:relative}</style><article>" +
               std::string(c.inside) + "</article><article><p>the next card</p></article>");
-    page.set_text(page.by_id("p"), "wider text");
+    page.set_text(page.by_id("p"), c.text);
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     ViewDocument whole = *page.document.borrow();
     PaintTable whole_paint = *page.paint.borrow();
     (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
     EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+    ViewDocument again = whole;
+    PaintTable again_paint = whole_paint;
+    (void)relayout_document(again, again_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(whole, whole_paint, again, again_paint), "");
   }
 }
 

@@ -1,8 +1,11 @@
 #include "morva-web/runtime/commit/document_commit.h"
 
+#include <spdlog/logger.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "morva-base/log.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/size_pass.h"
@@ -10,6 +13,7 @@
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
 #include "morva-web/runtime/relayout/height_change.h"
+#include "morva-web/runtime/relayout/local_root.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 
 namespace morva::web {
@@ -37,13 +41,14 @@ LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& docume
 }
 
 // One subtree layout with what must follow it inside the subtree; false when the subtree could not be laid
-// out on its own and a larger layout must follow. A local root (one inside `boundary`) whose height alone
-// changed is kept where what follows it can move by the difference.
+// out on its own and a larger layout must follow. A root in flow whose height alone changed (a local root
+// inside `boundary`, or a boundary itself) is kept where what follows it can move by the difference.
 bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::optional<NodeId> boundary,
                      std::span<const NodeId> changed_iframes, ViewportSize viewport, const TextMeasurer& measurer,
                      NodeIdSet& relaid) {
   const NodeGeometry& placed = geometry(document, root);
   const Rect before{placed.x, placed.y, placed.width, placed.height};
+  const ViewNode* node = document.node(root);
   SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
   // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
   // layout follows. So does a local root whose new content lets a child's margin through its edges.
@@ -53,8 +58,11 @@ bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std
   }
   if (outcome.needs_full_layout) {
     relaid.extend(std::move(outcome.changed_nodes));
-    if (!boundary || !margins_stay_inside(document, root) ||
-        !carry_height_change(document, paint, root, before, *boundary, relaid)) {
+    // A boundary in flow whose height alone changed moves what follows it as a local root does, up to a box
+    // that stays the same below the document's root.
+    const bool in_flow = boundary || (node != nullptr && !is_out_of_flow(node->computed_style));
+    if (!in_flow || !margins_stay_inside(document, root) ||
+        !carry_height_change(document, paint, root, before, boundary.value_or(document.root), relaid)) {
       return false;
     }
   }
@@ -71,6 +79,27 @@ bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std
   resolve_iframe_documents_of(document, paint, controls.iframes, measurer, 0);
   relaid.extend(std::move(outcome.changed_nodes));
   return true;
+}
+
+// The layout boundary to lay out alone for a change inside `boundary`: the boundary itself, or where its size
+// is its container's to decide from its content, the nearest boundary above it whose size is not; none when
+// only the whole document will do.
+std::optional<NodeId> own_layout_root(const ViewDocument& document, NodeId boundary) {
+  NodeId root = boundary;
+  while (true) {
+    const ViewNode* node = document.node(root);
+    if (node == nullptr || root == document.root) return std::nullopt;
+    if (is_out_of_flow(node->computed_style) || container_gives_box(document, root)) return root;
+    base::logger(kRelayoutLogger).debug("relayout_subtree: NodeId({}) takes its size from its container", root);
+    std::optional<NodeId> up = document.parent(root);
+    for (const ViewNode* above = up ? document.node(*up) : nullptr;
+         above != nullptr && *up != document.root && !is_layout_boundary(above->computed_style);
+         above = up ? document.node(*up) : nullptr) {
+      up = document.parent(*up);
+    }
+    if (!up) return std::nullopt;
+    root = *up;
+  }
 }
 
 // A change that can move the node in paint order without asking for layout.
@@ -182,7 +211,9 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
           if (laid_out) break;
         }
         if (!laid_out) {
-          laid_out = lay_out_subtree(*doc, *rows, root, std::nullopt, changed_iframes, viewport, measurer, relaid);
+          const std::optional<NodeId> from = own_layout_root(*doc, root);
+          laid_out = from && lay_out_subtree(*doc, *rows, *from, std::nullopt, changed_iframes, viewport, measurer,
+                                             relaid);
         }
       }
       if (!laid_out) return whole();

@@ -180,7 +180,84 @@ bool float_before(const ViewDocument& document, NodeId node, NodeId boundary) {
   return true;
 }
 
+bool is_length(const std::optional<css::LengthPercentageAuto>& value) {
+  return value && value->kind == Kind::Length;
+}
+
+// Whether a flex item's size may be other than its own: a basis of its own replaces it, and an item that may
+// shrink stops at its content's automatic minimum.
+bool flexes_with_content(const css::ComputedStyle& style, const std::optional<css::LengthPercentageAuto>& min_size) {
+  const bool own_basis = style.flex_basis && style.flex_basis->kind != Kind::Auto;
+  return own_basis || (style.flex_shrink != 0.0f && !is_length(min_size));
+}
+
+bool is_flex(const css::ComputedStyle& style) {
+  return style.display == css::Display::Flex || style.display == css::Display::InlineFlex;
+}
+
+// A block container whose children its block flow lays out.
+bool lays_out_blocks(const css::ComputedStyle& style) {
+  return is_block(style) || style.display == css::Display::InlineBlock;
+}
+
+// A box of fixed width that its container keeps at that width whatever its content.
+bool width_is_fixed(const css::ComputedStyle& style, const css::ComputedStyle* parent) {
+  // A table is as wide as its columns need, whatever its width says.
+  if (!is_length(style.width) || !from_container(style.min_width) || !from_container(style.max_width) ||
+      style.display == css::Display::Table) {
+    return false;
+  }
+  return parent == nullptr || !is_flex(*parent) || !flexes_with_content(style, style.min_width);
+}
+
 }  // namespace
+
+bool container_gives_box(const ViewDocument& document, NodeId id) {
+  const ViewNode* node = document.node(id);
+  if (node == nullptr || !node->kind.is_element() || is_replaced_tag(*node) || is_form_control(node->tag.kind())) {
+    return false;
+  }
+  const css::ComputedStyle& style = node->computed_style;
+  const std::optional<NodeId> parent_id = document.parent(id);
+  const ViewNode* parent = parent_id ? document.node(*parent_id) : nullptr;
+  if (parent == nullptr || style.float_ != css::Float::None || is_out_of_flow(style) || !plain_flow(style)) {
+    return false;
+  }
+  const css::ComputedStyle& around = parent->computed_style;
+
+  // Height: fixed, or its content's in its container's block flow.
+  const bool fixed_height = is_length(style.height) && fixed_or_auto(style.min_height) &&
+                            fixed_or_auto(style.max_height) &&
+                            (!is_flex(around) || !flexes_with_content(style, style.min_height));
+  const bool content_height = (!style.height || style.height->kind == Kind::Auto) && fixed_or_auto(style.min_height) &&
+                              fixed_or_auto(style.max_height) && !style.aspect_ratio && lays_out_blocks(around);
+  if (!fixed_height && !content_height) return false;
+
+  // Width: fixed, or its container's, up blocks that take their width from theirs.
+  if (width_is_fixed(style, &around)) return true;
+  const bool fills_container = style.display == css::Display::Block || style.display == css::Display::ListItem ||
+                               style.display == css::Display::Flex || style.display == css::Display::Grid;
+  if (!fills_container || !lays_out_blocks(around) || !from_container(style.width) ||
+      !from_container(style.min_width) || !from_container(style.max_width)) {
+    return false;
+  }
+  for (const NodeId up : document.ancestors(id)) {
+    if (up == document.root) return true;
+    const ViewNode* ancestor = document.node(up);
+    if (ancestor == nullptr) return false;
+    const css::ComputedStyle& own = ancestor->computed_style;
+    const std::optional<NodeId> above = document.parent(up);
+    const ViewNode* outer = above ? document.node(*above) : nullptr;
+    if (width_is_fixed(own, outer != nullptr ? &*outer->computed_style : nullptr)) return true;
+    if (!is_block(own) || !plain_flow(own) || own.float_ != css::Float::None || is_out_of_flow(own) ||
+        !from_container(own.width) || !from_container(own.min_width) || !from_container(own.max_width)) {
+      return false;
+    }
+    // A block whose container is not a block flow may be stretched or shrunk to what its content asks.
+    if (outer == nullptr || !lays_out_blocks(outer->computed_style)) return false;
+  }
+  return false;
+}
 
 bool margins_stay_inside(const ViewDocument& document, NodeId id) {
   const ViewNode* node = document.node(id);

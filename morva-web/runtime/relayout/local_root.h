@@ -44,4 +44,12 @@ struct LayoutSource {
 // `node` alone, since new content can leave such a child empty.
 [[nodiscard]] bool margins_stay_inside(const ViewDocument& document, NodeId node);
 
+// Whether a layout boundary in normal flow, laid out alone at its old place and width, gets the box its
+// container's layout would give it, so that comparing that box with the old one tells whether anything outside
+// must follow. Its width is a fixed length, or its container's, up a chain of blocks to one of fixed width or
+// the document root; its height is a fixed length, or follows its content in a block flow. A table (as wide
+// as its columns need, whatever its width says), a box that shrinks to its content, and a flex or grid item
+// whose size its container decides from the content fail.
+[[nodiscard]] bool container_gives_box(const ViewDocument& document, NodeId node);
+
 }  // namespace morva::web
