@@ -224,6 +224,7 @@ bool container_gives_box(const ViewDocument& document, NodeId id) {
     return false;
   }
   const css::ComputedStyle& around = parent->computed_style;
+  if (around.display == css::Display::Contents) return false;  // its container is further up
 
   // Height: fixed, or its content's in its container's block flow.
   const bool fixed_height = is_length(style.height) && fixed_or_auto(style.min_height) &&
