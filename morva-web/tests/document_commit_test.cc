@@ -216,8 +216,13 @@ std::string layout_differences(const ViewDocument& a, const PaintTable& pa, cons
     note(x.paint_order == y->paint_order,
          "paint order " + std::to_string(x.paint_order) + " vs " + std::to_string(y->paint_order));
     note(near_rect({x.x, x.y, x.width, x.height}, {y->x, y->y, y->width, y->height}), "rect");
+    const auto near_fragment = [&](const Fragment& f, const Fragment& g) {
+      return near_rect(f.border_rect, g.border_rect) && near_rect(f.padding_rect, g.padding_rect) &&
+             near_rect(f.content_rect, g.content_rect) && near_rect(f.margin_rect, g.margin_rect) &&
+             near_rect(f.scrollable_overflow, g.scrollable_overflow);
+    };
     note(x.layout_fragment.has_value() == y->layout_fragment.has_value() &&
-             (!x.layout_fragment || near_rect(x.layout_fragment->border_rect, y->layout_fragment->border_rect)),
+             (!x.layout_fragment || near_fragment(*x.layout_fragment, *y->layout_fragment)),
          "fragment");
     note(x.text_fragments == y->text_fragments && pa.text_paint_runs(id) == pb.text_paint_runs(id), "text");
     const NodePaint& px = records(pa, id);
@@ -293,9 +298,10 @@ std::vector<NodeId> roots_entered(const std::string& log) {
   return roots;
 }
 
-// A change inside a card is laid out from the smallest block around it whose box cannot follow its content,
-// and from a larger one when that box changed; boxes whose size or place reads their content, or that a float
-// reaches, are never laid out alone. Every case ends where a whole layout puts every node.
+// A change inside a card is laid out from the smallest block around it whose box cannot follow its content;
+// when that box changed height, what follows it moves (or a larger block is laid out); boxes whose size or
+// place reads their content, or that a float reaches, are never laid out alone. Every case ends where a whole
+// layout puts every node.
 TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSame) {
   struct Case {
     std::string_view name;
@@ -306,19 +312,18 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   const std::vector<Case> cases{
       {"the height unchanged", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)", "other", {"p"}},
       {"the height grows", R"(<h2>t</h2><p id="p">some text</p><ul><li>a</li></ul>)",
-       "a much longer text that now wraps onto several lines", {"p", "card"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"a fixed-height block with padding around it",
        R"(<div id="w" style="height:120px;padding:2px"><p id="p">x</p><p>y</p></div><p>after</p>)",
-       "a much longer text that now wraps onto several lines", {"p", "w"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"margins that collapse through its parent",
        R"(<div id="w" style="height:120px"><p id="p">x</p><p>y</p></div><p>after</p>)",
-       "a much longer text that now wraps onto several lines", {"p", "card"}},
+       "a much longer text that now wraps onto several lines", {"p"}},
       {"a float in it", R"(<p><span style="float:left">f</span><span id="p">x</span></p><p>after</p>)", "y",
        {"card"}},
       {"a float before it", R"(<div style="float:left;width:40px;height:90px">f</div><p id="p">x</p>)", "y",
        {"card"}},
-      {"a table cell", R"(<table id="t" style="width:140px"><tr><td><p id="p">x</p></td><td>y</td></tr></table>)",
-       "yy", {"t"}},
+      {"a table cell", R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table>)", "yy", {"card"}},
       {"a flex item", R"(<div id="f" style="display:flex"><p id="p">x</p><p>y</p></div>)", "yy", {"f"}},
       {"a shrink-to-fit box", R"(<div style="float:left"><p id="p">x</p></div><p>after</p>)", "yy", {"card"}},
       {"an inline-block", R"(<div style="display:inline-block"><p id="p">x</p></div><p>after</p>)", "yy",
@@ -343,30 +348,198 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   }
 }
 
+// A block that only changes height keeps what follows it laid out and moves it, up to the first box whose own
+// box stays the same, wherever nothing but those positions can depend on the change; everywhere else the
+// change is laid out as before. Either way every node ends where a whole layout puts it, and what moved is
+// handed to frame painting.
+TEST(DocumentCommitTest, WhatFollowsABlockThatChangedHeightMovesOnlyWhereNothingElseDependsOnIt) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;  // the card's content around the block "p"; "last" is the card's last box
+    std::string_view text;    // the new text of "p"
+    bool moves = false;
+    bool whole = false;       // the whole document is laid out
+  };
+  constexpr std::string_view kLonger = "a much longer text that now wraps onto several lines";
+  const std::vector<Case> cases{
+      {"siblings of every kind",
+       R"(<h2>t</h2><p id="p">x</p> <!-- c --><ul><li>a</li><li>b</li></ul><table><tr><td>c</td></tr></table>)"
+       R"(loose text <span>inline</span><div style="display:flex"><i>f</i></div><p id="last">end</p>)",
+       kLonger, true},
+      {"replaced boxes and form controls among them",
+       R"(<p id="p">x</p><p>an <img width="10" height="10"> image</p><svg width="10" height="10"></svg>)"
+       R"(<form><input value="v"><select><option>o</option></select><input type="checkbox"></form><p id="last">e</p>)",
+       kLonger, true},
+      {"a shorter text", R"(<p id="p">a much longer text that wraps onto several lines</p><p id="last">end</p>)",
+       "x", true},
+      {"a container of auto height that grows",
+       R"(<div><div style="overflow:hidden"><p id="p">x</p><p>y</p></div><p>z</p></div><p id="last">end</p>)",
+       kLonger, true},
+      {"a block of fixed height stops the move",
+       R"(<div style="height:150px"><p id="p">x</p><p id="last">y</p></div><p>end</p>)", kLonger, true},
+      {"positioned boxes against a moved sibling",
+       R"(<p id="p">x</p><div style="position:relative"><span style="position:absolute;top:2px">a</span>)"
+       R"(<span style="position:absolute">static</span></div><p id="last" style="position:relative;top:3px">r</p>)",
+       kLonger, true},
+      {"a float after it", R"(<p id="p">x</p><div style="float:left;width:20px;height:20px"></div><p id="last">e</p>)",
+       kLonger, false},
+      {"clearance after it", R"(<p id="p">x</p><p id="last" style="clear:both">end</p>)", kLonger, false},
+      {"its height going to 0", R"(<p id="p">x</p><p id="last">end</p>)", "", false},
+      {"its height coming from 0", R"(<div id="p"></div><p id="last">end</p>)", kLonger, false},
+      {"a flex container around it",
+       R"(<div style="display:flex;flex-direction:column;height:200px"><p id="p">x</p><p id="last">y</p></div>)", kLonger,
+       false},
+      {"a grid container around it", R"(<div style="display:grid;height:200px"><p id="p">x</p><p id="last">y</p></div>)",
+       kLonger, false},
+      {"a table cell around it", R"(<table style="width:140px;height:200px"><tr><td><p id="p">x</p><p id="last">y</p></td></tr></table>)",
+       kLonger, false},
+      // Containers of automatic height: laid out alone, they come out taller, and what follows them moves; a
+      // table, whose width its columns decide, is laid out with the card.
+      {"a flex container of auto height around it",
+       R"(<div style="display:flex;flex-direction:column"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger,
+       true},
+      {"a grid container of auto height around it",
+       R"(<div style="display:grid"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger, true},
+      {"a table of auto size around it",
+       R"(<table><tr><td><p id="p">x</p><p>y</p></td></tr></table><p id="last">e</p>)", kLonger, false},
+      {"a min-height on its container",
+       R"(<div style="min-height:40px"><p id="p">x</p><p>y</p></div><p id="last">e</p>)", kLonger, false},
+      {"a percentage height beside it in a growing container",
+       R"(<div><p id="p">x</p><div style="height:50%">h</div></div><p id="last">e</p>)", kLonger, false},
+      {"a positioned box in a moved sibling against an outer containing block",
+       R"(<div style="position:relative"><p id="p">x</p><div><span style="position:absolute;bottom:5px">abs</span>)"
+       R"(</div><p id="last">e</p></div>)",
+       kLonger, false},
+      {"a positioned box against a containing block outside the card",
+       R"(<p id="p">x</p><div><span style="position:absolute;bottom:5px">abs</span></div><p id="last">e</p>)",
+       kLonger, false, true},
+      {"a sticky box after it", R"(<p id="p">x</p><div style="position:sticky;top:0">s</div><p id="last">e</p>)",
+       kLonger, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:150px;height:400px;overflow:hidden}</style><article id=\"card\">" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    page.set_text(page.by_id("p"), c.text);
+    const base::testing::LogCapture relayouts(kRelayoutLogger);
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout.has_value(), c.whole);
+    EXPECT_EQ(relayouts.text().find("moved") != std::string::npos, c.moves) << relayouts.text();
+    EXPECT_TRUE(c.whole || outcome->node_sets.changed.contains(page.by_id("last")));
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
+// A box restyled in ways that keep its place (its side paddings and borders) is laid out where it stands, even
+// without a padding or border of its own on top and bottom when the margins meeting those edges are 0; what its
+// new height moves follows. A change that can move or resize the box, or margins that would cross its edges,
+// start from a larger block.
+TEST(DocumentCommitTest, ABoxRestyledWithoutMovingIsLaidOutWhereItStands) {
+  struct Case {
+    std::string_view name;
+    std::string_view inside;  // the card's content around the restyled box "box"
+    std::string_view style;   // the box's new style attribute
+    bool from_box = false;    // the first layout starts from the box itself
+    bool moves = false;       // what follows it moved by its new height
+    bool flatten_first = false;  // the box's child "first" gets a height of 0 in the same commit
+  };
+  constexpr std::string_view kList =
+      R"(<h2>t</h2><ul id="box"><li>one two three four five six seven</li><li>b <b>c</b></li></ul><p>end</p>)";
+  const std::vector<Case> cases{
+      {"its left padding", kList, "padding-left:4px;color:red", true, true},
+      {"its side borders", kList, "border-left:6px solid red;border-right:2px solid red", true, true},
+      {"its top padding", kList, "padding-top:4px", false},
+      {"its margin", kList, "margin-left:10px", false},
+      {"its font size", kList, "font-size:20px", false},
+      {"a margin meeting its top edge",
+       R"(<h2>t</h2><div id="box"><p>one two three four five six seven</p></div><p>end</p>)", "padding-left:4px",
+       false},
+      {"a zero margin meeting its top edge through an empty child",
+       R"(<h2>t</h2><div id="box"><div></div><p>one two three four five six seven</p></div><p>end</p>)",
+       "padding-left:4px", false},
+      {"zero margins meeting its edges down two levels",
+       R"(<h2>t</h2><div id="box"><div><div>one two three four five six seven</div></div></div><p>end</p>)",
+       "padding-left:30px", true, true},
+      {"a child at its edge that loses its height in the same commit",
+       R"(<h2>t</h2><div id="box"><div id="first">x</div><p>one two three four five six seven</p><div>z</div></div>)"
+       R"(<p>end</p>)",
+       "padding-left:30px", true, false, true},
+      {"a set width that its padding widens",
+       R"(<h2>t</h2><div id="box" style="width:100px"><div>one two three four five</div></div><p>end</p>)",
+       "width:100px;padding-left:8px", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page("<style>article{width:150px;height:400px;overflow:hidden}</style><article id=\"card\">" +
+              std::string(c.inside) + "</article><article><p>the next card</p></article>");
+    const NodeId box = page.by_id("box");
+    ASSERT_TRUE(page.layer.set_attribute(box, "style", c.style));
+    if (c.flatten_first) {
+      ASSERT_TRUE(page.layer.set_attribute(page.by_id("first"), "style", "height:0"));
+    }
+    const base::testing::LogCapture relayouts(kRelayoutLogger);
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->document_layout, std::nullopt);
+    const std::vector<NodeId> entered = roots_entered(relayouts.text());
+    ASSERT_FALSE(entered.empty()) << relayouts.text();
+    EXPECT_EQ(entered.front() == box, c.from_box) << relayouts.text();
+    EXPECT_EQ(relayouts.text().find("moved") != std::string::npos, c.moves) << relayouts.text();
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
 // Boxes whose width follows their content (a table or an absolutely positioned box of auto width) cannot be laid
-// out alone at their old width when text inside them changes: the commit must end where a whole layout does.
+// out alone at their old width when text inside them changes: the commit must end where a whole layout does,
+// and a second whole layout where the first did.
 TEST(DocumentCommitTest, BoxesWhoseWidthFollowsTheirContentAreNotLaidOutAtTheirOldWidth) {
   struct Case {
     std::string_view name;
     std::string_view inside;
+    std::string_view text = "wider text";  // the new text of "p"
   };
   const Case cases[] = {
       {"a table of auto width", R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)"},
+      {"a table of auto width whose height stays",
+       R"(<table id="t"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)", "yy"},
+      {"a table of fixed height and auto width",
+       R"(<table style="height:200px"><tr><td><p id="p">x</p><p>y</p></td></tr></table><p>after</p>)",
+       "a much longer text that now wraps onto several lines"},
+      {"a table of fixed width that its content widens",
+       R"(<table style="width:40px"><tr><td><p id="p">x</p></td><td>y</td></tr></table><p>after</p>)",
+       "unbreakable"},
       {"an absolutely positioned box of auto width",
        R"(<div style="position:absolute;top:10px;left:10px"><p id="p">x</p></div><p>after</p>)"},
       {"an inline table", R"(<p>a <span id="t" style="display:inline-table"><span id="p">x</span></span> b</p>)"},
+      {"a clipping block in a flex row",
+       R"(<div style="display:flex"><div style="overflow:hidden"><p id="p">x</p></div><p>y</p></div><p>after</p>)",
+       "yy"},
+      {"a clipping block in an inline-block",
+       R"(<div style="display:inline-block"><div style="overflow:hidden"><p id="p">x</p></div></div><p>after</p>)",
+       "yy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Page page("<style>article{width:300px;height:300px;overflow:hidden;position:relative}</style><article>" +
               std::string(c.inside) + "</article><article><p>the next card</p></article>");
-    page.set_text(page.by_id("p"), "wider text");
+    page.set_text(page.by_id("p"), c.text);
     const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     ViewDocument whole = *page.document.borrow();
     PaintTable whole_paint = *page.paint.borrow();
     (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
     EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+    ViewDocument again = whole;
+    PaintTable again_paint = whole_paint;
+    (void)relayout_document(again, again_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(whole, whole_paint, again, again_paint), "");
   }
 }
 

@@ -224,7 +224,9 @@ TEST(RelayoutSubtreeTest, RebuildingPayloadsForTheSubtreeAndItsAncestorsEqualsRe
 
 TEST(RelayoutSubtreeTest, FallbacksLeaveTheDocumentAsItWas) {
   const Page page(R"(<body><div id="outer" style="height:50px"><div><p id="pin" style="position:fixed;top:0">pinned</p></div></div>
-    <div id="never"></div><div id="fixed-root" style="position:fixed;top:5px;left:5px;width:40px"><span>in</span></div></body>)");
+    <div id="never"></div><div id="fixed-root" style="position:fixed;top:5px;left:5px;width:40px"><span>in</span></div>
+    <div id="loose" style="height:40px"><div><span style="position:absolute;bottom:0">a</span></div></div>
+    <div id="held" style="height:40px"><div style="position:relative"><span style="position:absolute;bottom:0">a</span></div></div></body>)");
 
   {
     Page copy = page;
@@ -250,6 +252,15 @@ TEST(RelayoutSubtreeTest, FallbacksLeaveTheDocumentAsItWas) {
     const SubtreeRelayoutOutcome outcome = copy.relayout("outer");
     EXPECT_TRUE(outcome.needs_full_layout);
     EXPECT_TRUE(outcome.changed_nodes.empty());
+    EXPECT_EQ(layout_differences(page, copy), "");
+  }
+  {
+    // An absolutely positioned grandchild against a containing block outside the subtree: refused, as laid out
+    // alone it would be placed against the root. One that a box inside contains is laid out.
+    Page copy = page;
+    EXPECT_TRUE(copy.relayout("loose").needs_full_layout);
+    EXPECT_EQ(layout_differences(page, copy), "");
+    EXPECT_FALSE(copy.relayout("held").needs_full_layout);
     EXPECT_EQ(layout_differences(page, copy), "");
   }
   {

@@ -1,13 +1,19 @@
 #include "morva-web/runtime/commit/document_commit.h"
 
+#include <spdlog/logger.h>
+
 #include <algorithm>
 #include <utility>
 
+#include "morva-base/log.h"
+#include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/restyle_pass.h"
+#include "morva-web/runtime/relayout/height_change.h"
+#include "morva-web/runtime/relayout/local_root.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 
 namespace morva::web {
@@ -35,15 +41,30 @@ LayoutOutput lay_out_whole_document(const base::SharedCell<ViewDocument>& docume
 }
 
 // One subtree layout with what must follow it inside the subtree; false when the subtree could not be laid
-// out on its own and the whole document must be.
-bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::span<const NodeId> changed_iframes,
-                     ViewportSize viewport, const TextMeasurer& measurer, NodeIdSet& relaid) {
+// out on its own and a larger layout must follow. A root in flow whose height alone changed (a local root
+// inside `boundary`, or a boundary itself) is kept where what follows it can move by the difference.
+bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std::optional<NodeId> boundary,
+                     std::span<const NodeId> changed_iframes, ViewportSize viewport, const TextMeasurer& measurer,
+                     NodeIdSet& relaid) {
+  const NodeGeometry& placed = geometry(document, root);
+  const Rect before{placed.x, placed.y, placed.width, placed.height};
+  const ViewNode* node = document.node(root);
   SubtreeRelayoutOutcome outcome = relayout_subtree(document, paint, root, viewport.width, viewport.height, measurer);
   // A root whose size changed has written its subtree all the same: what it moved counts, whichever larger
-  // layout follows.
-  if (outcome.needs_full_layout) {
+  // layout follows. So does a local root whose new content lets a child's margin through its edges.
+  if (boundary && !outcome.needs_full_layout && !margins_stay_inside(document, root)) {
     relaid.extend(std::move(outcome.changed_nodes));
     return false;
+  }
+  if (outcome.needs_full_layout) {
+    relaid.extend(std::move(outcome.changed_nodes));
+    // A boundary in flow whose height alone changed moves what follows it as a local root does, up to a box
+    // that stays the same below the document's root.
+    const bool in_flow = boundary || (node != nullptr && !is_out_of_flow(node->computed_style));
+    if (!in_flow || !margins_stay_inside(document, root) ||
+        !carry_height_change(document, paint, root, before, boundary.value_or(document.root), relaid)) {
+      return false;
+    }
   }
   const ViewportWindow previous = document.viewport_window.value_or(ViewportWindow{});
   document.viewport_window =
@@ -58,6 +79,27 @@ bool lay_out_subtree(ViewDocument& document, PaintTable& paint, NodeId root, std
   resolve_iframe_documents_of(document, paint, controls.iframes, measurer, 0);
   relaid.extend(std::move(outcome.changed_nodes));
   return true;
+}
+
+// The layout boundary to lay out alone for a change inside `boundary`: the boundary itself, or where its size
+// is its container's to decide from its content, the nearest boundary above it whose size is not; none when
+// only the whole document will do.
+std::optional<NodeId> own_layout_root(const ViewDocument& document, NodeId boundary) {
+  NodeId root = boundary;
+  while (true) {
+    const ViewNode* node = document.node(root);
+    if (node == nullptr || root == document.root) return std::nullopt;
+    if (is_out_of_flow(node->computed_style) || container_gives_box(document, root)) return root;
+    base::logger(kRelayoutLogger).debug("relayout_subtree: NodeId({}) takes its size from its container", root);
+    std::optional<NodeId> up = document.parent(root);
+    for (const ViewNode* above = up ? document.node(*up) : nullptr;
+         above != nullptr && *up != document.root && !is_layout_boundary(above->computed_style);
+         above = up ? document.node(*up) : nullptr) {
+      up = document.parent(*up);
+    }
+    if (!up) return std::nullopt;
+    root = *up;
+  }
 }
 
 // A change that can move the node in paint order without asking for layout.
@@ -118,18 +160,22 @@ DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMu
                                   sorted.style_roots.end());
   const std::vector<NodeId> repainted = paint_candidates(changes);
   derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
-  // A node's own box counts as changed when its style resized it or a note other than a text change did.
+  // A node's own box counts as changed when its style resized it or a note other than a text change did. A box
+  // that keeps its place can be laid out again where it stands, and tells by its new size what else changes.
   NodeIdSet resized;
   for (const NodeId id : sorted.resized) resized.insert(id);
   for (const StyleChange& change : changes) {
-    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0) resized.insert(change.node);
+    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0 &&
+        !keeps_its_place(*change.old_style, *change.new_style)) {
+      resized.insert(change.node);
+    }
   }
   for (const LayoutDamage& entry : derived.damage) {
     if ((entry.bits & (damage::kOwnBox | damage::kContents | damage::kText)) == 0) continue;
     derived.sources.push_back({.node = entry.node, .own_box = resized.contains(entry.node)});
   }
   for (const auto& [parent, list] : sorted.structural) {
-    if (!list.empty()) derived.sources.push_back({.node = parent, .own_box = false});
+    if (!list.empty()) derived.sources.push_back({.node = parent, .own_box = false, .child_list = true});
   }
   propagate_layout_damage(derived.damage, sorted.structural, document);
   return derived;
@@ -161,11 +207,13 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
         auto rows = paint.borrow_mut();
         // The smallest block around the change whose box comes out as it was keeps the rest of the subtree.
         for (const NodeId local : local_roots(*doc, plan.sources, root)) {
-          laid_out = lay_out_subtree(*doc, *rows, local, changed_iframes, viewport, measurer, relaid);
+          laid_out = lay_out_subtree(*doc, *rows, local, root, changed_iframes, viewport, measurer, relaid);
           if (laid_out) break;
         }
         if (!laid_out) {
-          laid_out = lay_out_subtree(*doc, *rows, root, changed_iframes, viewport, measurer, relaid);
+          const std::optional<NodeId> from = own_layout_root(*doc, root);
+          laid_out = from && lay_out_subtree(*doc, *rows, *from, std::nullopt, changed_iframes, viewport, measurer,
+                                             relaid);
         }
       }
       if (!laid_out) return whole();

@@ -169,6 +169,16 @@ class DamageMap {
 
 }  // namespace
 
+bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
+  if ((diff_styles(old_style, new_style) & damage::kOwnBox) == 0) return true;
+  css::ComputedStyle restored = new_style;
+  restored.padding.left = old_style.padding.left;
+  restored.padding.right = old_style.padding.right;
+  restored.border.left.width = old_style.border.left.width;
+  restored.border.right.width = old_style.border.right.width;
+  return (diff_styles(old_style, restored) & damage::kOwnBox) == 0;
+}
+
 bool is_out_of_flow(const css::ComputedStyle& style) {
   return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
 }

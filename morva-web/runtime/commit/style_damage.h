@@ -38,6 +38,11 @@ struct LayoutDamage {
 // the box and repaints, except text decoration and the colours only text painting reads, which repaint.
 [[nodiscard]] std::uint32_t diff_styles(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style);
 
+// Whether a box restyled from `old_style` to `new_style` keeps where its border box starts and the width its
+// container gives it: nothing that places or sizes the box changed but its left and right paddings and border
+// widths, which only its content (and a set width) reads.
+[[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style);
+
 // The layout damage of one commit: the layout bits of each style change, the layout hints as they come,
 // 0x20000 on every parent whose child list changed (on an inserted out-of-flow child instead when that is
 // the parent's only kind of change) and the box bit on each measured node.

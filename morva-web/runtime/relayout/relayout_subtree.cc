@@ -6,9 +6,11 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/node_geometry.h"
@@ -130,17 +132,29 @@ AvailableSize positioned_root_size(const ViewDocument& document, const PaintTabl
   return size;
 }
 
-// The fixed-positioned descendant that keeps the subtree from being laid out on its own, if any.
-bool holds_fixed_descendant(const ViewDocument& document, const ViewNode& root) {
-  std::vector<NodeId> pending(root.children);
+// Whether the subtree holds a box positioned against something outside it: a fixed-positioned one, or an
+// absolutely positioned one with no box between it and the root (the root included) that contains it. Laid out
+// alone, such a box would be placed against the root.
+bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root) {
+  // Each entry: a node and whether a box above it inside the subtree contains absolutely positioned boxes.
+  std::vector<std::pair<NodeId, bool>> pending;
+  const bool root_contains = establishes_containing_block(style_of(root));
+  for (const NodeId child : root.children) pending.emplace_back(child, root_contains);
   std::size_t visited = 0;
   while (!pending.empty()) {
-    const ViewNode* node = document.node(pending.back());
+    const auto [id, contained] = pending.back();
     pending.pop_back();
+    const ViewNode* node = document.node(id);
     if (node == nullptr) continue;
-    if (style_of(*node).position == css::PositionKind::Fixed) return true;
+    const css::ComputedStyle& style = style_of(*node);
+    if (style.position == css::PositionKind::Fixed) return true;
+    if (style.position == css::PositionKind::Absolute && !contained && node->kind.is_element() &&
+        style.display != css::Display::None) {
+      return true;
+    }
     if (++visited > document.nodes.size()) break;  // children lists in a cycle
-    pending.insert(pending.end(), node->children.begin(), node->children.end());
+    const bool contains = contained || establishes_containing_block(style);
+    for (const NodeId child : node->children) pending.emplace_back(child, contains);
   }
   return false;
 }
@@ -228,7 +242,10 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
       return fallback();
     }
     size.width = previous.width;
-    size.height = previous.height;
+    // Only a fixed height is definite for the content: one that follows the content must come out of it, for
+    // a flex or grid container would take the old height as its own.
+    const std::optional<css::LengthPercentageAuto>& height = style_of(*node).height;
+    if (height && height->kind == css::LengthPercentageAuto::Kind::Length) size.height = previous.height;
     size.box_height = previous.height;
     // The size pass lays out the root's margin box: given only the border box, a root with side margins would
     // come out narrower than it is and ask for the whole document every time.
@@ -237,8 +254,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
       if (std::isfinite(margins)) size.horizontal_margins = margins;
     }
   }
-  if (holds_fixed_descendant(document, *node)) {
-    log.debug("relayout_subtree: subtree contains position:fixed \u2014 fallback");
+  if (holds_box_placed_outside(document, *node)) {
+    log.debug("relayout_subtree: subtree contains a box positioned against an outer containing block \u2014 fallback");
     return fallback();
   }
 
@@ -256,7 +273,13 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
   check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");
 
   bool needs_full_layout = laid_out.root_size_changed;
-  if (absolute) {
+  if (!absolute) {
+    // A box laid out in its own way (a table at the width its columns need) may be written at another size
+    // than the one it was given.
+    const NodeGeometry& placed = geometry(document, root);
+    needs_full_layout = needs_full_layout || !(std::fabs(placed.width - previous.width) <= kCloseEnough) ||
+                        !(std::fabs(placed.height - previous.height) <= kCloseEnough);
+  } else {
     // An absolutely positioned box never changes its ancestors' layout, but it counts in its scroll container's
     // scroll range: a new size reaching outside that container's padding box (or an old one that did) leaves
     // the range stale.

@@ -23,8 +23,10 @@ struct SubtreeRelayoutOutcome {
 
 // Lays out the subtree of `root` again for a page viewport of the size given (CSS px). It falls back, leaving the
 // document exactly as it was, for a root that is not live (logged at warn level), a root that is not absolutely
-// positioned and was never given a size, and a subtree holding a fixed-positioned descendant. A root that is not
-// absolutely positioned and changed size is written and asks for the fallback all the same, and so does an
+// positioned and was never given a size, and a subtree holding a box positioned against a containing block
+// outside it (a fixed-positioned descendant, or an absolutely positioned one that nothing in the subtree
+// contains). A root that is not absolutely positioned gets its old height as definite only when its height is
+// a fixed length; one that changed size is written and asks for the fallback all the same, and so does an
 // absolutely positioned root that changed size while its old or new box reaches outside the padding box of its
 // nearest scroll container (or of the document root), whose scroll range would otherwise go stale. The
 // subtree's paint records in `paint` are rebuilt with it.
