@@ -1,6 +1,7 @@
 #include "morva-web/layout/inline/line_flow.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -295,8 +296,16 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     }
   }
 
-  LayoutScratch<NodeIdMap<bool>> scratch_lists;
-  NodeIdMap<bool>& replaced_lists = *scratch_lists;
+  // How many pieces of text each node has on these lines, so that its list is made once at its final size; the
+  // top bit marks a list already begun.
+  constexpr std::uint32_t kListBegun = 0x8000'0000u;
+  LayoutScratch<NodeIdMap<std::uint32_t>> scratch_pieces;
+  NodeIdMap<std::uint32_t>& text_pieces = *scratch_pieces;
+  for (const PositionedLine& line : lines) {
+    for (const PositionedRun& placed : line.runs) {
+      if (!placed.blank && !placed.atomic) ++text_pieces[placed.node_id];
+    }
+  }
   for (PositionedLine& line : lines) {
     for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
@@ -312,7 +321,11 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
       std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
       // A container laid out again in the same pass (flex and grid measure first) records its text once.
-      if (replaced_lists.try_emplace(run.node_id, true).second) list.clear();
+      if (std::uint32_t& pieces = text_pieces.at(run.node_id); (pieces & kListBegun) == 0) {
+        list.clear();
+        list.reserve(pieces);
+        pieces |= kListBegun;
+      }
       list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
     }
   }
