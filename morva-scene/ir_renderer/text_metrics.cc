@@ -399,8 +399,25 @@ float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const
 
 float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
+  const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
+  // Layout asks for the space of one font many times in a row (once for each text of several words): the
+  // last answer is kept per thread, under everything the widths depend on.
+  struct LastSpace {
+    FontMetricsKey font;
+    std::uint32_t letter_spacing = 0;
+    std::uint32_t word_spacing = 0;
+    float width = -1.0f;
+  };
+  thread_local LastSpace last;
+  if (last.width >= 0.0f && last.font == font && last.letter_spacing == letter_spacing &&
+      last.word_spacing == word_spacing) {
+    return last.width;
+  }
   const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
-  return c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
+  const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
+  last = {font, letter_spacing, word_spacing, width};
+  return width;
 }
 
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {

@@ -136,6 +136,26 @@ TEST_F(TextMetricsTest, LayoutWidthFollowsWhiteSpace) {
   EXPECT_EQ(measurer.measure_text_for_layout("hello   hello", style), c64(liberation_px(U"hello   hello")));
 }
 
+// The space width follows the font size and both spacings when they change from one question to the next,
+// and comes back the same when an earlier style is asked again.
+TEST_F(TextMetricsTest, SpaceWidthFollowsEachStyleAskedInTurn) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle plain = text_style();
+  css::ComputedStyle larger = plain;
+  larger.font.size = 32.0f;
+  css::ComputedStyle word_spaced = plain;
+  word_spaced.text.word_spacing = 3.0f;
+  css::ComputedStyle letter_spaced = plain;
+  letter_spaced.text.letter_spacing = 2.0f;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(measurer.space_width(plain), 4.453125f);
+    EXPECT_EQ(measurer.space_width(larger), c64(2.0f * 4.4453125f));
+    EXPECT_EQ(measurer.space_width(word_spaced), 4.453125f + 3.0f);
+    // "x x" less twice "x": the letter spacing after both the "x" and the space.
+    EXPECT_EQ(measurer.space_width(letter_spaced), 4.453125f + 2.0f * 2.0f);
+  }
+}
+
 TEST_F(TextMetricsTest, FitTextPrefixKeepsGraphemeClusters) {
   const ProviderTextMeasurer measurer(*provider_, 1.0f);
   const css::ComputedStyle style = text_style();
