@@ -286,6 +286,27 @@ TEST_F(TextMetricsTest, RegisteredFontReplacesCachedWidthsAndMetrics) {
   EXPECT_NE(measurer.line_metrics(style), metrics_before);
 }
 
+// Many texts of many lengths (around the longest a thread keeps for itself), under two providers and two
+// spacings, asked twice over: every answer is the width of its own text, whatever was asked before it.
+TEST(MeasureTextTest, RepeatedQuestionsGetEachTextsOwnWidth) {
+  const FakeProvider narrow(2.0f);
+  const FakeProvider wide(3.0f);
+  TextRunStyle spaced;
+  spaced.letter_spacing = 1.0f;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t length = 1; length <= 34; ++length) {
+      for (int variant = 0; variant < 150; ++variant) {
+        const std::string text = std::string(length - 1, 'w') + static_cast<char>('0' + variant % 75);
+        const float count = static_cast<float>(length);
+        const FakeProvider& provider = variant % 2 == 0 ? narrow : wide;
+        const float advance = variant % 2 == 0 ? 2.0f : 3.0f;
+        ASSERT_EQ(measure_text(provider, text, TextRunStyle{}), advance * count) << text;
+        ASSERT_EQ(measure_text(provider, text, spaced), advance * count + (count - 1.0f)) << text;
+      }
+    }
+  }
+}
+
 TEST(MeasureTextTest, CacheEmptiesWhenFullExceptForKnownKeys) {
   FakeProvider provider(8.0f);
   TextRunStyle style;
