@@ -208,19 +208,18 @@ class ParseArena {
  private:
   // As malloc aligns: any of the builder's records may be placed at the start of a piece.
   static constexpr std::size_t kAlignment = alignof(std::max_align_t);
-  static constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-  static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+  // Blocks stay below the size the heap serves from mapped pages of their own: freed with the tree, they
+  // leave room in the heap that the document's later stages take up, as the builder's own pieces would.
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
   // Pieces at least this large get a block of their own, so the current block's rest is not given up.
-  static constexpr std::size_t kOwnBlock = kLargestBlock / 4;
+  static constexpr std::size_t kOwnBlock = kBlock / 4;
 
   void* take(std::size_t size) {
     size = size == 0 ? kAlignment : (size + kAlignment - 1) & ~(kAlignment - 1);
     if (size >= kOwnBlock) return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
     if (size > left_) {
-      std::byte* block = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(next_block_)).get();
-      next_ = block;
-      left_ = next_block_;
-      next_block_ = std::min(next_block_ * 2, kLargestBlock);
+      next_ = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(kBlock)).get();
+      left_ = kBlock;
     }
     std::byte* piece = next_;
     next_ += size;
@@ -231,7 +230,6 @@ class ParseArena {
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  std::size_t next_block_ = kFirstBlock;
 };
 
 ParsedNodeKind ParsedNode::kind() const {
