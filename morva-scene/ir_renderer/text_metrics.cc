@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -266,6 +268,58 @@ float uncached_width(const zog::draw::TextProvider& provider, std::string_view t
   return c64(width);
 }
 
+// The widths this thread asked for last, by the hash of their keys, one per slot: layout measures the same
+// words again and again (their intrinsic widths, then their lines), and this answers most of those questions
+// without the shared cache's lock. A key names its width for good (a provider's serial is never reused, and
+// its fonts changing changes the generation), so an entry never goes stale.
+class RecentWidths {
+ public:
+  static constexpr std::size_t kLongestText = 30;
+
+  // Null when `text` is too long to be kept here.
+  [[nodiscard]] static RecentWidths* for_text(std::string_view text) {
+    if (text.size() > kLongestText) return nullptr;
+    thread_local std::unique_ptr<RecentWidths> table;
+    if (table == nullptr) table = std::make_unique<RecentWidths>();
+    return table.get();
+  }
+
+  [[nodiscard]] std::optional<float> find(const TextWidthView& key, std::uint64_t hash) const {
+    const Entry& entry = entries_[hash & (kSlots - 1)];
+    if (entry.length == 0 || entry.hash != hash || !same_key(entry, key)) return std::nullopt;
+    return entry.width;
+  }
+  void store(const TextWidthView& key, std::uint64_t hash, float width) {
+    Entry& entry = entries_[hash & (kSlots - 1)];
+    entry.hash = hash;
+    entry.font = key.font;
+    entry.letter_spacing_bits = key.letter_spacing_bits;
+    entry.word_spacing_bits = key.word_spacing_bits;
+    entry.length = static_cast<std::uint8_t>(key.text.size());
+    std::copy(key.text.begin(), key.text.end(), entry.text.begin());
+    entry.width = width;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 2048;
+  struct Entry {
+    std::uint64_t hash = 0;
+    FontMetricsKey font;
+    std::uint32_t letter_spacing_bits = 0;
+    std::uint32_t word_spacing_bits = 0;
+    float width = 0.0f;
+    std::uint8_t length = 0;  // 0 for a slot never filled: an empty text is never measured
+    std::array<char, kLongestText> text{};
+  };
+  static bool same_key(const Entry& entry, const TextWidthView& key) {
+    return entry.font == key.font && entry.letter_spacing_bits == key.letter_spacing_bits &&
+           entry.word_spacing_bits == key.word_spacing_bits &&
+           std::string_view(entry.text.data(), entry.length) == key.text;
+  }
+
+  std::array<Entry, kSlots> entries_{};
+};
+
 // The cached width of `text` under `font` and the spacings; `make_run` gives the run style only on a miss.
 template <typename MakeRun>
 float cached_width(const zog::draw::TextProvider& provider, std::string_view text, const FontMetricsKey& font,
@@ -273,11 +327,20 @@ float cached_width(const zog::draw::TextProvider& provider, std::string_view tex
   if (text.empty()) return 0.0f;
   const TextWidthView key{font, text, std::bit_cast<std::uint32_t>(letter_spacing),
                           std::bit_cast<std::uint32_t>(word_spacing)};
-  if (const std::optional<float> width = measure_text_cache().find(key)) return *width;
-  const float width = uncached_width(provider, text, make_run());
-  measure_text_cache().insert(TextWidthKey{key.font, std::string(text), key.letter_spacing_bits, key.word_spacing_bits},
-                              width, kMeasureTextCacheLimit);
-  return width;
+  RecentWidths* recent = RecentWidths::for_text(text);
+  const std::uint64_t hash = recent != nullptr ? TextWidthKeyHash{}(key) : 0;
+  if (recent != nullptr) {
+    if (const std::optional<float> width = recent->find(key, hash)) return *width;
+  }
+  std::optional<float> width = measure_text_cache().find(key);
+  if (!width) {
+    width = uncached_width(provider, text, make_run());
+    measure_text_cache().insert(
+        TextWidthKey{key.font, std::string(text), key.letter_spacing_bits, key.word_spacing_bits}, *width,
+        kMeasureTextCacheLimit);
+  }
+  if (recent != nullptr) recent->store(key, hash, *width);
+  return *width;
 }
 
 // The cached width of `text` in a computed style whose key is `font`.
@@ -399,8 +462,25 @@ float ProviderTextMeasurer::measure_text_for_layout(std::string_view text, const
 
 float ProviderTextMeasurer::space_width(const css::ComputedStyle& style) const {
   const FontMetricsKey font = style_font_key(provider_, style, scale_);
+  const std::uint32_t letter_spacing = std::bit_cast<std::uint32_t>(style.text.letter_spacing);
+  const std::uint32_t word_spacing = std::bit_cast<std::uint32_t>(style.text.word_spacing);
+  // Layout asks for the space of one font many times in a row (once for each text of several words): the
+  // last answer is kept per thread, under everything the widths depend on.
+  struct LastSpace {
+    FontMetricsKey font;
+    std::uint32_t letter_spacing = 0;
+    std::uint32_t word_spacing = 0;
+    float width = -1.0f;
+  };
+  thread_local LastSpace last;
+  if (last.width >= 0.0f && last.font == font && last.letter_spacing == letter_spacing &&
+      last.word_spacing == word_spacing) {
+    return last.width;
+  }
   const auto width_of = [&](std::string_view piece) { return style_width(provider_, piece, style, font); };
-  return c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
+  const float width = c64(std::max(width_of("x x") - 2.0f * width_of("x"), 0.0f));
+  last = {font, letter_spacing, word_spacing, width};
+  return width;
 }
 
 web::LineMetrics ProviderTextMeasurer::line_metrics(const css::ComputedStyle& style) const {

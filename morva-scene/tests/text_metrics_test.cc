@@ -136,6 +136,26 @@ TEST_F(TextMetricsTest, LayoutWidthFollowsWhiteSpace) {
   EXPECT_EQ(measurer.measure_text_for_layout("hello   hello", style), c64(liberation_px(U"hello   hello")));
 }
 
+// The space width follows the font size and both spacings when they change from one question to the next,
+// and comes back the same when an earlier style is asked again.
+TEST_F(TextMetricsTest, SpaceWidthFollowsEachStyleAskedInTurn) {
+  const ProviderTextMeasurer measurer(*provider_, 1.0f);
+  const css::ComputedStyle plain = text_style();
+  css::ComputedStyle larger = plain;
+  larger.font.size = 32.0f;
+  css::ComputedStyle word_spaced = plain;
+  word_spaced.text.word_spacing = 3.0f;
+  css::ComputedStyle letter_spaced = plain;
+  letter_spaced.text.letter_spacing = 2.0f;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(measurer.space_width(plain), 4.453125f);
+    EXPECT_EQ(measurer.space_width(larger), c64(2.0f * 4.4453125f));
+    EXPECT_EQ(measurer.space_width(word_spaced), 4.453125f + 3.0f);
+    // "x x" less twice "x": the letter spacing after both the "x" and the space.
+    EXPECT_EQ(measurer.space_width(letter_spaced), 4.453125f + 2.0f * 2.0f);
+  }
+}
+
 TEST_F(TextMetricsTest, FitTextPrefixKeepsGraphemeClusters) {
   const ProviderTextMeasurer measurer(*provider_, 1.0f);
   const css::ComputedStyle style = text_style();
@@ -264,6 +284,27 @@ TEST_F(TextMetricsTest, RegisteredFontReplacesCachedWidthsAndMetrics) {
   EXPECT_EQ(measurer.measure_text_for_layout("iiii", style), mono);
   EXPECT_NE(mono, before);
   EXPECT_NE(measurer.line_metrics(style), metrics_before);
+}
+
+// Many texts of many lengths (around the longest a thread keeps for itself), under two providers and two
+// spacings, asked twice over: every answer is the width of its own text, whatever was asked before it.
+TEST(MeasureTextTest, RepeatedQuestionsGetEachTextsOwnWidth) {
+  const FakeProvider narrow(2.0f);
+  const FakeProvider wide(3.0f);
+  TextRunStyle spaced;
+  spaced.letter_spacing = 1.0f;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t length = 1; length <= 34; ++length) {
+      for (int variant = 0; variant < 150; ++variant) {
+        const std::string text = std::string(length - 1, 'w') + static_cast<char>('0' + variant % 75);
+        const float count = static_cast<float>(length);
+        const FakeProvider& provider = variant % 2 == 0 ? narrow : wide;
+        const float advance = variant % 2 == 0 ? 2.0f : 3.0f;
+        ASSERT_EQ(measure_text(provider, text, TextRunStyle{}), advance * count) << text;
+        ASSERT_EQ(measure_text(provider, text, spaced), advance * count + (count - 1.0f)) << text;
+      }
+    }
+  }
 }
 
 TEST(MeasureTextTest, CacheEmptiesWhenFullExceptForKnownKeys) {

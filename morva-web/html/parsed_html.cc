@@ -2,7 +2,10 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -193,6 +196,42 @@ void serialize_subtree(std::string& out, const GumboNode* root) {
 
 }  // namespace
 
+// Memory for one parse tree. The tree builder makes many small pieces (nodes, attribute records, token texts,
+// buffers it grows by copying), all of which live until the tree is dropped: they are cut from large blocks,
+// a piece the builder frees stays where it is, and the blocks go with the tree. This spares the heap the
+// builder's stream of small allocations and frees, and dropping the tree a walk over all of its pieces.
+class ParseArena {
+ public:
+  static void* allocate(void* arena, std::size_t size) { return static_cast<ParseArena*>(arena)->take(size); }
+  static void release(void* /*arena*/, void* /*piece*/) {}
+
+ private:
+  // As malloc aligns: any of the builder's records may be placed at the start of a piece.
+  static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+  // Blocks stay below the size the heap serves from mapped pages of their own: freed with the tree, they
+  // leave room in the heap that the document's later stages take up, as the builder's own pieces would.
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+  // Pieces at least this large get a block of their own, so the current block's rest is not given up.
+  static constexpr std::size_t kOwnBlock = kBlock / 4;
+
+  void* take(std::size_t size) {
+    size = size == 0 ? kAlignment : (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (size >= kOwnBlock) return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
+    if (size > left_) {
+      next_ = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(kBlock)).get();
+      left_ = kBlock;
+    }
+    std::byte* piece = next_;
+    next_ += size;
+    left_ -= size;
+    return piece;
+  }
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
 ParsedNodeKind ParsedNode::kind() const {
   switch (node_->type) {
     case GUMBO_NODE_DOCUMENT:
@@ -299,30 +338,27 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
   // Parse errors are never read, and gumbo copies the whole stack of open elements into every error it
   // records: a page that leaves n elements open at its end would cost n² time and memory.
   options.max_errors = 0;
+  auto arena = std::make_unique<ParseArena>();
+  options.allocator = &ParseArena::allocate;
+  options.deallocator = &ParseArena::release;
+  options.userdata = arena.get();
   std::unique_ptr<const std::string> source;
   if (std::optional<std::string> prepared = markup_for_tree_builder(html)) {
     source = std::make_unique<const std::string>(std::move(*prepared));
     html = *source;
   }
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-  return ParsedHtml(output, std::move(source));
+  return ParsedHtml(output, std::move(arena), std::move(source));
 }
 
-ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept
-    : output_(std::exchange(other.output_, nullptr)), source_(std::move(other.source_)) {}
+ParsedHtml::ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena,
+                       std::unique_ptr<const std::string> source)
+    : output_(output), arena_(std::move(arena)), source_(std::move(source)) {}
 
-ParsedHtml& ParsedHtml::operator=(ParsedHtml&& other) noexcept {
-  if (this != &other) {
-    if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
-    output_ = std::exchange(other.output_, nullptr);
-    source_ = std::move(other.source_);
-  }
-  return *this;
-}
-
-ParsedHtml::~ParsedHtml() {
-  if (output_ != nullptr) gumbo_destroy_output(&kGumboDefaultOptions, output_);
-}
+// Everything the tree builder made lives in the arena, which goes with the tree: no walk frees it piece by piece.
+ParsedHtml::ParsedHtml(ParsedHtml&& other) noexcept = default;
+ParsedHtml& ParsedHtml::operator=(ParsedHtml&& other) noexcept = default;
+ParsedHtml::~ParsedHtml() = default;
 
 ParsedNode ParsedHtml::document() const { return ParsedNode(output_->document); }
 

@@ -67,6 +67,8 @@ class ParsedNode {
   const GumboInternalNode* node_;
 };
 
+class ParseArena;
+
 // The parse tree of one complete HTML document. The tree builder recovers from any markup, so parsing cannot
 // fail. The markup goes through `markup_for_tree_builder` first: bytes that are not UTF-8 read as U+FFFD, and
 // elements nest at most `kMaxOpenElements` deep.
@@ -83,9 +85,10 @@ class ParsedHtml {
   [[nodiscard]] ParsedNode document() const;
 
  private:
-  ParsedHtml(GumboInternalOutput* output, std::unique_ptr<const std::string> source)
-      : output_(output), source_(std::move(source)) {}
+  ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source);
   GumboInternalOutput* output_;
+  // Every piece of the tree, which is freed with it.
+  std::unique_ptr<ParseArena> arena_;
   // The markup the tree was built from when it is not the caller's (decoded or bounded): the tree's texts
   // point into it, so it lives as long as the tree and never moves.
   std::unique_ptr<const std::string> source_;

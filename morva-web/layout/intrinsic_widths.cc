@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "morva-base/utf8.h"
 #include "morva-css/values/resolve_px.h"
@@ -301,10 +302,12 @@ float text_min_content_width(const LayoutHost& host, NodeId id, float available_
 float widest_word_segment(std::string_view shown, const css::ComputedStyle& style, const TextMeasurer& measurer) {
   float widest = 0.0f;
   std::size_t word_start = 0;
+  std::vector<std::string_view> pieces;
   const auto measure_word = [&](std::size_t end) {
     if (end > word_start) {
-      for (const std::string_view piece : find_line_breaks(shown.substr(word_start, end - word_start),
-                                                           style.text.word_break)) {
+      pieces.clear();
+      append_line_breaks(shown.substr(word_start, end - word_start), style.text.word_break, pieces);
+      for (const std::string_view piece : pieces) {
         widest = max_length(widest, measurer.measure_text_for_layout(piece, style));
       }
     }

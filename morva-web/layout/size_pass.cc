@@ -51,6 +51,9 @@ class SizePass {
       const css::ComputedStyle& style = host_.computed_style(id);
       if (style.display == css::Display::None) continue;
       ++displayed_nodes_;
+      if (style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed) {
+        has_out_of_flow_boxes_ = true;
+      }
       if (style.display == css::Display::Table && style.border_collapse == css::BorderCollapse::Collapse) {
         collapsing_tables_.push_back(id);
       }
@@ -103,9 +106,12 @@ class SizePass {
     const Rect root_box{m.margin.left, m.margin.top, max_length(viewport_width_ - m.margin.horizontal(), 0.0f),
                         max_length(out.root_outer_height - m.margin.vertical(), 0.0f)};
     record_box(maps, root, 0.0f, 0.0f, root_box, m, style);
-    // Absolutely and fixed positioned boxes, now that their containing blocks are laid out.
-    resolve_out_of_flow_boxes(host, root, origin_x, origin_y, {0.0f, 0.0f, viewport_width_, out.viewport_height},
-                              viewport_width_, out.viewport_height, measurer_, maps);
+    // Absolutely and fixed positioned boxes, now that their containing blocks are laid out. The walk to them
+    // reaches no box the collection above did not, so a document without any is spared it.
+    if (has_out_of_flow_boxes_) {
+      resolve_out_of_flow_boxes(host, root, origin_x, origin_y, {0.0f, 0.0f, viewport_width_, out.viewport_height},
+                                viewport_width_, out.viewport_height, measurer_, maps);
+    }
     out.content_bottom = content_bottom(host, maps, out.root_outer_height);
     for (const auto& [id, rect] : maps.box_rects) {
       if (clips(host.computed_style(id))) out.scroll_extents.emplace(id, scroll_extent(host, maps, id, rect));
@@ -230,6 +236,7 @@ class SizePass {
   std::vector<NodeId> pending_auto_;
   std::vector<NodeId> collapsing_tables_;
   std::size_t displayed_nodes_ = 0;  // an upper bound of the boxes one pass records
+  bool has_out_of_flow_boxes_ = false;  // any displayed box positioned absolutely or fixed
 };
 
 }  // namespace

@@ -20,21 +20,6 @@
 namespace morva::web {
 namespace {
 
-// Every id under the document root, each before its children, children in their stored order; ids without a
-// live node are listed too and contribute no children.
-std::vector<NodeId> node_order(const ViewDocument& document, NodeId root) {
-  std::vector<NodeId> order;
-  order.reserve(document.nodes.size());
-  std::vector<NodeId> stack{root};
-  while (!stack.empty()) {
-    const NodeId id = stack.back();
-    stack.pop_back();
-    order.push_back(id);
-    if (const ViewNode* node = document.node(id)) stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
-  }
-  return order;
-}
-
 bool is_form_control_tag(TagKind tag) {
   return tag == TagKind::Input || tag == TagKind::Textarea || tag == TagKind::Select || tag == TagKind::Button ||
          tag == TagKind::Meter || tag == TagKind::Progress;
@@ -392,17 +377,17 @@ std::optional<RenderPayload> build_render_payload(const ViewDocument& document, 
 
 namespace {
 
-// Builds, checks and writes the payloads of the nodes of `ids` (each once, ids without a live node skipped).
-void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const NodeId> ids, ListOrdinals& ordinals) {
+// Builds, checks and writes the payloads of the nodes `walk` visits: it calls its argument with each live node
+// once, in the order the payloads are built.
+template <typename Walk>
+void refresh_payloads(ViewDocument& document, PaintTable& paint, const Walk& walk, ListOrdinals& ordinals) {
   // Every render kind is decided before any paragraph flow is built, so that an image already counts as an
   // atomic item of its paragraph on the layout that first makes it an image. A payload reads its own node's
   // records and other nodes' styles, geometry and tree, none of which writing another payload changes, so
   // each payload but a paragraph's is written as soon as it is built; paragraphs wait for the rest, and for
   // the text paint runs of their descendants.
-  NodeIdMap<bool> seen;
-  seen.reserve(ids.size());
   std::vector<std::pair<ViewNode*, RenderPayload>> paragraphs;
-  // Violations keep the order of `ids`, paragraphs' among the rest.
+  // Violations keep the order of the visits, paragraphs' among the rest.
   std::vector<std::pair<std::size_t, Violation>> found;
   std::vector<Violation> scratch;
   const auto check = [&](std::size_t position, const ViewNode& node, const RenderPayload& payload) {
@@ -412,9 +397,8 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
   };
   std::vector<std::size_t> paragraph_positions;
   std::size_t position = 0;
-  for (NodeId id : ids) {
-    ViewNode* node = document.node(id);
-    if (node == nullptr || !seen.try_emplace(id, true).second) continue;
+  walk([&](ViewNode* node) {
+    const NodeId id = node->node_id;
     const std::vector<PositionedTextFragment>& fragments = geometry(document, id).text_fragments;
     if (std::vector<PositionedTextFragment>* runs = paint.text_paint_runs_to_write(id, !fragments.empty())) {
       merge_text_runs(fragments, *runs);
@@ -424,11 +408,11 @@ void refresh_payloads(ViewDocument& document, PaintTable& paint, std::span<const
       paint.set_render_kind(id, payload.render_kind);
       paragraph_positions.push_back(position++);
       paragraphs.emplace_back(node, std::move(payload));
-      continue;
+      return;
     }
     check(position++, *node, payload);
     write_back(*node, paint, payload);
-  }
+  });
   const AtomicLookup fresh_atomic = [&paint](const ViewNode& descendant) {
     return AtomicView{paint.render_kind(descendant.node_id), paint.replaced_paint(descendant.node_id)};
   };
@@ -460,7 +444,24 @@ void check_render_payloads(ViewDocument& document, PaintTable& paint,
                            const NodeIdMap<LayoutBox>* measured) {
   // Writing payloads changes no tag, display or child list, so one count of each list serves both rounds.
   ListOrdinals ordinals;
-  refresh_payloads(document, paint, node_order(document, document.root), ordinals);
+  // Every node under the root, each before its children, children in their stored order. A node listed
+  // twice is visited once.
+  const auto tree_order = [&document](const auto& visit) {
+    std::vector<bool> seen(document.next_node_id);
+    std::vector<NodeId> stack{document.root};
+    while (!stack.empty()) {
+      const NodeId id = stack.back();
+      stack.pop_back();
+      ViewNode* node = document.node(id);
+      if (node == nullptr) continue;
+      if (id >= seen.size()) seen.resize(id + 1);
+      if (seen[id]) continue;
+      seen[id] = true;
+      visit(node);
+      stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+    }
+  };
+  refresh_payloads(document, paint, tree_order, ordinals);
   // Markers again, now with the widths the size pass measured.
   for (const auto& [id, node] : document.nodes) refresh_marker(document, paint, node, measured, ordinals);
 }
@@ -475,7 +476,15 @@ void build_paint_records(ViewDocument& document, PaintTable& paint,
 
 void check_render_payloads(ViewDocument& document, PaintTable& paint, std::span<const NodeId> ids) {
   ListOrdinals ordinals;
-  refresh_payloads(document, paint, ids, ordinals);
+  const auto listed = [&document, ids](const auto& visit) {
+    NodeIdMap<bool> seen;
+    seen.reserve(ids.size());
+    for (NodeId id : ids) {
+      ViewNode* node = document.node(id);
+      if (node != nullptr && seen.try_emplace(id, true).second) visit(node);
+    }
+  };
+  refresh_payloads(document, paint, listed, ordinals);
   for (NodeId id : ids) {
     if (const ViewNode* node = document.node(id)) refresh_marker(document, paint, *node, nullptr, ordinals);
   }

@@ -390,6 +390,26 @@ TEST(BuildViewDocumentTest, LabelsOnlyFillEmptyInputLabels) {
   EXPECT_EQ(std::get<ElementDescriptor::Input>(built.form_controls.descriptors.at(input).value).label, "Real");
 }
 
+// The tree's pieces come from blocks that grow and from blocks of their own for large pieces; every piece,
+// small or large, reads back whole, also from a tree moved to a new owner.
+TEST(ParsedHtmlTest, SmallAndLargePiecesOfTheTreeReadBackWhole) {
+  const std::string long_text(600'000, 'x');
+  const std::string long_value(300'000, 'v');
+  std::string page = "<body><p title=\"" + long_value + "\">" + long_text + "</p>";
+  for (int i = 0; i < 20'000; ++i) page += "<i>" + std::to_string(i) + "</i>";
+  ParsedHtml moved_from = ParsedHtml::parse(page);
+  const ParsedHtml parsed = std::move(moved_from);
+  const ParsedNode body = parsed.document().child(0).child(1);
+  ASSERT_EQ(body.child_count(), 20'001u);
+  const ParsedNode paragraph = body.child(0);
+  EXPECT_EQ(paragraph.find_attribute("title"), long_value);
+  EXPECT_EQ(paragraph.child(0).text(), long_text);
+  for (const std::size_t i : {std::size_t{1}, std::size_t{9'999}, std::size_t{20'000}}) {
+    EXPECT_EQ(body.child(i).local_name(), "i");
+    EXPECT_EQ(body.child(i).child(0).text(), std::to_string(i - 1));
+  }
+}
+
 TEST(InsertParsedNodeTest, FragmentNodesAreLiveAndParentless) {
   BuiltDocument built = build("<p>x</p>");
   const NodeId before = built.document.next_node_id;

@@ -19,8 +19,16 @@ bool is_unbreakable_ascii(std::string_view text) {
 }  // namespace
 
 std::vector<std::string_view> find_line_breaks(std::string_view text, css::WordBreak word_break) {
-  if (text.empty() || word_break == css::WordBreak::KeepAll || is_unbreakable_ascii(text)) return {text};
   std::vector<std::string_view> pieces;
+  append_line_breaks(text, word_break, pieces);
+  return pieces;
+}
+
+void append_line_breaks(std::string_view text, css::WordBreak word_break, std::vector<std::string_view>& pieces) {
+  if (text.empty() || word_break == css::WordBreak::KeepAll || is_unbreakable_ascii(text)) {
+    pieces.push_back(text);
+    return;
+  }
   std::size_t start = 0;
   for (const std::size_t at : base::line_break_opportunities(text)) {
     if (at <= start || at >= text.size()) continue;
@@ -28,7 +36,6 @@ std::vector<std::string_view> find_line_breaks(std::string_view text, css::WordB
     start = at;
   }
   pieces.push_back(text.substr(start));
-  return pieces;
 }
 
 WordSegmentIterator::WordSegmentIterator(std::string_view collapsed_text, css::WordBreak word_break)
@@ -45,7 +52,7 @@ void WordSegmentIterator::load_next_word() {
     } else {
       rest_.remove_prefix(space + 1);
     }
-    if (!word.empty()) pieces_ = find_line_breaks(word, word_break_);
+    if (!word.empty()) append_line_breaks(word, word_break_, pieces_);
   }
 }
 

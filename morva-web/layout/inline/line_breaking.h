@@ -16,6 +16,8 @@ namespace morva::web {
 // a space stays at the end of the piece before the break. An empty text, and any text under keep-all, is one
 // piece. Mandatory and allowed opportunities count alike; word-break values other than keep-all change none.
 [[nodiscard]] std::vector<std::string_view> find_line_breaks(std::string_view text, css::WordBreak word_break);
+// The same pieces, added to the end of `pieces`: a caller cutting word after word keeps one list.
+void append_line_breaks(std::string_view text, css::WordBreak word_break, std::vector<std::string_view>& pieces);
 
 // One piece of a collapsed text as line building places it.
 struct WordSegment {
