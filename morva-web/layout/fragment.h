@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "morva-base/geometry.h"
@@ -23,6 +24,15 @@ struct Fragment {
 
   friend bool operator==(const Fragment&, const Fragment&) = default;
 };
+
+// Moves every rectangle of `fragment` by (dx, dy).
+inline void move_fragment(Fragment& fragment, float dx, float dy) {
+  for (Rect* rect : {&fragment.border_rect, &fragment.content_rect, &fragment.padding_rect, &fragment.margin_rect,
+                     &fragment.scrollable_overflow}) {
+    rect->x += dx;
+    rect->y += dy;
+  }
+}
 
 // One piece of laid-out text. `x` and `y` are offsets from the left and top edges of its node's box. In text
 // fragments `x` is the left edge of the text itself, and the collapsed space of `space_before` lies left of it;

@@ -24,8 +24,6 @@ ViewNode* live(NodeMap& nodes, NodeId id) {
   return it == nodes.end() ? nullptr : &it->second;
 }
 
-Rect moved(const Rect& r, float dx, float dy) { return {r.x + dx, r.y + dy, r.width, r.height}; }
-
 // Places each child at its final placement, its displacement measured from its reference placement.
 void place_items(const PlacementContext& context, NodeId container, const std::vector<ItemPlacement>& reference,
                  const std::vector<ItemPlacement>& final_placements, Vec2 origin, float width_basis,
@@ -230,13 +228,7 @@ void translate_subtree(const NodeMap& nodes, GeometryTable& geometry, NodeId id,
     NodeGeometry& placed = geometry.at(found->first);
     placed.x += dx;
     placed.y += dy;
-    if (Fragment* f = placed.layout_fragment ? &*placed.layout_fragment : nullptr) {
-      f->border_rect = moved(f->border_rect, dx, dy);
-      f->content_rect = moved(f->content_rect, dx, dy);
-      f->padding_rect = moved(f->padding_rect, dx, dy);
-      f->margin_rect = moved(f->margin_rect, dx, dy);
-      f->scrollable_overflow = moved(f->scrollable_overflow, dx, dy);
-    }
+    if (placed.layout_fragment) move_fragment(*placed.layout_fragment, dx, dy);
     pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
   }
 }

@@ -28,14 +28,6 @@ bool is_positioned_out_of_flow(const css::ComputedStyle& style) {
 
 void shift_rect(Rect& rect, float offset) { rect.y += offset; }
 
-void shift_fragment(Fragment& fragment, float offset) {
-  shift_rect(fragment.border_rect, offset);
-  shift_rect(fragment.content_rect, offset);
-  shift_rect(fragment.padding_rect, offset);
-  shift_rect(fragment.margin_rect, offset);
-  shift_rect(fragment.scrollable_overflow, offset);
-}
-
 // Moves every descendant of `node` by `offset` in layout coordinates; with `relative_to_node`, the node's
 // own children also move within its content box.
 void shift_descendants(const LayoutHost& host, NodeId node, float offset, LayoutMaps& maps, bool relative_to_node) {
@@ -54,7 +46,7 @@ void shift_descendants(const LayoutHost& host, NodeId node, float offset, Layout
     maps.subtree_layouts.forget_latest(entry.id);
     if (auto rect = maps.box_rects.find(entry.id); rect != maps.box_rects.end()) shift_rect(rect->second, offset);
     if (auto fragment = maps.fragments.find(entry.id); fragment != maps.fragments.end()) {
-      shift_fragment(fragment->second, offset);
+      move_fragment(fragment->second, 0.0f, offset);
     }
     if (auto box = maps.boxes.boxes.find(entry.id); box != maps.boxes.boxes.end()) {
       // Positioned boxes hold their corner in layout coordinates; in-flow boxes relative to their parent.

@@ -165,10 +165,7 @@ DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMu
   NodeIdSet resized;
   for (const NodeId id : sorted.resized) resized.insert(id);
   for (const StyleChange& change : changes) {
-    if ((diff_styles(*change.old_style, *change.new_style) & damage::kOwnBox) != 0 &&
-        !keeps_its_place(*change.old_style, *change.new_style)) {
-      resized.insert(change.node);
-    }
+    if (!keeps_its_place(*change.old_style, *change.new_style)) resized.insert(change.node);
   }
   for (const LayoutDamage& entry : derived.damage) {
     if ((entry.bits & (damage::kOwnBox | damage::kContents | damage::kText)) == 0) continue;

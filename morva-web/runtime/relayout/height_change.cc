@@ -17,19 +17,18 @@
 #include "morva-web/paint/render_payloads.h"
 #include "morva-web/runtime/commit/style_damage.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
+#include "morva-web/runtime/relayout/style_reads.h"
 
 namespace morva::web {
 namespace {
 
 using Kind = css::LengthPercentageAuto::Kind;
+using relayout::clips;
+using relayout::reads_height;
 
 constexpr float kCloseEnough = 1e-4f;
 
 bool near(float a, float b) { return std::fabs(a - b) <= kCloseEnough; }
-
-bool clips(const css::ComputedStyle& style) {
-  return style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible;
-}
 
 // A box that its parent's block flow stacks, or that sits on the lines of an anonymous block between such
 // boxes: the boxes a move can carry whole.
@@ -38,10 +37,6 @@ bool stacks_in_block_flow(css::Display display) {
   return display == Display::Block || display == Display::ListItem || display == Display::Flex ||
          display == Display::Grid || display == Display::Table || display == Display::Inline ||
          display == Display::InlineBlock || display == Display::InlineFlex || display == Display::InlineGrid;
-}
-
-bool reads_height(const std::optional<css::LengthPercentageAuto>& value) {
-  return value && (value->kind == Kind::Percentage || value->kind == Kind::Calc);
 }
 
 // Whether a child's height or its relative offsets resolve against its container's height.
@@ -256,14 +251,7 @@ class HeightCarry {
       const bool has_rect = placed.x != 0.0f || placed.y != 0.0f || placed.width != 0.0f || placed.height != 0.0f;
       if (!has_rect && !placed.layout_fragment) continue;
       if (has_rect) placed.y += delta_;
-      if (placed.layout_fragment) {
-        Fragment& f = *placed.layout_fragment;
-        f.border_rect.y += delta_;
-        f.padding_rect.y += delta_;
-        f.content_rect.y += delta_;
-        f.margin_rect.y += delta_;
-        f.scrollable_overflow.y += delta_;
-      }
+      if (placed.layout_fragment) move_fragment(*placed.layout_fragment, 0.0f, delta_);
       moved.insert(id);
       ++moved_count_;
       move_paint_records(id);

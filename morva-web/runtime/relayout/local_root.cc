@@ -10,12 +10,15 @@
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
 #include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/relayout/style_reads.h"
 #include "morva-web/util/text.h"
 
 namespace morva::web {
 namespace {
 
 using Kind = css::LengthPercentageAuto::Kind;
+using relayout::clips;
+using relayout::reads_height;
 
 bool is_block(const css::ComputedStyle& style) {
   return style.display == css::Display::Block || style.display == css::Display::ListItem;
@@ -27,10 +30,6 @@ bool is_inline_level(const css::ComputedStyle& style) {
          style.display == Display::InlineFlex || style.display == Display::InlineGrid;
 }
 
-bool clips(const css::ComputedStyle& style) {
-  return style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible;
-}
-
 // Auto, or a value that does not read the container's height.
 bool fixed_or_auto(const std::optional<css::LengthPercentageAuto>& value) {
   return !value || value->kind == Kind::Auto || value->kind == Kind::Length;
@@ -40,10 +39,6 @@ bool fixed_or_auto(const std::optional<css::LengthPercentageAuto>& value) {
 bool from_container(const std::optional<css::LengthPercentageAuto>& value) {
   return !value || value->kind == Kind::Auto || value->kind == Kind::Length || value->kind == Kind::Percentage ||
          value->kind == Kind::Calc;
-}
-
-bool reads_height(const std::optional<css::LengthPercentageAuto>& value) {
-  return value && (value->kind == Kind::Percentage || value->kind == Kind::Calc);
 }
 
 // A block whose lines and boxes are laid out like its parent's: no columns, no line clamp, horizontal lines.
