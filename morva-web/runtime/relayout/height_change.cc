@@ -10,7 +10,6 @@
 
 #include "morva-base/log.h"
 #include "morva-web/dom/element_kind.h"
-#include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/position_pass.h"
@@ -163,29 +162,8 @@ class HeightCarry {
   // whose containing block lies outside it: such a subtree is the same wherever it stands, and one beside a
   // moving box does not reach into it.
   bool subtree_moves_whole(NodeId root) {
-    pending_.clear();
     const ViewNode* top = document_.node(root);
-    if (top == nullptr) return true;
-    // Each entry: a node and whether a box between it and `root` (root included) contains positioned boxes.
-    const bool root_contains = establishes_containing_block(top->computed_style);
-    for (const NodeId child : top->children) pending_.push_back({child, root_contains});
-    while (!pending_.empty()) {
-      const auto [id, contained] = pending_.back();
-      pending_.pop_back();
-      const ViewNode* node = document_.node(id);
-      if (node == nullptr || !node->kind.is_element()) continue;
-      const css::ComputedStyle& style = node->computed_style;
-      if (style.display == css::Display::None) continue;
-      if (style.float_ != css::Float::None || style.position == css::PositionKind::Sticky ||
-          style.position == css::PositionKind::Fixed) {
-        return false;
-      }
-      if (style.position == css::PositionKind::Absolute && !contained) return false;
-      const bool contains = contained || establishes_containing_block(style);
-      for (const NodeId child : node->children) pending_.push_back({child, contains});
-      if (pending_.size() > document_.nodes.size()) return false;  // children lists in a cycle
-    }
-    return true;
+    return top == nullptr || !holds_box_placed_outside(document_, *top, true, pending_);
   }
 
   // ---- the writes ----

@@ -132,32 +132,6 @@ AvailableSize positioned_root_size(const ViewDocument& document, const PaintTabl
   return size;
 }
 
-// Whether the subtree holds a box positioned against something outside it: a fixed-positioned one, or an
-// absolutely positioned one with no box between it and the root (the root included) that contains it. Laid out
-// alone, such a box would be placed against the root.
-bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root) {
-  // Each entry: a node and whether a box above it inside the subtree contains absolutely positioned boxes.
-  std::vector<std::pair<NodeId, bool>> pending;
-  const bool root_contains = establishes_containing_block(style_of(root));
-  for (const NodeId child : root.children) pending.emplace_back(child, root_contains);
-  std::size_t visited = 0;
-  while (!pending.empty()) {
-    const auto [id, contained] = pending.back();
-    pending.pop_back();
-    const ViewNode* node = document.node(id);
-    if (node == nullptr) continue;
-    const css::ComputedStyle& style = style_of(*node);
-    if (style.position == css::PositionKind::Fixed) return true;
-    if (style.position == css::PositionKind::Absolute && !contained && node->kind.is_element() &&
-        style.display != css::Display::None) {
-      return true;
-    }
-    if (++visited > document.nodes.size()) break;  // children lists in a cycle
-    const bool contains = contained || establishes_containing_block(style);
-    for (const NodeId child : node->children) pending.emplace_back(child, contains);
-  }
-  return false;
-}
 
 bool contains(const Rect& outer, const Rect& inner) {
   return inner.x >= outer.x - kCloseEnough && inner.y >= outer.y - kCloseEnough &&
@@ -254,7 +228,7 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
       if (std::isfinite(margins)) size.horizontal_margins = margins;
     }
   }
-  if (holds_box_placed_outside(document, *node)) {
+  if (holds_box_placed_outside(document, *node, false)) {
     log.debug("relayout_subtree: subtree contains a box positioned against an outer containing block \u2014 fallback");
     return fallback();
   }
@@ -302,6 +276,38 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     if (width_follows_content && !(std::fabs(now.width - previous.width) <= kCloseEnough)) needs_full_layout = true;
   }
   return {std::move(laid_out.changed_nodes), needs_full_layout};
+}
+
+bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky) {
+  std::vector<std::pair<NodeId, bool>> pending;
+  return holds_box_placed_outside(document, root, floats_and_sticky, pending);
+}
+
+bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
+                              std::vector<std::pair<NodeId, bool>>& pending) {
+  // Each entry: a node and whether a box above it inside the subtree contains absolutely positioned boxes.
+  pending.clear();
+  const bool root_contains = establishes_containing_block(style_of(root));
+  for (const NodeId child : root.children) pending.emplace_back(child, root_contains);
+  std::size_t visited = 0;
+  while (!pending.empty()) {
+    const auto [id, contained] = pending.back();
+    pending.pop_back();
+    const ViewNode* node = document.node(id);
+    if (node == nullptr) continue;
+    const css::ComputedStyle& style = style_of(*node);
+    if (style.position == css::PositionKind::Fixed) return true;
+    const bool box = node->kind.is_element() && style.display != css::Display::None;
+    if (box && style.position == css::PositionKind::Absolute && !contained) return true;
+    if (box && floats_and_sticky &&
+        (style.float_ != css::Float::None || style.position == css::PositionKind::Sticky)) {
+      return true;
+    }
+    if (++visited > document.nodes.size()) break;  // children lists in a cycle
+    const bool contains = contained || establishes_containing_block(style);
+    for (const NodeId child : node->children) pending.emplace_back(child, contains);
+  }
+  return false;
 }
 
 }  // namespace morva::web

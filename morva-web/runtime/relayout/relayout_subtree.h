@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/layout_host.h"
@@ -33,6 +35,16 @@ struct SubtreeRelayoutOutcome {
 [[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
                                                       float viewport_width, float viewport_height,
                                                       const TextMeasurer& measurer);
+
+// Whether the subtree below `root` holds a box positioned against something outside it: a fixed-positioned one,
+// or an absolutely positioned one with no box between it and `root` (`root` included) that contains it. Laid
+// out alone, such a box would be placed against the root. With `floats_and_sticky`, a floating or sticky box
+// counts too: what sits beside or scrolls around the subtree reaches into it.
+[[nodiscard]] bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root,
+                                            bool floats_and_sticky);
+// The same, walking with `pending` as its working list, so that a caller asking of many subtrees allocates once.
+[[nodiscard]] bool holds_box_placed_outside(const ViewDocument& document, const ViewNode& root, bool floats_and_sticky,
+                                            std::vector<std::pair<NodeId, bool>>& pending);
 
 // The border-box width an absolutely positioned root gets when its width must be derived from an available
 // width: its specified width (or its shrink-to-fit width) with the frame, clamped by min- and max-width, then
