@@ -32,6 +32,13 @@ bool on_label(const zog::draw::PaintRect& box, const std::optional<std::string>&
   return left <= x && x <= right && box.y <= y && y <= box.y + std::max(box.height, 1.2f * font_size);
 }
 
+// Marks the view changed for the next frame.
+bool changed(ViewSceneState& scene) {
+  scene.redraw_requested = true;
+  ++scene.revision;
+  return true;
+}
+
 void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
   // Text widgets carry a focused flag of their own: the one losing the focus clears it.
   if (scene.focused_widget && scene.focused_widget->second == FocusKind::InputBox) {
@@ -42,8 +49,7 @@ void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
   }
   if (kind == FocusKind::InputBox) scene.input_box_states.at(std::string(key)).focused = true;
   scene.focused_widget = std::pair{std::string(key), kind};
-  scene.redraw_requested = true;
-  ++scene.revision;
+  changed(scene);
 }
 
 // The first line's top inside a laid-out text, or 0.8 × the font size without a layout.
@@ -71,6 +77,16 @@ float alignment_offset(const InputBoxState& input) {
     case css::TextAlign::Center: return free / 2;
     default: return 0;
   }
+}
+
+// A view x as an x along the input's text: the padding, the alignment's free room and the scroll taken off.
+float input_text_x(const InputBoxState& input, float x) {
+  return x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+}
+
+// A view point as a point in the text area's laid-out text: the padding taken off and the scroll added back.
+zog::draw::Vec2 area_text_point(const TextAreaState& area, float x, float y) {
+  return {x - area.rect.x - area.padding_x, y - area.rect.y - area.padding_y + area.scroll_y};
 }
 
 // The caret offset at text point tx: a masked value counts every character one font size wide.
@@ -119,7 +135,7 @@ bool click_input_box(InputBoxState& input, const ClickEvent& event) {
   if (event.button != MouseButton::Left || input.click_blocked) return false;
   if (const auto done = release_or_outside(input, event)) return *done;
   if (input.input_type == "number" && apply_number_spin(input, event.x, event.y)) return true;
-  const float tx = event.x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+  const float tx = input_text_x(input, event.x);
   const float ty = first_line_top(input.layout, input.font_size);
   const zog::text::TextLayout* layout = input.layout ? &*input.layout : nullptr;
   if (select_range(input, layout, event.click_count, tx, ty)) {
@@ -139,8 +155,7 @@ bool click_input_box(InputBoxState& input, const ClickEvent& event) {
 bool click_text_area(TextAreaState& area, const ClickEvent& event) {
   if (event.button != MouseButton::Left || area.click_blocked) return false;
   if (const auto done = release_or_outside(area, event)) return *done;
-  const float x = event.x - area.rect.x - area.padding_x;
-  const float y = event.y - area.rect.y - area.padding_y + area.scroll_y;
+  const auto [x, y] = area_text_point(area, event.x, event.y);
   const zog::text::TextLayout* layout = area.layout ? &*area.layout : nullptr;
   if (!select_range(area, layout, event.click_count, x, y) && layout) {
     if (const auto hit = layout->cursor_at_point(x, y)) area.anchor = area.focus = area.caret = hit->first;
@@ -148,13 +163,6 @@ bool click_text_area(TextAreaState& area, const ClickEvent& event) {
   }
   area.mouse_selecting = true;
   area.press_point = std::pair{event.x, event.y};
-  return true;
-}
-
-// Marks the view changed for the next frame.
-bool changed(ViewSceneState& scene) {
-  scene.redraw_requested = true;
-  ++scene.revision;
   return true;
 }
 
@@ -291,8 +299,7 @@ bool follow_pointer(ViewSceneState& scene, float x, float y) {
       const auto found = scene.input_box_states.find(key);
       if (found == scene.input_box_states.end() || !found->second.mouse_selecting) return false;
       InputBoxState& input = found->second;
-      const float tx = x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
-      if (const auto caret = caret_index_at(input, tx)) input.focus = input.caret = *caret;
+      if (const auto caret = caret_index_at(input, input_text_x(input, x))) input.focus = input.caret = *caret;
       input.caret_blink_restart = true;
       return changed(scene);
     }
@@ -301,9 +308,8 @@ bool follow_pointer(ViewSceneState& scene, float x, float y) {
       if (found == scene.text_area_states.end() || !found->second.mouse_selecting) return false;
       TextAreaState& area = found->second;
       if (area.layout) {
-        const auto hit = area.layout->cursor_at_point(x - area.rect.x - area.padding_x,
-                                                      y - area.rect.y - area.padding_y + area.scroll_y);
-        if (hit) area.focus = area.caret = hit->first;
+        const zog::draw::Vec2 point = area_text_point(area, x, y);
+        if (const auto hit = area.layout->cursor_at_point(point.x, point.y)) area.focus = area.caret = hit->first;
       }
       return changed(scene);
     }
