@@ -180,34 +180,30 @@ bool scrolls(css::OverflowKind overflow) {
 }
 
 // The point as the scroll container `id` meets it: its box was laid out before the containers around it scrolled,
-// so their offsets are added back.
-zog::draw::Vec2 unscrolled_point(const ViewSceneState& scene, const std::string& id, float x, float y) {
-  zog::draw::Vec2 point{x, y};
+// so their offsets are added back. `depth` is how many ancestors the container has.
+struct ContainerPoint {
+  zog::draw::Vec2 point;
+  std::size_t depth = 0;
+};
+ContainerPoint unscrolled_point(const ViewSceneState& scene, const std::string& id, float x, float y) {
+  ContainerPoint found{{x, y}, 0};
   for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
        parent = scene.view_parent_ids.find(parent->second)) {
+    ++found.depth;
     if (const auto outer = scene.view_scroll_states.find(parent->second); outer != scene.view_scroll_states.end()) {
-      point.x += outer->second.scroll.offset_x;
-      point.y += outer->second.scroll.offset_y;
+      found.point.x += outer->second.scroll.offset_x;
+      found.point.y += outer->second.scroll.offset_y;
     }
   }
-  return point;
-}
-
-std::size_t depth_of(const ViewSceneState& scene, const std::string& id) {
-  std::size_t depth = 0;
-  for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
-       parent = scene.view_parent_ids.find(parent->second)) {
-    ++depth;
-  }
-  return depth;
+  return found;
 }
 
 // The view's scroll containers whose box holds the point, innermost first.
 std::vector<std::string> containers_at(const ViewSceneState& scene, float x, float y) {
   std::vector<std::pair<std::size_t, std::string>> found;
   for (const auto& [id, state] : scene.view_scroll_states) {
-    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
-    if (inside(state.box, point.x, point.y)) found.emplace_back(depth_of(scene, id), id);
+    const auto [point, depth] = unscrolled_point(scene, id, x, y);
+    if (inside(state.box, point.x, point.y)) found.emplace_back(depth, id);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> ids;
@@ -226,7 +222,7 @@ bool can_take(float s, css::OverflowKind overflow, float offset, float content, 
 bool hover_scroll_containers(ViewSceneState& scene, float x, float y) {
   bool any = false;
   for (auto& [id, state] : scene.view_scroll_states) {
-    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
+    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y).point;
     const bool over = inside(state.box, point.x, point.y);
     if (over == state.hovered) continue;
     if (!over) state.last_scroll_seconds = scene.now_seconds;
