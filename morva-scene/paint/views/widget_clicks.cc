@@ -218,6 +218,15 @@ bool can_take(float s, css::OverflowKind overflow, float offset, float content, 
   return s > 0 ? offset > 0.5f : offset < std::max(content - client, 0.0f) - 0.5f;
 }
 
+// Flips the on/off widget `id` of `states`; false when there is none.
+template <typename States>
+bool flip(States& states, const std::string& id) {
+  const auto found = states.find(id);
+  if (found == states.end()) return false;
+  found->second.checked = !found->second.checked;
+  return true;
+}
+
 // Keeps each scroll container's hover flag; leaving one starts its bars' fade. True when a flag changed.
 bool hover_scroll_containers(ViewSceneState& scene, float x, float y) {
   bool any = false;
@@ -340,18 +349,8 @@ bool handle_field_key(ViewSceneState& scene, FieldKey key) {
   const std::string& id = scene.focused_widget->first;
   const bool flips = key == FieldKey::Space || key == FieldKey::Enter;
   switch (scene.focused_widget->second) {
-    case FocusKind::Checkbox:
-      if (auto found = scene.checkbox_states.find(id); flips && found != scene.checkbox_states.end()) {
-        found->second.checked = !found->second.checked;
-        return changed(scene);
-      }
-      return false;
-    case FocusKind::Toggle:
-      if (auto found = scene.toggle_states.find(id); flips && found != scene.toggle_states.end()) {
-        found->second.checked = !found->second.checked;
-        return changed(scene);
-      }
-      return false;
+    case FocusKind::Checkbox: return flips && flip(scene.checkbox_states, id) && changed(scene);
+    case FocusKind::Toggle: return flips && flip(scene.toggle_states, id) && changed(scene);
     case FocusKind::Select: {
       const auto found = scene.select_states.find(id);
       if (found == scene.select_states.end() || key == FieldKey::Other) return false;
