@@ -7,35 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "morva-base/testing/dawn_test_support.h"
 #include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/text_paint.h"
-#include "zog-draw/gpu/render_offscreen.h"
-#include "zog-draw/text/system_text_provider.h"
-#include "zog-text/testing/test_fonts.h"
+#include "morva-scene/tests/swiftshader_text_fixture.h"
 
 namespace morva::scene {
 namespace {
 
-// A SwiftShader renderer and the test fonts' text provider, for each test.
-class TextPaintGpuTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    morva::base::testing::use_swiftshader_unless_configured();
-    auto created = zog::draw::HeadlessRenderer::create();
-    ASSERT_TRUE(created) << "no SwiftShader device: " << created.error().message();
-    renderer = std::move(*created);
-    auto made = zog::draw::SystemTextProvider::create(fonts.database());
-    ASSERT_TRUE(made) << made.error().message();
-    provider = std::move(*made);
-  }
-
-  const zog::text::testing::TestFonts fonts;
-  std::unique_ptr<zog::draw::HeadlessRenderer> renderer;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider;
-};
+using TextPaintGpuTest = testing::SwiftShaderTextTest;
 
 TEST_F(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
 
@@ -46,19 +27,19 @@ TEST_F(TextPaintGpuTest, BlackHelloIsDarkOnlyInsideItsBox) {
   style.font.size = 16;
   style.line_height = css::LineHeight::length(20);
   style.color = css::Color::black();
-  const float text_width = measure_text(*provider, "Hello", text_style_from_computed(style));
+  const float text_width = measure_text(*provider_, "Hello", text_style_from_computed(style));
   const zog::draw::PaintRect box{30, 20, text_width, 20};
 
   zog::draw::Painter painter(1, kWidth, kHeight);
-  painter.text_provider = provider;
+  painter.text_provider = provider_;
   painter.run_shaper = std::make_shared<GlyphRunShaper>();
   painter.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
   const TextFragment fragment{"Hello", 0, 0, text_width};
-  paint_text_run(painter, style, "", box, 0, *provider, std::nullopt, std::span<const TextFragment>(&fragment, 1),
+  paint_text_run(painter, style, "", box, 0, *provider_, std::nullopt, std::span<const TextFragment>(&fragment, 1),
                  false, 0);
   const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(painter.glyphs);
-  ASSERT_TRUE(renderer->draw(painter.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
-  const auto image = renderer->read_back();
+  ASSERT_TRUE(renderer_->draw(painter.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+  const auto image = renderer_->read_back();
   ASSERT_TRUE(image.has_value()) << image.error().message();
 
   std::uint32_t dark_inside = 0;
@@ -92,9 +73,9 @@ TEST_F(TextPaintGpuTest, RunsMovedByPartOfAPixelMoveTheirInkByThatPart) {
     background.fill_rect({0, 0, kWidth, kHeight}, zog::draw::SolidBrush{{1, 1, 1, 1}}, -1);
     zog::draw::Painter page(1, kWidth, kHeight);
     page.draw_text_run({x, 28}, "lllll", 16, 400, 0, std::string("Liberation Sans"), {0, 0, 0, 1}, 0);
-    const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(page.commands, shaper, *provider, 1.0f);
-    EXPECT_TRUE(renderer->draw(background.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
-    const auto image = renderer->read_back();
+    const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(page.commands, shaper, *provider_, 1.0f);
+    EXPECT_TRUE(renderer_->draw(background.commands, kWidth, kHeight, 1.0f, {}, text).has_value());
+    const auto image = renderer_->read_back();
     EXPECT_TRUE(image.has_value());
     if (!image) return {};
     double sum = 0;

@@ -8,13 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "morva-base/testing/dawn_test_support.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/paint/views/view_walk.h"
-#include "zog-draw/gpu/render_offscreen.h"
-#include "zog-draw/text/system_text_provider.h"
-#include "zog-text/testing/test_fonts.h"
+#include "morva-scene/tests/swiftshader_text_fixture.h"
 
 namespace morva::scene {
 namespace {
@@ -25,20 +22,10 @@ struct Rgb {
   int b = 0;
 };
 
-class ViewWidgetsGpuTest : public ::testing::Test {
+class ViewWidgetsGpuTest : public testing::SwiftShaderTextTest {
  protected:
   static constexpr std::uint32_t kWidth = 400;
   static constexpr std::uint32_t kHeight = 300;
-
-  void SetUp() override {
-    morva::base::testing::use_swiftshader_unless_configured();
-    auto renderer = zog::draw::HeadlessRenderer::create();
-    ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
-    renderer_ = std::move(*renderer);
-    auto provider = zog::draw::SystemTextProvider::create(fonts_.database());
-    ASSERT_TRUE(provider) << provider.error().message();
-    provider_ = *provider;
-  }
 
   // A view of one widget of kind `kind`, `width` × `height` at the top-left corner.
   static ir::IrViewDocument one_widget(ir::ViewNodeKind kind, float width, float height,
@@ -64,15 +51,16 @@ class ViewWidgetsGpuTest : public ::testing::Test {
   // Paints the view (twice when `between` changes the scene after the first frame) and reads the frame back.
   void render(const ir::IrViewDocument& view, const std::function<void(ViewSceneState&)>& between = {}) {
     zog::draw::Painter painter(1, kWidth, kHeight);
-    painter.clear_color = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);
-    painter.text_provider = provider_;
-    ASSERT_TRUE(paint_styled_tree(scene_, painter, {}, view, kWidth, kHeight, 0, 0, *provider_));
-    if (between) {
-      between(scene_);
+    const auto paint = [&] {
       painter = zog::draw::Painter(1, kWidth, kHeight);
       painter.clear_color = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);
       painter.text_provider = provider_;
-      ASSERT_TRUE(paint_styled_tree(scene_, painter, {}, view, kWidth, kHeight, 0, 0, *provider_));
+      return paint_styled_tree(scene_, painter, {}, view, kWidth, kHeight, 0, 0, *provider_).has_value();
+    };
+    ASSERT_TRUE(paint());
+    if (between) {
+      between(scene_);
+      ASSERT_TRUE(paint());
     }
     GlyphRunShaper shaper;
     auto image = render_recorded_frame(*renderer_, painter, shaper, *provider_);
@@ -91,9 +79,6 @@ class ViewWidgetsGpuTest : public ::testing::Test {
     EXPECT_NEAR(actual.b, expected.b, 6) << where;
   }
 
-  zog::text::testing::TestFonts fonts_;
-  std::shared_ptr<zog::draw::SystemTextProvider> provider_;
-  std::unique_ptr<zog::draw::HeadlessRenderer> renderer_;
   ViewSceneState scene_;
   std::vector<std::uint8_t> pixels_;
 };

@@ -231,45 +231,6 @@ TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
   EXPECT_GT(scroll_only, 0u);
 }
 
-// A view package in the window: a press and release on its checkbox reach the widget through the frame's hit
-// index; the press checks it.
-TEST_F(WebFrameWindowTest, APressOnAViewsCheckboxReachesTheWidget) {
-  dir_.write("pkg/MORVA.MANIFEST.json",
-             R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
-  dir_.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir_.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
-                           R"({"id": "root", "type": "box", "children": ["c"]}, {"id": "c", "type": "checkbox"}]})");
-  base::env_set("MORVA_PACKAGE_PATH", (dir_.path() / "pkg").string());
-  std::optional<zog::draw::PaintRect> box;
-  bool checked_after = false;
-  std::optional<std::string> focused;
-  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
-    const auto& checkboxes = state.shown_view->scene.checkbox_states;
-    if (!box && since > 200ms && checkboxes.contains("c")) {
-      box = checkboxes.at("c").rect;
-      for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event click{};
-        click.type = type;
-        click.button.button = SDL_BUTTON_LEFT;
-        click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        click.button.clicks = 1;
-        click.button.x = static_cast<Sint32>(box->x + box->width / 2);
-        click.button.y = static_cast<Sint32>(box->y + box->height / 2);
-        SDL_PushEvent(&click);
-      }
-    }
-    if (checkboxes.contains("c")) checked_after = checkboxes.at("c").checked;
-    if (state.shown_view->scene.focused_widget) focused = state.shown_view->scene.focused_widget->first;
-    return since < 1200ms;
-  });
-  base::env_unset("MORVA_PACKAGE_PATH");
-  EXPECT_EQ(code, 0);
-  ASSERT_TRUE(box);
-  EXPECT_GT(box->width, 0);
-  EXPECT_TRUE(checked_after);
-  EXPECT_EQ(focused, "c");
-}
-
 // A view package of one entry view whose nodes are `nodes` (the root "root" among them), named to the runner.
 void write_view_package(const base::testing::TempDir& dir, const std::string& nodes) {
   dir.write("pkg/MORVA.MANIFEST.json",
@@ -288,6 +249,33 @@ void push_button(Uint32 type, zog::draw::Vec2 at) {
   click.button.x = static_cast<Sint32>(at.x);
   click.button.y = static_cast<Sint32>(at.y);
   SDL_PushEvent(&click);
+}
+
+// A view package in the window: a press and release on its checkbox reach the widget through the frame's hit
+// index; the press checks it.
+TEST_F(WebFrameWindowTest, APressOnAViewsCheckboxReachesTheWidget) {
+  write_view_package(dir_, R"({"id": "root", "type": "box", "children": ["c"]}, {"id": "c", "type": "checkbox"})");
+  std::optional<zog::draw::PaintRect> box;
+  bool checked_after = false;
+  std::optional<std::string> focused;
+  const int code = run_window_at(std::nullopt, [&](RunnerState& state, Clock::duration since) {
+    const auto& checkboxes = state.shown_view->scene.checkbox_states;
+    if (!box && since > 200ms && checkboxes.contains("c")) {
+      box = checkboxes.at("c").rect;
+      const zog::draw::Vec2 centre{box->x + box->width / 2, box->y + box->height / 2};
+      push_button(SDL_MOUSEBUTTONDOWN, centre);
+      push_button(SDL_MOUSEBUTTONUP, centre);
+    }
+    if (checkboxes.contains("c")) checked_after = checkboxes.at("c").checked;
+    if (state.shown_view->scene.focused_widget) focused = state.shown_view->scene.focused_widget->first;
+    return since < 1200ms;
+  });
+  base::env_unset("MORVA_PACKAGE_PATH");
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(box);
+  EXPECT_GT(box->width, 0);
+  EXPECT_TRUE(checked_after);
+  EXPECT_EQ(focused, "c");
 }
 
 void push_wheel(zog::draw::Vec2 at, float notches_y) {

@@ -5,7 +5,6 @@
 
 #include "morva-base/log.h"
 #include "morva-base/url.h"
-#include "morva-ir/package.h"
 
 namespace morva::scene {
 
@@ -89,21 +88,9 @@ base::Result<std::string> package_folder(const std::string& source) {
 
 }  // namespace
 
-base::Result<void> load_ir_package(const std::string& source) {
-  auto folder = package_folder(source);
-  if (!folder) return base::fail(std::move(folder.error()));
-  auto package = ir::load_package(*folder);
-  if (!package) return base::fail(std::move(package.error()));
-  return {};
-}
-
 base::Result<LoadedView> load_first_view(const std::string& source) {
-  auto folder = package_folder(source);
-  if (!folder) return base::fail(std::move(folder.error()));
-  auto package = ir::load_package(*folder);
-  if (!package) return base::fail(std::move(package.error()));
-  const std::string entry_view = package->manifest.entrypoint.view;
-  return load_view_package(std::move(*package), entry_view);
+  MORVA_TRY_ASSIGN(const std::string folder, package_folder(source));
+  return load_entry_view(folder);
 }
 
 }  // namespace morva::scene

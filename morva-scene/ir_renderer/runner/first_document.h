@@ -39,10 +39,8 @@ using PackageLoader = std::function<base::Result<void>(const std::string& source
                                                   const std::optional<std::string>& config_package_path,
                                                   const PackageLoader& load);
 
-// Loads a view package folder (a URL names a file: folder); the shell's loader of precompiled views.
-[[nodiscard]] base::Result<void> load_ir_package(const std::string& source);
-
-// The same, keeping the package with its entry point's view to be shown.
+// Loads a view package folder (a URL names a file: folder) with its entry point's view to be shown; the shell's
+// loader of precompiled views.
 [[nodiscard]] base::Result<LoadedView> load_first_view(const std::string& source);
 
 }  // namespace morva::scene

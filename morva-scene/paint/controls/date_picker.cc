@@ -87,6 +87,9 @@ PaintRect year_cell(float x, float y0, std::uint32_t i) {
   return {x + 18 + 82.666664f * static_cast<float>(i % 3), y0 + 58 + 56.0f * static_cast<float>(i / 3), 78.666664f,
           52.0f};
 }
+// The day view's "Today" and "Clear" buttons below the grid.
+PaintRect today_button(float x, float y0) { return {x + 8, y0 + 290, 128, 36}; }
+PaintRect clear_button(float x, float y0) { return {x + 144, y0 + 290, 128, 36}; }
 
 }  // namespace
 
@@ -190,12 +193,12 @@ bool DatePicker::handle_click(float px, float py, CivilDate today) {
 
   switch (mode) {
     case DatePickerMode::Day: {
-      if (within({x + 8, y0 + 290, 128, 36}, px, py)) {
+      if (within(today_button(x, y0), px, py)) {
         choose(today);
         open = false;
         return true;
       }
-      if (within({x + 144, y0 + 290, 128, 36}, px, py)) {
+      if (within(clear_button(x, y0), px, py)) {
         choose(std::nullopt);
         open = false;
         return true;
@@ -280,8 +283,8 @@ void paint_date_picker(const DatePicker& picker, Painter& painter, std::int32_t 
         grid_cell(painter, day_cell(x, y0, slot), std::to_string(day), shows_date && picker.date->day == day, 21.55f,
                   z);
       }
-      const PaintRect today{x + 8, y0 + 290, 128, 36};
-      const PaintRect clear{x + 144, y0 + 290, 128, 36};
+      const PaintRect today = today_button(x, y0);
+      const PaintRect clear = clear_button(x, y0);
       painter.fill_rounded_rect_clipped(RoundedRect{today, {6, 6, 6, 6}}, hex_brush(kSelectedFill), saturating_z(z, 6));
       painter.fill_rounded_rect_clipped(RoundedRect{clear, {6, 6, 6, 6}}, hex_brush(0x636876), saturating_z(z, 6));
       painter.draw_text_run_plain({today.x + 47.75f, today.y + 22.55f}, "Today", 13.0f, 600.0f, hex_color(0xffffff),

@@ -13,12 +13,17 @@ std::uint32_t device_extent(float css, float scale) {
   return device >= 1 ? static_cast<std::uint32_t>(std::min(device, 16384.0)) : 1;
 }
 
+base::Result<ir::IrPackage> read_view_package(const std::filesystem::path& folder) {
+  auto package = ir::load_package(folder);
+  if (!package) return std::unexpected(base::Error("cannot load the view package", std::move(package.error())));
+  return package;
+}
+
 }  // namespace
 
 base::Result<LoadedView> load_view_package(const std::filesystem::path& folder, std::string_view name) {
-  auto package = ir::load_package(folder);
-  if (!package) return std::unexpected(base::Error("cannot load the view package", std::move(package.error())));
-  return load_view_package(std::move(*package), name);
+  MORVA_TRY_ASSIGN(auto package, read_view_package(folder));
+  return load_view_package(std::move(package), name);
 }
 
 base::Result<LoadedView> load_view_package(ir::IrPackage package, std::string_view name) {
@@ -41,10 +46,9 @@ base::Result<LoadedView> load_view_package(ir::IrPackage package, std::string_vi
 }
 
 base::Result<LoadedView> load_entry_view(const std::filesystem::path& folder) {
-  auto package = ir::load_package(folder);
-  if (!package) return std::unexpected(base::Error("cannot load the view package", std::move(package.error())));
-  const std::string view = package->manifest.entrypoint.view;
-  return load_view_package(std::move(*package), view);
+  MORVA_TRY_ASSIGN(auto package, read_view_package(folder));
+  const std::string view = package.manifest.entrypoint.view;
+  return load_view_package(std::move(package), view);
 }
 
 base::Result<std::pair<float, float>> paint_loaded_view(ViewSceneState& scene, zog::draw::Painter& painter,

@@ -32,6 +32,13 @@ bool on_label(const zog::draw::PaintRect& box, const std::optional<std::string>&
   return left <= x && x <= right && box.y <= y && y <= box.y + std::max(box.height, 1.2f * font_size);
 }
 
+// Marks the view changed for the next frame.
+bool changed(ViewSceneState& scene) {
+  scene.redraw_requested = true;
+  ++scene.revision;
+  return true;
+}
+
 void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
   // Text widgets carry a focused flag of their own: the one losing the focus clears it.
   if (scene.focused_widget && scene.focused_widget->second == FocusKind::InputBox) {
@@ -42,8 +49,7 @@ void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
   }
   if (kind == FocusKind::InputBox) scene.input_box_states.at(std::string(key)).focused = true;
   scene.focused_widget = std::pair{std::string(key), kind};
-  scene.redraw_requested = true;
-  ++scene.revision;
+  changed(scene);
 }
 
 // The first line's top inside a laid-out text, or 0.8 × the font size without a layout.
@@ -71,6 +77,16 @@ float alignment_offset(const InputBoxState& input) {
     case css::TextAlign::Center: return free / 2;
     default: return 0;
   }
+}
+
+// A view x as an x along the input's text: the padding, the alignment's free room and the scroll taken off.
+float input_text_x(const InputBoxState& input, float x) {
+  return x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+}
+
+// A view point as a point in the text area's laid-out text: the padding taken off and the scroll added back.
+zog::draw::Vec2 area_text_point(const TextAreaState& area, float x, float y) {
+  return {x - area.rect.x - area.padding_x, y - area.rect.y - area.padding_y + area.scroll_y};
 }
 
 // The caret offset at text point tx: a masked value counts every character one font size wide.
@@ -119,7 +135,7 @@ bool click_input_box(InputBoxState& input, const ClickEvent& event) {
   if (event.button != MouseButton::Left || input.click_blocked) return false;
   if (const auto done = release_or_outside(input, event)) return *done;
   if (input.input_type == "number" && apply_number_spin(input, event.x, event.y)) return true;
-  const float tx = event.x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
+  const float tx = input_text_x(input, event.x);
   const float ty = first_line_top(input.layout, input.font_size);
   const zog::text::TextLayout* layout = input.layout ? &*input.layout : nullptr;
   if (select_range(input, layout, event.click_count, tx, ty)) {
@@ -139,8 +155,7 @@ bool click_input_box(InputBoxState& input, const ClickEvent& event) {
 bool click_text_area(TextAreaState& area, const ClickEvent& event) {
   if (event.button != MouseButton::Left || area.click_blocked) return false;
   if (const auto done = release_or_outside(area, event)) return *done;
-  const float x = event.x - area.rect.x - area.padding_x;
-  const float y = event.y - area.rect.y - area.padding_y + area.scroll_y;
+  const auto [x, y] = area_text_point(area, event.x, event.y);
   const zog::text::TextLayout* layout = area.layout ? &*area.layout : nullptr;
   if (!select_range(area, layout, event.click_count, x, y) && layout) {
     if (const auto hit = layout->cursor_at_point(x, y)) area.anchor = area.focus = area.caret = hit->first;
@@ -148,13 +163,6 @@ bool click_text_area(TextAreaState& area, const ClickEvent& event) {
   }
   area.mouse_selecting = true;
   area.press_point = std::pair{event.x, event.y};
-  return true;
-}
-
-// Marks the view changed for the next frame.
-bool changed(ViewSceneState& scene) {
-  scene.redraw_requested = true;
-  ++scene.revision;
   return true;
 }
 
@@ -172,34 +180,30 @@ bool scrolls(css::OverflowKind overflow) {
 }
 
 // The point as the scroll container `id` meets it: its box was laid out before the containers around it scrolled,
-// so their offsets are added back.
-zog::draw::Vec2 unscrolled_point(const ViewSceneState& scene, const std::string& id, float x, float y) {
-  zog::draw::Vec2 point{x, y};
+// so their offsets are added back. `depth` is how many ancestors the container has.
+struct ContainerPoint {
+  zog::draw::Vec2 point;
+  std::size_t depth = 0;
+};
+ContainerPoint unscrolled_point(const ViewSceneState& scene, const std::string& id, float x, float y) {
+  ContainerPoint found{{x, y}, 0};
   for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
        parent = scene.view_parent_ids.find(parent->second)) {
+    ++found.depth;
     if (const auto outer = scene.view_scroll_states.find(parent->second); outer != scene.view_scroll_states.end()) {
-      point.x += outer->second.scroll.offset_x;
-      point.y += outer->second.scroll.offset_y;
+      found.point.x += outer->second.scroll.offset_x;
+      found.point.y += outer->second.scroll.offset_y;
     }
   }
-  return point;
-}
-
-std::size_t depth_of(const ViewSceneState& scene, const std::string& id) {
-  std::size_t depth = 0;
-  for (auto parent = scene.view_parent_ids.find(id); parent != scene.view_parent_ids.end();
-       parent = scene.view_parent_ids.find(parent->second)) {
-    ++depth;
-  }
-  return depth;
+  return found;
 }
 
 // The view's scroll containers whose box holds the point, innermost first.
 std::vector<std::string> containers_at(const ViewSceneState& scene, float x, float y) {
   std::vector<std::pair<std::size_t, std::string>> found;
   for (const auto& [id, state] : scene.view_scroll_states) {
-    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
-    if (inside(state.box, point.x, point.y)) found.emplace_back(depth_of(scene, id), id);
+    const auto [point, depth] = unscrolled_point(scene, id, x, y);
+    if (inside(state.box, point.x, point.y)) found.emplace_back(depth, id);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> ids;
@@ -214,11 +218,20 @@ bool can_take(float s, css::OverflowKind overflow, float offset, float content, 
   return s > 0 ? offset > 0.5f : offset < std::max(content - client, 0.0f) - 0.5f;
 }
 
+// Flips the on/off widget `id` of `states`; false when there is none.
+template <typename States>
+bool flip(States& states, const std::string& id) {
+  const auto found = states.find(id);
+  if (found == states.end()) return false;
+  found->second.checked = !found->second.checked;
+  return true;
+}
+
 // Keeps each scroll container's hover flag; leaving one starts its bars' fade. True when a flag changed.
 bool hover_scroll_containers(ViewSceneState& scene, float x, float y) {
   bool any = false;
   for (auto& [id, state] : scene.view_scroll_states) {
-    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y);
+    const zog::draw::Vec2 point = unscrolled_point(scene, id, x, y).point;
     const bool over = inside(state.box, point.x, point.y);
     if (over == state.hovered) continue;
     if (!over) state.last_scroll_seconds = scene.now_seconds;
@@ -291,8 +304,7 @@ bool follow_pointer(ViewSceneState& scene, float x, float y) {
       const auto found = scene.input_box_states.find(key);
       if (found == scene.input_box_states.end() || !found->second.mouse_selecting) return false;
       InputBoxState& input = found->second;
-      const float tx = x - input.rect.x - input.padding_left - alignment_offset(input) + input.scroll_offset;
-      if (const auto caret = caret_index_at(input, tx)) input.focus = input.caret = *caret;
+      if (const auto caret = caret_index_at(input, input_text_x(input, x))) input.focus = input.caret = *caret;
       input.caret_blink_restart = true;
       return changed(scene);
     }
@@ -301,9 +313,8 @@ bool follow_pointer(ViewSceneState& scene, float x, float y) {
       if (found == scene.text_area_states.end() || !found->second.mouse_selecting) return false;
       TextAreaState& area = found->second;
       if (area.layout) {
-        const auto hit = area.layout->cursor_at_point(x - area.rect.x - area.padding_x,
-                                                      y - area.rect.y - area.padding_y + area.scroll_y);
-        if (hit) area.focus = area.caret = hit->first;
+        const zog::draw::Vec2 point = area_text_point(area, x, y);
+        if (const auto hit = area.layout->cursor_at_point(point.x, point.y)) area.focus = area.caret = hit->first;
       }
       return changed(scene);
     }
@@ -338,18 +349,8 @@ bool handle_field_key(ViewSceneState& scene, FieldKey key) {
   const std::string& id = scene.focused_widget->first;
   const bool flips = key == FieldKey::Space || key == FieldKey::Enter;
   switch (scene.focused_widget->second) {
-    case FocusKind::Checkbox:
-      if (auto found = scene.checkbox_states.find(id); flips && found != scene.checkbox_states.end()) {
-        found->second.checked = !found->second.checked;
-        return changed(scene);
-      }
-      return false;
-    case FocusKind::Toggle:
-      if (auto found = scene.toggle_states.find(id); flips && found != scene.toggle_states.end()) {
-        found->second.checked = !found->second.checked;
-        return changed(scene);
-      }
-      return false;
+    case FocusKind::Checkbox: return flips && flip(scene.checkbox_states, id) && changed(scene);
+    case FocusKind::Toggle: return flips && flip(scene.toggle_states, id) && changed(scene);
     case FocusKind::Select: {
       const auto found = scene.select_states.find(id);
       if (found == scene.select_states.end() || key == FieldKey::Other) return false;
