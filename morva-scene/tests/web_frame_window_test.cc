@@ -12,14 +12,14 @@
 #include <png.h>
 
 #include "morva-base/env.h"
-#include "morva-base/text.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
+#include "morva-net/tests/loopback_server.h"
 #include "morva-scene/ir_renderer/runner/app_loop_init.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
 #include "morva-scene/ir_renderer/runner/snapshot.h"
-#include "loopback_server.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-scene/paint/views/widget_clicks.h"
 #include "morva-web/layout/node_geometry.h"
@@ -475,12 +475,12 @@ TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) 
       "<p style='position:absolute;left:10px;top:10px;font-family:Probe'>iiiiiiiiii</p>"
       "<p style='position:absolute;left:10px;top:110px;font-family:Missing'>iiiiiiiiii</p></body>";
   const auto mono = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
-  testing::LoopbackServer server(testing::route_table({
-      {"/", testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
-      {"/s.css", testing::Reply{200, {{"Content-Type", "text/css"}},
+  net::testing::LoopbackServer server(net::testing::route_table({
+      {"/", net::testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
+      {"/s.css", net::testing::Reply{200, {{"Content-Type", "text/css"}},
                                 "@font-face{font-family:Probe;src:url(f.ttf)}"
                                 "@font-face{font-family:Missing;src:url(none.ttf)}p{margin:0;font-size:40px;color:#000}"}},
-      {"/f.ttf", testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
+      {"/f.ttf", net::testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
   }));
   const std::string out = (dir_.path() / "font.png").string();
   bool asked = false;

@@ -1,6 +1,6 @@
-// The page loader's pure parts: script policy and integrity, the HTML cache policy, url() rewriting, font-face
-// choice, script modes, app asset URLs and local reads, font decoding and registration with the text provider,
-// and the settings read from the environment.
+// The page loader's pure parts: script policy and integrity, url() rewriting, font-face choice, script modes, app
+// asset URLs and local reads, font decoding and registration with the text provider, and the settings read from
+// the environment.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 
 #include "integrity_token.h"
 #include "morva-base/env.h"
+#include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/asset_urls.h"
 #include "morva-scene/ir_renderer/runner/web_loader/diagnostic_outputs.h"
 #include "morva-scene/ir_renderer/runner/web_loader/font_faces.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_scripts.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_stylesheets.h"
 #include "morva-scene/ir_renderer/runner/web_loader/script_policy.h"
@@ -33,9 +33,10 @@ namespace morva::scene {
 namespace {
 
 namespace fs = std::filesystem;
+using base::testing::ScopedEnv;
 using base::testing::TempDir;
 
-// The shared clients open the page database in the home folder: a folder of the test's own.
+// The loader's caches live in the home folder: a folder of the test's own.
 class PrivateHome : public ::testing::Environment {
  public:
   void SetUp() override { setenv("HOME", home_.path().c_str(), 1); }
@@ -44,33 +45,6 @@ class PrivateHome : public ::testing::Environment {
   TempDir home_;
 };
 [[maybe_unused]] const auto* const kPrivateHome = ::testing::AddGlobalTestEnvironment(new PrivateHome);
-
-// Sets variables for one test and restores what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values) {
-    for (const auto& [name, value] : values) {
-      saved_.emplace_back(name, base::env_raw(name));
-      if (value) {
-        base::env_set(name, *value);
-      } else {
-        base::env_unset(name);
-      }
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        base::env_set(name, *value);
-      } else {
-        base::env_unset(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 std::string digest_token(const char* algorithm, const EVP_MD* md, std::string_view bytes) {
   return testing::integrity_token(md, algorithm, bytes);
@@ -153,50 +127,6 @@ TEST(SubresourceIntegrity, Base64MustBeCanonical) {
   EXPECT_FALSE(decode_base64_strict("aG-="));
 }
 
-TEST(HtmlCache, CacheControlDecidesTheTimeToLive) {
-  struct Case {
-    std::vector<HttpHeader> headers;
-    std::optional<double> ttl;
-  };
-  const std::vector<Case> cases = {
-      {{{"Cache-Control", "max-age=60"}}, 60},
-      {{{"Cache-Control", "Max-Age=60"}}, 60},
-      {{{"Cache-Control", "max-age=60, private"}}, std::nullopt},
-      {{{"Cache-Control", "max-age=0"}}, std::nullopt},
-      {{{"Cache-Control", "max-age=60"}, {"Age", "20"}}, 40},
-      {{{"Age", "60"}, {"Cache-Control", "max-age=60"}}, std::nullopt},
-      {{{"Cache-Control", "max-age=30"}, {"cache-control", "max-age=90"}}, 90},
-      {{{"Cache-Control", "max-age=30"}, {"Cache-Control", "no-cache"}}, std::nullopt},
-      {{{"Cache-Control", "public"}}, std::nullopt},
-      {{{"Cache-Control", "max-age=abc"}}, std::nullopt},
-      {{{"Expires", "Wed, 21 Oct 2099 07:28:00 GMT"}}, std::nullopt},
-  };
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    html_cache_clear();
-    const std::string url = "https://cache.example/" + std::to_string(i);
-    const auto ttl = html_cache_policy(url, cases[i].headers, "<p>x</p>");
-    ASSERT_EQ(ttl.has_value(), cases[i].ttl.has_value()) << "case " << i;
-    if (ttl) {
-      EXPECT_DOUBLE_EQ(ttl->count(), *cases[i].ttl) << "case " << i;
-    }
-    EXPECT_EQ(html_cache_lookup(url).has_value(), cases[i].ttl.has_value()) << "case " << i;
-  }
-  // A huge max-age must not fail the load.
-  const std::vector<HttpHeader> huge = {{"Cache-Control", "max-age=18446744073709551615"}};
-  EXPECT_TRUE(html_cache_policy("https://cache.example/huge", huge, "x"));
-  EXPECT_EQ(html_cache_lookup("https://cache.example/huge"), "x");
-}
-
-TEST(Redirects, LocationsResolveAgainstTheCurrentUrl) {
-  EXPECT_EQ(resolve_redirect_location("https://a.example/x/y", "/z?q"), "https://a.example/z?q");
-  EXPECT_EQ(resolve_redirect_location("https://a.example/x/y", "myapp://done"), "myapp://done");
-  EXPECT_EQ(resolve_redirect_location("not a url", "/z").error().message().rfind("invalid redirect base URL not a url: ", 0), 0u);
-  register_login_redirect_uri("https://login.example/callback");
-  EXPECT_TRUE(is_login_redirect_uri("https://login.example/callback?code=1&state=2#f"));
-  EXPECT_FALSE(is_login_redirect_uri("https://login.example/other"));
-  EXPECT_FALSE(is_http_url("myapp://done"));
-}
-
 TEST(CssImports, UrlReferencesBecomeAbsolute) {
   const auto base = base::Url::parse("https://site.example/css/sub/a.css");
   ASSERT_TRUE(base);
@@ -269,7 +199,7 @@ TEST(PageScripts, InlineScriptsInDocumentOrderAroundAnImportMap) {
   const std::string html =
       "<script>a()</script><script type=importmap>{}</script><script>  </script>"
       "<script TYPE=' MODULE '>b()</script>";
-  const auto scripts = load_page_scripts(*page_loader_client(), "https://a.example/", html);
+  const auto scripts = load_page_scripts(*net::page_loader_client(), "https://a.example/", html);
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].script_index, 0u);
   EXPECT_EQ(scripts[0].body, "a()");
@@ -502,21 +432,6 @@ TEST(WebFonts, CacheFolderIsPrivateAndKeyedByUrl) {
   EXPECT_EQ(font_cache_key(*folder, "https://a.example/f.woff2", "otf").stem().string().size(), 64u);
 }
 
-TEST(Settings, TimeoutsFromTheEnvironment) {
-  struct Case {
-    std::optional<std::string> value;
-    std::size_t fetch;
-  };
-  for (const Case& c : {Case{std::nullopt, 30}, Case{"10", 10}, Case{"0", 1}, Case{"600", 30}, Case{"ten", 30}}) {
-    const ScopedEnv env{{"MORVA_WEB_FETCH_TIMEOUT_SECS", c.value}};
-    EXPECT_EQ(web_fetch_timeout(), c.fetch) << c.value.value_or("<unset>");
-  }
-  const ScopedEnv resource{{"MORVA_WEB_RESOURCE_TIMEOUT_SECS", " 7"}};
-  EXPECT_EQ(resource_request_timeout_secs(), 5u);
-  const ScopedEnv plus{{"MORVA_WEB_RESOURCE_TIMEOUT_SECS", "+7"}};
-  EXPECT_EQ(resource_request_timeout_secs(), 7u);
-}
-
 TEST(Settings, TraceSwitches) {
   const std::vector<std::pair<std::optional<std::string>, std::pair<bool, bool>>> cases = {
       {std::nullopt, {false, false}}, {"", {false, false}},    {"0", {false, false}},   {"false", {false, false}},
@@ -542,41 +457,6 @@ TEST(Settings, PerfTraceFile) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(PerfTrace::open(dir.path() / "missing" / "trace.json"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("[perf-trace] cannot create " + (dir.path() / "missing/trace.json").string() + ": ", 0), 0u);
-}
-
-TEST(Settings, TestEnvironmentMustPinLoopbackAddresses) {
-  const TempDir dir;
-  const std::string cert = dir.write("root.pem", "-----BEGIN CERTIFICATE-----\n").string();
-  std::string many = "{";
-  for (int i = 0; i < 257; ++i) many += (i ? ",\"h" : "\"h") + std::to_string(i) + "\":\"127.0.0.1\"";
-  many += "}";
-  struct Case {
-    std::optional<std::string> report, capture, hosts, cert_path;
-    std::string outcome;  // "off", "on" or the message
-  };
-  const std::vector<Case> cases = {
-      {std::nullopt, " 1", R"({"a":"127.0.0.1"})", cert, "off"},
-      {std::nullopt, "true", R"({"a":"127.0.0.1"})", cert, "off"},
-      {std::nullopt, "1", R"({"a":"127.0.0.1","b":"::1"})", cert, "on"},
-      {"", std::nullopt, R"({"a":"127.0.0.1"})", cert, "on"},
-      {"", std::nullopt, std::nullopt, cert, "WPT hostname policy required"},
-      {"", std::nullopt, "[1", cert, "valid WPT hostname policy"},
-      {"", std::nullopt, "{}", cert, "bounded WPT hostname policy"},
-      {"", std::nullopt, many, cert, "bounded WPT hostname policy"},
-      {"", std::nullopt, R"({"a":"localhost"})", cert, "WPT IP address"},
-      {"", std::nullopt, R"({"a":"10.0.0.1"})", cert, "WPT DNS must be loopback-only"},
-      {"", std::nullopt, R"({"a":"127.0.0.1"})", std::nullopt, "WPT pinned root certificate required"},
-      {"", std::nullopt, R"({"a":"127.0.0.1"})", (dir.path() / "missing.pem").string(), "WPT root certificate"},
-  };
-  for (const Case& c : cases) {
-    const ScopedEnv env{{"MORVA_WPT_REPORT", c.report},
-                        {"MORVA_WPT_CAPTURE", c.capture},
-                        {"MORVA_WPT_HOST_RESOLUTION", c.hosts},
-                        {"MORVA_EXTRA_ROOT_CERT", c.cert_path}};
-    const auto environment = read_wpt_test_environment();
-    const std::string got = !environment ? environment.error() : (*environment ? "on" : "off");
-    EXPECT_EQ(got, c.outcome) << c.hosts.value_or("<unset>");
-  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "morva-base/env.h"
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
+#include "morva-scene/database/cookie_table.h"
 #include "morva-scene/ir_renderer/runner/first_document.h"
 #include "morva-scene/ir_renderer/runner/frame_timing.h"
 #include "morva-scene/ir_renderer/runner/gpu_policy.h"
@@ -281,6 +282,8 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   using morva::base::write_stderr_line;
   // Until input shows real devices, media queries see one pointer that can hover and is fine.
   web::assume_pointer_devices({web::PointerDevice{web::HoverCapability::Hover, web::PointerAccuracy::Fine}});
+  // Cookies persist in the page database; the first request of the run restores them from it.
+  keep_cookies_in_page_database();
   write_stderr_line("IR rendering mode enabled (USE_IR=1)");
 
   const morva::config::MorvaConfig first_config = morva::config::load_config();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "morva-base/log.h"
+#include "morva-net/wake.h"
 
 namespace morva::scene {
 
@@ -19,32 +20,16 @@ bool EventLoopProxy::send() const {
 }
 
 bool EventLoopProxySlot::set(EventLoopProxy proxy) {
-  return proxy_.with([&](std::optional<EventLoopProxy>& held) {
+  const bool first = proxy_.with([&](std::optional<EventLoopProxy>& held) {
     if (held) return false;
     held = proxy;
     return true;
   });
+  if (first) net::install_wake_hook([proxy] { return proxy.send(); });
+  return first;
 }
 
 std::optional<EventLoopProxy> EventLoopProxySlot::get() const { return proxy_.get(); }
-
-void wake_event_loop() {
-  auto proxy = event_loop_proxy.get();
-  if (!proxy) {
-    morva::base::diag("wake", "EVENT_LOOP_PROXY not initialized");
-    return;
-  }
-  if (proxy->send()) {
-    morva::base::diag("wake", "event loop woken");
-  } else {
-    morva::base::diag("wake", "event loop proxy send failed");
-  }
-}
-
-void try_wake_event_loop() {
-  if (!event_loop_proxy.get()) return;
-  wake_event_loop();
-}
 
 morva::base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   // Window systems deliver a window's events to the thread that created it; the UI thread is the main thread.

@@ -54,7 +54,8 @@ class EventLoopProxy {
   uint32_t event_type_;
 };
 
-// A process-wide slot that can be set once; a later value is dropped and the first stays.
+// The process-wide slot of the event loop's proxy, set once: a later value is dropped and the first stays. Setting
+// it installs the wake hook through which workers wake the loop (see morva-net/wake.h).
 class EventLoopProxySlot {
  public:
   bool set(EventLoopProxy proxy);
@@ -66,11 +67,6 @@ class EventLoopProxySlot {
 
 // The proxy of the process's event loop, set when the loop is created.
 extern EventLoopProxySlot event_loop_proxy;
-
-// Wakes the event loop from any thread. Never fails: a missing proxy or a failed send is logged.
-void wake_event_loop();
-// The quiet form for workers that may run without a window: nothing at all while no loop exists.
-void try_wake_event_loop();
 
 class EventLoop {
  public:

@@ -43,7 +43,7 @@ void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> resul
   log_page_load_phase("spawn_web_load");
   shell_state_set_loading(true);
   try {
-    std::thread([url, results = std::move(results)] { page_load_worker(url, results, page_loader_client()); })
+    std::thread([url, results = std::move(results)] { page_load_worker(url, results, net::page_loader_client()); })
         .detach();
   } catch (const std::system_error& error) {
     // The page stays unloaded; the window goes on with what it shows.
@@ -106,7 +106,7 @@ void RunnerState::apply_page_load_result() {
 void RunnerState::spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules) {
   try {
     std::thread([sender = web_fonts_.first, rules = std::move(rules), page_key] {
-      load_web_fonts(sender, rules, page_key, *page_loader_client());
+      load_web_fonts(sender, rules, page_key, *net::page_loader_client());
     }).detach();
   } catch (const std::system_error& error) {
     // The page keeps its fallback fonts.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-scene/database/cookie_table.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_loader.h"
 #include "morva-scene/ir_renderer/runner/web_loader/web_fonts.h"
 
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: morva-loadpage [--fonts] URL...\n");
     return 2;
   }
-  const auto client = page_loader_client();
+  keep_cookies_in_page_database();
+  const auto client = morva::net::page_loader_client();
   int status = 0;
   for (const std::string& url : urls) {
     const PageLoadResult result = load_page_with_retry(*client, url);

@@ -3,14 +3,14 @@
 #include <ctime>
 #include <thread>
 
+#include "morva-base/env.h"
 #include "morva-base/locked.h"
 #include "morva-base/log.h"
-#include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/page_fetch.h"
+#include "morva-net/wake.h"
 
 namespace morva::scene {
 
@@ -36,7 +36,7 @@ class Timing {
  public:
   explicit Timing(Clock::time_point start) : start_(start) {}
   void line(const std::string& phase) const {
-    base::write_stderr_line("[web-timing] +" + fixed_seconds(Clock::now() - start_, 3) + "s  " + phase);
+    base::write_stderr_line("[web-timing] +" + net::fixed_seconds(Clock::now() - start_, 3) + "s  " + phase);
   }
 
  private:
@@ -45,31 +45,31 @@ class Timing {
 
 // Cookies of the response whose body becomes the page are kept in the page database (the jar already took
 // them when the response arrived).
-void persist_page_cookies(const HttpResponse& response) {
+void persist_page_cookies(const net::HttpResponse& response) {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::size_t count = 0;
   for (std::string_view value : response.header_values("set-cookie")) {
-    if (parse_set_cookie(value, response.url, now)) ++count;
+    if (net::parse_set_cookie(value, response.url, now)) ++count;
   }
   if (count == 0) return;
   base::write_stderr_line("[web-rendering] persisting " + std::to_string(count) + " cookie(s) from " + response.url);
-  persist_cookie(response.headers, response.url);
+  net::persist_cookie(response.headers, response.url);
 }
 
 // Cookies, body with retry, cache store and sub-resources for the response that becomes the page.
-PageLoadResult finish_html_response(const HttpClient& client, const std::string& url, const HttpResponse& response,
+PageLoadResult finish_html_response(const net::HttpClient& client, const std::string& url, const net::HttpResponse& response,
                                     std::size_t timeout, Clock::time_point start, const Timing* timing) {
   persist_page_cookies(response);
   if (timing) timing->line("reading HTML body");
-  auto body = read_html_body_with_retry(*shared_page_client(), url, response, timeout);
+  auto body = net::read_html_body_with_retry(*net::shared_page_client(), url, response, timeout);
   if (!body) {
     base::write_stderr_line("[web-rendering] HTML body read failed for '" + url + "': " + body.error().one_line());
     return {};
   }
   auto& [html, final_url] = *body;
   if (response.status >= 200 && response.status <= 299) {
-    if (auto ttl = html_cache_policy(final_url, response.headers, html)) {
-      base::write_stderr_line("[web-rendering] HTML cache store (ttl " + fixed_seconds(*ttl, 1) + "s, " +
+    if (auto ttl = net::html_cache_policy(final_url, response.headers, html)) {
+      base::write_stderr_line("[web-rendering] HTML cache store (ttl " + net::fixed_seconds(*ttl, 1) + "s, " +
                               std::to_string(html.size()) + " bytes): " + url);
     }
   }
@@ -80,11 +80,11 @@ PageLoadResult finish_html_response(const HttpClient& client, const std::string&
   return result;
 }
 
-PageLoadResult divert_to_package(const HttpClient& client, const std::string& url, const HttpResponse& response,
+PageLoadResult divert_to_package(const net::HttpClient& client, const std::string& url, const net::HttpResponse& response,
                                  std::string_view sha, std::size_t timeout, Clock::time_point start) {
   const std::string& final_url = response.url;
   base::write_stderr_line("[web-rendering] X-Morva-Sha detected in GET response (" +
-                          adaptive_duration(Clock::now() - start) + "), loading IR package for: " + final_url);
+                          net::adaptive_duration(Clock::now() - start) + "), loading IR package for: " + final_url);
   const RemotePackageLoader loader = remote_package_slot().get();
   base::Result<std::optional<ir::IrPackage>> loaded = std::optional<ir::IrPackage>();
   if (loader) loaded = loader(client, final_url);
@@ -105,17 +105,17 @@ PageLoadResult divert_to_package(const HttpClient& client, const std::string& ur
   }
 
   // The page is fetched again as plain HTML; the announcing response's cookies are never kept.
-  auto outcome = fetch_with_redirects(url, kHtmlAccept, timeout);
-  if (auto* failed = std::get_if<FetchFailed>(&outcome)) {
+  auto outcome = net::fetch_with_redirects(url, kHtmlAccept, timeout);
+  if (auto* failed = std::get_if<net::FetchFailed>(&outcome)) {
     base::write_stderr_line("[web-rendering] HTML fallback fetch failed for '" + url + "': " + failed->message);
     return {};
   }
-  if (auto* native = std::get_if<NativeRedirect>(&outcome)) {
+  if (auto* native = std::get_if<net::NativeRedirect>(&outcome)) {
     PageLoadResult result;
     result.final_url = native->target;
     return result;
   }
-  return finish_html_response(client, url, std::get<PageResponse>(outcome).response, timeout, start, nullptr);
+  return finish_html_response(client, url, std::get<net::PageResponse>(outcome).response, timeout, start, nullptr);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ base::Result<std::pair<ir::DataDocument, ir::IrViewDocument>> lookup_entry_docum
   return std::pair{data->second, view->second};
 }
 
-PageLoadResult fetch_page_subresources(const HttpClient& client, const std::string& page_url, std::string html,
+PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std::string& page_url, std::string html,
                                        std::chrono::duration<double> get_time, Clock::time_point start) {
   const Timing timing(start);
   timing.line("CSS + script fetch start (parallel)");
@@ -162,17 +162,17 @@ PageLoadResult fetch_page_subresources(const HttpClient& client, const std::stri
   for (const PageStyleSheet& sheet : sheets) result.stylesheet_texts.push_back(sheet.css);
   base::write_stderr_line("[web-rendering] HTML fetched (" + std::to_string(html.size()) + " bytes), " +
                           std::to_string(sheets.size()) + " stylesheets, " + std::to_string(scripts.size()) +
-                          " scripts [get " + adaptive_duration(get_time) + ", css " + adaptive_duration(phase) +
-                          ", scripts " + adaptive_duration(phase) + ", total +" +
-                          fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
+                          " scripts [get " + net::adaptive_duration(get_time) + ", css " + net::adaptive_duration(phase) +
+                          ", scripts " + net::adaptive_duration(phase) + ", total +" +
+                          net::fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
   result.stylesheets = std::move(sheets);
   result.scripts = std::move(scripts);
   result.html = std::move(html);
   return result;
 }
 
-PageLoadResult load_page(const HttpClient& client, const std::string& url) {
-  const std::size_t timeout = web_page_timeout();
+PageLoadResult load_page(const net::HttpClient& client, const std::string& url) {
+  const std::size_t timeout = net::web_page_timeout();
   const auto start = Clock::now();
   const Timing timing(start);
 
@@ -202,36 +202,36 @@ PageLoadResult load_page(const HttpClient& client, const std::string& url) {
 
   const auto parsed = base::Url::parse(url);
   const std::string key = parsed ? parsed->href() : url;
-  if (auto cached = html_cache_lookup(key)) {
+  if (auto cached = net::html_cache_lookup(key)) {
     base::write_stderr_line("[web-rendering] HTML cache hit (" + std::to_string(cached->size()) + " bytes): " + url);
     return fetch_page_subresources(client, url, std::move(*cached), Clock::duration::zero(), start);
   }
 
   timing.line("GET start: " + url);
-  auto outcome = fetch_with_redirects(url, kPageAccept, timeout);
-  if (auto* native = std::get_if<NativeRedirect>(&outcome)) {
+  auto outcome = net::fetch_with_redirects(url, kPageAccept, timeout);
+  if (auto* native = std::get_if<net::NativeRedirect>(&outcome)) {
     timing.line("GET native redirect: " + native->target);
     PageLoadResult result;
     result.final_url = native->target;
     return result;
   }
-  if (auto* failed = std::get_if<FetchFailed>(&outcome)) {
+  if (auto* failed = std::get_if<net::FetchFailed>(&outcome)) {
     base::write_stderr_line("[web-rendering] fetch failed for '" + url + "': " + failed->message);
     return {};
   }
-  const HttpResponse& response = std::get<PageResponse>(outcome).response;
-  const std::string status_text = status_with_reason(response.status);
+  const net::HttpResponse& response = std::get<net::PageResponse>(outcome).response;
+  const std::string status_text = net::status_with_reason(response.status);
   timing.line("GET response received (" + status_text + ")");
 
   if (response.status >= 200 && response.status <= 299) {
-    if (auto sha = response.header("x-morva-sha"); sha && is_visible_ascii(*sha) && !base::trim_ascii(*sha).empty()) {
+    if (auto sha = response.header("x-morva-sha"); sha && net::is_visible_ascii(*sha) && !base::trim_ascii(*sha).empty()) {
       return divert_to_package(client, url, response, *sha, timeout, start);
     }
   }
   return finish_html_response(client, url, response, timeout, start, &timing);
 }
 
-PageLoadResult load_page_with_retry(const HttpClient& client, const std::string& url) {
+PageLoadResult load_page_with_retry(const net::HttpClient& client, const std::string& url) {
   PageLoadResult result = load_page(client, url);
   if (!result.empty()) return result;
   base::write_stderr_line("[web-rendering] retrying page load after empty result (attempt 1/1): " + url);
@@ -239,12 +239,12 @@ PageLoadResult load_page_with_retry(const HttpClient& client, const std::string&
 }
 
 void page_load_worker(const std::string& url, const base::Sender<PageLoadMessage>& sender,
-                      std::shared_ptr<const HttpClient> client) {
+                      std::shared_ptr<const net::HttpClient> client) {
   const auto start = Clock::now();
   PageLoadResult result = load_page_with_retry(*client, url);
-  base::write_stderr_line("[web-timing] network done in " + fixed_seconds(Clock::now() - start, 2) + "s: " + url);
+  base::write_stderr_line("[web-timing] network done in " + net::fixed_seconds(Clock::now() - start, 2) + "s: " + url);
   (void)sender.send(PageLoadMessage{url, std::move(result)});
-  wake_event_loop();
+  net::wake_event_loop();
 }
 
 }  // namespace morva::scene

@@ -21,8 +21,8 @@
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
 #include "morva-ir/package.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/font_faces.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_scripts.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_stylesheets.h"
 
@@ -67,14 +67,14 @@ void set_page_source_provider(std::shared_ptr<const PageSourceProvider> provider
 // The remote package loader of the shell (a package for the URL, nothing when it serves none, or an error).
 // Installed by the shell at start-up; without one a package announcement falls back to HTML.
 using RemotePackageLoader =
-    std::function<base::Result<std::optional<ir::IrPackage>>(const HttpClient& client, const std::string& url)>;
+    std::function<base::Result<std::optional<ir::IrPackage>>(const net::HttpClient& client, const std::string& url)>;
 void set_remote_package_loader(RemotePackageLoader loader);
 
 void page_load_worker(const std::string& url, const base::Sender<PageLoadMessage>& sender,
-                      std::shared_ptr<const HttpClient> client);
-[[nodiscard]] PageLoadResult load_page_with_retry(const HttpClient& client, const std::string& url);
-[[nodiscard]] PageLoadResult load_page(const HttpClient& client, const std::string& url);
-[[nodiscard]] PageLoadResult fetch_page_subresources(const HttpClient& client, const std::string& page_url,
+                      std::shared_ptr<const net::HttpClient> client);
+[[nodiscard]] PageLoadResult load_page_with_retry(const net::HttpClient& client, const std::string& url);
+[[nodiscard]] PageLoadResult load_page(const net::HttpClient& client, const std::string& url);
+[[nodiscard]] PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std::string& page_url,
                                                      std::string html, std::chrono::duration<double> get_time,
                                                      std::chrono::steady_clock::time_point start);
 [[nodiscard]] base::Result<std::pair<ir::DataDocument, ir::IrViewDocument>> lookup_entry_documents(

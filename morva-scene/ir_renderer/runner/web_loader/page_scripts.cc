@@ -9,9 +9,9 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/html_walk.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/script_policy.h"
 #include "morva-scene/ir_renderer/runner/web_loader/subresources.h"
 #include "morva-web/html/parsed_html.h"
@@ -33,9 +33,9 @@ bool is_classic_type(std::string_view type) {
          type == "text/ecmascript";
 }
 
-bool forbids_caching(const HttpResponse& response) {
+bool forbids_caching(const net::HttpResponse& response) {
   for (std::string_view value : response.header_values("cache-control")) {
-    if (!is_visible_ascii(value)) continue;
+    if (!net::is_visible_ascii(value)) continue;
     for (std::string_view directive : base::split_at(value, ',')) {
       const std::string_view name = base::trim_ascii(directive.substr(0, directive.find('=')));
       if (base::equals_ignoring_ascii_case(name, "no-store") || base::equals_ignoring_ascii_case(name, "no-cache")) {
@@ -47,13 +47,13 @@ bool forbids_caching(const HttpResponse& response) {
 }
 
 // One request for a script: (bytes, cacheable).
-std::expected<std::pair<std::string, bool>, HttpError> script_request(const PageScript& script,
+std::expected<std::pair<std::string, bool>, net::HttpError> script_request(const PageScript& script,
                                                                       const base::Url& script_url,
-                                                                      const HttpClient& client,
+                                                                      const net::HttpClient& client,
                                                                       const base::Url& page_url, bool cross_origin) {
-  const HttpClient& chosen = script.crossorigin == CrossOriginMode::Anonymous ? *anonymous_client() : client;
-  HttpRequest request{script_url.href(), {{"Accept", "application/javascript, text/javascript, */*"}},
-                      resource_request_timeout_secs(), 0};
+  const net::HttpClient& chosen = script.crossorigin == CrossOriginMode::Anonymous ? *net::anonymous_client() : client;
+  net::HttpRequest request{script_url.href(), {{"Accept", "application/javascript, text/javascript, */*"}},
+                      std::chrono::seconds(resource_request_timeout_secs()), 0};
   if (script.crossorigin != CrossOriginMode::Default && cross_origin) {
     request.headers.emplace_back("Origin", page_url.origin().serialize());
   }
@@ -107,7 +107,7 @@ std::string script_label(const PageScript& script) {
   return label;
 }
 
-base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(const HttpClient& client,
+base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(const net::HttpClient& client,
                                                                            std::string_view page_url,
                                                                            const PageScript& script) {
   if (!script.src) return base::fail("script " + script_label(script) + " has no external source URL");
@@ -133,7 +133,7 @@ base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(cons
   const auto start = std::chrono::steady_clock::now();
   const bool cross_origin = !same_origin(*page, *url);
   auto fetched = script_request(script, *url, client, *page, cross_origin);
-  if (!fetched && is_transient_body_error(fetched.error())) {
+  if (!fetched && net::is_transient_body_error(fetched.error())) {
     log().warn("retrying page script fetch after response-body read failure label={} source_url={} error={}",
                script_label(script), url->href(), fetched.error().message);
     fetched = script_request(script, *url, client, *page, cross_origin);
@@ -147,7 +147,7 @@ base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(cons
   return std::pair{std::move(text), static_cast<std::uint64_t>(elapsed.count())};
 }
 
-std::vector<PageScript> load_page_scripts(const HttpClient& client, std::string_view page_url, std::string_view html) {
+std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url, std::string_view html) {
   const auto document = web::ParsedHtml::parse(html);
   const auto base_url = base::Url::parse(page_url);
   if (!base_url) {

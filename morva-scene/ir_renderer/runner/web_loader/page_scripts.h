@@ -12,7 +12,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
 namespace morva::scene {
 
@@ -50,12 +50,12 @@ struct ScriptExecutionMode {
 // The src (or "<inline>"), then " type=" and the type when there is one.
 [[nodiscard]] std::string script_label(const PageScript& script);
 
-[[nodiscard]] std::vector<PageScript> load_page_scripts(const HttpClient& client, std::string_view page_url,
+[[nodiscard]] std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url,
                                                         std::string_view html);
 
 // The script's text and how long the fetch took (0 from the cache or a local file). Integrity is verified
 // over the bytes as received, also for a cached text.
 [[nodiscard]] base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(
-    const HttpClient& client, std::string_view page_url, const PageScript& script);
+    const net::HttpClient& client, std::string_view page_url, const PageScript& script);
 
 }  // namespace morva::scene

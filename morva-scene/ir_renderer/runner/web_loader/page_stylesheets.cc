@@ -10,9 +10,9 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/html_walk.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
 #include "morva-scene/ir_renderer/runner/web_loader/subresources.h"
 #include "morva-web/html/parsed_html.h"
 
@@ -237,7 +237,7 @@ std::string rewrite_css_urls(std::string_view css, const base::Url& base) {
   return out;
 }
 
-std::string resolve_css_imports(const HttpClient& client, const base::Url& page_url, std::string_view css,
+std::string resolve_css_imports(const net::HttpClient& client, const base::Url& page_url, std::string_view css,
                                 const base::Url& base, std::size_t depth, std::set<std::string>& visited) {
   const std::size_t max_depth = import_max_depth();
   if (depth >= max_depth) {
@@ -272,7 +272,7 @@ std::string resolve_css_imports(const HttpClient& client, const base::Url& page_
   return result;
 }
 
-base::Result<std::string> fetch_stylesheet_cached(const HttpClient& client, const base::Url& page_url,
+base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client, const base::Url& page_url,
                                                   const base::Url& base, std::string_view reference) {
   auto resolved = resolve_app_root_url(base, reference);
   if (!resolved) {
@@ -292,13 +292,14 @@ base::Result<std::string> fetch_stylesheet_cached(const HttpClient& client, cons
   }
 
   const auto start = std::chrono::steady_clock::now();
-  auto response = client.get(HttpRequest{key, {{"Accept", "text/css"}}, resource_request_timeout_secs(), 0});
+  const net::HttpRequest request{key, {{"Accept", "text/css"}}, std::chrono::seconds(resource_request_timeout_secs()), 0};
+  auto response = client.get(request);
   if (!response) {
-    const HttpError& error = response.error();
-    const bool transient = error.kind == HttpErrorKind::Connect || is_transient_body_error(error);
+    const net::HttpError& error = response.error();
+    const bool transient = error.kind == net::HttpErrorKind::Connect || net::is_transient_body_error(error);
     if (transient) {
       log().warn("retrying stylesheet fetch after transient failure url={} error={}", key, error.message);
-      response = client.get(HttpRequest{key, {{"Accept", "text/css"}}, resource_request_timeout_secs(), 0});
+      response = client.get(request);
     }
   }
   if (!response) {
@@ -306,7 +307,7 @@ base::Result<std::string> fetch_stylesheet_cached(const HttpClient& client, cons
   }
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   if (resource_timing_enabled() || elapsed >= std::chrono::milliseconds(250)) {
-    base::write_stderr_line("[web-rendering] stylesheet fetched in " + fixed_seconds(elapsed, 2) + "s (" +
+    base::write_stderr_line("[web-rendering] stylesheet fetched in " + net::fixed_seconds(elapsed, 2) + "s (" +
                             std::to_string(response->body.size()) + " bytes): " + key);
   }
   std::string text = base::utf8_with_replacement(response->body);
@@ -314,7 +315,7 @@ base::Result<std::string> fetch_stylesheet_cached(const HttpClient& client, cons
   return text;
 }
 
-std::vector<PageStyleSheet> load_page_stylesheets(const HttpClient& client, std::string_view page_url,
+std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
                                                   std::string_view html) {
   const auto page = base::Url::parse(page_url);
   if (!page) {

@@ -10,7 +10,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
 namespace morva::scene {
 
@@ -22,18 +22,18 @@ struct PageStyleSheet {
   friend bool operator==(const PageStyleSheet&, const PageStyleSheet&) = default;
 };
 
-[[nodiscard]] std::vector<PageStyleSheet> load_page_stylesheets(const HttpClient& client, std::string_view page_url,
+[[nodiscard]] std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
                                                                 std::string_view html);
 
 // A sheet's text from the resource text cache, a local file of a local page, or the network (one retry after
 // a transient failure). `page_url` decides whether local files may be read.
-[[nodiscard]] base::Result<std::string> fetch_stylesheet_cached(const HttpClient& client, const base::Url& page_url,
+[[nodiscard]] base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client, const base::Url& page_url,
                                                                 const base::Url& base, std::string_view reference);
 
 // Replaces the leading @import rules of a sheet with the imported sheets' text, recursively up to
 // MORVA_CSS_IMPORT_MAX_DEPTH (10), with relative url() references made absolute; conditions become @media
 // blocks. `visited` holds the sheet URLs already taken.
-[[nodiscard]] std::string resolve_css_imports(const HttpClient& client, const base::Url& page_url, std::string_view css,
+[[nodiscard]] std::string resolve_css_imports(const net::HttpClient& client, const base::Url& page_url, std::string_view css,
                                               const base::Url& base, std::size_t depth,
                                               std::set<std::string>& visited);
 

@@ -7,8 +7,8 @@
 #include "morva-base/locked.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/asset_urls.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 #include "morva-scene/web_file_app/app_assets.h"
 
 namespace morva::scene {
@@ -153,6 +153,6 @@ void clear_resource_text_cache() {
   resource_cache().with([](std::map<std::string, std::string>& cache) { cache.clear(); });
 }
 
-std::size_t resource_request_timeout_secs() { return web_resource_timeout(); }
+std::size_t resource_request_timeout_secs() { return net::web_resource_timeout(); }
 
 }  // namespace morva::scene

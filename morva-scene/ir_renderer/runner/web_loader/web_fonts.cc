@@ -15,7 +15,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-ir/sha256.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
+#include "morva-net/wake.h"
 #include "morva-scene/ir_renderer/runner/web_loader/asset_urls.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -65,7 +65,7 @@ base::Result<std::string> read_capped_file(const fs::path& path) {
   return std::move(*bytes);
 }
 
-base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const HttpClient& client) {
+base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const net::HttpClient& client) {
   const auto url = base::Url::parse(rule.url);
   if (url && url->scheme() == "file") {
     auto path = url->to_file_path();
@@ -84,7 +84,7 @@ base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const HttpC
     }
     return bytes;
   }
-  auto response = client.send(HttpRequest{rule.url, {}, 0, kMaxFontBytes});
+  auto response = client.send(net::HttpRequest{rule.url, {}, {}, kMaxFontBytes});
   if (!response) return base::fail("failed to fetch font " + rule.url + ": " + response.error().message);
   if (response->status < 200 || response->status > 299) {
     return base::fail("HTTP " + std::to_string(response->status) + " fetching font " + rule.url);
@@ -202,7 +202,7 @@ base::Result<std::vector<std::uint8_t>> decode_web_font(std::string_view bytes) 
   return base::fail("unknown font format");
 }
 
-std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules, const HttpClient& client) {
+std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules, const net::HttpClient& client) {
   std::vector<LoadedWebFont> fonts;
   for (const FontFaceRule& rule : rules) {
     const auto folder = font_cache_folder();
@@ -259,9 +259,9 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
 }
 
 void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<FontFaceRule>& rules,
-                    const std::string& page_key, const HttpClient& client) {
+                    const std::string& page_key, const net::HttpClient& client) {
   (void)sender.send(WebFontBatch{page_key, load_web_font_files(rules, client)});
-  wake_event_loop();
+  net::wake_event_loop();
 }
 
 std::size_t register_web_fonts(zog::draw::TextProvider& provider, const WebFontBatch& batch) {

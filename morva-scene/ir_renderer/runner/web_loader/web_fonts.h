@@ -12,8 +12,8 @@
 
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/font_faces.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
 
 namespace zog::draw {
 class TextProvider;
@@ -41,10 +41,10 @@ struct WebFontBatch {
 
 // The body of a page's web-font thread: loads every rule in order, sends one batch, then wakes the event loop.
 void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<FontFaceRule>& rules,
-                    const std::string& page_key, const HttpClient& client);
+                    const std::string& page_key, const net::HttpClient& client);
 // The same without the channel and the wake (the loop of `load_web_fonts`).
 [[nodiscard]] std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules,
-                                                             const HttpClient& client);
+                                                             const net::HttpClient& client);
 
 // The cache folder: ~/.morva/font-cache (else font-cache in the working folder), private to the user (0700).
 // Nothing when it cannot be created or is not the user's own.

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "morva-base/private_files.h"
 #include "morva-base/env.h"
+#include "morva-base/private_files.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/wake.h"
 #include "morva-scene/paint/image_source.h"
 
 namespace morva::scene {
@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 10> kMediaExtensions = {"png", "jpg", "gi
 std::optional<std::filesystem::path> store(const RemoteAssetJob& job) {
   const auto url = base::Url::parse(job.url);
   if (!url || !job.client) return std::nullopt;
-  HttpRequest request{job.url};
+  net::HttpRequest request{job.url};
   request.max_body_bytes = kRemoteAssetMaxBytes;
   auto response = job.client->send(request);
   if (!response || (response->status >= 400 && response->status <= 599) || response->body_error) return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<std::string_view> media_file_extension(std::string_view path) {
 }
 
 std::string_view remote_asset_extension(std::optional<std::string_view> content_type, std::string_view url_path) {
-  if (content_type && is_visible_ascii(*content_type)) {
+  if (content_type && net::is_visible_ascii(*content_type)) {
     std::string_view media = *content_type;
     media = media.substr(0, media.find(';'));
     const std::string lower = base::ascii_lowercase(base::trim_ascii(media));
@@ -86,7 +86,7 @@ std::optional<std::filesystem::path> remote_asset_folder() {
 
 void download_remote_asset(const RemoteAssetJob& job) {
   (void)job.sender.send(RemoteAssetResult{job.url, store(job)});
-  wake_event_loop();
+  net::wake_event_loop();
 }
 
 }  // namespace morva::scene

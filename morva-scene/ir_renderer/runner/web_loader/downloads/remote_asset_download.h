@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "morva-base/channel.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
 namespace morva::scene {
 
@@ -24,7 +24,7 @@ using RemoteAssetResult = std::pair<std::string, std::optional<std::filesystem::
 
 struct RemoteAssetJob {
   std::string url;
-  std::shared_ptr<const HttpClient> client;
+  std::shared_ptr<const net::HttpClient> client;
   std::filesystem::path cache_folder;  // see remote_asset_folder
   base::Sender<RemoteAssetResult> sender;
 };

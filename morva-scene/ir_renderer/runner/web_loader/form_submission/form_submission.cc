@@ -2,15 +2,15 @@
 
 #include <charconv>
 
-#include "morva-base/log.h"
 #include "morva-base/env.h"
+#include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
+#include "morva-net/cookie_store.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/page_fetch.h"
+#include "morva-net/wake.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
 
@@ -186,8 +186,8 @@ base::Result<FormSubmissionRequest> build_form_submission(const web::ViewDocumen
   return request;
 }
 
-PageLoadResult run_form_submission(const FormSubmissionRequest& request, const HttpClient& chain_client,
-                                   const HttpClient& client) {
+PageLoadResult run_form_submission(const FormSubmissionRequest& request, const net::HttpClient& chain_client,
+                                   const net::HttpClient& client) {
   if (request.method == FormMethod::Get) return load_page_with_retry(client, request.url);
 
   const auto start = Clock::now();
@@ -196,17 +196,17 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const H
                           " fields=" + std::to_string(request.field_count) +
                           " body_bytes=" + std::to_string(body ? body->size() : 0));
 
-  const std::size_t timeout = web_page_timeout();
+  const std::size_t timeout = net::web_page_timeout();
   const std::optional<std::string> origin = origin_header(request.referrer);
   std::string current = request.url;
   bool send_body = true;
-  std::optional<HttpResponse> final_response;
+  std::optional<net::HttpResponse> final_response;
   std::optional<std::string> native_target;
   std::optional<std::string> failure;
 
   for (int attempt = 0; attempt < kMaxRequests && !final_response && !native_target && !failure; ++attempt) {
-    HttpRequest http{current};
-    http.timeout_secs = timeout;
+    net::HttpRequest http{current};
+    http.timeout = std::chrono::seconds(timeout);
     http.headers.emplace_back("Accept", std::string(kFormAccept));
     if (send_body) {
       http.method = "POST";
@@ -223,19 +223,19 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const H
       break;
     }
     const auto location = response->header("location");
-    if (response->status < 300 || response->status > 399 || !location || !is_visible_ascii(*location) ||
+    if (response->status < 300 || response->status > 399 || !location || !net::is_visible_ascii(*location) ||
         base::trim_ascii(*location).empty()) {
       final_response = std::move(*response);
       break;
     }
-    auto target = resolve_redirect_location(current, base::trim_ascii(*location));
+    auto target = net::resolve_redirect_location(current, base::trim_ascii(*location));
     if (!target) {
       failure = target.error().message();
       break;
     }
-    base::write_stderr_line("[web-form] top-level redirect: status=" + status_with_reason(response->status) +
+    base::write_stderr_line("[web-form] top-level redirect: status=" + net::status_with_reason(response->status) +
                             " from=" + std::string(before_query(current)) + " to=" + std::string(before_query(*target)));
-    if (!is_http_url(*target) || is_login_redirect_uri(*target)) {
+    if (!base::is_http_url(*target) || net::is_login_redirect_uri(*target)) {
       native_target = std::move(*target);
       break;
     }
@@ -258,11 +258,11 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const H
     base::write_stderr_line("[web-form] top-level submit failed for '" + request.url + "': " + *failure);
     return result;
   }
-  const HttpResponse& response = *final_response;
-  persist_cookie(response.headers, response.url);
+  const net::HttpResponse& response = *final_response;
+  net::persist_cookie(response.headers, response.url);
   base::write_stderr_line("[web-form] top-level submit response: url=" + request.url +
-                          " status=" + status_with_reason(response.status) +
-                          " elapsed=" + fixed_seconds(Clock::now() - start, 2) + "s");
+                          " status=" + net::status_with_reason(response.status) +
+                          " elapsed=" + net::fixed_seconds(Clock::now() - start, 2) + "s");
   if (response.body_error) {
     base::write_stderr_line("[web-form] top-level submit body read failed for '" + request.url +
                             "': " + response.body_error->message);
@@ -275,13 +275,13 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const H
 }
 
 void submit_form_top_level(const FormSubmissionRequest& request, const std::string& navigation_url,
-                           const base::Sender<PageLoadMessage>& sender, std::shared_ptr<const HttpClient> client) {
+                           const base::Sender<PageLoadMessage>& sender, std::shared_ptr<const net::HttpClient> client) {
   const auto start = Clock::now();
-  PageLoadResult result = run_form_submission(request, *shared_page_client(), *client);
-  base::write_stderr_line("[web-timing] form navigation done in " + fixed_seconds(Clock::now() - start, 2) +
+  PageLoadResult result = run_form_submission(request, *net::shared_page_client(), *client);
+  base::write_stderr_line("[web-timing] form navigation done in " + net::fixed_seconds(Clock::now() - start, 2) +
                           "s: " + navigation_url);
   (void)sender.send(PageLoadMessage{navigation_url, std::move(result)});
-  wake_event_loop();
+  net::wake_event_loop();
 }
 
 }  // namespace morva::scene

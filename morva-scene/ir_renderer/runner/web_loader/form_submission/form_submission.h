@@ -15,7 +15,7 @@
 
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_loader.h"
 #include "morva-web/dom/node_id.h"
 
@@ -58,9 +58,9 @@ using FormEntry = std::pair<std::string, std::string>;
 // The form-submission thread's body: sends exactly one (navigation URL, result) message unless the receiver is
 // gone, then wakes the event loop. `client` loads the answer page's sub-resources (and GET submissions).
 void submit_form_top_level(const FormSubmissionRequest& request, const std::string& navigation_url,
-                           const base::Sender<PageLoadMessage>& sender, std::shared_ptr<const HttpClient> client);
+                           const base::Sender<PageLoadMessage>& sender, std::shared_ptr<const net::HttpClient> client);
 // The same result without the channel: what the thread sends. The redirect chain goes through `chain_client`.
-[[nodiscard]] PageLoadResult run_form_submission(const FormSubmissionRequest& request, const HttpClient& chain_client,
-                                                 const HttpClient& client);
+[[nodiscard]] PageLoadResult run_form_submission(const FormSubmissionRequest& request, const net::HttpClient& chain_client,
+                                                 const net::HttpClient& client);
 
 }  // namespace morva::scene

@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "morva-base/log.h"
 #include "morva-base/env.h"
+#include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
+#include "morva-net/loader_text.h"
+#include "morva-net/wake.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 
@@ -119,10 +119,10 @@ std::string joined(const std::vector<std::string>& words) {
   return text;
 }
 
-std::vector<std::string> visible_values(const HttpResponse& response, std::string_view name) {
+std::vector<std::string> visible_values(const net::HttpResponse& response, std::string_view name) {
   std::vector<std::string> values;
   for (std::string_view value : response.header_values(name)) {
-    if (is_visible_ascii(value)) values.emplace_back(value);
+    if (net::is_visible_ascii(value)) values.emplace_back(value);
   }
   return values;
 }
@@ -181,9 +181,9 @@ std::map<std::string, std::string> collect_stylesheet_urls(const std::vector<Pag
   return by_url;
 }
 
-std::variant<LoadedIframe, std::string> fetch_iframe_document(const HttpClient& client,
+std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpClient& client,
                                                               const IframeLoadRequest& request) {
-  auto response = client.send(HttpRequest{request.frame_url});
+  auto response = client.send(net::HttpRequest{request.frame_url});
   if (!response) return response.error().message;
   const std::vector<std::string> frame_options = visible_values(*response, "x-frame-options");
   const std::vector<std::string> csp = visible_values(*response, "content-security-policy");
@@ -195,7 +195,7 @@ std::variant<LoadedIframe, std::string> fetch_iframe_document(const HttpClient& 
     }
   }
   if (response->status < 200 || response->status > 299) {
-    base::write_stderr_line("[web-iframe] " + request.frame_url + " answered " + status_with_reason(response->status) +
+    base::write_stderr_line("[web-iframe] " + request.frame_url + " answered " + net::status_with_reason(response->status) +
                             "; rendering its document anyway");
   }
   if (response->body_error) return response->body_error->message;
@@ -230,7 +230,7 @@ void load_iframe_document(IframeLoadRequest request, const base::Sender<IframeRe
     base::write_stderr_line("[web-iframe] not rendering " + request.frame_url + ": " + *failure);
   }
   (void)sender.send(std::move(result));
-  wake_event_loop();
+  net::wake_event_loop();
 }
 
 }  // namespace morva::scene

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "morva-base/channel.h"
-#include "morva-web/dom/node_id.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_scripts.h"
 #include "morva-scene/ir_renderer/runner/web_loader/page_stylesheets.h"
+#include "morva-web/dom/node_id.h"
 
 namespace morva::web {
 class ViewDocument;
@@ -47,7 +47,7 @@ struct IframeLoadRequest {
   std::optional<std::string> frame_key;
   std::any frame_record;
   bool load_scripts = false;
-  std::shared_ptr<const HttpClient> client;
+  std::shared_ptr<const net::HttpClient> client;
 };
 
 // The source list of every frame-ancestors directive in the Content-Security-Policy values, in order.
@@ -72,7 +72,7 @@ bool apply_iframe_result(web::ViewDocument& document, web::NodeId iframe, const 
 // The iframe-load thread's body: one message on the channel (unless it is closed), then the event loop is woken.
 void load_iframe_document(IframeLoadRequest request, const base::Sender<IframeResult>& sender);
 // What the thread sends, without the channel.
-[[nodiscard]] std::variant<LoadedIframe, std::string> fetch_iframe_document(const HttpClient& client,
+[[nodiscard]] std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpClient& client,
                                                                             const IframeLoadRequest& request);
 
 }  // namespace morva::scene

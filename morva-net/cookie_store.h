@@ -1,9 +1,11 @@
 // HTTP cookies: one process-wide cookie store of the HTTP client (libcurl's cookie engine behind a share
-// handle) that every HTTP client of the page loader and the fetch bridge attaches to, and the `cookies` table
-// of the page database that keeps persistent cookies across runs.
+// handle) that every HTTP client of the page loader and the fetch bridge attaches to, and the storage that keeps
+// persistent cookies across runs (the page database's `cookies` table, behind an interface the database
+// implements).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,11 +16,9 @@
 
 #include "morva-base/error.h"
 
-namespace morva::scene {
+namespace morva::net {
 
-class PageDatabase;
-
-// One row of the `cookies` table.
+// One stored cookie: a row of the `cookies` table.
 struct StoredCookie {
   // A leading dot marks a domain cookie, sent to the domain and its subdomains, as in the cookie-file form;
   // without one the cookie is host-only (rows written before domain cookies kept their dot stay so).
@@ -89,36 +89,60 @@ class CookieJar {
 
 using HttpHeader = std::pair<std::string, std::string>;
 
+// Where persistent cookies are kept between runs, keyed by domain, path and name. Safe to use from any thread.
+class CookieStorage {
+ public:
+  virtual ~CookieStorage() = default;
+  // Every stored cookie; none at all when any of them cannot be read.
+  [[nodiscard]] virtual std::vector<StoredCookie> stored_cookies() = 0;
+  // Writes `cookie` in place of the one with the same domain, path and name.
+  [[nodiscard]] virtual base::Result<void> store_cookie(const StoredCookie& cookie) = 0;
+  // Deletes the cookie with that domain, path and name, when there is one.
+  [[nodiscard]] virtual base::Result<void> delete_cookie(std::string_view domain, std::string_view path,
+                                                         std::string_view name) = 0;
+  // Deletes every cookie of `domain` (ASCII lower case, no leading dot), whatever the leading dots and case its
+  // stored domain has. Failures are dropped.
+  virtual void delete_domain_cookies(std::string_view domain) = 0;
+};
+
+// Gives the process's cookie storage, or none when there is no place to keep cookies.
+using CookieStorageSource = std::function<std::shared_ptr<CookieStorage>()>;
+// Names where the process keeps its cookies: the program sets it at start-up, before its first request. Without a
+// source, cookies last as long as the process.
+void set_cookie_storage_source(CookieStorageSource source);
+// The storage the source gives; none without a source.
+[[nodiscard]] std::shared_ptr<CookieStorage> process_cookie_storage();
+
 // True when MORVA_WPT_REPORT is set (to anything), or MORVA_WPT_CAPTURE is "1": test-suite runs start with no
 // persisted cookies.
 [[nodiscard]] bool wpt_report_enabled();
 
-// The process-wide store, filled from the database by the first call (on whichever thread) and kept for the
-// rest of the process.
+// The process-wide store, filled from the process's cookie storage by the first call (on whichever thread) and
+// kept for the rest of the process.
 [[nodiscard]] std::shared_ptr<CookieJar> shared_cookie_jar();
 
-// A new store holding the persisted cookies that are still valid (see restore_persisted_cookies(PageDatabase&)).
-// Empty when WPT reporting is on or there is no database.
+// A new store holding the persisted cookies that are still valid (see restore_persisted_cookies(CookieStorage&)).
+// Empty when WPT reporting is on or the process keeps no cookies.
 [[nodiscard]] std::shared_ptr<CookieJar> restore_persisted_cookies();
-// A new store filled from `database`'s `cookies` table with each cookie's domain, path, expiry and flags.
-// Rows that have expired, and session cookies (no expiry), are not brought back. Writes
+// A new store filled from `storage` with each cookie's domain, path, expiry and flags. Cookies that have
+// expired, and session cookies (no expiry), are not brought back. Writes
 // "[web-rendering] restoring N persisted cookie(s)" when N > 0 cookies are restored.
-[[nodiscard]] std::shared_ptr<CookieJar> restore_persisted_cookies(PageDatabase& database);
+[[nodiscard]] std::shared_ptr<CookieJar> restore_persisted_cookies(CookieStorage& storage);
 
-// Deletes a domain's cookies from the table and from the shared store. The domain matches with or without
+// Deletes a domain's cookies from the storage and from the shared store. The domain matches with or without
 // leading dots and in any ASCII case. Failures are dropped.
 void clear_domain_cookies(std::string_view domain);
-void clear_domain_cookies(PageDatabase* database, CookieJar& jar, std::string_view domain);
+void clear_domain_cookies(CookieStorage* storage, CookieJar& jar, std::string_view domain);
 
-// Keeps in the table what the HTTP client's store holds after a response from `url` whose headers are
+// Keeps in the storage what the HTTP client's store holds after a response from `url` whose headers are
 // `headers`, received through a client attached to the store: the client's cookie engine has already taken
 // the response's Set-Cookie headers, so each cookie they name (by domain, path and name) is written as the
-// store holds it, replacing the row with the same key, and a cookie the store does not hold (refused,
-// expired or deleted by the response) has its row deleted. The SameSite attribute, which the store does not
-// keep, comes from the header. A row that cannot be written is logged as "failed to persist cookie"; without a
-// database nothing happens.
+// store holds it, replacing the stored one with the same key, and a cookie the store does not hold (refused,
+// expired or deleted by the response) is deleted. The SameSite attribute, which the store does not keep, comes
+// from the header. A cookie that cannot be written is logged as "failed to persist cookie"; without a storage
+// nothing happens.
 void persist_cookie(std::span<const HttpHeader> headers, std::string_view url);
-void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const HttpHeader> headers,
+void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
                     std::string_view url);
 
-}  // namespace morva::scene
+}  // namespace morva::net

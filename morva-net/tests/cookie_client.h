@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+#include "morva-net/cookie_store.h"
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 
 struct FetchResult {
   std::string error;  // empty when the transfer succeeded
@@ -20,4 +20,4 @@ struct FetchResult {
 // which the echo server answers with a Set-Cookie header of that value.
 FetchResult fetch_with_jar(CookieJar& jar, const std::string& url, const std::vector<std::string>& set_cookies = {});
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

@@ -1,10 +1,11 @@
-// The one HTTP client of the page loader, over libcurl: the desktop browser identity every request carries
-// (default headers and User-Agent), the process cookie jar, per-request time-outs, redirects followed by the
-// client or left to the caller, and response decoding. The three shared clients and the network time-outs
-// read from the environment live here too, with the test-environment overrides that pin host resolution to
-// loopback addresses.
+// The one HTTP client of the process, over libcurl: the desktop browser identity a page's requests carry
+// (default headers and User-Agent), the process cookie jar, per-request time-outs and body limits, redirects
+// followed by the client or left to the caller (who may check each hop before requesting it), and response
+// decoding. The shared clients of the page loader and the network time-outs read from the environment live here
+// too, with the test-environment overrides that pin host resolution to loopback addresses.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -16,17 +17,18 @@
 #include <utility>
 #include <vector>
 
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+#include "morva-net/cookie_store.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 // What went wrong with a request, as far as the callers' retry rules need to know.
 enum class HttpErrorKind : std::uint8_t {
-  Timeout,  // the time-out passed, before or during the body
-  Connect,  // no connection (refused, no route, name not resolved)
-  Body,     // the response started but its body could not be read whole
-  Decode,   // the body's content-encoding could not be decoded
-  Status,   // a status the caller treats as an error (4xx, 5xx)
+  Timeout,   // the time-out passed, before or during the body
+  Connect,   // no connection (refused, no route, name not resolved)
+  Body,      // the response started but its body could not be read whole
+  TooLarge,  // the body, announced or received, is longer than the request's limit
+  Decode,    // the body's content-encoding could not be decoded
+  Status,    // a status the caller treats as an error (4xx, 5xx)
   Other,
 };
 
@@ -53,25 +55,29 @@ struct HttpRequest {
   std::string url;
   // Replace the default header of the same name (ASCII case ignored); added otherwise.
   std::vector<HttpHeader> headers;
-  // Whole seconds for the request, from its start until its body is read; 0 keeps the client's own.
-  std::size_t timeout_secs = 0;
-  // A body longer than this fails with a Body error; 0 for no limit.
+  // The time for the request, from its start until its body is read; 0 keeps the client's own.
+  std::chrono::milliseconds timeout{0};
+  // A body longer than this, announced or received, is not kept (a TooLarge error); 0 for no limit.
   std::size_t max_body_bytes = 0;
-  // GET unless set; a POST sends `body` (empty when none).
+  // GET unless set; a POST sends `body` (empty when none), another method sends it when there is one.
   std::string method = "GET";
   std::optional<std::string> body;
 };
 
 struct HttpClientOptions {
   std::shared_ptr<CookieJar> cookie_jar;  // none: no cookies sent or kept
-  // How many redirects the client follows itself; 0: a 3xx response is returned as it is.
+  // How many redirects the client follows itself; 0: a 3xx response is returned as it is, and the caller checks
+  // each hop before it requests the next.
   int max_redirects = 0;
-  std::size_t connect_timeout_secs = 5;
+  std::size_t connect_timeout_secs = 5;  // 0: the HTTP library's own (five minutes)
   std::size_t request_timeout_secs = 0;  // 0: none
   // "host:port:address[,address...]" entries: connections to that host and port go to those addresses, with no
   // name lookup of the client's own.
   std::vector<std::string> pinned_hosts;
   bool no_proxy = false;  // ignore the system's proxy settings
+  // Requests carry the desktop browser's headers and User-Agent (see default_browser_headers); without, only
+  // their own headers, and bodies are not decoded.
+  bool browser_identity = true;
 };
 
 // A blocking client, safe to use from any thread: every request runs on the calling thread.
@@ -127,4 +133,4 @@ struct WptTestEnvironment {
 // The same checks without stopping: the message of the first setting that is wrong.
 [[nodiscard]] std::expected<std::optional<WptTestEnvironment>, std::string> read_wpt_test_environment();
 
-}  // namespace morva::scene
+}  // namespace morva::net

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 
 struct SeenRequest {
   std::string method;
@@ -67,4 +67,4 @@ class LoopbackServer {
 // A handler from a table of paths: each path's reply; anything else is a 404.
 [[nodiscard]] LoopbackServer::Handler route_table(std::map<std::string, Reply> routes);
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

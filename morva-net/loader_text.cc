@@ -1,8 +1,8 @@
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
+#include "morva-net/loader_text.h"
 
 #include <cstdio>
 
-namespace morva::scene {
+namespace morva::net {
 
 bool is_visible_ascii(std::string_view text) {
   for (const char c : text) {
@@ -61,4 +61,4 @@ std::string status_with_reason(int status) {
   return text;
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net

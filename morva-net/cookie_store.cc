@@ -1,4 +1,4 @@
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+#include "morva-net/cookie_store.h"
 
 #include <curl/curl.h>
 #include <spdlog/logger.h>
@@ -11,12 +11,12 @@
 #include <mutex>
 
 #include "morva-base/env.h"
+#include "morva-base/locked.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/database/page_database.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 namespace {
 
@@ -172,38 +172,6 @@ std::optional<ReceivedCookie> read_cookie_file_line(std::string_view line) {
   return cookie;
 }
 
-const char* kSelectCookies =
-    "SELECT domain, path, name, value, expires, secure, http_only, same_site FROM cookies";
-const char* kInsertCookie =
-    "INSERT OR REPLACE INTO cookies (domain, path, name, value, expires, secure, http_only, same_site) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-const char* kDeleteCookie = "DELETE FROM cookies WHERE domain = ? AND path = ? AND name = ?";
-
-// Every row of the table; any failure, a failing column read included, gives no rows.
-std::vector<StoredCookie> read_stored_cookies(PageDatabase& database) {
-  auto connection = database.lock();
-  auto rows = connection->query(kSelectCookies);
-  if (!rows) return {};
-  std::vector<StoredCookie> cookies;
-  cookies.reserve(rows->size());
-  for (const SqlRow& row : *rows) {
-    const auto* domain = std::get_if<std::string>(&row[0]);
-    const auto* path = std::get_if<std::string>(&row[1]);
-    const auto* name = std::get_if<std::string>(&row[2]);
-    const auto* value = std::get_if<std::string>(&row[3]);
-    const auto* expires = std::get_if<std::string>(&row[4]);
-    const auto* secure = std::get_if<std::int64_t>(&row[5]);
-    const auto* http_only = std::get_if<std::int64_t>(&row[6]);
-    const auto* same_site = std::get_if<std::string>(&row[7]);
-    const bool expires_ok = expires || std::holds_alternative<std::monostate>(row[4]);
-    if (!domain || !path || !name || !value || !expires_ok || !secure || !http_only || !same_site) return {};
-    cookies.push_back(StoredCookie{*domain, *path, *name, *value,
-                                   expires ? std::optional<std::string>(*expires) : std::nullopt, *secure != 0,
-                                   *http_only != 0, *same_site});
-  }
-  return cookies;
-}
-
 // The cookie a row brings back, or nothing when it must stay out of the store: a session cookie or one
 // that has expired, or a row whose domain, path or fields cannot make a cookie.
 std::optional<std::string> restored_line(const StoredCookie& row, std::int64_t now) {
@@ -225,6 +193,12 @@ std::optional<std::string> restored_line(const StoredCookie& row, std::int64_t n
 // matches cookies for a request; it is never sent, so it is not listed either.
 bool has_expired(const ReceivedCookie& cookie, std::int64_t now) {
   return cookie.expires_at && *cookie.expires_at <= now;
+}
+
+base::Locked<CookieStorageSource>& cookie_storage_source() {
+  // Never destroyed: detached workers may persist cookies while the process exits.
+  static auto* source = new base::Locked<CookieStorageSource>();
+  return *source;
 }
 
 void ensure_curl_initialised() {
@@ -436,11 +410,18 @@ bool wpt_report_enabled() {
   return base::env_raw("MORVA_WPT_CAPTURE") == std::optional<std::string>("1");
 }
 
-std::shared_ptr<CookieJar> restore_persisted_cookies(PageDatabase& database) {
+void set_cookie_storage_source(CookieStorageSource source) { (void)cookie_storage_source().replace(std::move(source)); }
+
+std::shared_ptr<CookieStorage> process_cookie_storage() {
+  const CookieStorageSource source = cookie_storage_source().get();
+  return source ? source() : nullptr;
+}
+
+std::shared_ptr<CookieJar> restore_persisted_cookies(CookieStorage& storage) {
   auto jar = CookieJar::create();
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<std::string> lines;
-  for (const StoredCookie& row : read_stored_cookies(database)) {
+  for (const StoredCookie& row : storage.stored_cookies()) {
     if (auto line = restored_line(row, now)) lines.push_back(std::move(*line));
   }
   if (!lines.empty()) {
@@ -452,9 +433,9 @@ std::shared_ptr<CookieJar> restore_persisted_cookies(PageDatabase& database) {
 
 std::shared_ptr<CookieJar> restore_persisted_cookies() {
   if (wpt_report_enabled()) return CookieJar::create();
-  auto database = page_database();
-  if (!database) return CookieJar::create();
-  return restore_persisted_cookies(**database);
+  const auto storage = process_cookie_storage();
+  if (!storage) return CookieJar::create();
+  return restore_persisted_cookies(*storage);
 }
 
 std::shared_ptr<CookieJar> shared_cookie_jar() {
@@ -465,25 +446,21 @@ std::shared_ptr<CookieJar> shared_cookie_jar() {
   return *cell;
 }
 
-void clear_domain_cookies(PageDatabase* database, CookieJar& jar, std::string_view domain) {
+void clear_domain_cookies(CookieStorage* storage, CookieJar& jar, std::string_view domain) {
   const std::string wanted = normalize_domain(domain);
   if (wanted.empty()) return;
-  if (database) {
-    auto connection = database->lock();
-    // Rows written by earlier versions may carry leading dots or capitals; they belong to the domain too.
-    (void)connection->execute("DELETE FROM cookies WHERE lower(ltrim(domain, '.')) = ?", {wanted});
-  }
+  if (storage) storage->delete_domain_cookies(wanted);
   jar.remove_domain(wanted);
 }
 
 void clear_domain_cookies(std::string_view domain) {
-  auto database = page_database();
-  clear_domain_cookies(database ? database->get() : nullptr, *shared_cookie_jar(), domain);
+  const auto storage = process_cookie_storage();
+  clear_domain_cookies(storage.get(), *shared_cookie_jar(), domain);
 }
 
-void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const HttpHeader> headers,
+void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
                     std::string_view url) {
-  if (!database) return;
+  if (!storage) return;
   // The headers only say which cookies the response touched; what each one now is, the store says.
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<ReceivedCookie> touched;
@@ -495,18 +472,16 @@ void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const Http
   }
   if (touched.empty()) return;
   const std::vector<ReceivedCookie> held = jar.cookies();
-  auto connection = database->lock();
   for (const ReceivedCookie& cookie : touched) {
     const auto found =
         std::find_if(held.begin(), held.end(), [&](const ReceivedCookie& h) { return same_cookie(h, cookie); });
     const std::string domain = row_domain(cookie);
     const StoredCookie& c = cookie.stored;
     auto written = [&] {
-      if (found == held.end()) return connection->execute(kDeleteCookie, {domain, c.path, c.name});
+      if (found == held.end()) return storage->delete_cookie(domain, c.path, c.name);
       const StoredCookie& h = found->stored;
-      return connection->execute(kInsertCookie, {domain, c.path, c.name, h.value,
-                                                 h.expires ? SqlValue(*h.expires) : SqlValue(), std::int64_t{h.secure},
-                                                 std::int64_t{h.http_only}, c.same_site});
+      return storage->store_cookie(
+          StoredCookie{domain, c.path, c.name, h.value, h.expires, h.secure, h.http_only, c.same_site});
     }();
     // The cookie's value is a secret: only its failure is logged.
     if (!written) base::logger("morva_scene::cookies").warn("failed to persist cookie: {}", written.error().message());
@@ -515,8 +490,8 @@ void persist_cookie(PageDatabase* database, CookieJar& jar, std::span<const Http
 
 void persist_cookie(std::span<const HttpHeader> headers, std::string_view url) {
   auto jar = shared_cookie_jar();
-  auto database = page_database();
-  persist_cookie(database ? database->get() : nullptr, *jar, headers, url);
+  const auto storage = process_cookie_storage();
+  persist_cookie(storage.get(), *jar, headers, url);
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net

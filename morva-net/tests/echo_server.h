@@ -10,7 +10,7 @@
 
 struct ssl_ctx_st;
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 
 class EchoServer {
  public:
@@ -33,4 +33,4 @@ class EchoServer {
   std::thread thread_;
 };
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

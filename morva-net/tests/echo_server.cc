@@ -1,4 +1,4 @@
-#include "echo_server.h"
+#include "morva-net/tests/echo_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 namespace {
 
 // A throw-away self-signed certificate for the test host names.
@@ -144,4 +144,4 @@ void EchoServer::answer(int fd) {
   }
 }
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "morva-base/error.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 // Ordered from least to most private.
 enum class AddressSpace : std::uint8_t { Public = 0, Private = 1, Local = 2 };
@@ -83,4 +83,4 @@ inline constexpr std::size_t kRemoteRequestLimit = 16;
 [[nodiscard]] base::Result<RemoteRequestPermit> acquire_remote_request_slot(
     std::chrono::milliseconds wait = std::chrono::seconds(5));
 
-}  // namespace morva::scene
+}  // namespace morva::net

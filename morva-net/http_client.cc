@@ -1,10 +1,11 @@
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,7 +15,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 namespace {
 
@@ -44,8 +45,26 @@ struct Transfer {
   std::string body;
   std::vector<HttpHeader> headers;
   std::size_t max_body = 0;
+  // The client follows redirects itself: a redirect's own headers announce no body the caller gets.
+  bool following_redirects = false;
+  int status = 0;  // of the status line last seen
   bool over_limit = false;
 };
+
+bool is_redirect_status(int status) { return status >= 300 && status <= 399; }
+
+// A Content-Length beyond the limit: the body is not read at all.
+bool announces_too_long_body(const Transfer& transfer) {
+  if (transfer.max_body == 0 || (transfer.following_redirects && is_redirect_status(transfer.status))) return false;
+  for (const auto& [name, value] : transfer.headers) {
+    if (!base::equals_ignoring_ascii_case(name, "content-length")) continue;
+    std::uint64_t length = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, ec] = std::from_chars(value.data(), end, length);
+    if (ec == std::errc() && stop == end && length > transfer.max_body) return true;
+  }
+  return false;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -65,9 +84,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     transfer->headers.clear();
+    const auto space = line.find(' ');
+    int status = 0;
+    if (space != std::string_view::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+    transfer->status = status;
     return size * count;
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.empty() && announces_too_long_body(*transfer)) {
+    transfer->over_limit = true;
+    return 0;  // aborts the transfer
+  }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos) {
     transfer->headers.emplace_back(std::string(line.substr(0, colon)),
@@ -97,7 +124,8 @@ HttpErrorKind error_kind(CURLcode code) {
 }
 
 // The request's own headers replace the defaults of the same name.
-std::vector<HttpHeader> merged_headers(const std::vector<HttpHeader>& own) {
+std::vector<HttpHeader> merged_headers(const std::vector<HttpHeader>& own, bool browser_identity) {
+  if (!browser_identity) return own;
   std::vector<HttpHeader> headers;
   for (auto& header : default_browser_headers()) {
     const bool replaced = std::any_of(own.begin(), own.end(), [&](const HttpHeader& h) {
@@ -204,13 +232,14 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   if (!easy) return std::unexpected(HttpError{HttpErrorKind::Other, "failed to create an HTTP transfer"});
   Transfer transfer;
   transfer.max_body = request.max_body_bytes;
+  transfer.following_redirects = options_.max_redirects > 0;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* header_list = nullptr;
   curl_slist* connect_to = nullptr;
   curl_slist* pinned = nullptr;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  if (request.method == "POST") {
+  if (request.method == "POST" || (request.method != "GET" && request.body)) {
     // The body is copied by the client, so the request may go out of scope first.
     const std::string& body = request.body ? *request.body : std::string();
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -218,11 +247,14 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
+  if (request.method != "GET" && request.method != "POST") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kDesktopUserAgent).c_str());
+  if (options_.browser_identity) curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kDesktopUserAgent).c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
@@ -232,10 +264,11 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.max_redirects));
   }
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connect_timeout_secs));
-  const std::size_t timeout = request.timeout_secs != 0 ? request.timeout_secs : options_.request_timeout_secs;
-  if (timeout != 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  const std::chrono::milliseconds timeout =
+      request.timeout.count() != 0 ? request.timeout : std::chrono::seconds(options_.request_timeout_secs);
+  if (timeout.count() != 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
 
-  const auto headers = merged_headers(request.headers);
+  const auto headers = merged_headers(request.headers, options_.browser_identity);
   for (const auto& [name, value] : headers) {
     // The client announces and decodes the encodings itself.
     if (base::equals_ignoring_ascii_case(name, "accept-encoding")) {
@@ -302,7 +335,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
       message += ": ";
       message += error_buffer;
     }
-    HttpErrorKind kind = transfer.over_limit ? HttpErrorKind::Body : error_kind(code);
+    HttpErrorKind kind = transfer.over_limit ? HttpErrorKind::TooLarge : error_kind(code);
     error = HttpError{kind, "error sending request for url (" + request.url + "): " + message};
   }
   if (status == 0) return std::unexpected(error.value_or(HttpError{HttpErrorKind::Other, "no response"}));
@@ -367,4 +400,4 @@ std::shared_ptr<const HttpClient> asset_http_client() {
   return client;
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net

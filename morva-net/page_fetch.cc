@@ -1,4 +1,4 @@
-#include "morva-scene/ir_renderer/runner/web_loader/page_fetch.h"
+#include "morva-net/page_fetch.h"
 
 #include <spdlog/logger.h>
 
@@ -11,9 +11,9 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-base/utf8.h"
-#include "morva-scene/ir_renderer/runner/web_loader/loader_text.h"
+#include "morva-net/loader_text.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 namespace {
 
@@ -87,7 +87,7 @@ PageFetchOutcome fetch_with_redirects(const HttpClient& client, std::string_view
                                       std::size_t timeout_secs) {
   std::string current(url);
   for (int request = 0; request < kMaxRequests; ++request) {
-    auto response = client.send(HttpRequest{current, {{"Accept", std::string(accept)}}, timeout_secs, 0});
+    auto response = client.send(HttpRequest{current, {{"Accept", std::string(accept)}}, std::chrono::seconds(timeout_secs), 0});
     if (!response) return FetchFailed{response.error().message};
     if (response->status < 300 || response->status > 399) return PageResponse{std::move(*response)};
     const auto location = response->header("location");
@@ -175,4 +175,4 @@ void html_cache_clear() {
   html_cache().with([](std::map<std::string, HtmlCacheEntry>& cache) { cache.clear(); });
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net

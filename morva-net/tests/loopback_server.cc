@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "morva-net/tests/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 
 std::string SeenRequest::header(const std::string& name) const {
   for (const auto& [n, v] : headers) {
@@ -163,4 +163,4 @@ LoopbackServer::Handler route_table(std::map<std::string, Reply> routes) {
   };
 }
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morva::scene {
+namespace morva::net {
 
 // Every byte is a visible ASCII character, a space or a tab (what a header value must be to be read as text).
 [[nodiscard]] bool is_visible_ascii(std::string_view text);
@@ -21,4 +21,4 @@ namespace morva::scene {
 // The status code with its reason phrase when it has one ("303 See Other", "299").
 [[nodiscard]] std::string status_with_reason(int status);
 
-}  // namespace morva::scene
+}  // namespace morva::net

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "morva-scene/ir_renderer/runner/web_loader/websocket/web_socket_host.h"
+#include "morva-net/web_socket_host.h"
 
-namespace morva::scene {
+namespace morva::net {
 namespace {
 
 namespace asio = boost::asio;
@@ -265,4 +265,4 @@ TEST(PageWebSocket, DroppedSocketSaysGoodbyeToTheServerOnly) {
 }
 
 }  // namespace
-}  // namespace morva::scene
+}  // namespace morva::net

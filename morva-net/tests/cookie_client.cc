@@ -1,10 +1,10 @@
-#include "cookie_client.h"
+#include "morva-net/tests/cookie_client.h"
 
 #include <curl/curl.h>
 
 #include "morva-base/url.h"
 
-namespace morva::scene::testing {
+namespace morva::net::testing {
 namespace {
 
 size_t append_body(char* data, size_t size, size_t count, void* out) {
@@ -63,4 +63,4 @@ FetchResult fetch_with_jar(CookieJar& jar, const std::string& url, const std::ve
   return result;
 }
 
-}  // namespace morva::scene::testing
+}  // namespace morva::net::testing

@@ -1,25 +1,20 @@
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
+// The HTTP client's cookie store against local echo servers (plain and TLS): Set-Cookie parsing, what attached
+// clients send, and what a storage keeps and brings back after a restart.
+#include "morva-net/cookie_store.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 
-#include "cookie_client.h"
-#include "echo_server.h"
-#include "morva-base/testing/child_process.h"
-#include "morva-scene/database/page_database.h"
+#include "morva-net/tests/cookie_client.h"
+#include "morva-net/tests/echo_server.h"
 
-namespace morva::scene {
+namespace morva::net {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::EchoServer;
 using testing::fetch_with_jar;
-using morva::base::testing::run_child;
 
 constexpr const char* kFuture = "Fri, 01 Jan 2100 00:00:00 GMT";
 constexpr const char* kFutureEpoch = "4102444800";
@@ -29,6 +24,26 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+// A storage in memory with the table's key (domain, path, name).
+class MemoryCookieStorage final : public CookieStorage {
+ public:
+  std::vector<StoredCookie> rows;
+
+  std::vector<StoredCookie> stored_cookies() override { return rows; }
+  base::Result<void> store_cookie(const StoredCookie& cookie) override {
+    (void)delete_cookie(cookie.domain, cookie.path, cookie.name);
+    rows.push_back(cookie);
+    return {};
+  }
+  base::Result<void> delete_cookie(std::string_view domain, std::string_view path, std::string_view name) override {
+    std::erase_if(rows, [&](const StoredCookie& c) { return c.domain == domain && c.path == path && c.name == name; });
+    return {};
+  }
+  void delete_domain_cookies(std::string_view domain) override {
+    std::erase_if(rows, [&](const StoredCookie& c) { return c.domain == domain; });
+  }
+};
 
 class CookieStoreTest : public ::testing::Test {
  protected:
@@ -40,13 +55,6 @@ class CookieStoreTest : public ::testing::Test {
     delete plain_;
     delete tls_;
   }
-  void SetUp() override {
-    auto db = connect_page_database(root_ / "morva.db");
-    ASSERT_TRUE(db.has_value());
-    ASSERT_FALSE((*db)->in_memory());
-    db_ = *db;
-  }
-
   // "PLAIN" and "TLS" in a URL become the ports of the local servers, to which every host name resolves.
   static std::string local(std::string url) {
     for (const auto& [word, port] : {std::pair{"PLAIN", plain_->port()}, std::pair{"TLS", tls_->port()}}) {
@@ -75,39 +83,37 @@ class CookieStoreTest : public ::testing::Test {
   void receive(CookieJar& jar, const std::string& url, const std::vector<std::string>& set_cookies) {
     const auto fetched = fetch_with_jar(jar, local(url), set_cookies);
     ASSERT_EQ(fetched.error, "");
-    persist_cookie(db_.get(), jar, fetched.headers, local(url));
+    persist_cookie(&storage_, jar, fetched.headers, local(url));
   }
 
-  // A fresh store from the table, as the next run of the program builds it, without its standard error line.
+  // A fresh store from the storage, as the next run of the program builds it, without its standard error line.
   std::shared_ptr<CookieJar> restart() {
     ::testing::internal::CaptureStderr();
-    auto jar = restore_persisted_cookies(*db_);
+    auto jar = restore_persisted_cookies(storage_);
     ::testing::internal::GetCapturedStderr();
     return jar;
   }
 
   void insert_row(const std::string& domain, const std::string& path, const std::string& name,
-                  const std::string& value, const SqlValue& expires, bool secure = false) {
-    auto c = db_->lock();
-    ASSERT_TRUE(c->execute("INSERT INTO cookies (domain, path, name, value, expires, secure) VALUES (?, ?, ?, ?, ?, ?)",
-                           {domain, path, name, value, expires, std::int64_t{secure}}));
+                  const std::string& value, std::optional<std::string> expires, bool secure = false) {
+    storage_.rows.push_back(StoredCookie{domain, path, name, value, std::move(expires), secure});
   }
 
-  std::vector<std::string> stored_names() {
-    auto c = db_->lock();
+  const StoredCookie* stored(std::string_view name) const {
+    const auto found = std::find_if(storage_.rows.begin(), storage_.rows.end(),
+                                    [&](const StoredCookie& c) { return c.name == name; });
+    return found == storage_.rows.end() ? nullptr : &*found;
+  }
+
+  std::vector<std::string> stored_names() const {
     std::vector<std::string> names;
-    const auto rows = c->query("SELECT name FROM cookies ORDER BY name").value();
-    for (const auto& row : rows) {
-      names.push_back(std::get<std::string>(row[0]));
-    }
-    return names;
+    for (const StoredCookie& cookie : storage_.rows) names.push_back(cookie.name);
+    return sorted(names);
   }
 
   static inline EchoServer* plain_ = nullptr;
   static inline EchoServer* tls_ = nullptr;
-  morva::base::testing::TempDir scratch_;
-  const fs::path& root_ = scratch_.path();
-  PageDatabaseHandle db_;
+  MemoryCookieStorage storage_;
 };
 
 TEST(SetCookieTest, ParsesAsReceivedFromTheUrl) {
@@ -154,19 +160,14 @@ TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
   receive(*live, "https://app.test:TLS/account/login",
           {std::string("sid=abc; Path=/account; Secure; HttpOnly; SameSite=Strict; Expires=") + kFuture,
            "plain=1; Path=/; Max-Age=3600", std::string("old=1; Path=/; Expires=") + kPast, "sess=1; Path=/"});
-  // The store dropped the expired cookie at once, so the table has no row for it.
+  // The store dropped the expired cookie at once, so the storage has nothing for it.
   EXPECT_EQ(stored_names(), (std::vector<std::string>{"plain", "sess", "sid"}));
-  {
-    auto c = db_->lock();
-    const auto sid = c->query_row("SELECT domain, path, expires, secure, http_only, same_site FROM cookies "
-                                  "WHERE name = 'sid'").value();
-    EXPECT_EQ(*sid, (SqlRow{std::string("app.test"), std::string("/account"), std::string(kFuture),
-                            std::int64_t{1}, std::int64_t{1}, std::string("Strict")}));
-  }
+  ASSERT_TRUE(stored("sid"));
+  EXPECT_EQ(*stored("sid"), (StoredCookie{"app.test", "/account", "sid", "abc", kFuture, true, true, "Strict"}));
 
   // A fresh store, as the next run of the program builds it.
   ::testing::internal::CaptureStderr();
-  auto restored = restore_persisted_cookies(*db_);
+  auto restored = restore_persisted_cookies(storage_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[web-rendering] restoring 2 persisted cookie(s)\n");
   const auto lines = sorted(restored->lines());
   ASSERT_EQ(lines.size(), 2u);
@@ -183,12 +184,12 @@ TEST_F(CookieStoreTest, RestoredCookieKeepsItsAttributes) {
 
 TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
+  EXPECT_TRUE(restore_persisted_cookies(storage_)->lines().empty());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   insert_row("..app.test", "/", "dots", "1", std::string(kFuture));  // a leading dot marks a domain cookie
   insert_row("app.test", "/a/b", "deep", "2", std::string(kFuture), true);
-  insert_row("app.test", "/", "session", "1", std::monostate{});
+  insert_row("app.test", "/", "session", "1", std::nullopt);
   insert_row("app.test", "/", "garbled", "1", std::string("soon"));
   insert_row("app.test", "/", "expired", "1", std::string(kPast));
   insert_row("app.test", "/", "tab", "a\tb", std::string(kFuture));
@@ -197,7 +198,7 @@ TEST_F(CookieStoreTest, OnlyValidPersistentRowsAreRestored) {
   insert_row("app.test", "relative", "badpath", "1", std::string(kFuture));
 
   ::testing::internal::CaptureStderr();
-  auto restored = restore_persisted_cookies(*db_);
+  auto restored = restore_persisted_cookies(storage_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[web-rendering] restoring 2 persisted cookie(s)\n");
   EXPECT_EQ(sorted(restored->lines()),
             (std::vector<std::string>{std::string(".app.test\tTRUE\t/\tFALSE\t") + kFutureEpoch + "\tdots\t1",
@@ -213,7 +214,7 @@ TEST_F(CookieStoreTest, LoggedOutSessionDoesNotComeBack) {
   EXPECT_TRUE(live->lines().empty());
   EXPECT_TRUE(stored_names().empty());
   EXPECT_EQ(sent_cookies(*live, "https://app.test:TLS/"), std::vector<std::string>{});
-  EXPECT_TRUE(restore_persisted_cookies(*db_)->lines().empty());
+  EXPECT_TRUE(restore_persisted_cookies(storage_)->lines().empty());
 }
 
 // A shared sign-in cookie set for the parent domain by one subdomain keeps reaching every host of the
@@ -222,12 +223,9 @@ TEST_F(CookieStoreTest, DomainCookieReachesTheWholeDomainAfterARestart) {
   auto live = CookieJar::create();
   receive(*live, "https://shop.example.test:TLS/cart",
           {"sid=abc; Domain=example.test; Path=/; Max-Age=3600", "cart=1; Path=/; Max-Age=3600"});
-  {
-    auto c = db_->lock();
-    const auto rows = c->query("SELECT domain, name FROM cookies ORDER BY name").value();
-    EXPECT_EQ(rows, (std::vector<SqlRow>{{std::string("shop.example.test"), std::string("cart")},
-                                         {std::string(".example.test"), std::string("sid")}}));
-  }
+  ASSERT_TRUE(stored("cart") && stored("sid"));
+  EXPECT_EQ(stored("cart")->domain, "shop.example.test");
+  EXPECT_EQ(stored("sid")->domain, ".example.test");
   auto restored = restart();
   using V = std::vector<std::string>;
   EXPECT_EQ(sent_cookies(*restored, "https://shop.example.test:TLS/"), (V{"cart=1", "sid=abc"}));
@@ -236,9 +234,9 @@ TEST_F(CookieStoreTest, DomainCookieReachesTheWholeDomainAfterARestart) {
   EXPECT_EQ(sent_cookies(*restored, "https://notexample.test:TLS/"), V{});
 }
 
-// What the table brings back is what the HTTP client's store held: after a restart, every request carries
+// What the storage brings back is what the HTTP client's store held: after a restart, every request carries
 // the cookies the live store would have sent, its session cookies aside.
-TEST_F(CookieStoreTest, TableKeepsWhatTheStoreHolds) {
+TEST_F(CookieStoreTest, StorageKeepsWhatTheStoreHolds) {
   const std::string future = std::string("Expires=") + kFuture;
   struct Case {
     const char* url;
@@ -254,7 +252,7 @@ TEST_F(CookieStoreTest, TableKeepsWhatTheStoreHolds) {
       {"http://app.test:PLAIN/", {"a=1; Secure; Max-Age=3600"}, false},
       {"http://app.test:PLAIN/", {"a=1; Domain=other.test; Max-Age=3600"}, false},
       {"http://app.test:PLAIN/", {"a=1; Max-Age=0", "b=1"}, false},
-      // Where the store reads attributes its own way, the table follows it.
+      // Where the store reads attributes its own way, the storage follows it.
       {"http://app.test:PLAIN/", {"a=1; Max-Age=\"3600\""}, true},
       {"http://app.test:PLAIN/", {"a=1; Max-Age=soon; " + future}, false},
   };
@@ -263,7 +261,7 @@ TEST_F(CookieStoreTest, TableKeepsWhatTheStoreHolds) {
                             "http://deep.sub.app.test:PLAIN/"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set_cookies.front() + " from " + c.url);
-    ASSERT_TRUE(db_->lock()->execute("DELETE FROM cookies"));
+    storage_.rows.clear();
     auto live = CookieJar::create();
     receive(*live, c.url, c.set_cookies);
     // The live store without its session cookies, which are never brought back.
@@ -288,20 +286,21 @@ TEST_F(CookieStoreTest, AttachedClientKeepsCookiesThatResponsesSet) {
   EXPECT_EQ(sent_cookies(*jar, "http://app.test:PLAIN/next"), std::vector<std::string>{"fromserver=1"});
 }
 
-TEST_F(CookieStoreTest, ClearingADomainEmptiesTableAndLiveStore) {
+TEST_F(CookieStoreTest, ClearingADomainEmptiesStorageAndLiveStore) {
   insert_row("app.test", "/", "a", "1", std::string(kFuture));
-  insert_row("App.Test", "/", "b", "1", std::string(kFuture));
-  insert_row(".app.test", "/", "c", "1", std::string(kFuture));
+  insert_row("app.test", "/x", "b", "1", std::string(kFuture));
+  insert_row("app.test", "/", "c", "1", std::string(kFuture));
   insert_row("other.test", "/", "d", "1", std::string(kFuture));
   insert_row("sub.app.test", "/", "e", "1", std::string(kFuture));
   ::testing::internal::CaptureStderr();
-  auto jar = restore_persisted_cookies(*db_);
+  auto jar = restore_persisted_cookies(storage_);
   ::testing::internal::GetCapturedStderr();
   jar->add_line(std::string(".APP.test\tTRUE\t/\tFALSE\t") + kFutureEpoch + "\tf\t1");
   jar->add_line(std::string("#HttpOnly_app.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\tg\t1");
   ASSERT_EQ(jar->lines().size(), 7u);
 
-  clear_domain_cookies(db_.get(), *jar, ".App.TEST");
+  // The storage is asked for the domain as compared: lower case, without its dots.
+  clear_domain_cookies(&storage_, *jar, ".App.TEST");
   EXPECT_EQ(stored_names(), (std::vector<std::string>{"d", "e"}));
   EXPECT_EQ(sorted(jar->lines()),
             (std::vector<std::string>{std::string("other.test\tFALSE\t/\tFALSE\t") + kFutureEpoch + "\td\t1",
@@ -309,38 +308,5 @@ TEST_F(CookieStoreTest, ClearingADomainEmptiesTableAndLiveStore) {
   EXPECT_EQ(sent_cookies(*jar, "https://app.test:TLS/"), std::vector<std::string>{});
 }
 
-// The process-wide store in fresh processes: one run persists, the next restores.
-TEST_F(CookieStoreTest, CookiesSurviveARestart) {
-  const fs::path home = root_ / "home";
-  fs::create_directories(home);
-  const morva::base::testing::EnvChanges env = {
-      {"HOME", home.string()}, {"MORVA_WPT_REPORT", std::nullopt}, {"MORVA_WPT_CAPTURE", std::nullopt}};
-  const auto persisted = run_child(MORVA_SCENE_PROBE, {"persist", local("https://app.test:TLS/account/login"),
-                                    std::string("sid=abc; Path=/account; Secure; HttpOnly; Expires=") + kFuture,
-                                    std::string("old=1; Expires=") + kPast, "sess=1"},
-                                   env);
-  ASSERT_EQ(persisted.exit_code, 0) << persisted.err;
-
-  const auto next = run_child(MORVA_SCENE_PROBE, {"cookies"}, env);
-  ASSERT_EQ(next.exit_code, 0) << next.err;
-  EXPECT_EQ(next.out, std::string("#HttpOnly_app.test\tFALSE\t/account\tTRUE\t") + kFutureEpoch + "\tsid\tabc\n");
-  EXPECT_NE(next.err.find("[web-rendering] restoring 1 persisted cookie(s)\n"), std::string::npos) << next.err;
-
-  // Test-suite runs start empty and leave the database alone.
-  morva::base::testing::EnvChanges wpt = env;
-  wpt["MORVA_WPT_REPORT"] = "";
-  const auto report = run_child(MORVA_SCENE_PROBE, {"cookies"}, wpt);
-  EXPECT_EQ(report.out, "");
-  EXPECT_EQ(report.err.find("restoring"), std::string::npos) << report.err;
-
-  const fs::path fresh = root_ / "fresh";
-  fs::create_directories(fresh);
-  const auto capture = run_child(MORVA_SCENE_PROBE, {"cookies"},
-                                 {{"HOME", fresh.string()}, {"MORVA_WPT_REPORT", std::nullopt},
-                                  {"MORVA_WPT_CAPTURE", "1"}});
-  EXPECT_EQ(capture.exit_code, 0);
-  EXPECT_FALSE(fs::exists(fresh / ".morva"));
-}
-
 }  // namespace
-}  // namespace morva::scene
+}  // namespace morva::net

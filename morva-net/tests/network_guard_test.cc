@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "morva-scene/ir_renderer/runner/web_loader/network_guard/network_guard.h"
+#include "morva-net/network_guard.h"
 
-namespace morva::scene {
+namespace morva::net {
 namespace {
 
 AddressSpace space_of(const char* text) {
@@ -131,4 +131,4 @@ TEST(NetworkGuard, RemoteRequestGateBoundsRequestsInFlight) {
 }
 
 }  // namespace
-}  // namespace morva::scene
+}  // namespace morva::net

@@ -13,9 +13,9 @@
 
 #include "morva-base/error.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/web_loader/http_client.h"
+#include "morva-net/http_client.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 // The last response of a redirect chain (its body already read, or its body error kept).
 struct PageResponse {
@@ -66,4 +66,4 @@ using base::is_http_url;
 // Empties the cache (tests).
 void html_cache_clear();
 
-}  // namespace morva::scene
+}  // namespace morva::net

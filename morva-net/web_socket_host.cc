@@ -1,4 +1,4 @@
-#include "morva-scene/ir_renderer/runner/web_loader/websocket/web_socket_host.h"
+#include "morva-net/web_socket_host.h"
 
 #include <openssl/ssl.h>
 #include <pthread.h>
@@ -20,9 +20,9 @@
 #include "morva-base/overloaded.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
+#include "morva-net/wake.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 namespace {
 
@@ -370,4 +370,4 @@ void start_web_socket_worker(WebSocketJob job) {
   }).detach();
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net

@@ -16,7 +16,7 @@
 
 #include "morva-base/channel.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 // What the page sends to its socket's worker.
 struct WebSocketSendText {
@@ -82,4 +82,4 @@ void web_socket_host_worker(WebSocketJob job);
 // Starts the worker on a detached thread named "web-socket-" followed by the id.
 void start_web_socket_worker(WebSocketJob job);
 
-}  // namespace morva::scene
+}  // namespace morva::net

@@ -1,4 +1,4 @@
-#include "morva-scene/ir_renderer/runner/web_loader/network_guard/network_guard.h"
+#include "morva-net/network_guard.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -14,7 +14,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 
-namespace morva::scene {
+namespace morva::net {
 
 namespace {
 
@@ -304,4 +304,4 @@ base::Result<RemoteRequestPermit> acquire_remote_request_slot(std::chrono::milli
   return RemoteRequestPermit();
 }
 
-}  // namespace morva::scene
+}  // namespace morva::net
