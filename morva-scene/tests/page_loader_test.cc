@@ -14,8 +14,8 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/database/sqlite.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_loader.h"
-#include "morva-scene/ir_renderer/runner/web_loader/subresources.h"
+#include "morva-scene/loader/page_loader.h"
+#include "morva-scene/loader/subresources.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {

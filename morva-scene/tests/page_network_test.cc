@@ -5,9 +5,9 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/http_client.h"
 #include "morva-net/tests/loopback_server.h"
-#include "morva-scene/ir_renderer/runner/web_loader/downloads/remote_asset_download.h"
-#include "morva-scene/ir_renderer/runner/web_loader/form_submission/form_submission.h"
-#include "morva-scene/ir_renderer/runner/web_loader/iframes/iframe_loader.h"
+#include "morva-scene/loader/form_submission.h"
+#include "morva-scene/loader/iframe_loader.h"
+#include "morva-scene/loader/remote_asset_download.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/dom/build.h"
 

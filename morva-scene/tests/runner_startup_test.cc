@@ -6,9 +6,9 @@
 
 #include "morva-base/env.h"
 #include "morva-net/wake.h"
-#include "morva-scene/ir_renderer/runner/app_loop_init.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/web_file_app/app_assets.h"
+#include "morva-scene/loader/app_assets.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/event_loop.h"
 
 namespace morva::scene {
 namespace {

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "morva-scene/database/page_database.h"
-#include "morva-scene/ir_renderer/runner/frame_timing.h"
-#include "morva-scene/ir_renderer/runner/page_load_timing.h"
-#include "morva-scene/ir_renderer/runner/shell_state.h"
-#include "morva-scene/ir_renderer/runner/window_preferences.h"
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/shell_state.h"
+#include "morva-scene/window/window_preferences.h"
 
 namespace morva::scene {
 namespace {
