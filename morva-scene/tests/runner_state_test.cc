@@ -223,6 +223,8 @@ TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
   auto journal = std::make_shared<std::vector<std::string>>();
   auto runtime = std::make_unique<FakeRuntime>("page", journal);
   runtime->staged = 1;
+  runner.state->page =
+      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable(), "", std::vector<PageSheet>());
   runner.state->page_runtime = std::move(runtime);
   runner.state->skip_first_tick = true;
   runner.state->lifecycle_deferred = true;

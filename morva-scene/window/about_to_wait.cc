@@ -39,7 +39,7 @@ SleepPlan RunnerState::plan_sleep(Instant now) {
     if (!frame.gone) consider(frame.runtime.get());
   }
   candidates.set(DeadlineKind::Timer, timer);
-  if (frame_needed || page_scroll.animating) {
+  if (frame_needed || content_scroll().animating) {
     candidates.set(DeadlineKind::Frame, next_frame_deadline(refresh.mhz, last_frame, now));
   }
   if (tick_pending) candidates.set(DeadlineKind::Tick, next_frame_deadline(refresh.mhz, last_tick, now));

@@ -23,7 +23,7 @@ void RunnerState::advance_frame_animations(float& dt, bool& scroll_moved) {
   const Instant now = Clock::now();
   dt = std::max(std::chrono::duration<float>(now - last_frame).count(), 0.0f);
   last_frame = now;
-  scroll_moved = page_scroll.advance(dt);
+  scroll_moved = content_scroll().advance(dt);
 }
 
 void RunnerState::handle_redraw() {
@@ -58,19 +58,19 @@ void RunnerState::handle_redraw() {
   request.web.scale_factor = sanitized_scale(scale_factor);
   request.web.content = zone_layout.viewport;
   request.web.theme_background = theme_colours.first;
-  request.web.page = current_paint_output();
+  request.web.page = page ? page->paint_output(view_epoch) : nullptr;
   request.web.view = shown_view.get();
-  request.web.page_url = page_url.value_or(std::string());
+  request.web.page_url = page ? page->url() : std::string();
   request.web.text = text_provider_;
   request.web.scroll_only = scroll_only;
   request.web.package_reused = pkg_reused;
   // Commits of script mutations come with the page runtime; until then a changed document is a new epoch.
   request.web.committed_nodes_empty = scroll_only;
-  ScrollPosition scroll{page_scroll.x, page_scroll.y, page_scroll.target_x, page_scroll.target_y,
-                        page_scroll.animating};
+  SmoothScroll& content = content_scroll();
+  ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;
   request.scroll = &scroll;
-  request.capture = (web_document_ || shown_view) && snapshot_wanted_for_next_live_frame();
+  request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");
@@ -90,11 +90,11 @@ void RunnerState::handle_redraw() {
     if (frame_needed) window_->request_redraw();
     return;
   }
-  page_scroll.x = scroll.x;
-  page_scroll.y = scroll.y;
-  page_scroll.target_x = scroll.target_x;
-  page_scroll.target_y = scroll.target_y;
-  page_scroll.animating = scroll.animating;
+  content.x = scroll.x;
+  content.y = scroll.y;
+  content.target_x = scroll.target_x;
+  content.target_y = scroll.target_y;
+  content.animating = scroll.animating;
   frame_hit_index = std::move(painted->hit_index);
   painted->hit_index.reset();
   count_presented_frame();
@@ -102,10 +102,14 @@ void RunnerState::handle_redraw() {
   const uint64_t submit_us = log ? log->now_us() : 0;
   if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, *painted);
 
-  if (web_document_ || shown_view) {
+  if (page || shown_view) {
     const Rect& view = zone_layout.viewport;
-    take_frame_snapshots(web_document_.get(), *renderer_,
-                         CropRequest{view.x, view.y, view.width, view.height, sanitized_scale(scale_factor)});
+    const CropRequest crop{view.x, view.y, view.width, view.height, sanitized_scale(scale_factor)};
+    if (page) {
+      take_frame_snapshots(&*page->document().borrow(), *renderer_, crop);
+    } else {
+      take_frame_snapshots(nullptr, *renderer_, crop);
+    }
   }
 
   if (first_visible) {
@@ -128,7 +132,7 @@ void RunnerState::handle_redraw() {
     web_frame.redraw_requested = false;
     frame_needed = true;
   }
-  if (scene_handler_->has_keyboard_focus() || page_scroll.animating || scroll_moved || redraw_again) {
+  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again) {
     frame_needed = true;
   }
   if (page_runtime && page_runtime->has_deferred_message_tasks()) tick_pending = true;
@@ -146,10 +150,11 @@ void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool
   fields["paint_build_us"] = 0;
   fields["viewport_w"] = zone_layout.viewport.width;
   fields["viewport_h"] = zone_layout.viewport.height;
-  fields["scroll_x"] = page_scroll.x;
-  fields["scroll_y"] = page_scroll.y;
-  fields["scroll_target"] = Json::array({page_scroll.target_x, page_scroll.target_y});
-  fields["scroll_animating"] = page_scroll.animating;
+  const SmoothScroll& scroll = content_scroll();
+  fields["scroll_x"] = scroll.x;
+  fields["scroll_y"] = scroll.y;
+  fields["scroll_target"] = Json::array({scroll.target_x, scroll.target_y});
+  fields["scroll_animating"] = scroll.animating;
   fields["scroll_containers"] = Json::array();
   fields["hit_index_rebuilt"] = summary.hit_index_rebuilt ? 1 : 0;
   fields["paint_replay_reused"] = summary.paint_replay_reused ? 1 : 0;

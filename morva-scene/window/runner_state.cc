@@ -69,31 +69,6 @@ bool CaretBlink::advance(Instant now, bool focused) {
   return true;
 }
 
-bool SmoothScroll::advance(float dt) {
-  bool moved = false;
-  if (animating) {
-    if (std::fabs(target_x - x) < 0.5f && std::fabs(target_y - y) < 0.5f) {
-      x = target_x;
-      y = target_y;
-      animating = false;
-    } else {
-      const float k = 1.0f - std::exp(-14.0f * dt);
-      x += (target_x - x) * k;
-      y += (target_y - y) * k;
-      moved = true;
-    }
-  }
-  if (dt > 0) {
-    const float sample = std::fabs(y - previous_y) / dt;
-    previous_y = y;
-    speed += (sample - speed) * (1.0f - std::exp(-5.0f * dt));
-    overscan = std::min(speed / 3000.0f * 400.0f, 400.0f);
-  } else {
-    overscan = 0;
-  }
-  return moved;
-}
-
 // ---- The state ----
 
 RunnerState::RunnerState(RunnerParts parts)
@@ -125,7 +100,7 @@ RunnerState::~RunnerState() {
   // Frames first, last made first; then the page, whose runtime writes its storage back as it goes.
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
   page_runtime.reset();
-  web_document_.reset();
+  page.reset();
 }
 
 void RunnerState::request_frame() {
@@ -177,7 +152,7 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       (touch && web::register_pointer_device(web::HoverCapability::None, web::PointerAccuracy::Coarse))) {
     // Media queries on hover and pointer may answer differently now.
     const auto [lw, lh] = logical_window_size();
-    rebuild_web_document(static_cast<float>(lw), static_cast<float>(lh));
+    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
     ++view_epoch;
     request_frame();
   }
@@ -190,13 +165,13 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (shown_view && !web_document_) click_view(event.button);
+      if (shown_view && !page) click_view(event.button);
       break;
     case SDL_MOUSEMOTION:
-      if (shown_view && !web_document_) move_in_view(event.motion);
+      if (shown_view && !page) move_in_view(event.motion);
       break;
     case SDL_KEYDOWN:
-      if (shown_view && !web_document_) key_in_view(event.key);
+      if (shown_view && !page) key_in_view(event.key);
       break;
     case SDL_MOUSEWHEEL: {
       const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
@@ -204,7 +179,7 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       const float wheel_y = precise ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
       if (log) frame_timing_wheel_input(true, wheel_x, wheel_y, "os");
       const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      if (web_document_) {
+      if (page) {
         scroll_page_by_wheel(sign * wheel_x, sign * wheel_y);
       } else if (shown_view) {
         wheel_in_view(event.wheel, sign * wheel_x, sign * wheel_y);
@@ -224,7 +199,8 @@ zog::draw::Vec2 RunnerState::logical_point(int x, int y) const {
 
 zog::draw::Vec2 RunnerState::view_point(zog::draw::Vec2 logical) const {
   // Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
-  return {logical.x - zone_layout.viewport.x + page_scroll.x, logical.y - zone_layout.viewport.y + page_scroll.y};
+  const SmoothScroll& scroll = content_scroll();
+  return {logical.x - zone_layout.viewport.x + scroll.x, logical.y - zone_layout.viewport.y + scroll.y};
 }
 
 std::optional<std::string> RunnerState::view_key_at(zog::draw::Vec2 logical) const {
@@ -302,9 +278,10 @@ void RunnerState::scroll_page_by_wheel(float notches_x, float notches_y) {
   // A notch scrolls the page 100 px, smoothly; the frame limits the target to the content's range. Wheel up (a
   // positive y) moves the content down, towards its top.
   constexpr float kNotch = 100.0f;
-  page_scroll.target_x = std::max(page_scroll.target_x + notches_x * kNotch, 0.0f);
-  page_scroll.target_y = std::max(page_scroll.target_y - notches_y * kNotch, 0.0f);
-  page_scroll.animating = true;
+  SmoothScroll& scroll = content_scroll();
+  scroll.target_x = std::max(scroll.target_x + notches_x * kNotch, 0.0f);
+  scroll.target_y = std::max(scroll.target_y - notches_y * kNotch, 0.0f);
+  scroll.animating = true;
   request_frame();
 }
 
@@ -384,15 +361,14 @@ void RunnerState::on_resized(uint32_t width, uint32_t height) {
 
   const float vw = std::max(zone_layout.viewport.width, 0.0f);
   const float vh = std::max(zone_layout.viewport.height, 0.0f);
-  const bool web_work = web_document_ &&
-                        (height != old_height || !last_layout_width || std::fabs(*last_layout_width - vw) >= 1.0f);
+  const bool web_work = page && (height != old_height || std::fabs(page->layout_width - vw) >= 1.0f);
   const char* path = "no_web_rebuild";
   if (web_work) {
     // Until the commit pipeline marks the live document, the page is laid out again at the new viewport.
     path = page_runtime ? "live_dirty" : "rebuild";
     if (text_provider_) {
-      rebuild_web_document(vw, vh);
-      last_layout_width = vw;
+      relayout_page(vw, vh);
+      page->layout_width = vw;
     }
   }
   if (page_runtime) page_runtime->set_viewport(vw, vh);

@@ -14,6 +14,7 @@
 #include "morva-base/locked.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/page/page.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
@@ -30,11 +31,6 @@ struct SDL_MouseMotionEvent;
 struct SDL_MouseWheelEvent;
 struct SDL_KeyboardEvent;
 
-namespace morva::web {
-class ViewDocument;
-class PaintTable;
-struct PaintOutput;
-}
 namespace zog::draw {
 class TextProvider;
 }
@@ -87,18 +83,6 @@ struct CaretBlink {
   Instant next_toggle{};
   // Moves the schedule to `now` for a focused text control or none; true when the caret must be repainted.
   bool advance(Instant now, bool focused);
-};
-
-// The page's smooth scroll.
-struct SmoothScroll {
-  float x = 0, y = 0;
-  float target_x = 0, target_y = 0;
-  bool animating = false;
-  float previous_y = 0;
-  float speed = 0;
-  float overscan = 0;  // px painted beyond the viewport while scrolling fast
-  // Advances by dt seconds; true when the scroll moved.
-  bool advance(float dt);
 };
 
 // One console entry for the scene handler: source, message, level.
@@ -168,7 +152,9 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
   [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
   [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
-  [[nodiscard]] const web::ViewDocument* web_document() const { return web_document_.get(); }
+  // The content area's scroll: the installed page's, else the one of what is shown without a page.
+  [[nodiscard]] SmoothScroll& content_scroll() { return page ? page->scroll : view_scroll; }
+  [[nodiscard]] const SmoothScroll& content_scroll() const { return page ? page->scroll : view_scroll; }
   [[nodiscard]] base::Locked<std::vector<ConsoleLogEntry>>& console_log() { return console_log_; }
 
   // Kept from the launch record for the page loader and the in-window sign-in.
@@ -194,7 +180,6 @@ class RunnerState final : public EventLoopHandler {
   bool awaiting_first_visible_frame = false;
   bool lifecycle_deferred = false;
   bool skip_first_tick = false;
-  uint8_t ready_stage = 0;
   bool redraw_again = false;
   bool full_repaint = false;
   const char* frame_source = "redraw_request";
@@ -207,14 +192,14 @@ class RunnerState final : public EventLoopHandler {
   uint64_t painted_epoch = UINT64_MAX;
   uint64_t pending_resize_seq = 0;
 
-  // Page.
+  // Page: the installed web page (none until a load installs one), its script runtime and those of its inline
+  // frames, and the URL being loaded.
+  std::unique_ptr<Page> page;
   std::unique_ptr<WebPageRuntime> page_runtime;
   std::vector<FrameRuntime> frame_runtimes;
   std::optional<std::string> pending_web_url;
-  std::optional<std::string> page_url;
-  std::optional<zog::draw::PaintColor> page_background;
-  std::optional<float> last_layout_width;
-  SmoothScroll page_scroll;
+  // The content area's scroll while no page is installed: the shown view's.
+  SmoothScroll view_scroll;
   CaretBlink caret;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
@@ -257,16 +242,13 @@ class RunnerState final : public EventLoopHandler {
                           const FrameSummary& summary);
   void apply_answer(const HostAnswer& answer);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
-  void install_page(const std::string& url, const PageLoadResult& result);
   // Registers the font batches of the shown page and lays it out again with them.
   void apply_web_font_batches();
   // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
   void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
-  // Lays the live document out again at a new viewport (CSS pixels).
-  void rebuild_web_document(float width, float height);
+  // Lays the installed page out again at a new viewport (CSS pixels), until its script runtime keeps it current.
+  void relayout_page(float width, float height);
   void draw_frame_in_pass();
-  // The installed page's paint output, built again when the document changed since the last frame.
-  [[nodiscard]] const web::PaintOutput* current_paint_output();
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;
@@ -275,14 +257,6 @@ class RunnerState final : public EventLoopHandler {
   PageDatabaseHandle database_;
   std::shared_ptr<zog::draw::TextProvider> text_provider_;
   PageLoadSpawner spawn_page_load_;
-  std::unique_ptr<web::ViewDocument> web_document_;
-  // The paint records beside the installed document, and the paint output built from them at `page_output_epoch_`.
-  std::unique_ptr<web::PaintTable> web_paint_;
-  std::unique_ptr<web::PaintOutput> page_output_;
-  uint64_t page_output_epoch_ = UINT64_MAX;
-  // The installed page's markup and fetched sheets, from which it is laid out again at another viewport.
-  std::string page_markup_;
-  std::vector<std::pair<std::string, std::string>> page_fetched_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();

@@ -23,15 +23,15 @@ void RunnerState::about_to_wait_js_tick() {
 
   lifecycle_deferred = false;
   runtime->promote_deferred_tasks();
-  if (runtime->staged_script_count() == 0) {
-    if (ready_stage == 0) {
+  if (runtime->staged_script_count() == 0 && page) {
+    if (page->readiness == DocumentReadiness::Loading) {
       runtime->set_document_ready_state("interactive");
       runtime->queue_event("DOMContentLoaded", "document");
-      ready_stage = 1;
-    } else if (ready_stage == 1) {
+      page->readiness = DocumentReadiness::Interactive;
+    } else if (page->readiness == DocumentReadiness::Interactive) {
       runtime->set_document_ready_state("complete");
       runtime->queue_event("load", "window");
-      ready_stage = 2;
+      page->readiness = DocumentReadiness::Complete;
     }
   }
 
