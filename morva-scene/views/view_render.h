@@ -22,6 +22,13 @@ struct LoadedView {
   std::string data_key;  // the data document it shows
 };
 
+// A precompiled view shown in the window in place of a web page: its package and what its painting keeps across
+// frames.
+struct ShownView {
+  LoadedView loaded;
+  ViewSceneState scene;
+};
+
 // The package at `folder` and its view named `name` (its view id or its entry path); the failure lists the
 // views the package has.
 [[nodiscard]] base::Result<LoadedView> load_view_package(const std::filesystem::path& folder, std::string_view name);

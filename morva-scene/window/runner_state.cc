@@ -8,12 +8,8 @@
 #include <cmath>
 
 #include "morva-base/log.h"
-#include "morva-scene/views/widget_clicks.h"
+#include "morva-scene/input/window_input.h"
 #include "morva-scene/window/frame_timing.h"
-#include "morva-web/dom/view_document.h"
-#include "morva-web/paint/paint_output.h"
-#include "morva-web/paint/paint_table.h"
-#include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -145,17 +141,6 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
   const bool cursor = event.type == SDL_MOUSEMOTION;
   const bool wheel = event.type == SDL_MOUSEWHEEL;
   const auto start = Clock::now();
-  const bool mouse = cursor || wheel || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
-                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER);
-  const bool touch = event.type == SDL_FINGERDOWN;
-  if ((mouse && web::register_pointer_device(web::HoverCapability::Hover, web::PointerAccuracy::Fine)) ||
-      (touch && web::register_pointer_device(web::HoverCapability::None, web::PointerAccuracy::Coarse))) {
-    // Media queries on hover and pointer may answer differently now.
-    const auto [lw, lh] = logical_window_size();
-    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
-    ++view_epoch;
-    request_frame();
-  }
   switch (event.type) {
     case SDL_QUIT:
       close_requested(loop);
@@ -163,126 +148,35 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
       break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (shown_view && !page) click_view(event.button);
-      break;
-    case SDL_MOUSEMOTION:
-      if (shown_view && !page) move_in_view(event.motion);
-      break;
-    case SDL_KEYDOWN:
-      if (shown_view && !page) key_in_view(event.key);
-      break;
-    case SDL_MOUSEWHEEL: {
-      const bool precise = event.wheel.preciseX != 0 || event.wheel.preciseY != 0;
-      const float wheel_x = precise ? event.wheel.preciseX : static_cast<float>(event.wheel.x);
-      const float wheel_y = precise ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
-      if (log) frame_timing_wheel_input(true, wheel_x, wheel_y, "os");
-      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      if (page) {
-        scroll_page_by_wheel(sign * wheel_x, sign * wheel_y);
-      } else if (shown_view) {
-        wheel_in_view(event.wheel, sign * wheel_x, sign * wheel_y);
+    case SDL_MOUSEWHEEL:
+      if (log) {
+        const WheelNotches notches = wheel_notches(event.wheel);
+        frame_timing_wheel_input(true, notches.x, notches.y, "os");
       }
       break;
-    }
     default:
       break;
   }
+  const InputOutcome input = handle_window_input(event, input_targets());
+  if (input.media_changed) {
+    const auto [lw, lh] = logical_window_size();
+    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+    ++view_epoch;
+  }
+  if (input.media_changed || input.frame_needed) request_frame();
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
 }
 
-zog::draw::Vec2 RunnerState::logical_point(int x, int y) const {
-  const float scale = sanitized_scale(scale_factor);
-  return {static_cast<float>(x) / scale, static_cast<float>(y) / scale};
-}
-
-zog::draw::Vec2 RunnerState::view_point(zog::draw::Vec2 logical) const {
-  // Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
-  const SmoothScroll& scroll = content_scroll();
-  return {logical.x - zone_layout.viewport.x + scroll.x, logical.y - zone_layout.viewport.y + scroll.y};
-}
-
-std::optional<std::string> RunnerState::view_key_at(zog::draw::Vec2 logical) const {
-  if (!frame_hit_index) return std::nullopt;
-  const auto hit = frame_hit_index->hit_test(logical);
-  if (!hit || !hit->region_id) return std::nullopt;
-  const auto& keys = shown_view->scene.hit_ids.keys_by_id;
-  const auto key = keys.find(*hit->region_id);
-  if (key == keys.end()) return std::nullopt;
-  return key->second;
-}
-
-void RunnerState::click_view(const SDL_MouseButtonEvent& event) {
-  const zog::draw::Vec2 point = logical_point(event.x, event.y);
-  ViewSceneState& scene = shown_view->scene;
-  const bool released = event.state == SDL_RELEASED;
-  const auto key = click_target(scene, view_key_at(point), released);
-  if (!key) return;
-  ClickEvent click;
-  switch (event.button) {
-    case SDL_BUTTON_LEFT: click.button = MouseButton::Left; break;
-    case SDL_BUTTON_RIGHT: click.button = MouseButton::Right; break;
-    case SDL_BUTTON_MIDDLE: click.button = MouseButton::Middle; break;
-    case SDL_BUTTON_X1: click.button = MouseButton::Back; break;
-    case SDL_BUTTON_X2: click.button = MouseButton::Forward; break;
-    default: click.button = MouseButton::Other; break;
-  }
-  const zog::draw::Vec2 at = view_point(point);
-  click.x = at.x;
-  click.y = at.y;
-  click.click_count = std::clamp<std::uint32_t>(event.clicks, 1, 3);
-  click.released = released;
-  const FilePicker picker = file_dialog ? file_picker_for(*file_dialog) : FilePicker{};
-  if (!handle_mouse_click(scene, *key, click, picker)) request_frame();
-}
-
-void RunnerState::move_in_view(const SDL_MouseMotionEvent& event) {
-  const zog::draw::Vec2 at = view_point(logical_point(event.x, event.y));
-  if (handle_pointer_move(shown_view->scene, at.x, at.y)) request_frame();
-}
-
-void RunnerState::wheel_in_view(const SDL_MouseWheelEvent& event, float notches_x, float notches_y) {
-  const zog::draw::Vec2 point = logical_point(event.mouseX, event.mouseY);
-  // Control (or the command key) turns the wheel over a node graph into a zoom.
-  const bool zoom = (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0;
-  const zog::draw::Vec2 at = view_point(point);
-  const auto key = view_key_at(point);
-  if (key && handle_view_wheel(shown_view->scene, *key, at.x, at.y, notches_x, notches_y, zoom)) {
-    request_frame();
-    return;
-  }
-  if (scroll_view_containers(shown_view->scene, at.x, at.y, notches_x, notches_y)) {
-    request_frame();
-    return;
-  }
-  scroll_page_by_wheel(notches_x, notches_y);
-}
-
-void RunnerState::key_in_view(const SDL_KeyboardEvent& event) {
-  FieldKey key = FieldKey::Other;
-  switch (event.keysym.sym) {
-    case SDLK_SPACE: key = FieldKey::Space; break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: key = FieldKey::Enter; break;
-    case SDLK_UP: key = FieldKey::ArrowUp; break;
-    case SDLK_DOWN: key = FieldKey::ArrowDown; break;
-    case SDLK_LEFT: key = FieldKey::ArrowLeft; break;
-    case SDLK_RIGHT: key = FieldKey::ArrowRight; break;
-    default: break;
-  }
-  if (handle_field_key(shown_view->scene, key)) request_frame();
-}
-
-void RunnerState::scroll_page_by_wheel(float notches_x, float notches_y) {
-  // A notch scrolls the page 100 px, smoothly; the frame limits the target to the content's range. Wheel up (a
-  // positive y) moves the content down, towards its top.
-  constexpr float kNotch = 100.0f;
-  SmoothScroll& scroll = content_scroll();
-  scroll.target_x = std::max(scroll.target_x + notches_x * kNotch, 0.0f);
-  scroll.target_y = std::max(scroll.target_y - notches_y * kNotch, 0.0f);
-  scroll.animating = true;
-  request_frame();
+InputTargets RunnerState::input_targets() {
+  InputTargets targets;
+  targets.page = page.get();
+  targets.view = shown_view.get();
+  targets.scroll = &content_scroll();
+  targets.viewport = zone_layout.viewport;
+  targets.scale_factor = sanitized_scale(scale_factor);
+  targets.hit_index = frame_hit_index ? &*frame_hit_index : nullptr;
+  targets.file_dialog = file_dialog.get();
+  return targets;
 }
 
 void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {

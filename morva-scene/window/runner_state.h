@@ -13,6 +13,7 @@
 #include "morva-base/channel.h"
 #include "morva-base/locked.h"
 #include "morva-scene/database/page_database.h"
+#include "morva-scene/input/window_input.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/page_runtime.h"
@@ -26,10 +27,6 @@
 #include "zog-draw/paint_color.h"
 
 struct SDL_Window;
-struct SDL_MouseButtonEvent;
-struct SDL_MouseMotionEvent;
-struct SDL_MouseWheelEvent;
-struct SDL_KeyboardEvent;
 
 namespace zog::draw {
 class TextProvider;
@@ -133,8 +130,6 @@ class RunnerState final : public EventLoopHandler {
   void close_requested(EventLoop& loop);
   // Fires pagehide in the page, then in its inline frames in document order, each once, and drops the frames.
   void close_pages();
-  // Scrolls the page by wheel notches (SDL's signs: x to the right, y up).
-  void scroll_page_by_wheel(float notches_x, float notches_y);
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
 
@@ -220,22 +215,8 @@ class RunnerState final : public EventLoopHandler {
 
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
-  // A window position (physical pixels) in logical pixels, and a logical point in the shown view's coordinates.
-  [[nodiscard]] zog::draw::Vec2 logical_point(int x, int y) const;
-  [[nodiscard]] zog::draw::Vec2 view_point(zog::draw::Vec2 logical) const;
-  // The key of the shown view's widget whose hit region is topmost at a logical point.
-  [[nodiscard]] std::optional<std::string> view_key_at(zog::draw::Vec2 logical) const;
-  // A mouse press over the shown view: to the widget whose hit region is topmost under the pointer; a release to
-  // the focused widget.
-  void click_view(const SDL_MouseButtonEvent& event);
-  // A pointer move over the shown view: the hover of its scroll containers, and its focused widget (drags, mouse
-  // selections, list rows).
-  void move_in_view(const SDL_MouseMotionEvent& event);
-  // A wheel step (notches, SDL's signs) over the shown view: to the node graph under the pointer, else to its
-  // scroll containers there, else it scrolls the view.
-  void wheel_in_view(const SDL_MouseWheelEvent& event, float notches_x, float notches_y);
-  // A key press for the shown view's focused widget.
-  void key_in_view(const SDL_KeyboardEvent& event);
+  // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
+  [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,

@@ -46,12 +46,6 @@ struct WebFrameState {
   bool redraw_requested = false;
 };
 
-// A precompiled view shown in place of a web page: its package and what its painting keeps across frames.
-struct ShownView {
-  LoadedView loaded;
-  ViewSceneState scene;
-};
-
 struct WebFrameInputs {
   std::uint32_t surface_width = 0;  // device pixels
   std::uint32_t surface_height = 0;
