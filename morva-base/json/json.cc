@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "morva-base/float.h"
 #include "morva-base/json/codec.h"
@@ -11,6 +12,94 @@ namespace morva::base::json {
 
 std::string to_text(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+// Builds the value from the reader's events. The library's own builder assigns a repeated key's value over the
+// earlier one; this one appends every member to the object's list as it comes.
+class KeepingBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool value) { return put(Json(value)); }
+  bool number_integer(number_integer_t value) { return put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return put(Json(value)); }
+  bool string(string_t& value) { return put(Json(std::move(value))); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) {
+    Json* object = place(Json::object());
+    open_.push_back(object);
+    return true;
+  }
+  bool key(string_t& name) {
+    // Members are appended to the object's list as they come; a repeated key stays a second member.
+    auto& members = static_cast<Json::object_t::Container&>(*open_.back()->get_ptr<Json::object_t*>());
+    members.emplace_back(std::move(name), Json());
+    pending_member_ = &members.back().second;
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    Json* array = place(Json::array());
+    open_.push_back(array);
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+  [[nodiscard]] Json take() { return std::move(root_); }
+  [[nodiscard]] const std::string& error() const { return error_; }
+
+ private:
+  bool put(Json value) {
+    place(std::move(value));
+    return true;
+  }
+  // Where the next value goes: the root, the member whose key came last, or the end of the open array. The
+  // pointers on the stack stay valid: a container only grows while it is the innermost one open.
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json* container = open_.back();
+    if (container->is_array()) {
+      auto& elements = *container->get_ptr<Json::array_t*>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *pending_member_ = std::move(value);
+    return pending_member_;
+  }
+
+  Json root_;
+  std::vector<Json*> open_;
+  Json* pending_member_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<Json> parse_text(std::string_view text) {
+  KeepingBuilder builder;
+  if (!Json::sax_parse(text, &builder)) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+  return builder.take();
 }
 
 // ---- Messages ----

@@ -28,6 +28,11 @@ using Json = nlohmann::ordered_json;
 // is written as U+FFFD, so writing never fails, whatever bytes a page or a file put in a string.
 [[nodiscard]] std::string to_text(const Json& value, int indent = -1);
 
+// Parses one JSON text (RFC 8259, UTF-8, nothing but white space after the value) keeping every object member
+// as written, a repeated key included, so that a record reader can refuse a field given twice and a map reader
+// keeps the later value. The error names the reader's complaint and where it was met.
+[[nodiscard]] Result<Json> parse_text(std::string_view text);
+
 // ---- Messages ----
 
 // How a JSON value is named in messages: "unit value", "boolean `true`", "integer `5`",

@@ -353,5 +353,15 @@ TEST(UrlParseTest, SerialisationPiecesAndHelpers) {
   for (const auto& [in, out] : decodes) EXPECT_EQ(percent_decode(in), out) << in;
 }
 
+TEST(UrlParseTest, LoopbackHostsAreTheMachineItself) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://localhost:8080/x", true},   {"ws://127.0.0.1/", true},       {"http://127.1/", true},
+      {"https://[::1]:9/", true},          {"http://127.255.0.9/", true},   {"http://LOCALHOST/", true},
+      {"http://10.0.0.1/", false},         {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.example/", false}, {"http://[::2]/", false},        {"http://example.com/", false},
+  };
+  for (const auto& [text, loopback] : cases) EXPECT_EQ(is_loopback_host(Url::parse(text).value()), loopback) << text;
+}
+
 }  // namespace
 }  // namespace morva::base
