@@ -49,10 +49,12 @@ Task<void> handle_operation(const std::shared_ptr<ClientShared>& shared, const S
   } else if (std::holds_alternative<op::Pong>(op)) {
     log().debug("received Pong");
   } else if (const auto* resume = std::get_if<op::ResumeRequired>(&op)) {
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->tables.cursors[resume->channel] = resume->from_cursor;
+    }
     log().warn("server requires full resync from cursor channel={} from_cursor={}", wire_name(resume->channel),
                resume->from_cursor);
-    std::lock_guard lock(shared->mutex);
-    shared->tables.cursors[resume->channel] = resume->from_cursor;
   } else if (const auto* health = std::get_if<op::Health>(&op)) {
     log().debug("server health status={} detail={}", health->status, health->detail.value_or(""));
   } else if (const auto* goodbye = std::get_if<op::Goodbye>(&op)) {
