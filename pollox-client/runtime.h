@@ -12,14 +12,18 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "morva-base/error.h"
 #include "pollox-client/async.h"
 
 namespace pollox {
 
 class Runtime {
  public:
-  // Starts the thread; the operating system sees at most the first 15 bytes of the name.
+  // Starts the thread; the operating system sees at most the first 15 bytes of the name. Stops the program when
+  // no thread can be had (tests); `start` reports that instead.
   explicit Runtime(std::string thread_name);
+  // A runtime, or the system's reason why its thread could not start.
+  [[nodiscard]] static morva::base::Result<std::unique_ptr<Runtime>> start(std::string thread_name);
   // Stops the loop (tasks still waiting are destroyed with it) and joins the thread.
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -31,6 +35,10 @@ class Runtime {
   void spawn(Task<void> task) { asio::co_spawn(io_, std::move(task), asio::detached); }
 
  private:
+  struct Started {};
+  Runtime(std::string thread_name, Started);
+  void start_thread(std::string thread_name);
+
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::thread thread_;
