@@ -171,9 +171,35 @@ DecodedMessage unwrap_system_frame(Frame frame) {
 
 }  // namespace
 
-Result<DecodedMessage> classify_inbound_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(const Json value, json::parse_text(text));
+namespace {
+
+// Reads a frame out of a parsed text that is not needed afterwards: the payload is moved, not copied.
+Result<Frame> take_frame(Json& value) {
+  Json payload;
+  Json* member = nullptr;
+  if (value.is_object()) {
+    for (auto& [key, held] : *value.get_ptr<Json::object_t*>()) {
+      if (key == "payload") {
+        member = &held;
+        break;
+      }
+    }
+  }
+  if (member) payload = std::exchange(*member, Json());
   auto frame = decode_frame(value);
+  if (member && frame) {
+    frame->payload = std::move(payload);
+  } else if (member) {
+    *member = std::move(payload);  // the text is read again as an operation
+  }
+  return frame;
+}
+
+}  // namespace
+
+Result<DecodedMessage> classify_inbound_text(std::string_view text) {
+  MORVA_TRY_ASSIGN(Json value, json::parse_text(text));
+  auto frame = take_frame(value);
   if (frame) return unwrap_system_frame(std::move(*frame));
   auto op = decode_system_op(value);
   if (!op) {
@@ -183,7 +209,8 @@ Result<DecodedMessage> classify_inbound_text(std::string_view text) {
 }
 
 Result<DecodedMessage> classify_frame_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(Frame frame, decode_frame_text(text));
+  MORVA_TRY_ASSIGN(Json value, json::parse_text(text));
+  MORVA_TRY_ASSIGN(Frame frame, take_frame(value));
   return unwrap_system_frame(std::move(frame));
 }
 
