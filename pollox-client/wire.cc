@@ -140,7 +140,7 @@ Result<Frame> decode_frame(const Json& value) {
 }
 
 Result<Frame> decode_frame_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(const Json value, json::parse_text(text));
+  MORVA_TRY_ASSIGN(const Json value, json::parse_json_text(text, json::RepeatedKeys::Keep));
   return decode_frame(value);
 }
 
@@ -155,7 +155,7 @@ Result<SystemOp> decode_system_op(const Json& value) {
 }
 
 Result<SystemOp> decode_system_op_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(const Json value, json::parse_text(text));
+  MORVA_TRY_ASSIGN(const Json value, json::parse_json_text(text, json::RepeatedKeys::Keep));
   return decode_system_op(value);
 }
 
@@ -198,7 +198,7 @@ Result<Frame> take_frame(Json& value) {
 }  // namespace
 
 Result<DecodedMessage> classify_inbound_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(Json value, json::parse_text(text));
+  MORVA_TRY_ASSIGN(Json value, json::parse_json_text(text, json::RepeatedKeys::Keep));
   auto frame = take_frame(value);
   if (frame) return unwrap_system_frame(std::move(*frame));
   auto op = decode_system_op(value);
@@ -209,7 +209,7 @@ Result<DecodedMessage> classify_inbound_text(std::string_view text) {
 }
 
 Result<DecodedMessage> classify_frame_text(std::string_view text) {
-  MORVA_TRY_ASSIGN(Json value, json::parse_text(text));
+  MORVA_TRY_ASSIGN(Json value, json::parse_json_text(text, json::RepeatedKeys::Keep));
   MORVA_TRY_ASSIGN(Frame frame, take_frame(value));
   return unwrap_system_frame(std::move(frame));
 }

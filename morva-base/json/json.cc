@@ -16,89 +16,95 @@ std::string to_text(const Json& value, int indent) {
 
 namespace {
 
-// Builds the value from the reader's events. The library's own builder assigns a repeated key's value over the
-// earlier one; this one appends every member to the object's list as it comes.
-class KeepingBuilder {
+// Builds the value tree from parser events, bounding the nesting depth and choosing how a
+// repeated key is kept.
+class TreeBuilder {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
+  explicit TreeBuilder(RepeatedKeys repeated) : repeated_(repeated) {}
 
   bool null() { return put(Json(nullptr)); }
-  bool boolean(bool value) { return put(Json(value)); }
-  bool number_integer(number_integer_t value) { return put(Json(value)); }
-  bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
-  bool number_float(number_float_t value, const string_t&) { return put(Json(value)); }
-  bool string(string_t& value) { return put(Json(std::move(value))); }
-  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
-  bool start_object(std::size_t) {
-    Json* object = place(Json::object());
-    open_.push_back(object);
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(Json(v)); }
+  bool string(std::string& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& k) {
+    auto* members = stack_.back()->get_ptr<Json::object_t*>();
+    if (repeated_ == RepeatedKeys::Keep) {
+      // ordered_map is a vector of pairs; appending to the vector itself keeps a repeated key.
+      auto& as_vector = static_cast<Json::object_t::Container&>(*members);
+      as_vector.emplace_back(std::move(k), Json());
+      slot_ = &as_vector.back().second;
+    } else {
+      slot_ = &(*members)[k];
+    }
     return true;
   }
-  bool key(string_t& name) {
-    // Members are appended to the object's list as they come; a repeated key stays a second member.
-    auto& members = static_cast<Json::object_t::Container&>(*open_.back()->get_ptr<Json::object_t*>());
-    members.emplace_back(std::move(name), Json());
-    pending_member_ = &members.back().second;
-    return true;
-  }
-  bool end_object() {
-    open_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    Json* array = place(Json::array());
-    open_.push_back(array);
-    return true;
-  }
-  bool end_array() {
-    open_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    error_ = error.what();
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    std::string message = e.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag; the rest names line and column.
+    if (auto close = message.find("] "); message.starts_with("[json.exception.") && close != std::string::npos) {
+      message.erase(0, close + 2);
+    }
+    error_ = std::move(message);
     return false;
   }
 
-  [[nodiscard]] Json take() { return std::move(root_); }
+  Json take() { return std::move(root_); }
   [[nodiscard]] const std::string& error() const { return error_; }
 
  private:
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json* parent = stack_.back();
+    if (parent->is_array()) {
+      parent->push_back(std::move(value));
+      return &parent->back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
   bool put(Json value) {
     place(std::move(value));
     return true;
   }
-  // Where the next value goes: the root, the member whose key came last, or the end of the open array. The
-  // pointers on the stack stay valid: a container only grows while it is the innermost one open.
-  Json* place(Json value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-      return &root_;
+  bool open(Json container) {
+    if (stack_.size() + 1 > kMaxJsonDepth) {
+      error_ = "recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
     }
-    Json* container = open_.back();
-    if (container->is_array()) {
-      auto& elements = *container->get_ptr<Json::array_t*>();
-      elements.push_back(std::move(value));
-      return &elements.back();
-    }
-    *pending_member_ = std::move(value);
-    return pending_member_;
+    stack_.push_back(place(std::move(container)));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
   }
 
+  RepeatedKeys repeated_;
   Json root_;
-  std::vector<Json*> open_;
-  Json* pending_member_ = nullptr;
+  std::vector<Json*> stack_;
+  Json* slot_ = nullptr;
   std::string error_;
 };
 
 }  // namespace
 
-Result<Json> parse_text(std::string_view text) {
-  KeepingBuilder builder;
-  if (!Json::sax_parse(text, &builder)) return fail(builder.error().empty() ? "invalid JSON" : builder.error());
+Result<Json> parse_json_text(std::string_view text, RepeatedKeys repeated) {
+  TreeBuilder builder(repeated);
+  const bool ok = Json::sax_parse(text, &builder, Json::input_format_t::json, /*strict=*/true);
+  if (!ok) return fail(builder.error().empty() ? std::string("malformed JSON") : builder.error());
   return builder.take();
 }
 

@@ -169,17 +169,20 @@ TEST(JsonMap, LaterKeyWinsAndOtherKindsAreRefused) {
   EXPECT_EQ(read_error<Counts>(R"({"a": 256})"), "invalid value: integer `256`, expected u8");
 }
 
-TEST(JsonText, ParsingKeepsRepeatedKeysSoReadersCanJudgeThem) {
-  const auto tree = parse_text(R"({"name": "a", "inner": {"k": [1, {"k": 2}], "k": 3}, "name": "b"})");
+TEST(JsonText, ParsingKeepsRepeatedKeysWhenAskedSoReadersCanJudgeThem) {
+  const auto tree = parse_json_text(R"({"name": "a", "inner": {"k": [1, {"k": 2}], "k": 3}, "name": "b"})",
+                                     RepeatedKeys::Keep);
   ASSERT_TRUE(tree) << tree.error().message();
   EXPECT_EQ(to_text(*tree), R"({"name":"a","inner":{"k":[1,{"k":2}],"k":3},"name":"b"})");
   EXPECT_EQ(deserialize<Item>(*tree).error().message(), "duplicate field `name`");
-  EXPECT_EQ((deserialize<std::unordered_map<std::string, std::uint8_t>>(*parse_text(R"({"a": 1, "a": 2})"))->at("a")),
-            2);
-  EXPECT_EQ(to_text(*parse_text(" [true, null, -1, 18446744073709551615, 0.5, \"\\u00e9\"] ")),
+  const auto twice = parse_json_text(R"({"a": 1, "a": 2})", RepeatedKeys::Keep);
+  EXPECT_EQ((deserialize<std::unordered_map<std::string, std::uint8_t>>(*twice)->at("a")), 2);
+  EXPECT_EQ(to_text(*parse_json_text(R"({"a": 1, "a": 2})")), R"({"a":2})");
+  EXPECT_FALSE(parse_json_text(std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']')));
+  EXPECT_EQ(to_text(*parse_json_text(" [true, null, -1, 18446744073709551615, 0.5, \"\\u00e9\"] ")),
             "[true,null,-1,18446744073709551615,0.5,\"\u00e9\"]");
   for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "1 2", "\"\xff\""}) {
-    EXPECT_FALSE(parse_text(bad)) << bad;
+    EXPECT_FALSE(parse_json_text(bad, RepeatedKeys::Keep)) << bad;
   }
 }
 
