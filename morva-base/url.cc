@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/loopback.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-base/url_internal.h"

@@ -108,8 +108,4 @@ class Url {
 // Whether `text` parses as a URL whose scheme is http or https.
 [[nodiscard]] bool is_http_url(std::string_view text);
 
-// Whether the URL's host is this machine's loopback interface: "localhost", an IPv4 address in 127.0.0.0/8 or
-// the IPv6 address ::1. Plain-text traffic to such a host never leaves the machine.
-[[nodiscard]] bool is_loopback_host(const Url& url);
-
 }  // namespace morva::base

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-base/error.h"
+#include "morva-base/json/text.h"
 #include "morva-ir/json_value.h"
 
 namespace morva::ir {

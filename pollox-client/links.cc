@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "morva-base/loopback.h"
 #include "morva-base/url.h"
 
 namespace pollox {

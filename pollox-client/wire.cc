@@ -4,6 +4,7 @@
 
 #include "morva-base/debug_form.h"
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text.h"
 #include "morva-base/overloaded.h"
 
 namespace pollox {

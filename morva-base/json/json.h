@@ -28,21 +28,6 @@ using Json = nlohmann::ordered_json;
 // is written as U+FFFD, so writing never fails, whatever bytes a page or a file put in a string.
 [[nodiscard]] std::string to_text(const Json& value, int indent = -1);
 
-// Text nested deeper than this is refused by every JSON read of text.
-inline constexpr std::size_t kMaxJsonDepth = 128;
-
-enum class RepeatedKeys : std::uint8_t {
-  // A parsed value: one entry per key, the value given last at the place of the first.
-  LaterWins,
-  // The value as the text spelled it: a repeated key stays as a second member, so that a record
-  // reader can refuse a field given twice while a map reader lets the later entry win.
-  Keep,
-};
-
-// Parses exactly one JSON value (RFC 8259, UTF-8); white space may follow it, anything else fails.
-// The failure is the parser's message with its line and column.
-[[nodiscard]] Result<Json> parse_json_text(std::string_view text, RepeatedKeys repeated = RepeatedKeys::LaterWins);
-
 // ---- Messages ----
 
 // How a JSON value is named in messages: "unit value", "boolean `true`", "integer `5`",

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text.h"
 
 namespace morva::base::json::testing {
 

@@ -1,5 +1,6 @@
 // The URL parser against the web platform tests' URL data (read at run time), plus file paths, origins,
 // can_parse and the reasons given for failures.
+#include "morva-base/loopback.h"
 #include "morva-base/url.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/locked.h"
+#include "morva-base/loopback.h"
 #include "morva-base/url.h"
 #include "morva-scene/push/runtimes.h"
 #include "pollox-client/client.h"

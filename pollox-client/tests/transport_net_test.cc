@@ -3,6 +3,8 @@
 // other host.
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include "pollox-client/client.h"
 #include "pollox-client/sse_transport.h"
 #include "pollox-client/tests/fake_pollox_server.h"
@@ -98,6 +100,21 @@ TEST_F(PushTransportTest, PlainTextGoesOnlyToLoopbackHosts) {
   }
   EXPECT_TRUE(websocket_outcome(params(url)).starts_with("transport error: WebSocket connect failed: "));
   EXPECT_TRUE(sse_outcome(params(url)).starts_with("transport error: SSE connect failed: "));
+}
+
+TEST_F(PushTransportTest, AServerThatNeverAnswersTheOpeningTimesOut) {
+  // A listening socket that nobody accepts from: the connection is made, the handshake never answered.
+  asio::io_context io;
+  asio::ip::tcp::acceptor silent(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  ConnectParams p = params("http://127.0.0.1:" + std::to_string(silent.local_endpoint().port()));
+  p.limits.connect = std::chrono::milliseconds(300);
+  for (const bool websocket : {true, false}) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(websocket ? websocket_outcome(p) : sse_outcome(p), "timeout") << websocket;
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(3));
+  }
 }
 
 TEST_F(PushTransportTest, EventStreamAsksWithABearerHeaderAndNothingSecretInTheUrl) {
