@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "morva-web/runtime/commit/commit_node_sets.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 namespace {
