@@ -270,7 +270,7 @@ TEST_F(LayersGpuTest, ContainersAreCutIntoTilesThatScrollingOnlyMoves) {
   EXPECT_LT(draws[1]->tex_coords[2], 1.0f);  // the second tile shows only in part
   EXPECT_EQ(draws[1]->dest.x + draws[1]->dest.width, 1000.0f);
   for (const DrawCmd& cmd : first) {
-    EXPECT_FALSE(kind_of(cmd) <= 3) << "kind " << kind_of(cmd);
+    EXPECT_FALSE(is_scroll_scope(cmd) || std::holds_alternative<PushRoundedClip>(cmd)) << "kind " << kind_of(cmd);
   }
 
   renderer().begin_frame_caches();
