@@ -11,6 +11,7 @@
 
 #include "engine-config/config.h"
 #include "morva-base/env.h"
+#include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-base/url.h"
@@ -187,12 +188,9 @@ std::expected<std::optional<WptTestEnvironment>, std::string> read_wpt_test_envi
   if (!wpt_report_enabled()) return std::nullopt;
   const auto policy = base::env_raw("MORVA_WPT_HOST_RESOLUTION");
   if (!policy) return std::unexpected("WPT hostname policy required");
-  nlohmann::json parsed;
-  try {
-    parsed = nlohmann::json::parse(*policy);
-  } catch (const nlohmann::json::exception&) {
-    return std::unexpected("valid WPT hostname policy");
-  }
+  const auto read = base::json::parse_json_text(*policy);
+  if (!read) return std::unexpected("valid WPT hostname policy");
+  const base::json::Json& parsed = *read;
   if (!parsed.is_object()) return std::unexpected("valid WPT hostname policy");
   if (parsed.empty() || parsed.size() > kMaxWptHosts) return std::unexpected("bounded WPT hostname policy");
   WptTestEnvironment environment;

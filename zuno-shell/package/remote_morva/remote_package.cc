@@ -9,6 +9,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/loopback.h"
 #include "morva-base/sha256.h"
 #include "morva-base/shell_slots.h"
 #include "morva-base/text.h"
@@ -22,6 +23,7 @@ namespace zuno::shell {
 namespace fs = std::filesystem;
 using morva::base::Error;
 using morva::base::fail;
+using morva::base::is_loopback_host;
 using morva::base::Result;
 using morva::base::Url;
 using morva::ir::IrPackage;
@@ -49,14 +51,6 @@ spdlog::logger& log() { return morva::base::logger(kLogTarget); }
 
 bool is_http_scheme(const Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 bool has_credentials(const Url& url) { return !url.username().empty() || !url.password().empty(); }
-
-// Loopback hosts may be served over plain http: the bytes never leave the machine.
-bool is_loopback_host(const Url& url) {
-  const std::string host = url.hostname();
-  if (host == "localhost" || host == "[::1]") return true;
-  if (!host.starts_with("127.")) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-}
 
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
