@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "morva-js/engine_runtime/shell_launch_flags.h"
-#include "morva-scene/ir_renderer/runner/scene_handler.h"
+#include "morva-scene/window/scene_handler.h"
 
 namespace morva::inspector {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "morva-scene/bench/bench_fonts.h"
 #include "morva-base/text.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/bench/bench_fonts.h"
 #include "morva-scene/paint/replay.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "zog-draw/text/system_text_provider.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "morva-base/text.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "zog-draw/text/system_text_provider.h"
 

@@ -6,8 +6,8 @@
 
 #include "morva-base/env.h"
 #include "morva-base/testing/xvfb_fixture.h"
-#include "morva-scene/ir_renderer/runner/app_loop_init.h"
-#include "morva-scene/ir_renderer/runner/runner_state.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/runner_state.h"
 
 namespace {
 

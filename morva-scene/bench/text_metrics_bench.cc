@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "morva-scene/bench/bench_fonts.h"
 #include "morva-base/text.h"
 #include "morva-css/ua_defaults.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/bench/bench_fonts.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/position_pass.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "morva-scene/bench/bench_fonts.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/text_paint.h"
+#include "morva-scene/text/text_metrics.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "morva-scene/bench/bench_fonts.h"
-#include "morva-scene/paint/views/view_walk.h"
+#include "morva-scene/views/view_walk.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"

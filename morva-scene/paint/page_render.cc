@@ -6,10 +6,10 @@
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-scene/paint/image_source.h"
+#include "morva-scene/text/text_metrics.h"
 #include "zog-draw/gpu/image_draws.h"
 
 namespace morva::scene {

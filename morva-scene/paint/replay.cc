@@ -11,12 +11,12 @@
 #include "morva-base/log.h"
 #include "morva-base/svg_path.h"
 #include "morva-base/utf8.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/controls/text_control.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/text_paint.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/paint/paint_commands.h"
 
 namespace morva::scene {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "morva-base/text.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/text_run_helpers.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/layout/inline/line_breaking.h"
 #include "morva-web/layout/text_preparation.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/text_paint.h"
+#include "morva-scene/text/text_metrics.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"

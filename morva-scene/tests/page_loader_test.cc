@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "integrity_token.h"
-#include "loopback_server.h"
 #include "morva-base/testing/child_process.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-net/tests/loopback_server.h"
 #include "morva-scene/database/sqlite.h"
-#include "morva-scene/ir_renderer/runner/web_loader/page_loader.h"
-#include "morva-scene/ir_renderer/runner/web_loader/subresources.h"
+#include "morva-scene/loader/page_loader.h"
+#include "morva-scene/loader/subresources.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// In-process loads use the shared cookie jar, which opens the page database in the home folder: a folder of
-// the test's own.
+// In-process loads keep their cookies in memory (no cookie storage is set here) and their caches in the home
+// folder: a folder of the test's own.
 class PrivateHome : public ::testing::Environment {
  public:
   void SetUp() override { setenv("HOME", home_.path().c_str(), 1); }
@@ -37,9 +37,9 @@ class PrivateHome : public ::testing::Environment {
 using base::testing::ChildResult;
 using base::testing::EnvChanges;
 using base::testing::TempDir;
-using testing::LoopbackServer;
-using testing::Reply;
-using testing::route_table;
+using net::testing::LoopbackServer;
+using net::testing::Reply;
+using net::testing::route_table;
 
 std::size_t occurrences(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
@@ -60,7 +60,7 @@ std::string sri(const EVP_MD* md, const char* name, std::string_view body) {
 }
 
 TEST(PageLoaderRedirects, TenHopsAreFollowedAndAnEleventhFails) {
-  LoopbackServer server([](const testing::SeenRequest& request) {
+  LoopbackServer server([](const net::testing::SeenRequest& request) {
     const int hop = std::stoi(request.path.substr(request.path.find_last_of('/') + 1));
     const int last = request.path.starts_with("/ten/") ? 10 : 11;
     if (hop == last) return Reply{200, {{"Content-Type", "text/html"}}, "<p>end</p>"};
@@ -83,28 +83,9 @@ TEST(PageLoaderRedirects, TenHopsAreFollowedAndAnEleventhFails) {
 
 TEST(PageLoaderRedirects, OtherSchemesAreLeftToTheRunner) {
   LoopbackServer server(route_table({{"/go", Reply{302, {{"Location", "myapp://signed-in?code=1"}}, ""}}}));
-  const PageLoadResult result = load_page(*page_loader_client(), server.url("/go"));
+  const PageLoadResult result = load_page(*net::page_loader_client(), server.url("/go"));
   EXPECT_FALSE(result.html);
   EXPECT_EQ(result.final_url, "myapp://signed-in?code=1");
-}
-
-TEST(PageLoaderIdentity, CookiesAreSharedByTheClientsThatCarryThem) {
-  LoopbackServer server([](const testing::SeenRequest& request) {
-    if (request.path == "/set") return Reply{200, {{"Set-Cookie", "shared=1; Path=/"}}, ""};
-    return Reply{200, {}, ""};
-  });
-  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/set")}));
-  ASSERT_TRUE(shared_page_client()->get(HttpRequest{server.url("/page")}));
-  ASSERT_TRUE(anonymous_client()->get(HttpRequest{server.url("/anonymous")}));
-  ASSERT_TRUE(asset_http_client()->get(HttpRequest{server.url("/asset")}));
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[1].header("cookie"), "shared=1");
-  EXPECT_EQ(requests[2].header("cookie"), "");
-  EXPECT_EQ(requests[3].header("cookie"), "");
-  // A request's own header takes the place of the default one.
-  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/accept"), {{"Accept", "text/plain"}}}));
-  EXPECT_EQ(server.requests().back().header("accept"), "text/plain");
 }
 
 TEST(PageLoaderCache, CacheControlDecidesWhetherTheSecondLoadRequests) {
@@ -129,7 +110,7 @@ TEST(PageLoaderCache, CacheControlDecidesWhetherTheSecondLoadRequests) {
 TEST(PageLoaderBody, AStalledBodyIsFetchedOnceMore) {
   // The first answer stalls in the middle of its body; the second is whole.
   std::atomic<int> answers{0};
-  LoopbackServer server([&](const testing::SeenRequest&) {
+  LoopbackServer server([&](const net::testing::SeenRequest&) {
     if (answers++ == 0) return Reply{200, {}, std::string(2000, 'x'), {}, std::chrono::milliseconds(4000)};
     return Reply{200, {}, "<p>whole</p>"};
   });
@@ -144,7 +125,7 @@ TEST(PageLoaderBody, AStalledBodyIsFetchedOnceMore) {
 
 TEST(PageLoaderIdentity, RequestsCarryTheDesktopBrowserHeaders) {
   LoopbackServer server(route_table({{"/", Reply{200, {}, "<p>hi</p>"}}}));
-  const PageLoadResult result = load_page(*page_loader_client(), server.url("/"));
+  const PageLoadResult result = load_page(*net::page_loader_client(), server.url("/"));
   ASSERT_TRUE(result.html);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -162,7 +143,7 @@ TEST(PageLoaderIdentity, RequestsCarryTheDesktopBrowserHeaders) {
 }
 
 TEST(PageLoaderPackages, AnAnnouncedPackageThatDoesNotLoadFallsBackToHtml) {
-  LoopbackServer server([](const testing::SeenRequest& request) {
+  LoopbackServer server([](const net::testing::SeenRequest& request) {
     if (request.header("accept").find("application/morva+json") != std::string::npos) {
       return Reply{200, {{"X-Morva-Sha", "abc"}, {"Set-Cookie", "announce=1"}}, "{}"};
     }
@@ -184,7 +165,7 @@ TEST(PageLoaderPackages, AnAnnouncedPackageThatDoesNotLoadFallsBackToHtml) {
 TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
   LoopbackServer server(route_table({{"/app", Reply{200, {{"X-Morva-Sha", "abc"}}, "<p>html</p>"}}}));
   std::atomic<int> calls{0};
-  set_remote_package_loader([&](const HttpClient&, const std::string& url) -> base::Result<std::optional<ir::IrPackage>> {
+  set_remote_package_loader([&](const net::HttpClient&, const std::string& url) -> base::Result<std::optional<ir::IrPackage>> {
     ++calls;
     ir::IrPackage package = ir::empty_package();
     if (url.ends_with("#whole")) {
@@ -193,12 +174,12 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
     }
     return package;
   });
-  const PageLoadResult whole = load_page(*page_loader_client(), server.url("/app#whole"));
+  const PageLoadResult whole = load_page(*net::page_loader_client(), server.url("/app#whole"));
   ASSERT_TRUE(whole.package);
   EXPECT_FALSE(whole.html);
   EXPECT_EQ(whole.package->kind, PackageKind::Remote);
   // Without its entry documents the package is dropped and the page is read as HTML.
-  const PageLoadResult partial = load_page(*page_loader_client(), server.url("/app#partial"));
+  const PageLoadResult partial = load_page(*net::page_loader_client(), server.url("/app#partial"));
   EXPECT_FALSE(partial.package);
   EXPECT_EQ(partial.html, "<p>html</p>");
   EXPECT_EQ(calls, 2);
@@ -207,15 +188,15 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
 }
 
 TEST(PageLoaderLocal, BlankAndFilePages) {
-  const PageLoadResult blank = load_page_with_retry(*page_loader_client(), "about:blank");
+  const PageLoadResult blank = load_page_with_retry(*net::page_loader_client(), "about:blank");
   EXPECT_EQ(blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
   EXPECT_TRUE(blank.scripts.empty());
   EXPECT_FALSE(blank.final_url);
   const TempDir dir;
   const fs::path bad = dir.write("bad.html", std::string("<p>\xff</p>"));
   const fs::path good = dir.write("good.html", "<style>p{}</style><script>go()</script>");
-  EXPECT_TRUE(load_page_with_retry(*page_loader_client(), base::Url::from_file_path(bad.string())->href()).empty());
-  const PageLoadResult page = load_page(*page_loader_client(), base::Url::from_file_path(good.string())->href());
+  EXPECT_TRUE(load_page_with_retry(*net::page_loader_client(), base::Url::from_file_path(bad.string())->href()).empty());
+  const PageLoadResult page = load_page(*net::page_loader_client(), base::Url::from_file_path(good.string())->href());
   ASSERT_TRUE(page.html);
   EXPECT_EQ(page.stylesheet_texts, std::vector<std::string>{"p{}"});
   ASSERT_EQ(page.scripts.size(), 1u);
@@ -224,7 +205,7 @@ TEST(PageLoaderLocal, BlankAndFilePages) {
 
 TEST(PageLoaderCookies, ResponseCookiesAreKeptAndDeletedInThePageDatabase) {
   std::atomic<int> phase{0};
-  LoopbackServer server([&](const testing::SeenRequest&) {
+  LoopbackServer server([&](const net::testing::SeenRequest&) {
     if (phase == 0) {
       return Reply{200, {{"Set-Cookie", "sid=abc; Path=/app; HttpOnly"}, {"Set-Cookie", "long=1; Max-Age=3600"}},
                    "<p>1</p>"};
@@ -265,7 +246,7 @@ TEST(PageLoaderCookies, ResponseCookiesAreKeptAndDeletedInThePageDatabase) {
 }
 
 TEST(PageLoaderCookies, TestRunsStartWithoutStoredCookiesAndLoopbackOnly) {
-  LoopbackServer server([](const testing::SeenRequest&) {
+  LoopbackServer server([](const net::testing::SeenRequest&) {
     return Reply{200, {{"Set-Cookie", "keep=1; Max-Age=3600"}}, "<p>1</p>"};
   });
   const TempDir home;
@@ -302,7 +283,7 @@ TEST(PageLoaderScripts, BlockingScriptsLoadInParallelInDocumentOrder) {
                            sri(EVP_sha256(), "sha256", good) + "'></script>"
                            "<script src=/bad.js integrity='" + sri(EVP_sha256(), "sha256", "nope") + "'></script>";
   const auto start = std::chrono::steady_clock::now();
-  const auto scripts = load_page_scripts(*page_loader_client(), server.url("/"), html);
+  const auto scripts = load_page_scripts(*net::page_loader_client(), server.url("/"), html);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_EQ(scripts.size(), 5u);
   const std::vector<std::string> bodies = {"a();", "b();", "c();"};
@@ -314,7 +295,7 @@ TEST(PageLoaderScripts, BlockingScriptsLoadInParallelInDocumentOrder) {
   EXPECT_EQ(scripts[4].error, "integrity hash mismatch");
   EXPECT_FALSE(scripts[4].body);
   // The second use of a cached script is checked again, over the bytes as received.
-  const auto again = load_page_scripts(*page_loader_client(), server.url("/"), html);
+  const auto again = load_page_scripts(*net::page_loader_client(), server.url("/"), html);
   EXPECT_EQ(again[4].error, "integrity hash mismatch");
   EXPECT_FALSE(again[3].error);
   EXPECT_EQ(again[3].fetch_ms, 0u);
@@ -325,7 +306,7 @@ TEST(PageLoaderScripts, PolicyBlocksInlineScripts) {
   LoopbackServer server(route_table({{"/", Reply{200, {},
       "<meta http-equiv=Content-Security-Policy content=\"default-src 'none'; script-src https:\">"
       "<script>inline()</script><script src=/x.js></script>"}}}));
-  const PageLoadResult result = load_page(*page_loader_client(), server.url("/"));
+  const PageLoadResult result = load_page(*net::page_loader_client(), server.url("/"));
   ASSERT_EQ(result.scripts.size(), 2u);
   EXPECT_EQ(result.scripts[0].error, "blocked by CSP script-src inline policy");
   EXPECT_FALSE(result.scripts[0].body);
@@ -355,7 +336,7 @@ TEST(PageLoaderStyles, ImportsAreInlinedTenLevelsDeepWithAbsoluteUrls) {
   EXPECT_EQ(occurrences(run.out, "sheet: "), 3u) << run.out;  // main and inline on page 1, main on page 2
 
   clear_resource_text_cache();
-  const auto sheets = load_page_stylesheets(*page_loader_client(), server.url("/page1"),
+  const auto sheets = load_page_stylesheets(*net::page_loader_client(), server.url("/page1"),
                                             routes["/page1"].body);
   ASSERT_EQ(sheets.size(), 2u);  // the local file is never read for a page from the network
   const std::string& css = sheets[0].css;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "morva-scene/ir_renderer/runner/web_loader/downloads/remote_asset_download.h"
-#include "morva-scene/ir_renderer/runner/web_loader/form_submission/form_submission.h"
-#include "morva-scene/ir_renderer/runner/web_loader/iframes/iframe_loader.h"
+#include "morva-scene/loader/form_submission.h"
+#include "morva-scene/loader/iframe_loader.h"
+#include "morva-scene/loader/remote_asset_download.h"
 #include "morva-web/dom/build.h"
 
 namespace morva::scene {

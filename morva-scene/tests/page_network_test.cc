@@ -2,23 +2,23 @@
 
 #include <filesystem>
 
-#include "loopback_server.h"
+#include "morva-base/testing/temp_dir.h"
+#include "morva-net/http_client.h"
+#include "morva-net/tests/loopback_server.h"
+#include "morva-scene/loader/form_submission.h"
+#include "morva-scene/loader/iframe_loader.h"
+#include "morva-scene/loader/remote_asset_download.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/dom/build.h"
-#include "morva-base/testing/temp_dir.h"
-#include "morva-scene/ir_renderer/runner/web_loader/downloads/remote_asset_download.h"
-#include "morva-scene/ir_renderer/runner/web_loader/form_submission/form_submission.h"
-#include "morva-scene/ir_renderer/runner/web_loader/iframes/iframe_loader.h"
-#include "morva-scene/ir_renderer/runner/web_loader/network_guard/network_guard.h"
 
 namespace morva::scene {
 namespace {
 
-using testing::LoopbackServer;
-using testing::Reply;
-using testing::SeenRequest;
+using net::testing::LoopbackServer;
+using net::testing::Reply;
+using net::testing::SeenRequest;
 
-HttpClient plain_client() { return HttpClient(HttpClientOptions{}); }
+net::HttpClient plain_client() { return net::HttpClient(net::HttpClientOptions{}); }
 
 // What the code under test writes to standard error while the capture lives.
 class StderrCapture {
@@ -35,26 +35,6 @@ class StderrCapture {
  private:
   bool taken_ = false;
 };
-
-// ---- The pinned client: a name the system cannot resolve reaches the address the guard approved.
-
-TEST(PinnedFetchClient, ConnectsOnlyToTheApprovedAddress) {
-  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "pinned"}; });
-  const HostResolver resolver = [](const std::string&, std::uint16_t port) -> base::Result<std::vector<SocketAddress>> {
-    return std::vector<SocketAddress>{SocketAddress::ipv4({127, 0, 0, 1}, port)};
-  };
-  const std::string url = "http://pinned.invalid:" + std::to_string(server.port()) + "/x";
-  const auto target = guard_fetch_target(url, AddressSpace::Local, resolver);
-  ASSERT_TRUE(target.has_value()) << target.error().message();
-  const auto client = pinned_fetch_client(url, target->addresses, false, std::chrono::seconds(5));
-  ASSERT_TRUE(client.has_value());
-  const auto response = (*client)->send(HttpRequest{url});
-  ASSERT_TRUE(response.has_value()) << response.error().message;
-  EXPECT_EQ(response->body, "pinned");
-  EXPECT_EQ(server.requests().front().header("Host"), "pinned.invalid:" + std::to_string(server.port()));
-  // The same key gives the cached client.
-  EXPECT_EQ(pinned_fetch_client(url, target->addresses, false, std::chrono::seconds(5)).value(), *client);
-}
 
 // ---- Top-level form submission.
 
@@ -167,7 +147,7 @@ TEST(IframeLoad, CspFrameAncestorsOverridesDenyForSameOriginAncestors) {
                  {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'self'"}},
                  R"(<link rel="stylesheet" href="/style.css"><p>framed</p>)"};
   });
-  const HttpClient client = plain_client();
+  const net::HttpClient client = plain_client();
   IframeLoadRequest request;
   request.frame_url = server.url("/frame");
   request.ancestor_urls = {server.url("/top")};
@@ -203,7 +183,7 @@ TEST(IframeLoad, ResultGoesThroughTheChannelAndErrorPagesRender) {
   IframeLoadRequest request;
   request.frame_url = server.url("/gone");
   request.frame_key = "frame-7";
-  request.client = std::make_shared<const HttpClient>(HttpClientOptions{});
+  request.client = std::make_shared<const net::HttpClient>(net::HttpClientOptions{});
   StderrCapture log;
   load_iframe_document(std::move(request), sender);
   const auto result = receiver.try_recv();
@@ -222,7 +202,7 @@ struct Download {
 
 Download download(const std::string& url, const std::filesystem::path& folder) {
   auto [sender, receiver] = base::channel<RemoteAssetResult>();
-  download_remote_asset(RemoteAssetJob{url, std::make_shared<const HttpClient>(HttpClientOptions{nullptr, 10}),
+  download_remote_asset(RemoteAssetJob{url, std::make_shared<const net::HttpClient>(net::HttpClientOptions{nullptr, 10}),
                                        folder, sender});
   auto result = receiver.try_recv();
   EXPECT_TRUE(result.has_value());

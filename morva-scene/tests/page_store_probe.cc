@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "cookie_client.h"
 #include "morva-base/log.h"
+#include "morva-net/cookie_store.h"
+#include "morva-net/tests/cookie_client.h"
+#include "morva-scene/database/cookie_table.h"
 #include "morva-scene/database/page_database.h"
-#include "morva-scene/ir_renderer/runner/web_loader/cookies/cookie_store.h"
 
 int main(int argc, char** argv) {
   morva::base::init_logging();
+  morva::scene::keep_cookies_in_page_database();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "open") {
     auto database = morva::scene::page_database();
@@ -27,16 +29,16 @@ int main(int argc, char** argv) {
   }
   if (command == "persist" && argc > 2) {
     const std::vector<std::string> values(argv + 3, argv + argc);
-    const auto fetched = morva::scene::testing::fetch_with_jar(*morva::scene::shared_cookie_jar(), argv[2], values);
+    const auto fetched = morva::net::testing::fetch_with_jar(*morva::net::shared_cookie_jar(), argv[2], values);
     if (!fetched.error.empty()) {
       std::fprintf(stderr, "%s\n", fetched.error.c_str());
       return 1;
     }
-    morva::scene::persist_cookie(fetched.headers, argv[2]);
+    morva::net::persist_cookie(fetched.headers, argv[2]);
     return 0;
   }
   if (command == "cookies") {
-    for (const auto& line : morva::scene::shared_cookie_jar()->lines()) std::printf("%s\n", line.c_str());
+    for (const auto& line : morva::net::shared_cookie_jar()->lines()) std::printf("%s\n", line.c_str());
     return 0;
   }
   std::fprintf(stderr, "usage: morva_scene_probe open | persist URL VALUE... | cookies\n");

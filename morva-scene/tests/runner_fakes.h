@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-scene/ir_renderer/runner/runner_state.h"
+#include "morva-scene/window/runner_state.h"
 
 namespace morva::scene::testing {
 

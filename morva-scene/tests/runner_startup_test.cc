@@ -5,9 +5,10 @@
 #include <cstdlib>
 
 #include "morva-base/env.h"
-#include "morva-scene/ir_renderer/runner/app_loop_init.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
-#include "morva-scene/web_file_app/app_assets.h"
+#include "morva-net/wake.h"
+#include "morva-scene/loader/app_assets.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/event_loop.h"
 
 namespace morva::scene {
 namespace {
@@ -75,14 +76,14 @@ TEST(RunnerStartupTest, ZoneLayoutLineWritesEveryValueWithAFraction) {
 
 TEST(EventLoopProxyTest, WakeWithoutALoopIsLoggedNotRaised) {
   ::testing::internal::CaptureStderr();
-  wake_event_loop();
+  net::wake_event_loop();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[wake] EVENT_LOOP_PROXY not initialized\n");
 
   // The slot keeps the first proxy; a proxy whose loop is gone reports the failed send.
   EXPECT_TRUE(event_loop_proxy.set(EventLoopProxy(0x8000)));
   EXPECT_FALSE(event_loop_proxy.set(EventLoopProxy(0x8001)));
   ::testing::internal::CaptureStderr();
-  wake_event_loop();
+  net::wake_event_loop();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[wake] event loop proxy send failed\n");
 }
 

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "morva-scene/database/page_database.h"
-#include "morva-scene/ir_renderer/runner/frame_timing.h"
-#include "morva-scene/ir_renderer/runner/page_load_timing.h"
-#include "morva-scene/ir_renderer/runner/shell_state.h"
-#include "morva-scene/ir_renderer/runner/window_preferences.h"
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/shell_state.h"
+#include "morva-scene/window/window_preferences.h"
 
 namespace morva::scene {
 namespace {
@@ -223,6 +223,8 @@ TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
   auto journal = std::make_shared<std::vector<std::string>>();
   auto runtime = std::make_unique<FakeRuntime>("page", journal);
   runtime->staged = 1;
+  runner.state->page =
+      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable(), "", std::vector<PageSheet>());
   runner.state->page_runtime = std::move(runtime);
   runner.state->skip_first_tick = true;
   runner.state->lifecycle_deferred = true;

@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "morva-base/testing/xvfb_fixture.h"
-#include "morva-scene/ir_renderer/runner/event_loop.h"
+#include "morva-net/wake.h"
+#include "morva-scene/window/event_loop.h"
 
 namespace morva::scene {
 namespace {
@@ -38,7 +39,7 @@ TEST(EventLoopWakeTest, TenWakeUpsFromAThreadAreTenUserEvents) {
   CountingHandler handler;
   ::testing::internal::CaptureStderr();
   std::thread worker([] {
-    for (int i = 0; i < 10; ++i) wake_event_loop();
+    for (int i = 0; i < 10; ++i) net::wake_event_loop();
   });
   const int code = (*loop)->run(handler);
   worker.join();

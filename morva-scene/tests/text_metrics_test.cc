@@ -1,4 +1,4 @@
-#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/text/text_metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/text_paint.h"
 #include "morva-scene/tests/swiftshader_text_fixture.h"
+#include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {
 namespace {

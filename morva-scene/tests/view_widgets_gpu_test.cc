@@ -10,8 +10,8 @@
 
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
-#include "morva-scene/paint/views/view_walk.h"
 #include "morva-scene/tests/swiftshader_text_fixture.h"
+#include "morva-scene/views/view_walk.h"
 
 namespace morva::scene {
 namespace {

@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "morva-scene/ir_renderer/runner/frame_renderer.h"
-#include "morva-scene/ir_renderer/runner/web_frame.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/web_page_painting.h"
+#include "morva-scene/window/frame_renderer.h"
+#include "morva-scene/window/web_frame.h"
 #include "morva-web/layout/layout_snapshot.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"

@@ -12,16 +12,16 @@
 #include <png.h>
 
 #include "morva-base/env.h"
-#include "morva-base/text.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
-#include "morva-scene/ir_renderer/runner/app_loop_init.h"
-#include "morva-scene/ir_renderer/runner/frame_timing.h"
-#include "morva-scene/ir_renderer/runner/snapshot.h"
-#include "loopback_server.h"
+#include "morva-net/tests/loopback_server.h"
 #include "morva-scene/paint/replay.h"
-#include "morva-scene/paint/views/widget_clicks.h"
+#include "morva-scene/views/widget_clicks.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/snapshot.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -54,7 +54,7 @@ class Driver final : public EventLoopHandler {
     const ControlFlow flow = state_.about_to_wait(loop);
     const auto now = Clock::now();
     if (now - started_ > 20s) loop.exit(1);  // a stuck run ends the test instead of hanging it
-    if ((state_.web_document() || state_.shown_view) && !shown_) shown_ = now;
+    if ((state_.page || state_.shown_view) && !shown_) shown_ = now;
     if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
     const auto soon = now + 10ms;
     return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
@@ -290,8 +290,8 @@ void push_wheel(zog::draw::Vec2 at, float notches_y) {
 
 // A point of the view's coordinates in the window.
 zog::draw::Vec2 in_window(const RunnerState& state, float x, float y) {
-  return {state.zone_layout.viewport.x + x - state.page_scroll.x,
-          state.zone_layout.viewport.y + y - state.page_scroll.y};
+  return {state.zone_layout.viewport.x + x - state.content_scroll().x,
+          state.zone_layout.viewport.y + y - state.content_scroll().y};
 }
 
 // A node graph in the window: a press on a node, a pointer move and the release drag it; the wheel with control
@@ -358,12 +358,12 @@ TEST_F(WebFrameWindowTest, TheWheelScrollsATallViewWithinItsContent) {
       ++stage;
       staged = since;
     } else if (stage == 1 && since - staged > 600ms) {
-      after_one = state.page_scroll.y;
+      after_one = state.content_scroll().y;
       push_wheel(centre, -100);
       ++stage;
       staged = since;
     } else if (stage == 2 && since - staged > 800ms) {
-      after_many = state.page_scroll.y;
+      after_many = state.content_scroll().y;
       bottom = state.web_frame.content_height - state.zone_layout.viewport.height;
       return false;
     }
@@ -425,7 +425,8 @@ TEST_F(WebFrameWindowTest, TheStartPageShowsItsHeadingAndParagraphs) {
   const int code = run_window_at(base::Url::from_file_path(start.string())->href(), [&](RunnerState& state, Clock::duration since) {
     state.request_frame();
     if (base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s) return true;
-    const web::ViewDocument& document = *state.web_document();
+    const auto borrowed = state.page->document().borrow();
+    const web::ViewDocument& document = *borrowed;
     for (const auto& [id, node] : document.nodes) {
       const std::string_view tag = node.tag.as_str();
       const web::NodeGeometry& placed = web::geometry(document, id);
@@ -456,7 +457,8 @@ TEST_F(WebFrameWindowTest, AnImageBesideThePageLaysOutAtItsFilesSize) {
   std::optional<std::pair<float, float>> size;
   const int code = run_window(dir_, "<!doctype html><body><img src='a.png'></body>",
                               [&](RunnerState& state, Clock::duration) {
-                                const web::ViewDocument& document = *state.web_document();
+                                const auto borrowed = state.page->document().borrow();
+                                const web::ViewDocument& document = *borrowed;
                                 for (const auto& [id, node] : document.nodes) {
                                   const web::NodeGeometry& placed = web::geometry(document, id);
                                   if (node.tag.as_str() == "img") size = std::pair(placed.width, placed.height);
@@ -475,12 +477,12 @@ TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) 
       "<p style='position:absolute;left:10px;top:10px;font-family:Probe'>iiiiiiiiii</p>"
       "<p style='position:absolute;left:10px;top:110px;font-family:Missing'>iiiiiiiiii</p></body>";
   const auto mono = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
-  testing::LoopbackServer server(testing::route_table({
-      {"/", testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
-      {"/s.css", testing::Reply{200, {{"Content-Type", "text/css"}},
+  net::testing::LoopbackServer server(net::testing::route_table({
+      {"/", net::testing::Reply{200, {{"Content-Type", "text/html"}}, kPage}},
+      {"/s.css", net::testing::Reply{200, {{"Content-Type", "text/css"}},
                                 "@font-face{font-family:Probe;src:url(f.ttf)}"
                                 "@font-face{font-family:Missing;src:url(none.ttf)}p{margin:0;font-size:40px;color:#000}"}},
-      {"/f.ttf", testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
+      {"/f.ttf", net::testing::Reply{200, {}, std::string(mono.begin(), mono.end())}},
   }));
   const std::string out = (dir_.path() / "font.png").string();
   bool asked = false;

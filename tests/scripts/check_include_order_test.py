@@ -5,6 +5,7 @@ excuses exactly the includes it names, and the repository's own tree passes with
     check_include_order_test.py ROOT
 """
 
+import re
 import shutil
 import subprocess
 import sys
@@ -19,6 +20,13 @@ ENGINE = ROOT / "morva-web"
 ENGINE_STAGES = "util,html,dom,style,layout,paint,runtime"
 ENGINE_ALLOW = ENGINE / "tests/include_order/rightward_includes.txt"
 LIBRARY_ALLOW = HERE / "later_library_uses.txt"
+SCENE = ROOT / "morva-scene"
+
+
+def scene_stages():
+    """The scene's stage order as its CMakeLists.txt registers it with the check."""
+    match = re.search(r"set\(\s*MORVA_SCENE_STAGES\b([^)]*)\)", (SCENE / "CMakeLists.txt").read_text())
+    return ",".join(match.group(1).split()) if match else ""
 
 
 def run_check(folder, allow=None, *extra, stages=ENGINE_STAGES):
@@ -244,6 +252,39 @@ class RepositoryTest(TreeTest):
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn("morva-web/util/text.h:", result.stdout)
         self.assertIn("util/ may include only util, not morva-web/runtime/commit/document_commit.h", result.stdout)
+
+    def test_scene_stages_are_registered_and_pass(self):
+        stages = scene_stages().split(",")
+        self.assertEqual(stages[:4], ["text", "database", "accessibility", "paint"])
+        self.assertLess(stages.index("views"), stages.index("loader"))
+        self.assertLess(stages.index("page"), stages.index("push"))
+        self.assertEqual(stages[-3:], ["input", "window", "tools"])
+        result = run_check(SCENE, stages=scene_stages())
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_planted_includes_that_run_back_in_the_scene_fail(self):
+        stages = scene_stages()
+        for folder in stages.split(","):
+            if (SCENE / folder).is_dir():
+                self.copy_sources(f"morva-scene/{folder}")
+        scene = self.root / "morva-scene"
+        self.assertEqual(run_check(scene, stages=stages).returncode, 0)
+        # Each pair is a seam the folders' order keeps: metrics below the window, painting below the views, the
+        # loader below the page, the page below push, input below the window runner, the window below its tools.
+        planted = [("text/text_metrics.h", "window/runner_state.h"), ("paint/replay.cc", "views/view_walk.h"),
+                   ("loader/page_loader.cc", "page/page.h"), ("page/page.h", "push/runtimes.h"),
+                   ("input/window_input.cc", "window/runner_state.h"), ("window/runner_state.h", "tools/render.h"),
+                   ("database/page_database.h", "tests/runner_fakes.h")]
+        for source, included in planted:
+            self.assertTrue((scene / source).is_file(), source)
+            append(scene / source, f'#include "morva-scene/{included}"\n')
+        result = run_check(scene, stages=stages)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        for source, included in planted:
+            with self.subTest(source=source, included=included):
+                self.assertIn(f"morva-scene/{source}:", result.stdout)
+                self.assertIn(f"not morva-scene/{included}", result.stdout)
+        self.assertIn(f"{len(planted)} use(s) that run back", result.stdout)
 
     def test_libraries_pass_with_their_allow_list(self):
         result = run_check(ROOT, LIBRARY_ALLOW, stages=None)

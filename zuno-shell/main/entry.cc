@@ -8,7 +8,7 @@
 #include "morva-base/log.h"
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
-#include "morva-scene/ir_renderer/runner/app_loop_init.h"
+#include "morva-scene/window/app_loop_init.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
 #include "zuno-shell/main/launch.h"

@@ -7,10 +7,10 @@
 #include "host-functions/dev_manifest.h"
 #include "morva-base/env.h"
 #include "morva-base/text.h"
-#include "morva-base/utf8.h"
 #include "morva-base/url.h"
+#include "morva-base/utf8.h"
 #include "morva-js/engine_runtime/shared_app_asset_handle.h"
-#include "morva-scene/web_file_app/app_assets.h"
+#include "morva-scene/loader/app_assets.h"
 #include "zuno-shell/main/cli.h"
 #include "zuno-shell/package/disk_app.h"
 

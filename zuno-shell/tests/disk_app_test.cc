@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "morva-base/text.h"
-#include "morva-scene/web_file_app/app_assets.h"
+#include "morva-scene/loader/app_assets.h"
 #include "zuno-shell/package/disk_app.h"
 #include "zuno-shell/tests/test_support.h"
 

@@ -7,7 +7,7 @@
 #include "morva-base/env.h"
 #include "morva-js/engine_runtime/shared_app_asset_handle.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
-#include "morva-scene/web_file_app/app_assets.h"
+#include "morva-scene/loader/app_assets.h"
 #include "zuno-shell/main/cli.h"
 #include "zuno-shell/main/entry.h"
 #include "zuno-shell/main/launch.h"

@@ -82,7 +82,7 @@ class RemotePackageTest : public ::testing::Test {
 
   TempDir home_;
   PackageServer server_;
-  CurlHttpClient client_;
+  const morva::net::HttpClient client_{remote_package_client_options()};
 };
 
 TEST_F(RemotePackageTest, WithoutTrustedOriginsNothingIsRequested) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/painter_helpers.h"
+#include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {
 namespace {

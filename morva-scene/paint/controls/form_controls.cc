@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "morva-scene/ir_renderer/text_metrics.h"
 #include "morva-scene/paint/controls/control_popup.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/painter_helpers.h"
+#include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "morva-css/computed_style.h"
-#include "morva-scene/ir_renderer/text_metrics.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-web/paint/paint_records.h"
 #include "zog-draw/painter/painter.h"
 #include "zog-draw/text/text_provider.h"

@@ -9,10 +9,12 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/loopback.h"
 #include "morva-base/sha256.h"
 #include "morva-base/shell_slots.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
+#include "morva-net/network_guard.h"
 #include "zuno-shell/package/remote_morva/bundle.h"
 #include "zuno-shell/package/remote_morva/package_cache.h"
 
@@ -21,9 +23,14 @@ namespace zuno::shell {
 namespace fs = std::filesystem;
 using morva::base::Error;
 using morva::base::fail;
+using morva::base::is_loopback_host;
 using morva::base::Result;
 using morva::base::Url;
 using morva::ir::IrPackage;
+using morva::net::HttpClient;
+using morva::net::HttpErrorKind;
+using morva::net::HttpRequest;
+using morva::net::HttpResponse;
 using namespace std::chrono_literals;
 
 namespace {
@@ -45,15 +52,7 @@ spdlog::logger& log() { return morva::base::logger(kLogTarget); }
 bool is_http_scheme(const Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 bool has_credentials(const Url& url) { return !url.username().empty() || !url.password().empty(); }
 
-// Loopback hosts may be served over plain http: the bytes never leave the machine.
-bool is_loopback_host(const Url& url) {
-  const std::string host = url.hostname();
-  if (host == "localhost" || host == "[::1]") return true;
-  if (!host.starts_with("127.")) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-}
-
-bool is_redirect(long status) {
+bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -70,19 +69,51 @@ bool is_sha256_hex(std::string_view text) {
                                                                                      static_cast<unsigned char>(c)); });
 }
 
+std::string exceeds_message(std::string_view label, std::uint64_t limit) {
+  return std::string(label) + " exceeds the " + std::to_string(limit) + "-byte limit";
+}
+
+// One request of the loader: `accept` as its only header, the body read under `limit`.
+HttpRequest package_request(std::string url, std::string_view accept, std::chrono::milliseconds timeout,
+                            std::uint64_t limit) {
+  return HttpRequest{std::move(url), {{"Accept", std::string(accept)}}, timeout, limit};
+}
+
+// The response's body under `limit`: "{label} exceeds the {limit}-byte limit" when it is longer (announced or
+// received), "failed to read {label}" with the cause when reading it failed.
+Result<std::string> read_response_limited(HttpResponse&& response, std::uint64_t limit, std::string_view label) {
+  if (response.body_error) {
+    if (response.body_error->kind == HttpErrorKind::TooLarge) return fail(exceeds_message(label, limit));
+    return fail(Error(response.body_error->message).context("failed to read " + std::string(label)));
+  }
+  if (response.body.size() > limit) return fail(exceeds_message(label, limit));
+  return std::move(response.body);
+}
+
+// The time left of a budget that began at `start`; "{label} exceeded its time budget" when none is left.
+Result<std::chrono::milliseconds> remaining_fetch_budget(std::chrono::steady_clock::time_point start,
+                                                         std::chrono::seconds budget, std::string_view label) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed >= budget) return fail(std::string(label) + " exceeded its time budget");
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(budget - elapsed);
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
 // Sends the request and follows redirects by hand: every hop passes `hop_check` before it is requested, so a
 // package response can never lead the loader to an origin or path it did not choose.
-Result<HttpResponse> fetch_checked(HttpClient& client, HttpRequest request, std::string_view send_failure,
+Result<HttpResponse> fetch_checked(const HttpClient& client, HttpRequest request, std::string_view send_failure,
                                    const std::function<Result<void>(const Url&)>& hop_check) {
   for (int hops = 0;; ++hops) {
     auto response = client.send(request);
-    if (!response) return fail(std::move(response.error()).context(std::string(send_failure) + " " + request.url));
+    if (!response) {
+      return fail(Error(response.error().message).context(std::string(send_failure) + " " + request.url));
+    }
     if (!is_redirect(response->status)) return std::move(*response);
     const auto location = response->header("location");
     if (!location) return std::move(*response);
     if (hops == kMaxRedirects) return fail("remote Morva package response redirected too many times");
     auto next = Url::parse(*location, request.url);
-    if (!next) return fail(std::move(next.error()).context("invalid remote Morva package redirect " + *location));
+    if (!next) return fail(std::move(next.error()).context("invalid remote Morva package redirect " + std::string(*location)));
     MORVA_TRY(hop_check(*next));
     request.url = next->href();
   }
@@ -125,19 +156,14 @@ Result<IrPackage> in_staging_folder(const fs::path& entry,
   return result;
 }
 
-Result<RemotePackageOutcome> load_bundle(HttpClient& client, const Url& url, std::string_view url_text,
+Result<RemotePackageOutcome> load_bundle(const HttpClient& client, const Url& url, std::string_view url_text,
                                          std::string_view marker) {
-  HttpRequest request;
-  request.url = std::string(url_text);
-  request.accept = kBundleAccept;
-  request.timeout = kBundleTimeout;
-  request.body_limit = kBundleBodyLimit;
-  request.body_label = ".morva bundle body";
+  const HttpRequest request = package_request(std::string(url_text), kBundleAccept, kBundleTimeout, kBundleBodyLimit);
   MORVA_TRY_ASSIGN(HttpResponse response,
                    fetch_checked(client, request, "failed to fetch .morva bundle from",
                                  [&](const Url& hop) { return check_response_origin(url, hop); }));
   MORVA_TRY(check_status(response, ".morva bundle", url_text));
-  const std::string content_type = response.header("content-type").value_or("");
+  const std::string content_type(response.header("content-type").value_or(""));
   if (content_type.find("application/morva") == std::string::npos) {
     log().info("Server did not return application/morva; skipping bundle path url={}", url_text);
     return NotAPackage{};
@@ -162,7 +188,7 @@ Result<RemotePackageOutcome> load_bundle(HttpClient& client, const Url& url, std
   return RemotePackageOutcome(std::move(package));
 }
 
-Result<RemotePackageOutcome> load_by_manifest(HttpClient& client, const Url& url, std::string_view url_text,
+Result<RemotePackageOutcome> load_by_manifest(const HttpClient& client, const Url& url, std::string_view url_text,
                                               std::string_view marker) {
   MORVA_TRY_ASSIGN(const fs::path entry, remote_package_cache_dir(url_text));
   if (auto cached = load_cached_package(entry, url_text, marker)) {
@@ -178,12 +204,7 @@ Result<RemotePackageOutcome> load_by_manifest(HttpClient& client, const Url& url
   auto fetch = [&](const Url& file_url, std::uint64_t limit, std::string_view label, std::string_view what,
                    std::string_view send_failure) -> Result<std::string> {
     MORVA_TRY_ASSIGN(const auto timeout, remaining_fetch_budget(start, kManifestRoadBudget, kFetchBudgetLabel));
-    HttpRequest request;
-    request.url = file_url.href();
-    request.accept = kPackageAccept;
-    request.timeout = timeout;
-    request.body_limit = limit;
-    request.body_label = std::string(label);
+    const HttpRequest request = package_request(file_url.href(), kPackageAccept, timeout, limit);
     MORVA_TRY_ASSIGN(HttpResponse response,
                      fetch_checked(client, request, send_failure,
                                    [&](const Url& hop) { return check_within_package(base, hop); }));
@@ -289,7 +310,15 @@ bool is_bundle_path(std::string_view path) {
   return segments.size() == 1 || (segments.size() == 2 && segments[1] == "initial_ir");
 }
 
-Result<RemotePackageOutcome> load_remote_package(HttpClient& client, std::string_view url_text) {
+morva::net::HttpClientOptions remote_package_client_options() {
+  morva::net::HttpClientOptions options;
+  options.max_redirects = 0;
+  options.browser_identity = false;
+  options.connect_timeout_secs = 0;  // each request's own time-out bounds the connection too
+  return options;
+}
+
+Result<RemotePackageOutcome> load_remote_package(const HttpClient& client, std::string_view url_text) {
   // The origin gate: nothing is requested from an origin the user did not list.
   std::string list = morva::base::env_raw(kTrustedOriginsVar).value_or("");
   if (!morva::base::is_valid_utf8(list)) list.clear();
@@ -305,19 +334,14 @@ Result<RemotePackageOutcome> load_remote_package(HttpClient& client, std::string
   const std::string lowered = morva::base::ascii_lowercase(url_text);
   if (!lowered.starts_with("http://") && !lowered.starts_with("https://")) return NotAPackage{};
 
-  auto slot = acquire_remote_request_slot();
+  auto slot = morva::net::acquire_remote_request_slot();
   if (!slot) return fail(std::move(slot.error()).context("remote Morva package request budget is unavailable"));
 
-  HttpRequest probe;
+  HttpRequest probe = package_request(std::string(url_text), kPackageAccept, kProbeTimeout, kProbeBodyLimit);
   probe.method = "OPTIONS";
-  probe.url = std::string(url_text);
-  probe.accept = kPackageAccept;
-  probe.timeout = kProbeTimeout;
-  probe.body_limit = kProbeBodyLimit;
-  probe.body_label = "OPTIONS probe body";
   auto answer = client.send(probe);
   if (!answer) {
-    log().warn("OPTIONS probe failed; treating URL as non-Morva err={} url={}", answer.error().one_line(), url_text);
+    log().warn("OPTIONS probe failed; treating URL as non-Morva err={} url={}", answer.error().message, url_text);
     return NotAPackage{};
   }
   if (answer->status < 200 || answer->status > 299) return NotAPackage{};

@@ -11,7 +11,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-ir/package.h"
-#include "zuno-shell/package/remote_morva/http_fetch.h"
+#include "morva-net/http_client.h"
 
 namespace zuno::shell {
 
@@ -23,9 +23,14 @@ struct NotAPackage {
 };
 using RemotePackageOutcome = std::variant<NotAPackage, morva::ir::IrPackage>;
 
-// Blocks for the whole load and holds one slot of the remote request gate meanwhile. An error means the URL
-// announced a package that could not be had; the previous cache entry then stays as it was.
-[[nodiscard]] morva::base::Result<RemotePackageOutcome> load_remote_package(HttpClient& client, std::string_view url);
+// What the loader's client must be: no automatic redirects (the loader checks each hop before it requests it), no
+// cookie jar, and no browser identity (only the loader's own headers, bodies not decoded).
+[[nodiscard]] morva::net::HttpClientOptions remote_package_client_options();
+
+// Blocks for the whole load and holds one slot of the process's remote request gate meanwhile. An error means the
+// URL announced a package that could not be had; the previous cache entry then stays as it was.
+[[nodiscard]] morva::base::Result<RemotePackageOutcome> load_remote_package(const morva::net::HttpClient& client,
+                                                                           std::string_view url);
 
 // The origins of a trusted-origin list text: https origins, and plain http ones only for loopback hosts.
 [[nodiscard]] std::vector<std::string> parse_trusted_origins(std::string_view list);

@@ -1,0 +1,143 @@
+// The HTTP client against a loopback server: the shared clients and their cookie jar, a client pinned to the
+// address the network guard approved, and the options of a client without the browser identity (the remote
+// package loader's: no automatic redirects, no cookies, its own headers only, bodies under a limit).
+#include "morva-net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "morva-base/testing/temp_dir.h"
+#include "morva-net/network_guard.h"
+#include "morva-net/tests/loopback_server.h"
+
+namespace morva::net {
+namespace {
+
+using testing::LoopbackServer;
+using testing::Reply;
+using testing::route_table;
+using testing::SeenRequest;
+
+// The shared clients keep their cookies in memory here: no cookie storage is set, and the home folder is the
+// test's own all the same.
+class PrivateHome : public ::testing::Environment {
+ public:
+  void SetUp() override { setenv("HOME", home_.path().c_str(), 1); }
+
+ private:
+  base::testing::TempDir home_;
+};
+[[maybe_unused]] const auto* const kPrivateHome = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+
+HttpClientOptions package_options() {
+  HttpClientOptions options;
+  options.browser_identity = false;
+  options.connect_timeout_secs = 0;
+  return options;
+}
+
+TEST(SharedClients, CookiesAreSharedByTheClientsThatCarryThem) {
+  LoopbackServer server([](const SeenRequest& request) {
+    if (request.path == "/set") return Reply{200, {{"Set-Cookie", "shared=1; Path=/"}}, ""};
+    return Reply{200, {}, ""};
+  });
+  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/set")}));
+  ASSERT_TRUE(shared_page_client()->get(HttpRequest{server.url("/page")}));
+  ASSERT_TRUE(anonymous_client()->get(HttpRequest{server.url("/anonymous")}));
+  ASSERT_TRUE(asset_http_client()->get(HttpRequest{server.url("/asset")}));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].header("cookie"), "shared=1");
+  EXPECT_EQ(requests[2].header("cookie"), "");
+  EXPECT_EQ(requests[3].header("cookie"), "");
+  // A request's own header takes the place of the default one.
+  ASSERT_TRUE(page_loader_client()->get(HttpRequest{server.url("/accept"), {{"Accept", "text/plain"}}}));
+  EXPECT_EQ(server.requests().back().header("accept"), "text/plain");
+}
+
+// ---- The pinned client: a name the system cannot resolve reaches the address the guard approved.
+
+TEST(PinnedFetchClient, ConnectsOnlyToTheApprovedAddress) {
+  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "pinned"}; });
+  const HostResolver resolver = [](const std::string&, std::uint16_t port) -> base::Result<std::vector<SocketAddress>> {
+    return std::vector<SocketAddress>{SocketAddress::ipv4({127, 0, 0, 1}, port)};
+  };
+  const std::string url = "http://pinned.invalid:" + std::to_string(server.port()) + "/x";
+  const auto target = guard_fetch_target(url, AddressSpace::Local, resolver);
+  ASSERT_TRUE(target.has_value()) << target.error().message();
+  const auto client = pinned_fetch_client(url, target->addresses, false, std::chrono::seconds(5));
+  ASSERT_TRUE(client.has_value());
+  const auto response = (*client)->send(HttpRequest{url});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->body, "pinned");
+  EXPECT_EQ(server.requests().front().header("Host"), "pinned.invalid:" + std::to_string(server.port()));
+  // The same key gives the cached client.
+  EXPECT_EQ(pinned_fetch_client(url, target->addresses, false, std::chrono::seconds(5)).value(), *client);
+}
+
+// ---- A client without the browser identity.
+
+TEST(PlainClient, SendsOnlyItsOwnHeadersAndLeavesRedirectsToTheCaller) {
+  LoopbackServer server(route_table({
+      {"/probe", Reply{200, {{"X-Morva-Sha", "abc"}}, ""}},
+      {"/moved", Reply{302, {{"Location", "/elsewhere"}}, ""}},
+  }));
+  const HttpClient client(package_options());
+  HttpRequest probe{server.url("/probe"), {{"Accept", "application/morva+json"}}};
+  probe.method = "OPTIONS";
+  const auto answer = client.send(probe);
+  ASSERT_TRUE(answer) << answer.error().message;
+  EXPECT_EQ(answer->header("x-morva-sha"), "abc");
+  const SeenRequest seen = server.requests().front();
+  EXPECT_EQ(seen.method, "OPTIONS");
+  EXPECT_EQ(seen.header("accept"), "application/morva+json");
+  for (const char* name : {"user-agent", "accept-language", "accept-encoding", "sec-ch-ua", "cookie"}) {
+    EXPECT_EQ(seen.header(name), "") << name;
+  }
+
+  const auto moved = client.send(HttpRequest{server.url("/moved")});
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(moved->status, 302);
+  EXPECT_EQ(moved->header("location"), "/elsewhere");
+  EXPECT_EQ(server.count("/elsewhere"), 0u);
+}
+
+TEST(PlainClient, BodiesOverTheLimitAreNotKept) {
+  LoopbackServer server(route_table({
+      {"/big", Reply{200, {}, std::string(4096, 'x')}},
+      {"/fits", Reply{200, {}, std::string(1024, 'x')}},
+  }));
+  const HttpClient client(package_options());
+  HttpRequest request{server.url("/big")};
+  request.max_body_bytes = 1024;
+  // The announced length alone refuses the body.
+  const auto big = client.send(request);
+  ASSERT_TRUE(big) << big.error().message;
+  EXPECT_EQ(big->status, 200);
+  ASSERT_TRUE(big->body_error);
+  EXPECT_EQ(big->body_error->kind, HttpErrorKind::TooLarge);
+  EXPECT_NE(big->body_error->message.find("response body exceeds 1024 bytes"), std::string::npos)
+      << big->body_error->message;
+
+  request.url = server.url("/fits");
+  const auto fits = client.send(request);
+  ASSERT_TRUE(fits) << fits.error().message;
+  EXPECT_FALSE(fits->body_error);
+  EXPECT_EQ(fits->body.size(), 1024u);
+}
+
+TEST(PlainClient, TimeOutsAreInMilliseconds) {
+  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "late", std::chrono::milliseconds(3000)}; });
+  const HttpClient client(package_options());
+  HttpRequest request{server.url("/slow")};
+  request.timeout = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = client.send(request);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().kind, HttpErrorKind::Timeout) << answer.error().message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+}  // namespace
+}  // namespace morva::net

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <mutex>
+#include <thread>
+
+#include "morva-net/web_socket_host.h"
+
+namespace morva::net {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// A one-connection WebSocket server on 127.0.0.1 that echoes every message, or answers the opening request
+// with a fixed HTTP reply.
+class EchoSocketServer {
+ public:
+  struct Behaviour {
+    std::string protocol;          // answered as Sec-WebSocket-Protocol when not empty
+    bool offer_extension = false;  // answers with Sec-WebSocket-Extensions
+    std::string raw_reply;         // when set, written instead of a handshake
+    bool drop_after_open = false;  // closes the TCP connection without a close frame
+  };
+
+  explicit EchoSocketServer(Behaviour behaviour)
+      : behaviour_(std::move(behaviour)), acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~EchoSocketServer() {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    thread_.join();
+  }
+
+  [[nodiscard]] std::string url() const { return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/chat"; }
+  [[nodiscard]] std::string request_header(http::field field) const {
+    const std::scoped_lock guard(lock_);
+    const auto found = request_.find(field);
+    return found == request_.end() ? "" : std::string(found->value());
+  }
+  [[nodiscard]] int connections() const { return connections_; }
+  [[nodiscard]] bool closed_by_client() const { return closed_by_client_; }
+
+ private:
+  void serve() {
+    beast::error_code ec;
+    tcp::socket socket(io_);
+    acceptor_.accept(socket, ec);
+    if (ec) return;
+    ++connections_;
+    beast::flat_buffer buffer;
+    http::request<http::string_body> request;
+    http::read(socket, buffer, request, ec);
+    if (ec) return;
+    {
+      const std::scoped_lock guard(lock_);
+      request_ = request;
+    }
+    if (!behaviour_.raw_reply.empty()) {
+      asio::write(socket, asio::buffer(behaviour_.raw_reply), ec);
+      return;
+    }
+    websocket::stream<tcp::socket> ws(std::move(socket));
+    ws.set_option(websocket::stream_base::decorator([this](websocket::response_type& response) {
+      if (!behaviour_.protocol.empty()) response.set(http::field::sec_websocket_protocol, behaviour_.protocol);
+      if (behaviour_.offer_extension) response.set(http::field::sec_websocket_extensions, "permessage-deflate");
+    }));
+    ws.accept(request, ec);
+    if (ec || behaviour_.drop_after_open) return;
+    for (;;) {
+      beast::flat_buffer message;
+      ws.read(message, ec);
+      if (ec == websocket::error::closed) closed_by_client_ = true;
+      if (ec) return;  // a close frame is answered by the stream itself
+      ws.text(ws.got_text());
+      ws.write(message.data(), ec);
+      if (ec) return;
+    }
+  }
+
+  Behaviour behaviour_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  mutable std::mutex lock_;
+  http::request<http::string_body> request_;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> closed_by_client_{false};
+  std::thread thread_;
+};
+
+struct Client {
+  base::Sender<WebSocketCommand> commands;
+  base::Receiver<WebSocketEvent> events;
+  std::shared_ptr<std::atomic<std::int64_t>> pending = std::make_shared<std::atomic<std::int64_t>>(0);
+
+  // Events up to and including the close event (or until five seconds pass).
+  std::vector<WebSocketEvent> until_close() {
+    std::vector<WebSocketEvent> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto event = events.recv_timeout(std::chrono::milliseconds(100));
+      if (!event) continue;
+      pending->fetch_sub(1);
+      seen.push_back(std::move(*event));
+      if (std::holds_alternative<WebSocketClosed>(seen.back().payload)) break;
+    }
+    return seen;
+  }
+  WebSocketEvent next() {
+    auto event = events.recv_timeout(std::chrono::seconds(5));
+    EXPECT_TRUE(event.has_value());
+    pending->fetch_sub(1);
+    return event ? std::move(*event) : WebSocketEvent{};
+  }
+};
+
+// Starts a worker for the URL; `before_start` may queue commands that it finds when it has connected.
+Client start(const std::string& url, std::vector<std::string> protocols,
+             const std::vector<WebSocketCommand>& before_start = {}) {
+  auto [command_sender, command_receiver] = base::channel<WebSocketCommand>();
+  auto [event_sender, event_receiver] = base::channel<WebSocketEvent>();
+  Client client{command_sender, std::move(event_receiver)};
+  for (const auto& command : before_start) command_sender.send(command);
+  start_web_socket_worker(WebSocketJob{std::move(command_receiver), WebSocketEventSink{event_sender, client.pending},
+                                       url, std::move(protocols), "http://page.example", 42});
+  return client;
+}
+
+template <typename T>
+const T* as(const WebSocketEvent& event) {
+  return std::get_if<T>(&event.payload);
+}
+
+void expect_failed_with(const std::vector<WebSocketEvent>& events, const std::string& message_part) {
+  ASSERT_EQ(events.size(), 2u);
+  const auto* error = as<WebSocketError>(events[0]);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(error->message.find(message_part), std::string::npos) << error->message << " / " << message_part;
+  const auto* closed = as<WebSocketClosed>(events[1]);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->code, 1006);
+  EXPECT_FALSE(closed->was_clean);
+}
+
+TEST(PageWebSocket, ChosenSubprotocolOpensAndOriginIsSent) {
+  EchoSocketServer server({.protocol = "b"});
+  Client client = start(server.url(), {"a", "b"});
+  const WebSocketEvent open = client.next();
+  EXPECT_EQ(open.socket_id, 42u);
+  ASSERT_NE(as<WebSocketOpen>(open), nullptr);
+  EXPECT_EQ(as<WebSocketOpen>(open)->protocol, "b");
+  EXPECT_EQ(as<WebSocketOpen>(open)->extensions, "");
+  EXPECT_EQ(server.request_header(http::field::sec_websocket_protocol), "a,b");
+  EXPECT_EQ(server.request_header(http::field::origin), "http://page.example");
+  EXPECT_EQ(server.request_header(http::field::sec_websocket_extensions), "");
+}
+
+TEST(PageWebSocket, HandshakeFailures) {
+  {
+    EchoSocketServer server({.protocol = "c"});
+    expect_failed_with(start(server.url(), {"a", "b"}).until_close(), "subprotocol");
+  }
+  {
+    EchoSocketServer server({});
+    expect_failed_with(start(server.url(), {"a"}).until_close(), "subprotocol");
+  }
+  {
+    EchoSocketServer server({.offer_extension = true});
+    expect_failed_with(start(server.url(), {}).until_close(), "server selected an unsupported WebSocket extension");
+  }
+  {
+    // No redirect is followed, so a wss:// socket can never be led to ws://.
+    EchoSocketServer server({.raw_reply = "HTTP/1.1 301 Moved Permanently\r\nLocation: ws://127.0.0.1:1/\r\n"
+                                          "Content-Length: 0\r\n\r\n"});
+    expect_failed_with(start(server.url(), {}).until_close(), "declined");
+    EXPECT_EQ(server.connections(), 1);
+  }
+  expect_failed_with(start("http://127.0.0.1:1/", {}).until_close(), "URL error");
+  {
+    // A wss:// socket speaks TLS or nothing: a plain server gets no WebSocket request.
+    EchoSocketServer server({});
+    std::string url = server.url();
+    url.replace(0, 2, "wss");
+    expect_failed_with(start(url, {}).until_close(), "TLS error");
+    EXPECT_EQ(server.request_header(http::field::upgrade), "");
+  }
+}
+
+TEST(PageWebSocket, MessagesBufferedBytesAndCleanClose) {
+  EchoSocketServer server({});
+  Client client = start(server.url(), {});
+  ASSERT_NE(as<WebSocketOpen>(client.next()), nullptr);
+  client.commands.send(WebSocketSendText{"abc"});
+  client.commands.send(WebSocketSendBinary{std::string("\x00\x01\x02\x03\x04", 5)});
+  std::vector<WebSocketEvent> events;
+  while (events.size() < 3) events.push_back(client.next());
+  std::uint64_t buffered = 0;
+  std::vector<std::string> texts;
+  std::vector<std::string> binaries;
+  for (const auto& event : events) {
+    if (const auto* b = as<WebSocketBuffered>(event)) buffered = b->bytes;
+    if (const auto* t = as<WebSocketText>(event)) texts.push_back(t->text);
+    if (const auto* b = as<WebSocketBinary>(event)) binaries.push_back(b->bytes);
+  }
+  EXPECT_EQ(buffered, 8u);
+  EXPECT_EQ(texts, std::vector<std::string>{"abc"});
+  while (binaries.empty()) {
+    const WebSocketEvent event = client.next();
+    if (const auto* b = as<WebSocketBinary>(event)) binaries.push_back(b->bytes);
+  }
+  EXPECT_EQ(binaries, std::vector<std::string>{std::string("\x00\x01\x02\x03\x04", 5)});
+
+  client.commands.send(WebSocketCloseRequest{std::pair<std::uint16_t, std::string>{1000, "bye"}});
+  const auto rest = client.until_close();
+  ASSERT_FALSE(rest.empty());
+  const auto* closed = as<WebSocketClosed>(rest.back());
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->code, 1000);
+  EXPECT_TRUE(closed->was_clean);
+  for (const auto& event : rest) {
+    EXPECT_EQ(as<WebSocketError>(event), nullptr) << as<WebSocketError>(event)->message;
+  }
+  EXPECT_EQ(client.pending->load(), 0);
+}
+
+TEST(PageWebSocket, CloseBeforeOpenSendsNoOpen) {
+  EchoSocketServer server({});
+  Client client = start(server.url(), {}, {WebSocketCloseRequest{}});
+  const auto events = client.until_close();
+  ASSERT_EQ(events.size(), 1u) << (as<WebSocketError>(events[0]) ? as<WebSocketError>(events[0])->message : "");
+  const auto* closed = as<WebSocketClosed>(events[0]);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ(closed->code, 1000);  // the echo server answers a close without a code with 1000
+  EXPECT_TRUE(closed->was_clean);
+}
+
+TEST(PageWebSocket, DroppedConnectionIsAnAbnormalClose) {
+  EchoSocketServer server({.drop_after_open = true});
+  Client client = start(server.url(), {});
+  auto events = client.until_close();
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(as<WebSocketOpen>(events.front()), nullptr);
+  events.erase(events.begin());
+  expect_failed_with(events, "");
+}
+
+TEST(PageWebSocket, DroppedSocketSaysGoodbyeToTheServerOnly) {
+  EchoSocketServer server({});
+  Client client = start(server.url(), {});
+  ASSERT_NE(as<WebSocketOpen>(client.next()), nullptr);
+  { const auto dropped = std::move(client.commands); }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server.closed_by_client() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(server.closed_by_client());
+  EXPECT_FALSE(client.events.recv_timeout(std::chrono::milliseconds(200)).has_value());
+}
+
+}  // namespace
+}  // namespace morva::net

@@ -1,0 +1,158 @@
+#include "morva-scene/input/window_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "morva-scene/views/widget_clicks.h"
+#include "morva-web/style/sheet/media_query.h"
+
+namespace morva::scene {
+
+namespace {
+
+// Window positions arrive in device pixels; everything after this point is in logical pixels.
+zog::draw::Vec2 logical_point(const InputTargets& targets, int x, int y) {
+  return {static_cast<float>(x) / targets.scale_factor, static_cast<float>(y) / targets.scale_factor};
+}
+
+// Widgets keep their boxes in the view's own coordinates: the content area's corner and the scroll taken off.
+zog::draw::Vec2 view_point(const InputTargets& targets, zog::draw::Vec2 logical) {
+  return {logical.x - targets.viewport.x + targets.scroll->x, logical.y - targets.viewport.y + targets.scroll->y};
+}
+
+// The key of the shown view's widget whose hit region is topmost at a logical point.
+std::optional<std::string> view_key_at(const InputTargets& targets, zog::draw::Vec2 logical) {
+  if (!targets.hit_index) return std::nullopt;
+  const auto hit = targets.hit_index->hit_test(logical);
+  if (!hit || !hit->region_id) return std::nullopt;
+  const auto& keys = targets.view->scene.hit_ids.keys_by_id;
+  const auto key = keys.find(*hit->region_id);
+  if (key == keys.end()) return std::nullopt;
+  return key->second;
+}
+
+// A mouse press over the shown view: to the widget whose hit region is topmost under the pointer; a release to the
+// focused widget.
+bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event) {
+  const zog::draw::Vec2 point = logical_point(targets, event.x, event.y);
+  ViewSceneState& scene = targets.view->scene;
+  const bool released = event.state == SDL_RELEASED;
+  const auto key = click_target(scene, view_key_at(targets, point), released);
+  if (!key) return false;
+  ClickEvent click;
+  switch (event.button) {
+    case SDL_BUTTON_LEFT: click.button = MouseButton::Left; break;
+    case SDL_BUTTON_RIGHT: click.button = MouseButton::Right; break;
+    case SDL_BUTTON_MIDDLE: click.button = MouseButton::Middle; break;
+    case SDL_BUTTON_X1: click.button = MouseButton::Back; break;
+    case SDL_BUTTON_X2: click.button = MouseButton::Forward; break;
+    default: click.button = MouseButton::Other; break;
+  }
+  const zog::draw::Vec2 at = view_point(targets, point);
+  click.x = at.x;
+  click.y = at.y;
+  click.click_count = std::clamp<std::uint32_t>(event.clicks, 1, 3);
+  click.released = released;
+  const FilePicker picker = targets.file_dialog ? file_picker_for(*targets.file_dialog) : FilePicker{};
+  return !handle_mouse_click(scene, *key, click, picker);
+}
+
+// A pointer move over the shown view: the hover of its scroll containers, and its focused widget (drags, mouse
+// selections, list rows).
+bool move_in_view(const InputTargets& targets, const SDL_MouseMotionEvent& event) {
+  const zog::draw::Vec2 at = view_point(targets, logical_point(targets, event.x, event.y));
+  return handle_pointer_move(targets.view->scene, at.x, at.y);
+}
+
+// A wheel step (notches, SDL's signs) over the shown view: to the node graph under the pointer, else to its
+// scroll containers there, else it scrolls the view.
+bool wheel_in_view(const InputTargets& targets, const SDL_MouseWheelEvent& event, float notches_x, float notches_y) {
+  const zog::draw::Vec2 point = logical_point(targets, event.mouseX, event.mouseY);
+  // Control (or the command key) turns the wheel over a node graph into a zoom.
+  const bool zoom = (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0;
+  const zog::draw::Vec2 at = view_point(targets, point);
+  const auto key = view_key_at(targets, point);
+  if (key && handle_view_wheel(targets.view->scene, *key, at.x, at.y, notches_x, notches_y, zoom)) return true;
+  if (scroll_view_containers(targets.view->scene, at.x, at.y, notches_x, notches_y)) return true;
+  scroll_by_wheel(*targets.scroll, notches_x, notches_y);
+  return true;
+}
+
+// A key press for the shown view's focused widget.
+bool key_in_view(const InputTargets& targets, const SDL_KeyboardEvent& event) {
+  FieldKey key = FieldKey::Other;
+  switch (event.keysym.sym) {
+    case SDLK_SPACE: key = FieldKey::Space; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = FieldKey::Enter; break;
+    case SDLK_UP: key = FieldKey::ArrowUp; break;
+    case SDLK_DOWN: key = FieldKey::ArrowDown; break;
+    case SDLK_LEFT: key = FieldKey::ArrowLeft; break;
+    case SDLK_RIGHT: key = FieldKey::ArrowRight; break;
+    default: break;
+  }
+  return handle_field_key(targets.view->scene, key);
+}
+
+// A mouse or a touch screen seen for the first time: media queries on hover and pointer may answer differently.
+bool register_pointing_device(const SDL_Event& event) {
+  const bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL ||
+                     event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER);
+  const bool touch = event.type == SDL_FINGERDOWN;
+  return (mouse && web::register_pointer_device(web::HoverCapability::Hover, web::PointerAccuracy::Fine)) ||
+         (touch && web::register_pointer_device(web::HoverCapability::None, web::PointerAccuracy::Coarse));
+}
+
+}  // namespace
+
+WheelNotches wheel_notches(const SDL_MouseWheelEvent& event) {
+  const bool precise = event.preciseX != 0 || event.preciseY != 0;
+  return {precise ? event.preciseX : static_cast<float>(event.x), precise ? event.preciseY : static_cast<float>(event.y)};
+}
+
+void scroll_by_wheel(SmoothScroll& scroll, float notches_x, float notches_y) {
+  // A notch scrolls 100 px, smoothly; the frame limits the target to the content's range. Wheel up (a positive y)
+  // moves the content down, towards its top.
+  constexpr float kNotch = 100.0f;
+  scroll.target_x = std::max(scroll.target_x + notches_x * kNotch, 0.0f);
+  scroll.target_y = std::max(scroll.target_y - notches_y * kNotch, 0.0f);
+  scroll.animating = true;
+}
+
+InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& targets) {
+  InputOutcome outcome;
+  outcome.media_changed = register_pointing_device(event);
+  // Until the page takes pointer and key events, they reach only a view shown without a page.
+  const bool view_only = targets.view && !targets.page;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (view_only) outcome.frame_needed = click_view(targets, event.button);
+      break;
+    case SDL_MOUSEMOTION:
+      if (view_only) outcome.frame_needed = move_in_view(targets, event.motion);
+      break;
+    case SDL_KEYDOWN:
+      if (view_only) outcome.frame_needed = key_in_view(targets, event.key);
+      break;
+    case SDL_MOUSEWHEEL: {
+      const WheelNotches notches = wheel_notches(event.wheel);
+      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      if (targets.page) {
+        scroll_by_wheel(*targets.scroll, sign * notches.x, sign * notches.y);
+        outcome.frame_needed = true;
+      } else if (targets.view) {
+        outcome.frame_needed = wheel_in_view(targets, event.wheel, sign * notches.x, sign * notches.y);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return outcome;
+}
+
+}  // namespace morva::scene

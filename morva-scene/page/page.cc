@@ -1,0 +1,106 @@
+#include "morva-scene/page/page.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "morva-base/log.h"
+#include "morva-scene/paint/image_natural_size.h"
+
+namespace morva::scene {
+
+namespace {
+
+// Images whose files can be read at once (data and file sources) lay out at their own size before the first frame.
+void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr<ImageSourceState>& images,
+                       const std::string& page_url, web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  images->base_url = page_url.empty() ? std::nullopt : std::optional<std::string>(page_url);
+  const bool changed = apply_local_image_sizes(
+      built.document, [&images](std::string_view source) { return resolve_image_source(*images, source); });
+  if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
+}
+
+web::DocumentPipelineOutput build_document(const std::string& url, const std::string& markup,
+                                           const std::vector<PageSheet>& sheets, web::ViewportSize viewport,
+                                           const web::TextMeasurer& measurer,
+                                           const std::shared_ptr<ImageSourceState>& images) {
+  web::FetchedTexts fetched;
+  for (const auto& [href, text] : sheets) fetched.sheets.emplace(href, text);
+  web::DocumentPipelineOutput built = web::process_top_level_document(markup, fetched, viewport, measurer);
+  size_local_images(built, images, url, viewport, measurer);
+  return built;
+}
+
+}  // namespace
+
+bool SmoothScroll::advance(float dt) {
+  bool moved = false;
+  if (animating) {
+    if (std::fabs(target_x - x) < 0.5f && std::fabs(target_y - y) < 0.5f) {
+      x = target_x;
+      y = target_y;
+      animating = false;
+    } else {
+      const float k = 1.0f - std::exp(-14.0f * dt);
+      x += (target_x - x) * k;
+      y += (target_y - y) * k;
+      moved = true;
+    }
+  }
+  if (dt > 0) {
+    const float sample = std::fabs(y - previous_y) / dt;
+    previous_y = y;
+    speed += (sample - speed) * (1.0f - std::exp(-5.0f * dt));
+    overscan = std::min(speed / 3000.0f * 400.0f, 400.0f);
+  } else {
+    overscan = 0;
+  }
+  return moved;
+}
+
+Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
+           std::vector<PageSheet> sheets)
+    : url_(std::move(url)),
+      markup_(std::move(markup)),
+      sheets_(std::move(sheets)),
+      document_(std::move(document)),
+      paint_(std::move(paint)),
+      dirty_(web::DirtySet(document_.borrow()->nodes.size())) {}
+
+std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& result, web::ViewportSize viewport,
+                                    const web::TextMeasurer& measurer,
+                                    const std::shared_ptr<ImageSourceState>& images) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<PageSheet> sheets;
+  for (const PageStyleSheet& sheet : result.stylesheets) {
+    if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
+  }
+  web::DocumentPipelineOutput built = build_document(url, *result.html, sheets, viewport, measurer, images);
+  char line[256];
+  std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
+                built.document.nodes.size(), result.scripts.size(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  base::diag("morva-web", line + url);
+  auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), *result.html,
+                                     std::move(sheets));
+  page->layout_width = viewport.width;
+  return page;
+}
+
+void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
+                   const std::shared_ptr<ImageSourceState>& images) {
+  web::DocumentPipelineOutput built = build_document(url_, markup_, sheets_, viewport, measurer, images);
+  *document_.borrow_mut() = std::move(built.document);
+  *paint_.borrow_mut() = std::move(built.paint);
+}
+
+const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch) {
+  if (!output_ || output_epoch_ != view_epoch) {
+    output_ = std::make_unique<web::PaintOutput>(web::build_paint_output(*document_.borrow(), *paint_.borrow(), {}));
+    output_epoch_ = view_epoch;
+  }
+  return output_.get();
+}
+
+}  // namespace morva::scene

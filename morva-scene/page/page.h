@@ -1,0 +1,86 @@
+// One page shown in the window: the live document built from a finished load, with the paint records and the dirty
+// set beside it (shared cells that the page's script runtime and the commit pipeline borrow), the markup and sheets
+// it was built from (to lay it out again at another viewport or with new fonts), its paint output, its URL, how far
+// its load lifecycle has come, and its scroll.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-scene/loader/page_loader.h"
+#include "morva-scene/paint/image_source.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/text_measurer.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/paint_table.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+
+namespace morva::scene {
+
+// The content area's smooth scroll: wheel notches move the target, each frame eases the offset towards it, and a
+// fast scroll paints a band beyond the viewport.
+struct SmoothScroll {
+  float x = 0, y = 0;
+  float target_x = 0, target_y = 0;
+  bool animating = false;
+  float previous_y = 0;
+  float speed = 0;
+  float overscan = 0;  // px painted beyond the viewport while scrolling fast
+  // Advances by dt seconds; true when the scroll moved.
+  bool advance(float dt);
+};
+
+// How far the document's load lifecycle has come: the readyState it shows, each step announced by its event
+// (DOMContentLoaded, then load).
+enum class DocumentReadiness : std::uint8_t { Loading, Interactive, Complete };
+
+// A linked style sheet: the href the page wrote and its text, its imports already inlined by the loader.
+using PageSheet = std::pair<std::string, std::string>;
+
+class Page {
+ public:
+  // A page over a document already built from `markup` and `sheets`.
+  Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
+       std::vector<PageSheet> sheets);
+
+  // Builds the live document of a finished load (its HTML with the linked sheets) at `viewport` (CSS pixels),
+  // measured with `measurer`; images that can be read at once (data and file sources) are sized before the first
+  // frame through `images`. Writes the "[morva-web] parsed N view nodes ..." line. The result must hold HTML.
+  [[nodiscard]] static std::unique_ptr<Page> install(std::string url, const PageLoadResult& result,
+                                                     web::ViewportSize viewport, const web::TextMeasurer& measurer,
+                                                     const std::shared_ptr<ImageSourceState>& images);
+
+  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too).
+  void rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
+               const std::shared_ptr<ImageSourceState>& images);
+
+  // The document's paint output, built again when `view_epoch` is not the one it was last built at.
+  [[nodiscard]] const web::PaintOutput* paint_output(std::uint64_t view_epoch);
+
+  [[nodiscard]] const std::string& url() const { return url_; }
+  [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
+  [[nodiscard]] const base::SharedCell<web::PaintTable>& paint() const { return paint_; }
+  [[nodiscard]] const base::SharedCell<web::DirtySet>& dirty() const { return dirty_; }
+
+  DocumentReadiness readiness = DocumentReadiness::Loading;
+  SmoothScroll scroll;
+  // The viewport width (CSS pixels) the document was last laid out at.
+  float layout_width = 0;
+
+ private:
+  std::string url_;
+  std::string markup_;
+  std::vector<PageSheet> sheets_;
+  base::SharedCell<web::ViewDocument> document_;
+  base::SharedCell<web::PaintTable> paint_;
+  base::SharedCell<web::DirtySet> dirty_;
+  std::unique_ptr<web::PaintOutput> output_;
+  std::uint64_t output_epoch_ = UINT64_MAX;
+};
+
+}  // namespace morva::scene

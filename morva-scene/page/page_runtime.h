@@ -1,0 +1,62 @@
+// What the window drives of a page's script runtime. The window sees it only through this interface; the script
+// engine implements it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morva::scene {
+
+// One console entry of a page: the message and its level (0 log, 1 info, 2 warn, 3 error).
+struct ConsoleEntry {
+  std::string message;
+  uint8_t level = 0;
+};
+
+// One record a tick produced; the runner acts on the kinds it knows and logs the others.
+struct TickMutation {
+  std::string kind;  // "IrDiff", "HttpFetch", ...
+  std::string label;
+  std::string detail;
+};
+
+// The script runtime of one page (the top-level page or an inline frame).
+class WebPageRuntime {
+ public:
+  virtual ~WebPageRuntime() = default;
+  // Post-parse scripts staged at boot and not yet run.
+  [[nodiscard]] virtual size_t staged_script_count() const = 0;
+  // The end-of-turn step before a tick.
+  virtual void promote_deferred_tasks() = 0;
+  // One tick: scripts, queued events, timers, microtasks; the records it produced.
+  virtual std::vector<TickMutation> tick() = 0;
+  // "loading", "interactive" or "complete".
+  virtual void set_document_ready_state(const std::string& state) = 0;
+  // Queues a DOM event on the page's event queue; `target` is "document" or "window".
+  virtual void queue_event(const std::string& type, const std::string& target) = 0;
+  [[nodiscard]] virtual std::vector<ConsoleEntry> take_console() = 0;
+  [[nodiscard]] virtual bool has_deferred_message_tasks() const = 0;
+  // The earliest script timer, if any.
+  [[nodiscard]] virtual std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const = 0;
+  // The node id of the focused text control, if one has focus.
+  [[nodiscard]] virtual std::optional<uint32_t> focused_text_control_id() const = 0;
+  virtual void set_page_visibility(bool visible) = 0;
+  virtual void set_viewport(double width, double height) = 0;
+  // Fires pagehide and the page's clean-up; acts at most once.
+  virtual void dispatch_pagehide() = 0;
+  // The ids of the inline-frame elements of the page's document, depth first in document order.
+  [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
+};
+
+// The runtime of one inline frame.
+struct FrameRuntime {
+  uint32_t frame_id = 0;
+  bool gone = false;
+  std::unique_ptr<WebPageRuntime> runtime;
+};
+
+}  // namespace morva::scene

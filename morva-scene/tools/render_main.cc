@@ -1,0 +1,173 @@
+// morva-render PAGE.html [--width W] [--height H] [--scale S] --out OUT.png: lays the page out at W × H CSS
+// pixels (800 × 600 by default) as the layout tool does, with the sheets it links read from beside it, records one
+// frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
+// writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
+// read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
+// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back), then the
+// render's parts "encode_ms=… gpu_ms=… readback_ms=…" and, outside it, "setup_ms=…" (the GPU device with its
+// pipelines) and "png_ms=…" (writing the file). --repeat N draws the recorded frame N more times after the first,
+// as a window draws a page it has already shown, and reports the median of those as the render step (its parts
+// from the same draw), with the first draw's time added as "first_render_ms=…". With
+// --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
+// morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "morva-base/log.h"
+#include "morva-scene/accessibility/accessibility_nodes.h"
+#include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/paint/page_render.h"
+#include "morva-scene/views/view_render.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/snapshot.h"
+#include "zog-draw/text/system_text_provider.h"
+
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int failed(const std::string& line) {
+  morva::base::write_stderr_line("morva-render: " + line);
+  return 1;
+}
+
+// A view of a view package: laid out and painted by the view walk, then drawn like a page frame.
+int render_view(const std::string& folder, const std::string& name, float width, float height, float scale,
+                const std::string& out) {
+  auto loaded = morva::scene::load_view_package(folder, name);
+  if (!loaded) return failed("cannot read " + folder + ": " + loaded.error().one_line());
+  auto provider = zog::draw::resolve_canvas_font_family();
+  if (!provider) return failed("no usable font found: " + provider.error().one_line());
+  morva::scene::use_software_vulkan_when_unset();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  morva::scene::ViewSceneState scene;
+  auto painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  if (!painter) return failed("cannot paint the view: " + painter.error().one_line());
+  const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
+  auto image = morva::scene::render_recorded_frame(**renderer, *painter, *shaper, **provider);
+  if (!image) return failed("render failed: " + image.error().one_line());
+  morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
+  if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
+    return failed("cannot write " + out + ": " + wrote.error().one_line());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Renders an HTML page to a PNG through the engine and the GPU renderer, without a window."};
+  std::string page;
+  std::string out;
+  float width = 800.0f;
+  float height = 600.0f;
+  float scale = 1.0f;
+  app.add_option("PAGE", page, "the HTML file")->required();
+  app.add_option("--width", width, "viewport width in CSS px")->check(CLI::Range(1.0f, 16384.0f));
+  app.add_option("--height", height, "viewport height in CSS px")->check(CLI::Range(1.0f, 16384.0f));
+  app.add_option("--scale", scale, "device pixels per CSS px")->check(CLI::Range(0.1f, 8.0f));
+  std::string a11y;
+  app.add_option("--out", out, "the PNG file to write");
+  app.add_option("--a11y", a11y, "write the page's accessibility tree as JSON to this file");
+  bool time = false;
+  app.add_flag("--time", time, "print how long the pipeline, the replay and the render took");
+  int repeat = 0;
+  app.add_option("--repeat", repeat, "with --time, draw the frame this many more times and report their median")
+      ->check(CLI::Range(0, 100));
+  std::string view;
+  app.add_option("--view", view, "render this view of the view package folder PAGE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, std::cout, std::cerr);
+    return code == 0 ? 0 : 2;
+  }
+  if (out.empty() && a11y.empty()) {
+    morva::base::write_stderr_line("morva-render: --out or --a11y is required");
+    return 2;
+  }
+  if (width * scale > 16384.0f || height * scale > 16384.0f) {
+    morva::base::write_stderr_line("morva-render: the frame is larger than 16384 device pixels on a side");
+    return 2;
+  }
+  if (!view.empty()) {
+    if (out.empty()) {
+      morva::base::write_stderr_line("morva-render: --view needs --out");
+      return 2;
+    }
+    return render_view(page, view, width, height, scale, out);
+  }
+
+  auto files = morva::scene::read_page_files(page);
+  if (!files) return failed("cannot read " + page + ": " + files.error().one_line());
+  auto provider = zog::draw::resolve_canvas_font_family();
+  if (!provider) return failed("no usable font found: " + provider.error().one_line());
+  morva::scene::use_software_vulkan_when_unset();
+  const auto setup_start = std::chrono::steady_clock::now();
+  auto renderer = zog::draw::HeadlessRenderer::create();
+  if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  const double setup_ms = ms_since(setup_start);
+
+  const auto pipeline_start = std::chrono::steady_clock::now();
+  const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  const double pipeline_ms = ms_since(pipeline_start);
+  if (!a11y.empty()) {
+    if (auto wrote = morva::scene::write_accessibility_json(a11y, built.pipeline.document,
+                                                            built.pipeline.form_controls, width, height);
+        !wrote) {
+      return failed("cannot write " + a11y + ": " + wrote.error().one_line());
+    }
+    if (out.empty()) return 0;
+  }
+  const auto replay_start = std::chrono::steady_clock::now();
+  morva::scene::WebFrameCache cache;
+  const zog::draw::Painter painter =
+      morva::scene::record_page_frame(built, *files, *provider, width, height, scale, cache);
+  const double replay_ms = ms_since(replay_start);
+  const auto render_start = std::chrono::steady_clock::now();
+  const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
+  morva::scene::FrameRenderTimes parts;
+  auto image = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider, &parts);
+  if (!image) return failed("render failed: " + image.error().one_line());
+  const double first_render_ms = ms_since(render_start);
+  double render_ms = first_render_ms;
+  if (repeat > 0) {
+    // Later draws of the same frame find the shaders compiled and the glyphs in the atlas.
+    std::vector<std::pair<double, morva::scene::FrameRenderTimes>> draws;
+    for (int i = 0; i < repeat; ++i) {
+      const auto again_start = std::chrono::steady_clock::now();
+      morva::scene::FrameRenderTimes again_parts;
+      auto again = morva::scene::render_recorded_frame(**renderer, painter, *shaper, **provider, &again_parts);
+      if (!again) return failed("render failed: " + again.error().one_line());
+      draws.emplace_back(ms_since(again_start), again_parts);
+    }
+    std::sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::tie(render_ms, parts) = draws[draws.size() / 2];
+  }
+  const auto png_start = std::chrono::steady_clock::now();
+  morva::scene::RgbaImage png{image->width, image->height, std::move(image->pixels)};
+  if (auto wrote = morva::scene::write_image_file(out, png); !wrote) {
+    return failed("cannot write " + out + ": " + wrote.error().one_line());
+  }
+  const double png_ms = ms_since(png_start);
+  if (time) {
+    std::printf("pipeline_ms=%.2f replay_ms=%.2f render_ms=%.2f encode_ms=%.2f gpu_ms=%.2f readback_ms=%.2f "
+                "setup_ms=%.2f png_ms=%.2f",
+                pipeline_ms, replay_ms, render_ms, parts.encode_ms, parts.gpu_ms, parts.readback_ms, setup_ms, png_ms);
+    if (repeat > 0) std::printf(" first_render_ms=%.2f", first_render_ms);
+    std::printf("\n");
+  }
+  return 0;
+}

@@ -1,0 +1,117 @@
+// The about-to-wait step of each loop pass, and the choice of how long the loop sleeps after it.
+#include <SDL.h>
+
+#include "morva-base/log.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/runner_state.h"
+
+namespace morva::scene {
+
+ControlFlow RunnerState::about_to_wait(EventLoop&) {
+  inpass_redraw_time = std::chrono::nanoseconds(0);
+  const auto start = Clock::now();
+  handle_about_to_wait();
+  if (auto* log = frame_timing_log()) {
+    const auto elapsed = Clock::now() - start - inpass_redraw_time;
+    const uint64_t micros = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
+    log->update([&](FrameCounters& c) {
+      ++c.loop_passes;
+      c.loop_us_total += micros;
+      c.loop_us_max = std::max(c.loop_us_max, micros);
+    });
+  }
+  const SleepPlan plan = plan_sleep(Clock::now());
+  if (!plan.kind) return ControlFlow::wait();
+  return ControlFlow::wait_until(plan.at);
+}
+
+SleepPlan RunnerState::plan_sleep(Instant now) {
+  if (frame_timing_enabled()) idle_since = now;
+  SleepCandidates candidates;
+  if (caret.active) candidates.set(DeadlineKind::Caret, caret.next_toggle);
+  std::optional<Instant> timer;
+  auto consider = [&](const WebPageRuntime* runtime) {
+    if (!runtime) return;
+    if (auto at = runtime->next_wakeup_deadline(); at && (!timer || *at < *timer)) timer = at;
+  };
+  consider(page_runtime.get());
+  for (const auto& frame : frame_runtimes) {
+    if (!frame.gone) consider(frame.runtime.get());
+  }
+  candidates.set(DeadlineKind::Timer, timer);
+  if (frame_needed || content_scroll().animating) {
+    candidates.set(DeadlineKind::Frame, next_frame_deadline(refresh.mhz, last_frame, now));
+  }
+  if (tick_pending) candidates.set(DeadlineKind::Tick, next_frame_deadline(refresh.mhz, last_tick, now));
+  return plan_loop_sleep(candidates, now);
+}
+
+void RunnerState::handle_about_to_wait() {
+  if (closing) return;
+  const Instant now = Clock::now();
+
+  // Caret blink of the focused text control of the page or of an inline frame.
+  bool focused = page_runtime && page_runtime->focused_text_control_id().has_value();
+  for (const auto& frame : frame_runtimes) {
+    if (focused) break;
+    focused = !frame.gone && frame.runtime && frame.runtime->focused_text_control_id().has_value();
+  }
+  if (caret.advance(now, focused)) {
+    full_repaint = true;
+    frame_needed = true;
+  }
+
+  // A navigation the shell asked for.
+  if (auto navigation = take_pending_shell_navigation()) {
+    if (is_web_page_url(navigation->url)) start_web_load(navigation->url);
+    sync_shell_state();
+    request_frame();
+  }
+
+  apply_page_load_result();
+  apply_web_font_batches();
+
+  sync_shell_state();
+  const bool timer_due = [&] {
+    if (!page_runtime) return false;
+    const auto at = page_runtime->next_wakeup_deadline();
+    return at && *at <= now;
+  }();
+  if (frame_deadline_passed(refresh.mhz, last_tick, now) || timer_due) {
+    tick_pending = false;
+    about_to_wait_js_tick();
+  } else {
+    tick_pending = true;
+  }
+
+  // Console messages, in the order they were logged, to the scene handler.
+  std::vector<ConsoleLogEntry> messages = console_log_.replace({});
+  for (auto& entry : messages) {
+    static constexpr uint8_t kLevels[] = {0, 2, 3, 0};
+    HostNotification notification;
+    notification.kind = HostNotification::Kind::Console;
+    notification.level = entry.level < 4 ? kLevels[entry.level] : 0;
+    notification.source = std::move(entry.source);
+    notification.text = std::move(entry.message);
+    notify_scene_handler(notification);
+  }
+
+  apply_answer(scene_handler_->loop_pass(Clock::now() - start_instant));
+
+  if (!frame_needed) return;
+  if (frame_deadline_passed(refresh.mhz, last_frame, Clock::now())) {
+    draw_frame_in_pass();
+  } else {
+    window_->request_redraw();
+  }
+}
+
+void RunnerState::draw_frame_in_pass() {
+  const auto start = Clock::now();
+  frame_source = "loop_pass";
+  handle_redraw();
+  frame_source = "redraw_request";
+  inpass_redraw_time = Clock::now() - start;
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,109 @@
+// Page loads applied on the UI thread: a finished load installed as the shown page, and its web fonts.
+#include <cstdio>
+#include <thread>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-scene/text/text_metrics.h"
+#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/shell_state.h"
+#include "zog-draw/text/text_provider.h"
+
+namespace morva::scene {
+
+void RunnerState::apply_page_load_result() {
+  auto message = page_load_.second.try_recv();
+  if (!message) return;
+  std::string url = std::move(message->first);
+  PageLoadResult& result = message->second;
+  if (url != pending_web_url) {
+    const auto current = shell_current_url();
+    if (url != current) {
+      auto shown = [](const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : std::string("None"); };
+      base::diag("web-rendering", "ignoring stale background load result for " + url +
+                                      " (current=" + shown(current) + ", pending=" + shown(pending_web_url) + ")");
+      return;
+    }
+  }
+  const auto t0 = Clock::now();
+  pending_web_url.reset();
+  if (result.final_url && !base::trim_ascii(*result.final_url).empty()) {
+    set_shell_current_url(*result.final_url);
+    url = *result.final_url;
+  }
+  log_page_load_phase("result received on render thread");
+  if (!result.html) {
+    base::diag("web-rendering", "Background load produced no renderable IR output for " + url);
+    if (auto snapshot = base::env_raw("MORVA_SNAPSHOT_OUT")) {
+      base::env_unset("MORVA_SNAPSHOT_OUT");
+      base::diag("snapshot", "failed: navigation produced no renderable content; no image written to " + *snapshot);
+      if (base::env_present("MORVA_EXIT_AFTER_SNAPSHOT")) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+      }
+    }
+    shell_state_set_loading(false);
+  } else if (!text_provider_) {
+    base::diag("web-rendering", "no text provider; the page at " + url + " is not laid out");
+  } else {
+    const float vw = std::max(zone_layout.viewport.width, 0.0f);
+    const float vh = std::max(zone_layout.viewport.height, 0.0f);
+    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
+    ++view_epoch;
+    request_shell_navigation_as_web(url);
+    clear_pending_shell_navigation();
+    set_navigation_mode(NavigationMode::Web);
+    notify_page_changed(url, 0);
+    base::diag("web-rendering", "✓ Background load complete via morva-web: " + url);
+    sync_shell_state();
+    const auto [lw, lh] = logical_window_size();
+    scene_handler_->resize_surface(lw, lh);
+    awaiting_first_visible_frame = true;
+    request_frame();
+    if (!result.fonts.empty()) spawn_web_font_load(url, result.fonts);
+  }
+  char done[64];
+  std::snprintf(done, sizeof done, "render-thread processing done (%.2fs)",
+                std::chrono::duration<double>(Clock::now() - t0).count());
+  log_page_load_phase(done);
+}
+
+void RunnerState::spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules) {
+  try {
+    std::thread([sender = web_fonts_.first, rules = std::move(rules), page_key] {
+      load_web_fonts(sender, rules, page_key, *net::page_loader_client());
+    }).detach();
+  } catch (const std::system_error& error) {
+    // The page keeps its fallback fonts.
+    base::diag("web-fonts", "failed to spawn thread: " + std::string(error.what()));
+  }
+}
+
+void RunnerState::apply_web_font_batches() {
+  bool added = false;
+  while (auto batch = web_fonts_.second.try_recv()) {
+    if (!page || batch->page_key != page->url()) {
+      base::diag("web-fonts", "Skipping stale font batch for " + batch->page_key);
+      continue;
+    }
+    if (text_provider_ && register_web_fonts(*text_provider_, *batch) > 0) added = true;
+  }
+  if (!added) return;
+  // New faces measure differently: the page is laid out again with them.
+  const auto [lw, lh] = logical_window_size();
+  relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+  ++view_epoch;
+  request_frame();
+}
+
+void RunnerState::relayout_page(float width, float height) {
+  if (!page || !text_provider_ || page_runtime) return;
+  const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+  page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,36 @@
+#include "morva-scene/window/page_loads.h"
+
+#include <system_error>
+#include <thread>
+
+#include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-net/http_client.h"
+#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/shell_state.h"
+
+namespace morva::scene {
+
+bool is_web_page_url(std::string_view url) {
+  if (url == "about:blank") return true;
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = base::ascii_lowercase(url.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "zuno-asset";
+}
+
+void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results) {
+  mark_page_load_start();
+  log_page_load_phase("spawn_web_load");
+  shell_state_set_loading(true);
+  try {
+    std::thread([url, results = std::move(results)] { page_load_worker(url, results, net::page_loader_client()); })
+        .detach();
+  } catch (const std::system_error& error) {
+    // The page stays unloaded; the window goes on with what it shows.
+    base::diag("page-load", "failed to spawn thread: " + std::string(error.what()));
+    shell_state_set_loading(false);
+  }
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,25 @@
+// Starting a page load from the window: which URLs open as web pages, and the worker that loads one and hands its
+// result back to the event loop.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "morva-base/channel.h"
+#include "morva-scene/loader/page_loader.h"
+
+namespace morva::scene {
+
+// Starts a page load on a worker that sends its (requested URL, result) message on `results` and then wakes the
+// event loop.
+using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadMessage> results)>;
+
+// Whether the URL is opened as a web page: "about:blank", or a URL with the scheme http, https, file or zuno-asset.
+[[nodiscard]] bool is_web_page_url(std::string_view url);
+
+// Loads the page with the page loader (about:blank, files, the HTML cache or HTTP, with the page's style sheets,
+// scripts and font rules) on a detached worker.
+void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);
+
+}  // namespace morva::scene

@@ -1,0 +1,178 @@
+// The redraw handler: one frame of the window, from the animation advance to the after-frame work.
+#include <spdlog/logger.h>
+
+#include <nlohmann/json.hpp>
+
+#include "morva-base/log.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/shell_state.h"
+#include "morva-scene/window/snapshot.h"
+#include "morva-web/dom/view_document.h"
+
+namespace morva::scene {
+
+using base::json::Json;
+
+namespace {
+constexpr const char* kLogTarget = "handle_redraw";
+}
+
+void RunnerState::advance_frame_animations(float& dt, bool& scroll_moved) {
+  const Instant now = Clock::now();
+  dt = std::max(std::chrono::duration<float>(now - last_frame).count(), 0.0f);
+  last_frame = now;
+  scroll_moved = content_scroll().advance(dt);
+}
+
+void RunnerState::handle_redraw() {
+  if (window_->is_minimized()) {
+    frame_needed = false;
+    return;
+  }
+  if (!frame_needed) return;
+  if (std::string_view(frame_source) != "redraw_request" && page_runtime &&
+      frame_deadline_passed(refresh.mhz, last_tick, Clock::now())) {
+    tick_pending = false;
+    about_to_wait_js_tick();
+  }
+  frame_needed = false;
+  auto* log = frame_timing_log();
+  const uint64_t start_us = log ? log->now_us() : 0;
+  const bool first_visible = awaiting_first_visible_frame;
+  redraw_again = false;
+  if (first_visible) log_page_load_phase("visible redraw start");
+
+  float dt = 0;
+  bool scroll_moved = false;
+  advance_frame_animations(dt, scroll_moved);
+
+  const bool scroll_only = view_epoch == painted_epoch;
+  const bool pkg_reused = scroll_only;
+  full_repaint = false;
+
+  FrameRequest request;
+  request.web.surface_width = surface_width;
+  request.web.surface_height = surface_height;
+  request.web.scale_factor = sanitized_scale(scale_factor);
+  request.web.content = zone_layout.viewport;
+  request.web.theme_background = theme_colours.first;
+  request.web.page = page ? page->paint_output(view_epoch) : nullptr;
+  request.web.view = shown_view.get();
+  request.web.page_url = page ? page->url() : std::string();
+  request.web.text = text_provider_;
+  request.web.scroll_only = scroll_only;
+  request.web.package_reused = pkg_reused;
+  // Commits of script mutations come with the page runtime; until then a changed document is a new epoch.
+  request.web.committed_nodes_empty = scroll_only;
+  SmoothScroll& content = content_scroll();
+  ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
+  request.state = &web_frame;
+  request.scroll = &scroll;
+  request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
+  auto painted = renderer_->render_frame(request);
+  if (!painted) {
+    if (first_visible) log_page_load_phase("visible redraw failed");
+    const FrameError& error = painted.error();
+    if (error.surface == SurfaceError::Timeout || error.surface == SurfaceError::Occluded) {
+      base::logger(kLogTarget).debug("surface acquire timed out; skipping frame");
+    } else if (error.surface == SurfaceError::Outdated || error.surface == SurfaceError::Lost) {
+      const auto [width, height] = window_->physical_size();
+      if (width > 0 && height > 0) {
+        renderer_->configure_surface(width, height);
+        frame_needed = true;
+      }
+      base::logger(kLogTarget).debug("surface lost/outdated; reconfigured swapchain");
+    } else {
+      base::write_stderr_line("Render error: " + error.message);
+    }
+    if (frame_needed) window_->request_redraw();
+    return;
+  }
+  content.x = scroll.x;
+  content.y = scroll.y;
+  content.target_x = scroll.target_x;
+  content.target_y = scroll.target_y;
+  content.animating = scroll.animating;
+  frame_hit_index = std::move(painted->hit_index);
+  painted->hit_index.reset();
+  count_presented_frame();
+  if (log && painted->durations) log->set_paint_durations(*painted->durations);
+  const uint64_t submit_us = log ? log->now_us() : 0;
+  if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, *painted);
+
+  if (page || shown_view) {
+    const Rect& view = zone_layout.viewport;
+    const CropRequest crop{view.x, view.y, view.width, view.height, sanitized_scale(scale_factor)};
+    if (page) {
+      take_frame_snapshots(&*page->document().borrow(), *renderer_, crop);
+    } else {
+      take_frame_snapshots(nullptr, *renderer_, crop);
+    }
+  }
+
+  if (first_visible) {
+    log_page_load_phase("visible frame rendered");
+    clear_page_load_start();
+    shell_state_set_loading(false);
+    awaiting_first_visible_frame = false;
+    if (lifecycle_deferred) request_frame();
+  }
+  painted_epoch = view_epoch;
+
+  const auto post_start = Clock::now();
+  // Hit geometry, media and accessibility follow the frame once their subsystems are part of the build.
+  if (log) {
+    const uint64_t post_us = whole_micros(Clock::now() - post_start);
+    log->update([&](FrameCounters& c) { c.prev_post_us += post_us; });
+  }
+
+  if (web_frame.redraw_requested) {
+    web_frame.redraw_requested = false;
+    frame_needed = true;
+  }
+  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again) {
+    frame_needed = true;
+  }
+  if (page_runtime && page_runtime->has_deferred_message_tasks()) tick_pending = true;
+  if (frame_needed) window_->request_redraw();
+}
+
+void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
+                                     const FrameSummary& summary) {
+  auto* log = frame_timing_log();
+  if (!log) return;
+  Json fields = Json::object();
+  fields["scroll_only"] = scroll_only;
+  fields["pkg_reused"] = pkg_reused;
+  fields["full_repaint"] = full_repaint;
+  fields["paint_build_us"] = 0;
+  fields["viewport_w"] = zone_layout.viewport.width;
+  fields["viewport_h"] = zone_layout.viewport.height;
+  const SmoothScroll& scroll = content_scroll();
+  fields["scroll_x"] = scroll.x;
+  fields["scroll_y"] = scroll.y;
+  fields["scroll_target"] = Json::array({scroll.target_x, scroll.target_y});
+  fields["scroll_animating"] = scroll.animating;
+  fields["scroll_containers"] = Json::array();
+  fields["hit_index_rebuilt"] = summary.hit_index_rebuilt ? 1 : 0;
+  fields["paint_replay_reused"] = summary.paint_replay_reused ? 1 : 0;
+  fields["source"] = frame_source;
+  FrameRecordTake take = log->take_frame();
+  fields["idx"] = take.idx;
+  fields["start_us"] = start_us;
+  fields["submit_us"] = submit_us;
+  fields["present_us"] = nullptr;
+  fields["inputs"] = take.inputs;
+  const PaintDurations paint = take.paint.value_or(PaintDurations{});
+  fields["acquire_us"] = paint.acquire_us;
+  fields["ir_walk_us"] = paint.ir_walk_us;
+  fields["gpu_submit_us"] = paint.gpu_submit_us;
+#define MORVA_WRITE_COUNTER(name) fields[#name] = take.counters.name;
+  MORVA_FRAME_COUNTERS(MORVA_WRITE_COUNTER)
+#undef MORVA_WRITE_COUNTER
+  log->event("frame", std::move(fields));
+}
+
+}  // namespace morva::scene

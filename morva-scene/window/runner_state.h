@@ -1,0 +1,247 @@
+// The window runner's state: everything of the window for the whole run, owned by the event loop on the UI thread.
+// Dropping it is the orderly shutdown.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/channel.h"
+#include "morva-base/locked.h"
+#include "morva-scene/database/page_database.h"
+#include "morva-scene/input/window_input.h"
+#include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/page/page.h"
+#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/window/event_loop.h"
+#include "morva-scene/window/frame_pacing.h"
+#include "morva-scene/window/frame_renderer.h"
+#include "morva-scene/window/page_loads.h"
+#include "morva-scene/window/scene_handler.h"
+#include "morva-scene/window/window_preferences.h"
+#include "platform/file_dialog/file_dialog.h"
+#include "zog-draw/paint_color.h"
+
+struct SDL_Window;
+
+namespace zog::draw {
+class TextProvider;
+}
+
+namespace morva::scene {
+
+// The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
+class RunnerWindow {
+ public:
+  virtual ~RunnerWindow() = default;
+  // The inner size in physical pixels.
+  [[nodiscard]] virtual std::pair<uint32_t, uint32_t> physical_size() const = 0;
+  // The window's own scale factor (device pixels per logical pixel), always finite and positive.
+  [[nodiscard]] virtual double scale_factor() const = 0;
+  [[nodiscard]] virtual bool is_minimized() const = 0;
+  [[nodiscard]] virtual bool is_maximized() const = 0;
+  virtual void request_redraw() = 0;
+  [[nodiscard]] virtual RefreshRate refresh_rate() const = 0;
+  // The SDL window identifier events carry; 0 for a stand-in.
+  [[nodiscard]] virtual uint32_t id() const { return 0; }
+};
+
+// Owns an SDL window and asks its event loop for redraws.
+class SdlRunnerWindow final : public RunnerWindow {
+ public:
+  SdlRunnerWindow(SDL_Window* window, EventLoop* loop) : window_(window), loop_(loop) {}
+  ~SdlRunnerWindow() override;
+  SdlRunnerWindow(const SdlRunnerWindow&) = delete;
+  SdlRunnerWindow& operator=(const SdlRunnerWindow&) = delete;
+
+  [[nodiscard]] std::pair<uint32_t, uint32_t> physical_size() const override;
+  [[nodiscard]] double scale_factor() const override { return 1.0; }  // X11 windows are sized in device pixels
+  [[nodiscard]] bool is_minimized() const override;
+  [[nodiscard]] bool is_maximized() const override;
+  void request_redraw() override;
+  [[nodiscard]] RefreshRate refresh_rate() const override;
+  [[nodiscard]] uint32_t id() const override;
+  [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
+
+ private:
+  SDL_Window* window_;
+  EventLoop* loop_;
+};
+
+// The text caret's blink schedule (530 ms per phase).
+struct CaretBlink {
+  static constexpr std::chrono::milliseconds kInterval{530};
+  bool active = false;
+  bool visible = true;
+  Instant next_toggle{};
+  // Moves the schedule to `now` for a focused text control or none; true when the caret must be repainted.
+  bool advance(Instant now, bool focused);
+};
+
+// One console entry for the scene handler: source, message, level.
+struct ConsoleLogEntry {
+  std::string source;
+  std::string message;
+  uint8_t level = 0;
+};
+
+// What the runner is given at start-up.
+struct RunnerParts {
+  std::unique_ptr<RunnerWindow> window;
+  std::unique_ptr<FrameRenderer> renderer;
+  std::unique_ptr<SceneHandler> scene_handler;
+  PageDatabaseHandle database;  // may be absent
+  std::shared_ptr<zog::draw::TextProvider> text_provider;  // may be absent (no page layout then)
+  WindowPreferences saved_geometry;
+  bool light = true;
+  float ui_scale = 1.0f;
+  PageLoadSpawner spawn_page_load;
+  // The precompiled view the window shows while no web page is installed; none for a web app.
+  std::optional<LoadedView> view;
+};
+
+class RunnerState final : public EventLoopHandler {
+ public:
+  explicit RunnerState(RunnerParts parts);
+  ~RunnerState() override;
+
+  // Event-loop entry points.
+  void event(EventLoop& loop, const SDL_Event& event) override;
+  void woken(EventLoop& loop) override;
+  void redraw(EventLoop& loop) override;
+  ControlFlow about_to_wait(EventLoop& loop) override;
+  void exiting(EventLoop& loop) override;
+
+  // Sets `frame_needed` and asks the window for a redraw.
+  void request_frame();
+  // The window's new inner size in physical pixels.
+  void on_resized(uint32_t width, uint32_t height);
+  // The window's new outer position in physical pixels.
+  void on_moved(int32_t x, int32_t y);
+  void set_pages_visible(bool visible);
+  void sync_shell_state();
+  void notify_scene_handler(const HostNotification& notification);
+  void notify_page_changed(const std::string& url, uint32_t value);
+  // The close request: pages hidden, the loop asked to exit.
+  void close_requested(EventLoop& loop);
+  // Fires pagehide in the page, then in its inline frames in document order, each once, and drops the frames.
+  void close_pages();
+  // Starts a background load of a web URL.
+  void start_web_load(const std::string& url);
+
+  // One frame, drawn at once when one is needed.
+  void handle_redraw();
+  // The polling work of a loop pass.
+  void handle_about_to_wait();
+  // One script tick of the page.
+  void about_to_wait_js_tick();
+  // Applies at most one finished page load.
+  void apply_page_load_result();
+  // How long the loop may sleep after this pass.
+  [[nodiscard]] SleepPlan plan_sleep(Instant now);
+
+  [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
+  [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
+  [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
+  // The content area's scroll: the installed page's, else the one of what is shown without a page.
+  [[nodiscard]] SmoothScroll& content_scroll() { return page ? page->scroll : view_scroll; }
+  [[nodiscard]] const SmoothScroll& content_scroll() const { return page ? page->scroll : view_scroll; }
+  [[nodiscard]] base::Locked<std::vector<ConsoleLogEntry>>& console_log() { return console_log_; }
+
+  // Kept from the launch record for the page loader and the in-window sign-in.
+  std::optional<std::string> start_url;
+  std::optional<std::string> post_login_url;
+  std::optional<std::string> post_login_origin;
+
+  ZoneLayout zone_layout;
+  bool is_light_theme = true;
+  ThemeColourGroup theme_colours;
+
+  // Window and display.
+  uint32_t surface_width = 0;
+  uint32_t surface_height = 0;
+  float scale_factor = 1.0f;
+  RefreshRate refresh;
+
+  // Frame scheduling.
+  bool frame_needed = true;
+  bool tick_pending = false;
+  bool closing = false;
+  bool visible = true;
+  bool awaiting_first_visible_frame = false;
+  bool lifecycle_deferred = false;
+  bool skip_first_tick = false;
+  bool redraw_again = false;
+  bool full_repaint = false;
+  const char* frame_source = "redraw_request";
+  Instant last_frame;
+  Instant last_tick;
+  Instant start_instant;
+  std::chrono::nanoseconds inpass_redraw_time{0};
+  std::optional<Instant> idle_since;
+  uint64_t view_epoch = 0;
+  uint64_t painted_epoch = UINT64_MAX;
+  uint64_t pending_resize_seq = 0;
+
+  // Page: the installed web page (none until a load installs one), its script runtime and those of its inline
+  // frames, and the URL being loaded.
+  std::unique_ptr<Page> page;
+  std::unique_ptr<WebPageRuntime> page_runtime;
+  std::vector<FrameRuntime> frame_runtimes;
+  std::optional<std::string> pending_web_url;
+  // The content area's scroll while no page is installed: the shown view's.
+  SmoothScroll view_scroll;
+  CaretBlink caret;
+  // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
+  // of the last frame drawn.
+  WebFrameState web_frame;
+  std::optional<zog::draw::HitIndex> frame_hit_index;
+  // The precompiled view shown (see RunnerParts); painted by the view walk in each frame.
+  std::unique_ptr<ShownView> shown_view;
+  // Where a view's file input asks for its files: the desktop's open dialog unless replaced.
+  std::unique_ptr<platform::FileOpenDialog> file_dialog;
+
+  // Saved geometry: what this run read or last wrote.
+  WindowPreferences saved_geometry;
+  bool saved_geometry_written = false;
+  std::optional<std::pair<double, double>> last_saved_size;
+  std::optional<bool> last_saved_maximized;
+  std::optional<std::pair<int32_t, int32_t>> last_saved_position;
+  std::optional<ShellStateSnapshot> last_shell_snapshot;
+
+ private:
+  void handle_window_event(EventLoop& loop, const SDL_Event& event);
+  // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
+  [[nodiscard]] InputTargets input_targets();
+  void record_event_time(uint64_t micros, bool wheel, bool cursor);
+  void advance_frame_animations(float& dt, bool& scroll_moved);
+  void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
+                          const FrameSummary& summary);
+  void apply_answer(const HostAnswer& answer);
+  [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
+  // Registers the font batches of the shown page and lays it out again with them.
+  void apply_web_font_batches();
+  // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
+  void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
+  // Lays the installed page out again at a new viewport (CSS pixels), until its script runtime keeps it current.
+  void relayout_page(float width, float height);
+  void draw_frame_in_pass();
+
+  // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
+  std::unique_ptr<RunnerWindow> window_;
+  std::unique_ptr<FrameRenderer> renderer_;
+  std::unique_ptr<SceneHandler> scene_handler_;
+  PageDatabaseHandle database_;
+  std::shared_ptr<zog::draw::TextProvider> text_provider_;
+  PageLoadSpawner spawn_page_load_;
+  base::Locked<std::vector<ConsoleLogEntry>> console_log_;
+  std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
+      base::channel<PageLoadMessage>();
+  std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
+};
+
+}  // namespace morva::scene

@@ -1,0 +1,90 @@
+// One script tick of the top-level page: its load lifecycle, the runtime's tick and what the tick produced.
+#include <spdlog/logger.h>
+
+#include <cstdio>
+
+#include "morva-base/log.h"
+#include "morva-scene/window/diagnostic_switches.h"
+#include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/runner_state.h"
+
+namespace morva::scene {
+
+void RunnerState::about_to_wait_js_tick() {
+  last_tick = Clock::now();
+  // A new page is painted before its scripts run.
+  if (lifecycle_deferred && awaiting_first_visible_frame) {
+    base::diag("web-rendering", "frame: deferred lifecycle/tick/commit until after first visible paint");
+    request_frame();
+    return;
+  }
+  std::unique_ptr<WebPageRuntime> runtime = std::move(page_runtime);
+  if (!runtime) return;  // a page without scripts: no lifecycle events, nothing to tick
+
+  lifecycle_deferred = false;
+  runtime->promote_deferred_tasks();
+  if (runtime->staged_script_count() == 0 && page) {
+    if (page->readiness == DocumentReadiness::Loading) {
+      runtime->set_document_ready_state("interactive");
+      runtime->queue_event("DOMContentLoaded", "document");
+      page->readiness = DocumentReadiness::Interactive;
+    } else if (page->readiness == DocumentReadiness::Interactive) {
+      runtime->set_document_ready_state("complete");
+      runtime->queue_event("load", "window");
+      page->readiness = DocumentReadiness::Complete;
+    }
+  }
+
+  std::vector<TickMutation> mutations;
+  double seconds = 0;
+  if (runtime->staged_script_count() > 0 && skip_first_tick) {
+    skip_first_tick = false;
+    base::diag("web-rendering",
+               "frame: skipped first runtime tick to allow initial paint before staged post-parse scripts");
+  } else {
+    const auto start = Clock::now();
+    mutations = runtime->tick();
+    const auto elapsed = Clock::now() - start;
+    seconds = std::chrono::duration<double>(elapsed).count();
+    if (auto* log = frame_timing_log()) {
+      const uint64_t micros = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
+      log->update([&](FrameCounters& c) {
+        ++c.ticks;
+        c.js_us_total += micros;
+        c.js_us_max = std::max(c.js_us_max, micros);
+      });
+    }
+  }
+  if (web_runtime_timing_enabled()) {
+    char line[96];
+    std::snprintf(line, sizeof line, "frame: tick %.2fs (mutations=%zu)", seconds, mutations.size());
+    base::diag("web-rendering", line);
+  }
+  const auto since_start = Clock::now() - start_instant;
+  for (const TickMutation& mutation : mutations) {
+    HostNotification notification;
+    notification.kind = HostNotification::Kind::Mutation;
+    notification.elapsed_ms = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+    notification.text = mutation.label;
+    notification.detail = mutation.detail;
+    notify_scene_handler(notification);
+    if (mutation.kind != "IrDiff") {
+      // HTTP callbacks reach the page through the fetch bridge, which is not part of this build.
+      base::logger("morva_scene::ir_renderer::runner::frame_handler")
+          .warn("unexpected IrMutation variant in web-page JS runtime tick");
+    }
+  }
+  if (runtime->has_deferred_message_tasks()) tick_pending = true;
+
+  std::vector<ConsoleEntry> console = runtime->take_console();
+  if (!console.empty()) {
+    console_log_.with([&](std::vector<ConsoleLogEntry>& log) {
+      for (auto& entry : console) log.push_back({"js", std::move(entry.message), entry.level});
+    });
+    request_frame();
+  }
+  page_runtime = std::move(runtime);
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,143 @@
+#include "morva-scene/window/web_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "morva-base/log.h"
+
+namespace morva::scene {
+
+using zog::draw::Painter;
+using zog::draw::Transform2D;
+
+namespace {
+
+// Width the runner's own scrollbar takes from the view.
+constexpr float kScrollbarWidth = 6.0f;
+
+// One axis of a reveal: unchanged when the box is already in view, otherwise centred, within the scroll range.
+void reveal_axis(float start, float length, float view, float content, float& offset, float& target) {
+  if (start >= offset && start + length <= offset + view) return;
+  float to = std::max(start + length / 2 - view / 2, 0.0f);
+  if (view < content) to = std::min(to, content - view);
+  offset = to;
+  target = to;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Grows a stored content size to the painted extent; a NaN extent keeps it.
+float grown(float stored, float extent) { return std::isnan(extent) ? stored : std::max(stored, extent); }
+
+}  // namespace
+
+std::string frame_line(double walk_ms, double gpu_ms, bool scroll_only, bool package_reused) {
+  char line[160];
+  std::snprintf(line, sizeof line, "[frame] ir_walk=%.2fms  gpu=%.2fms  total=%.2fms  scroll_only=%s pkg_reused=%s",
+                walk_ms, gpu_ms, walk_ms + gpu_ms, scroll_only ? "true" : "false", package_reused ? "true" : "false");
+  return line;
+}
+
+RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, const WebFrameInputs& inputs) {
+  state.cache.reuse_allowed = inputs.scroll_only && inputs.package_reused;
+
+  Painter painter(inputs.scale_factor, inputs.surface_width, inputs.surface_height);
+  painter.clear_color = zog::draw::srgba8_to_linear_premul(kFrameClearColour);
+  painter.text_provider = inputs.text;
+
+  const base::Rect& zone = inputs.content;
+  const bool view_shown = !inputs.page && inputs.view;
+  zog::draw::PaintColor background = inputs.theme_background;
+  if (inputs.page) {
+    background = zog::draw::srgba8_to_linear_premul(inputs.page->canvas_background);
+  } else if (view_shown) {
+    background = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);  // views are laid out on white
+  }
+  painter.fill_rect_clipped({zone.x, zone.y, zone.width, zone.height}, zog::draw::SolidBrush{background}, 0);
+
+  // A new page (or another generation of it) starts unscrolled, with a content size it grows again.
+  std::pair<std::string, std::uint64_t> key{
+      inputs.page ? "web-document:" + (inputs.page_url.empty() ? std::string("about:blank") : inputs.page_url)
+                  : std::string(),
+      0};
+  if (view_shown) key.first = "view:" + inputs.view->loaded.view_key;
+  if (!state.page_key || *state.page_key != key) {
+    state.content_width = 0;
+    state.content_height = 0;
+    scroll = ScrollPosition{};
+    state.vscrollbar_shown = false;
+    state.page_key = std::move(key);
+    state.redraw_requested = true;
+  }
+
+  const float cw = zone.width;
+  const float ch = zone.height;
+  if (inputs.reveal) {
+    const base::Rect& r = *inputs.reveal;
+    reveal_axis(r.x, r.width, cw, state.content_width, scroll.x, scroll.target_x);
+    reveal_axis(r.y, r.height, ch, state.content_height, scroll.y, scroll.target_y);
+    scroll.animating = false;
+  }
+  const float vw = state.vscrollbar_shown ? std::max(cw - kScrollbarWidth, 0.0f) : cw;
+
+  const float dx = zone.x - scroll.x;
+  const float dy = zone.y - scroll.y;
+  if (!state.cache.content_offset || !same_bits(state.cache.content_offset->x, dx) ||
+      !same_bits(state.cache.content_offset->y, dy)) {
+    state.cache.node_commands.clear();
+    state.cache.content_offset = zog::draw::Vec2{dx, dy};
+  }
+
+  painter.push_transform(Transform2D{1, 0, 0, 1, zone.x, zone.y});
+  painter.push_clip_rect({0, 0, cw, ch});
+  painter.push_transform(Transform2D{1, 0, 0, 1, -scroll.x, -scroll.y});
+  zog::draw::Vec2 extent{};
+  if (inputs.page) {
+    WebPageFrame frame;
+    frame.page = inputs.page;
+    frame.text = inputs.text.get();
+    frame.view_width = vw;
+    frame.view_height = ch;
+    frame.scroll_x = scroll.x;
+    frame.scroll_y = scroll.y;
+    frame.committed_nodes_empty = inputs.committed_nodes_empty;
+    if (state.images->base_url != inputs.page_url) {
+      state.images->base_url = inputs.page_url.empty() ? std::nullopt : std::optional<std::string>(inputs.page_url);
+    }
+    frame.resolve_image = [images = state.images](std::string_view source) {
+      return resolve_image_source(*images, source);
+    };
+    std::vector<ScrollContainerRecord> containers;
+    extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
+  } else if (view_shown && inputs.text) {
+    auto size = paint_loaded_view(inputs.view->scene, painter, inputs.view->loaded, vw, ch, scroll.x, scroll.y,
+                                  *inputs.text);
+    if (size) {
+      extent = {size->first, size->second};
+    } else {
+      base::write_stderr_line("[view] cannot paint the view: " + size.error().one_line());
+    }
+  }
+  painter.pop_transform();
+  painter.pop_clip();
+  painter.pop_transform();
+
+  state.content_width = grown(state.content_width, extent.x);
+  state.content_height = grown(state.content_height, extent.y);
+  const float max_x = std::max(state.content_width - vw, 0.0f);
+  const float max_y = std::max(state.content_height - ch, 0.0f);
+  scroll.y = std::clamp(scroll.y, 0.0f, max_y);
+  scroll.target_y = std::clamp(scroll.target_y, 0.0f, max_y);
+  scroll.x = max_x > 0 ? std::clamp(scroll.x, 0.0f, max_x) : 0.0f;
+  scroll.target_x = max_x > 0 ? std::clamp(scroll.target_x, 0.0f, max_x) : 0.0f;
+  const bool shown = max_y > 0;
+  if (shown != state.vscrollbar_shown) state.redraw_requested = true;
+  state.vscrollbar_shown = shown;
+
+  zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
+  return RecordedWebFrame{std::move(painter), std::move(hit)};
+}
+
+}  // namespace morva::scene
