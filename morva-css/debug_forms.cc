@@ -137,6 +137,7 @@ void write_debug(DebugWriter& out, const TextProperties& value) {
       .field("letter_spacing", value.letter_spacing)
       .field("word_spacing", value.word_spacing)
       .field("text_indent", value.text_indent)
+      .field("text_indent_percent", value.text_indent_percent)
       .field("text_overflow", value.text_overflow)
       .field("word_break", value.word_break)
       .field("overflow_wrap", value.overflow_wrap)

@@ -253,7 +253,7 @@ class StyleSampler {
   void fill(TextProperties& v) {
     fill(v.align), fill(v.align_last), fill(v.decoration), fill(v.decoration_color), fill(v.decoration_style);
     fill(v.decoration_skip_ink), fill(v.transform), fill(v.white_space), fill(v.letter_spacing);
-    fill(v.word_spacing), fill(v.text_indent), fill(v.text_overflow), fill(v.word_break), fill(v.overflow_wrap);
+    fill(v.word_spacing), fill(v.text_indent), fill(v.text_indent_percent), fill(v.text_overflow), fill(v.word_break), fill(v.overflow_wrap);
     fill(v.hyphens), fill(v.tab_size), fill(v.text_underline_position), fill(v.text_underline_offset);
     fill(v.text_rendering), fill(v.text_size_adjust);
   }

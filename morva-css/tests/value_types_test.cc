@@ -311,13 +311,13 @@ TEST(TextValues, TextPropertiesDefaultsAndForms) {
        "unknown variant `pre-wrap`, expected one of `normal`, `nowrap`, `pre`, `pre_wrap`, `pre_line`, "
        "`break_spaces`"},
       {"[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", "invalid type: integer `0`, expected string or map"},
-      {R"(["start","auto","none","#000000","solid","auto","none","normal",0,0,0,"clip","normal","normal",)"
+      {R"(["start","auto","none","#000000","solid","auto","none","normal",0,0,0,0,"clip","normal","normal",)"
        R"("auto",32,"auto",null,"auto",100,1])",
-       "invalid length 21, expected fewer elements in array"},
+       "invalid length 22, expected fewer elements in array"},
       {"5", "invalid type: integer `5`, expected struct TextProperties"},
   });
   const auto keys = serialize(defaults);
-  ASSERT_EQ(keys.size(), 20u);
+  ASSERT_EQ(keys.size(), 21u);
   EXPECT_EQ(keys.begin().key(), "align");
   EXPECT_EQ(keys["text_underline_offset"], Json(nullptr));
   EXPECT_EQ(keys.back(), Json(100.0));

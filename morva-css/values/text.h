@@ -40,6 +40,7 @@ struct TextProperties {
   float letter_spacing = 0.0f;  // CSS pixels
   float word_spacing = 0.0f;    // CSS pixels
   float text_indent = 0.0f;     // CSS pixels
+  float text_indent_percent = 0.0f;  // added to text_indent: this share of the containing block's width
   TextOverflow text_overflow = TextOverflow::Clip;
   WordBreak word_break = WordBreak::Normal;
   OverflowWrap overflow_wrap = OverflowWrap::Normal;

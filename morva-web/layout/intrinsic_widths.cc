@@ -10,11 +10,13 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/grid/grid_flow.h"
+#include "morva-web/layout/grid/tracks.h"
 #include "morva-web/layout/inline/inline_items.h"
 #include "morva-web/layout/inline/line_breaking.h"
 #include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
 #include "morva-web/layout/resolved_length.h"
+#include "morva-web/layout/table/table.h"
 #include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {
@@ -32,6 +34,7 @@ bool is_definite_kind(const std::optional<css::LengthPercentageAuto>& value) {
 }
 
 bool is_flex(css::Display display) { return display == css::Display::Flex || display == css::Display::InlineFlex; }
+bool is_grid(css::Display display) { return display == css::Display::Grid || display == css::Display::InlineGrid; }
 
 // A box's horizontal frame (borders and paddings) and its margins, auto margins counting 0.
 struct Frame {
@@ -81,8 +84,11 @@ class IntrinsicWidths {
     if (const std::optional<float> control = control_min_content_width(host_, id, available, measurer_)) {
       return *control + f.frame + f.margins;
     }
-    return clamp_min_content_contribution(style, min_content(id, available), available, f.frame) + f.frame +
-           f.margins;
+    // A box of a fixed width contributes that width, whatever its content would need (CSS Sizing, "Intrinsic
+    // Size Contributions"): its content overflows it or is clipped.
+    const float content = has_kind(style.width, Kind::Length) && f.metrics.width ? *f.metrics.width
+                                                                                : min_content(id, available);
+    return clamp_min_content_contribution(style, content, available, f.frame) + f.frame + f.margins;
   }
 
   float max_contribution(NodeId id, float available) {
@@ -99,6 +105,54 @@ class IntrinsicWidths {
     }
     content = limit_to_room(style, content, available, f.frame);
     return clamp_width(style, available, f.frame, content) + f.frame + f.margins;
+  }
+
+  // The widest of the pieces that cannot be cut, over a container's flow items.
+  float min_content_of(const std::vector<FlowItem>& groups, float available) {
+    float widest = 0.0f;
+    for (const FlowItem& group : groups) {
+      switch (group.kind) {
+        case FlowItem::Kind::Block: widest = max_length(widest, min_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::OutOfFlow: break;
+        case FlowItem::Kind::InlineRun: {
+          LayoutScratch<std::vector<InlineEntry>> outermost;
+          outermost_entries(host_, group.entries, *outermost);
+          for (const InlineEntry& entry : *outermost) {
+            float width = 0.0f;
+            switch (entry.kind) {
+              case InlineKind::Text:
+                width = text_min_content_width(host_, entry.node_id, available, measurer_);
+                break;
+              case InlineKind::InlineBox:
+              case InlineKind::Atomic:
+                width = fixed_outer_width(entry.node_id, available)
+                            .value_or(min_contribution(entry.node_id, available));
+                break;
+              case InlineKind::Float: width = max_contribution(entry.node_id, available); break;
+              case InlineKind::ForcedBreak: break;
+            }
+            widest = max_length(widest, width);
+          }
+          break;
+        }
+      }
+    }
+    return widest;
+  }
+
+  // The widest line over a container's flow items, nothing broken but at forced breaks.
+  float max_content_of(const std::vector<FlowItem>& groups, float available) {
+    float widest = 0.0f;
+    for (const FlowItem& group : groups) {
+      switch (group.kind) {
+        case FlowItem::Kind::Block:
+        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
+        case FlowItem::Kind::OutOfFlow: break;
+        case FlowItem::Kind::InlineRun: widest = max_length(widest, widest_line(group.entries, available)); break;
+      }
+    }
+    return widest;
   }
 
  private:
@@ -144,38 +198,12 @@ class IntrinsicWidths {
       return flex_items_width(id, style, row && style.flex_wrap == css::FlexWrap::Nowrap,
                               [&](NodeId item) { return min_contribution(item, available); });
     }
+    if (is_grid(style.display)) return grid_content_width(host_, id, GridContentWidth::MinContent, measurer_, memo_);
+    if (style.display == css::Display::Table) return table_content_widths(host_, id, measurer_, memo_).min;
     LayoutScratch<std::vector<FlowItem>> groups;
     collect_flow_items(host_, id, *groups);
     if (groups->empty()) return text_min_content_width(host_, id, available, measurer_);
-    float widest = 0.0f;
-    for (const FlowItem& group : *groups) {
-      switch (group.kind) {
-        case FlowItem::Kind::Block: widest = max_length(widest, min_contribution(group.node_id, available)); break;
-        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
-        case FlowItem::Kind::OutOfFlow: break;
-        case FlowItem::Kind::InlineRun: {
-          LayoutScratch<std::vector<InlineEntry>> outermost;
-          outermost_entries(host_, group.entries, *outermost);
-          for (const InlineEntry& entry : *outermost) {
-            float width = 0.0f;
-            switch (entry.kind) {
-              case InlineKind::Text:
-                width = text_min_content_width(host_, entry.node_id, available, measurer_);
-                break;
-              case InlineKind::InlineBox:
-              case InlineKind::Atomic:
-                width = fixed_outer_width(entry.node_id, available)
-                            .value_or(min_contribution(entry.node_id, available));
-                break;
-              case InlineKind::ForcedBreak: break;
-            }
-            widest = max_length(widest, width);
-          }
-          break;
-        }
-      }
-    }
-    return widest;
+    return min_content_of(*groups, available);
   }
 
   float compute_max_content(NodeId id, float available) {
@@ -194,18 +222,11 @@ class IntrinsicWidths {
                           style.flex_direction == css::FlexDirection::ColumnReverse;
       return flex_items_width(id, style, !column, [&](NodeId item) { return max_contribution(item, available); });
     }
-    float widest = 0.0f;
+    if (is_grid(style.display)) return grid_content_width(host_, id, GridContentWidth::MaxContent, measurer_, memo_);
+    if (style.display == css::Display::Table) return table_content_widths(host_, id, measurer_, memo_).max;
     LayoutScratch<std::vector<FlowItem>> groups;
     collect_flow_items(host_, id, *groups);
-    for (const FlowItem& group : *groups) {
-      switch (group.kind) {
-        case FlowItem::Kind::Block:
-        case FlowItem::Kind::Float: widest = max_length(widest, max_contribution(group.node_id, available)); break;
-        case FlowItem::Kind::OutOfFlow: break;
-        case FlowItem::Kind::InlineRun: widest = max_length(widest, widest_line(group.entries, available)); break;
-      }
-    }
-    return widest;
+    return max_content_of(*groups, available);
   }
 
   // The widest line of an inline run broken only at forced breaks; a space at a line's end never counts.
@@ -219,15 +240,26 @@ class IntrinsicWidths {
       pending_space = 0.0f;
       has_content = true;
     };
+    const auto end_line = [&] {
+      widest = max_length(widest, line);
+      line = pending_space = 0.0f;
+      has_content = false;
+    };
+    // Collapsible text: a space before or after it separates it from the content around it.
+    const auto add_collapsed = [&](std::string_view collapsed, bool space_before, bool space_after, float space,
+                                   const css::ComputedStyle& style) {
+      std::string_view trimmed = collapsed;
+      while (!trimmed.empty() && is_layout_white_space(trimmed.front())) trimmed.remove_prefix(1);
+      while (!trimmed.empty() && is_layout_white_space(trimmed.back())) trimmed.remove_suffix(1);
+      if (space_before && has_content) pending_space = space;
+      if (!trimmed.empty()) add(measurer_.measure_text_for_layout(trimmed, style));
+      if (space_after && has_content) pending_space = space;
+    };
     LayoutScratch<std::vector<InlineEntry>> outermost;
     outermost_entries(host_, entries, *outermost);
     for (const InlineEntry& entry : *outermost) {
       switch (entry.kind) {
-        case InlineKind::ForcedBreak:
-          widest = max_length(widest, line);
-          line = pending_space = 0.0f;
-          has_content = false;
-          break;
+        case InlineKind::ForcedBreak: end_line(); break;
         case InlineKind::InlineBox:
         case InlineKind::Atomic: {
           const float width =
@@ -235,6 +267,8 @@ class IntrinsicWidths {
           if (width > 0.0f) add(width);
           break;
         }
+        // A float stands beside the lines, not on them.
+        case InlineKind::Float: widest = max_length(widest, max_contribution(entry.node_id, available)); break;
         case InlineKind::Text: {
           const std::optional<std::string_view> text = host_.node_text(entry.node_id);
           if (!text || text->empty()) break;
@@ -242,14 +276,24 @@ class IntrinsicWidths {
           const PreparedText item = prepare_text_run({}, entry.node_id, *text, style, measurer_);
           if (item.preserve_spaces) {
             add(measurer_.measure_text_for_layout(item.transformed_text, style));
+            if (item.ends_with_whitespace && has_content) pending_space = item.space_width;
+          } else if (style.text.white_space == css::WhiteSpace::PreLine) {
+            // Each line feed ends a line; the spaces around it go.
+            std::string_view rest = item.transformed_text;
+            for (bool first = true;; first = false) {
+              const std::size_t feed = rest.find('\n');
+              const std::string_view segment = rest.substr(0, feed);
+              if (!first) end_line();
+              const bool last = feed == std::string_view::npos;
+              add_collapsed(collapse_whitespace(segment), first && item.starts_with_whitespace,
+                            last && item.ends_with_whitespace, item.space_width, style);
+              if (last) break;
+              rest.remove_prefix(feed + 1);
+            }
           } else {
-            std::string_view trimmed = item.collapsed_text;
-            while (!trimmed.empty() && is_layout_white_space(trimmed.front())) trimmed.remove_prefix(1);
-            while (!trimmed.empty() && is_layout_white_space(trimmed.back())) trimmed.remove_suffix(1);
-            if (item.starts_with_whitespace && has_content) pending_space = item.space_width;
-            if (!trimmed.empty()) add(measurer_.measure_text_for_layout(trimmed, style));
+            add_collapsed(item.collapsed_text, item.starts_with_whitespace, item.ends_with_whitespace,
+                          item.space_width, style);
           }
-          if (item.ends_with_whitespace && has_content) pending_space = item.space_width;
           break;
         }
       }
@@ -272,6 +316,14 @@ float min_content_width(const LayoutHost& host, NodeId id, float available_width
 float max_content_width(const LayoutHost& host, NodeId id, float available_width, const TextMeasurer& measurer,
                         LayoutMaps* memo) {
   return IntrinsicWidths(host, measurer, memo).max_content(id, available_width);
+}
+
+RunContentWidths run_content_widths(const LayoutHost& host, std::span<const NodeId> children,
+                                    const TextMeasurer& measurer, LayoutMaps* memo) {
+  LayoutScratch<std::vector<FlowItem>> groups;
+  collect_flow_items(host, children, *groups);
+  IntrinsicWidths widths(host, measurer, memo);
+  return {widths.min_content_of(*groups, 0.0f), widths.max_content_of(*groups, 0.0f)};
 }
 
 float min_content_contribution(const LayoutHost& host, NodeId id, float available_width,

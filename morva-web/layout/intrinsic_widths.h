@@ -5,6 +5,8 @@
 // otherwise cost time exponential in the depth.
 #pragma once
 
+#include <span>
+
 #include "morva-css/computed_style.h"
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
@@ -23,6 +25,15 @@ namespace morva::web {
                                              const TextMeasurer& measurer, LayoutMaps* memo = nullptr);
 [[nodiscard]] float max_content_contribution(const LayoutHost& host, NodeId id, float available_width,
                                              const TextMeasurer& measurer, LayoutMaps* memo = nullptr);
+
+// The min-content and max-content widths of an anonymous block box holding `children` (some of one
+// container's children), as a table's anonymous cell holds them.
+struct RunContentWidths {
+  float min = 0.0f;
+  float max = 0.0f;
+};
+[[nodiscard]] RunContentWidths run_content_widths(const LayoutHost& host, std::span<const NodeId> children,
+                                                  const TextMeasurer& measurer, LayoutMaps* memo = nullptr);
 
 // The widest unbreakable piece of the node's own text (a replaced element or control: its minimum width).
 [[nodiscard]] float text_min_content_width(const LayoutHost& host, NodeId id, float available_width,

@@ -9,6 +9,7 @@
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
 #include "morva-web/layout/grid/grid_alignment.h"
+#include "morva-web/layout/grid/grid_flow.h"
 #include "morva-web/layout/content_distribution.h"
 #include "morva-web/layout/preferred_width.h"
 #include "morva-web/layout/resolved_length.h"
@@ -88,11 +89,48 @@ class OutOfFlowWalk {
     return preferred_width(host_, id, cb_width, measurer_, maps_);
   }
 
+  // The containing block a grid container gives an absolutely positioned child: the area its grid lines name,
+  // an automatic line standing for the padding edge (CSS Grid, "Absolute Positioning"). `padding_box` is the
+  // grid's, its content box starting at (x, y).
+  [[nodiscard]] Rect grid_area(const GridLayout& grid, const css::ComputedStyle& grid_style,
+                               const css::ComputedStyle& child, const Rect& padding_box, float x, float y) const {
+    const GridTrackEdges edges = grid_track_edges(grid);
+    const PositionedGridLines lines = positioned_grid_lines(grid_style, child, grid.width,
+                                                            edges.column_sizes.size(), edges.row_sizes.size());
+    // A line opening an area stands at the start of the track after it, a line closing one at the end of the
+    // track before it: the gaps between tracks belong to neither.
+    const auto line_at = [](const std::vector<float>& offsets, const std::vector<float>& sizes, std::uint64_t line,
+                            bool opening) {
+      if (offsets.empty()) return 0.0f;
+      if (opening && line < offsets.size()) return offsets[line];
+      if (line == 0) return offsets.front();
+      const std::size_t before = std::min<std::size_t>(line, offsets.size()) - 1;
+      return offsets[before] + sizes[before];
+    };
+    const auto axis = [&](std::optional<std::uint64_t> start, std::optional<std::uint64_t> end,
+                          const std::vector<float>& offsets, const std::vector<float>& sizes, float origin,
+                          float padding_start, float padding_end) {
+      const float from = start ? origin + line_at(offsets, sizes, *start, true) : padding_start;
+      const float to = end ? origin + line_at(offsets, sizes, *end, false) : padding_end;
+      return std::pair{from, max_length(to, from)};
+    };
+    const auto [left, right] = axis(lines.column_start, lines.column_end, edges.column_offsets, edges.column_sizes, x,
+                                    padding_box.x, padding_box.x + padding_box.width);
+    const auto [top, bottom] = axis(lines.row_start, lines.row_end, edges.row_offsets, edges.row_sizes, y,
+                                    padding_box.y, padding_box.y + padding_box.height);
+    return {left, top, right - left, bottom - top};
+  }
+
   void resolve_positioned(NodeId parent, NodeId id, const css::ComputedStyle& style, float x, float y,
                           const Rect& current_cb) {
-    const Rect cb = style.position == css::PositionKind::Fixed
-                        ? Rect{0.0f, 0.0f, viewport_width_, viewport_height_}
-                        : current_cb;
+    Rect cb = style.position == css::PositionKind::Fixed ? Rect{0.0f, 0.0f, viewport_width_, viewport_height_}
+                                                         : current_cb;
+    const css::ComputedStyle& parent_style = host_.computed_style(parent);
+    if (style.position == css::PositionKind::Absolute && establishes_containing_block(parent_style)) {
+      if (const auto grid = maps_.boxes.grid.find(parent); grid != maps_.boxes.grid.end()) {
+        cb = grid_area(grid->second, parent_style, style, current_cb, x, y);
+      }
+    }
     debug_line(id, x, y, cb);
 
     const ResolvedSides padding = resolved_padding(style);
@@ -114,10 +152,17 @@ class OutOfFlowWalk {
       intrinsic = max0(preferred_content(id, cb.width) + h_frame);
     }
 
-    const float static_x = x - cb.x;
-    const float static_y = y - cb.y;
+    // The static position: where block flow left the box, else the parent's content origin.
+    float origin_x = x;
+    float origin_y = y;
+    if (const auto found = maps_.static_positions.find(id); found != maps_.static_positions.end()) {
+      origin_x += found->second.x;
+      origin_y += found->second.y;
+    }
+    const float static_x = origin_x - cb.x;
+    const float static_y = origin_y - cb.y;
     Rect box = resolve_absolute_box(style, static_x, static_y, w0, h0, cb, intrinsic);
-    auto [sx, sy] = static_position_in_flex(host_, parent, id, x, y, cb, box.width, box.height, maps_);
+    auto [sx, sy] = static_position_in_flex(host_, parent, id, origin_x, origin_y, cb, box.width, box.height, maps_);
     if (std::fabs(sx - static_x) > kLayoutEpsilon || std::fabs(sy - static_y) > kLayoutEpsilon) {
       box = resolve_absolute_box(style, sx, sy, w0, h0, cb, intrinsic);
     }
@@ -136,7 +181,7 @@ class OutOfFlowWalk {
                                                 viewport_height_, measurer_, maps_, std::nullopt,
                                                 ChildMargins::Contained);
       const float h1 = content + m.vertical_frame();
-      std::tie(sx, sy) = static_position_in_flex(host_, parent, id, x, y, cb, box.width, h1, maps_);
+      std::tie(sx, sy) = static_position_in_flex(host_, parent, id, origin_x, origin_y, cb, box.width, h1, maps_);
       box = resolve_absolute_box(style, sx, sy, w0, h1, cb, intrinsic);
     } else {
       (void)lay_out_box_content(host_, id, content_x, content_y, content_width, viewport_width_, viewport_height_,

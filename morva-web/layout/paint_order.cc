@@ -25,6 +25,8 @@ struct Entry {
   std::uint64_t order = kUnreached;
   std::uint32_t first_child = 0;  // the entry's children in `children_`, by (layer, tree order, map order)
   std::uint32_t child_count = 0;
+  std::int32_t order_property = 0;  // the node's `order`, which places it among the items of a flex or grid box
+  bool orders_children = false;     // a flex or grid container: its children paint in order-modified order
   std::optional<NodeId> parent;
   std::span<const NodeId> tree_children;  // the node's own list
 };
@@ -53,6 +55,10 @@ class PaintOrder {
     if (entry.context) entry.z = node.computed_style->z_index.value_or(0);
     entry.parent = node.parent;
     entry.tree_children = node.children;
+    const css::ComputedStyle& style = node.computed_style;
+    entry.order_property = style.order;
+    entry.orders_children = style.display == css::Display::Flex || style.display == css::Display::InlineFlex ||
+                            style.display == css::Display::Grid || style.display == css::Display::InlineGrid;
     max_id_ = std::max(max_id_, id);
     entries_.push_back(entry);
   }
@@ -216,20 +222,25 @@ class PaintOrder {
       Entry& p = entries_[parent[c]];
       children_[p.first_child + p.child_count++] = c;
     }
-    const auto by_step = [this](std::uint32_t a, std::uint32_t b) {
-      const Entry& x = entries_[a];
-      const Entry& y = entries_[b];
-      if (x.layer != y.layer) return x.layer < y.layer;
-      if (x.order != y.order) return x.order < y.order;
-      return x.id < y.id;
+    // The items of a flex or grid container paint in order-modified document order (CSS Flexbox and CSS Grid,
+    // "order"): by their `order`, then as the tree has them.
+    const auto by_step = [this](bool by_order_property) {
+      return [this, by_order_property](std::uint32_t a, std::uint32_t b) {
+        const Entry& x = entries_[a];
+        const Entry& y = entries_[b];
+        if (x.layer != y.layer) return x.layer < y.layer;
+        if (by_order_property && x.order_property != y.order_property) return x.order_property < y.order_property;
+        if (x.order != y.order) return x.order < y.order;
+        return x.id < y.id;
+      };
     };
     for (const Entry& entry : entries_) {
       if (entry.child_count > 1) {
         std::sort(children_.begin() + entry.first_child, children_.begin() + entry.first_child + entry.child_count,
-                  by_step);
+                  by_step(entry.orders_children));
       }
     }
-    std::ranges::sort(tops_, by_step);
+    std::ranges::sort(tops_, by_step(false));
   }
 
   // The members of a stacking context whose children are `start`: its descendants down to and including the

@@ -7,8 +7,11 @@
 #include "morva-css/values/resolve_px.h"
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/grid/grid_flow.h"
+#include "morva-web/layout/grid/tracks.h"
 #include "morva-web/layout/layout_scratch.h"
 #include "morva-web/layout/replaced/intrinsic_size.h"
+#include "morva-web/layout/table/table.h"
 #include "morva-web/layout/text_preparation.h"
 
 namespace morva::web {
@@ -38,10 +41,6 @@ std::optional<float> specified_width(const css::ComputedStyle& style, const BoxM
   if (!width) return std::nullopt;
   if (style.box_sizing == css::BoxSizing::BorderBox) *width = std::fmax(*width - metrics.horizontal_frame(), 0.0f);
   return clamp_by_length_bounds(style, metrics, *width);
-}
-
-bool is_out_of_flow(const css::ComputedStyle& style) {
-  return style.position == css::PositionKind::Absolute || style.position == css::PositionKind::Fixed;
 }
 
 float inline_run_width(const LayoutHost& host, const FlowItem& run, float cb_width, const TextMeasurer& measurer,
@@ -96,19 +95,22 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
     return measurer.measure_text_for_layout(
         prepared.preserve_spaces ? prepared.transformed_text : prepared.collapsed_text, style);
   }
+  if (style.display == css::Display::Grid || style.display == css::Display::InlineGrid) {
+    return grid_content_width(host, id, GridContentWidth::MaxContent, measurer, &maps);
+  }
+  // A table is as wide as its columns want to be.
+  if (style.display == css::Display::Table) return table_content_widths(host, id, measurer, &maps).max;
   if (style.display == css::Display::Flex || style.display == css::Display::InlineFlex) {
     const bool row = style.flex_direction == css::FlexDirection::Row ||
                      style.flex_direction == css::FlexDirection::RowReverse;
+    // The flex items: white space between them is none, and takes no gap.
+    const std::vector<NodeId> items = collect_grid_items(host, id);
     float result = 0.0f;
-    std::size_t count = 0;
-    for (NodeId child : host.layout_children(id)) {
-      const css::ComputedStyle& child_style = host.computed_style(child);
-      if (child_style.display == css::Display::None || is_out_of_flow(child_style)) continue;
-      const float width = outer_preferred_width(host, child, cb_width, measurer, maps);
+    for (NodeId item : items) {
+      const float width = outer_preferred_width(host, item, cb_width, measurer, maps);
       result = row ? result + width : max_length(result, width);
-      ++count;
     }
-    if (row && count > 1) result += static_cast<float>(count - 1) * style.column_gap;
+    if (row && items.size() > 1) result += static_cast<float>(items.size() - 1) * style.column_gap;
     return result;
   }
   float widest = 0.0f;

@@ -272,6 +272,15 @@ struct CollapsibleMargins {
   friend bool operator==(const CollapsibleMargins&, const CollapsibleMargins&) = default;
 };
 
+// Where an absolutely or fixed positioned box would stand in its parent's flow, were it an empty block there:
+// its offset from the parent's content box.
+struct StaticPosition {
+  float x = 0.0f;
+  float y = 0.0f;
+
+  friend bool operator==(const StaticPosition&, const StaticPosition&) = default;
+};
+
 // The maps one size pass fills.
 struct LayoutMaps {
   NodeIdMap<Rect> box_rects;
@@ -280,6 +289,8 @@ struct LayoutMaps {
   NodeIdMap<std::vector<PositionedTextFragment>> text_fragments;
   LayoutBoxes boxes;
   NodeIdMap<RelativeOffsets> relative_offsets;
+  // The static positions block flow gives the positioned boxes it passes between its blocks.
+  NodeIdMap<StaticPosition> static_positions;
   // Min- and max-content widths are pure within a pass: each is worked out once per node and available width.
   ChunkedMap<IntrinsicWidthKey, float, IntrinsicWidthKeyHash> intrinsic_widths;
   // Likewise the margins passing through each box's edges, per node and available width (`max_content` unused).
@@ -303,6 +314,7 @@ struct LayoutMaps {
     boxes.grid.clear();
     boxes.placements.clear();
     relative_offsets.clear();
+    static_positions.clear();
     intrinsic_widths.clear();
     collapsible_margins.clear();
     subtree_layouts.clear();

@@ -7,6 +7,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
+using testing::LaidOutPage;
 
 css::ComputedStyle sized(float height, float margin_top = 0.0f, float margin_bottom = 0.0f) {
   css::ComputedStyle style = block_style();
@@ -328,15 +330,16 @@ TEST(BlockFlowTest, FlexGridAndTableContainersAreDispatchedAndTakeTheirHeight) {
 }
 
 // A table's width is its border box's; an automatic one takes its columns' width, and auto margins centre it.
-TEST(BlockFlowTest, TablesAreAsWideAsTheirBorderBoxOrTheirColumns) {
+TEST(BlockFlowTest, TablesAreAsWideAsTheirWidthAndFrameOrTheirColumns) {
   struct Case {
     std::optional<LengthPercentageAuto> width;
     bool centred;
     float x;
     float border_width;
   };
-  const Case cases[] = {{LengthPercentageAuto::px(100.0f), false, 0.0f, 100.0f},
-                        {LengthPercentageAuto::percent(100.0f), false, 0.0f, 400.0f},
+  // Under content-box sizing the width is the content box's: the borders come on top.
+  const Case cases[] = {{LengthPercentageAuto::px(100.0f), false, 0.0f, 102.0f},
+                        {LengthPercentageAuto::percent(100.0f), false, 0.0f, 402.0f},
                         {std::nullopt, false, 0.0f, 34.0f},
                         {std::nullopt, true, 183.0f, 34.0f}};
   for (const Case& c : cases) {
@@ -444,6 +447,73 @@ TEST(BlockFlowTest, AFieldsetsLegendSitsInItsTopBorderAsWideAsItsContent) {
   const Laid flow = lay_out(plain);
   EXPECT_FLOAT_EQ(flow.maps.box_rects.at(first).y, flow.maps.box_rects.at(div).y + 12);
   EXPECT_FLOAT_EQ(flow.maps.box_rects.at(first).width, 400 - 24);
+}
+
+// ---- Whole pages: the boxes the reference browser gives them ----
+
+TEST(BlockFlowPageTest, LogicalSizesSizeTheBoxAsWidthAndHeightDo) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=a style="block-size:100px;inline-size:200px"></div>)"
+      R"(<div id=b style="width:300px;height:80px;max-inline-size:120px;max-block-size:30px"></div>)"
+      R"(<div id=c style="height:60px;block-size:20px;min-inline-size:250px;inline-size:100px"></div></body>)");
+  EXPECT_EQ(page.box("a"), (Rect{0, 0, 200, 100}));
+  EXPECT_EQ(page.box("b"), (Rect{0, 100, 120, 30}));
+  // The later of two declarations for one size wins, whichever name it is written with.
+  EXPECT_EQ(page.box("c"), (Rect{0, 130, 250, 20}));
+}
+
+TEST(BlockFlowPageTest, AFloatThatClearsGoesBelowTheFloatsItClears) {
+  const LaidOutPage page(
+      R"(<body style="margin:0;width:400px"><div id=a style="float:left;width:100px;height:50px"></div>)"
+      R"(<div id=b style="float:left;clear:left;width:120px;height:30px"></div>)"
+      R"(<div id=c style="float:right;width:100px;height:40px"></div>)"
+      R"(<div id=d style="float:right;clear:right;width:80px;height:20px"></div>)"
+      R"(<div id=e style="float:left;clear:both;width:60px;height:10px"></div></body>)");
+  EXPECT_EQ(page.box("a"), (Rect{0, 0, 100, 50}));
+  EXPECT_EQ(page.box("b"), (Rect{0, 50, 120, 30}));
+  // A float never starts above one placed before it.
+  EXPECT_EQ(page.box("c"), (Rect{300, 50, 100, 40}));
+  EXPECT_EQ(page.box("d"), (Rect{320, 90, 80, 20}));
+  EXPECT_EQ(page.box("e"), (Rect{0, 110, 60, 10}));
+}
+
+TEST(BlockFlowPageTest, AFloatIsLaidOutByItsOwnDisplay) {
+  const LaidOutPage page(
+      R"(<body style="margin:0;width:600px">)"
+      R"(<div id=flex style="float:left;display:flex;column-gap:6px"><div id=f1 style="width:50px;height:30px"></div>)"
+      R"(<div id=f2 style="width:70px;height:30px"></div><div id=f3 style="width:40px;height:20px"></div></div>)"
+      R"(<div id=grid style="float:left;display:grid;grid-template-columns:60px 80px;gap:4px">)"
+      R"(<div id=g1 style="height:30px"></div><div id=g2 style="height:30px"></div><div id=g3 style="height:30px"></div></div>)"
+      R"(<div id=table style="float:right;display:table"><div style="display:table-cell"><div style="width:45px;height:30px">)"
+      R"(</div></div><div id=cell style="display:table-cell"><div style="width:55px;height:30px"></div></div></div></body>)");
+  // The flex items side by side, the container as wide as they are with their gaps.
+  EXPECT_EQ(page.box("flex"), (Rect{0, 0, 172, 30}));
+  EXPECT_EQ(page.box("f2"), (Rect{56, 0, 70, 30}));
+  EXPECT_EQ(page.box("f3"), (Rect{132, 0, 40, 20}));
+  // The grid's columns and rows, beside the first float.
+  EXPECT_EQ(page.box("grid"), (Rect{172, 0, 144, 64}));
+  EXPECT_EQ(page.box("g2"), (Rect{236, 0, 80, 30}));
+  EXPECT_EQ(page.box("g3"), (Rect{172, 34, 60, 30}));
+  // The table as wide as its two cells.
+  EXPECT_EQ(page.box("table"), (Rect{500, 0, 100, 30}));
+  EXPECT_EQ(page.box("cell"), (Rect{545, 0, 55, 30}));
+}
+
+TEST(BlockFlowPageTest, EveryBoxThatFormsAFormattingContextHoldsItsFloats) {
+  const LaidOutPage page(
+      R"(<body style="margin:0;width:600px"><style>.f{float:left;width:80px;height:60px}</style>)"
+      R"(<div style="display:flex"><div id=item style="width:200px"><div class=f></div></div></div>)"
+      R"(<div id=root style="display:flow-root"><div class=f></div></div>)"
+      R"(<div id=inline style="display:inline-block;width:150px"><div class=f></div></div>)"
+      R"(<div style="position:relative;height:100px"><div id=abs style="position:absolute;width:200px">)"
+      R"(<div class=f style="height:70px"></div></div></div>)"
+      R"(<div id=plain><div class=f style="height:20px"></div></div></body>)");
+  EXPECT_EQ(page.box("item").height, 60.0f);
+  EXPECT_EQ(page.box("root").height, 60.0f);
+  EXPECT_EQ(page.box("inline").height, 60.0f);
+  EXPECT_EQ(page.box("abs").height, 70.0f);
+  // A block that forms none lets its float hang out below it.
+  EXPECT_EQ(page.box("plain").height, 0.0f);
 }
 
 }  // namespace

@@ -606,6 +606,53 @@ TEST(DocumentCommitTest, AZIndexChangeReordersPaintingWithoutLayout) {
   EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
 }
 
+// Changes to boxes whose layout reads floats on their lines, text-indent, static positions, grid areas,
+// anonymous table cells or flex order: whether laid out in part or whole, every node ends where a whole layout
+// puts it.
+TEST(DocumentCommitTest, CommitsAroundFloatsIndentsStaticPositionsAndOrderLeaveWhatAWholeLayoutGives) {
+  Page page(
+      R"(<body><p id="floated" style="width:300px;overflow:hidden">words <span id="float" style="float:right;)"
+      R"(width:60px;height:40px"></span><span id="after">after</span></p>)"
+      R"(<p id="indented" style="text-indent:30px;width:200px">some indented text</p>)"
+      R"(<div style="position:relative"><div id="before" style="height:30px"></div>)"
+      R"(<div id="static" style="position:absolute;width:10px;height:10px"></div></div>)"
+      R"(<div id="grid" style="display:grid;position:relative;grid-template-columns:100px 100px;)"
+      R"(grid-template-rows:40px 40px"><div id="area" style="position:absolute;grid-column:2;grid-row:2"></div>)"
+      R"(</div><div id="table" style="display:table"><div id="anonymous">in a cell</div></div>)"
+      R"(<div id="flex" style="display:flex"><div id="one" style="width:50px">1</div>)"
+      R"(<div id="two" style="width:50px">2</div></div></body>)");
+  struct Step {
+    std::string_view name;
+    std::function<void()> change;
+  };
+  const auto style = [&](const char* id, std::string_view value) {
+    ASSERT_TRUE(page.layer.set_attribute(page.by_id(id), "style", value));
+  };
+  const std::vector<Step> steps{
+      {"text on a float's line", [&] { page.set_text(page.by_id("after"), "much longer text after the float"); }},
+      {"a float's width", [&] { style("float", "float:right;width:200px;height:40px"); }},
+      {"a text-indent", [&] { style("indented", "text-indent:50%;width:200px"); }},
+      {"a block before a static position", [&] { style("before", "height:70px"); }},
+      {"a grid row", [&] { style("grid", "display:grid;position:relative;grid-template-columns:100px 100px;"
+                                         "grid-template-rows:40px 90px"); }},
+      {"an anonymous cell's text", [&] { page.set_text(page.by_id("anonymous"), "now a longer text in the cell"); }},
+      {"a flex item's order", [&] { style("one", "width:50px;order:2"); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_TRUE(page.tick().has_value());
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+  const auto order = [&](const char* id) { return geometry(*page.document.borrow(), page.by_id(id)).paint_order; };
+  EXPECT_LT(order("two"), order("one"));
+  EXPECT_LT(geometry(*page.document.borrow(), page.by_id("two")).x,
+            geometry(*page.document.borrow(), page.by_id("one")).x);
+}
+
 // A full restyle keeps the compiled rules unless the batch says the sheets changed.
 TEST(DocumentCommitTest, TheRuleSetIsCompiledAgainOnlyForChangedSheets) {
   Page page(R"(<style id="s">p{color:red}</style><p id="a">a</p><p id="b">b</p><p id="c">c</p><p id="d">d</p>)");

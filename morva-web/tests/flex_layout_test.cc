@@ -8,6 +8,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -16,6 +17,7 @@ using css::Display;
 using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
+using testing::LaidOutPage;
 
 constexpr float kNone = std::numeric_limits<float>::infinity();
 
@@ -412,6 +414,23 @@ TEST(SubtreeLayoutCacheTest, RecordsMovedAfterTheirLayoutAreLaidOutAgain) {
     static_cast<void>(layout_by_display(host, root, 0, 0, 300, 800, 600, measurer, maps, height));
     EXPECT_EQ(maps.box_rects.at(item).y, 40);
   }
+}
+
+TEST(FlexPageTest, ItemsAreLaidOutAndPaintedInTheirOrderPropertysOrder) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="display:flex"><div id=a style="order:2;width:100px;height:10px"></div>)"
+      R"(<div id=b style="order:1;width:100px;height:10px;margin-left:-50px"></div>)"
+      R"(<div id=c style="width:100px;height:10px"></div></div>)"
+      R"(<div style="display:flex;flex-direction:row-reverse;width:400px"><div id=d style="order:1;width:100px;)"
+      R"(height:10px"></div><div id=e style="order:-1;width:100px;height:10px"></div></div></body>)");
+  EXPECT_EQ(page.box("c"), (Rect{0, 0, 100, 10}));
+  EXPECT_EQ(page.box("b"), (Rect{50, 0, 100, 10}));
+  EXPECT_EQ(page.box("a"), (Rect{150, 0, 100, 10}));
+  EXPECT_EQ(page.box("e"), (Rect{300, 10, 100, 10}));
+  EXPECT_EQ(page.box("d"), (Rect{200, 10, 100, 10}));
+  const auto rank = [&](const char* id) { return geometry(page.document(), page.node(id)).paint_order; };
+  EXPECT_LT(rank("c"), rank("b"));
+  EXPECT_LT(rank("b"), rank("a"));
 }
 
 }  // namespace

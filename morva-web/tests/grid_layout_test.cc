@@ -5,6 +5,7 @@
 #include "morva-web/style/values/grid.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -14,6 +15,7 @@ using css::GridTrackSize;
 using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
+using testing::LaidOutPage;
 
 struct Cell {
   std::uint64_t row;
@@ -471,7 +473,8 @@ TEST(GridStretchTest, EmptyGridsAndItemWidths) {
   empty.min_height = LengthPercentageAuto::px(40.0f);
   GridFixture none(empty);
   const GridLayout& plan = none.lay_out(100.0f);
-  EXPECT_TRUE(plan.column_sizes.empty());
+  // Without items the grid keeps its explicit tracks.
+  EXPECT_EQ(plan.column_sizes, std::vector<float>{100.0f});
   EXPECT_FLOAT_EQ(none.content_height, 40.0f);
   none.lay_out(100.0f, 70.0f);
   EXPECT_FLOAT_EQ(none.content_height, 70.0f);
@@ -507,6 +510,16 @@ TEST(GridStretchTest, VerticalWritingModeLaysOutAsHorizontal) {
     EXPECT_EQ(plan.row_sizes, std::vector<float>{50.0f});
   }
   EXPECT_EQ(columns[0], columns[1]);
+}
+
+TEST(GridPageTest, AGridWithoutItemsIsAsTallAsItsExplicitRows) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=rows style="display:grid;grid-template-rows:50px 30px;row-gap:10px"></div>)"
+      R"(<div id=framed style="display:grid;grid-template-rows:40px;padding:5px;border:2px solid"></div>)"
+      R"(<div id=auto style="display:grid;grid-template-rows:30px auto"></div></body>)");
+  EXPECT_EQ(page.box("rows"), (Rect{0, 0, 800, 90}));
+  EXPECT_EQ(page.box("framed"), (Rect{0, 90, 800, 54}));
+  EXPECT_EQ(page.box("auto").height, 30.0f);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -23,6 +24,7 @@ using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
 using testing::FixedAdvanceTextMeasurer;
+using testing::LaidOutPage;
 
 css::ComputedStyle inline_style() { return block_style(css::Display::Inline); }
 
@@ -511,6 +513,64 @@ TEST(LineFlowTest, AHundredThousandNestedSpansLayOutWithoutACrash) {
   EXPECT_TRUE(out.box_rects.contains(document.root));
   EXPECT_EQ(max_content_width(host, document.root, 800.0f, measurer), 0.0f);  // the text lies below the cap
   EXPECT_EQ(collapsible_margins(host, document.root, 800.0f).collapses_through, false);
+}
+
+// ---- Whole pages (every character 8 px wide, every line 16 px tall) ----
+
+TEST(LineFlowPageTest, TextIndentMovesTheFirstLineOfItsBlockOnly) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><p id=p style="margin:0;width:200px;text-indent:40px"><span id=a>aaaa</span> )"
+      R"(bbbb cccc dddd <span id=e>eeee</span></p>)"
+      R"(<p style="margin:0;width:300px;text-indent:10%"><span id=tenth>tenth</span></p>)"
+      R"(<p style="margin:0;width:300px;padding-left:20px;text-indent:-20px"><span id=hanging>hang</span></p>)"
+      R"(<div style="width:300px;text-indent:30px"><p style="margin:0"><span id=inner>in</span></p>)"
+      R"(<span id=after>after</span></div></body>)");
+  EXPECT_EQ(page.box("a").x, 40.0f);
+  // 40 + 4 words of 32 + 3 spaces is 192: the fifth word goes to the second line, which starts at 0.
+  EXPECT_EQ(page.box("e"), (Rect{0, 16, 32, 16}));
+  EXPECT_EQ(page.box("p").height, 32.0f);
+  EXPECT_EQ(page.box("tenth").x, 30.0f);
+  EXPECT_EQ(page.box("hanging").x, 0.0f);
+  // The indent is inherited: the paragraph inside starts its own first line with it; the div's line after that
+  // paragraph is not its first.
+  EXPECT_EQ(page.box("inner").x, 30.0f);
+  EXPECT_EQ(page.box("after").x, 0.0f);
+}
+
+TEST(LineFlowPageTest, PreLineKeepsLineFeedsAsBreaksAndCollapsesSpaces) {
+  const LaidOutPage page(
+      "<body style=\"margin:0\"><p id=p style=\"margin:0;width:400px;white-space:pre-line\">"
+      "<span id=a>one</span>\n   <span id=b>two</span>    <span id=c>three</span>\n\n<span id=d>four</span></p>"
+      "<div id=shrink style=\"display:inline-block;white-space:pre-line\">wide line\nend</div></body>");
+  EXPECT_EQ(page.box("a"), (Rect{0, 0, 24, 16}));
+  // The spaces after a line feed go; a run of spaces is one.
+  EXPECT_EQ(page.box("b"), (Rect{0, 16, 24, 16}));
+  EXPECT_EQ(page.box("c"), (Rect{32, 16, 40, 16}));
+  // Two line feeds leave a blank line between.
+  EXPECT_EQ(page.box("d"), (Rect{0, 48, 32, 16}));
+  EXPECT_EQ(page.box("p").height, 64.0f);
+  // A box that shrinks to its content is as wide as its widest line.
+  EXPECT_EQ(page.box("shrink").width, 72.0f);
+  EXPECT_EQ(page.box("shrink").height, 32.0f);
+}
+
+TEST(LineFlowPageTest, AFloatMetMidLineStaysOnThatLineWhenItFits) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>p{margin:0;width:400px;overflow:hidden}.f{width:60px;height:40px}</style>)"
+      R"(<p><span id=a>aaaa</span> <span id=right class=f style="float:right"></span><span id=b>bbbb</span></p>)"
+      R"(<p><span id=c>cccc</span> <span id=left class=f style="float:left"></span><span id=d>dddd</span></p>)"
+      R"(<p style="width:200px"><span id=full>aaaaaaaaaaaaaaaaaaaaaaa</span> )"
+      R"(<span id=below class=f style="float:left"></span><span id=g>gg</span></p></body>)");
+  EXPECT_EQ(page.box("right"), (Rect{340, 0, 60, 40}));
+  EXPECT_EQ(page.box("b"), (Rect{40, 0, 32, 16}));
+  // A left float shortens the line from the left: the words already on it move right.
+  EXPECT_EQ(page.box("left"), (Rect{0, 40, 60, 40}));
+  EXPECT_EQ(page.box("c"), (Rect{60, 40, 32, 16}));
+  EXPECT_EQ(page.box("d"), (Rect{100, 40, 32, 16}));
+  // No room left on the line: the float goes below it, and the text goes on beside the float.
+  EXPECT_EQ(page.box("full"), (Rect{0, 80, 184, 16}));
+  EXPECT_EQ(page.box("below"), (Rect{0, 96, 60, 40}));
+  EXPECT_EQ(page.box("g"), (Rect{60, 96, 16, 16}));
 }
 
 }  // namespace

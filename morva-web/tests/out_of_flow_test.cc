@@ -8,6 +8,7 @@
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
+using testing::LaidOutPage;
 
 css::ComputedStyle positioned(css::PositionKind position) {
   css::ComputedStyle style = block_style();
@@ -139,6 +141,38 @@ TEST(OutOfFlowTest, StaticPositionFollowsTheFlexCrossAxisAlignment) {
   maps.boxes.flex[parent] = layout;
   EXPECT_EQ(static_position_in_flex(host, parent, child, 10, 0, Rect{0, 0, 500, 500}, 40, 20, maps),
             (std::pair{40.0f, 0.0f}));
+}
+
+// ---- Whole pages ----
+
+TEST(OutOfFlowPageTest, APositionedGridChildTakesTheAreaItsLinesName) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=g style="display:grid;position:relative;grid-template-columns:100px 200px;)"
+      R"(grid-template-rows:50px 60px;gap:10px;padding:5px;width:310px">)"
+      R"(<div id=area style="position:absolute;grid-column:2 / 3;grid-row:2 / span 1;inset:0"></div>)"
+      R"(<div id=end style="position:absolute;grid-column:2;grid-row:2;inset:0"></div>)"
+      R"(<div id=span style="position:absolute;grid-column:1 / 3;grid-row:1;left:5px;top:5px;width:20px;height:10px">)"
+      R"(</div><div id=open style="position:absolute;grid-column:2 / auto;inset:0"></div>)"
+      R"(<div id=row style="position:absolute;grid-row:2;left:0;right:0;top:0;height:10px"></div>)"
+      R"(<div id=none style="position:absolute;inset:0"></div></div></body>)");
+  EXPECT_EQ(page.box("area"), (Rect{115, 65, 200, 60}));
+  EXPECT_EQ(page.box("span"), (Rect{10, 10, 20, 10}));
+  // An automatic line is the padding edge: a start line alone leaves the end automatic.
+  EXPECT_EQ(page.box("end"), (Rect{115, 65, 205, 65}));
+  EXPECT_EQ(page.box("open"), (Rect{115, 0, 205, 130}));
+  EXPECT_EQ(page.box("row"), (Rect{0, 65, 320, 10}));
+  EXPECT_EQ(page.box("none"), (Rect{0, 0, 320, 130}));
+}
+
+TEST(OutOfFlowPageTest, APositionedBoxWithoutInsetsSitsWhereTheFlowLeftIt) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative;padding:5px"><div style="height:30px;margin-bottom:10px">)"
+      R"(</div><div id=a style="position:absolute;width:60px;height:20px"></div><div style="height:40px"></div>)"
+      R"(<div id=b style="position:absolute;left:100px;width:60px;height:20px"></div>)"
+      R"(<div id=c style="position:absolute;top:2px;margin-left:20px;width:60px;height:20px"></div></div></body>)");
+  EXPECT_EQ(page.box("a"), (Rect{5, 45, 60, 20}));
+  EXPECT_EQ(page.box("b"), (Rect{100, 85, 60, 20}));
+  EXPECT_EQ(page.box("c"), (Rect{25, 2, 60, 20}));
 }
 
 }  // namespace

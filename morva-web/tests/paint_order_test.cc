@@ -188,5 +188,30 @@ TEST(SubtreePaintOrderTest, RanksWhatTheWholeDocumentWouldOrDeclines) {
   }
 }
 
+TEST(PaintOrderTest, FlexAndGridItemsPaintInTheirOrderPropertysOrder) {
+  Tree t;
+  const NodeId root = t.add(std::nullopt);
+  const NodeId flex = t.add(root);
+  t.nodes.at(flex).computed_style.make_mut().display = css::Display::Flex;
+  const NodeId late = t.add(flex);
+  t.nodes.at(late).computed_style.make_mut().order = 2;
+  const NodeId late_child = t.add(late);
+  const NodeId early = t.add(flex);
+  t.nodes.at(early).computed_style.make_mut().order = -1;
+  const NodeId plain = t.add(flex);
+  const NodeId grid = t.add(root);
+  t.nodes.at(grid).computed_style.make_mut().display = css::Display::Grid;
+  const NodeId on_top = t.add(grid);
+  t.nodes.at(on_top).computed_style.make_mut().order = 1;
+  const NodeId below = t.add(grid);
+  // Outside flex and grid containers `order` means nothing.
+  const NodeId block = t.add(root);
+  const NodeId block_late = t.add(block);
+  t.nodes.at(block_late).computed_style.make_mut().order = 5;
+  const NodeId block_early = t.add(block);
+  EXPECT_EQ(t.painted(), (std::vector<NodeId>{root, flex, early, plain, late, late_child, grid, below, on_top, block,
+                                              block_late, block_early}));
+}
+
 }  // namespace
 }  // namespace morva::web

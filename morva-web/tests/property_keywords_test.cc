@@ -44,9 +44,9 @@ TEST(KeywordRowsTest, EdgeCases) {
   });
 }
 
-// Kept on purpose, as the cascade expects it: `display` keeps "flow-root" and "-webkit-box" although the
-// computed display kinds have neither (the cascade maps them), and `cursor` takes 36 keywords although the
-// computed cursor kinds are fewer. Do not widen or narrow one side alone.
+// Kept on purpose, as the cascade expects it: `display` keeps "-webkit-box" although the computed display kinds
+// have none (the cascade maps it onto block), and `cursor` takes 36 keywords although the computed cursor kinds
+// are fewer. Do not widen or narrow one side alone.
 TEST(KeywordRowsTest, KeptOnPurposeDisplayAndCursorLists) {
   expect_parser_cases({
       {parse_display, "flow-root", Kw("flow-root")},

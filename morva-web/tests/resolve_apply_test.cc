@@ -135,7 +135,7 @@ TEST(ApplyDeclaration, DisplayVisibilityAndOpacity) {
   check(
       {
           {"display", keyword("inline-table"), display, "inline"},  // unchanged from the default
-          {"display", keyword("flow-root"), display, "block"},
+          {"display", keyword("flow-root"), display, "flow_root"},
           {"display", keyword("-webkit-box"), display, "block"},
           {"display", keyword("table-header-group"), display, "table_header_group"},
           {"display", keyword("inherit"), display, "flex"},
@@ -262,6 +262,9 @@ TEST(ApplyDeclaration, FontsAndText) {
   };
   const Reader decoration = [](const ComputedStyle& s) { return std::string(css::keyword_name(s.text.decoration)); };
   const Reader underline_offset = [](const ComputedStyle& s) { return number_text(s.text.text_underline_offset); };
+  const Reader indent = [](const ComputedStyle& s) {
+    return number_text(s.text.text_indent) + " + " + number_text(s.text.text_indent_percent) + "%";
+  };
   check(
       {
           {"font-size", declared("2em"), size, "40"},  // against the parent's 20 px
@@ -290,6 +293,9 @@ TEST(ApplyDeclaration, FontsAndText) {
           {"text-underline-offset", declared("0"), underline_offset, "0"},
           {"text-underline-offset", declared("20%"), underline_offset, "2"},
           {"text-underline-offset", keyword("auto"), underline_offset, "unset"},
+          {"text-indent", declared("2em"), indent, "20 + 0%"},
+          {"text-indent", declared("10%"), indent, "0 + 10%"},
+          {"text-indent", declared("calc(5% - 4px)"), indent, "-4 + 5%"},
       },
       &parent);
 
@@ -469,6 +475,43 @@ TEST(ApplierTable, FlowRelativeSidesWriteThePhysicalOnes) {
   EXPECT_EQ(spaced.border_spacing, (std::array<float, 2>{2, 4}));
   apply_declaration(spaced, "border-spacing", keyword("1in"), nullptr, 16, kViewport);
   EXPECT_EQ(spaced.border_spacing, (std::array<float, 2>{2, 4}));
+}
+
+TEST(ApplierTable, FlowRelativeSizesWriteThePhysicalOnesAsWell) {
+  using LPA = css::LengthPercentageAuto;
+  const PropertyValue size{css::Length::px(40)};
+  const struct {
+    std::string_view name;
+    std::optional<LPA> ComputedStyle::*logical;
+    std::optional<LPA> ComputedStyle::*horizontal;
+    std::optional<LPA> ComputedStyle::*vertical;
+  } cases[] = {
+      {"inline-size", &ComputedStyle::inline_size, &ComputedStyle::width, &ComputedStyle::height},
+      {"block-size", &ComputedStyle::block_size, &ComputedStyle::height, &ComputedStyle::width},
+      {"min-inline-size", &ComputedStyle::min_inline_size, &ComputedStyle::min_width, &ComputedStyle::min_height},
+      {"max-inline-size", &ComputedStyle::max_inline_size, &ComputedStyle::max_width, &ComputedStyle::max_height},
+      {"min-block-size", &ComputedStyle::min_block_size, &ComputedStyle::min_height, &ComputedStyle::min_width},
+      {"max-block-size", &ComputedStyle::max_block_size, &ComputedStyle::max_height, &ComputedStyle::max_width},
+  };
+  for (const auto& c : cases) {
+    ComputedStyle style;
+    apply_declaration(style, c.name, size, nullptr, 16, kViewport);
+    EXPECT_EQ(style.*c.logical, LPA::px(40)) << c.name;
+    EXPECT_EQ(style.*c.horizontal, LPA::px(40)) << c.name;
+    EXPECT_EQ(style.*c.vertical, std::nullopt) << c.name;
+    // "auto" makes both absent; a value it cannot read changes neither.
+    apply_declaration(style, c.name, keyword("bogus"), nullptr, 16, kViewport);
+    EXPECT_EQ(style.*c.horizontal, LPA::px(40)) << c.name;
+    apply_declaration(style, c.name, keyword("auto"), nullptr, 16, kViewport);
+    EXPECT_EQ(style.*c.horizontal, std::nullopt) << c.name;
+    EXPECT_EQ(style.*c.logical, std::nullopt) << c.name;
+
+    ComputedStyle vertical;
+    vertical.writing_mode = css::WritingMode::VerticalRl;
+    apply_declaration(vertical, c.name, size, nullptr, 16, kViewport);
+    EXPECT_EQ(vertical.*c.vertical, LPA::px(40)) << c.name;
+    EXPECT_EQ(vertical.*c.horizontal, std::nullopt) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "morva-web/testing/fake_layout_host.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "morva-web/tests/first_element.h"
+#include "morva-web/tests/laid_out_page.h"
 
 namespace morva::web {
 namespace {
@@ -17,6 +18,7 @@ using css::Display;
 using css::LengthPercentageAuto;
 using testing::block_style;
 using testing::FakeLayoutHost;
+using testing::LaidOutPage;
 
 css::ComputedStyle table_style() {
   css::ComputedStyle style = block_style(Display::Table);
@@ -447,6 +449,69 @@ TEST(TableDocumentTest, DeeplyNestedTablesStopAtTheDepthCap) {
   const SizePassOutput sizes = compute_sizes(host, 800.0f, 600.0f, measurer);
   EXPECT_TRUE(sizes.box_rects.contains(chain[kMaxLayoutDepth]));
   EXPECT_FALSE(sizes.box_rects.contains(chain[kMaxLayoutDepth + 1]));
+}
+
+// ---- Whole pages ----
+
+TEST(TablePageTest, ATableInABoxThatShrinksToFitIsAsWideAsItsColumns) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table{border:2px solid;border-spacing:0}td{padding:0}</style>)"
+      R"(<div id=inline style="display:inline-block"><table id=t1><tr><td><div style="width:80px;height:20px">)"
+      R"(</div></td><td id=c2><div style="width:120px;height:20px"></div></td><td><div style="width:60px;height:20px">)"
+      R"(</div></td></tr></table></div>)"
+      R"(<div style="display:flex"><div id=item><table id=t2><tr><td><div style="width:90px;height:20px"></div></td>)"
+      R"(<td><div style="width:110px;height:20px"></div></td></tr></table></div></div>)"
+      R"(<div style="position:relative;height:50px"><table id=t3 style="position:absolute;left:10px;top:0">)"
+      R"(<tr><td><div style="width:70px;height:20px"></div></td><td><div style="width:50px;height:20px"></div></td>)"
+      R"(</tr></table></div></body>)");
+  // Three columns and the borders: 2 + 80 + 120 + 60 + 2.
+  EXPECT_EQ(page.box("t1").width, 264.0f);
+  EXPECT_EQ(page.box("inline").width, 264.0f);
+  EXPECT_EQ(page.box("c2"), (Rect{82, 2, 120, 20}));
+  EXPECT_EQ(page.box("t2").width, 204.0f);
+  EXPECT_EQ(page.box("item").width, 204.0f);
+  EXPECT_EQ(page.box("t3").width, 124.0f);
+}
+
+TEST(TablePageTest, BoxSizingDecidesWhatATablesWidthAndHeightMeasure) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><style>table{border:5px solid;padding:10px;border-spacing:0}</style>)"
+      R"(<table id=content style="width:200px;height:100px"><tr><td></td></tr></table>)"
+      R"(<table id=border style="width:200px;height:100px;box-sizing:border-box"><tr><td></td></tr></table>)"
+      R"(<table id=percent style="width:50%"><tr><td></td></tr></table></body>)");
+  EXPECT_EQ(page.box("content"), (Rect{0, 0, 230, 130}));
+  EXPECT_EQ(page.box("border"), (Rect{0, 130, 200, 100}));
+  EXPECT_EQ(page.box("percent").width, 430.0f);
+}
+
+TEST(TablePageTest, AFixedWidthBlockInACellGivesItsWidthNotItsContents) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><table id=t style="width:400px;border-spacing:0"><tr><td id=a style="padding:0">)"
+      R"(<div style="width:60px;overflow:hidden;white-space:nowrap">a name far too long for sixty pixels</div></td>)"
+      R"(<td id=b style="padding:0">more text here</td></tr></table>)"
+      R"(<table id=auto style="border-spacing:0"><tr><td style="padding:0"><div style="width:80px;overflow:hidden;)"
+      R"(white-space:nowrap">another unbroken label</div></td></tr></table></body>)");
+  EXPECT_EQ(page.box("t").width, 400.0f);
+  EXPECT_EQ(page.box("a").width + page.box("b").width, 400.0f);
+  EXPECT_EQ(page.box("auto").width, 80.0f);
+}
+
+TEST(TablePageTest, ChildrenThatAreNoTablePartsShareAnAnonymousCell) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=t style="display:table"><div id=a style="width:120px;height:20px"></div>)"
+      R"(<div id=b style="width:80px;height:20px;margin-top:4px"></div></div>)"
+      R"(<div id=mixed style="display:table"><div id=cell style="display:table-cell">)"
+      R"(<div style="width:50px;height:20px"></div></div><div id=c style="width:70px;height:20px"></div></div>)"
+      R"(<div id=text style="display:table;width:300px"><span id=s>in a table</span></div></body>)");
+  EXPECT_EQ(page.box("t"), (Rect{0, 0, 120, 44}));
+  EXPECT_EQ(page.box("a"), (Rect{0, 0, 120, 20}));
+  EXPECT_EQ(page.box("b"), (Rect{0, 24, 80, 20}));
+  // A cell and the run after it sit side by side in one row.
+  EXPECT_EQ(page.box("cell"), (Rect{0, 44, 50, 20}));
+  EXPECT_EQ(page.box("c"), (Rect{50, 44, 70, 20}));
+  EXPECT_EQ(page.box("mixed").width, 120.0f);
+  EXPECT_EQ(page.box("s"), (Rect{0, 64, 80, 16}));
+  EXPECT_EQ(page.box("text"), (Rect{0, 64, 300, 16}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "morva-web/layout/block/block_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,6 +26,7 @@ using css::Display;
 bool is_block_level(Display display) {
   switch (display) {
     case Display::Block:
+    case Display::FlowRoot:
     case Display::Flex:
     case Display::Grid:
     case Display::Table:
@@ -121,7 +123,9 @@ struct FlowCollector {
       return;
     }
     if (is_out_of_flow(style) && !kind.is_text()) {
-      out_of_flow.push_back({FlowItem::Kind::OutOfFlow, id, {}});
+      // Between blocks the box keeps its place in the flow, which gives its static position; met inside inline
+      // content, it waits until the end.
+      (inside_inline_content() ? out_of_flow : items).push_back({FlowItem::Kind::OutOfFlow, id, {}});
       return;
     }
     if (style.float_ != css::Float::None && !kind.is_text()) {
@@ -142,6 +146,18 @@ struct FlowCollector {
 
   void add_children(NodeId id) {
     for (NodeId child : host.layout_children(id)) add(child);
+  }
+
+  // Whether the items so far end in inline content that makes lines (floats aside).
+  [[nodiscard]] bool inside_inline_content() const {
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+      if (item->kind == FlowItem::Kind::Float) continue;
+      return item->kind == FlowItem::Kind::InlineRun &&
+             std::ranges::any_of(item->entries, [&](const InlineEntry& entry) {
+               return entry.kind != InlineKind::Text || is_visible_text(host, entry.node_id);
+             });
+    }
+    return false;
   }
 };
 
@@ -235,9 +251,13 @@ std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
 }
 
 void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items) {
+  collect_flow_items(host, host.layout_children(id), items);
+}
+
+void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children, std::vector<FlowItem>& items) {
   items.clear();
   FlowCollector collector{host, items, {}, false};
-  collector.add_children(id);
+  for (NodeId child : children) collector.add(child);
   if (collector.has_block) {
     // Beside block children, collapsible white-space text makes no line of its own.
     std::erase_if(items, [&](FlowItem& item) {
@@ -369,24 +389,63 @@ float place_rendered_legend(const LayoutHost& host, NodeId legend, const BoxMetr
   return max_length(border_height + m.margin.vertical() - fieldset.border.top, 0.0f);
 }
 
+// A float met between pieces of inline content belongs to their lines (CSS 2, "Floats"): the run before it, the
+// float and the run after it become one run, in which line flow places the float where it meets it.
+void keep_floats_on_their_lines(std::vector<FlowItem>& items) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    FlowItem& item = items[i];
+    // Runs follow one another only where a float stood between them.
+    const bool joins = kept > 0 && items[kept - 1].kind == FlowItem::Kind::InlineRun &&
+                       (item.kind == FlowItem::Kind::Float || item.kind == FlowItem::Kind::InlineRun);
+    if (!joins) {
+      if (kept != i) items[kept] = std::move(item);
+      ++kept;
+      continue;
+    }
+    std::vector<InlineEntry>& run = items[kept - 1].entries;
+    if (item.kind == FlowItem::Kind::Float) {
+      run.push_back({item.node_id, InlineKind::Float});
+    } else {
+      run.insert(run.end(), item.entries.begin(), item.entries.end());
+    }
+  }
+  items.resize(kept);
+}
+
+// The first formatted line's indent: text-indent's length plus its share of the containing block's width.
+float first_line_indent(const css::ComputedStyle& style, float width) {
+  return style.text.text_indent + style.text.text_indent_percent * width / 100.0f;
+}
+
 // A container's children in normal flow, one flow item after another: a rendered legend sits in the top border,
 // inline runs break into lines, floats go beside the flow, and block children stack below each other with
 // their vertical margins collapsed (CSS 2, "Visual formatting model" and "Box model").
-class BlockFlow {
+class BlockFlow final : public InlineFloatPlacer {
  public:
+  // With `children`, only those of the container's children are laid out, as the content of an anonymous block.
   BlockFlow(const LayoutHost& host, NodeId id, float x, float y, float available_width, float viewport_width,
             float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
-            std::optional<float> definite_height, ChildMargins child_margins, std::optional<float> containing_width)
-      : host_(host), id_(id), x_(x), y_(y), available_width_(available_width), viewport_width_(viewport_width),
+            std::optional<float> definite_height, ChildMargins child_margins, std::optional<float> containing_width,
+            std::optional<std::span<const NodeId>> children = std::nullopt)
+      : host_(host), id_(id), children_(children), x_(x), y_(y), available_width_(available_width),
+        viewport_width_(viewport_width),
         viewport_height_(viewport_height), measurer_(measurer), maps_(maps), definite_height_(definite_height),
         style_(host.computed_style(id)), own_(resolve_box_metrics(style_, containing_width.value_or(available_width))),
-        sealed_(child_margins == ChildMargins::Contained || is_root_box(host, id)),
-        top_collapses_(!sealed_ && own_.border.top <= kLayoutEpsilon && own_.padding.top <= kLayoutEpsilon) {}
+        sealed_(child_margins == ChildMargins::Contained || is_root_box(host, id) ||
+                forms_formatting_context(style_)),
+        top_collapses_(!sealed_ && own_.border.top <= kLayoutEpsilon && own_.padding.top <= kLayoutEpsilon),
+        formatting_context_(sealed_) {}
 
   // Lays out every flow item in document order; returns the container's content height.
   float lay_out() {
     LayoutScratch<std::vector<FlowItem>> items;
-    collect_flow_items(host_, id_, *items);
+    if (children_) {
+      collect_flow_items(host_, *children_, *items);
+    } else {
+      collect_flow_items(host_, id_, *items);
+    }
+    keep_floats_on_their_lines(*items);
     const std::optional<NodeId> legend = rendered_legend(host_, id_, *items);
     for (const FlowItem& item : *items) {
       if (legend && item.node_id == *legend && item.kind == FlowItem::Kind::Block) {
@@ -397,7 +456,7 @@ class BlockFlow {
         case FlowItem::Kind::InlineRun: lay_out_inline_run(item.entries); break;
         case FlowItem::Kind::Float: lay_out_float(item.node_id); break;
         case FlowItem::Kind::Block: lay_out_block(item.node_id); break;
-        case FlowItem::Kind::OutOfFlow: break;  // sized by the out-of-flow resolution after the pass
+        case FlowItem::Kind::OutOfFlow: note_static_position(item.node_id); break;
       }
     }
     return content_height();
@@ -424,41 +483,98 @@ class BlockFlow {
     first_ = false;
   }
 
-  // The margins above an inline run separate it from what is above; its lines start at the cursor.
+  // The margins above an inline run separate it from what is above; its lines start at the cursor. The first
+  // line of the container's content takes its text-indent. A run that makes no line (white space alone) leaves
+  // the flow as it was.
   void lay_out_inline_run(const std::vector<InlineEntry>& entries) {
-    if (!(first_ && top_collapses_)) cursor_ += collapsed();
+    const float margins = (first_ && top_collapses_) ? 0.0f : collapsed();
+    float cursor = cursor_ + margins;
+    const InlineRunFrame frame{first_ ? first_line_indent(style_, available_width_) : 0.0f, this};
+    if (!flow_inline_run(host_, entries, x_, y_, available_width_, measurer_, maps_, cursor, floats_, frame)) return;
+    cursor_ = cursor;
     positive_ = negative_ = 0.0f;
-    flow_inline_run(host_, entries, x_, y_, available_width_, measurer_, maps_, cursor_, floats_);
     first_ = false;
     last_was_block_ = false;
   }
 
+  // An absolutely or fixed positioned box between blocks is sized after the flow, from its static position:
+  // where it would stand were it an empty block there, below the margins collapsed so far unless they still
+  // collapse with the container's own top margin (CSS 2, "Absolute positioning").
+  void note_static_position(NodeId id) {
+    const float margins = (first_ && top_collapses_) ? 0.0f : collapsed();
+    maps_.static_positions.insert_or_assign(id, StaticPosition{0.0f, cursor_ + margins});
+  }
+
+  // A float between blocks goes below the margins collapsed so far, as the next block would, unless they still
+  // collapse with this container's own top margin.
   void lay_out_float(NodeId id) {
-    const css::ComputedStyle& child = host_.computed_style(id);
-    BoxMetrics m = resolve_box_metrics(child, available_width_);
+    place_sized_float(size_float(id), (first_ && top_collapses_) ? cursor_ : cursor_ + collapsed());
+  }
+
+  // A float met on a line: line flow places it.
+  [[nodiscard]] float margin_box_width(NodeId id) override {
+    const SizedFloat& sized = sized_float(id);
+    return sized.border_width + sized.metrics.margin.horizontal();
+  }
+  void place(NodeId id, float top) override { place_sized_float(sized_float(id), top); }
+
+  // A float laid out by its own display at its width: its own width, else its content's within the room.
+  struct SizedFloat {
+    NodeId id = 0;
+    BoxMetrics metrics;
+    float border_width = 0.0f;
+    float border_height = 0.0f;
+  };
+
+  [[nodiscard]] SizedFloat size_float(NodeId id) {
+    const css::ComputedStyle& style = host_.computed_style(id);
+    SizedFloat sized{id, resolve_box_metrics(style, available_width_)};
+    BoxMetrics& m = sized.metrics;
     const float fill = max_length(available_width_ - m.margin.horizontal() - m.horizontal_frame(), 0.0f);
     float width = 0.0f;
-    if (apply_intrinsic_box(host_, id, available_width_, child, m, &measurer_) || m.width) {
+    if (apply_intrinsic_box(host_, id, available_width_, style, m, &measurer_) || m.width) {
       width = *m.width;
     } else {
       // A float without a width shrinks to its content, within the room the line leaves.
       width = min_length(preferred_width(host_, id, available_width_, measurer_, maps_), fill);
     }
-    width = clamp_width(child, available_width_, m.horizontal_frame(), width);
-    const float content = compute_node_size(host_, id, 0.0f, 0.0f, width, viewport_width_, viewport_height_,
-                                            measurer_, maps_, std::nullopt, ChildMargins::Contained);
-    const float border_height = resolve_used_height(child, m, content, std::nullopt);
-    const float border_width = width + m.horizontal_frame();
-    // A float goes below the margins collapsed so far, as the next block would, unless they still collapse
-    // with this container's own top margin.
-    const float float_top = (first_ && top_collapses_) ? cursor_ : cursor_ + collapsed();
+    width = clamp_width(style, available_width_, m.horizontal_frame(), width);
+    float content = 0.0f;
+    if (style.display == Display::Table) {
+      // A table is as wide as its columns need.
+      const DisplayLayoutSize table = layout_by_display(host_, id, 0.0f, 0.0f, width, viewport_width_,
+                                                        viewport_height_, measurer_, maps_, std::nullopt);
+      width = table.width;
+      content = table.height;
+    } else {
+      content = lay_out_box_content(host_, id, 0.0f, 0.0f, width, viewport_width_, viewport_height_, measurer_,
+                                    maps_, std::nullopt, ChildMargins::Contained);
+    }
+    sized.border_width = width + m.horizontal_frame();
+    sized.border_height = resolve_used_height(style, m, content, std::nullopt);
+    return sized;
+  }
+
+  // Floats line flow meets are sized once, when it first asks.
+  const SizedFloat& sized_float(NodeId id) {
+    for (const SizedFloat& sized : line_floats_) {
+      if (sized.id == id) return sized;
+    }
+    return line_floats_.emplace_back(size_float(id));
+  }
+
+  // Places a float at `top` or lower: below the floats it clears, beside the floats already placed.
+  void place_sized_float(const SizedFloat& sized, float top) {
+    const css::ComputedStyle& style = host_.computed_style(sized.id);
+    const BoxMetrics& m = sized.metrics;
     const PlacedFloat placed =
-        place_float(floats_, float_top, available_width_, border_width + m.margin.horizontal(),
-                    border_height + m.margin.vertical(),
-                    child.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
+        place_float(floats_, clear_floats(style, top), available_width_, sized.border_width + m.margin.horizontal(),
+                    sized.border_height + m.margin.vertical(),
+                    style.float_ == css::Float::Right ? FloatSide::Right : FloatSide::Left);
     floats_.push_back(placed);
-    record_box(maps_, id, x_, y_,
-               {x_ + placed.x + m.margin.left, y_ + placed.y + m.margin.top, border_width, border_height}, m, child);
+    record_box(maps_, sized.id, x_, y_,
+               {x_ + placed.x + m.margin.left, y_ + placed.y + m.margin.top, sized.border_width, sized.border_height},
+               m, style);
   }
 
   // A block child, step by step: its top margin joins the margins above it, clearance moves it below the
@@ -567,17 +683,10 @@ class BlockFlow {
                                available_width_);
   }
 
-  // A table's width is its border box's, and an automatic table is as wide as its columns need: centred by
-  // auto margins, it is laid out again at its new place.
+  // A table's width and height measure the box its box-sizing names, as any block's do, and an automatic table
+  // is as wide as its columns need: centred by auto margins, it is laid out again at its new place.
   float lay_out_table(BlockChild& child, std::optional<float> basis) {
     BoxMetrics& m = child.metrics;
-    if (m.width && child.style.box_sizing == css::BoxSizing::ContentBox) {
-      const float old_left = m.margin.left;
-      child.width = max_length(child.width - m.horizontal_frame(), 0.0f);
-      m.width = child.width;
-      spread_auto_margins(child.style, available_width_, child.width, m);
-      child.offset_x += m.margin.left - old_left;
-    }
     const DisplayLayoutSize table = layout_by_display(
         host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
         y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_, viewport_height_, measurer_,
@@ -657,14 +766,13 @@ class BlockFlow {
                                   own_.padding.bottom <= kLayoutEpsilon && is_auto_size(style_.height) &&
                                   min_height_is_zero();
     float result = bottom_collapses ? cursor_ : cursor_ + collapsed();
-    if (style_.overflow.x != css::OverflowKind::Visible || style_.overflow.y != css::OverflowKind::Visible) {
-      result = max_length(result, floats_bottom(floats_, std::nullopt));
-    }
+    if (formatting_context_) result = max_length(result, floats_bottom(floats_, std::nullopt));
     return result;
   }
 
   const LayoutHost& host_;
   const NodeId id_;
+  const std::optional<std::span<const NodeId>> children_;
   const float x_;
   const float y_;
   const float available_width_;
@@ -678,8 +786,13 @@ class BlockFlow {
   // Whether the children's margins stay inside the container's edges.
   const bool sealed_;
   const bool top_collapses_;
+  // Whether the container forms a block formatting context, and so holds its floats: a box laid out on its own
+  // (a float, an inline-block, a flex or grid item, a table cell, an absolutely positioned box), a root box
+  // (html and body), or a box whose style says so.
+  const bool formatting_context_;
 
   std::vector<PlacedFloat> floats_;
+  std::vector<SizedFloat> line_floats_;
   float cursor_ = 0.0f;  // where the next box starts, before the margins collapsed since the last one
   float positive_ = 0.0f;  // the largest positive and the most negative of the margins collapsed so far
   float negative_ = 0.0f;
@@ -695,6 +808,14 @@ float compute_node_size(const LayoutHost& host, NodeId id, float x, float y, flo
                         std::optional<float> containing_width) {
   return BlockFlow(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps, definite_height,
                    child_margins, containing_width)
+      .lay_out();
+}
+
+float lay_out_anonymous_block(const LayoutHost& host, NodeId container, std::span<const NodeId> children, float x,
+                              float y, float available_width, float viewport_width, float viewport_height,
+                              const TextMeasurer& measurer, LayoutMaps& maps) {
+  return BlockFlow(host, container, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                   std::nullopt, ChildMargins::Contained, std::nullopt, children)
       .lay_out();
 }
 

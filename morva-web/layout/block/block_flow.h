@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morva-web/layout/container_frame.h"
@@ -14,7 +15,9 @@
 
 namespace morva::web {
 
-enum class InlineKind : std::uint8_t { Text, InlineBox, Atomic, ForcedBreak };
+// How an entry of an inline run takes part in its lines. A float among a run's entries (block flow puts it there
+// when inline content surrounds it) is placed by the container at the line where line flow meets it.
+enum class InlineKind : std::uint8_t { Text, InlineBox, Atomic, ForcedBreak, Float };
 
 struct InlineEntry {
   NodeId node_id = 0;
@@ -48,6 +51,8 @@ struct PlacedFloat {
 [[nodiscard]] std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id);
 // The same into `items`, emptied first, whose storage is reused.
 void collect_flow_items(const LayoutHost& host, NodeId id, std::vector<FlowItem>& items);
+// The flow items of some of a container's children, as an anonymous block box holding just them has them.
+void collect_flow_items(const LayoutHost& host, std::span<const NodeId> children, std::vector<FlowItem>& items);
 
 // Writes a finished box: its border box, its `LayoutBox`, its `Fragment` and, when either axis clips, its
 // overflow. `parent_origin` is the parent's content-box origin.
@@ -79,6 +84,14 @@ enum class ChildMargins : std::uint8_t { CollapseThrough, Contained };
 // clamped by min- and max-height, plus its vertical frame.
 [[nodiscard]] float resolve_used_height(const css::ComputedStyle& style, const BoxMetrics& metrics,
                                         float content_height, std::optional<float> basis);
+
+// Lays out `children`, a run of `container`'s children, in normal flow as the content of an anonymous block box
+// (a table's anonymous cell) whose content box starts at (x, y), `available_width` wide, and which inherits the
+// container's style; returns the content height. The children's boxes are recorded relative to (x, y).
+[[nodiscard]] float lay_out_anonymous_block(const LayoutHost& host, NodeId container,
+                                            std::span<const NodeId> children, float x, float y, float available_width,
+                                            float viewport_width, float viewport_height,
+                                            const TextMeasurer& measurer, LayoutMaps& maps);
 
 // Lays out a box's content: flex, grid and table containers through their own layouts, every other box in
 // normal flow. Returns the content height.

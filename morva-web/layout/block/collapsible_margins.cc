@@ -52,7 +52,8 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
   const BoxMetrics metrics = resolve_box_metrics(style, available_width);
   const float content_width = metrics.width.value_or(
       max_length(available_width - metrics.margin.horizontal() - metrics.horizontal_frame(), 0.0f));
-  const bool root = is_root_box(host, id);
+  // Margins do not cross the edges of a root box or of a box that forms a formatting context.
+  const bool root = is_root_box(host, id) || forms_formatting_context(style);
 
   CollapsibleMargins result;
   result.top_positive = max_length(metrics.margin.top, 0.0f);
@@ -117,6 +118,13 @@ CollapsibleMargins margins_through(const LayoutHost& host, NodeId id, float avai
 }
 
 }  // namespace
+
+bool forms_formatting_context(const css::ComputedStyle& style) {
+  return style.overflow.x != css::OverflowKind::Visible || style.overflow.y != css::OverflowKind::Visible ||
+         style.display == css::Display::FlowRoot || style.contain == css::Contain::Layout ||
+         style.contain == css::Contain::Paint || style.contain == css::Contain::Strict ||
+         style.contain == css::Contain::Content;
+}
 
 bool is_root_box(const LayoutHost& host, NodeId id) {
   const ElementKind kind = host.element_kind(id);

@@ -16,6 +16,11 @@ namespace morva::web {
 // The html and body elements, which margins do not collapse through: the engine lays them out as root boxes.
 [[nodiscard]] bool is_root_box(const LayoutHost& host, NodeId id);
 
+// Whether a block container forms a block formatting context of its own by its style (CSS 2, "Block formatting
+// contexts"; CSS Display, flow-root; CSS Containment): overflow other than visible, display flow-root, or layout
+// or paint containment. No margin crosses its edges, and its auto height holds its floats.
+[[nodiscard]] bool forms_formatting_context(const css::ComputedStyle& style);
+
 // The margins reaching the box's edges for a containing block `available_width` wide.
 // With `maps`, each box's answer for one available width is worked out once per pass and kept there: without
 // it, every level of block layout would walk the whole subtree below it again.

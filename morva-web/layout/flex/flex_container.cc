@@ -1,5 +1,6 @@
 #include "morva-web/layout/flex/flex_container.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -592,7 +593,9 @@ float flex_content_height(const LayoutHost& host, const ContainerFrame& frame, c
                             metrics.vertical_frame(),
                         0.0f);
   }
-  const std::vector<NodeId> items = collect_grid_items(host, frame.id);
+  // The items in order-modified document order (CSS Flexbox, "order"): by `order`, document order among equals.
+  std::vector<NodeId> items = collect_grid_items(host, frame.id);
+  std::ranges::stable_sort(items, {}, [&](NodeId item) { return host.computed_style(item).order; });
   if (items.empty()) return height.value_or(0.0f);
   const float content = layout_flex_container(host, frame, measurer, maps, items, height);
   if (height) return content;

@@ -73,21 +73,31 @@ bool stretch_auto_rows(const std::vector<css::GridTrackSize>& row_tracks, std::v
   return true;
 }
 
-std::vector<ItemPlacement> align_grid_items(const GridLayout& layout, const LayoutBoxes& boxes) {
-  const std::vector<float>& columns = layout.column_sizes;
-  const std::vector<float> column_offsets = track_offsets(
-      columns, distribute_content(layout.justify_content, free_space(columns, layout.column_gap, layout.width),
-                                  layout.column_gap, columns.size()));
-
-  std::vector<float> rows = layout.row_sizes;
-  const float free_height = free_space(rows, layout.row_gap, layout.height);
+GridTrackEdges grid_track_edges(const GridLayout& layout) {
+  GridTrackEdges edges;
+  edges.column_sizes = layout.column_sizes;
+  edges.column_offsets = track_offsets(
+      edges.column_sizes,
+      distribute_content(layout.justify_content, free_space(edges.column_sizes, layout.column_gap, layout.width),
+                         layout.column_gap, edges.column_sizes.size()));
+  edges.row_sizes = layout.row_sizes;
+  const float free_height = free_space(edges.row_sizes, layout.row_gap, layout.height);
   ContentDistribution down{0.0f, layout.row_gap};
   if (const std::optional<css::JustifyContent> justify = as_justify_content(layout.align_content)) {
-    down = distribute_content(*justify, free_height, layout.row_gap, rows.size());
+    down = distribute_content(*justify, free_height, layout.row_gap, edges.row_sizes.size());
   } else {
-    stretch_auto_rows(layout.row_tracks, rows, free_height);
+    stretch_auto_rows(layout.row_tracks, edges.row_sizes, free_height);
   }
-  const std::vector<float> row_offsets = track_offsets(rows, down);
+  edges.row_offsets = track_offsets(edges.row_sizes, down);
+  return edges;
+}
+
+std::vector<ItemPlacement> align_grid_items(const GridLayout& layout, const LayoutBoxes& boxes) {
+  const GridTrackEdges edges = grid_track_edges(layout);
+  const std::vector<float>& columns = edges.column_sizes;
+  const std::vector<float>& column_offsets = edges.column_offsets;
+  const std::vector<float>& rows = edges.row_sizes;
+  const std::vector<float>& row_offsets = edges.row_offsets;
 
   std::vector<float> row_baselines(rows.size(), 0.0f);
   for (const GridItem& item : layout.items) {

@@ -528,20 +528,63 @@ std::vector<GridTrackSize> grid_row_tracks(const css::ComputedStyle& style, cons
   return rows;
 }
 
+namespace {
+
+// The start and end lines of one axis, 1-based as written, from a line pair and a span; 0 stands for auto.
+std::pair<std::int64_t, std::int64_t> positioned_lines(std::optional<std::int16_t> start,
+                                                       std::optional<std::int16_t> end,
+                                                       std::optional<std::uint16_t> span, std::size_t explicit_tracks) {
+  std::int64_t first = start ? resolve_line(*start, explicit_tracks) : 0;
+  std::int64_t last = end ? resolve_line(*end, explicit_tracks) : 0;
+  const std::int64_t count = std::max<std::int64_t>(span.value_or(1), 1);
+  if (first != 0 && last == 0 && span) last = first + count;
+  if (last != 0 && first == 0 && span) first = std::max<std::int64_t>(last - count, 1);
+  // Lines the wrong way round are swapped; a start line that is also the end line leaves the end automatic.
+  if (first != 0 && last != 0 && last < first) std::swap(first, last);
+  if (first != 0 && last == first) last = 0;
+  return {first, last};
+}
+
+// A 1-based line as a 0-based index into a grid of `tracks` tracks, or none for auto and lines past the grid.
+std::optional<std::uint64_t> line_index(std::int64_t line, std::size_t tracks) {
+  if (line < 1 || static_cast<std::uint64_t>(line) > tracks + 1) return std::nullopt;
+  return static_cast<std::uint64_t>(line - 1);
+}
+
+}  // namespace
+
+PositionedGridLines positioned_grid_lines(const css::ComputedStyle& grid, const css::ComputedStyle& child,
+                                          float grid_width, std::size_t columns, std::size_t rows) {
+  PositionedGridLines lines;
+  if (child.grid_area) {
+    const GridAreaMap areas = grid_areas(grid.grid_template_areas);
+    if (const auto area = areas.find(*child.grid_area); area != areas.end()) {
+      const GridAreaRect& a = area->second;
+      return {a.column, a.column + a.column_span, a.row, a.row + a.row_span};
+    }
+  }
+  const std::size_t explicit_columns = grid_column_tracks(grid, grid_width).size();
+  const std::size_t explicit_rows = std::max<std::size_t>(
+      grid.grid_template_rows.size(), grid.grid_template_areas ? grid.grid_template_areas->size() : 0);
+  const auto [column_start, column_end] =
+      positioned_lines(child.grid_column_start, child.grid_column_end, child.grid_column_span, explicit_columns);
+  const auto [row_start, row_end] =
+      positioned_lines(child.grid_row_start, child.grid_row_end, child.grid_row_span, explicit_rows);
+  lines.column_start = line_index(column_start, columns);
+  lines.column_end = line_index(column_end, columns);
+  lines.row_start = line_index(row_start, rows);
+  lines.row_end = line_index(row_end, rows);
+  return lines;
+}
+
 float layout_grid_container(const LayoutHost& host, const ContainerFrame& frame, const TextMeasurer& measurer,
                             LayoutMaps& maps, std::optional<float> definite_height) {
   // Vertical writing modes are laid out as horizontal-tb: the grid's axes never swap.
   const css::ComputedStyle& style = host.computed_style(frame.id);
   const BoxMetrics container = resolve_box_metrics(style, frame.available_width);
   const GridItemContext context{host, measurer, maps, frame, definite_height};
+  // A grid without items still has its explicit tracks: its rows size it.
   const std::vector<NodeId> items = collect_grid_items(host, frame.id);
-  if (items.empty()) {
-    const float height =
-        max_length(clamp_height(style, kNaN, container.vertical_frame(), definite_height.value_or(0.0f)), 0.0f);
-    store_grid_plan(context, GridSizing::empty_plan(context, style, height));
-    return height;
-  }
-
   std::vector<GridTrackSize> columns = grid_column_tracks(style, frame.available_width);
   const std::vector<PlacedGridItem> placed =
       place_items_on_grid(host, style, items, columns.size(), grid_areas(style.grid_template_areas));

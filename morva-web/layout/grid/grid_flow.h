@@ -69,6 +69,20 @@ void add_implicit_columns(const css::ComputedStyle& style, const std::vector<Pla
 [[nodiscard]] std::vector<css::GridTrackSize> grid_row_tracks(const css::ComputedStyle& style,
                                                               const std::vector<PlacedGridItem>& placed);
 
+// The lines an absolutely positioned child of a grid container names along each axis, as 0-based line
+// indexes into the laid-out grid of `columns` by `rows` tracks: a start line, then an end line after it. None
+// where the child names no line (auto, or a span with no line to count from) or a line past the grid: such an
+// edge is the grid container's padding edge (CSS Grid, "Absolute Positioning").
+struct PositionedGridLines {
+  std::optional<std::uint64_t> column_start;
+  std::optional<std::uint64_t> column_end;
+  std::optional<std::uint64_t> row_start;
+  std::optional<std::uint64_t> row_end;
+};
+[[nodiscard]] PositionedGridLines positioned_grid_lines(const css::ComputedStyle& grid,
+                                                        const css::ComputedStyle& child, float grid_width,
+                                                        std::size_t columns, std::size_t rows);
+
 // Lays out a grid container whose content box is at (frame.x, frame.y), `frame.available_width` wide;
 // `definite_height` is its own definite content height, when it has one. Stores the container's
 // `GridLayout` and its items' boxes; returns its content height.

@@ -168,4 +168,30 @@ std::vector<float> size_grid_columns(const GridColumnInput& input, const LayoutH
   return ColumnSizing(input, host, measurer, maps).run();
 }
 
+float grid_content_width(const LayoutHost& host, NodeId grid, GridContentWidth which, const TextMeasurer& measurer,
+                         LayoutMaps* memo) {
+  const css::ComputedStyle& style = host.computed_style(grid);
+  std::vector<css::GridTrackSize> columns = grid_column_tracks(style, 0.0f);
+  const std::vector<PlacedGridItem> placed = place_items_on_grid(
+      host, style, collect_grid_items(host, grid), columns.size(), grid_areas(style.grid_template_areas));
+  add_implicit_columns(style, placed, columns);
+  const bool max = which == GridContentWidth::MaxContent;
+  std::vector<float> widths;
+  widths.reserve(columns.size());
+  for (const css::GridTrackSize& track : columns) {
+    widths.push_back(max && track.kind == Kind::MinmaxPxPx ? track.max : base_track_size(track));
+  }
+  for (const PlacedGridItem& item : placed) {
+    if (item.column_span != 1 || item.column >= widths.size()) continue;
+    const Kind kind = columns[item.column].kind;
+    if (kind == Kind::Px || kind == Kind::MinmaxPxPx) continue;
+    const float contribution = max ? max_content_contribution(host, item.node_id, 0.0f, measurer, memo)
+                                   : min_content_contribution(host, item.node_id, 0.0f, measurer, memo);
+    widths[item.column] = max_length(widths[item.column], contribution);
+  }
+  float total = widths.size() > 1 ? static_cast<float>(widths.size() - 1) * style.column_gap : 0.0f;
+  for (float width : widths) total += width;
+  return total;
+}
+
 }  // namespace morva::web

@@ -4,6 +4,7 @@
 // auto-fit collapse.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "morva-web/layout/grid/grid_flow.h"
@@ -30,5 +31,13 @@ struct GridColumnInput {
 // The border-box width of every column track, gaps excluded.
 [[nodiscard]] std::vector<float> size_grid_columns(const GridColumnInput& input, const LayoutHost& host,
                                                    const TextMeasurer& measurer, LayoutMaps& maps);
+
+enum class GridContentWidth : std::uint8_t { MinContent, MaxContent };
+
+// A grid container's min- or max-content width: every column at its fixed size (a minmax of lengths at its
+// maximum for max-content) or else at the widest min- or max-content contribution of the items placed in that
+// column alone, and the gaps between the columns.
+[[nodiscard]] float grid_content_width(const LayoutHost& host, NodeId grid, GridContentWidth which,
+                                       const TextMeasurer& measurer, LayoutMaps* memo);
 
 }  // namespace morva::web

@@ -224,6 +224,7 @@ void merge_layout_maps(LayoutMaps& into, LayoutMaps&& from) {
   merge(into.boxes.grid, from.boxes.grid);
   merge(into.boxes.placements, from.boxes.placements);
   merge(into.relative_offsets, from.relative_offsets);
+  merge(into.static_positions, from.static_positions);
 }
 
 }  // namespace morva::web

@@ -24,6 +24,10 @@ bool holds_unicode_white_space(std::string_view text) {
 InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
   const ElementKind kind = host.element_kind(id);
   if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
+  if (kind.is_element() && style.float_ != css::Float::None && style.position != css::PositionKind::Absolute &&
+      style.position != css::PositionKind::Fixed) {
+    return InlineKind::Float;
+  }
   if (kind.replaced() || is_form_control(kind)) return InlineKind::Atomic;
   const css::Display display = style.display;
   if (!host.intrinsic_size(id) && display != css::Display::InlineBlock && display != css::Display::InlineFlex &&
@@ -89,6 +93,9 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
       items.emplace_back(std::move(line_break));
       return;
     }
+    case InlineKind::Float:
+      items.emplace_back(InlineFloat{id});
+      return;
     case InlineKind::InlineBox:
       break;
   }

@@ -27,10 +27,16 @@ struct InlineLineBreak {
   LineMetrics metrics;
 };
 
-using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge>;
+// A float met among the items: the block container sizes it and places it beside the line it is met on, or
+// below that line when the line leaves it no room.
+struct InlineFloat {
+  NodeId node_id = 0;
+};
 
-// Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, or an inline
-// element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
+using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat>;
+
+// Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, a float, or
+// an inline element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
 // enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the
 // paragraph's (negative: lowers it), carried into the items' ascents and descents.
 void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, const std::vector<NodeId>& inline_ids,

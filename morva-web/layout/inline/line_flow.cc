@@ -32,17 +32,22 @@ using GapState = LineBuilder::GapState;
 class LineFlow {
  public:
   LineFlow(float available_width, const TextMeasurer& measurer, float cursor, const std::vector<PlacedFloat>& floats,
-           const css::ComputedStyle& paragraph)
+           const css::ComputedStyle& paragraph, bool rtl, const InlineRunFrame& frame)
       : available_(available_width), measurer_(measurer), cursor_(cursor), floats_(floats),
         strut_(used_line_metrics(paragraph, measurer)),
-        strut_height_(strut_.ascent + strut_.descent + strut_.line_gap), builder_(strut_) {}
+        strut_height_(strut_.ascent + strut_.descent + strut_.line_gap), builder_(strut_), rtl_(rtl),
+        indent_(frame.first_line_indent), placer_(frame.floats) {
+    // The first line's indent takes room as its first piece would: it counts in the line's width, before the
+    // line's content in left-to-right text and after it in right-to-left text.
+    builder_.start_line_at(indent_);
+  }
 
   // Breaks the items into lines; returns them finished.
   std::vector<TextLine> build_lines(std::vector<InlineItem>& items) {
     for (InlineItem& item : items) {
       std::visit([&](auto& value) { place(value); }, item);
     }
-    builder_.finish_line();
+    finish_line();
     return builder_.take_lines();
   }
 
@@ -58,7 +63,7 @@ class LineFlow {
       out.y = y;
       out.height = line.height;
       out.width = line.width;
-      float advance = 0.0f;
+      float advance = positioned.empty() && !rtl_ ? indent_ : 0.0f;
       for (LineRun& run : line.runs) {
         if (!run.atomic) advance += run.gap;
         advance += run.left_offset;
@@ -104,6 +109,19 @@ class LineFlow {
     return builder_.line_width() + builder_.new_run_gap() + advance <= room + kFitTolerance;
   }
 
+  // Ends the current line; the floats that found no room on it go below it.
+  void finish_line() {
+    builder_.finish_line();
+    place_floats_below_line();
+  }
+
+  void place_floats_below_line() {
+    if (deferred_floats_.empty() || builder_.line_has_runs()) return;
+    const float top = cursor_ + builder_.finished_height();
+    for (const NodeId id : deferred_floats_) placer_->place(id, top);
+    deferred_floats_.clear();
+  }
+
   void take_space(float space_width) {
     if (!builder_.line_has_runs()) return;
     if (builder_.gap_state == GapState::LineStart) builder_.pending_gap = space_width;
@@ -111,9 +129,24 @@ class LineFlow {
     builder_.gap_state = GapState::SpacePending;
   }
 
+  // A float goes on the current line when the line leaves room for it (the line then shortens beside it), and
+  // below the line otherwise.
+  void place(InlineFloat& item) {
+    if (placer_ == nullptr) return;
+    const float width = placer_->margin_box_width(item.node_id);
+    // Floats keep their order: one after a float waiting below the line waits too.
+    const bool room = deferred_floats_.empty() &&
+                      (!builder_.line_has_runs() || builder_.line_width() + width <= line_room(0.0f) + kFitTolerance);
+    if (room) {
+      placer_->place(item.node_id, cursor_ + builder_.finished_height());
+    } else {
+      deferred_floats_.push_back(item.node_id);
+    }
+  }
+
   void place(InlineEdge& edge) {
     if (edge.is_start && builder_.line_has_runs() && !fits(edge.width, line_room(0.0f))) {
-      builder_.finish_line();
+      finish_line();
       builder_.pending_gap = edge.width;
       builder_.gap_state = GapState::EdgePending;
     } else if (builder_.gap_state == GapState::LineStart) {
@@ -128,7 +161,7 @@ class LineFlow {
   // line; on an empty line it makes a line of its own.
   void place(InlineLineBreak& line_break) {
     builder_.append_run(blank_run(line_break.node_id, line_break.inline_ids, line_break.metrics));
-    builder_.finish_line();
+    finish_line();
     builder_.gap_state = GapState::LineStart;
   }
 
@@ -140,7 +173,7 @@ class LineFlow {
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() &&
         builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance) {
-      builder_.finish_line();
+      finish_line();
       gap = 0.0f;
     }
     LineRun run;
@@ -162,7 +195,10 @@ class LineFlow {
   void place(PreparedText& text) {
     const css::ComputedStyle& style = *text.style;
     const LineMetrics metrics{text.ascent, text.descent, text.line_gap};
-    const float item_height = text.ascent + text.descent + text.line_gap;
+    if (style.text.white_space == css::WhiteSpace::PreLine) {
+      place_pre_line(text, metrics);
+      return;
+    }
     if (text.all_whitespace && !text.preserve_spaces) {
       take_space(text.space_width);
       return;
@@ -175,7 +211,7 @@ class LineFlow {
         const std::size_t feed = rest.find('\n');
         const std::string_view piece = rest.substr(0, feed);
         // Each line feed ends a line, an empty one too; after the last one no line begins.
-        if (!first) builder_.break_preformatted_line(text.node_id, text.context_ids, metrics);
+        if (!first) break_line_at_feed(text, metrics);
         if (!piece.empty()) {
           const float gap = first ? builder_.new_run_gap() : 0.0f;
           builder_.append_run(text_run(std::string(piece), gap, measurer_.measure_text_for_layout(piece, style),
@@ -195,14 +231,46 @@ class LineFlow {
       builder_.gap_state = GapState::LineStart;
       return;
     }
-    if (text.starts_with_whitespace) take_space(text.space_width);
+    place_wrapping(text, text.collapsed_text, text.starts_with_whitespace, text.ends_with_whitespace, metrics);
+  }
+
+  // pre-line: each line feed ends a line (an empty one too); the spaces around a line feed go, and every other
+  // run of spaces collapses to one as in normal text.
+  void place_pre_line(const PreparedText& text, const LineMetrics& metrics) {
+    std::string_view rest = text.transformed_text;
+    for (bool first = true;; first = false) {
+      const std::size_t feed = rest.find('\n');
+      const std::string_view segment = rest.substr(0, feed);
+      const bool last = feed == std::string_view::npos;
+      if (!first) break_line_at_feed(text, metrics);
+      const bool starts_with_space = !segment.empty() && is_layout_white_space(segment.front());
+      const bool ends_with_space = !segment.empty() && is_layout_white_space(segment.back());
+      place_wrapping(text, collapse_whitespace(segment), first && starts_with_space, last && ends_with_space,
+                     metrics);
+      if (last) return;
+      rest.remove_prefix(feed + 1);
+    }
+  }
+
+  void break_line_at_feed(const PreparedText& text, const LineMetrics& metrics) {
+    builder_.break_preformatted_line(text.node_id, text.context_ids, metrics);
+    place_floats_below_line();
+    builder_.gap_state = GapState::LineStart;
+  }
+
+  // Collapsed text broken at its spaces wherever the line runs out of room.
+  void place_wrapping(const PreparedText& text, std::string_view collapsed, bool starts_with_whitespace,
+                      bool ends_with_whitespace, const LineMetrics& metrics) {
+    const css::ComputedStyle& style = *text.style;
+    const float item_height = text.ascent + text.descent + text.line_gap;
+    if (starts_with_whitespace) take_space(text.space_width);
     const bool may_break_words = may_break_within_words(style);
-    WordSegmentIterator segments(text.collapsed_text, style.text.word_break);
+    WordSegmentIterator segments(collapsed, style.text.word_break);
     while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
       const float width = measurer_.measure_text_for_layout(segment->text, style);
       float room = line_room(item_height);
       if (builder_.line_has_runs() && !fits(width, room)) {
-        builder_.finish_line();
+        finish_line();
         builder_.gap_state = GapState::LineStart;
         room = line_room(item_height);
       }
@@ -219,7 +287,7 @@ class LineFlow {
         builder_.gap_state = GapState::LineStart;
       }
     }
-    if (text.ends_with_whitespace) take_space(text.space_width);
+    if (ends_with_whitespace) take_space(text.space_width);
   }
 
   float available_;
@@ -229,6 +297,11 @@ class LineFlow {
   LineMetrics strut_;
   float strut_height_;
   LineBuilder builder_;
+  bool rtl_;
+  float indent_;
+  InlineFloatPlacer* placer_;
+  // Floats met on a line that left them no room, placed below it once it ends.
+  std::vector<NodeId> deferred_floats_;
 };
 
 // The shift that aligns a line by text-align; the slack may be negative.
@@ -246,9 +319,9 @@ float alignment_shift(css::TextAlign align, bool rtl, float slack) {
 
 }  // namespace
 
-void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
                      float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
-                     const std::vector<PlacedFloat>& floats) {
+                     const std::vector<PlacedFloat>& floats, const InlineRunFrame& frame) {
   LayoutScratch<std::vector<InlineItem>> items;
   LayoutScratch<std::vector<InlineEntry>> scratch_outermost;
   const std::vector<InlineEntry>& outermost = *scratch_outermost;
@@ -256,14 +329,14 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   for (const InlineEntry& entry : outermost) {
     collect_inline_items(host, entry.kind, entry.node_id, {}, available_width, measurer, *items, &maps);
   }
-  if (items->empty()) return;
+  if (items->empty()) return false;
 
   const NodeId first = outermost.front().node_id;
   const css::ComputedStyle& paragraph = host.computed_style(host.parent_of(first).value_or(first));
   const bool horizontal = paragraph.writing_mode == css::WritingMode::HorizontalTb;
   const bool rtl = horizontal && paragraph.direction == css::Direction::Rtl;
 
-  LineFlow flow(available_width, measurer, cursor, floats, paragraph);
+  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame);
   std::vector<TextLine> built = flow.build_lines(*items);
   items->clear();
   if (paragraph.line_clamp && built.size() > *paragraph.line_clamp) built.resize(*paragraph.line_clamp);
@@ -352,7 +425,9 @@ void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
   }
 
-  if (!lines.empty()) cursor += lines.back().y + lines.back().height;
+  if (lines.empty()) return false;
+  cursor += lines.back().y + lines.back().height;
+  return true;
 }
 
 }  // namespace morva::web

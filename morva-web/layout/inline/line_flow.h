@@ -39,11 +39,33 @@ struct NodeBoxes {
 // Stores a new node's box, or grows a known one to cover `box` (a NaN side keeps the stored value).
 void union_node_rect(NodeBoxes& boxes, NodeId id, const NodeBoxes::Box& box);
 
+// Sizes and places the floats line flow meets among a run's items, for the block container that keeps the
+// float list line flow reads (CSS 2, "Floats": a float goes on the line it is met on when that line leaves it
+// room, else below the line).
+class InlineFloatPlacer {
+ public:
+  virtual ~InlineFloatPlacer() = default;
+  // The width of the float's margin box.
+  [[nodiscard]] virtual float margin_box_width(NodeId id) = 0;
+  // Places the float beside the floats already placed, its top no higher than `top` (in the container's content
+  // box), and records its box; it joins the container's float list.
+  virtual void place(NodeId id, float top) = 0;
+};
+
+// What a block container gives one inline run besides its entries.
+struct InlineRunFrame {
+  // The text-indent of the run's first line, when that line is the container's first formatted line.
+  float first_line_indent = 0.0f;
+  // Places the floats among the entries; without it they are passed over.
+  InlineFloatPlacer* floats = nullptr;
+};
+
 // Lays out one inline run whose container's content box starts at (origin_x, origin_y) in layout coordinates:
 // `cursor` (in the content box, advanced past the lines) is where the run starts, `floats` the container's
 // floats so far. Within one call a text node's first fragment replaces what an earlier layout recorded for it.
-void flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
+// Returns whether the run made any line.
+bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entries, float origin_x, float origin_y,
                      float available_width, const TextMeasurer& measurer, LayoutMaps& maps, float& cursor,
-                     const std::vector<PlacedFloat>& floats);
+                     const std::vector<PlacedFloat>& floats, const InlineRunFrame& frame = {});
 
 }  // namespace morva::web

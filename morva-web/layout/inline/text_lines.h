@@ -81,6 +81,8 @@ class LineBuilder {
                          const LineMetrics& metrics);
   // Appends a run and grows the line by its gap, offsets and width.
   void append_run(LineRun run);
+  // Starts the current line this far along (a first line's text-indent): the advance counts in its width.
+  void start_line_at(float advance) { line_width_ = advance; }
   // Ends the line at a line feed of preformatted text; an empty line keeps a blank piece, so that blank source
   // lines stay lines.
   void break_preformatted_line(NodeId node_id, const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);

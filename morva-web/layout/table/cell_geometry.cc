@@ -122,6 +122,18 @@ void move_subtree_y(const LayoutHost& host, NodeId node, float offset, LayoutMap
   shift_descendants(host, node, offset, maps, false);
 }
 
+void move_boxes_y(const LayoutHost& host, std::span<const NodeId> nodes, float offset, LayoutMaps& maps) {
+  if (offset == 0.0f) return;
+  for (NodeId id : nodes) {
+    maps.subtree_layouts.forget_latest(id);
+    if (auto rect = maps.box_rects.find(id); rect != maps.box_rects.end()) shift_rect(rect->second, offset);
+    if (auto fragment = maps.fragments.find(id); fragment != maps.fragments.end()) {
+      move_fragment(fragment->second, 0.0f, offset);
+    }
+    shift_descendants(host, id, offset, maps, false);
+  }
+}
+
 void place_table_child(const TablePartContext& context, NodeId child, const Rect& border_box, float parent_origin_x,
                        float parent_origin_y) {
   const css::ComputedStyle& style = context.host.computed_style(child);

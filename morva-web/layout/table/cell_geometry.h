@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/size_pass_output.h"
@@ -43,6 +44,9 @@ void shift_subtree_y(const LayoutHost& host, NodeId node, float offset, LayoutMa
 // Moves `node`'s laid-out content with the node: every descendant's box and fragment, positions relative to
 // their parents unchanged.
 void move_subtree_y(const LayoutHost& host, NodeId node, float offset, LayoutMaps& maps);
+
+// Moves `nodes` down by `offset`, each with everything laid out inside it: boxes and fragments.
+void move_boxes_y(const LayoutHost& host, std::span<const NodeId> nodes, float offset, LayoutMaps& maps);
 
 // Records a table part's finished box. `parent_origin_*` is the content origin of the part's parent.
 void place_table_child(const TablePartContext& context, NodeId child, const Rect& border_box, float parent_origin_x,

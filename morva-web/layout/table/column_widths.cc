@@ -62,6 +62,12 @@ float widest_line(std::string_view text, const css::ComputedStyle& style, const 
 
 ContentWidths cell_content_widths(const TableColumnInput& input, NodeId cell, const css::ComputedStyle& style) {
   const TextMeasurer& measurer = *input.measurer;
+  if (input.anonymous != nullptr) {
+    if (const std::vector<NodeId>* contents = input.anonymous->contents_of(cell)) {
+      const RunContentWidths widths = run_content_widths(input.host, *contents, measurer, input.memo);
+      return {widths.min, widths.max};
+    }
+  }
   if (const std::optional<std::string_view> text = input.host.node_text(cell)) {
     if (preserves_spaces(style.text.white_space)) {
       return {widest_line(*text, style, measurer), measurer.measure_text_for_layout(*text, style)};
@@ -97,6 +103,17 @@ class AutoColumns {
     measure_cells();
     apply_specified_widths();
     return share_available_width();
+  }
+
+  ColumnWidthSums sums() {
+    measure_cells();
+    apply_specified_widths();
+    ColumnWidthSums sums;
+    for (const Column& column : columns_) {
+      sums.min += column.min;
+      sums.max += column.max;
+    }
+    return sums;
   }
 
  private:
@@ -233,6 +250,8 @@ std::vector<float> fixed_column_widths(const TableColumnInput& input) {
 }
 
 std::vector<float> auto_column_widths(const TableColumnInput& input) { return AutoColumns(input).run(); }
+
+ColumnWidthSums auto_column_width_sums(const TableColumnInput& input) { return AutoColumns(input).sums(); }
 
 std::vector<float> distribute_extra_width(std::vector<float> widths, const std::vector<bool>& has_specified,
                                           float extra) {

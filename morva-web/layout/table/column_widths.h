@@ -13,6 +13,25 @@
 
 namespace morva::web {
 
+// A table's anonymous cells (CSS 2, "Anonymous table objects"): each wraps a run of the table's children that
+// are no table parts. In a row's list of cells one stands as `kFirstAnonymousCell` plus its index, a number
+// above every node id, for which the layout host answers its defaults (no frame, spans of 1).
+inline constexpr NodeId kFirstAnonymousCell = 0xFFFF'0000u;
+struct AnonymousCells {
+  std::vector<std::vector<NodeId>> contents;
+
+  // The children `cell` wraps; none for a cell element.
+  [[nodiscard]] const std::vector<NodeId>* contents_of(NodeId cell) const {
+    if (cell < kFirstAnonymousCell || cell - kFirstAnonymousCell >= contents.size()) return nullptr;
+    return &contents[cell - kFirstAnonymousCell];
+  }
+  // A new anonymous cell, empty, and the number it stands as.
+  NodeId add() {
+    contents.emplace_back();
+    return kFirstAnonymousCell + static_cast<NodeId>(contents.size() - 1);
+  }
+};
+
 // What both column passes read. Widths exclude the spacing between columns.
 struct TableColumnInput {
   const LayoutHost& host;
@@ -25,6 +44,7 @@ struct TableColumnInput {
   // Each row's cells' first columns on the slot grid, where row spans from above push cells right; without
   // them, each row's cells follow one another from column 0.
   std::span<const std::vector<std::uint64_t>> starts = {};
+  const AnonymousCells* anonymous = nullptr;  // the cells that stand for runs of children, when there are any
 };
 
 // A row's children whose display is table-cell, in order.
@@ -36,6 +56,14 @@ struct TableColumnInput {
 
 // From every cell's minimum and maximum width (frame included) and specified width.
 [[nodiscard]] std::vector<float> auto_column_widths(const TableColumnInput& input);
+
+// The sums of the columns' minimum and of their maximum widths as the automatic pass measures them, before any
+// width is shared out: how narrow and how wide the columns of an automatic table can be.
+struct ColumnWidthSums {
+  float min = 0.0f;
+  float max = 0.0f;
+};
+[[nodiscard]] ColumnWidthSums auto_column_width_sums(const TableColumnInput& input);
 
 // `widths` with `extra` added in proportion to the widths of the columns without a specified width (all
 // columns when every one has one), equally when those are all 0.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-web/layout/block/block_flow.h"
+#include "morva-web/layout/block/collapsible_margins.h"
 #include "morva-web/layout/box_metrics.h"
 
 namespace morva::web {
@@ -87,19 +88,63 @@ std::vector<TableRow> group_rows(const LayoutHost& host, NodeId group) {
   return rows;
 }
 
-// The table's groups in row order: header groups, then body groups (a lone row and a run of cells placed
-// directly in the table each form one), then footer groups.
-std::vector<RowGroup> row_structure(const LayoutHost& host, NodeId table) {
+// Whether a table's child is a part of the table, which takes its place by its display, rather than content
+// for an anonymous cell.
+bool is_table_part(Display display) {
+  switch (display) {
+    case Display::TableRow:
+    case Display::TableCell:
+    case Display::TableHeaderGroup:
+    case Display::TableRowGroup:
+    case Display::TableFooterGroup:
+    case Display::TableCaption:
+    case Display::TableColumn:
+    case Display::TableColumnGroup:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The table's groups in row order, and the anonymous cells among their rows' cells.
+struct RowStructure {
+  std::vector<RowGroup> groups;
+  AnonymousCells anonymous;
+};
+
+// Header groups, then body groups, then footer groups. Cells placed directly in the table form an anonymous
+// row, a body group of its own, and so does each run of children that are no table parts, wrapped in an
+// anonymous cell of such a row (CSS 2, "Anonymous table objects"); white space alone and boxes out of flow
+// join no cell.
+RowStructure row_structure(const LayoutHost& host, NodeId table) {
+  RowStructure structure;
   std::vector<RowGroup> head;
   std::vector<RowGroup> body;
   std::vector<RowGroup> foot;
   std::optional<TableRow> pending;
+  std::optional<NodeId> open_cell;  // the anonymous cell a run of children goes on filling
   const auto close_pending = [&] {
     if (pending) body.push_back({std::nullopt, {std::move(*pending)}});
     pending.reset();
+    open_cell.reset();
   };
   for (NodeId child : host.layout_children(table)) {
-    switch (host.computed_style(child).display) {
+    const css::ComputedStyle& style = host.computed_style(child);
+    if (!is_table_part(style.display)) {
+      if (is_ignorable_child(host, child) || style.position == css::PositionKind::Absolute ||
+          style.position == css::PositionKind::Fixed) {
+        continue;
+      }
+      if (!pending) pending.emplace();
+      if (!open_cell) {
+        open_cell = structure.anonymous.add();
+        pending->cells.push_back(*open_cell);
+      }
+      structure.anonymous.contents.back().push_back(child);
+      continue;
+    }
+    open_cell.reset();
+    switch (style.display) {
       case Display::TableRow:
         close_pending();
         body.push_back({std::nullopt, {{child, row_cell_children(host, child)}}});
@@ -124,10 +169,19 @@ std::vector<RowGroup> row_structure(const LayoutHost& host, NodeId table) {
     }
   }
   close_pending();
-  std::vector<RowGroup> groups = std::move(head);
-  for (RowGroup& group : body) groups.push_back(std::move(group));
-  for (RowGroup& group : foot) groups.push_back(std::move(group));
-  return groups;
+  structure.groups = std::move(head);
+  for (RowGroup& group : body) structure.groups.push_back(std::move(group));
+  for (RowGroup& group : foot) structure.groups.push_back(std::move(group));
+  return structure;
+}
+
+// The rows of all groups, in row order.
+std::vector<TableRow> flattened_rows(std::vector<RowGroup>& groups) {
+  std::vector<TableRow> rows;
+  for (RowGroup& group : groups) {
+    for (TableRow& row : group.rows) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 float row_specified_height(const LayoutHost& host, const TableRow& row, std::optional<float> basis) {
@@ -260,7 +314,9 @@ class TableLayout {
  private:
   // Groups flattened into one row list; each group remembers its rows' range.
   void build_row_structure() {
-    for (RowGroup& group : row_structure(host_, table_)) {
+    RowStructure structure = row_structure(host_, table_);
+    anonymous_ = std::move(structure.anonymous);
+    for (RowGroup& group : structure.groups) {
       const std::size_t first = rows_.size();
       for (TableRow& row : group.rows) rows_.push_back(std::move(row));
       groups_.push_back({group.node, first, rows_.size()});
@@ -280,8 +336,15 @@ class TableLayout {
     std::vector<std::vector<NodeId>> cells;
     cells.reserve(rows_.size());
     for (const TableRow& row : rows_) cells.push_back(row.cells);
-    const TableColumnInput input{host_,          cells, columns_, width_left_, &context_.measurer, &context_.maps,
-                                 is_auto_size(style_.width), slots_.starts};
+    const TableColumnInput input{host_,
+                                 cells,
+                                 columns_,
+                                 width_left_,
+                                 &context_.measurer,
+                                 &context_.maps,
+                                 is_auto_size(style_.width),
+                                 slots_.starts,
+                                 &anonymous_};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
     prefix_.assign(widths_.size() + 1, 0.0f);
@@ -301,7 +364,14 @@ class TableLayout {
                     bool spans_rows) {
     const float x = column_x(start);
     const float width = column_sum(start, start + span) + static_cast<float>(span - 1) * spacing_;
-    const float height = layout_table_cell(context_, cell, x_ + x, y_ + top, width, definite_height_);
+    float height = 0.0f;
+    if (const std::vector<NodeId>* contents = anonymous_.contents_of(cell)) {
+      // An anonymous cell has no frame: its content fills it.
+      height = lay_out_anonymous_block(host_, table_, *contents, x_ + x, y_ + top, width, context_.viewport_width,
+                                       context_.viewport_height, context_.measurer, context_.maps);
+    } else {
+      height = layout_table_cell(context_, cell, x_ + x, y_ + top, width, definite_height_);
+    }
     cells_.push_back({cell, row, {x, top, width, height}, top, 0.0f, height, spans_rows});
   }
 
@@ -447,6 +517,10 @@ class TableLayout {
     }
     for (CellState& cell : cells_) {
       cell.box.y += shift;
+      if (const std::vector<NodeId>* contents = anonymous_.contents_of(cell.id)) {
+        place_anonymous_cell_contents(*contents, cell.box.y - cell.laid_top, boxes);
+        continue;
+      }
       move_subtree_y(host_, cell.id, cell.box.y - cell.laid_top, context_.maps);
       shift_subtree_y(host_, cell.id, cell.content_shift, context_.maps);
       boxes.emplace(cell.id, cell.box);
@@ -474,6 +548,23 @@ class TableLayout {
 
   [[nodiscard]] Rect offset(const Rect& box) const { return {x_ + box.x, y_ + box.y, box.width, box.height}; }
 
+  // An anonymous cell records no box of its own: the children it wraps move with it and are placed as the
+  // table's children, relative to its content box.
+  void place_anonymous_cell_contents(const std::vector<NodeId>& contents, float moved_by,
+                                     std::unordered_map<NodeId, Rect>& boxes) {
+    move_boxes_y(host_, contents, moved_by, context_.maps);
+    for (NodeId child : contents) {
+      const auto rect = context_.maps.box_rects.find(child);
+      if (rect == context_.maps.box_rects.end()) continue;
+      const Rect placed{rect->second.x - x_, rect->second.y - y_, rect->second.width, rect->second.height};
+      boxes.emplace(child, placed);
+      if (const auto box = context_.maps.boxes.boxes.find(child); box != context_.maps.boxes.boxes.end()) {
+        box->second.x = placed.x;
+        box->second.y = placed.y;
+      }
+    }
+  }
+
   struct Group {
     std::optional<NodeId> node;
     std::size_t first = 0;
@@ -494,6 +585,7 @@ class TableLayout {
   std::optional<float> definite_height_;
 
   std::vector<TableRow> rows_;
+  AnonymousCells anonymous_;
   SlotGrid slots_;
   std::vector<Group> groups_;
   float spacing_ = 0.0f;
@@ -534,7 +626,8 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
   std::vector<PlacedPart> rows;
   std::vector<PlacedPart> groups;
   std::vector<TableRow> row_list;
-  for (RowGroup& group : row_structure(host, table)) {
+  RowStructure structure = row_structure(host, table);
+  for (RowGroup& group : structure.groups) {
     const std::size_t first = row_list.size();
     for (TableRow& row : group.rows) row_list.push_back(std::move(row));
     if (group.node) groups.push_back({*group.node, first, row_list.size()});
@@ -575,6 +668,7 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
   using Key = std::tuple<const css::ComputedStyle*, float, float, float, float>;
   std::map<Key, std::shared_ptr<const css::ComputedStyle>> adjusted;
   for (const PlacedCell& cell : cells) {
+    if (structure.anonymous.contents_of(cell.id) != nullptr) continue;  // no borders of its own
     const css::ComputedStyle& source = host.computed_style(cell.id);
     const css::Sides<float> share = halves(grid.widest(cell.r0, cell.r1, cell.c0, cell.c1));
     std::shared_ptr<const css::ComputedStyle>& used =
@@ -588,6 +682,24 @@ std::vector<std::pair<NodeId, std::shared_ptr<const css::ComputedStyle>>> collap
 DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y, float content_width,
                                std::optional<float> definite_height) {
   return TableLayout(context, table, x, y, content_width, definite_height).run();
+}
+
+TableContentWidths table_content_widths(const LayoutHost& host, NodeId table, const TextMeasurer& measurer,
+                                        LayoutMaps* memo) {
+  RowStructure structure = row_structure(host, table);
+  const std::vector<TableRow> rows = flattened_rows(structure.groups);
+  if (rows.empty()) return {};
+  std::vector<std::vector<NodeId>> cells;
+  cells.reserve(rows.size());
+  for (const TableRow& row : rows) cells.push_back(row.cells);
+  const SlotGrid slots = place_on_slot_grid(host, rows);
+  const auto columns = static_cast<std::uint32_t>(slots.columns);
+  const TableColumnInput input{host, cells, columns, 0.0f, &measurer, memo, true, slots.starts, &structure.anonymous};
+  const ColumnWidthSums sums = auto_column_width_sums(input);
+  const css::ComputedStyle& style = host.computed_style(table);
+  const float spacing = style.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style.border_spacing[0];
+  const float gaps = static_cast<float>(columns - 1) * spacing;
+  return {sums.min + gaps, sums.max + gaps};
 }
 
 }  // namespace morva::web

@@ -30,4 +30,13 @@ namespace morva::web {
 [[nodiscard]] DisplayLayoutSize layout_table(const TablePartContext& context, NodeId table, float x, float y,
                                              float content_width, std::optional<float> definite_height);
 
+// How narrow and how wide an automatic table's content box can be: the sums of its columns' minimum and
+// maximum widths, with the spacing between the columns.
+struct TableContentWidths {
+  float min = 0.0f;
+  float max = 0.0f;
+};
+[[nodiscard]] TableContentWidths table_content_widths(const LayoutHost& host, NodeId table,
+                                                      const TextMeasurer& measurer, LayoutMaps* memo = nullptr);
+
 }  // namespace morva::web

@@ -209,12 +209,24 @@ class SubtreePass {
     return {0.0f, 0.0f, max_length(viewport_width_, 1.0f), max_length(viewport_height_, 1.0f)};
   }
 
-  // The padding box of the nearest ancestor that contains absolutely positioned boxes, else the viewport.
+  // The padding box of the nearest ancestor that contains absolutely positioned boxes, else the viewport. A grid
+  // container gives its positioned child the area the child's grid lines name instead: the one the child's last
+  // layout was resolved against, as its used insets record it.
   [[nodiscard]] Rect containing_block(const ViewNode& node) const {
     if (style_of(node).position == css::PositionKind::Fixed) return viewport_box();
     for (std::optional<NodeId> up = node.parent; up;) {
       const ViewNode* ancestor = document_.node(*up);
       if (ancestor == nullptr) break;
+      const css::Display display = style_of(*ancestor).display;
+      const bool grid = display == css::Display::Grid || display == css::Display::InlineGrid;
+      if (grid && up == node.parent && establishes_containing_block(style_of(*ancestor))) {
+        if (const auto insets = document_.resolved_offsets.find(node.node_id);
+            insets != document_.resolved_offsets.end()) {
+          const auto [top, right, bottom, left] = insets->second;
+          const Rect last = border_box(stored(node.node_id));
+          return {last.x - left, last.y - top, left + last.width + right, top + last.height + bottom};
+        }
+      }
       if (establishes_containing_block(style_of(*ancestor))) {
         const NodeGeometry& above = stored(*up);
         return above.layout_fragment ? above.layout_fragment->padding_rect : border_box(above);

@@ -34,6 +34,25 @@ void padding_side(Application& a) {
   a.style.padding.*Side = to_length_percentage(a.value, a.font_size, a.viewport);
 }
 
+// A flow-relative size sets its own field and the physical size it stands for, as the flow-relative sides set
+// theirs: inline sizes are widths and block sizes heights in a horizontal writing mode, the other way round in
+// a vertical one. Written in cascade order, the later of a logical and a physical declaration wins.
+template <std::optional<LengthPercentageAuto> ComputedStyle::*Logical,
+          std::optional<LengthPercentageAuto> ComputedStyle::*InHorizontal,
+          std::optional<LengthPercentageAuto> ComputedStyle::*InVertical>
+void flow_relative_size(Application& a) {
+  std::optional<LengthPercentageAuto> size;
+  if (const std::string* text = a.keyword(); text && *text == "auto") {
+    size.reset();
+  } else if (const auto value = size_value(a)) {
+    size = *value;
+  } else {
+    return;
+  }
+  a.style.*Logical = size;
+  a.style.*(a.style.writing_mode == css::WritingMode::HorizontalTb ? InHorizontal : InVertical) = size;
+}
+
 void aspect_ratio(Application& a) {
   if (const auto* number = a.value.get_if<PropertyValue::Number>()) {
     if (number->value > 0.0f) a.style.aspect_ratio = number->value;
@@ -74,7 +93,7 @@ void display(Application& a) {
   } else if (a.is(Kind::Inherit) || (text && *text == "inherit")) {
     if (a.parent) a.style.display = a.parent->display;
   } else if (text) {
-    if (*text == "flow-root" || *text == "-webkit-box") {
+    if (*text == "-webkit-box") {
       a.style.display = css::Display::Block;
     } else if (const auto display = css_keyword<css::Display>(*text)) {
       a.style.display = *display;
@@ -168,12 +187,12 @@ constexpr NamedApplier kAppliers[] = {
     {"padding-inline-end", padding_side<&Sides<LengthPercentage>::right>},
     {"padding-block-end", padding_side<&Sides<LengthPercentage>::bottom>},
     {"padding-inline-start", padding_side<&Sides<LengthPercentage>::left>},
-    {"block-size", optional_size_field<&S::block_size>},
-    {"inline-size", optional_size_field<&S::inline_size>},
-    {"min-block-size", optional_size_field<&S::min_block_size>},
-    {"max-block-size", optional_size_field<&S::max_block_size>},
-    {"min-inline-size", optional_size_field<&S::min_inline_size>},
-    {"max-inline-size", optional_size_field<&S::max_inline_size>},
+    {"block-size", flow_relative_size<&S::block_size, &S::height, &S::width>},
+    {"inline-size", flow_relative_size<&S::inline_size, &S::width, &S::height>},
+    {"min-block-size", flow_relative_size<&S::min_block_size, &S::min_height, &S::min_width>},
+    {"max-block-size", flow_relative_size<&S::max_block_size, &S::max_height, &S::max_width>},
+    {"min-inline-size", flow_relative_size<&S::min_inline_size, &S::min_width, &S::min_height>},
+    {"max-inline-size", flow_relative_size<&S::max_inline_size, &S::max_width, &S::max_height>},
     {"aspect-ratio", aspect_ratio},
     {"box-sizing", box_sizing},
     {"contain-intrinsic-width", intrinsic_size<&S::contain_intrinsic_width>},

@@ -59,6 +59,25 @@ void text_px(Application& a) {
   a.style.text.*Field = to_px(a.value, a.font_size, a.viewport);
 }
 
+// A length, a percentage of the containing block's width, or both (calc); layout adds the two parts.
+void text_indent(Application& a) {
+  const css::LengthPercentage indent = to_length_percentage(a.value, a.font_size, a.viewport);
+  switch (indent.kind) {
+    case css::LengthPercentage::Kind::Length:
+      a.style.text.text_indent = css::resolve_px(indent.length, a.font_size);
+      a.style.text.text_indent_percent = 0.0f;
+      return;
+    case css::LengthPercentage::Kind::Percentage:
+      a.style.text.text_indent = 0.0f;
+      a.style.text.text_indent_percent = indent.percentage;
+      return;
+    case css::LengthPercentage::Kind::Calc:
+      a.style.text.text_indent = indent.length_px;
+      a.style.text.text_indent_percent = indent.percentage;
+      return;
+  }
+}
+
 void tab_size(Application& a) {
   if (const auto* length = a.value.get_if<css::Length>()) {
     a.style.text.tab_size = a.length_in_px(*length);
@@ -187,7 +206,7 @@ constexpr NamedApplier kAppliers[] = {
     {"white-space", white_space},
     {"white-space-collapse", keyword_field<&S::white_space_collapse>},
     {"text-overflow", text_overflow},
-    {"text-indent", text_px<&css::TextProperties::text_indent>},
+    {"text-indent", text_indent},
     {"word-spacing", text_px<&css::TextProperties::word_spacing>},
     {"letter-spacing", text_px<&css::TextProperties::letter_spacing>},
     {"tab-size", tab_size},

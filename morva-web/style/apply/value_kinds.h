@@ -119,15 +119,6 @@ template <css::LengthPercentageAuto css::ComputedStyle::*Field>
 void size_field(Application& a) {
   if (const auto size = size_value(a)) a.style.*Field = *size;
 }
-// As size_field, and the text "auto" makes the field absent.
-template <std::optional<css::LengthPercentageAuto> css::ComputedStyle::*Field>
-void optional_size_field(Application& a) {
-  if (const std::string* text = a.keyword(); text && *text == "auto") {
-    (a.style.*Field).reset();
-  } else if (const auto size = size_value(a)) {
-    a.style.*Field = *size;
-  }
-}
 
 // A colour value only.
 template <css::Color css::ComputedStyle::*Field>

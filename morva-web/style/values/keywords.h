@@ -65,8 +65,8 @@ namespace morva::web {
   ROW(parse_text_wrap_mode, "wrap", "nowrap")                                                                    \
   ROW(parse_text_wrap_style, "auto", "balance", "stable", "pretty")                                              \
   ROW(parse_font_style, "normal", "italic", "oblique")                                                           \
-  /* The box keywords. `display` keeps "flow-root" and "-webkit-box", which the cascade maps onto the display  \
-     kinds it has; no "inline-table" and no two-word forms. */                                                   \
+  /* The box keywords. `display` keeps "-webkit-box", which the cascade maps onto block; no "inline-table" and \
+     no two-word forms. */                                                                                       \
   ROW(parse_display, "block", "inline", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "none",    \
       "contents", "flow-root", "list-item", "table", "table-row", "table-cell", "table-column", "table-caption", \
       "table-row-group", "table-header-group", "table-footer-group", "table-column-group", "-webkit-box")        \
