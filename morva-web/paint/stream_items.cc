@@ -30,8 +30,10 @@ void push(std::vector<PaintStreamItem>& out, const PaintedNode& painted, PaintSt
 void append_box_shadows(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
   if (style.box_shadow.empty() || !has_area(box)) return;
+  std::optional<Rect> padding;
+  if (painted.geometry.layout_fragment) padding = shifted(painted.geometry.layout_fragment->padding_rect, painted.shift);
   push(out, painted,
-       BoxShadowsItem{style.box_shadow, style.border_radius, shifted(box, painted.shift), style.opacity});
+       BoxShadowsItem{style.box_shadow, style.border_radius, shifted(box, painted.shift), style.opacity, padding});
 }
 
 void append_background_color(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {

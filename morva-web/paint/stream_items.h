@@ -101,6 +101,7 @@ struct BoxShadowsItem {
   css::Corners<css::LengthPercentage> border_radius;  // as computed, not resolved
   Rect rect;
   float opacity = 1.0f;
+  std::optional<Rect> padding_rect;  // where inset shadows lie; the border box `rect` when none
 
   friend bool operator==(const BoxShadowsItem&, const BoxShadowsItem&) = default;
 };
