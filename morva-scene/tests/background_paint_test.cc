@@ -86,10 +86,9 @@ TEST(GradientBrush, PxStopsFollowEachTilesLine) {
   const auto spec = gradient_spec_for(css::BackgroundImage::of(across));
   ASSERT_TRUE(spec);
   const auto offsets = [&](PaintRect rect) {
+    const std::optional<zog::draw::Brush> brush = gradient_brush_for_rect(*spec, rect);
     std::vector<float> out;
-    for (const auto& stop : std::get<LinearGradientBrush>(*gradient_brush_for_rect(*spec, rect)).stops) {
-      out.push_back(stop.offset);
-    }
+    for (const auto& stop : std::get<LinearGradientBrush>(brush.value()).stops) out.push_back(stop.offset);
     return out;
   };
   expect_near_all(offsets({0, 0, 400, 60}), {0.25f, 0.75f});
@@ -98,8 +97,8 @@ TEST(GradientBrush, PxStopsFollowEachTilesLine) {
   css::RadialGradient around;
   around.stops = {{red, 20.0f, true}, {blue, 1.0f}};
   const auto radial = gradient_spec_for(css::BackgroundImage::of(around));
-  const auto brush = std::get<zog::draw::RadialGradientBrush>(*gradient_brush_for_rect(*radial, {0, 0, 80, 40}));
-  EXPECT_FLOAT_EQ(brush.stops.front().offset, 0.5f);
+  const std::optional<zog::draw::Brush> brush = gradient_brush_for_rect(*radial, {0, 0, 80, 40});
+  EXPECT_FLOAT_EQ(std::get<zog::draw::RadialGradientBrush>(brush.value()).stops.front().offset, 0.5f);
 }
 
 TEST(SvgAttributes, PlainTextSearchAndNumbers) {

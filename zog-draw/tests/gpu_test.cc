@@ -647,11 +647,11 @@ TEST_F(GpuTest, TranslucentRectanglesBlendInSrgbSpace) {
 }
 
 TEST_F(GpuTest, BoxShadowsDrawHardOrBlurredEdges) {
-  // The casting box lies clear of its shadow, moved 32 px down and right.
+  // The shadow, moved 28 px down and right, is sampled where its casting box does not reach.
   const auto shadow = [](float blur) -> DrawCmd {
     ShadowRect cmd;
-    cmd.box = {{0, 0, 16, 16}, {}};
-    cmd.offset = {32, 32};
+    cmd.box = {{0, 0, 32, 32}, {}};
+    cmd.offset = {28, 28};
     cmd.color = {0, 0, 0, 1};
     cmd.blur = blur;
     cmd.z = 1;
@@ -662,13 +662,13 @@ TEST_F(GpuTest, BoxShadowsDrawHardOrBlurredEdges) {
     options.direct = direct;
     options.clear = {1, 1, 1, 1};
     const RgbaImage hard = draw_and_read({shadow(0)}, 64, options);
-    EXPECT_EQ(pixel(hard, 40, 40), (Rgba{0, 0, 0, 255})) << direct;
-    EXPECT_EQ(pixel(hard, 30, 40), (Rgba{255, 255, 255, 255})) << direct;
+    EXPECT_EQ(pixel(hard, 44, 44), (Rgba{0, 0, 0, 255})) << direct;
+    EXPECT_EQ(pixel(hard, 26, 44), (Rgba{255, 255, 255, 255})) << direct;
     const RgbaImage soft = draw_and_read({shadow(8)}, 64, options);
-    const Rgba edge = pixel(soft, 32, 40);
+    const Rgba edge = pixel(soft, 28, 44);
     EXPECT_GT(edge[0], 40) << direct;  // partly covered across the shadow's edge
     EXPECT_LT(edge[0], 215) << direct;
-    EXPECT_EQ(pixel(soft, 40, 40), (Rgba{0, 0, 0, 255})) << direct;
+    EXPECT_EQ(pixel(soft, 44, 44), (Rgba{0, 0, 0, 255})) << direct;
   }
 }
 
