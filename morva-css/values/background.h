@@ -18,6 +18,9 @@ struct GradientStop {
   Color color;
   // Along the gradient, 0 the start and 1 the end; absent when the stop has no position of its own.
   std::optional<float> position;
+  // The position is a length in px from the start of the gradient line, which painting resolves against the
+  // line's length; the line depends on the box, so it cannot be turned into a fraction before then.
+  bool position_in_px = false;
 
   friend bool operator==(const GradientStop&, const GradientStop&) = default;
 };

@@ -136,7 +136,8 @@ constexpr auto describe(std::type_identity<Border>) {
 constexpr auto describe(std::type_identity<GradientStop>) {
   using G = GradientStop;
   return base::record<G>("GradientStop", base::field("color", &G::color),
-                         base::field("position", &G::position, base::Presence::Optional));
+                         base::field("position", &G::position, base::Presence::Optional),
+                         base::field("position_in_px", &G::position_in_px, base::Presence::DefaultOmitted));
 }
 
 constexpr auto describe(std::type_identity<LinearGradient>) {

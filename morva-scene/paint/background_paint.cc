@@ -37,12 +37,25 @@ void make_strictly_increasing(std::vector<BrushStop>& stops) {
   }
 }
 
-std::vector<BrushStop> brush_stops(std::span<const css::GradientStop> stops) {
+std::vector<BrushStop> brush_stops(std::span<const css::GradientStop> stops, float line_length = 0.0f) {
   std::vector<BrushStop> out;
   out.reserve(stops.size());
-  for (const ResolvedGradientStop& stop : resolve_gradient_stops(stops)) out.push_back({stop.position, stop.color});
+  for (const ResolvedGradientStop& stop : resolve_gradient_stops(stops, line_length)) {
+    out.push_back({stop.position, stop.color});
+  }
   make_strictly_increasing(out);
   return out;
+}
+
+// The style's stops when any of them is placed in px, else none (the fractions never change).
+std::vector<css::GradientStop> length_stops(const std::vector<css::GradientStop>& stops) {
+  if (std::ranges::none_of(stops, &css::GradientStop::position_in_px)) return {};
+  return stops;
+}
+
+// The spec's stops over a gradient line of `line_length` px.
+std::vector<BrushStop> stops_along(const GradientSpec& spec, float line_length) {
+  return spec.length_stops.empty() ? spec.stops : brush_stops(spec.length_stops, line_length);
 }
 
 PaintRect paint_rect(const base::Rect& r) { return {r.x, r.y, r.width, r.height}; }
@@ -162,11 +175,13 @@ std::optional<GradientSpec> gradient_spec_for(const css::BackgroundImage& image)
   using Kind = css::BackgroundImage::Kind;
   switch (image.kind) {
     case Kind::LinearGradient:
-      return GradientSpec{GradientKind::Linear, brush_stops(image.linear.stops), image.linear.angle, 0.5f, 0.5f};
+      return GradientSpec{GradientKind::Linear, brush_stops(image.linear.stops), image.linear.angle, 0.5f, 0.5f,
+                          length_stops(image.linear.stops)};
     case Kind::RadialGradient:
       return GradientSpec{GradientKind::Radial, brush_stops(image.radial.stops), 0.0f, image.radial.position.first,
-                          image.radial.position.second};
+                          image.radial.position.second, length_stops(image.radial.stops)};
     case Kind::ConicGradient:
+      // A conic gradient's stops are angles: a length places nothing on it.
       return GradientSpec{GradientKind::Conic, brush_stops(image.conic.stops), image.conic.angle,
                           image.conic.position.first, image.conic.position.second};
     default:
@@ -184,11 +199,13 @@ std::optional<Brush> gradient_brush_for_rect(const GradientSpec& spec, const Pai
       const Vec2 centre{x + w / 2, y + h / 2};
       return LinearGradientBrush{{centre.x - direction.x * half, centre.y - direction.y * half},
                                  {centre.x + direction.x * half, centre.y + direction.y * half},
-                                 spec.stops};
+                                 stops_along(spec, 2 * half)};
     }
-    case GradientKind::Radial:
-      return zog::draw::RadialGradientBrush{std::max(w, h) / 2, {x + w * spec.center_x, y + h * spec.center_y},
-                                            spec.stops};
+    case GradientKind::Radial: {
+      const float radius = std::max(w, h) / 2;
+      return zog::draw::RadialGradientBrush{radius, {x + w * spec.center_x, y + h * spec.center_y},
+                                            stops_along(spec, radius)};
+    }
     case GradientKind::Conic:
       return zog::draw::ConicGradientBrush{spec.angle * kDegreesToRadians,
                                            {x + w * spec.center_x, y + h * spec.center_y}, spec.stops};

@@ -16,13 +16,15 @@ namespace morva::scene {
 enum class GradientKind : std::uint8_t { Linear, Radial, Conic };
 
 // A gradient as it is painted: stops with offsets from 0 to 1 in increasing order, the angle in degrees
-// (linear and conic) and the centre as fractions of the tile (radial and conic).
+// (linear and conic) and the centre as fractions of the tile (radial and conic). A gradient with stops placed
+// in px keeps the style's stops too: their offsets depend on the length of the gradient line over each tile.
 struct GradientSpec {
   GradientKind kind = GradientKind::Linear;
   std::vector<zog::draw::BrushStop> stops;
   float angle = 180.0f;
   float center_x = 0.5f;
   float center_y = 0.5f;
+  std::vector<css::GradientStop> length_stops;
 };
 
 // How a gradient image is painted; none for a URL or no image.
@@ -30,7 +32,7 @@ struct GradientSpec {
 
 // The brush that paints the gradient over `rect`: a linear gradient along its angle through the rectangle's
 // centre, long enough to reach its corners; a radial one from its centre to half its larger side; a conic one
-// around its centre.
+// around its centre. Stops in px are placed along that line (the radius of a radial one).
 [[nodiscard]] std::optional<zog::draw::Brush> gradient_brush_for_rect(const GradientSpec& spec,
                                                                        const zog::draw::PaintRect& rect);
 

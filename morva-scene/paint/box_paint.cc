@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ranges>
 #include <vector>
 
 #include "morva-scene/paint/painter_helpers.h"
@@ -238,8 +239,26 @@ PaintedBorderSide painted_side(const css::Border& border) {
 }
 
 // A blurred inset shadow imitated by rings of falling weight inside the hole.
+// One strip of an inset shadow. Under rounded corners it is cut to them by its own geometry: a plain fill is not cut
+// by a rounded clip inside a scroll layer, and the shadow must never show outside the box.
+void fill_inset_strip(zog::draw::Painter& painter, const PaintRect& strip, PaintColor color,
+                      const std::optional<RoundedRect>& corners, std::int32_t z) {
+  if (!corners) {
+    painter.fill_rect_clipped(strip, SolidBrush{color}, z);
+    return;
+  }
+  if (!(strip.width > 0.0f) || !(strip.height > 0.0f)) return;
+  PaintPath path;
+  path.move_to(strip.x, strip.y);
+  path.line_to(strip.x + strip.width, strip.y);
+  path.line_to(strip.x + strip.width, strip.y + strip.height);
+  path.line_to(strip.x, strip.y + strip.height);
+  path.close();
+  painter.fill_path(std::move(path), color, z, corners);
+}
+
 void paint_inset_blur_rings(zog::draw::Painter& painter, const PaintedBoxShadow& shadow, const PaintRect& hole,
-                            std::int32_t z) {
+                            const std::optional<RoundedRect>& corners, std::int32_t z) {
   const float b = shadow.blur;
   const int steps = std::clamp(static_cast<int>(std::ceil(1.5f * b)), 6, 30);
   const float s = b / static_cast<float>(steps);
@@ -255,17 +274,19 @@ void paint_inset_blur_rings(zog::draw::Painter& painter, const PaintedBoxShadow&
     if (!(l > 0.0f) || !(m > 0.0f)) break;
     const float x = hole.x + inset, y = hole.y + inset;
     const float side_height = std::max(m - 2 * s, 0.0f);
-    painter.fill_rect_clipped({x, y, l, s}, SolidBrush{c}, z);
-    painter.fill_rect_clipped({x, y + m - s, l, s}, SolidBrush{c}, z);
-    painter.fill_rect_clipped({x, y + s, s, side_height}, SolidBrush{c}, z);
-    painter.fill_rect_clipped({x + l - s, y + s, s, side_height}, SolidBrush{c}, z);
+    fill_inset_strip(painter, {x, y, l, s}, c, corners, z);
+    fill_inset_strip(painter, {x, y + m - s, l, s}, c, corners, z);
+    fill_inset_strip(painter, {x, y + s, s, side_height}, c, corners, z);
+    fill_inset_strip(painter, {x + l - s, y + s, s, side_height}, c, corners, z);
   }
 }
 
 void paint_inset_shadow(zog::draw::Painter& painter, const PaintedBoxShadow& shadow, const Radii& radii,
                         const PaintRect& rect, std::int32_t z) {
+  std::optional<RoundedRect> corners;
   if (any_positive(radii)) {
-    painter.push_clip_rounded_rect(RoundedRect{rect, radii});
+    corners = RoundedRect{rect, radii};
+    painter.push_clip_rounded_rect(*corners);
   } else {
     painter.push_clip_rect(rect);
   }
@@ -280,9 +301,9 @@ void paint_inset_shadow(zog::draw::Painter& painter, const PaintedBoxShadow& sha
   const bool blurred = shadow.blur >= 0.5f;
   for (const PaintRect& band : bands) {
     if (blurred && !(band.width > 0.0f || band.height > 0.0f)) continue;
-    painter.fill_rect_clipped(band, SolidBrush{shadow.color}, z);
+    fill_inset_strip(painter, band, shadow.color, corners, z);
   }
-  if (blurred) paint_inset_blur_rings(painter, shadow, hole, z);
+  if (blurred) paint_inset_blur_rings(painter, shadow, hole, corners, z);
   painter.pop_clip();
 }
 
@@ -384,10 +405,13 @@ void paint_outline(zog::draw::Painter& painter, float width, BorderStyle style, 
 }
 
 void paint_box_shadows_resolved(zog::draw::Painter& painter, std::span<const PaintedBoxShadow> shadows,
-                                const Radii& radii, const PaintRect& rect, std::int32_t z) {
-  for (const PaintedBoxShadow& shadow : shadows) {
+                                const Radii& radii, const PaintRect& rect, std::int32_t z,
+                                const std::optional<RoundedRect>& inset_box) {
+  // The first shadow of the list is on top (CSS Backgrounds 3): they are drawn last to first.
+  for (const PaintedBoxShadow& shadow : std::views::reverse(shadows)) {
     if (shadow.inset) {
-      paint_inset_shadow(painter, shadow, radii, rect, saturating_z(z, 1));
+      const RoundedRect inside = inset_box.value_or(RoundedRect{rect, radii});
+      paint_inset_shadow(painter, shadow, inside.radii, inside.rect, saturating_z(z, 1));
     } else {
       paint_outer_shadow(painter, shadow, radii, rect, saturating_z(z, -1));
     }
@@ -395,13 +419,26 @@ void paint_box_shadows_resolved(zog::draw::Painter& painter, std::span<const Pai
 }
 
 void paint_box_shadows(zog::draw::Painter& painter, std::span<const css::BoxShadow> shadows,
-                       const CornerLengths& radii, const PaintRect& rect, std::int32_t z) {
+                       const CornerLengths& radii, const PaintRect& rect, std::int32_t z,
+                       const std::optional<PaintRect>& padding) {
   std::vector<PaintedBoxShadow> painted;
   painted.reserve(shadows.size());
   for (const css::BoxShadow& s : shadows) {
     painted.push_back({s.offset_x, s.offset_y, s.blur, s.spread, rgba8_to_paint_color(s.color), s.inset});
   }
-  paint_box_shadows_resolved(painter, painted, resolve_border_radii(radii, rect.width, rect.height), rect, z);
+  const Radii outer = resolve_border_radii(radii, rect.width, rect.height);
+  std::optional<RoundedRect> inset_box;
+  if (padding) {
+    // The padding edge's corners: each outer radius less the wider of the two borders meeting there.
+    const float left = padding->x - rect.x;
+    const float top = padding->y - rect.y;
+    const float right = rect.x + rect.width - (padding->x + padding->width);
+    const float bottom = rect.y + rect.height - (padding->y + padding->height);
+    const auto inner = [](float r, float a, float b) { return std::max(r - std::max(a, b), 0.0f); };
+    inset_box = RoundedRect{*padding, {inner(outer[0], left, top), inner(outer[1], right, top),
+                                       inner(outer[2], right, bottom), inner(outer[3], left, bottom)}};
+  }
+  paint_box_shadows_resolved(painter, painted, outer, rect, z, inset_box);
 }
 
 }  // namespace morva::scene

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "morva-css/values/border.h"
@@ -25,9 +26,11 @@ void paint_border(zog::draw::Painter& painter, const css::Sides<css::Border>& si
 void paint_outline(zog::draw::Painter& painter, float width, css::BorderStyle style, const css::Color& color,
                    float offset, const CornerLengths& radii, const zog::draw::PaintRect& rect, std::int32_t z);
 
-// Outer shadows below the box and inset shadows inside its padding edge, in list order.
+// Outer shadows below the box, outside its border box, and inset shadows inside its padding box (`padding`, the
+// border box when none is given), the first of the list on top.
 void paint_box_shadows(zog::draw::Painter& painter, std::span<const css::BoxShadow> shadows,
-                       const CornerLengths& radii, const zog::draw::PaintRect& rect, std::int32_t z);
+                       const CornerLengths& radii, const zog::draw::PaintRect& rect, std::int32_t z,
+                       const std::optional<zog::draw::PaintRect>& padding = std::nullopt);
 
 // The same three with colours already converted and radii already resolved; the entry points above resolve
 // and convert, then call these.
@@ -57,7 +60,9 @@ void paint_outline_resolved(zog::draw::Painter& painter, float width, css::Borde
                             zog::draw::PaintColor color, float offset, const Radii& box_radii,
                             const Radii& outline_radii, const zog::draw::PaintRect& rect, std::int32_t z);
 
+// `inset_box` is where inset shadows lie (the padding box with its inner radii); the border box when none.
 void paint_box_shadows_resolved(zog::draw::Painter& painter, std::span<const PaintedBoxShadow> shadows,
-                                const Radii& radii, const zog::draw::PaintRect& rect, std::int32_t z);
+                                const Radii& radii, const zog::draw::PaintRect& rect, std::int32_t z,
+                                const std::optional<zog::draw::RoundedRect>& inset_box = std::nullopt);
 
 }  // namespace morva::scene

@@ -66,11 +66,12 @@ base::Locked<RasterTable>& raster_table() {
 // The pen shifts a glyph is rasterised at: whole, a quarter, a half and three quarters of a pixel.
 constexpr std::array<float, 4> kQuarterShifts{0.0f, 0.25f, 0.5f, 0.75f};
 
-// A glyph's grayscale coverage as a raster; no bitmap for a glyph without ink.
+// A glyph's grayscale coverage, or a colour glyph's pixels (emoji), as a raster; no bitmap for a glyph without ink.
 Raster raster_from(std::optional<zog::draw::GlyphImage> image) {
   Raster raster;
-  if (!image || image->content != zog::draw::GlyphImage::Content::Mask) return raster;
+  if (!image || image->content == zog::draw::GlyphImage::Content::SubpixelMask) return raster;
   auto bitmap = std::make_shared<zog::draw::GlyphBitmap>();
+  if (image->content == zog::draw::GlyphImage::Content::Color) bitmap->format = zog::draw::GlyphFormat::Color;
   bitmap->width = image->width;
   bitmap->height = image->height;
   bitmap->pixels = std::move(image->data);
@@ -198,7 +199,7 @@ std::vector<zog::draw::ShapedGlyph> shape_and_rasterize(const zog::draw::TextPro
         if (const auto found = table->rasters.find(key(quarter)); found != table->rasters.end()) return found->second;
         // A glyph met for the first time gets its four rasters from one load of its outline.
         std::vector<std::optional<zog::draw::GlyphImage>> images =
-            zog::draw::render_shifted_glyph_images(face, glyph, kQuarterShifts);
+            zog::draw::render_shifted_glyph_images(face, glyph, kQuarterShifts, size);
         if (table->rasters.size() + images.size() > RasterTable::kRasterLimit) table->rasters.clear();
         for (std::uint32_t q = 0; q < images.size(); ++q) {
           table->rasters.insert_or_assign(key(q), raster_from(std::move(images[q])));

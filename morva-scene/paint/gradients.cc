@@ -24,13 +24,15 @@ std::optional<float> read_float(std::string_view text) {
 
 }  // namespace
 
-std::vector<ResolvedGradientStop> resolve_gradient_stops(std::span<const css::GradientStop> stops) {
+std::vector<ResolvedGradientStop> resolve_gradient_stops(std::span<const css::GradientStop> stops,
+                                                         float line_length) {
   std::vector<ResolvedGradientStop> out;
   out.reserve(stops.size());
   for (std::size_t i = 0; i < stops.size(); ++i) {
     float position = kUnplaced;
-    if (stops[i].position) {
-      position = *stops[i].position;
+    const bool placed = stops[i].position && (!stops[i].position_in_px || line_length > 0.0f);
+    if (placed) {
+      position = stops[i].position_in_px ? *stops[i].position / line_length : *stops[i].position;
     } else if (i == 0) {
       position = 0.0f;
     } else if (i + 1 == stops.size()) {

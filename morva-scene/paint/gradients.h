@@ -19,10 +19,12 @@ struct ResolvedGradientStop {
   friend bool operator==(const ResolvedGradientStop&, const ResolvedGradientStop&) = default;
 };
 
-// One stop per input stop, in input order. A stop without a position is 0 when first, 1 when last, and like a
-// negative position in between it is spread evenly between the positions around its run. Sorting and making the
-// positions strictly increasing are the caller's.
-[[nodiscard]] std::vector<ResolvedGradientStop> resolve_gradient_stops(std::span<const css::GradientStop> stops);
+// One stop per input stop, in input order. A position in px becomes its share of `line_length`, the length of
+// the gradient line (a line of no length places it like a stop without a position). A stop without a position
+// is 0 when first, 1 when last, and like a negative position in between it is spread evenly between the
+// positions around its run. Sorting and making the positions strictly increasing are the caller's.
+[[nodiscard]] std::vector<ResolvedGradientStop> resolve_gradient_stops(std::span<const css::GradientStop> stops,
+                                                                       float line_length = 0.0f);
 
 // The value of the first `name="…"` (then `name='…'`) in the text, found by plain text search: an attribute
 // whose name ends with `name` counts when it comes first. None without a closing quote.

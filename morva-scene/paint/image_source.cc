@@ -142,14 +142,17 @@ class Resolution {
     std::string_view media = rest.substr(0, comma);
     const std::string_view payload = rest.substr(comma + 1);
     std::string bytes;
+    // A picture carried in the page is bounded as a picture file is: a larger one is not decoded at all.
     if (media.ends_with(";base64")) {
       media.remove_suffix(7);
+      if (payload.size() / 4 * 3 > kMaxImageFileBytes) return std::nullopt;
       auto decoded = base::decode_base64_strict(payload);
       if (!decoded) return std::nullopt;
       bytes = std::move(*decoded);
     } else {
       bytes = base::percent_decode(payload);
     }
+    if (bytes.size() > kMaxImageFileBytes) return std::nullopt;
     const std::string_view extension = data_uri_extension(media.empty() ? "text/plain" : media);
     const auto folder = state_.data_uri_dir ? state_.data_uri_dir : image_cache_folder();
     if (!folder) return std::nullopt;

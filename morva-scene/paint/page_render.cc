@@ -50,6 +50,10 @@ base::Result<PageFiles> read_page_files(const std::filesystem::path& page) {
 
 std::optional<std::string> resolve_local_image(const std::filesystem::path& folder, std::string_view source) {
   const std::string_view trimmed = base::trim_ascii(source);
+  if (trimmed.starts_with("data:")) {
+    ImageSourceState images;
+    return resolve_image_source(images, trimmed);
+  }
   if (trimmed.empty() || trimmed.starts_with('/') || trimmed.starts_with('\\') || has_scheme(trimmed)) {
     return std::nullopt;
   }
@@ -70,17 +74,20 @@ std::optional<std::string> resolve_local_image(const std::filesystem::path& fold
   return file.string();
 }
 
+void size_local_images(web::DocumentPipelineOutput& built, const std::filesystem::path& folder,
+                       web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  if (apply_local_image_sizes(built.document,
+                              [&folder](std::string_view source) { return resolve_local_image(folder, source); })) {
+    built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
+  }
+}
+
 BuiltPage build_page(const PageFiles& files, float width, float height, const zog::draw::TextProvider& provider,
                      float scale) {
   const ProviderTextMeasurer measurer(provider, scale);
   BuiltPage built{web::process_top_level_document(files.html, files.sheets, {width, height}, measurer), {}};
-  // Pictures beside the page lay out at their own size, read from their files' headers.
-  const std::filesystem::path folder = files.page.parent_path();
-  if (apply_local_image_sizes(built.pipeline.document,
-                              [&folder](std::string_view source) { return resolve_local_image(folder, source); })) {
-    built.pipeline.layout =
-        web::relayout_document(built.pipeline.document, built.pipeline.paint, {width, height}, measurer);
-  }
+  // Pictures beside the page and in it lay out at their own size, read from their headers.
+  size_local_images(built.pipeline, files.page.parent_path(), {width, height}, measurer);
   built.paint = web::build_paint_output(built.pipeline.document, built.pipeline.paint, {});
   return built;
 }
@@ -143,3 +150,10 @@ base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRend
 }
 
 }  // namespace morva::scene
+
+// The layout tool sizes a page's pictures as morva-render does: it declares this and links it from here, so the
+// engine library does not depend on image decoding.
+void size_page_images(morva::web::DocumentPipelineOutput& built, const std::filesystem::path& page,
+                      morva::web::ViewportSize viewport, const morva::web::TextMeasurer& measurer) {
+  morva::scene::size_local_images(built, page.parent_path(), viewport, measurer);
+}

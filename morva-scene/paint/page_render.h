@@ -29,11 +29,17 @@ struct PageFiles {
 };
 [[nodiscard]] base::Result<PageFiles> read_page_files(const std::filesystem::path& page);
 
-// The key of an image source a page beside `folder` names: only a relative path without a scheme that names a
-// regular file inside the folder once links are resolved; none for anything else (absolute paths, file: and
+// The key of an image source a page beside `folder` names: a relative path without a scheme that names a
+// regular file inside the folder once links are resolved, or a data: URL, decoded into the image cache folder
+// as the window decodes a page's (bounded as image files are); none for anything else (absolute paths, file: and
 // other URLs, "..", links leaving the folder).
 [[nodiscard]] std::optional<std::string> resolve_local_image(const std::filesystem::path& folder,
                                                              std::string_view source);
+
+// Sets the natural size of every picture of a page beside `folder` that `resolve_local_image` reads (its file's
+// header) and lays the document out again when any size changed.
+void size_local_images(web::DocumentPipelineOutput& built, const std::filesystem::path& folder,
+                       web::ViewportSize viewport, const web::TextMeasurer& measurer);
 
 // A built page: the laid-out document and its paint output.
 struct BuiltPage {

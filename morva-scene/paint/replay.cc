@@ -135,7 +135,9 @@ class Replay {
             backdrop_blur(kind.get());
           } else if constexpr (std::is_same_v<K, pc::BoxShadows>) {
             const web::BoxShadowsItem& item = kind.get();
-            paint_box_shadows(painter_, item.shadows, item.border_radius, paint_rect(item.rect), z());
+            std::optional<PaintRect> padding;
+            if (item.padding_rect) padding = paint_rect(*item.padding_rect);
+            paint_box_shadows(painter_, item.shadows, item.border_radius, paint_rect(item.rect), z(), padding);
           } else if constexpr (std::is_same_v<K, pc::BackgroundColor>) {
             background_color(kind.get());
           } else if constexpr (std::is_same_v<K, pc::BackgroundImageLayer>) {

@@ -58,6 +58,49 @@ TEST(GradientStops, MissingPositionsAreFilledIn) {
   }
 }
 
+void expect_near_all(const std::vector<float>& got, const std::vector<float>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
+}
+
+TEST(GradientStops, PxPositionsAreSharesOfTheLine) {
+  const css::Color black = css::Color::black();
+  const std::vector<css::GradientStop> stops{{black, 100.0f, true}, {black, std::nullopt}, {black, 0.9f}};
+  const auto positions = [&](float length) {
+    std::vector<float> out;
+    for (const auto& stop : resolve_gradient_stops(stops, length)) out.push_back(stop.position);
+    return out;
+  };
+  expect_near_all(positions(400.0f), {0.25f, 0.575f, 0.9f});
+  expect_near_all(positions(200.0f), {0.5f, 0.7f, 0.9f});
+  // Without a line the length places nothing: the stop is spread like one without a position.
+  expect_near_all(positions(0.0f), {0.0f, 0.45f, 0.9f});
+}
+
+TEST(GradientBrush, PxStopsFollowEachTilesLine) {
+  css::LinearGradient across;
+  across.angle = 90;
+  const css::Color red = css::Color::rgba(255, 0, 0);
+  const css::Color blue = css::Color::rgba(0, 0, 255);
+  across.stops = {{red, 100.0f, true}, {blue, 300.0f, true}};
+  const auto spec = gradient_spec_for(css::BackgroundImage::of(across));
+  ASSERT_TRUE(spec);
+  const auto offsets = [&](PaintRect rect) {
+    const std::optional<zog::draw::Brush> brush = gradient_brush_for_rect(*spec, rect);
+    std::vector<float> out;
+    for (const auto& stop : std::get<LinearGradientBrush>(brush.value()).stops) out.push_back(stop.offset);
+    return out;
+  };
+  expect_near_all(offsets({0, 0, 400, 60}), {0.25f, 0.75f});
+  expect_near_all(offsets({50, 0, 800, 10}), {0.125f, 0.375f});
+  // A radial line is its radius, half the larger side.
+  css::RadialGradient around;
+  around.stops = {{red, 20.0f, true}, {blue, 1.0f}};
+  const auto radial = gradient_spec_for(css::BackgroundImage::of(around));
+  const std::optional<zog::draw::Brush> brush = gradient_brush_for_rect(*radial, {0, 0, 80, 40});
+  EXPECT_FLOAT_EQ(std::get<zog::draw::RadialGradientBrush>(brush.value()).stops.front().offset, 0.5f);
+}
+
 TEST(SvgAttributes, PlainTextSearchAndNumbers) {
   constexpr std::string_view svg = R"(<svg stroke-width="2" width="24" height='0' viewBox="0,0 24 24">)";
   EXPECT_EQ(find_attribute_text(svg, "width"), "2");  // stroke-width comes first

@@ -365,6 +365,53 @@ TEST(BoxShadow, InsetBlurStopsWithinFifteenRingsAndBalancesItsClip) {
   EXPECT_LT(commands_of<zog::draw::FillRect>(faint).size(), fills.size());
 }
 
+// Inset shadows lie inside the padding edge: a box's border covers none of them. Its corners are the border
+// box's less the border.
+TEST(BoxShadow, InsetShadowsLieInsideThePaddingBox) {
+  Painter painter(1, 200, 200);
+  const css::BoxShadow band{0, 0, 0, 6, css::Color::rgba(255, 0, 0), true};
+  paint_box_shadows(painter, std::span(&band, 1), CornerLengths::all(css::LengthPercentage::px(10.0f)),
+                    {0, 0, 60, 40}, 0, PaintRect{4, 4, 52, 32});
+  const auto rounded = commands_of<zog::draw::PushRoundedClip>(painter);
+  ASSERT_EQ(rounded.size(), 1u);
+  EXPECT_EQ(rounded[0].radii, all_radii(6));
+  EXPECT_EQ(commands_of<zog::draw::PushClip>(painter).at(0).rect, (PaintRect{4, 4, 52, 32}));
+  std::vector<PaintRect> drawn;
+  for (const auto& fill : commands_of<zog::draw::FillPath>(painter)) drawn.push_back(*zog::draw::path_bounds(fill.path));
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[0], (PaintRect{4, 4, 52, 6}));  // the top band, from the padding edge in
+
+  // Without a padding box the border box holds them, as for a box without borders.
+  Painter bare(1, 200, 200);
+  paint_box_shadows(bare, std::span(&band, 1), CornerLengths{}, {0, 0, 60, 40}, 0);
+  EXPECT_EQ(commands_of<zog::draw::PushClip>(bare).at(0).rect, (PaintRect{0, 0, 60, 40}));
+}
+
+// A page's boxes are painted inside scroll layers, where a rounded clip does not cut plain fills: the strips of an
+// inset shadow carry the box's corners themselves.
+TEST(BoxShadow, InsetShadowsKeepToRoundedCornersInsideScrollLayers) {
+  Painter painter(1, 200, 200);
+  painter.begin_keyed_scroll_layer("page", {0, 0});
+  const PaintedBoxShadow shadow{0, 3, 4, 6, kRed, true};
+  paint_box_shadows_resolved(painter, std::span(&shadow, 1), all_radii(10), {0, 0, 60, 40}, 0);
+  painter.end_scroll_layer();
+  EXPECT_TRUE(commands_of<zog::draw::FillRect>(painter).empty());
+  const auto strips = commands_of<zog::draw::FillPath>(painter);
+  ASSERT_FALSE(strips.empty());
+  for (const auto& strip : strips) EXPECT_EQ(strip.rclip, (zog::draw::RoundedRect{{0, 0, 60, 40}, all_radii(10)}));
+}
+
+// The first shadow of the list is on top: it is drawn last.
+TEST(BoxShadow, TheFirstShadowOfTheListIsDrawnLast) {
+  Painter painter(1, 200, 200);
+  const PaintedBoxShadow shadows[] = {{2, 2, 8, 0, kRed, false}, {4, 4, 8, 0, kBlue, false}};
+  paint_box_shadows_resolved(painter, shadows, all_radii(0), {10, 10, 50, 50}, 4);
+  const auto drawn = commands_of<zog::draw::ShadowRect>(painter);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].color, kBlue);
+  EXPECT_EQ(drawn[1].color, kRed);
+}
+
 TEST(BoxShadow, SharpInsetFillsTheFourBandsAroundTheHole) {
   Painter painter(1, 200, 200);
   const PaintedBoxShadow shadow{5, 0, 0, 2, kRed, true};

@@ -98,9 +98,54 @@ TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {
   EXPECT_EQ(morva::scene::resolve_local_image(folder, "img/a.png"), std::filesystem::canonical(image).string());
   EXPECT_EQ(morva::scene::resolve_local_image(folder, " img/a.png?v=2"), std::filesystem::canonical(image).string());
   for (const char* source : {"../outside.png", "img/../../outside.png", "link.png", "/etc/passwd", "file:///etc/passwd",
-                             "http://127.0.0.1/a.png", "data:image/png;base64,AAAA", "img", "missing.png", ""}) {
+                             "http://127.0.0.1/a.png", "img", "missing.png", ""}) {
     EXPECT_EQ(morva::scene::resolve_local_image(folder, source), std::nullopt) << source;
   }
+}
+
+// A picture a page carries in a data: URL is decoded into the image cache folder, as the window decodes a page's;
+// one larger than an image file may be, or not valid Base64, names nothing.
+TEST(LocalImageTest, DataUrlsAreDecodedIntoTheImageCacheBoundedAsFiles) {
+  TempDir dir;
+  morva::scene::set_image_cache_folder(dir.path() / "cache");
+  const std::optional<std::string> decoded = morva::scene::resolve_local_image(dir.path(), " data:image/png;base64,AAAB");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(std::filesystem::path(*decoded).parent_path().parent_path(), dir.path() / "cache");
+  EXPECT_EQ(morva::scene::read_image_file(*decoded), std::string("\0\0\x01", 3));
+  EXPECT_EQ(morva::scene::resolve_local_image(dir.path(), "data:image/png;base64,A=AA"), std::nullopt);
+  const std::string oversized =
+      "data:image/png;base64," + std::string((morva::scene::kMaxImageFileBytes / 3 + 1) * 4, 'A');
+  EXPECT_EQ(morva::scene::resolve_local_image(dir.path(), oversized), std::nullopt);
+}
+
+// A 30 × 20 red PNG.
+constexpr std::string_view kRedPng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAB4AAAAUCAIAAAAVyRqTAAAAIUlEQVQ4y2P8z0ArwEQzk0eNHjV61OhRo0eNHjWahkYD"
+    "AKmaASfrnJBfAAAAAElFTkSuQmCC";
+
+// Both tools lay a data: picture out at its own size, not the 300 × 150 default, and the render tool draws it.
+TEST_F(RenderToolTest, ADataImageLaysOutAndDrawsAtItsNaturalSize) {
+  const std::string page = dir_.write("page.html", "<!doctype html><body style='margin:0'><img src='" +
+                                                       std::string(kRedPng) + "' style='display:block'>"
+                                                       "<div style='height:20px;background:#0000ff'></div></body>")
+                               .string();
+  const morva::base::testing::EnvChanges env{{"FONTCONFIG_FILE", fonts_.config_file().string()},
+                                             {"HOME", dir_.path().string()}};
+  const ChildResult run = run_child(MORVA_RENDER, {page, "--out", out()}, env);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Png png = read_png(out());
+  EXPECT_EQ(png.at(15, 10), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(png.at(15, 30), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(png.at(45, 10), (std::array<int, 4>{255, 255, 255, 255}));
+
+  const ChildResult boxes = run_child(MORVA_LAYOUT, {"--boxes", page}, env);
+  ASSERT_EQ(boxes.exit_code, 0) << boxes.err;
+  const std::size_t start = boxes.out.find(R"({"i":3,)");
+  ASSERT_NE(start, std::string::npos) << boxes.out;
+  const auto img = nlohmann::json::parse(boxes.out.substr(start, boxes.out.find('\n', start) - start));
+  EXPECT_EQ(img["tag"], "img");
+  EXPECT_EQ(img["w"], 30.0);
+  EXPECT_EQ(img["h"], 20.0);
 }
 
 // An image beside the page is decoded and drawn into its box; one outside the page's folder is not read.

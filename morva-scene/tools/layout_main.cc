@@ -1,11 +1,13 @@
-// morva-layout PAGE.html [--width W] [--height H] [--boxes] [--time] [--repeat N]: builds the live document of a page, styles
-// it and lays it out at the given viewport (CSS px, 800 × 600 by default), then prints its layout snapshot (every
-// node with its box and a digest of its computed style, pretty-printed JSON). With --boxes it prints the border box
-// of every element as one JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a
-// reference browser's getBoundingClientRect dump takes, so the two compare box by box (a path deeper than 16 tag
-// names keeps its first and last 8, with "…N…" for the N left out); elements that are not rendered give zeros. With --time it prints how long parse, style and layout took: the linked sheets are read
-// first, outside the timing, as a browser's are fetched. With --repeat N the page is built N times in the process
-// and --time prints the median, the figure a browser's repeated timing of one page gives.
+// morva-layout PAGE.html [--width W] [--height H] [--boxes] [--time] [--repeat N]: builds the live document of a
+// page, styles it and lays it out at the given viewport (CSS px, 800 × 600 by default) with its pictures (files
+// beside the page, data: URLs) at their natural sizes, then prints its layout snapshot (every node with its box and a
+// digest of its computed style, pretty-printed JSON). With --boxes it prints the border box of every element as one
+// JSON line in document order, {"i", "tag", "path", "x", "y", "w", "h"}, the form a reference browser's
+// getBoundingClientRect dump takes, so the two compare box by box (a path deeper than 16 tag names keeps its first
+// and last 8, with "…N…" for the N left out); elements that are not rendered give zeros. With --time it prints how
+// long parse, style and layout took: the linked sheets are read first, outside the timing, as a browser's are
+// fetched. With --repeat N the page is built N times in the process and --time prints the median, the figure a
+// browser's repeated timing of one page gives.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -33,6 +35,12 @@
 // compiled into the tool from there, so the engine library does not depend on them; an error says why none could
 // be made.
 morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
+
+// Gives the page's pictures (files beside it and data: URLs) their natural sizes, read from their headers, and
+// lays the document out again when any changed, as the render tool does. Defined beside image painting and
+// compiled into the tool from there, for the same reason.
+void size_page_images(morva::web::DocumentPipelineOutput& built, const std::filesystem::path& page,
+                      morva::web::ViewportSize viewport, const morva::web::TextMeasurer& measurer);
 
 namespace {
 
@@ -111,13 +119,15 @@ int main(int argc, char** argv) {
     morva::base::write_stderr_line("morva-layout: " + measurer.error().one_line());
     return 1;
   }
-  const morva::web::FetchedTexts sheets = linked_sheets(*html, std::filesystem::absolute(page));
+  const std::filesystem::path page_path = std::filesystem::absolute(page);
+  const morva::web::FetchedTexts sheets = linked_sheets(*html, page_path);
   std::vector<double> took;
   ViewDocument document;
   for (int run = 0; run < repeat; ++run) {
     const auto start = std::chrono::steady_clock::now();
     morva::web::DocumentPipelineOutput output =
         morva::web::process_top_level_document(*html, sheets, {width, height}, **measurer);
+    size_page_images(output, page_path, {width, height}, **measurer);
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     // The previous run's document is dropped outside the timing.
     document = std::move(output.document);

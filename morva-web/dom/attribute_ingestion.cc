@@ -154,6 +154,11 @@ ElementData parse_element(const ElementTag& tag, AttributeList attributes) {
     case TagKind::Td:
       ingest_table_cell(attributes, data);
       break;
+    case TagKind::Col:
+    case TagKind::Colgroup:
+      // The columns a column element styles: its span plays the part a cell's colspan plays.
+      data.colspan = count_at_least_1(attributes, "span");
+      break;
     case TagKind::Select:
       data.name = owned(find_attribute(attributes, "name"));
       data.disabled = has_attribute(attributes, "disabled");

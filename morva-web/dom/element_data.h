@@ -63,7 +63,7 @@ struct ElementData {
   Interaction interaction;
   std::optional<ListKind> list_type;
   std::uint32_t list_start = 1;
-  std::uint32_t colspan = 1;
+  std::uint32_t colspan = 1;  // a cell's "colspan", a col or colgroup's "span"
   std::uint32_t rowspan = 1;
   OptionalString scope;
   OptionalString input_type;

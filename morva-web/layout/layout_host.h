@@ -51,7 +51,7 @@ class LayoutHost {
   [[nodiscard]] virtual bool uses_native_scrollbars(NodeId id) const = 0;
   // The text a control shows when it carries one, else `node_text`.
   [[nodiscard]] virtual std::optional<std::string_view> displayed_text(NodeId id) const = 0;
-  // Table spans, at least 1 and at most HTML's limits.
+  // Table spans, at least 1 and at most HTML's limits; a col or colgroup's colspan is its "span".
   [[nodiscard]] virtual std::uint32_t colspan(NodeId id) const = 0;
   [[nodiscard]] virtual std::uint32_t rowspan(NodeId id) const = 0;
   // None at the root of a subtree host and outside the host's tree.

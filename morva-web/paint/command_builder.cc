@@ -30,10 +30,6 @@ std::string_view unsupported_paint_message(UnsupportedPaintFamily family) {
 
 namespace {
 
-// The item kinds the index keeps: everything before the hit-test regions.
-constexpr std::size_t kIndexedKinds = 21;
-constexpr std::size_t kBackgroundLayerKind = 7;
-constexpr std::size_t kTextRunKind = 10;
 constexpr std::uint32_t kNoItem = std::numeric_limits<std::uint32_t>::max();
 
 template <class T>
@@ -45,6 +41,14 @@ constexpr std::size_t kind_of = [] {
   return index;
 }();
 
+// The item kinds the index keeps: everything before the hit-test regions.
+constexpr std::size_t kIndexedKinds = kind_of<HitTestRegionItem>;
+// The kinds a node may have several of, kept in stream order: a table cell paints the backgrounds of its column
+// and row under its own.
+constexpr std::size_t kBackgroundColorKind = kind_of<BackgroundColorItem>;
+constexpr std::size_t kBackgroundLayerKind = kind_of<BackgroundImageLayerItem>;
+constexpr std::size_t kTextRunKind = kind_of<TextRunItem>;
+
 const css::ComputedStyle& style_of(const ViewNode& node) { return node.computed_style; }
 
 bool is_text_control_or_select(RenderKind kind) {
@@ -54,8 +58,8 @@ bool is_text_control_or_select(RenderKind kind) {
 // Opacity above 0; a NaN opacity is not.
 bool draws(float opacity) { return opacity > 0.0f; }
 
-// The stream's items by node: for each kind the node's last item, and every background layer and text run in
-// stream order. Node ids are dense, so the index is a vector by id.
+// The stream's items by node: for each kind the node's last item, and every background colour, background layer
+// and text run in stream order. Node ids are dense, so the index is a vector by id.
 class PaintItemIndex {
  public:
   explicit PaintItemIndex(std::span<const PaintStreamItem> items) : items_(items) {
@@ -68,6 +72,7 @@ class PaintItemIndex {
       if (kind >= kIndexedKinds) continue;
       Entry& entry = entries_[item.node_id];
       entry.last[kind] = i;
+      if (kind == kBackgroundColorKind) entry.colors.push_back(i);
       if (kind == kBackgroundLayerKind) entry.layers.push_back(i);
       if (kind == kTextRunKind) entry.runs.push_back(i);
     }
@@ -87,18 +92,21 @@ class PaintItemIndex {
 
   template <class T, class Visit>
   void for_each(NodeId id, Visit&& visit) const {
-    static_assert(kind_of<T> == kBackgroundLayerKind || kind_of<T> == kTextRunKind);
+    static_assert(kind_of<T> == kBackgroundColorKind || kind_of<T> == kBackgroundLayerKind ||
+                  kind_of<T> == kTextRunKind);
     const Entry* entry = entry_of(id);
     if (entry == nullptr) return;
-    for (std::uint32_t i : kind_of<T> == kTextRunKind ? entry->runs : entry->layers) {
-      visit(std::get<T>(items_[i].kind));
-    }
+    const std::vector<std::uint32_t>& list = kind_of<T> == kTextRunKind          ? entry->runs
+                                             : kind_of<T> == kBackgroundLayerKind ? entry->layers
+                                                                                  : entry->colors;
+    for (std::uint32_t i : list) visit(std::get<T>(items_[i].kind));
   }
 
  private:
   struct Entry {
     Entry() { last.fill(kNoItem); }
     std::array<std::uint32_t, kIndexedKinds> last;
+    std::vector<std::uint32_t> colors;
     std::vector<std::uint32_t> layers;
     std::vector<std::uint32_t> runs;
   };
@@ -184,6 +192,8 @@ class CommandBuilder {
     if (node == nullptr || node->kind.is_comment() || is_head_only_tag(node->tag)) return nullptr;
     if (style_of(*node).display == css::Display::None) return nullptr;
     if (!index_.has<NodeItem>(id)) return nullptr;
+    // A cell whose columns are all collapsed is gone with them, content and all.
+    if (paint_.render_kind(id) == RenderKind::TableCell && table_columns_.collapsed(document_, *node)) return nullptr;
     return node;
   }
 
@@ -299,7 +309,9 @@ class CommandBuilder {
     const NodeId id = node.node_id;
     emit_if<pc::BackdropFilter>(node);
     emit_if<pc::BoxShadows>(node);
-    emit_if<pc::BackgroundColor>(node);
+    index_.for_each<BackgroundColorItem>(id, [&](const BackgroundColorItem& color) {
+      emit<pc::BackgroundColor>(node, color);
+    });
     index_.for_each<BackgroundImageLayerItem>(id, [&](const BackgroundImageLayerItem& layer) {
       emit<pc::BackgroundImageLayer>(node, layer);
     });
@@ -326,6 +338,7 @@ class CommandBuilder {
   const GeometryTable& geometry_;
   const PaintTable& paint_;
   PaintItemIndex index_;
+  mutable TableColumnParts table_columns_;  // found while the walk meets the tables' cells
   std::vector<NodeId> fixed_roots_;
   std::vector<bool> is_fixed_root_;
   std::vector<WebPaintCommand> out_;

@@ -191,8 +191,11 @@ class HitTestBuilder {
     if (paint_.render_kind(id) == RenderKind::LinkRegion) boxes = link_line_rects(id, shift);
     if (boxes.empty()) boxes.push_back(moved(fragment->border_rect, shift));
     const css::ComputedStyle& style = element.computed_style;
-    const bool hit_testable =
-        style.pointer_events != css::PointerEvents::None && style.visibility == css::Visibility::Visible;
+    // Column elements have boxes over their columns, but the cells under them take the pointer.
+    const bool column_element =
+        style.display == css::Display::TableColumn || style.display == css::Display::TableColumnGroup;
+    const bool hit_testable = style.pointer_events != css::PointerEvents::None &&
+                              style.visibility == css::Visibility::Visible && !column_element;
     const Transform2D transform = geometry_.transform(id);
     const std::uint64_t depth = geometry_.depth(id);
     const std::vector<Rect>& clips = geometry_.clip_rects(id);

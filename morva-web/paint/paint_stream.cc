@@ -130,7 +130,7 @@ class StreamBuilder {
     if (!(style.opacity > 0.0f)) return;
     if (visible) {
       append_drawing_items(document_, paint_, {node, geometry_[node.node_id], shift}, frame_documents_, table_edges_,
-                           stream_.items);
+                           table_columns_, stream_.items);
     }
     append_overflow_scopes(node, shift);
   }
@@ -208,6 +208,7 @@ class StreamBuilder {
   AncestorMemo<StickyShift> sticky_;
   AncestorMemo<bool> fixed_chain_;  // the node or an ancestor is fixed
   CollapsedTableEdges table_edges_;
+  TableColumnParts table_columns_;
   PaintStream stream_;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "morva-base/text.h"
+#include "morva-web/layout/document_layout_host.h"
 #include "morva-web/layout/replaced/replaced.h"
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/util/text.h"
@@ -30,8 +31,20 @@ void push(std::vector<PaintStreamItem>& out, const PaintedNode& painted, PaintSt
 void append_box_shadows(const PaintedNode& painted, const Rect& box, std::vector<PaintStreamItem>& out) {
   const css::ComputedStyle& style = painted.node.computed_style;
   if (style.box_shadow.empty() || !has_area(box)) return;
+  std::optional<Rect> padding;
+  if (painted.geometry.layout_fragment) padding = shifted(painted.geometry.layout_fragment->padding_rect, painted.shift);
   push(out, painted,
-       BoxShadowsItem{style.box_shadow, style.border_radius, shifted(box, painted.shift), style.opacity});
+       BoxShadowsItem{style.box_shadow, style.border_radius, shifted(box, painted.shift), style.opacity, padding});
+}
+
+// The backgrounds of the cell's column and row under its own, each over the cell's border box.
+void append_table_part_backgrounds(const ViewDocument& document, const PaintedNode& painted,
+                                   TableColumnParts& table_columns, std::vector<PaintStreamItem>& out) {
+  const std::vector<css::Color> colors = table_columns.backgrounds_under(document, painted.node);
+  if (colors.empty()) return;
+  const Rect box = shifted(node_box(painted.geometry), painted.shift);
+  if (!has_area(box)) return;
+  for (const css::Color& color : colors) push(out, painted, BackgroundColorItem{box, color, {}, false});
 }
 
 void append_background_color(const PaintedNode& painted, std::vector<PaintStreamItem>& out) {
@@ -379,6 +392,72 @@ bool CollapsedTableEdges::owns_edge(const ViewDocument& document, const PaintTab
   return edge == CellEdge::Top ? !(extremes.top < own_box.y - 0.5f) : !(extremes.left < own_box.x - 0.5f);
 }
 
+const TableColumnParts::Table* TableColumnParts::table_of(const ViewDocument& document, const ViewNode& cell) {
+  const ViewNode* table = enclosing_table(document, cell);
+  if (table == nullptr) return nullptr;
+  auto [entry, fresh] = tables_.try_emplace(table->node_id);
+  if (fresh) {
+    // Most tables name no columns: their children are looked at, nothing more.
+    const bool has_column_elements = std::ranges::any_of(table->children, [&](NodeId child) {
+      const ViewNode* node = document.node(child);
+      if (node == nullptr) return false;
+      const css::Display display = node->computed_style->display;
+      return display == css::Display::TableColumn || display == css::Display::TableColumnGroup;
+    });
+    if (has_column_elements) {
+      const ViewDocumentLayoutHost host = build_subtree_host(document.nodes, table->node_id);
+      entry->second.cells = table_cell_columns(host, table->node_id);
+      std::uint64_t columns = 0;
+      for (const auto& [id, covered] : entry->second.cells) columns = std::max(columns, covered.end);
+      entry->second.columns = table_column_elements(host, table->node_id, columns);
+    }
+  }
+  return entry->second.columns.empty() ? nullptr : &entry->second;
+}
+
+std::vector<css::Color> TableColumnParts::backgrounds_under(const ViewDocument& document, const ViewNode& cell) {
+  std::vector<css::Color> colors;
+  const Table* table = table_of(document, cell);
+  if (table == nullptr) return colors;
+  const auto covered = table->cells.find(cell.node_id);
+  if (covered == table->cells.end() || covered->second.start >= table->columns.size()) return colors;
+  const TableColumnElement& column = table->columns[covered->second.start];
+  const auto add = [&](std::optional<NodeId> id) {
+    const ViewNode* node = id ? document.node(*id) : nullptr;
+    if (node == nullptr) return;
+    const css::ComputedStyle& style = node->computed_style;
+    if (style.background_color.a == 0 || style.visibility != css::Visibility::Visible) return;
+    colors.push_back(style.background_color);
+  };
+  add(column.group);
+  add(column.column);
+  if (colors.empty()) return colors;
+  // Rows paint above columns, so where a column's colour lies under the cell their colours go over it again.
+  const ViewNode* row = cell.parent ? document.node(*cell.parent) : nullptr;
+  if (row == nullptr || row->computed_style->display != css::Display::TableRow) return colors;
+  const ViewNode* group = row->parent ? document.node(*row->parent) : nullptr;
+  if (group != nullptr) {
+    const css::Display display = group->computed_style->display;
+    if (display == css::Display::TableRowGroup || display == css::Display::TableHeaderGroup ||
+        display == css::Display::TableFooterGroup) {
+      add(group->node_id);
+    }
+  }
+  add(row->node_id);
+  return colors;
+}
+
+bool TableColumnParts::collapsed(const ViewDocument& document, const ViewNode& cell) {
+  const Table* table = table_of(document, cell);
+  if (table == nullptr) return false;
+  const auto covered = table->cells.find(cell.node_id);
+  if (covered == table->cells.end()) return false;
+  for (std::uint64_t c = covered->second.start; c < covered->second.end; ++c) {
+    if (c >= table->columns.size() || !table->columns[c].collapsed) return false;
+  }
+  return true;
+}
+
 std::vector<NodeId> collect_svg_paths(const ViewDocument& document, NodeId svg) {
   std::vector<NodeId> paths;
   const ViewNode* root = document.node(svg);
@@ -406,9 +485,14 @@ bool is_hidden_native_select(const PaintTable& paint, const ViewNode& node, cons
 
 void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
-                          std::vector<PaintStreamItem>& out) {
+                          TableColumnParts& table_columns, std::vector<PaintStreamItem>& out) {
+  const css::Display display = painted.node.computed_style->display;
+  if (display == css::Display::TableColumn || display == css::Display::TableColumnGroup) return;
   const Rect box = node_box(painted.geometry);
   append_box_shadows(painted, box, out);
+  if (paint.render_kind(painted.node.node_id) == RenderKind::TableCell) {
+    append_table_part_backgrounds(document, painted, table_columns, out);
+  }
   append_background_color(painted, out);
   append_background_layers(painted, out);
   append_box_border(painted, box, out);

@@ -22,12 +22,14 @@
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/table/table.h"
 #include "morva-web/paint/paint_table.h"
 
 namespace morva::web {
 
 struct PaintStream;
 class CollapsedTableEdges;
+class TableColumnParts;
 
 // Radii of the four corners, top-left, top-right, bottom-right, bottom-left (circular corners).
 using CornerRadii = std::array<float, 4>;
@@ -101,6 +103,7 @@ struct BoxShadowsItem {
   css::Corners<css::LengthPercentage> border_radius;  // as computed, not resolved
   Rect rect;
   float opacity = 1.0f;
+  std::optional<Rect> padding_rect;  // where inset shadows lie; the border box `rect` when none
 
   friend bool operator==(const BoxShadowsItem&, const BoxShadowsItem&) = default;
 };
@@ -332,10 +335,10 @@ struct FrameDocument {
 using FrameDocuments = std::unordered_map<NodeId, FrameDocument>;
 
 // Appends, in painting order, every drawing item of a node whose opacity is above 0, from the records of
-// `paint`.
+// `paint`. Column elements draw nothing of their own: their backgrounds lie under the cells of their columns.
 void append_drawing_items(const ViewDocument& document, const PaintTable& paint, const PaintedNode& painted,
                           const FrameDocuments& frame_documents, CollapsedTableEdges& table_edges,
-                          std::vector<PaintStreamItem>& out);
+                          TableColumnParts& table_columns, std::vector<PaintStreamItem>& out);
 
 // The background painting area by `background-clip` and its inner radii.
 struct BackgroundPaintArea {
@@ -367,6 +370,27 @@ class CollapsedTableEdges {
     float left = 0.0f;
   };
   std::unordered_map<NodeId, Extremes> tables_;
+};
+
+// The column elements over the cells of tables, found once per table: a stream build asks for every cell.
+class TableColumnParts {
+ public:
+  // The background colours a cell paints under its own, bottom first: those of the colgroup and the col over its
+  // first column and, when either has one, those of its row group and row above them (CSS 2 "Table layers and
+  // transparency"). Empty for a cell without such column backgrounds.
+  [[nodiscard]] std::vector<css::Color> backgrounds_under(const ViewDocument& document, const ViewNode& cell);
+  // Whether every column the cell covers is collapsed, which hides the cell and its content.
+  [[nodiscard]] bool collapsed(const ViewDocument& document, const ViewNode& cell);
+
+ private:
+  struct Table {
+    std::vector<TableColumnElement> columns;
+    std::unordered_map<NodeId, CellColumns> cells;
+  };
+  // The table of a cell with its columns; null outside a table or for a table without column elements.
+  const Table* table_of(const ViewDocument& document, const ViewNode& cell);
+
+  std::unordered_map<NodeId, Table> tables_;
 };
 
 // The borders a cell of a collapsing table paints, or nothing when it is no such cell or paints none. With

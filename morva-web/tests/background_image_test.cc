@@ -91,7 +91,9 @@ TEST(BackgroundImageTest, ColourStops) {
     std::vector<GradientStop> stops;
   } cases[] = {
       {"linear-gradient(red 10%, blue)", {{kRed, 0.1f}, {kBlue, std::nullopt}}},
-      {"linear-gradient(red 20px, rgb(0 0 255) 90%)", {{kRed, 0.02f}, {kBlue, 0.9f}}},
+      // A length stays a length: the gradient line it lies on is known only when the box is painted.
+      {"linear-gradient(red 20px, rgb(0 0 255) 90%)", {{kRed, 20.0f, true}, {kBlue, 0.9f}}},
+      {"linear-gradient(red -5px, blue 250.5px)", {{kRed, -5.0f, true}, {kBlue, 250.5f, true}}},
       {"linear-gradient(rgb(0 0 255), red)", {{kBlue, std::nullopt}, {kRed, std::nullopt}}},
       // A hint, two positions, a unitless or foreign position and an unknown colour all vanish.
       {"linear-gradient(red, 30%, green 10% 20%, blue 0, red 10deg, nocolour 5%, blue, green)",

@@ -20,6 +20,13 @@ ShadowInstance box_shadow_instance(const RoundedRect& box, const PaintColor& col
   out.upper[0] = std::max(p0.x, p1.x);
   out.upper[1] = std::max(p0.y, p1.y);
   const float k = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+  const Vec2 c0 = t.apply({r.x, r.y});
+  const Vec2 c1 = t.apply({r.x + r.width, r.y + r.height});
+  out.caster[0] = std::min(c0.x, c1.x);
+  out.caster[1] = std::min(c0.y, c1.y);
+  out.caster[2] = std::max(c0.x, c1.x);
+  out.caster[3] = std::max(c0.y, c1.y);
+  for (int i = 0; i < 4; ++i) out.caster_radii[i] = std::max(box.radii[i] * k, 0.0f);
   const float largest = *std::ranges::max_element(box.radii);
   out.params[0] = blur * 0.5f * k;
   out.params[1] = largest > 0 ? std::max(0.0f, spread + largest) * k : 0;

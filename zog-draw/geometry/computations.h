@@ -17,7 +17,9 @@
 
 namespace zog::draw {
 
-// One box shadow as the shadow program reads it (80 bytes), device pixels.
+// One box shadow as the shadow program reads it (112 bytes), device pixels. The shadow shows only outside the
+// box that casts it (`caster`, its corners rounded by `caster_radii`): a translucent box does not reveal its own
+// shadow through it.
 struct ShadowInstance {
   float lower[2] = {0, 0};
   float upper[2] = {0, 0};
@@ -26,8 +28,10 @@ struct ShadowInstance {
   float clip_min[2] = {0, 0};
   float clip_max[2] = {0, 0};
   float clip_radii[4] = {0, 0, 0, 0};
+  float caster[4] = {0, 0, 0, 0};        // left, top, right, bottom
+  float caster_radii[4] = {0, 0, 0, 0};  // top-left, top-right, bottom-right, bottom-left
 };
-static_assert(sizeof(ShadowInstance) == 80);
+static_assert(sizeof(ShadowInstance) == 112);
 
 [[nodiscard]] ShadowInstance box_shadow_instance(const RoundedRect& box, const PaintColor& color, Vec2 offset,
                                                  float spread, float blur, std::int32_t z, const Transform2D& t,

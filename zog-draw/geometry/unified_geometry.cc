@@ -107,8 +107,9 @@ class GeometryBuilder {
                      });
                    },
                    [&](const ShadowRect& c) {
-                     out_.shadows.push_back(box_shadow_instance(c.box, c.color, c.offset, c.spread, c.blur, c.z,
-                                                                c.transform, c.rclip));
+                     // A shadow fades with the opacity in force, as everything its box draws does.
+                     out_.shadows.push_back(box_shadow_instance(c.box, under(c.color, opacity_), c.offset, c.spread,
+                                                                c.blur, c.z, c.transform, c.rclip));
                    },
                    [&](const DrawTextLine& c) { underline(c); },
                    // Text, images and texture composites are drawn by passes of their own.

@@ -232,11 +232,12 @@ WGPUBindGroupLayoutEntry unfilterable_texture_entry(std::uint32_t binding) {
   return entry;
 }
 
-std::array<WGPUVertexAttribute, 7> shadow_instance_attributes() {
+std::array<WGPUVertexAttribute, 9> shadow_instance_attributes() {
   return {attribute(WGPUVertexFormat_Float32x2, 0, 0),  attribute(WGPUVertexFormat_Float32x2, 8, 1),
           attribute(WGPUVertexFormat_Float32x4, 16, 2), attribute(WGPUVertexFormat_Float32x4, 32, 3),
           attribute(WGPUVertexFormat_Float32x2, 48, 4), attribute(WGPUVertexFormat_Float32x2, 56, 5),
-          attribute(WGPUVertexFormat_Float32x4, 64, 6)};
+          attribute(WGPUVertexFormat_Float32x4, 64, 6), attribute(WGPUVertexFormat_Float32x4, 80, 7),
+          attribute(WGPUVertexFormat_Float32x4, 96, 8)};
 }
 
 // Box shadows composited by hand in sRGB space over a copy of the offscreen target.

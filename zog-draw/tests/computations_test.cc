@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -21,6 +22,11 @@ TEST(ShadowInstance, ScaleReachesSigmaAndBounds) {
   EXPECT_EQ(s.lower[1], 12.0f);
   EXPECT_EQ(s.upper[0], 68.0f);
   EXPECT_EQ(s.clip_min[0], -1e9f);
+  // The box that casts it, mapped but not moved or spread: the shadow shows only outside it.
+  EXPECT_EQ(std::to_array(s.caster), (std::array<float, 4>{20, 20, 60, 60}));
+  const auto rounded = box_shadow_instance({{10, 10, 20, 20}, {1, 2, 3, -4}}, {}, {5, 5}, 4, 0, 0, scale2, {});
+  EXPECT_EQ(std::to_array(rounded.caster), (std::array<float, 4>{20, 20, 60, 60}));
+  EXPECT_EQ(std::to_array(rounded.caster_radii), (std::array<float, 4>{2, 4, 6, 0}));
 
   const auto negative = box_shadow_instance({{0, 0, 20, 20}, {6, 0, 0, 0}}, {}, {1, 2}, -10, 0, 0, {},
                                             RoundedRect{{0, 0, 5, 5}, {1, -2, 0, 0}});

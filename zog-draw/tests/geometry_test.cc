@@ -372,6 +372,7 @@ TEST(UnifiedGeometry, ShapesChooseTheirListByOpacity) {
       PushOpacity{0.5f},
       FillRect{5, {0, 0, 10, 10}, {}, kRed},
       FillRect{5, {20, 0, 10, 10}, {}, kRed},
+      ShadowRect{{{0, 0, 10, 10}, {}}, {0, 0, 0, 0.8f}, {}, 0, 4, 2, {}},
       PopOpacity{},
       StrokeRect{1, 6, {0, 0, 10, 10}, {}, kRed},
       StrokeRect{2, 6, {0, 0, 10, 10}, {}, kRed},
@@ -388,7 +389,10 @@ TEST(UnifiedGeometry, ShapesChooseTheirListByOpacity) {
   EXPECT_EQ(geometry->translucent_draws[0].index_count, 12u);
   EXPECT_EQ(geometry->translucent_draws[1].z, 6);
   EXPECT_EQ(geometry->translucent.batches()[0].vertices[0].color[0], 0.5f);
-  ASSERT_EQ(geometry->shadows.size(), 1u);
+  // A shadow fades with the opacity in force like any shape; one outside it keeps its colour.
+  ASSERT_EQ(geometry->shadows.size(), 2u);
+  EXPECT_FLOAT_EQ(geometry->shadows[0].color[3], 0.4f);
+  EXPECT_FLOAT_EQ(geometry->shadows[1].color[3], 1.0f);
   EXPECT_EQ(feather_for_scale(2), 0.25f);
   EXPECT_EQ(feather_for_scale(0), 0.5f);
   EXPECT_DEATH((void)sort_commands_by_z({RetainedScene{}}), "retained scroll scene must be composed");

@@ -647,9 +647,11 @@ TEST_F(GpuTest, TranslucentRectanglesBlendInSrgbSpace) {
 }
 
 TEST_F(GpuTest, BoxShadowsDrawHardOrBlurredEdges) {
+  // The shadow, moved 28 px down and right, is sampled where its casting box does not reach.
   const auto shadow = [](float blur) -> DrawCmd {
     ShadowRect cmd;
-    cmd.box = {{16, 16, 32, 32}, {}};
+    cmd.box = {{0, 0, 32, 32}, {}};
+    cmd.offset = {28, 28};
     cmd.color = {0, 0, 0, 1};
     cmd.blur = blur;
     cmd.z = 1;
@@ -660,13 +662,37 @@ TEST_F(GpuTest, BoxShadowsDrawHardOrBlurredEdges) {
     options.direct = direct;
     options.clear = {1, 1, 1, 1};
     const RgbaImage hard = draw_and_read({shadow(0)}, 64, options);
-    EXPECT_EQ(pixel(hard, 32, 32), (Rgba{0, 0, 0, 255})) << direct;
-    EXPECT_EQ(pixel(hard, 14, 32), (Rgba{255, 255, 255, 255})) << direct;
+    EXPECT_EQ(pixel(hard, 44, 44), (Rgba{0, 0, 0, 255})) << direct;
+    EXPECT_EQ(pixel(hard, 26, 44), (Rgba{255, 255, 255, 255})) << direct;
     const RgbaImage soft = draw_and_read({shadow(8)}, 64, options);
-    const Rgba edge = pixel(soft, 16, 32);
-    EXPECT_GT(edge[0], 40) << direct;  // partly covered across the box's edge
+    const Rgba edge = pixel(soft, 28, 44);
+    EXPECT_GT(edge[0], 40) << direct;  // partly covered across the shadow's edge
     EXPECT_LT(edge[0], 215) << direct;
-    EXPECT_EQ(pixel(soft, 32, 32), (Rgba{0, 0, 0, 255})) << direct;
+    EXPECT_EQ(pixel(soft, 44, 44), (Rgba{0, 0, 0, 255})) << direct;
+  }
+}
+
+// An outer shadow shows only outside the box that casts it, rounded corners included: a translucent box (nothing is
+// drawn for it here) does not show its own shadow through it.
+TEST_F(GpuTest, OuterShadowsAreCutOutOfTheirBox) {
+  ShadowRect shadow;
+  shadow.box = {{16, 16, 32, 32}, {8, 8, 8, 8}};
+  shadow.offset = {4, 4};
+  shadow.color = {0, 0, 0, 1};
+  shadow.z = 1;
+  for (const float blur : {0.0f, 6.0f}) {
+    shadow.blur = blur;
+    for (const bool direct : {false, true}) {
+      FrameOptions options;
+      options.direct = direct;
+      options.clear = {1, 1, 1, 1};
+      const RgbaImage image = draw_and_read({shadow}, 64, options);
+      EXPECT_EQ(pixel(image, 32, 32), (Rgba{255, 255, 255, 255})) << blur << direct;  // inside the box
+      EXPECT_EQ(pixel(image, 40, 20), (Rgba{255, 255, 255, 255})) << blur << direct;
+      EXPECT_LT(pixel(image, 50, 36)[0], 200) << blur << direct;  // right of it
+      // Beyond the box's rounded corner but inside the shadow's.
+      EXPECT_LT(pixel(image, 47, 47)[0], 200) << blur << direct;
+    }
   }
 }
 
@@ -939,13 +965,15 @@ TEST_F(GpuTest, ShadowsOnALinearOffscreenCompositeInSrgbSpace) {
                                            {WGPUTextureFormat_RGBA8UnormSrgb, 64, 64,
                                             WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc});
   ShadowRect shadow;
-  shadow.box = {{16, 16, 32, 32}, {}};
+  shadow.box = {{16, 0, 32, 16}, {}};
+  shadow.offset = {0, 32};
   shadow.color = {0, 0, 0, 0.5f};
   shadow.z = 2;
   const DisplayList list{{fill_rect(1, {0, 0, 64, 64}, {1, 1, 1, 1}), shadow}, 64, 64};
   ASSERT_TRUE(srgb.render_frame(target.get(), list).has_value());
   const RgbaImage image = read_texture_rgba(context(), target.get()).value();
-  EXPECT_NEAR(pixel(image, 32, 32)[0], 128, 2);  // half black over white, blended in sRGB space
+  EXPECT_NEAR(pixel(image, 32, 40)[0], 128, 2);  // half black over white, blended in sRGB space
+  EXPECT_EQ(pixel(image, 32, 8), (Rgba{255, 255, 255, 255}));  // the casting box's own area
   EXPECT_EQ(pixel(image, 4, 4), (Rgba{255, 255, 255, 255}));
 }
 

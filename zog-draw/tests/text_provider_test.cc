@@ -193,6 +193,20 @@ TEST_F(TextProviderTest, SymbolsGoToTheSymbolFontAndMeasureAtLeastOneEm) {
   EXPECT_GE(provider_->measure_run(request(arrow)), 16);
 }
 
+// A character that none of the fallback lists' families has is drawn with the face fontconfig picks for it, not
+// left to the primary face's empty box; the space after it is the primary face's again, as layout measures it.
+TEST_F(TextProviderTest, CharactersNoListedFamilyHasTakeFontconfigsFace) {
+  const std::string text = "a\u2315 b";
+  const FontFace primary = provider_->resolve_family(request(text));
+  ASSERT_FALSE(face_covers_char(primary, U'\u2315'));
+  const std::vector<FontRun> pieces = provider_->split_font_runs(request(text), primary);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_TRUE(pieces[0].face.same_face(primary));
+  EXPECT_TRUE(face_covers_char(pieces[1].face, U'\u2315'));
+  EXPECT_EQ(pieces[2].start, 4u);
+  EXPECT_TRUE(pieces[2].face.same_face(primary));
+}
+
 TEST(VariationSettings, OpticalSizeForSystemUi) {
   TextRunRequest r;
   r.size = 26;

@@ -152,6 +152,34 @@ TEST_F(TextRasterTest, SpacesAndMissingCharacters) {
   EXPECT_TRUE(rasterize_run(*provider_, request("", 20, 20)).empty());
 }
 
+// An emoji comes from the colour emoji face (its only face), in colour and at the size asked for, not at the
+// face's one large strike; the glyph's bitmap, scaled, keeps its place on the baseline.
+TEST(ColourEmoji, DrawnInColourAtTheSizeAskedFor) {
+  TestFonts fonts(true, {zog::text::testing::kNotoColorEmoji});
+  auto provider = SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(provider) << provider.error().message();
+  for (const float size : {20.0f, 48.0f}) {
+    TextRunRequest r;
+    r.text = "\U0001F50D";
+    r.size = size;
+    r.logical_size = size;
+    const std::vector<RasterGlyph> glyphs = rasterize_run(**provider, r);
+    ASSERT_EQ(glyphs.size(), 1u) << size;
+    const GlyphRaster& bitmap = glyphs[0].bitmap;
+    EXPECT_EQ(bitmap.kind, GlyphRaster::Kind::Color) << size;
+    EXPECT_NEAR(static_cast<float>(bitmap.width), size * 1.2f, size * 0.25f) << size;
+    EXPECT_NEAR(static_cast<float>(bitmap.height), size * 1.2f, size * 0.25f) << size;
+    EXPECT_LT(glyphs[0].y, 0) << size;  // above the baseline
+    EXPECT_GT(glyphs[0].y + static_cast<float>(bitmap.height), 0) << size;
+    ASSERT_EQ(bitmap.data.size(), std::size_t{bitmap.width} * bitmap.height * 4) << size;
+    bool coloured = false;
+    for (std::size_t i = 0; i + 3 < bitmap.data.size() && !coloured; i += 4) {
+      coloured = bitmap.data[i + 3] > 128 && (bitmap.data[i] != bitmap.data[i + 1] || bitmap.data[i + 1] != bitmap.data[i + 2]);
+    }
+    EXPECT_TRUE(coloured) << size;
+  }
+}
+
 TEST_F(TextRasterTest, DamagedWebFontsAreRefusedOrDrawOnlyWhatTheyHold) {
   std::mt19937 rng(11);
   std::vector<std::uint8_t> garbage(4096);

@@ -130,13 +130,21 @@ std::optional<FontFace> SystemTextProvider::fallback_face_for_char(char32_t c, s
     if (auto it = fallback_cache_.find({c, weight, italic}); it != fallback_cache_.end()) return it->second;
   }
   std::optional<FontFace> result;
+  const zog::text::FontStyle style = italic ? zog::text::FontStyle::Italic : zog::text::FontStyle::Normal;
   for (const std::string& family : fallback_families(c)) {
     const std::vector<zog::text::QueryFamily> single = {family};
-    std::optional<FontFace> face =
-        query_face(single, weight, italic ? zog::text::FontStyle::Italic : zog::text::FontStyle::Normal, nullptr);
+    std::optional<FontFace> face = query_face(single, weight, style, nullptr);
     if (face && face_covers_char(*face, c)) {
       result = std::move(face);
       break;
+    }
+  }
+  // Characters none of the listed families has (symbols, pictographs, emoji) take the face fontconfig itself
+  // picks for them, as the system's other applications draw them.
+  if (!result) {
+    if (const std::optional<zog::text::FaceInfo> info = database_->face_for_char(c, weight, style)) {
+      std::optional<FontFace> face = load_face(*info);
+      if (face && face_covers_char(*face, c)) result = std::move(face);
     }
   }
   std::lock_guard lock(fallback_mutex_);
@@ -171,7 +179,9 @@ std::vector<FontRun> SystemTextProvider::split_font_runs(const TextRunRequest& r
     };
     FontFace chosen = primary;
     if (all_space) {
-      chosen = current;
+      // White space is the primary face's wherever it has it: layout measures the spaces between words with that
+      // face, and a fallback face's space can be far wider (a monospace face's, an emoji face's).
+      chosen = face_covers_text(primary, g) ? primary : current;
     } else if (face_covers_text(primary, g)) {
       chosen = has_symbol ? fallback_choice() : primary;
     } else if (!first && !current.same_face(primary) && face_covers_text(current, g)) {

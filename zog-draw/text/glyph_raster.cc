@@ -158,10 +158,45 @@ std::optional<GlyphImage> image_from_bitmap(const FT_Bitmap& source, FT_Int left
   }
 }
 
+// A strike's bitmap brought to `em` pixels: each pixel of the result averages the part of the strike it covers
+// (premultiplied colour averages without fringes). Placement scales with it.
+GlyphImage scaled_bitmap(const GlyphImage& image, float factor) {
+  const auto scaled_extent = [&](std::uint32_t n) {
+    return std::max<std::uint32_t>(static_cast<std::uint32_t>(std::lround(static_cast<float>(n) * factor)), 1);
+  };
+  GlyphImage out;
+  out.content = image.content;
+  out.width = scaled_extent(image.width);
+  out.height = scaled_extent(image.height);
+  out.left = static_cast<std::int32_t>(std::lround(static_cast<float>(image.left) * factor));
+  out.top = static_cast<std::int32_t>(std::lround(static_cast<float>(image.top) * factor));
+  const std::size_t channels = image.content == GlyphImage::Content::Mask ? 1 : 4;
+  out.data.assign(std::size_t{out.width} * out.height * channels, 0);
+  const float sx = static_cast<float>(image.width) / static_cast<float>(out.width);
+  const float sy = static_cast<float>(image.height) / static_cast<float>(out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto y0 = static_cast<std::uint32_t>(static_cast<float>(y) * sy);
+    const auto y1 = std::max(std::min(static_cast<std::uint32_t>(static_cast<float>(y + 1) * sy), image.height), y0 + 1);
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const auto x0 = static_cast<std::uint32_t>(static_cast<float>(x) * sx);
+      const auto x1 = std::max(std::min(static_cast<std::uint32_t>(static_cast<float>(x + 1) * sx), image.width), x0 + 1);
+      for (std::size_t c = 0; c < channels; ++c) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t v = y0; v < y1; ++v) {
+          for (std::uint32_t u = x0; u < x1; ++u) sum += image.data[(std::size_t{v} * image.width + u) * channels + c];
+        }
+        const std::uint32_t count = (y1 - y0) * (x1 - x0);
+        out.data[(std::size_t{y} * out.width + x) * channels + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, float embolden, bool color,
-                                             float shift_x) {
+                                             float shift_x, float em) {
   if (face == nullptr) return std::nullopt;
   // Text faces: the outline first, embedded or colour bitmaps only for a glyph without one. Colour faces: their
   // colour layers or bitmaps first. Outlines get FreeType's light hinting, which fits them to the pixel grid
@@ -181,17 +216,24 @@ std::optional<GlyphImage> render_glyph_image(FT_Face face, std::uint32_t glyph, 
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
     return std::nullopt;
   }
-  return image_from_bitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+  std::optional<GlyphImage> image = image_from_bitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+  const FT_UShort strike = face->size != nullptr ? face->size->metrics.y_ppem : 0;
+  if (image && !FT_IS_SCALABLE(face) && em > 0.0f && strike > 0 && std::fabs(em - strike) >= 0.5f) {
+    image = scaled_bitmap(*image, em / static_cast<float>(strike));
+  }
+  return image;
 }
 
 std::vector<std::optional<GlyphImage>> render_shifted_glyph_images(FT_Face face, std::uint32_t glyph,
-                                                                   std::span<const float> shifts) {
+                                                                   std::span<const float> shifts, float em) {
   std::vector<std::optional<GlyphImage>> images(shifts.size());
   if (face == nullptr || shifts.empty()) return images;
   // One hinted load serves every shift: the outline is copied and moved for each.
   if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
       face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0) {
-    for (std::size_t i = 0; i < shifts.size(); ++i) images[i] = render_glyph_image(face, glyph, 0, false, shifts[i]);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      images[i] = render_glyph_image(face, glyph, 0, false, shifts[i], em);
+    }
     return images;
   }
   FT_Glyph outline = nullptr;
@@ -310,7 +352,7 @@ std::vector<RasterGlyph> rasterize_run(const TextProvider& provider, const TextR
                                                          : char32_t{0});
           continue;
         }
-        if (std::optional<GlyphImage> image = render_glyph_image(face, run.glyphs[g], render.embolden, false)) {
+        if (std::optional<GlyphImage> image = render_glyph_image(face, run.glyphs[g], render.embolden, false, 0, em)) {
           place(g, *image);
         }
         sum += g < run.advances.size() ? run.advances[g] : 0.0f;
@@ -323,7 +365,7 @@ std::vector<RasterGlyph> rasterize_run(const TextProvider& provider, const TextR
         for (const auto& [g, c] : missing) {
           const std::uint32_t glyph = c != 0 ? emoji->glyph_for_char(c) : 0;
           std::optional<GlyphImage> image;
-          if (glyph != 0) image = render_glyph_image(face, glyph, 0, true);
+          if (glyph != 0) image = render_glyph_image(face, glyph, 0, true, 0, em);
           if (!image) continue;
           place(g, *image);
           sum += static_cast<float>(image->width);

@@ -71,16 +71,18 @@ void with_sized_face(const zog::text::FontFace& font, float em, std::span<const 
 
 // One glyph of a face handed out by `with_sized_face`, hinted vertically only, its outline emboldened by
 // `embolden` pixels and moved `shift_x` pixels right of the pen position (a part of a pixel, for glyphs placed
-// between pixels; bitmap glyphs are not moved); `color` loads colour glyphs where the face has them. None for a
-// glyph without ink or one that fails.
+// between pixels; bitmap glyphs are not moved); `color` loads colour glyphs where the face has them. A face without
+// outlines (colour emoji) comes at its nearest strike: with `em` (the size the face was asked for) its bitmaps are
+// scaled to that size. None for a glyph without ink or one that fails.
 [[nodiscard]] std::optional<GlyphImage> render_glyph_image(FT_FaceRec_* face, std::uint32_t glyph, float embolden,
-                                                           bool color, float shift_x = 0.0f);
+                                                           bool color, float shift_x = 0.0f, float em = 0.0f);
 
 // The grayscale images of one glyph for each pen shift (parts of a pixel), as `render_glyph_image` gives them
 // without emboldening, from one hinted load of its outline; an entry is none where that image would be.
 [[nodiscard]] std::vector<std::optional<GlyphImage>> render_shifted_glyph_images(FT_FaceRec_* face,
                                                                                 std::uint32_t glyph,
-                                                                                std::span<const float> shifts);
+                                                                                std::span<const float> shifts,
+                                                                                float em = 0.0f);
 
 // The run's glyphs in text order of its pieces and shaper order within each. Empty for a provider that does not
 // expose its faces. A face FreeType cannot open (a damaged web font) draws nothing; a glyph it cannot render is

@@ -157,13 +157,18 @@ std::optional<FontFace> SystemTextProvider::query_face(std::span<const QueryFami
                                                        std::optional<std::string>* first_family) const {
   const std::optional<FaceInfo> info = database_->query({families, weight, 100, style});
   if (!info) return std::nullopt;
-  auto data = database_->face_data(*info);
-  if (!data) return std::nullopt;
-  auto face = FontFace::create(std::move(*data), info->index);
-  if (!face) return std::nullopt;
-  if (first_family != nullptr) {
+  std::optional<FontFace> face = load_face(*info);
+  if (face && first_family != nullptr) {
     *first_family = info->families.empty() ? std::nullopt : std::optional<std::string>(info->families.front());
   }
+  return face;
+}
+
+std::optional<FontFace> SystemTextProvider::load_face(const FaceInfo& info) const {
+  auto data = database_->face_data(info);
+  if (!data) return std::nullopt;
+  auto face = FontFace::create(std::move(*data), info.index);
+  if (!face) return std::nullopt;
   return std::move(*face);
 }
 

@@ -115,6 +115,7 @@ class SystemTextProvider final : public TextProvider {
   [[nodiscard]] std::optional<zog::text::FontFace> query_face(std::span<const zog::text::QueryFamily> families,
                                                               std::uint16_t weight, zog::text::FontStyle style,
                                                               std::optional<std::string>* first_family) const;
+  [[nodiscard]] std::optional<zog::text::FontFace> load_face(const zog::text::FaceInfo& info) const;
 
   std::shared_ptr<const zog::text::FontDatabase> database_;
   zog::text::FontFace regular_;

@@ -1,6 +1,7 @@
 #include "zog-text/fontdb/font_database.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,51 @@ std::optional<FaceInfo> FontDatabase::query(const FontQuery& query) const {
     }
   }
   return std::nullopt;
+}
+
+std::optional<FaceInfo> FontDatabase::face_for_char(char32_t c, std::uint16_t weight, FontStyle style) const {
+  if (config_ == nullptr) return std::nullopt;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_SLANT,
+                      style == FontStyle::Italic    ? FC_SLANT_ITALIC
+                      : style == FontStyle::Oblique ? FC_SLANT_OBLIQUE
+                                                    : FC_SLANT_ROMAN);
+  // A character shown as an emoji by default asks for the emoji script (Unicode's "Zsye"), which fontconfig
+  // gives to colour emoji faces, ahead of monochrome symbol faces that also have it.
+  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) {
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("und-zsye"));
+  }
+  FcConfigSubstitute(config_, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* ranked = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  std::optional<FaceInfo> found;
+  for (int i = 0; ranked != nullptr && i < ranked->nfont && !found; ++i) {
+    FcPattern* font = ranked->fonts[i];
+    FcCharSet* chars = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || FcCharSetHasChar(chars, c) == FcFalse ||
+        FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+      continue;
+    }
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    const std::string_view path = reinterpret_cast<const char*>(file);
+    // Only faces the database lists: the face is then one the provider can load like any other.
+    const auto listed = std::ranges::find_if(faces_, [&](const FaceInfo& face) {
+      return face.path == path && face.index == static_cast<std::uint32_t>(index);
+    });
+    if (listed != faces_.end()) found = *listed;
+  }
+  if (ranked != nullptr) FcFontSetDestroy(ranked);
+  return found;
 }
 
 morva::base::Result<std::shared_ptr<const FontData>> FontDatabase::face_data(const FaceInfo& face) const {

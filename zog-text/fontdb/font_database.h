@@ -65,6 +65,10 @@ class FontDatabase {
   // through its metric-compatible aliases only (Arial gives Liberation Sans), never through weak defaults.
   [[nodiscard]] std::optional<FaceInfo> query(const FontQuery& query) const;
 
+  // The face fontconfig itself chooses for the character `c` at `weight` and `style`: the first of the faces it
+  // ranks for such a request whose character map holds `c`. None when no installed face has the character.
+  [[nodiscard]] std::optional<FaceInfo> face_for_char(char32_t c, std::uint16_t weight, FontStyle style) const;
+
   // The bytes of a face's file, mapped read-only once per file while any face holds them.
   [[nodiscard]] morva::base::Result<std::shared_ptr<const FontData>> face_data(const FaceInfo& face) const;
 

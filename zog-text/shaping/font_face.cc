@@ -56,6 +56,13 @@ std::optional<DesignMetrics> read_design_metrics(const FontData& data, std::uint
   }
   DesignMetrics m;
   m.units_per_em = face->units_per_EM;
+  // FreeType gives a face without outlines (a colour bitmap emoji face) no size of its em; its advances and
+  // metrics are still in the design units of its 'head' table.
+  if (m.units_per_em == 0) {
+    if (const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD))) {
+      m.units_per_em = head->Units_Per_EM;
+    }
+  }
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   const bool use_typo = os2 != nullptr && os2->version != 0xFFFF && (os2->fsSelection & (1u << 7)) != 0;

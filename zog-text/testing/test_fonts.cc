@@ -11,14 +11,17 @@
 
 namespace zog::text::testing {
 
-TestFonts::TestFonts(bool with_fonts) {
+TestFonts::TestFonts(bool with_fonts, std::vector<std::string> more) {
   const std::filesystem::path fonts = dir_.mkdir("fonts");
   if (with_fonts) {
     for (const char* file : {kLiberationSansRegular, kLiberationSansBold, kLiberationSansItalic, kDejaVuSans,
                              kDejaVuSansMono, kNotoSansDevanagari, kNotoSansDevanagariBold, kNotoSansSymbols,
                              kWenQuanYiMicroHei}) {
-      std::filesystem::create_symlink(file, fonts / std::filesystem::path(file).filename());
+      more.emplace_back(file);
     }
+  }
+  for (const std::string& file : more) {
+    std::filesystem::create_symlink(file, fonts / std::filesystem::path(file).filename());
   }
   const std::string conf =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"

@@ -25,11 +25,14 @@ inline constexpr const char* kNotoSansDevanagari = "/usr/share/fonts/truetype/no
 inline constexpr const char* kNotoSansDevanagariBold = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf";
 inline constexpr const char* kNotoSansSymbols = "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf";
 inline constexpr const char* kWenQuanYiMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+// Not in the default set; a test names them when it needs them.
+inline constexpr const char* kNotoSansSymbols2 = "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf";
+inline constexpr const char* kNotoColorEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 class TestFonts {
  public:
-  // With `with_fonts` false the configuration has no fonts at all.
-  explicit TestFonts(bool with_fonts = true);
+  // With `with_fonts` false the configuration has no fonts at all; `more` adds font files to the set.
+  explicit TestFonts(bool with_fonts = true, std::vector<std::string> more = {});
   ~TestFonts();
   TestFonts(const TestFonts&) = delete;
   TestFonts& operator=(const TestFonts&) = delete;

@@ -61,6 +61,20 @@ TEST(FontDatabase, AListMovesOnPastAMissingFamily) {
   EXPECT_EQ(file_of(fonts.database()->query({families, 400, 100, FontStyle::Normal})), "DejaVuSans.ttf");
 }
 
+// A character the page's families lack takes the face fontconfig picks for it; a character shown as an emoji by
+// default takes a colour emoji face ahead of a monochrome face that also has it.
+TEST(FontDatabase, FaceForACharacterIsFontconfigsChoice) {
+  TestFonts fonts(true, {testing::kNotoSansSymbols2, testing::kNotoColorEmoji});
+  const FontDatabase& db = *fonts.database();
+  const std::string telephone_recorder = file_of(db.face_for_char(U'\u2315', 400, FontStyle::Normal));
+  EXPECT_TRUE(telephone_recorder == "DejaVuSansMono.ttf" || telephone_recorder == "NotoSansSymbols-Regular.ttf")
+      << telephone_recorder;
+  EXPECT_EQ(file_of(db.face_for_char(U'\U0001F50D', 400, FontStyle::Normal)), "NotoColorEmoji.ttf");
+  EXPECT_EQ(file_of(db.face_for_char(U'\u2B58', 400, FontStyle::Normal)), "NotoSansSymbols2-Regular.ttf");
+  EXPECT_EQ(file_of(db.face_for_char(U'\U0010FFFD', 400, FontStyle::Normal)), "none");
+  EXPECT_EQ(TestFonts(false).database()->face_for_char(U'a', 400, FontStyle::Normal), std::nullopt);
+}
+
 TEST(FontDatabase, EmptyConfigurationHasNoFaces) {
   TestFonts fonts(false);
   EXPECT_TRUE(fonts.database()->faces().empty());

@@ -347,8 +347,21 @@ class TableLayout {
                                  &anonymous_};
     widths_ = style_.table_layout == css::TableLayout::Fixed ? fixed_column_widths(input) : auto_column_widths(input);
     widths_.resize(columns_, 0.0f);
+    collapse_columns();
     prefix_.assign(widths_.size() + 1, 0.0f);
     for (std::size_t i = 0; i < widths_.size(); ++i) prefix_[i + 1] = prefix_[i] + widths_[i];
+  }
+
+  // A collapsed column leaves the table with the spacing beside it: its cells keep no width (CSS 2, "Dynamic row
+  // and column effects").
+  void collapse_columns() {
+    column_elements_ = table_column_elements(host_, table_, columns_);
+    shown_before_.assign(widths_.size() + 1, 0);
+    for (std::size_t i = 0; i < widths_.size(); ++i) {
+      const bool collapsed = i < column_elements_.size() && column_elements_[i].collapsed;
+      if (collapsed) widths_[i] = 0.0f;
+      shown_before_[i + 1] = shown_before_[i] + (collapsed ? 0 : 1);
+    }
   }
 
   // The widths of columns [start, end); columns past the last count 0.
@@ -356,14 +369,27 @@ class TableLayout {
     const std::uint64_t last = widths_.size();
     return prefix_[std::min(end, last)] - prefix_[std::min(start, last)];
   }
+  // The spacing between the columns of [start, end) that are not collapsed; columns past the last count as
+  // shown.
+  [[nodiscard]] float spacing_between(std::uint64_t start, std::uint64_t end) const {
+    const std::uint64_t last = widths_.size();
+    const std::uint64_t shown = shown_before_[std::min(end, last)] - shown_before_[std::min(start, last)] +
+                                (end > last ? end - std::max(start, last) : 0);
+    return shown > 1 ? static_cast<float>(shown - 1) * spacing_ : 0.0f;
+  }
+  // Whether columns [start, end) are all collapsed (columns past the last are not).
+  [[nodiscard]] bool all_collapsed(std::uint64_t start, std::uint64_t end) const {
+    const std::uint64_t last = widths_.size();
+    return end <= last && shown_before_[end] == shown_before_[std::min(start, end)];
+  }
   [[nodiscard]] float column_x(std::uint64_t start) const {
-    return column_sum(0, start) + static_cast<float>(start) * spacing_;
+    return column_sum(0, start) + spacing_between(0, start + 1);
   }
 
   void lay_out_cell(std::size_t row, NodeId cell, std::uint64_t start, std::uint32_t span, float top,
                     bool spans_rows) {
     const float x = column_x(start);
-    const float width = column_sum(start, start + span) + static_cast<float>(span - 1) * spacing_;
+    const float width = column_sum(start, start + span) + spacing_between(start, start + span);
     float height = 0.0f;
     if (const std::vector<NodeId>* contents = anonymous_.contents_of(cell)) {
       // An anonymous cell has no frame: its content fills it.
@@ -406,7 +432,10 @@ class TableLayout {
         const std::uint32_t span = std::max<std::uint32_t>(host_.colspan(cell), 1);
         const std::uint32_t row_span = std::max<std::uint32_t>(host_.rowspan(cell), 1);
         const bool spans_rows = row_span > 1;
-        lay_out_cell(r, cell, slots_.starts[r][i], span, top, spans_rows);
+        const std::uint64_t start = slots_.starts[r][i];
+        lay_out_cell(r, cell, start, span, top, spans_rows);
+        // A cell gone with its collapsed columns gives its rows no height.
+        if (all_collapsed(start, start + span)) continue;
         if (spans_rows) {
           spans_.push_back({cells_.size() - 1, row_span});
         } else {
@@ -455,7 +484,7 @@ class TableLayout {
   }
 
   void size_table() {
-    column_total_ = column_sum(0, columns_) + static_cast<float>(columns_ > 0 ? columns_ - 1 : 0) * spacing_;
+    column_total_ = column_sum(0, columns_) + spacing_between(0, columns_);
     rows_height_ = row_tops_.back() + row_heights_.back();
     if (style_.table_layout == css::TableLayout::Fixed) {
       used_width_ = max_length(content_width_, column_total_);
@@ -536,6 +565,7 @@ class TableLayout {
       boxes.emplace(caption, box);
       place_table_child(context_, caption, offset(box), x_, y_);
     }
+    record_column_boxes(boxes, shift);
     std::vector<ChildPlacement> placements;
     for (NodeId child : host_.layout_children(table_)) {
       if (const auto found = boxes.find(child); found != boxes.end()) {
@@ -561,6 +591,42 @@ class TableLayout {
       if (const auto box = context_.maps.boxes.boxes.find(child); box != context_.maps.boxes.boxes.end()) {
         box->second.x = placed.x;
         box->second.y = placed.y;
+      }
+    }
+  }
+
+  // A col or colgroup covers its columns from the top of the first row to the bottom of the last; one whose
+  // columns are all collapsed has no area. A col in a colgroup is placed in the colgroup's box.
+  void record_column_boxes(std::unordered_map<NodeId, Rect>& boxes, float top) {
+    struct Covered {
+      NodeId id = 0;
+      std::uint64_t first = 0;
+      std::uint64_t end = 0;
+      std::optional<NodeId> group;
+    };
+    std::vector<Covered> covered;  // in order of their first column, groups before their cols
+    std::unordered_map<NodeId, std::size_t> index;
+    const auto cover = [&](NodeId id, std::uint64_t column, std::optional<NodeId> group) {
+      const auto [at, fresh] = index.try_emplace(id, covered.size());
+      if (fresh) covered.push_back({id, column, column + 1, group});
+      covered[at->second].end = column + 1;
+    };
+    for (std::uint64_t c = 0; c < column_elements_.size(); ++c) {
+      const TableColumnElement& element = column_elements_[c];
+      if (element.group) cover(*element.group, c, std::nullopt);
+      if (element.column) cover(*element.column, c, element.group);
+    }
+    for (const Covered& part : covered) {
+      const float x = column_x(part.first);
+      const float right = column_x(part.end - 1) + widths_[part.end - 1];
+      const bool shown = shown_before_[part.end] > shown_before_[part.first];
+      const Rect box{x, top, shown ? max_length(right - x, 0.0f) : 0.0f, shown ? rows_height_ : 0.0f};
+      boxes.emplace(part.id, box);
+      if (part.group) {
+        const Rect& group = boxes.at(*part.group);
+        place_table_child(context_, part.id, offset(box), x_ + group.x, y_ + group.y);
+      } else {
+        place_table_child(context_, part.id, offset(box), x_, y_);
       }
     }
   }
@@ -593,6 +659,8 @@ class TableLayout {
   float width_left_ = 0.0f;
   std::vector<float> widths_;
   std::vector<float> prefix_;
+  std::vector<TableColumnElement> column_elements_;
+  std::vector<std::uint64_t> shown_before_;  // the columns before each that are not collapsed
   std::vector<CellState> cells_;
   std::vector<RowSpan> spans_;
   std::vector<float> row_tops_;
@@ -700,6 +768,48 @@ TableContentWidths table_content_widths(const LayoutHost& host, NodeId table, co
   const float spacing = style.border_collapse == css::BorderCollapse::Collapse ? 0.0f : style.border_spacing[0];
   const float gaps = static_cast<float>(columns - 1) * spacing;
   return {sums.min + gaps, sums.max + gaps};
+}
+
+std::vector<TableColumnElement> table_column_elements(const LayoutHost& host, NodeId table,
+                                                      std::uint64_t column_limit) {
+  std::vector<TableColumnElement> columns;
+  const auto add = [&](std::uint32_t span, TableColumnElement element) {
+    for (std::uint32_t i = 0; i < span && columns.size() < column_limit; ++i) columns.push_back(element);
+  };
+  const auto collapsed = [&](NodeId id) {
+    return host.computed_style(id).visibility == css::Visibility::Collapse;
+  };
+  for (NodeId child : host.layout_children(table)) {
+    if (columns.size() >= column_limit) break;
+    const Display display = host.computed_style(child).display;
+    if (display == Display::TableColumn) {
+      add(host.colspan(child), {child, std::nullopt, collapsed(child)});
+    } else if (display == Display::TableColumnGroup) {
+      bool has_columns = false;
+      for (NodeId column : host.layout_children(child)) {
+        if (host.computed_style(column).display != Display::TableColumn) continue;
+        has_columns = true;
+        add(host.colspan(column), {column, child, collapsed(column)});
+      }
+      if (!has_columns) add(host.colspan(child), {std::nullopt, child, collapsed(child)});
+    }
+  }
+  return columns;
+}
+
+std::unordered_map<NodeId, CellColumns> table_cell_columns(const LayoutHost& host, NodeId table) {
+  RowStructure structure = row_structure(host, table);
+  const std::vector<TableRow> rows = flattened_rows(structure.groups);
+  const SlotGrid slots = place_on_slot_grid(host, rows);
+  std::unordered_map<NodeId, CellColumns> cells;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < rows[r].cells.size(); ++i) {
+      const NodeId cell = rows[r].cells[i];
+      const std::uint64_t start = slots.starts[r][i];
+      cells.emplace(cell, CellColumns{start, start + std::max<std::uint32_t>(host.colspan(cell), 1)});
+    }
+  }
+  return cells;
 }
 
 }  // namespace morva::web

@@ -3,8 +3,10 @@
 // vertical alignment in the row, and the captions above and below. `layout_by_display` sends tables here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,5 +40,27 @@ struct TableContentWidths {
 };
 [[nodiscard]] TableContentWidths table_content_widths(const LayoutHost& host, NodeId table,
                                                       const TextMeasurer& measurer, LayoutMaps* memo = nullptr);
+
+// One column of a table as its column elements give it (HTML "forming a table"): the col element over it and the
+// colgroup holding that col (or spanning the column itself when it has no col children), each absent where the
+// table names none, and whether the column is collapsed (`visibility: collapse`), which takes it and the spacing
+// beside it out of the table.
+struct TableColumnElement {
+  std::optional<NodeId> column;
+  std::optional<NodeId> group;
+  bool collapsed = false;
+};
+
+// The table's columns in order, as far as its col and colgroup elements reach (at most `column_limit`): a col
+// or a colgroup without col children spans as many columns as its "span" attribute says.
+[[nodiscard]] std::vector<TableColumnElement> table_column_elements(const LayoutHost& host, NodeId table,
+                                                                    std::uint64_t column_limit);
+
+// The columns [start, end) a cell covers on its table's grid, as table layout places it.
+struct CellColumns {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+[[nodiscard]] std::unordered_map<NodeId, CellColumns> table_cell_columns(const LayoutHost& host, NodeId table);
 
 }  // namespace morva::web

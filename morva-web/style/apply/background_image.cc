@@ -66,8 +66,9 @@ std::optional<InterpolationClause> take_interpolation_space(std::string_view fir
   return result;
 }
 
-// One stop argument: "<colour> <position>" with the position in % (a fraction) or px (thousandths), or a bare
-// colour. Hints, double positions, unitless or other positions and unreadable colours give nothing.
+// One stop argument: "<colour> <position>" with the position in % (a fraction) or px (a length along the
+// gradient line, resolved when the line is known), or a bare colour. Hints, double positions, unitless or other
+// positions and unreadable colours give nothing.
 std::optional<GradientStop> read_gradient_stop(std::string_view argument) {
   const std::string_view text = trim_white_space(argument);
   for (std::size_t end = text.size(); end > 0;) {
@@ -76,14 +77,16 @@ std::optional<GradientStop> read_gradient_stop(std::string_view argument) {
     if (!c.valid || !base::is_unicode_white_space(c.code_point)) continue;
     const std::string_view token = text.substr(end + c.length);
     std::optional<float> position;
+    bool in_px = false;
     if (token.ends_with('%')) {
       if (const auto n = parse_f32(trim_white_space(token.substr(0, token.size() - 1)))) position = *n / 100.0f;
     } else if (token.ends_with("px")) {
-      if (const auto n = parse_f32(trim_white_space(token.substr(0, token.size() - 2)))) position = *n / 1000.0f;
+      position = parse_f32(trim_white_space(token.substr(0, token.size() - 2)));
+      in_px = true;
     }
     if (position) {
       if (const auto color = whole_color(trim_white_space(text.substr(0, end)))) {
-        return GradientStop{*color, position};
+        return GradientStop{*color, position, in_px};
       }
     }
     break;

@@ -1,4 +1,5 @@
-// Box shadows, one instance per rounded rectangle: the coverage of the rectangle blurred by a Gaussian.
+// Box shadows, one instance per rounded rectangle: the coverage of the rectangle blurred by a Gaussian, shown
+// only outside the box that casts it.
 
 struct Instance {
   @location(0) lower: vec2<f32>,
@@ -8,6 +9,8 @@ struct Instance {
   @location(4) clip_min: vec2<f32>,
   @location(5) clip_max: vec2<f32>,
   @location(6) clip_radii: vec4<f32>,  // top-left, top-right, bottom-right, bottom-left
+  @location(7) caster: vec4<f32>,      // left, top, right, bottom
+  @location(8) caster_radii: vec4<f32>,
 };
 
 struct VertexOutput {
@@ -20,6 +23,8 @@ struct VertexOutput {
   @location(5) @interpolate(flat) clip_min: vec2<f32>,
   @location(6) @interpolate(flat) clip_max: vec2<f32>,
   @location(7) @interpolate(flat) clip_radii: vec4<f32>,
+  @location(8) @interpolate(flat) caster: vec4<f32>,
+  @location(9) @interpolate(flat) caster_radii: vec4<f32>,
 };
 
 @vertex
@@ -39,6 +44,8 @@ fn vs_main(@builtin(vertex_index) index: u32, instance: Instance) -> VertexOutpu
   output.clip_min = instance.clip_min;
   output.clip_max = instance.clip_max;
   output.clip_radii = instance.clip_radii;
+  output.caster = instance.caster;
+  output.caster_radii = instance.caster_radii;
   return output;
 }
 
@@ -72,6 +79,26 @@ fn outside_clip(p: vec2<f32>, lo: vec2<f32>, hi: vec2<f32>, radii: vec4<f32>) ->
   return in_corner_square && distance(p, centre) > radius;
 }
 
+// How much of the pixel at `p` a rounded rectangle (left, top, right, bottom) covers, with a one-pixel ramp at its
+// edge; radii top-left, top-right, bottom-right, bottom-left.
+fn rounded_rect_coverage(p: vec2<f32>, rect: vec4<f32>, radii: vec4<f32>) -> f32 {
+  let lo = rect.xy;
+  let hi = rect.zw;
+  if (any(hi <= lo)) {
+    return 0.0;
+  }
+  let extent = (hi - lo) * 0.5;
+  let q = p - (lo + extent);
+  var radius = select(radii.z, radii.y, q.y < 0.0);
+  if (q.x < 0.0) {
+    radius = select(radii.w, radii.x, q.y < 0.0);
+  }
+  radius = clamp(radius, 0.0, min(extent.x, extent.y));
+  let d = abs(q) - extent + vec2<f32>(radius);
+  let outside = length(max(d, vec2<f32>(0.0))) + min(max(d.x, d.y), 0.0) - radius;
+  return clamp(0.5 - outside, 0.0, 1.0);
+}
+
 // Abramowitz and Stegun 7.1.26, error below 1.5e-7.
 fn erf_approx(x: f32) -> f32 {
   let z = abs(x);
@@ -88,7 +115,8 @@ fn shadow_coverage(world: vec2<f32>, lower: vec2<f32>, upper: vec2<f32>, sigma: 
   let r = clamp(corner, 0.0, min(h.x, h.y));
   let p = world - (lower + h);
   if (sigma <= 0.0) {
-    return select(0.0, 1.0, all(abs(p) <= h));
+    // A sharp shadow is its rounded rectangle, with the same one-pixel edge as the box that casts it.
+    return rounded_rect_coverage(world, vec4<f32>(lower, upper), vec4<f32>(r));
   }
   let start = clamp(-3.0 * sigma, p.y - h.y, p.y + h.y);
   let end = clamp(3.0 * sigma, p.y - h.y, p.y + h.y);
@@ -108,11 +136,16 @@ fn shadow_coverage(world: vec2<f32>, lower: vec2<f32>, upper: vec2<f32>, sigma: 
   return clamp(sum, 0.0, 1.0);
 }
 
+// An outer shadow is drawn outside the border box that casts it only (CSS Backgrounds 3, "box-shadow").
+fn outer_shadow_coverage(input: VertexOutput) -> f32 {
+  let shadow = shadow_coverage(input.world, input.lower, input.upper, input.params.x, input.params.y);
+  return shadow * (1.0 - rounded_rect_coverage(input.world, input.caster, input.caster_radii));
+}
+
 @fragment
 fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   if (outside_clip(input.world, input.clip_min, input.clip_max, input.clip_radii)) {
     discard;
   }
-  let coverage = shadow_coverage(input.world, input.lower, input.upper, input.params.x, input.params.y);
-  return encode_output(input.color * coverage);
+  return encode_output(input.color * outer_shadow_coverage(input));
 }

@@ -24,8 +24,7 @@ fn fs_main(input: VertexOutput) -> @location(0) vec4<f32> {
   if (outside_clip(input.world, input.clip_min, input.clip_max, input.clip_radii)) {
     discard;
   }
-  let coverage = shadow_coverage(input.world, input.lower, input.upper, input.params.x, input.params.y);
-  let a = coverage * input.color.a;
+  let a = outer_shadow_coverage(input) * input.color.a;
   let dst = textureLoad(destination, vec2<i32>(input.position.xy), 0);
   let out_srgb = straight_srgb(input.color) * a + straight_srgb(dst) * (1.0 - a);
   let out_a = a + dst.a * (1.0 - a);
