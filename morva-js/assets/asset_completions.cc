@@ -93,17 +93,20 @@ void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetS
 }
 
 base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets) {
-  MORVA_TRY(register_global_fn(realm, "__morva_asset_request", [](const NativeArgs&) -> base::Result<ScriptValue> {
+  const NativeFn request = [](const NativeArgs&) -> base::Result<ScriptValue> {
     return ScriptValue::string(error_result("NotSupportedError: asset jobs are not available"));
-  }));
-  MORVA_TRY(register_global_fn(realm, "__morva_asset_cancel", [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
+  };
+  const NativeFn cancel = [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
     if (const std::uint64_t id = id_argument(args); id != 0) assets.borrow_mut()->cancel_job(id);
     return ScriptValue::undefined();
-  }));
-  MORVA_TRY(register_global_fn(realm, "__morva_image_close", [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
+  };
+  const NativeFn close_image = [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
     if (const std::uint64_t token = id_argument(args); token != 0) assets.borrow_mut()->close_image(token);
     return ScriptValue::undefined();
-  }));
+  };
+  MORVA_TRY(register_global_fn(realm, "__morva_asset_request", request));
+  MORVA_TRY(register_global_fn(realm, "__morva_asset_cancel", cancel));
+  MORVA_TRY(register_global_fn(realm, "__morva_image_close", close_image));
   return {};
 }
 

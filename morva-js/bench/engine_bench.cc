@@ -21,8 +21,8 @@ ScriptEngine engine_or_die() {
 }
 
 void run_calls(benchmark::State& state, ScriptEngine& engine, const std::string& call) {
-  const std::string source =
-      "(() => { let s = 0; for (let i = 0; i < " + std::to_string(kCallsPerRun) + "; i++) s += " + call + "; return s; })()";
+  const std::string source = "(() => { let s = 0; for (let i = 0; i < " + std::to_string(kCallsPerRun) +
+                             "; i++) s += " + call + "; return s; })()";
   for (auto _ : state) {
     base::Result<ScriptValue> result = eval_script(engine.realm(), source);
     if (!result) state.SkipWithError(result.error().one_line().c_str());

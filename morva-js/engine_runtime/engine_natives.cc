@@ -49,21 +49,23 @@ base::Result<void> install_timer_natives(EngineRealm& realm, const base::SharedC
     MORVA_TRY_ASSIGN(native, build_object(realm, {}));
     MORVA_TRY(set_global(realm, "__morva_native", native.clone()));
   }
-  MORVA_TRY(set_function_property(realm, native, "scheduleTimer", [timers](const NativeArgs& args) -> base::Result<ScriptValue> {
+  const NativeFn schedule = [timers](const NativeArgs& args) -> base::Result<ScriptValue> {
     const std::uint64_t delay = delay_ms(native_arg_f64(args, 0, 0));
     const bool repeat = native_arg_bool(args, 1);
     return ScriptValue::number(timers.borrow_mut()->schedule(delay, repeat));
-  }));
-  MORVA_TRY(set_function_property(realm, native, "cancelTimer", [timers](const NativeArgs& args) -> base::Result<ScriptValue> {
+  };
+  const NativeFn cancel = [timers](const NativeArgs& args) -> base::Result<ScriptValue> {
     if (const std::uint32_t id = timer_id(native_arg_f64(args, 0, 0)); id != 0) timers.borrow_mut()->cancel(id);
     return ScriptValue::undefined();
-  }));
+  };
+  MORVA_TRY(set_function_property(realm, native, "scheduleTimer", schedule));
+  MORVA_TRY(set_function_property(realm, native, "cancelTimer", cancel));
   return {};
 }
 
 base::Result<void> install_namespace_natives(EngineRealm& realm, const base::SharedCell<MutationHandlerSlot>& handler,
                                              const base::SharedCell<CapabilitySet>& capabilities) {
-  MORVA_TRY(register_global_fn(realm, "__morva_core_dispatchMutation", [handler](const NativeArgs& args) -> base::Result<ScriptValue> {
+  const NativeFn dispatch = [handler](const NativeArgs& args) -> base::Result<ScriptValue> {
     base::json::Json value;
     try {
       value = base::json::Json::parse(native_arg_string(args, 0));
@@ -73,15 +75,18 @@ base::Result<void> install_namespace_natives(EngineRealm& realm, const base::Sha
     const auto type = value.is_object() ? value.find("type") : value.end();
     const std::string type_text = type != value.end() && type->is_string() ? type->get<std::string>() : "unknown";
     return ScriptValue::boolean(dispatch_mutation(handler, type_text, value));
-  }));
-  MORVA_TRY(register_global_fn(realm, "__morva_assets_fetch", [capabilities](const NativeArgs& args) -> base::Result<ScriptValue> {
+  };
+  const NativeFn fetch = [capabilities](const NativeArgs& args) -> base::Result<ScriptValue> {
     if (!capabilities.borrow()->contains("network")) {
       return base::fail("assets.fetch: 'network' capability not granted");
     }
-    base::logger("morva_js::engine_runtime").trace("assets.fetch refused: not available path={}", native_arg_string(args, 0));
+    base::logger("morva_js::engine_runtime")
+        .trace("assets.fetch refused: not available path={}", native_arg_string(args, 0));
     // Asset fetches come with the page's fetch bridge; until then the call must not pass for one that fetched.
     return base::fail("NotSupportedError: assets.fetch is not available");
-  }));
+  };
+  MORVA_TRY(register_global_fn(realm, "__morva_core_dispatchMutation", dispatch));
+  MORVA_TRY(register_global_fn(realm, "__morva_assets_fetch", fetch));
   MORVA_TRY(eval_builtin_script(realm, "morva:namespace", kMorvaNamespaceScript));
   return {};
 }

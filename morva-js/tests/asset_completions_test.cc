@@ -106,16 +106,17 @@ TEST(AssetJobScriptTest, RequestsAreRefusedUntilAssetJobsExistAndResultsBecomeEx
   EXPECT_EQ(run(engine, "refused"), "NotSupportedError|asset jobs are not available");
   // A job the natives admitted settles through the completion stage with its named exception.
   ASSERT_EQ(run(engine, "__morva_asset_request = () => JSON.stringify({id: 1}); "
-                        "const job = __morva_asset_job({}); job.catch(e => globalThis.failed = [e instanceof TypeError, "
-                        "e.message].join('|')); 0"),
+                        "__morva_asset_job({}).catch(e => "
+                        "globalThis.failed = [e instanceof TypeError, e.message].join('|')); 0"),
             "0");
   const std::uint64_t id = engine.assets.borrow_mut()->admit_job();
   ASSERT_EQ(id, 1u);
   ASSERT_TRUE(engine.assets.borrow()->completion_sink().send({id, AssetError{"TypeError: bad: input"}}));
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "failed"), "true|bad: input");
-  EXPECT_EQ(run(engine, "__morva_asset_job({}, null, {aborted: true, reason: 'why'}).catch(e => globalThis.why = e); 0"),
-            "0");
+  EXPECT_EQ(
+      run(engine, "__morva_asset_job({}, null, {aborted: true, reason: 'why'}).catch(e => globalThis.why = e); 0"),
+      "0");
   pump_queued_microtasks(engine);
   EXPECT_EQ(run(engine, "why"), "why");
 }

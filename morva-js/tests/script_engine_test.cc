@@ -117,7 +117,8 @@ TEST(ScriptEngineTest, DecodedImageBudgetComesFromTheEnvironmentWithinItsBounds)
 
 TEST(MorvaNamespaceTest, AssetFetchIsGuardedAndNeverPassesForAFetch) {
   ScriptEngine engine = make_engine();
-  const char* fetch = "(() => { try { return String(morva.assets.fetch('a.png')); } catch (e) { return e.message; } })()";
+  const char* fetch =
+      "(() => { try { return String(morva.assets.fetch('a.png')); } catch (e) { return e.message; } })()";
   EXPECT_EQ(run(engine, fetch), "assets.fetch: 'network' capability not granted");
   engine.capabilities.borrow_mut()->insert("network");
   EXPECT_EQ(run(engine, fetch), "NotSupportedError: assets.fetch is not available");

@@ -49,7 +49,8 @@ TEST_F(TaskPumpTest, IntervalsFireOncePerStepAndStopWhenClearedFromTheirOwnCallb
 }
 
 TEST_F(TaskPumpTest, ChainedTimersAreClampedFromTheSixthLevel) {
-  ASSERT_EQ(run(engine, "globalThis.fired = []; function chain(n) { fired.push(n); if (n < 6) setTimeout(chain, 0, n + 1); } "
+  ASSERT_EQ(run(engine, "globalThis.fired = []; "
+                        "function chain(n) { fired.push(n); if (n < 6) setTimeout(chain, 0, n + 1); } "
                         "setTimeout(chain, 0, 1); 0"),
             "0");
   for (int n = 1; n <= 5; ++n) (void)pump_step_with_frame(engine);
@@ -85,8 +86,8 @@ TEST_F(TaskPumpTest, AClearedTimerIsSkippedAndAThrowingCallbackIsRecorded) {
 }
 
 TEST_F(TaskPumpTest, AMessageRunsOnlyAfterPromotionAndTheNextStep) {
-  ASSERT_EQ(run(engine, "globalThis.got = []; const ch = new MessageChannel(); ch.port1.onmessage = e => got.push(e.data); "
-                        "ch.port2.postMessage('m'); 0"),
+  ASSERT_EQ(run(engine, "globalThis.got = []; const ch = new MessageChannel(); "
+                        "ch.port1.onmessage = e => got.push(e.data); ch.port2.postMessage('m'); 0"),
             "0");
   (void)pump_step_with_frame(engine);
   (void)pump_microtasks(engine);

@@ -1,10 +1,13 @@
 // The module map, import-map resolution and graph loading.
 #include "morva-js/engine/v8/module_loader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "morva-base/json/json.h"
 #include "morva-js/engine/v8/module_internal.h"
 #include "morva-js/engine/v8/realm_state.h"
 
@@ -284,31 +287,6 @@ class LoaderScope {
   v8::Context::Scope context_scope_;
 };
 
-std::string json_string_literal(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xf];
-          out += kHex[c & 0xf];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 std::string ModuleError::text() const {
@@ -346,7 +324,8 @@ base::Result<std::uint64_t> load_module_graph(EngineRealm& realm, std::chrono::m
     LoaderScope scope(s);
     s.module_load_deadline = deadline;
     const std::string entry_source(source);
-    base::Result<v8::Local<v8::Module>> loaded = load_and_link(s, scope.context(), entry_url->href(), "", &entry_source);
+    base::Result<v8::Local<v8::Module>> loaded =
+        load_and_link(s, scope.context(), entry_url->href(), "", &entry_source);
     s.module_load_deadline.reset();
     if (std::chrono::steady_clock::now() >= deadline) return base::fail(std::string(kGraphTimedOutText));
     if (!loaded) {
@@ -355,8 +334,8 @@ base::Result<std::uint64_t> load_module_graph(EngineRealm& realm, std::chrono::m
     }
   }
   // The evaluation starts through the same path as `import()` in page scripts.
-  MORVA_TRY_ASSIGN(ScriptValue started,
-                   eval_script(realm, "import(" + json_string_literal(entry_url->href()) + ")", "<module-entry>"));
+  const std::string start = "import(" + base::json::to_text(base::json::Json(entry_url->href())) + ")";
+  MORVA_TRY_ASSIGN(ScriptValue started, eval_script(realm, start, "<module-entry>"));
   LoaderScope scope(s);
   v8::Local<v8::Value> value = value_to_v8(s.isolate, started);
   v8::Local<v8::Promise> promise;
@@ -397,18 +376,9 @@ std::optional<ModuleEvaluationState> poll_module_evaluation(EngineRealm& realm, 
       break;
   }
   if (error != nullptr) {
-    v8::Local<v8::Value> reason = promise->Result();
-    std::string text = to_string_of(s.isolate, scope.context(), reason).value_or("unknown error");
-    if (reason->IsObject()) {
-      v8::TryCatch try_catch(s.isolate);
-      v8::Local<v8::Value> stack;
-      if (reason.As<v8::Object>()->Get(scope.context(), v8::String::NewFromUtf8Literal(s.isolate, "stack")).ToLocal(&stack) &&
-          stack->IsString()) {
-        std::string stack_text = utf8_of(s.isolate, stack.As<v8::String>());
-        if (stack_text.size() > text.size() && stack_text.starts_with(text)) text = std::move(stack_text);
-      }
-    }
-    *error = std::move(text);
+    std::string text;
+    std::optional<std::string> stack = thrown_with_stack(s.isolate, scope.context(), promise->Result(), text);
+    *error = stack ? std::move(*stack) : std::move(text);
   }
   s.in_flight_evaluations.erase(found);
   return ModuleEvaluationState::Rejected;

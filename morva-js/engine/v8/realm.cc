@@ -193,20 +193,25 @@ std::string ScriptEntry::failure_text(const v8::TryCatch& try_catch) const {
   return render_exception(state_.isolate, context_, try_catch);
 }
 
+std::optional<std::string> thrown_with_stack(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                             v8::Local<v8::Value> thrown, std::string& text) {
+  text = to_string_of(isolate, context, thrown).value_or("unknown error");
+  if (!thrown->IsObject()) return std::nullopt;
+  v8::TryCatch inner(isolate);
+  v8::Local<v8::Value> stack;
+  v8::Local<v8::String> key = v8::String::NewFromUtf8Literal(isolate, "stack");
+  if (!thrown.As<v8::Object>()->Get(context, key).ToLocal(&stack) || !stack->IsString()) return std::nullopt;
+  std::string stack_text = utf8_of(isolate, stack.As<v8::String>());
+  // A stack with frames begins with the same text and adds "    at ..." lines.
+  if (stack_text.size() > text.size() && stack_text.starts_with(text)) return stack_text;
+  return std::nullopt;
+}
+
 std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> context, const v8::TryCatch& try_catch) {
   v8::Local<v8::Value> exception = try_catch.Exception();
   if (exception.IsEmpty()) return "unknown error";
-  std::string text = to_string_of(isolate, context, exception).value_or("unknown error");
-  if (exception->IsObject()) {
-    v8::TryCatch inner(isolate);
-    v8::Local<v8::Value> stack;
-    v8::Local<v8::String> key = v8::String::NewFromUtf8Literal(isolate, "stack");
-    if (exception.As<v8::Object>()->Get(context, key).ToLocal(&stack) && stack->IsString()) {
-      std::string stack_text = utf8_of(isolate, stack.As<v8::String>());
-      // A stack with frames: it begins with the same text and adds "    at ..." lines.
-      if (stack_text.size() > text.size() && stack_text.starts_with(text)) return stack_text;
-    }
-  }
+  std::string text;
+  if (std::optional<std::string> stack = thrown_with_stack(isolate, context, exception, text)) return *stack;
   v8::Local<v8::Message> message = try_catch.Message();
   if (!message.IsEmpty()) {
     const std::string resource = to_string_of(isolate, context, message->GetScriptResourceName()).value_or("");
@@ -484,7 +489,8 @@ base::Result<ScriptValue> call_function(EngineRealm& realm, const ScriptValue& f
            .ToLocal(&result)) {
     if (std::optional<std::string> text = entry.termination_text(try_catch)) return base::fail(std::move(*text));
     if (!try_catch.HasCaught()) return base::fail("call_function: unknown error");
-    return base::fail(to_string_of(isolate, entry.context(), try_catch.Exception()).value_or("call_function: unknown error"));
+    return base::fail(
+        to_string_of(isolate, entry.context(), try_catch.Exception()).value_or("call_function: unknown error"));
   }
   return value_from_v8(isolate, entry.context(), result);
 }

@@ -139,6 +139,9 @@ class ScriptEntry {
   bool refused_ = false;
 };
 
+// A thrown value's JS ToString into `text`, and its stack when that adds frames to the text.
+[[nodiscard]] std::optional<std::string> thrown_with_stack(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                                           v8::Local<v8::Value> thrown, std::string& text);
 // An exception as its JS ToString, followed by its stack or the failing location.
 [[nodiscard]] std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                            const v8::TryCatch& try_catch);
