@@ -99,13 +99,11 @@ base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const
 base::Result<ScriptValue> get_property_in_scope(const NativeArgs& args, const ScriptValue& object,
                                                 std::string_view name) {
   v8::Isolate* isolate = args.info().GetIsolate();
-  v8::Local<v8::Value> target = object.is_heap_kind() ? value_to_v8(isolate, object) : v8::Local<v8::Value>();
-  if (target.IsEmpty() || !target->IsObject()) return base::fail("get_property: value is not an object");
-  v8::Local<v8::String> key;
-  if (!v8_string(isolate, name).ToLocal(&key)) return base::fail("get_property: string alloc failed");
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(isolate, object, "get_property"));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(isolate, name, "get_property"));
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::Value> value;
-  if (!target.As<v8::Object>()->Get(call_context(args), key).ToLocal(&value)) return ScriptValue::undefined();
+  if (!target->Get(call_context(args), key).ToLocal(&value)) return ScriptValue::undefined();
   return value_from_v8(isolate, call_context(args), value);
 }
 
@@ -140,8 +138,7 @@ base::Result<ScriptValue> new_native_function(EngineRealm& realm, NativeFn fn) {
 base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name, NativeFn fn) {
   ScriptEntry entry(realm.state());
   MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) return base::fail("register_global_fn: string alloc failed");
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "register_global_fn"));
   v8::TryCatch try_catch(entry.isolate());
   std::ignore = entry.context()->Global()->Set(entry.context(), key, function);
   return {};
@@ -150,15 +147,11 @@ base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name,
 base::Result<void> set_function_property(EngineRealm& realm, const ScriptValue& object, std::string_view name,
                                          NativeFn fn) {
   ScriptEntry entry(realm.state());
-  v8::Local<v8::Value> target = object.is_heap_kind() ? value_to_v8(entry.isolate(), object) : v8::Local<v8::Value>();
-  if (target.IsEmpty() || !target->IsObject()) return base::fail("set_function_property: value is not an object");
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(entry.isolate(), object, "set_function_property"));
   MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) {
-    return base::fail("set_function_property: string alloc failed");
-  }
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "set_function_property"));
   v8::TryCatch try_catch(entry.isolate());
-  std::ignore = target.As<v8::Object>()->Set(entry.context(), key, function);
+  std::ignore = target->Set(entry.context(), key, function);
   return {};
 }
 

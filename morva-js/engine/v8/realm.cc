@@ -225,7 +225,9 @@ std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> contex
 
 namespace {
 
-base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_view source, std::string_view name) {
+// Compiles and runs a classic script; the engine's own scripts (`builtin`) go through the process's code cache.
+base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_view source, std::string_view name,
+                                          bool builtin) {
   ScriptEntry entry(s);
   if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
   v8::Isolate* isolate = s.isolate;
@@ -236,19 +238,36 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
     return base::fail("eval_script: string alloc failed");
   }
   v8::ScriptOrigin origin(isolate, resource);
+  const bool cached = builtin && s.options.use_code_cache;
+  const CodeCacheBytes bytes = cached ? cached_code(name) : CodeCacheBytes();
+  // `Source` owns the CachedData record, which only borrows the bytes; `bytes` keeps them alive.
+  v8::ScriptCompiler::Source compiler_source(
+      code, origin,
+      bytes ? new v8::ScriptCompiler::CachedData(bytes->data(), static_cast<int>(bytes->size()),
+                                                 v8::ScriptCompiler::CachedData::BufferNotOwned)
+            : nullptr);
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
-  if (!v8::Script::Compile(entry.context(), code, &origin).ToLocal(&script) ||
+  if (!v8::ScriptCompiler::Compile(entry.context(), &compiler_source,
+                                   bytes ? v8::ScriptCompiler::kConsumeCodeCache
+                                         : v8::ScriptCompiler::kNoCompileOptions)
+           .ToLocal(&script) ||
       !script->Run(entry.context()).ToLocal(&result)) {
     return base::fail(entry.failure_text(try_catch));
   }
+  // After the run, so that the functions it compiled are in the cache too; a rejected cache is replaced.
+  if (cached && (!bytes || compiler_source.GetCachedData()->rejected)) store_code(name, script->GetUnboundScript());
   return light_value_from_v8(isolate, entry.context(), result);
 }
 
 }  // namespace
 
 base::Result<ScriptValue> eval_script(EngineRealm& realm, std::string_view source, std::string_view name) {
-  return compile_and_run(realm.state(), source, name);
+  return compile_and_run(realm.state(), source, name, false);
+}
+
+base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_view name, std::string_view source) {
+  return compile_and_run(realm.state(), source, name, true);
 }
 
 base::Result<ScriptValue> run_snippet(EngineRealm& realm, const char* source) {
@@ -399,9 +418,8 @@ base::Result<ScriptValue> build_object(EngineRealm& realm, std::vector<std::pair
   v8::Isolate* isolate = entry.isolate();
   v8::Local<v8::Object> object = v8::Object::New(isolate);
   for (const auto& [name, value] : entries) {
-    v8::Local<v8::String> key;
-    if (!v8_string(isolate, name).ToLocal(&key)) return base::fail("build_object: string alloc failed");
-    object->CreateDataProperty(entry.context(), key, value_to_v8(isolate, value)).Check();
+    MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(isolate, name, "build_object"));
+    std::ignore = object->CreateDataProperty(entry.context(), key, value_to_v8(isolate, value));
   }
   return value_from_v8(isolate, entry.context(), object);
 }
@@ -427,8 +445,7 @@ void write_property(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Lo
 
 base::Result<void> set_global(EngineRealm& realm, std::string_view name, ScriptValue value) {
   ScriptEntry entry(realm.state());
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) return base::fail("set_global: string alloc failed");
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "set_global"));
   write_property(entry.isolate(), entry.context(), entry.context()->Global(), key,
                  value_to_v8(entry.isolate(), value));
   return {};
@@ -436,28 +453,36 @@ base::Result<void> set_global(EngineRealm& realm, std::string_view name, ScriptV
 
 base::Result<ScriptValue> get_global(EngineRealm& realm, std::string_view name) {
   ScriptEntry entry(realm.state());
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) return base::fail("get_global: string alloc failed");
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "get_global"));
   return read_property(entry.isolate(), entry.context(), entry.context()->Global(), key);
+}
+
+base::Result<v8::Local<v8::Object>> object_of(v8::Isolate* isolate, const ScriptValue& value,
+                                              std::string_view helper) {
+  const v8::Local<v8::Value> local = value.is_heap_kind() ? value_to_v8(isolate, value) : v8::Local<v8::Value>();
+  if (local.IsEmpty() || !local->IsObject()) return base::fail(std::string(helper) + ": value is not an object");
+  return local.As<v8::Object>();
+}
+
+base::Result<v8::Local<v8::String>> key_of(v8::Isolate* isolate, std::string_view name, std::string_view helper) {
+  v8::Local<v8::String> key;
+  if (!v8_string(isolate, name).ToLocal(&key)) return base::fail(std::string(helper) + ": string alloc failed");
+  return key;
 }
 
 base::Result<ScriptValue> get_property(EngineRealm& realm, const ScriptValue& object, std::string_view name) {
   ScriptEntry entry(realm.state());
-  v8::Local<v8::Value> target = object.is_heap_kind() ? value_to_v8(entry.isolate(), object) : v8::Local<v8::Value>();
-  if (target.IsEmpty() || !target->IsObject()) return base::fail("get_property: value is not an object");
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) return base::fail("get_property: string alloc failed");
-  return read_property(entry.isolate(), entry.context(), target.As<v8::Object>(), key);
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(entry.isolate(), object, "get_property"));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "get_property"));
+  return read_property(entry.isolate(), entry.context(), target, key);
 }
 
 base::Result<void> set_property(EngineRealm& realm, const ScriptValue& object, std::string_view name,
                                 ScriptValue value) {
   ScriptEntry entry(realm.state());
-  v8::Local<v8::Value> target = object.is_heap_kind() ? value_to_v8(entry.isolate(), object) : v8::Local<v8::Value>();
-  if (target.IsEmpty() || !target->IsObject()) return base::fail("set_property: value is not an object");
-  v8::Local<v8::String> key;
-  if (!v8_string(entry.isolate(), name).ToLocal(&key)) return base::fail("set_property: string alloc failed");
-  write_property(entry.isolate(), entry.context(), target.As<v8::Object>(), key, value_to_v8(entry.isolate(), value));
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(entry.isolate(), object, "set_property"));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "set_property"));
+  write_property(entry.isolate(), entry.context(), target, key, value_to_v8(entry.isolate(), value));
   return {};
 }
 

@@ -107,6 +107,13 @@ struct ScriptValueAccess {
 [[nodiscard]] std::optional<std::string> to_string_of(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                                       v8::Local<v8::Value> value);
 
+// The object a helper works on ("<helper>: value is not an object"), and a property key ("<helper>: string alloc
+// failed").
+[[nodiscard]] base::Result<v8::Local<v8::Object>> object_of(v8::Isolate* isolate, const ScriptValue& value,
+                                                            std::string_view helper);
+[[nodiscard]] base::Result<v8::Local<v8::String>> key_of(v8::Isolate* isolate, std::string_view name,
+                                                         std::string_view helper);
+
 // JS `===` of two values; `isolate` is read only for two heap values, inside open scopes.
 [[nodiscard]] bool values_strictly_equal_with(v8::Isolate* isolate, const ScriptValue& a, const ScriptValue& b);
 
@@ -145,6 +152,11 @@ class ScriptEntry {
 // An exception as its JS ToString, followed by its stack or the failing location.
 [[nodiscard]] std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                            const v8::TryCatch& try_catch);
+
+// The process's code cache of the engine's own scripts, by script name.
+using CodeCacheBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+[[nodiscard]] CodeCacheBytes cached_code(std::string_view name);
+void store_code(std::string_view name, v8::Local<v8::UnboundScript> script);
 
 // Runs a compiled, context-bound short script kept by the realm, compiling `source` on first use (keyed by the
 // text's address, so `source` must be a string with static storage).
