@@ -4,6 +4,7 @@
 #include <libplatform/libplatform.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -270,28 +271,52 @@ base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_vi
   return compile_and_run(realm.state(), source, name, true);
 }
 
+namespace {
+
+// A call's arguments as locals: up to eight without an allocation.
+class LocalArguments {
+ public:
+  LocalArguments(v8::Isolate* isolate, std::span<const ScriptValue> values) : size_(values.size()) {
+    if (size_ > inline_.size()) heap_.resize(size_);
+    v8::Local<v8::Value>* out = data();
+    for (std::size_t i = 0; i < size_; ++i) out[i] = value_to_v8(isolate, values[i]);
+  }
+  [[nodiscard]] v8::Local<v8::Value>* data() { return size_ > inline_.size() ? heap_.data() : inline_.data(); }
+  [[nodiscard]] int size() const { return static_cast<int>(size_); }
+
+ private:
+  std::size_t size_;
+  std::array<v8::Local<v8::Value>, 8> inline_;
+  std::vector<v8::Local<v8::Value>> heap_;
+};
+
+// The realm's compiled script of a snippet, compiled on first use; empty when it does not compile.
+v8::MaybeLocal<v8::Script> kept_snippet(EngineRealm::State& s, v8::Local<v8::Context> context, const char* source) {
+  const auto cached = std::ranges::find(s.snippets, source, [](const auto& kept) { return kept.first; });
+  if (cached != s.snippets.end()) return cached->second.Get(s.isolate);
+  v8::Local<v8::String> code;
+  v8::Local<v8::Script> script;
+  v8::ScriptOrigin origin(s.isolate, v8::String::NewFromUtf8Literal(s.isolate, "<eval>"));
+  if (!v8_string(s.isolate, source).ToLocal(&code) || !v8::Script::Compile(context, code, &origin).ToLocal(&script)) {
+    return {};
+  }
+  s.snippets.emplace_back(source, v8::Global<v8::Script>(s.isolate, script));
+  return script;
+}
+
+}  // namespace
+
 base::Result<ScriptValue> run_snippet(EngineRealm& realm, const char* source) {
   EngineRealm::State& s = realm.state();
   ScriptEntry entry(s);
   if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
-  v8::Isolate* isolate = s.isolate;
-  v8::TryCatch try_catch(isolate);
+  v8::TryCatch try_catch(s.isolate);
   v8::Local<v8::Script> script;
-  const auto cached = std::ranges::find(s.snippets, source, [](const auto& entry) { return entry.first; });
-  if (cached != s.snippets.end()) {
-    script = cached->second.Get(isolate);
-  } else {
-    v8::Local<v8::String> code;
-    if (!v8_string(isolate, source).ToLocal(&code)) return base::fail("eval_script: string alloc failed");
-    v8::ScriptOrigin origin(isolate, v8::String::NewFromUtf8Literal(isolate, "<eval>"));
-    if (!v8::Script::Compile(entry.context(), code, &origin).ToLocal(&script)) {
-      return base::fail(entry.failure_text(try_catch));
-    }
-    s.snippets.emplace_back(source, v8::Global<v8::Script>(isolate, script));
-  }
   v8::Local<v8::Value> result;
-  if (!script->Run(entry.context()).ToLocal(&result)) return base::fail(entry.failure_text(try_catch));
-  return light_value_from_v8(isolate, entry.context(), result);
+  if (!kept_snippet(s, entry.context(), source).ToLocal(&script) || !script->Run(entry.context()).ToLocal(&result)) {
+    return base::fail(entry.failure_text(try_catch));
+  }
+  return light_value_from_v8(s.isolate, entry.context(), result);
 }
 
 base::Result<ScriptValue> call_snippet_function(EngineRealm& realm, const char* source,
@@ -302,29 +327,22 @@ base::Result<ScriptValue> call_snippet_function(EngineRealm& realm, const char* 
   v8::Isolate* isolate = s.isolate;
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::Function> function;
-  const auto cached = std::ranges::find(s.snippet_functions, source, [](const auto& entry) { return entry.first; });
+  const auto cached = std::ranges::find(s.snippet_functions, source, [](const auto& kept) { return kept.first; });
   if (cached != s.snippet_functions.end()) {
     function = cached->second.Get(isolate);
   } else {
-    v8::Local<v8::String> code;
-    if (!v8_string(isolate, source).ToLocal(&code)) return base::fail("eval_script: string alloc failed");
-    v8::ScriptOrigin origin(isolate, v8::String::NewFromUtf8Literal(isolate, "<eval>"));
     v8::Local<v8::Script> script;
     v8::Local<v8::Value> made;
-    if (!v8::Script::Compile(entry.context(), code, &origin).ToLocal(&script) ||
-        !script->Run(entry.context()).ToLocal(&made)) {
+    if (!kept_snippet(s, entry.context(), source).ToLocal(&script) || !script->Run(entry.context()).ToLocal(&made)) {
       return base::fail(entry.failure_text(try_catch));
     }
     if (!made->IsFunction()) return base::fail("call_snippet_function: the snippet is not a function");
     function = made.As<v8::Function>();
     s.snippet_functions.emplace_back(source, v8::Global<v8::Function>(isolate, function));
   }
-  std::vector<v8::Local<v8::Value>> argv;
-  argv.reserve(arguments.size());
-  for (const ScriptValue& argument : arguments) argv.push_back(value_to_v8(isolate, argument));
+  LocalArguments argv(isolate, arguments);
   v8::Local<v8::Value> result;
-  if (!function->Call(entry.context(), v8::Undefined(isolate), static_cast<int>(argv.size()), argv.data())
-           .ToLocal(&result)) {
+  if (!function->Call(entry.context(), v8::Undefined(isolate), argv.size(), argv.data()).ToLocal(&result)) {
     return base::fail(entry.failure_text(try_catch));
   }
   return light_value_from_v8(isolate, entry.context(), result);
@@ -505,12 +523,10 @@ base::Result<ScriptValue> call_function(EngineRealm& realm, const ScriptValue& f
   if (callee.IsEmpty() || !callee->IsFunction()) return base::fail("call_function: value is not callable");
   if (entry.refused()) return base::fail(std::string(kScriptTimedOutText));
   if (arguments.size() > static_cast<std::size_t>(INT_MAX)) return base::fail("call_function: too many arguments");
-  std::vector<v8::Local<v8::Value>> argv;
-  argv.reserve(arguments.size());
-  for (const ScriptValue& argument : arguments) argv.push_back(value_to_v8(isolate, argument));
+  LocalArguments argv(isolate, arguments);
   v8::Local<v8::Value> result;
   if (!callee.As<v8::Function>()
-           ->Call(entry.context(), value_to_v8(isolate, receiver), static_cast<int>(argv.size()), argv.data())
+           ->Call(entry.context(), value_to_v8(isolate, receiver), argv.size(), argv.data())
            .ToLocal(&result)) {
     if (std::optional<std::string> text = entry.termination_text(try_catch)) return base::fail(std::move(*text));
     if (!try_catch.HasCaught()) return base::fail("call_function: unknown error");
