@@ -860,30 +860,12 @@ std::string origin_key(const Origin& origin) {
   return origin.opaque ? "opaque:" + std::to_string(origin.opaque_id) : origin.serialize();
 }
 
-namespace {
-
-// A serialised IPv4 host is four dotted decimal numbers (the host parser turns every numeric host into that form).
-bool is_ipv4_loopback(std::string_view host) {
-  if (!host.starts_with("127.")) return false;
-  size_t dots = 0;
-  for (const char c : host) {
-    if (c == '.') {
-      ++dots;
-    } else if (!is_ascii_digit(c)) {
-      return false;
-    }
-  }
-  return dots == 3;
-}
-
-}  // namespace
-
 bool is_secure_origin(const Url& url) {
   if (url.scheme() == "https") return true;
   if (url.scheme() != "http") return false;
-  const std::string host = url.hostname();
-  if (host == "[::1]" || is_ipv4_loopback(host)) return true;
+  if (is_loopback_host(url)) return true;
   // The host parser has lower-cased a domain already.
+  const std::string host = url.hostname();
   std::string_view name = host;
   while (name.ends_with('.')) name.remove_suffix(1);
   return name == "localhost" || name.ends_with(".localhost");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/builtin_scripts.h"
@@ -66,12 +67,11 @@ base::Result<void> install_timer_natives(EngineRealm& realm, const base::SharedC
 base::Result<void> install_namespace_natives(EngineRealm& realm, const base::SharedCell<MutationHandlerSlot>& handler,
                                              const base::SharedCell<CapabilitySet>& capabilities) {
   const NativeFn dispatch = [handler](const NativeArgs& args) -> base::Result<ScriptValue> {
-    base::json::Json value;
-    try {
-      value = base::json::Json::parse(native_arg_string(args, 0));
-    } catch (const nlohmann::json::exception& e) {
-      return base::fail(std::string("dispatchMutation: expected JSON string, got error: ") + e.what());
+    base::Result<base::json::Json> parsed = base::json::parse_json_text(native_arg_string(args, 0));
+    if (!parsed) {
+      return base::fail("dispatchMutation: expected JSON string, got error: " + parsed.error().one_line());
     }
+    const base::json::Json& value = *parsed;
     const auto type = value.is_object() ? value.find("type") : value.end();
     const std::string type_text = type != value.end() && type->is_string() ? type->get<std::string>() : "unknown";
     return ScriptValue::boolean(dispatch_mutation(handler, type_text, value));
