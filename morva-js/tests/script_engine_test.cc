@@ -66,6 +66,23 @@ TEST(ScriptEngineTest, CreationInstallsTheBrowserGlobalsOnce) {
   EXPECT_EQ(run(secure, "__morva.microtasks === queue && queue.length"), "1");
 }
 
+TEST(ScriptEngineTest, LaterEnginesCompileTheBuiltInScriptsFromTheProcesssCodeCache) {
+  { ScriptEngine first = make_engine(); }
+  const BuiltinCompileCounts before = builtin_compile_counts();
+  ScriptEngine cached = make_engine();
+  const BuiltinCompileCounts after = builtin_compile_counts();
+  EXPECT_EQ(after.from_cache - before.from_cache, 3u);  // browser-compat, namespace, asset-job
+  EXPECT_EQ(after.cache_rejected, before.cache_rejected);
+  ScriptEngine uncached = make_engine("https://app.test/", EngineOptions{.use_code_cache = false});
+  EXPECT_EQ(builtin_compile_counts().from_cache, after.from_cache);
+  EXPECT_EQ(run(uncached, "typeof __morva_asset_job"), "function");
+
+  // Another source of the same length under a cached name runs its own text, not the cached code.
+  ASSERT_EQ(eval_builtin_script(cached.realm(), "test:changing", "'one'")->string_value(), "one");
+  EXPECT_EQ(eval_builtin_script(cached.realm(), "test:changing", "'two'")->string_value(), "two");
+  EXPECT_EQ(builtin_compile_counts().cache_rejected, after.cache_rejected);
+}
+
 TEST(ScriptEngineTest, EventsAndExceptionsOfTheScaffold) {
   ScriptEngine engine = make_engine();
   EXPECT_EQ(run(engine, "const e = new Event('x', {cancelable: true}); e.stopPropagation(); e.preventDefault(); "

@@ -240,7 +240,7 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
   }
   v8::ScriptOrigin origin(isolate, resource);
   const bool cached = builtin && s.options.use_code_cache;
-  const CodeCacheBytes bytes = cached ? cached_code(name) : CodeCacheBytes();
+  const CodeCacheBytes bytes = cached ? cached_code(name, source) : CodeCacheBytes();
   // `Source` owns the CachedData record, which only borrows the bytes; `bytes` keeps them alive.
   v8::ScriptCompiler::Source compiler_source(
       code, origin,
@@ -256,8 +256,10 @@ base::Result<ScriptValue> compile_and_run(EngineRealm::State& s, std::string_vie
       !script->Run(entry.context()).ToLocal(&result)) {
     return base::fail(entry.failure_text(try_catch));
   }
+  const bool rejected = bytes && compiler_source.GetCachedData()->rejected;
+  if (bytes) count_cached_compile(rejected);
   // After the run, so that the functions it compiled are in the cache too; a rejected cache is replaced.
-  if (cached && (!bytes || compiler_source.GetCachedData()->rejected)) store_code(name, script->GetUnboundScript());
+  if (cached && (!bytes || rejected)) store_code(name, source, script->GetUnboundScript());
   return light_value_from_v8(isolate, entry.context(), result);
 }
 

@@ -88,6 +88,14 @@ class ScriptBudget {
 [[nodiscard]] base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_view name,
                                                             std::string_view source);
 
+// How the engine's own scripts have compiled in this process: from the code cache, or from source because the cache
+// had no entry yet or V8 rejected the one it had (another V8 version or flags, or another source under the name).
+struct BuiltinCompileCounts {
+  std::uint64_t from_cache = 0;
+  std::uint64_t cache_rejected = 0;
+};
+[[nodiscard]] BuiltinCompileCounts builtin_compile_counts();
+
 // The host's microtask checkpoint: runs the engine's promise jobs. Does nothing while a script of the realm runs.
 void perform_microtask_checkpoint(EngineRealm& realm);
 

@@ -153,10 +153,13 @@ class ScriptEntry {
 [[nodiscard]] std::string render_exception(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                            const v8::TryCatch& try_catch);
 
-// The process's code cache of the engine's own scripts, by script name.
+// The process's code cache of the engine's own scripts, by script name; an entry answers only for the source it was
+// made from.
 using CodeCacheBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-[[nodiscard]] CodeCacheBytes cached_code(std::string_view name);
-void store_code(std::string_view name, v8::Local<v8::UnboundScript> script);
+[[nodiscard]] CodeCacheBytes cached_code(std::string_view name, std::string_view source);
+void store_code(std::string_view name, std::string_view source, v8::Local<v8::UnboundScript> script);
+// Counts the outcome of compiling one of the engine's own scripts with cached code.
+void count_cached_compile(bool rejected);
 
 // Runs a compiled, context-bound short script kept by the realm, compiling `source` on first use (keyed by the
 // text's address, so `source` must be a string with static storage).
