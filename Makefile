@@ -34,9 +34,10 @@ fuzz: | bootstrap
 	scripts/fuzz $(FUZZ_TARGET) $(FUZZ_SECONDS)
 
 # The unit tests and the fuzz corpus replays built with GCC's address and undefined-behaviour sanitizers, in a
-# folder of their own; not in CI.
+# folder of their own; not in CI. The vptr check stays off: V8 (libnode) is built without RTTI, so the check cannot
+# read the type of V8's objects, nor of the standard library's templates that V8 and the tests share.
 SANITIZE_DIR ?= build-sanitize
-SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 test-sanitize: | bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"

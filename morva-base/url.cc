@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -779,13 +780,13 @@ Origin Url::origin() const {
     // A blob URL's origin is that of the http(s) URL its path names; anything else is opaque.
     Result<Url> path_url = parse(pathname());
     if (path_url && (path_url->scheme_ == "http" || path_url->scheme_ == "https")) return path_url->origin();
-    return Origin{};
+    return Origin::new_opaque();
   }
   if (scheme_ == "ftp" || scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" || scheme_ == "wss") {
     return Origin{.opaque = false, .scheme = scheme_, .host = host_.value_or(std::string()), .port = port_};
   }
   // file URLs included: their origin is left opaque.
-  return Origin{};
+  return Origin::new_opaque();
 }
 
 Result<void> Url::set_href(std::string_view value) {
@@ -838,6 +839,11 @@ void Url::set_hash(std::string_view value) {
 
 // ---- Origin and free functions ----
 
+Origin Origin::new_opaque() {
+  static std::atomic<uint64_t> next_id{1};
+  return Origin{.opaque_id = next_id.fetch_add(1, std::memory_order_relaxed)};
+}
+
 std::string Origin::serialize() const {
   if (opaque) return "null";
   std::string out = scheme + "://" + host;
@@ -846,7 +852,23 @@ std::string Origin::serialize() const {
 }
 
 bool Origin::same_origin(const Origin& other) const {
-  return !opaque && !other.opaque && scheme == other.scheme && host == other.host && port == other.port;
+  if (opaque || other.opaque) return opaque && other.opaque && opaque_id != 0 && opaque_id == other.opaque_id;
+  return scheme == other.scheme && host == other.host && port == other.port;
+}
+
+std::string origin_key(const Origin& origin) {
+  return origin.opaque ? "opaque:" + std::to_string(origin.opaque_id) : origin.serialize();
+}
+
+bool is_secure_origin(const Url& url) {
+  if (url.scheme() == "https") return true;
+  if (url.scheme() != "http") return false;
+  if (is_loopback_host(url)) return true;
+  // The host parser has lower-cased a domain already.
+  const std::string host = url.hostname();
+  std::string_view name = host;
+  while (name.ends_with('.')) name.remove_suffix(1);
+  return name == "localhost" || name.ends_with(".localhost");
 }
 
 std::optional<uint16_t> default_port(std::string_view scheme) {

@@ -18,13 +18,21 @@ struct Origin {
   std::string scheme;
   std::string host;  // serialised host
   std::optional<uint16_t> port;
+  // An opaque origin's identity: unique within the process for every origin `new_opaque` makes (0 for one made
+  // otherwise, which is equal to no origin).
+  uint64_t opaque_id = 0;
+
+  // A new opaque origin, distinct from every other one of the process.
+  [[nodiscard]] static Origin new_opaque();
 
   // "null" for an opaque origin, else scheme "://" host [":" port].
   [[nodiscard]] std::string serialize() const;
-  // Same origin: two tuple origins with equal parts; an opaque origin is only equal to itself,
-  // which a copy cannot be, so two opaque origins compare unequal here.
+  // Same origin: two tuple origins with equal parts, or an opaque origin and itself (or a copy of it).
   [[nodiscard]] bool same_origin(const Origin& other) const;
 };
+
+// The origin as a key: a tuple origin's ASCII serialisation, an opaque one "opaque:" followed by its id.
+[[nodiscard]] std::string origin_key(const Origin& origin);
 
 class Url {
  public:
@@ -107,5 +115,10 @@ class Url {
 
 // Whether `text` parses as a URL whose scheme is http or https.
 [[nodiscard]] bool is_http_url(std::string_view text);
+
+// Whether a page at `url` may count as a secure context by its origin: https, or http on a loopback host (an IPv4
+// address whose first octet is 127, the IPv6 loopback address, "localhost" or a name ending in ".localhost",
+// trailing dots ignored). Every other scheme is not.
+[[nodiscard]] bool is_secure_origin(const Url& url);
 
 }  // namespace morva::base

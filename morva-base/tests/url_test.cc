@@ -262,6 +262,34 @@ TEST(UrlOriginTest, SerialisesAndComparesOrigins) {
   EXPECT_FALSE(origin("https://a.test/").same_origin(origin("https://a.test:8443/")));
   EXPECT_FALSE(origin("https://a.test/").same_origin(origin("https://b.a.test/")));
   EXPECT_FALSE(origin("data:,x").same_origin(origin("data:,x")));
+  const Origin opaque = origin("data:,x");
+  EXPECT_TRUE(opaque.same_origin(opaque));
+  EXPECT_FALSE(Origin{}.same_origin(Origin{}));
+}
+
+TEST(UrlOriginTest, OriginKeysGiveOpaqueOriginsTheirOwnIds) {
+  EXPECT_EQ(origin_key(Url::parse("https://a.test:443/x")->origin()), "https://a.test");
+  const Origin first = Url::parse("file:///tmp/a.html")->origin();
+  const Origin second = Url::parse("file:///tmp/a.html")->origin();
+  ASSERT_TRUE(first.opaque && second.opaque);
+  EXPECT_EQ(origin_key(first), "opaque:" + std::to_string(first.opaque_id));
+  EXPECT_NE(origin_key(first), origin_key(second));
+  EXPECT_EQ(origin_key(first), origin_key(Origin(first)));
+}
+
+TEST(UrlOriginTest, SecureOriginsAreHttpsAndLoopbackHttp) {
+  const struct {
+    const char* url;
+    bool secure;
+  } cases[] = {
+      {"https://example.com/", true},       {"http://127.0.0.1:8080/", true},   {"http://127.9.9.9/", true},
+      {"http://[::1]/", true},               {"http://localhost/", true},        {"http://LOCALHOST./", true},
+      {"http://a.localhost./", true},        {"http://192.168.1.2/", false},     {"http://128.0.0.1/", false},
+      {"http://127.example/", false},        {"http://notlocalhost/", false},    {"http://localhost.evil.test/", false},
+      {"ws://localhost/", false},            {"file:///tmp/a.html", false},      {"zuno-asset://app/index.html", false},
+      {"http://2130706433/", true},  // the host parser turns a number into 127.0.0.1
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_secure_origin(*Url::parse(c.url)), c.secure) << c.url;
 }
 
 TEST(UrlParseTest, CanParseAndFailureReasons) {

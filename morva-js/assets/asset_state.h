@@ -1,0 +1,148 @@
+// A page engine's asset jobs: the jobs admitted, the decoded images and media sources retained under their budgets,
+// and the channel over which worker threads report finished jobs.
+//
+// Workers only send completions and raise the completion signal; everything else happens on the UI thread, where
+// each task-pump step takes the completions (`deliver_asset_completions`).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "morva-base/channel.h"
+#include "morva-base/error.h"
+#include "morva-base/shared_cell.h"
+
+namespace morva::js {
+
+class EngineRealm;
+
+inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// The decoded-image budget's bounds and default, in MiB (MORVA_DECODED_IMAGE_BUDGET_MIB).
+inline constexpr std::uint64_t kMinDecodedImageBudgetMib = 128;
+inline constexpr std::uint64_t kMaxDecodedImageBudgetMib = 1024;
+inline constexpr std::size_t kMaxRetainedImages = 1024;
+inline constexpr std::size_t kMaxRetainedMediaSources = 128;
+inline constexpr std::uint64_t kMediaSourceBudgetBytes = 128 * kMiB;
+// Completions taken per pump step; the rest wait for the next.
+inline constexpr std::size_t kCompletionsPerStep = 32;
+
+struct DecodedImage {
+  std::vector<std::uint8_t> pixels;
+  // Bytes kept beside the pixels (what a job keeps of the undecoded image).
+  std::optional<std::vector<std::uint8_t>> extra_bytes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string color_space;
+  bool premultiplied = false;
+};
+
+struct MediaSourceData {
+  // The file that holds the media.
+  std::string file_path;
+  std::uint64_t byte_length = 0;
+  bool streaming = false;
+};
+
+// What a finished job hands back: an error text ("Name: message"), a ready JSON value (as text), a decoded image
+// or a media source.
+struct AssetError {
+  std::string text;
+};
+struct AssetValue {
+  std::string json;
+};
+using AssetOutcome = std::variant<AssetError, AssetValue, DecodedImage, MediaSourceData>;
+
+struct AssetCompletion {
+  std::uint64_t job_id = 0;
+  AssetOutcome outcome;
+};
+
+// A worker's end of the completion channel.
+class CompletionSink {
+ public:
+  CompletionSink(base::Sender<AssetCompletion> sender, std::shared_ptr<std::atomic<bool>> signal)
+      : sender_(std::move(sender)), signal_(std::move(signal)) {}
+  // Sends the completion and raises the signal; false when the page engine is gone.
+  bool send(AssetCompletion completion) const;
+
+ private:
+  base::Sender<AssetCompletion> sender_;
+  std::shared_ptr<std::atomic<bool>> signal_;
+};
+
+struct AssetJob {
+  bool cancelled = false;
+};
+
+struct RetainedImage {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string color_space;
+  bool premultiplied = false;
+};
+
+class AssetState {
+ public:
+  explicit AssetState(std::uint64_t decoded_image_budget_bytes);
+
+  // A worker's sink for completions.
+  [[nodiscard]] CompletionSink completion_sink() const { return CompletionSink(sender_, signal_); }
+  [[nodiscard]] bool completion_signalled() const { return signal_->load(std::memory_order_acquire); }
+  void clear_completion_signal() { signal_->store(false, std::memory_order_release); }
+  // Up to `limit` completions that have arrived, in arrival order, without waiting.
+  [[nodiscard]] std::vector<AssetCompletion> take_completions(std::size_t limit);
+
+  // Admits a job and gives its id (the first is 1).
+  std::uint64_t admit_job();
+  // Marks the job cancelled and forgets it; its completion will be dropped.
+  void cancel_job(std::uint64_t id);
+  // Releases a retained decoded image; an unknown token is ignored.
+  void close_image(std::uint64_t token);
+
+  // Retains an image within the decoded-image budget and gives its token; nothing when over budget.
+  std::optional<std::uint64_t> retain_image(DecodedImage image);
+  // Retains a media source within the media-source budget and gives its token; nothing when over budget.
+  std::optional<std::uint64_t> retain_media_source(MediaSourceData source);
+
+  std::map<std::uint64_t, AssetJob> jobs;
+  std::unordered_map<std::uint64_t, RetainedImage> images;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const std::vector<std::uint8_t>>> image_extra_bytes;
+  std::unordered_map<std::uint64_t, MediaSourceData> retained_media_sources;
+  // The page's media elements' sources, by element id; they count against the media-source budget too.
+  std::unordered_map<std::string, MediaSourceData> registered_media_sources;
+  std::uint64_t next_token = 0;
+  std::uint64_t decoded_image_budget = 0;
+
+ private:
+  AssetState(std::uint64_t decoded_image_budget_bytes,
+             std::pair<base::Sender<AssetCompletion>, base::Receiver<AssetCompletion>> channel);
+
+  std::uint64_t next_job_id_ = 0;
+  base::Sender<AssetCompletion> sender_;
+  base::Receiver<AssetCompletion> receiver_;
+  std::shared_ptr<std::atomic<bool>> signal_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// MORVA_DECODED_IMAGE_BUDGET_MIB as bytes: a whole number from 128 to 1024 (surrounding blanks allowed), else
+// 128 MiB. A set variable is reported at info level as "retained decoded-image budget".
+[[nodiscard]] std::uint64_t decoded_image_budget_from_env();
+
+// The completion stage of a pump step: takes up to 32 completions, retains images and media sources under their
+// budgets, and settles each job in script through `__morva_asset_complete`, with a microtask checkpoint after each.
+void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
+
+// The asset natives over the state: `__morva_asset_request` (until asset jobs exist, every request is answered
+// "NotSupportedError: asset jobs are not available"), `__morva_asset_cancel` and `__morva_image_close`.
+[[nodiscard]] base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
+
+}  // namespace morva::js

@@ -1,0 +1,158 @@
+// The one callback every native runs through, the argument readers and the registration of natives.
+#include "morva-js/engine/v8/native.h"
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "morva-js/engine/v8/realm_state.h"
+
+namespace morva::js {
+
+namespace {
+
+void native_trampoline(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!info.Data()->IsExternal()) {
+    isolate->ThrowException(v8::Exception::Error(
+        v8::String::NewFromUtf8Literal(isolate, "native_trampoline: missing callback data")));
+    return;
+  }
+  auto* record = static_cast<NativeCallbackRecord*>(info.Data().As<v8::External>()->Value());
+  const NativeArgs args(info, *record->realm);
+  base::Result<ScriptValue> result = record->fn(args);
+  if (result) {
+    if (!result->is_undefined() || result->has_handle()) info.GetReturnValue().Set(value_to_v8(isolate, *result));
+    return;
+  }
+  // A script being terminated unwinds; nothing may be thrown into it.
+  if (isolate->IsExecutionTerminating()) return;
+  const std::string text = result.error().one_line();
+  v8::Local<v8::String> message;
+  if (!v8_string(isolate, text).ToLocal(&message)) message = v8::String::NewFromUtf8Literal(isolate, "unknown error");
+  isolate->ThrowException(v8::Exception::Error(message));
+}
+
+v8::Local<v8::Value> arg_local(const NativeArgs& args, std::size_t index) {
+  const v8::FunctionCallbackInfo<v8::Value>& info = args.info();
+  if (index >= static_cast<std::size_t>(info.Length())) return v8::Undefined(info.GetIsolate());
+  return info[static_cast<int>(index)];
+}
+
+v8::Local<v8::Context> call_context(const NativeArgs& args) {
+  return args.info().GetIsolate()->GetCurrentContext();
+}
+
+}  // namespace
+
+std::size_t NativeArgs::count() const { return static_cast<std::size_t>(info_->Length()); }
+
+ScriptValue native_arg(const NativeArgs& args, std::size_t index) {
+  return value_from_v8(args.info().GetIsolate(), call_context(args), arg_local(args, index));
+}
+
+ScriptValue native_receiver(const NativeArgs& args) {
+  return value_from_v8(args.info().GetIsolate(), call_context(args), args.info().This());
+}
+
+double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (value->IsNumber()) return value.As<v8::Number>()->Value();
+  if (value->IsBoolean()) return value->IsTrue() ? 1.0 : 0.0;
+  v8::Isolate* isolate = args.info().GetIsolate();
+  v8::TryCatch try_catch(isolate);
+  return value->NumberValue(call_context(args)).FromMaybe(fallback);
+}
+
+std::string native_arg_string(const NativeArgs& args, std::size_t index) {
+  return to_string_of(args.info().GetIsolate(), call_context(args), arg_local(args, index)).value_or(std::string());
+}
+
+bool native_arg_bool(const NativeArgs& args, std::size_t index) {
+  return arg_local(args, index)->BooleanValue(args.info().GetIsolate());
+}
+
+std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  if (value->IsArrayBufferView()) {
+    const auto view = value.As<v8::ArrayBufferView>();
+    std::vector<std::uint8_t> bytes(view->ByteLength());
+    if (!bytes.empty()) view->CopyContents(bytes.data(), bytes.size());
+    return bytes;
+  }
+  if (value->IsArrayBuffer()) {
+    const std::shared_ptr<v8::BackingStore> store = value.As<v8::ArrayBuffer>()->GetBackingStore();
+    const auto* data = static_cast<const std::uint8_t*>(store->Data());
+    return std::vector<std::uint8_t>(data, data + store->ByteLength());
+  }
+  return std::nullopt;
+}
+
+base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const ScriptValue& value) {
+  if (value.kind() == ScriptValueKind::String) return value.string_value();
+  v8::Isolate* isolate = args.info().GetIsolate();
+  std::optional<std::string> text = to_string_of(isolate, call_context(args), value_to_v8(isolate, value));
+  if (!text) return base::fail("cannot convert value to string");
+  return std::move(*text);
+}
+
+base::Result<ScriptValue> get_property_in_scope(const NativeArgs& args, const ScriptValue& object,
+                                                std::string_view name) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(isolate, object, "get_property"));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(isolate, name, "get_property"));
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::Value> value;
+  if (!target->Get(call_context(args), key).ToLocal(&value)) return ScriptValue::undefined();
+  return value_from_v8(isolate, call_context(args), value);
+}
+
+bool values_strictly_equal_in_scope(const NativeArgs& args, const ScriptValue& a, const ScriptValue& b) {
+  return values_strictly_equal_with(args.info().GetIsolate(), a, b);
+}
+
+namespace {
+
+// Makes the function inside open scopes; the realm keeps its record.
+base::Result<v8::Local<v8::Function>> make_native_function(EngineRealm& realm, v8::Local<v8::Context> context,
+                                                           NativeFn fn) {
+  EngineRealm::State& s = realm.state();
+  auto record = std::make_unique<NativeCallbackRecord>(NativeCallbackRecord{std::move(fn), &realm});
+  v8::Local<v8::External> data = v8::External::New(s.isolate, record.get());
+  v8::Local<v8::Function> function;
+  if (!v8::Function::New(context, native_trampoline, data, 0, v8::ConstructorBehavior::kAllow).ToLocal(&function)) {
+    return base::fail("failed to create V8 function");
+  }
+  s.native_callback_records.push_back(std::move(record));
+  return function;
+}
+
+}  // namespace
+
+base::Result<ScriptValue> new_native_function(EngineRealm& realm, NativeFn fn) {
+  ScriptEntry entry(realm.state());
+  MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));
+  return value_from_v8(entry.isolate(), entry.context(), function);
+}
+
+base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name, NativeFn fn) {
+  ScriptEntry entry(realm.state());
+  MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "register_global_fn"));
+  v8::TryCatch try_catch(entry.isolate());
+  std::ignore = entry.context()->Global()->Set(entry.context(), key, function);
+  return {};
+}
+
+base::Result<void> set_function_property(EngineRealm& realm, const ScriptValue& object, std::string_view name,
+                                         NativeFn fn) {
+  ScriptEntry entry(realm.state());
+  MORVA_TRY_ASSIGN(v8::Local<v8::Object> target, object_of(entry.isolate(), object, "set_function_property"));
+  MORVA_TRY_ASSIGN(v8::Local<v8::Function> function, make_native_function(realm, entry.context(), std::move(fn)));
+  MORVA_TRY_ASSIGN(v8::Local<v8::String> key, key_of(entry.isolate(), name, "set_function_property"));
+  v8::TryCatch try_catch(entry.isolate());
+  std::ignore = target->Set(entry.context(), key, function);
+  return {};
+}
+
+}  // namespace morva::js

@@ -1,0 +1,80 @@
+// Native functions: closures that scripts call.
+//
+// Every native runs through one engine callback, which hands the closure a `NativeArgs` over the call's own
+// arguments and throws the closure's error text, unchanged, as a plain `Error`. A native that means a DOM exception
+// writes its name, a colon and the message ("InvalidStateError: boom"); the script halves split that text.
+//
+// The argument readers convert on read, straight from the call's arguments: reading a number, a text, a boolean or
+// bytes makes no handle. `native_arg` makes a handled `ScriptValue` and is for a value the native keeps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-base/error.h"
+#include "morva-js/engine/v8/script_value.h"
+
+namespace v8 {
+template <typename T>
+class FunctionCallbackInfo;
+class Value;
+}  // namespace v8
+
+namespace morva::js {
+
+class EngineRealm;
+class NativeArgs;
+
+// A native's body: the call's arguments in, its result or an error text out. It owns what it captured.
+using NativeFn = std::function<base::Result<ScriptValue>(const NativeArgs&)>;
+
+// One call's view of its arguments; lives for the call.
+class NativeArgs {
+ public:
+  NativeArgs(const v8::FunctionCallbackInfo<v8::Value>& info, EngineRealm& realm) : info_(&info), realm_(&realm) {}
+  NativeArgs(const NativeArgs&) = delete;
+  NativeArgs& operator=(const NativeArgs&) = delete;
+
+  [[nodiscard]] std::size_t count() const;
+  [[nodiscard]] EngineRealm& realm() const { return *realm_; }
+  [[nodiscard]] const v8::FunctionCallbackInfo<v8::Value>& info() const { return *info_; }
+
+ private:
+  const v8::FunctionCallbackInfo<v8::Value>* info_;
+  EngineRealm* realm_;
+};
+
+// Argument `index` with a handle, or undefined past the end.
+[[nodiscard]] ScriptValue native_arg(const NativeArgs& args, std::size_t index);
+// The call's `this`, with a handle.
+[[nodiscard]] ScriptValue native_receiver(const NativeArgs& args);
+// A boolean gives 1 or 0, a number itself, anything else JS ToNumber; `fallback` when ToNumber throws.
+[[nodiscard]] double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback);
+// JS ToString as UTF-8 (ill-formed sequences replaced); the empty text when ToString throws.
+[[nodiscard]] std::string native_arg_string(const NativeArgs& args, std::size_t index);
+// JS truthiness; false past the end.
+[[nodiscard]] bool native_arg_bool(const NativeArgs& args, std::size_t index);
+// The bytes of an ArrayBuffer or an ArrayBuffer view (copied); nothing for any other value.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args, std::size_t index);
+
+// The in-scope twins of the realm helpers, for use inside a native.
+[[nodiscard]] base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const ScriptValue& value);
+[[nodiscard]] base::Result<ScriptValue> get_property_in_scope(const NativeArgs& args, const ScriptValue& object,
+                                                              std::string_view name);
+[[nodiscard]] bool values_strictly_equal_in_scope(const NativeArgs& args, const ScriptValue& a, const ScriptValue& b);
+
+// A new function object running `fn` ("failed to create V8 function" when the engine refuses). The realm keeps the
+// closure until it is torn down, even when script drops the function.
+[[nodiscard]] base::Result<ScriptValue> new_native_function(EngineRealm& realm, NativeFn fn);
+// `fn` as the global function `name`.
+[[nodiscard]] base::Result<void> register_global_fn(EngineRealm& realm, std::string_view name, NativeFn fn);
+// `fn` as the function property `name` of `object` ("set_function_property: value is not an object").
+[[nodiscard]] base::Result<void> set_function_property(EngineRealm& realm, const ScriptValue& object,
+                                                       std::string_view name, NativeFn fn);
+
+}  // namespace morva::js

@@ -1,0 +1,142 @@
+// The script side of one page engine: one isolate with its main context, on the UI thread only.
+//
+// Every helper here enters the isolate, opens its scopes, does its work and leaves again, so helpers may be called
+// from anywhere on the UI thread, a native's body included; calls nest. Helpers never throw into script: failures
+// come back as error texts.
+//
+// Each outermost entry into the page's script (a helper called while no script of this realm runs) runs under a
+// deadline: the realm's budget (10 s unless the realm was made with another), or the deadline of an enclosing
+// `ScriptBudget`. A watchdog thread terminates a script that passes it; the entry unwinds and fails with
+// kScriptTimedOutText, and the realm stays usable. A script that exhausts the heap limit is terminated the same way
+// (kScriptHeapExhaustedText) instead of ending the process.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morva-base/error.h"
+#include "morva-js/engine/v8/script_value.h"
+
+namespace morva::js {
+
+inline constexpr std::string_view kScriptTimedOutText = "script execution timed out before completion";
+inline constexpr std::string_view kScriptHeapExhaustedText = "script heap limit exceeded before completion";
+
+struct RealmOptions {
+  // The deadline of an outermost script entry, counted from its start.
+  std::chrono::milliseconds script_budget{10'000};
+  // The isolate's old-generation heap limit.
+  std::size_t heap_limit_bytes = std::size_t{1} << 30;
+  // Built-in scripts compile from the process's code cache, and feed it.
+  bool use_code_cache = true;
+  // What classic scripts' dynamic imports resolve against (the page URL).
+  std::string base_url = "about:blank";
+};
+
+class EngineRealm {
+ public:
+  // The engine's own state (isolate, context, natives, modules), defined beside the engine code.
+  struct State;
+
+  explicit EngineRealm(const RealmOptions& options);
+  ~EngineRealm();
+  EngineRealm(const EngineRealm&) = delete;
+  EngineRealm& operator=(const EngineRealm&) = delete;
+
+  [[nodiscard]] State& state() const { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// While alive, every outermost script entry of the realm uses `deadline` (an instant of the steady clock) instead of
+// its own budget. Once an entry has been terminated for it, the budget is spent: later entries under it fail at
+// once with kScriptTimedOutText and run nothing. Scopes nest; the innermost holds.
+class ScriptBudget {
+ public:
+  ScriptBudget(EngineRealm& realm, std::chrono::steady_clock::time_point deadline);
+  ~ScriptBudget();
+  ScriptBudget(const ScriptBudget&) = delete;
+  ScriptBudget& operator=(const ScriptBudget&) = delete;
+
+  [[nodiscard]] bool spent() const { return spent_; }
+
+ private:
+  friend struct ScriptBudgetAccess;
+  EngineRealm& realm_;
+  ScriptBudget* outer_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool spent_ = false;
+};
+
+// Whether the innermost budget scope of the realm is spent.
+[[nodiscard]] bool script_budget_spent(const EngineRealm& realm);
+
+// Runs `source` as a classic script under `name` and gives its completion value, or the error text: the exception
+// as JS ToString gives it, with its stack or the failing location on the following lines.
+[[nodiscard]] base::Result<ScriptValue> eval_script(EngineRealm& realm, std::string_view source,
+                                                    std::string_view name = "<eval>");
+
+// Runs one of the engine's own scripts (`name` names it in stacks and in the process's code cache).
+[[nodiscard]] base::Result<ScriptValue> eval_builtin_script(EngineRealm& realm, std::string_view name,
+                                                            std::string_view source);
+
+// How the engine's own scripts have compiled in this process: from the code cache, or from source because the cache
+// had no entry yet or V8 rejected the one it had (another V8 version or flags, or another source under the name).
+struct BuiltinCompileCounts {
+  std::uint64_t from_cache = 0;
+  std::uint64_t cache_rejected = 0;
+};
+[[nodiscard]] BuiltinCompileCounts builtin_compile_counts();
+
+// The host's microtask checkpoint: runs the engine's promise jobs. Does nothing while a script of the realm runs.
+void perform_microtask_checkpoint(EngineRealm& realm);
+
+// Conversions. A String converts without a call into the engine.
+[[nodiscard]] base::Result<std::string> value_to_string(EngineRealm& realm, const ScriptValue& value);
+[[nodiscard]] bool value_to_bool(EngineRealm& realm, const ScriptValue& value);
+[[nodiscard]] base::Result<double> value_to_f64(EngineRealm& realm, const ScriptValue& value);
+// JS `===`.
+[[nodiscard]] bool values_strictly_equal(EngineRealm& realm, const ScriptValue& a, const ScriptValue& b);
+
+// Objects and properties.
+[[nodiscard]] base::Result<ScriptValue> build_object(EngineRealm& realm,
+                                                     std::vector<std::pair<std::string, ScriptValue>> entries);
+[[nodiscard]] base::Result<void> set_global(EngineRealm& realm, std::string_view name, ScriptValue value);
+[[nodiscard]] base::Result<ScriptValue> get_global(EngineRealm& realm, std::string_view name);
+[[nodiscard]] base::Result<ScriptValue> get_property(EngineRealm& realm, const ScriptValue& object,
+                                                     std::string_view name);
+[[nodiscard]] base::Result<void> set_property(EngineRealm& realm, const ScriptValue& object, std::string_view name,
+                                              ScriptValue value);
+// JSON text parsed by the engine's JSON.parse.
+[[nodiscard]] base::Result<ScriptValue> parse_json(EngineRealm& realm, std::string_view json_text);
+
+// Calls `function` with `receiver` as `this`. A thrown exception is caught here and becomes the error text (its
+// JS ToString, "Name: message" for an Error).
+[[nodiscard]] base::Result<ScriptValue> call_function(EngineRealm& realm, const ScriptValue& function,
+                                                      const ScriptValue& receiver,
+                                                      std::span<const ScriptValue> arguments);
+
+// A promise rejected while no handler was attached, and not handled since.
+struct UnhandledRejection {
+  ScriptValue reason;
+  ScriptValue promise;
+};
+// Takes the rejections collected since the last call, oldest first.
+[[nodiscard]] std::vector<UnhandledRejection> take_unhandled_rejections(EngineRealm& realm);
+
+// The bytes the isolate's heap holds.
+[[nodiscard]] std::size_t used_heap_bytes(EngineRealm& realm);
+
+// Frees every native closure and resets the cached values and in-flight module evaluations, so that no handle of
+// the realm's own outlives its isolate. Run at teardown, before the realm is dropped.
+void release_realm_handles(EngineRealm& realm);
+
+}  // namespace morva::js

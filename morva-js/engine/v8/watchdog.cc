@@ -1,0 +1,59 @@
+#include "morva-js/engine/v8/watchdog.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace morva::js {
+
+Watchdog::Watchdog(std::function<void()> on_expiry) : on_expiry_(std::move(on_expiry)) {
+  thread_ = std::thread([this] { run(); });
+  pthread_setname_np(thread_.native_handle(), "morva-watchdog");
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Watchdog::arm(Clock::time_point deadline) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    armed_ = deadline;
+    fired_ = false;
+    wake = deadline < sleeping_until_;
+  }
+  if (wake) wake_.notify_one();
+}
+
+bool Watchdog::disarm() {
+  std::lock_guard lock(mutex_);
+  armed_.reset();
+  return std::exchange(fired_, false);
+}
+
+void Watchdog::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!armed_ || fired_) {
+      sleeping_until_ = Clock::time_point::max();
+      wake_.wait(lock);
+      continue;
+    }
+    const Clock::time_point deadline = *armed_;
+    if (Clock::now() >= deadline) {
+      fired_ = true;
+      on_expiry_();
+      continue;
+    }
+    sleeping_until_ = deadline;
+    wake_.wait_until(lock, deadline);
+  }
+}
+
+}  // namespace morva::js

@@ -1,0 +1,281 @@
+// The browser globals a page engine starts with, and the script-side queues that native code drives: microtasks,
+// MessageChannel tasks, animation-frame callbacks and the callbacks of native timers. Every global is defined only
+// where it is missing, so evaluating this twice changes nothing.
+(function () {
+  'use strict';
+  var g = globalThis;
+  ['window', 'self', 'top', 'parent', 'frames'].forEach(function (name) {
+    if (typeof g[name] === 'undefined') g[name] = g;
+  });
+  if (typeof g.navigator === 'undefined') {
+    g.navigator = {
+      userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+        'Chrome/135.0.0.0 Safari/537.36',
+      platform: '',
+      language: 'en-US',
+      languages: ['en-US'],
+    };
+  }
+  if (typeof g.location === 'undefined') {
+    g.location = {
+      href: 'about:blank', origin: 'null', protocol: 'about:', host: '', hostname: '', port: '',
+      pathname: 'blank', search: '', hash: '',
+    };
+  }
+  if (typeof g.document === 'undefined') g.document = {};
+
+  if (typeof g.DOMException === 'undefined') {
+    var DOMException = function DOMException(message, name) {
+      if (!(this instanceof DOMException)) throw new TypeError("Constructor DOMException requires 'new'");
+      var error = new Error(message === undefined ? '' : String(message));
+      Object.defineProperty(this, 'message', { value: error.message, writable: true, configurable: true });
+      Object.defineProperty(this, 'name', {
+        value: name === undefined ? 'Error' : String(name), writable: true, configurable: true,
+      });
+      Object.defineProperty(this, 'stack', { value: error.stack, writable: true, configurable: true });
+    };
+    DOMException.prototype = Object.create(Error.prototype, {
+      constructor: { value: DOMException, writable: true, configurable: true },
+    });
+    g.DOMException = DOMException;
+  }
+
+  var R = g.__morva;
+  if (!R) R = g.__morva = {};
+  if (R.__installed === true) return;
+
+  R.timerId = 0;
+  R.timers = [];
+  R.intervalId = 0;
+  R.intervals = [];
+  R.microtasks = [];
+  R.messageTasks = [];
+  R.deferredMessageTasks = [];
+  R.missingApis = [];
+  R.timerCallbacks = new Map();
+  R.rafId = 0;
+  R.rafCallbacks = [];
+
+  function reportError(prefix, e) {
+    var text = R.recordError(prefix, e);
+    if (typeof console !== 'undefined' && typeof console.error === 'function') console.error(text);
+  }
+
+  R.reportMissingApi = function (name) {
+    R.missingApis.push(name ? String(name) : 'unknown');
+  };
+  R.recordError = function (prefix, e) {
+    var message = e && e.message !== undefined ? e.message : String(e);
+    var text = prefix + ' ' + message;
+    if (e && e.stack) text += '\n' + e.stack;
+    g.__morva_lastError = text;
+    return text;
+  };
+  R.enqueueTimer = function (fn, args) {
+    R.timerId = (R.timerId + 1) >>> 0;
+    R.timers.push({ id: R.timerId, fn: fn, args: args || [] });
+    return R.timerId;
+  };
+  R.cancelTimer = function (id) {
+    R.timers = R.timers.filter(function (t) { return t.id !== id; });
+    R.intervals = R.intervals.filter(function (t) { return t.id !== id; });
+  };
+  R.enqueueMicrotask = function (fn) {
+    if (typeof fn === 'function') R.microtasks.push(fn);
+  };
+  R.enqueueMessageTask = function (fn) {
+    if (typeof fn === 'function') R.deferredMessageTasks.push(fn);
+  };
+  R.promoteDeferredMessageTasks = function () {
+    var deferred = R.deferredMessageTasks;
+    R.deferredMessageTasks = [];
+    for (var i = 0; i < deferred.length; i++) R.messageTasks.push(deferred[i]);
+  };
+  R.fireTimers = function (ids) {
+    for (var i = 0; i < ids.length; i++) {
+      var entry = R.timerCallbacks.get(ids[i]);
+      if (!entry) continue;
+      if (!entry.is_interval) R.timerCallbacks.delete(ids[i]);
+      try {
+        entry.fn.apply(undefined, entry.args);
+      } catch (e) {
+        reportError('[fireTimers]', e);
+      }
+    }
+  };
+  R.pumpQueuedMicrotasks = function () {
+    while (R.microtasks.length) {
+      var batch = R.microtasks;
+      R.microtasks = [];
+      for (var i = 0; i < batch.length; i++) {
+        try {
+          batch[i]();
+        } catch (e) {
+          R.recordError('[pump]', e);
+        }
+      }
+    }
+  };
+  R.pumpPostedMessageTasks = function () {
+    while (R.messageTasks.length) {
+      var task = R.messageTasks.shift();
+      try {
+        task();
+      } catch (e) {
+        R.recordError('[pump]', e);
+      }
+      R.pumpQueuedMicrotasks();
+    }
+  };
+  R.pumpMicrotasks = function () {
+    R.pumpQueuedMicrotasks();
+    R.pumpPostedMessageTasks();
+  };
+  R.pumpReadyTasks = function (includeAnimationFrame) {
+    R.pumpQueuedMicrotasks();
+    R.pumpPostedMessageTasks();
+    R.pumpQueuedMicrotasks();
+    if (typeof g.__morva_native === 'undefined') {
+      var timers = R.timers;
+      R.timers = [];
+      for (var i = 0; i < timers.length; i++) {
+        try {
+          timers[i].fn.apply(undefined, timers[i].args);
+        } catch (e) {
+          R.recordError('[pump]', e);
+        }
+      }
+      R.pumpQueuedMicrotasks();
+      var intervals = R.intervals.slice();
+      for (var j = 0; j < intervals.length; j++) intervals[j].fn();
+      R.pumpQueuedMicrotasks();
+    }
+    if (includeAnimationFrame) {
+      var frame = R.rafCallbacks;
+      R.rafCallbacks = [];
+      var now = Date.now();
+      for (var k = 0; k < frame.length; k++) {
+        try {
+          frame[k].fn(now);
+        } catch (e) {
+          R.recordError('[rAF]', e);
+        }
+      }
+      R.pumpQueuedMicrotasks();
+    }
+  };
+  R.pump = function () { R.pumpReadyTasks(true); };
+  R.pumpWithoutAnimationFrame = function () { R.pumpReadyTasks(false); };
+  R.__installed = true;
+
+  // A handler that is not a function is script text, run in the global scope when the timer fires.
+  function timerHandler(fn) {
+    if (typeof fn === 'function') return fn;
+    var source = String(fn);
+    return function () { (0, eval)(source); };
+  }
+  function schedule(fn, ms, args, repeat) {
+    var handler = timerHandler(fn);
+    var delay = Number(ms) || 0;
+    var native = g.__morva_native;
+    if (native && typeof native.scheduleTimer === 'function') {
+      var id = native.scheduleTimer(delay, repeat);
+      R.timerCallbacks.set(id, { fn: handler, args: args, is_interval: repeat });
+      return id;
+    }
+    if (repeat) {
+      R.intervalId = (R.intervalId + 1) >>> 0;
+      R.intervals.push({ id: R.intervalId, fn: function () { handler.apply(undefined, args); }, delay: delay });
+      return R.intervalId;
+    }
+    return R.enqueueTimer(handler, args);
+  }
+  function clear(id) {
+    var native = g.__morva_native;
+    if (native && typeof native.cancelTimer === 'function') {
+      native.cancelTimer(id);
+      R.timerCallbacks.delete(id);
+    } else {
+      R.cancelTimer(id);
+    }
+  }
+  g.setTimeout = function (fn, ms) { return schedule(fn, ms, Array.prototype.slice.call(arguments, 2), false); };
+  g.setInterval = function (fn, ms) { return schedule(fn, ms, Array.prototype.slice.call(arguments, 2), true); };
+  g.clearTimeout = clear;
+  g.clearInterval = clear;
+  g.queueMicrotask = function (fn) { R.enqueueMicrotask(fn); };
+  g.requestAnimationFrame = function (fn) {
+    R.rafId = (R.rafId + 1) >>> 0;
+    R.rafCallbacks.push({ id: R.rafId, fn: fn });
+    return R.rafId;
+  };
+  g.cancelAnimationFrame = function (id) {
+    for (var i = 0; i < R.rafCallbacks.length; i++) {
+      if (R.rafCallbacks[i].id === id) {
+        R.rafCallbacks.splice(i, 1);
+        return;
+      }
+    }
+  };
+
+  function MessagePort() {
+    this.onmessage = null;
+    this._peer = null;
+  }
+  MessagePort.prototype.postMessage = function (message) {
+    var peer = this._peer;
+    R.enqueueMessageTask(function () {
+      if (peer && typeof peer.onmessage === 'function') peer.onmessage({ data: message, target: peer });
+    });
+  };
+  MessagePort.prototype.start = function () {};
+  MessagePort.prototype.close = function () { this._peer = null; };
+  g.MessageChannel = function MessageChannel() {
+    this.port1 = new MessagePort();
+    this.port2 = new MessagePort();
+    this.port1._peer = this.port2;
+    this.port2._peer = this.port1;
+  };
+
+  function timeStamp() {
+    return typeof g.performance !== 'undefined' && typeof g.performance.now === 'function' ? g.performance.now()
+      : Date.now();
+  }
+  function initEvent(event, type, opts) {
+    opts = opts || {};
+    event.type = String(type);
+    event.bubbles = !!opts.bubbles;
+    event.cancelable = !!opts.cancelable;
+    event.composed = !!opts.composed;
+    event.defaultPrevented = false;
+    event.timeStamp = timeStamp();
+    event.isTrusted = false;
+    event.target = null;
+    event.currentTarget = null;
+    event.eventPhase = 0;
+    event.__is_event = true;
+  }
+  function Event(type, opts) {
+    initEvent(this, type, opts);
+  }
+  Event.prototype.stopPropagation = function () { this._stopped = true; };
+  Event.prototype.stopImmediatePropagation = function () {
+    this._stopped = true;
+    this._immediateStopped = true;
+  };
+  Event.prototype.preventDefault = function () {
+    if (this.cancelable) {
+      this.defaultPrevented = true;
+      this._prevented = true;
+    }
+  };
+  function CustomEvent(type, opts) {
+    initEvent(this, type, opts);
+    this.detail = opts && opts.detail !== undefined ? opts.detail : null;
+  }
+  CustomEvent.prototype = Object.create(Event.prototype, {
+    constructor: { value: CustomEvent, writable: true, configurable: true },
+  });
+  if (typeof g.Event === 'undefined') g.Event = Event;
+  if (typeof g.CustomEvent === 'undefined') g.CustomEvent = CustomEvent;
+})();
