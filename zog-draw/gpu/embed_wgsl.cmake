@@ -1,8 +1,15 @@
 # Writes OUTPUT: a C++ source defining one string constant per WGSL file in INPUTS (a ;-list), named
-# kWgsl<Stem> in zog::draw. Run at build time, so editing a .wgsl file rebuilds the constant.
+# kWgsl<Stem> in NAMESPACE (zog::draw unless given; ORIGIN names the shaders' folder in the header line). Run at
+# build time, so editing a .wgsl file rebuilds the constant.
 string(REPLACE "|" ";" INPUTS "${INPUTS}")
-set(content "// Generated from the .wgsl files of zog-draw/gpu/shaders; edit those.\n")
-string(APPEND content "#include <string_view>\n\nnamespace zog::draw {\n\n")
+if(NOT NAMESPACE)
+  set(NAMESPACE "zog::draw")
+endif()
+if(NOT ORIGIN)
+  set(ORIGIN "zog-draw/gpu/shaders")
+endif()
+set(content "// Generated from the .wgsl files of ${ORIGIN}; edit those.\n")
+string(APPEND content "#include <string_view>\n\nnamespace ${NAMESPACE} {\n\n")
 foreach(input IN LISTS INPUTS)
   get_filename_component(stem "${input}" NAME_WE)
   string(REPLACE "_" ";" parts "${stem}")
@@ -17,6 +24,6 @@ foreach(input IN LISTS INPUTS)
   string(APPEND content "extern const std::string_view kWgsl${name};\n")
   string(APPEND content "const std::string_view kWgsl${name} = R\"wgsl(${text})wgsl\";\n\n")
 endforeach()
-string(APPEND content "}  // namespace zog::draw\n")
+string(APPEND content "}  // namespace ${NAMESPACE}\n")
 file(WRITE "${OUTPUT}.tmp" "${content}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,115 @@
+#include "engine-3d/render/gpu_objects.h"
+
+namespace engine3d {
+
+// Defined in the source generated from shaders/*.wgsl.
+extern const std::string_view kWgslMeshVertex;
+extern const std::string_view kWgslFlat3d;
+extern const std::string_view kWgslBlinnPhong3d;
+extern const std::string_view kWgslPbr3d;
+extern const std::string_view kWgslSkybox;
+
+using zog::draw::wgpu_string;
+
+std::string shader_source(ShaderProgram program) {
+  const auto behind_vertex_stage = [](std::string_view fragment) {
+    std::string source(kWgslMeshVertex);
+    source += '\n';
+    source += fragment;
+    return source;
+  };
+  switch (program) {
+    case ShaderProgram::Flat: return behind_vertex_stage(kWgslFlat3d);
+    case ShaderProgram::BlinnPhong: return behind_vertex_stage(kWgslBlinnPhong3d);
+    case ShaderProgram::Pbr: return behind_vertex_stage(kWgslPbr3d);
+    case ShaderProgram::Skybox: return std::string(kWgslSkybox);
+  }
+  return {};
+}
+
+zog::draw::GpuShaderModule create_shader_module(WGPUDevice device, std::string_view label, const std::string& source) {
+  WGPUShaderSourceWGSL wgsl{};
+  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
+  wgsl.code = wgpu_string(source);
+  WGPUShaderModuleDescriptor descriptor{};
+  descriptor.nextInChain = &wgsl.chain;
+  descriptor.label = wgpu_string(label);
+  return zog::draw::GpuShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
+}
+
+WGPUBindGroupLayoutEntry uniform_layout_entry(std::uint32_t binding, std::uint64_t min_size, WGPUShaderStage stages) {
+  WGPUBindGroupLayoutEntry entry{};
+  entry.binding = binding;
+  entry.visibility = stages;
+  entry.buffer.type = WGPUBufferBindingType_Uniform;
+  entry.buffer.minBindingSize = min_size;
+  return entry;
+}
+
+zog::draw::GpuBindGroupLayout create_bind_group_layout(WGPUDevice device, std::string_view label,
+                                                       std::span<const WGPUBindGroupLayoutEntry> entries) {
+  WGPUBindGroupLayoutDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.entryCount = entries.size();
+  descriptor.entries = entries.data();
+  return zog::draw::GpuBindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &descriptor));
+}
+
+zog::draw::GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
+                                                    std::span<const WGPUBindGroupLayout> layouts) {
+  WGPUPipelineLayoutDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.bindGroupLayoutCount = layouts.size();
+  descriptor.bindGroupLayouts = layouts.data();
+  return zog::draw::GpuPipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
+}
+
+zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label,
+                                                 WGPUBindGroupLayout layout, WGPUBuffer buffer, std::uint64_t size) {
+  WGPUBindGroupEntry entry{};
+  entry.binding = 0;
+  entry.buffer = buffer;
+  entry.offset = 0;
+  entry.size = size;
+  WGPUBindGroupDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.layout = layout;
+  descriptor.entryCount = 1;
+  descriptor.entries = &entry;
+  return zog::draw::GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
+}
+
+WGPUDepthStencilState depth_state(bool write) {
+  WGPUDepthStencilState depth{};
+  depth.format = WGPUTextureFormat_Depth32Float;
+  depth.depthWriteEnabled = write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
+  depth.depthCompare = WGPUCompareFunction_LessEqual;
+  const WGPUStencilFaceState keep{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
+                                  WGPUStencilOperation_Keep};
+  depth.stencilFront = keep;
+  depth.stencilBack = keep;
+  return depth;
+}
+
+WGPUTextureFormat srgb_variant(WGPUTextureFormat format) {
+  switch (format) {
+    case WGPUTextureFormat_RGBA8Unorm: return WGPUTextureFormat_RGBA8UnormSrgb;
+    case WGPUTextureFormat_BGRA8Unorm: return WGPUTextureFormat_BGRA8UnormSrgb;
+    case WGPUTextureFormat_BC1RGBAUnorm: return WGPUTextureFormat_BC1RGBAUnormSrgb;
+    case WGPUTextureFormat_BC2RGBAUnorm: return WGPUTextureFormat_BC2RGBAUnormSrgb;
+    case WGPUTextureFormat_BC3RGBAUnorm: return WGPUTextureFormat_BC3RGBAUnormSrgb;
+    case WGPUTextureFormat_BC7RGBAUnorm: return WGPUTextureFormat_BC7RGBAUnormSrgb;
+    case WGPUTextureFormat_ETC2RGB8Unorm: return WGPUTextureFormat_ETC2RGB8UnormSrgb;
+    case WGPUTextureFormat_ETC2RGB8A1Unorm: return WGPUTextureFormat_ETC2RGB8A1UnormSrgb;
+    case WGPUTextureFormat_ETC2RGBA8Unorm: return WGPUTextureFormat_ETC2RGBA8UnormSrgb;
+    default: break;
+  }
+  // Every ASTC unorm format is followed by its sRGB twin.
+  if (format >= WGPUTextureFormat_ASTC4x4Unorm && format <= WGPUTextureFormat_ASTC12x12UnormSrgb &&
+      (format - WGPUTextureFormat_ASTC4x4Unorm) % 2 == 0) {
+    return static_cast<WGPUTextureFormat>(format + 1);
+  }
+  return format;
+}
+
+}  // namespace engine3d
