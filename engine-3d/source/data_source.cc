@@ -71,9 +71,9 @@ Result<Endpoint> endpoint_of(const std::string& text) {
   return out;
 }
 
-// A redirect's Location against the URL that answered, as a ws or wss URL; a secure connection never continues
-// over a plain one.
-Result<std::string> redirect_target(const std::string& from, std::string_view location) {
+}  // namespace
+
+Result<std::string> next_redirect_url(const std::string& from, std::string_view location) {
   auto url = morva::base::Url::parse(location, from);
   if (!url) return fail("invalid redirect location '" + std::string(location) + "'");
   if (url->scheme() == "http") url->set_protocol("ws");
@@ -84,6 +84,8 @@ Result<std::string> redirect_target(const std::string& from, std::string_view lo
   if (from.starts_with("wss:") && url->scheme() == "ws") return fail("redirect from wss to ws refused");
   return url->href();
 }
+
+namespace {
 
 bool is_redirect(unsigned status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -178,8 +180,14 @@ class DataSourceWorker {
         log().warn("canvas3d data source: connect failed: {}", endpoint.error().message());
         co_return false;
       }
-      AttemptEnd end = endpoint->secure ? co_await connect_and_serve<Secure>(*endpoint, url)
-                                        : co_await connect_and_serve<Plain>(*endpoint, url);
+      // Each co_await stands in a statement of its own: GCC 12 destroys the result of one inside a conditional
+      // expression twice.
+      AttemptEnd end;
+      if (endpoint->secure) {
+        end = co_await connect_and_serve<Secure>(*endpoint, url);
+      } else {
+        end = co_await connect_and_serve<Plain>(*endpoint, url);
+      }
       if (std::holds_alternative<Served>(end)) co_return true;
       if (const auto* failed = std::get_if<ConnectFailed>(&end)) {
         if (!stopped()) log().warn("canvas3d data source: connect failed: {}", failed->error);
@@ -189,7 +197,7 @@ class DataSourceWorker {
         log().warn("canvas3d data source: connect failed: more than {} redirects", kMaxRedirects);
         co_return false;
       }
-      auto next = redirect_target(url, std::get<Redirect>(end).location);
+      auto next = next_redirect_url(url, std::get<Redirect>(end).location);
       if (!next) {
         log().warn("canvas3d data source: connect failed: {}", next.error().message());
         co_return false;
@@ -242,32 +250,36 @@ class DataSourceWorker {
     if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
 
     Ws ws = make_stream<Ws>();
-    CancelWhileAlive guard(cancel_attempt_, [&ws] { beast::get_lowest_layer(ws).cancel(); });
-    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
-    co_await beast::get_lowest_layer(ws).async_connect(addresses, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
-    if constexpr (std::is_same_v<Ws, Secure>) {
-      // Server name indication, and a certificate that names the host.
-      if (!SSL_set_tlsext_host_name(ws.next_layer().native_handle(), endpoint.host.c_str())) {
-        co_return ConnectFailed{"cannot set the TLS server name"};
+    {
+      // Only the opening is cancelled: a websocket stream is not usable after one of its operations was, so a
+      // connected worker stops with a close frame instead.
+      CancelWhileAlive guard(cancel_attempt_, [&ws] { beast::get_lowest_layer(ws).cancel(); });
+      beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
+      co_await beast::get_lowest_layer(ws).async_connect(addresses, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
+      if constexpr (std::is_same_v<Ws, Secure>) {
+        // Server name indication, and a certificate that names the host.
+        if (!SSL_set_tlsext_host_name(ws.next_layer().native_handle(), endpoint.host.c_str())) {
+          co_return ConnectFailed{"cannot set the TLS server name"};
+        }
+        ws.next_layer().set_verify_callback(ssl::host_name_verification(endpoint.host));
+        co_await ws.next_layer().async_handshake(ssl::stream_base::client,
+                                                 asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
       }
-      ws.next_layer().set_verify_callback(ssl::host_name_verification(endpoint.host));
-      co_await ws.next_layer().async_handshake(ssl::stream_base::client,
-                                               asio::redirect_error(asio::use_awaitable, ec));
+      beast::get_lowest_layer(ws).expires_never();
+      ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+      ws.read_message_max(kMaxMessageBytes);
+      websocket::response_type response;
+      co_await ws.async_handshake(response, endpoint.host_header, endpoint.target,
+                                  asio::redirect_error(asio::use_awaitable, ec));
+      if (ec == websocket::error::upgrade_declined && is_redirect(response.result_int())) {
+        const auto location = response.find(beast::http::field::location);
+        if (location == response.end()) co_return ConnectFailed{"redirect without a location"};
+        co_return Redirect{std::string(location->value())};
+      }
       if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
     }
-    beast::get_lowest_layer(ws).expires_never();
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    ws.read_message_max(kMaxMessageBytes);
-    websocket::response_type response;
-    co_await ws.async_handshake(response, endpoint.host_header, endpoint.target,
-                                asio::redirect_error(asio::use_awaitable, ec));
-    if (ec == websocket::error::upgrade_declined && is_redirect(response.result_int())) {
-      const auto location = response.find(beast::http::field::location);
-      if (location == response.end()) co_return ConnectFailed{"redirect without a location"};
-      co_return Redirect{std::string(location->value())};
-    }
-    if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
 
     log().info("canvas3d data source: connected to {}", url);
     co_await serve(ws);
@@ -388,13 +400,16 @@ DataSourceRegistry::~DataSourceRegistry() { stop_all(); }
 void DataSourceRegistry::start(const std::string& canvas_id, const std::string& url, bool reconnect) {
   if (sources_.contains(canvas_id)) return;
   auto worker = std::make_shared<DataSourceWorker>(url, reconnect, wake_);
+  // Held by the thread until it ends.
+  auto running = std::make_shared<char>(0);
   try {
-    std::thread([worker] { worker->run(); }).detach();
+    std::thread([worker, running] { worker->run(); }).detach();
   } catch (const std::system_error& e) {
     log().error("failed to spawn canvas3d data source thread: {}", e.what());
     worker.reset();
+    running.reset();
   }
-  sources_.emplace(canvas_id, Record{std::move(worker)});
+  sources_.emplace(canvas_id, Record{std::move(worker), running});
   order_.push_back(canvas_id);
 }
 
@@ -428,6 +443,17 @@ void DataSourceRegistry::send_to_all(const SceneMessage& message) {
   for (const std::string& id : order_) {
     if (const auto& worker = sources_.at(id).worker) worker->send(message);
   }
+}
+
+std::size_t DataSourceRegistry::queued(const std::string& canvas_id) const {
+  const auto found = sources_.find(canvas_id);
+  return found == sources_.end() || !found->second.worker ? 0 : found->second.worker->queued();
+}
+
+std::weak_ptr<const void> DataSourceRegistry::watch_worker(const std::string& canvas_id) const {
+  const auto found = sources_.find(canvas_id);
+  if (found == sources_.end()) return {};
+  return found->second.running;
 }
 
 void DataSourceRegistry::stop_all() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine-3d/protocol/scene_protocol.h"
+#include "morva-base/error.h"
 
 namespace engine3d {
 
@@ -62,9 +63,15 @@ class DataSourceRegistry {
   // Stops every worker (waiting ones at once, connected ones after a close frame) and forgets every record.
   void stop_all();
 
+  // How many messages the canvas's source holds for the UI.
+  [[nodiscard]] std::size_t queued(const std::string& canvas_id) const;
+  // The canvas's worker thread, watched: expired once the thread has ended.
+  [[nodiscard]] std::weak_ptr<const void> watch_worker(const std::string& canvas_id) const;
+
  private:
   struct Record {
     std::shared_ptr<DataSourceWorker> worker;  // null when the thread could not start
+    std::weak_ptr<const void> running;         // expires when the worker's thread ends
     bool seq_known = false;
     std::uint64_t last_seq = 0;
   };
@@ -72,6 +79,10 @@ class DataSourceRegistry {
   std::unordered_map<std::string, Record> sources_;
   std::vector<std::string> order_;  // canvas ids in the order their sources started
 };
+
+// The URL a redirect answer's Location leads to from `from`, as ws or wss (http and https map to them); a
+// secure connection never continues over a plain one.
+[[nodiscard]] morva::base::Result<std::string> next_redirect_url(const std::string& from, std::string_view location);
 
 // Names the calling thread, cut to the 15 bytes the system keeps.
 void set_current_thread_name(std::string_view name);
