@@ -121,9 +121,16 @@ MaterialUniform material_uniform(const DrawMaterial& material) {
 std::vector<MeshBatch> build_batches(std::span<const DrawItem> items) {
   std::vector<MeshBatch> batches;
   std::unordered_map<BatchKey, std::size_t, BatchKeyHash> index;
+  // Items in a row mostly share their material: its hash is taken once for the run.
+  const DrawMaterial* last_material = nullptr;
+  std::uint64_t last_hash = 0;
   for (const DrawItem& item : items) {
     if (!item.visible) continue;
-    const BatchKey key{item.mesh, item.material.kind, material_hash(item.material)};
+    if (last_material == nullptr || std::memcmp(last_material, &item.material, sizeof(DrawMaterial)) != 0) {
+      last_material = &item.material;
+      last_hash = material_hash(item.material);
+    }
+    const BatchKey key{item.mesh, item.material.kind, last_hash};
     auto [found, inserted] = index.try_emplace(key, batches.size());
     if (inserted) batches.push_back(MeshBatch{item.mesh, item.material.kind, key.hash, item.material, {}});
     batches[found->second].instances.push_back(InstanceData{item.model, item.color});

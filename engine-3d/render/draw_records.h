@@ -111,6 +111,8 @@ struct InstanceData {
   Vec4 color{1, 1, 1, 1};
 };
 
+// Materials are compared byte for byte: no padding between their fields.
+static_assert(sizeof(DrawMaterial) == 40);
 static_assert(sizeof(Lighting3d) == 48);
 static_assert(sizeof(CameraUniform) == 80);
 static_assert(sizeof(LightEntry) == 48);
