@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -197,6 +199,28 @@ TEST_F(DataSourceTest, RedirectsAreFollowedThreeTimes) {
   ASSERT_TRUE(log_.wait_for("more than 3 redirects", 1, 5s));
   EXPECT_EQ(loop.connections(), 0u);
   EXPECT_EQ(loop.handshake_paths().size(), 4u);
+}
+
+TEST_F(DataSourceTest, WorkersAreNamedAndSecureUrlsNeedATlsServer) {
+  SceneServer server;
+  sources_.start("canvas", server.url(), true);
+  ASSERT_TRUE(log_.wait_for("connected to", 1, 5s));
+  // The system keeps 15 bytes of a thread's name.
+  bool named = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    named = named || name == "canvas3d-data-s";
+  }
+  EXPECT_TRUE(named);
+
+  // A wss URL opens TLS first, which a plain server does not speak.
+  DataSourceRegistry secure(nullptr);
+  secure.start("other", "wss://127.0.0.1:" + std::to_string(server.port()) + "/", false);
+  ASSERT_TRUE(log_.wait_for("connect failed", 1, 5s));
+  EXPECT_EQ(log_.matching("connected to").size(), 1u);
+  stop_and_wait(secure, "other");
 }
 
 TEST(DataSourceUrlTest, RedirectTargets) {

@@ -6,6 +6,7 @@
 #include "engine-3d/scene/scene_messages.h"
 #include "engine-3d/service/canvas3d_engine.h"
 #include "gpu_fixture.h"
+#include "log_lines.h"
 #include "morva-base/shell_slots.h"
 #include "morva-base/testing/temp_dir.h"
 #include "zog-draw/gpu/renderer.h"
@@ -119,6 +120,22 @@ TEST_F(CanvasRenderTest, PhongLightsItsFaces) {
   EXPECT_GT(front[0], 120);
 }
 
+TEST_F(CanvasRenderTest, NormalsStayPerpendicularUnderUnevenScales) {
+  // A sphere flattened to a lens, lit and seen from above: its top keeps facing the light away from the centre.
+  // Normals turned by the model matrix itself would lean towards the rim and darken it.
+  auto viewport = make_viewport();
+  morva::scene::Canvas3dRequest request;
+  request.objects_json = R"([{"id": "lens", "geometry": {"type": "Sphere"}, "material": {"type": "Phong", "color": "#ffffff"},
+                             "transform": {"scale": [3, 0.1, 3]}}])";
+  request.lights_json = R"([{"type": "Directional", "direction": [0, 1, 0]}])";
+  request.camera_position = {0, 5, 0.01f};
+  viewport->set_up(describe_request(request), std::nullopt);
+  render(*viewport);
+  const auto image = read(viewport->color_texture());
+  EXPECT_GT(GpuTest::pixel(image, 48, 32)[0], 240);
+  EXPECT_GT(GpuTest::pixel(image, 32, 48)[0], 240);
+}
+
 TEST_F(CanvasRenderTest, FramesFollowSizeCameraAndChanges) {
   auto viewport = make_viewport();
   morva::scene::Canvas3dRequest request;
@@ -211,6 +228,7 @@ std::filesystem::path write_model_package(const morva::base::testing::TempDir& d
 }
 
 TEST_F(CanvasRenderTest, ModelsLoadInsideThePackage) {
+  testing::LogLines log("morva_scene::canvas3d_viewport");
   const morva::base::testing::TempDir dir;
   const auto root = write_model_package(dir);
   dir.write("outside.gltf", "{}");
@@ -233,6 +251,10 @@ TEST_F(CanvasRenderTest, ModelsLoadInsideThePackage) {
   // The second object shares the first one's meshes.
   EXPECT_EQ(viewport->item(*viewport->find_object("twin"))->mesh, first.mesh);
   EXPECT_FALSE(viewport->find_object("lost"));
+  const auto failures = log.matching("Failed to load glTF model");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].text, "Failed to load glTF model '" + (root / "../outside.gltf").string() +
+                                  "': model path escapes the package root");
   EXPECT_EQ(viewport->meshes().size(), 3u);  // one per primitive of the file
 
   // Without a package root nothing is read at all.
@@ -242,6 +264,7 @@ TEST_F(CanvasRenderTest, ModelsLoadInsideThePackage) {
                                   R"("}, "material": {"type": "Flat", "color": "#fff"}}])"),
                    std::nullopt);
   EXPECT_EQ(rootless->item_count(), 0u);
+  EXPECT_EQ(log.matching("model path escapes the package root").size(), 2u);
 }
 
 TEST_F(CanvasRenderTest, TheServiceHandsTexturesToThe2dRenderer) {

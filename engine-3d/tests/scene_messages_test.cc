@@ -5,6 +5,7 @@
 #include "engine-3d/scene/scene_messages.h"
 #include "engine-3d/service/canvas3d_engine.h"
 #include "gpu_fixture.h"
+#include "log_lines.h"
 
 namespace engine3d {
 namespace {
@@ -130,6 +131,7 @@ TEST_F(SceneMessagesTest, EqualShapesShareMeshes) {
 }
 
 TEST_F(SceneMessagesTest, AServerCannotGrowACanvasWithoutBound) {
+  testing::LogLines log("morva_scene::canvas3d_viewport");
   std::string objects;
   for (std::size_t i = 0; i < Canvas3dViewport::kMaxShapeMeshes + 10; ++i) {
     if (i > 0) objects += ",";
@@ -150,6 +152,9 @@ TEST_F(SceneMessagesTest, AServerCannotGrowACanvasWithoutBound) {
   }
   EXPECT_EQ(viewport_->item_count(), Renderer3d::kMaxDrawItems);
   EXPECT_EQ(render(*viewport_), FrameOutcome::Rendered);
+  // One warning for each limit, however many objects it turned away.
+  EXPECT_EQ(log.matching("shape meshes").size(), 1u);
+  EXPECT_EQ(log.matching("draw items").size(), 1u);
 }
 
 TEST_F(SceneMessagesTest, AppliedMessagesShowInTheNextFrame) {
