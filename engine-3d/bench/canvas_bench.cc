@@ -39,9 +39,9 @@ std::string object_block(bool distinct) {
     const std::string material = distinct ? R"({"type": "Pbr", "base_color": ")" + std::string(colour) + R"("})"
                                           : R"({"type": "Phong", "color": "#3366cc"})";
     json += std::string(i > 0 ? "," : "") + R"({"id": "o)" + std::to_string(i) +
-            R"(", "geometry": {"type": "Cube"}, "material": )" + material +
-            R"(, "transform": {"position": [)" + std::to_string(i % 10 - 5) + "," + std::to_string(i / 10 % 10 - 5) +
-            "," + std::to_string(i / 100 - 5) + R"(], "scale": [0.5, 0.5, 0.5]}})";
+            R"(", "geometry": {"type": "Cube"}, "material": )" + material + R"(, "transform": {"position": [)" +
+            std::to_string(i % 10 - 5) + "," + std::to_string(i / 10 % 10 - 5) + "," + std::to_string(i / 100 - 5) +
+            R"(], "scale": [0.5, 0.5, 0.5]}})";
   }
   return json + "]";
 }
@@ -51,7 +51,8 @@ void render_frames(benchmark::State& state, bool distinct) {
   Canvas3dViewport viewport(gpu.device(), gpu.queue(), WGPUTextureFormat_BGRA8Unorm);
   morva::scene::Canvas3dRequest request;
   request.objects_json = object_block(distinct);
-  request.lights_json = R"([{"type": "Directional", "direction": [0.3, 1, 0.5]}, {"type": "Point", "position": [0, 8, 0]}])";
+  request.lights_json =
+      R"([{"type": "Directional", "direction": [0.3, 1, 0.5]}, {"type": "Point", "position": [0, 8, 0]}])";
   request.camera_position = {0, 12, 20};
   request.auto_rotate = 30;  // every frame draws
   viewport.set_up(describe_request(request), std::nullopt);
@@ -110,19 +111,25 @@ std::filesystem::path write_grid(const morva::base::testing::TempDir& dir, bool 
   const std::size_t vertices = positions.size() / 3;
   dir.write("grid.bin", bin);
   const std::string normal_attribute = normals ? R"(, "NORMAL": 1)" : "";
-  return dir.write(normals ? "grid_normals.gltf" : "grid.gltf",
-                   R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "grid.bin", "byteLength": )" +
-                       std::to_string(bin.size()) + R"(}], "bufferViews": [
-      {"buffer": 0, "byteOffset": 0, "byteLength": )" + std::to_string(normal_offset) + R"(},
-      {"buffer": 0, "byteOffset": )" + std::to_string(normal_offset) + R"(, "byteLength": )" +
-                       std::to_string(index_offset - normal_offset) + R"(},
-      {"buffer": 0, "byteOffset": )" + std::to_string(index_offset) + R"(, "byteLength": )" +
-                       std::to_string(indices.size() * 4) + R"(}],
+  return dir.write(
+      normals ? "grid_normals.gltf" : "grid.gltf",
+      R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "grid.bin", "byteLength": )" + std::to_string(bin.size()) +
+          R"(}], "bufferViews": [
+      {"buffer": 0, "byteOffset": 0, "byteLength": )" +
+          std::to_string(normal_offset) + R"(},
+      {"buffer": 0, "byteOffset": )" +
+          std::to_string(normal_offset) + R"(, "byteLength": )" + std::to_string(index_offset - normal_offset) + R"(},
+      {"buffer": 0, "byteOffset": )" +
+          std::to_string(index_offset) + R"(, "byteLength": )" + std::to_string(indices.size() * 4) + R"(}],
     "accessors": [
-      {"bufferView": 0, "componentType": 5126, "count": )" + std::to_string(vertices) + R"(, "type": "VEC3"},
-      {"bufferView": 1, "componentType": 5126, "count": )" + std::to_string(vertices) + R"(, "type": "VEC3"},
-      {"bufferView": 2, "componentType": 5125, "count": )" + std::to_string(indices.size()) + R"(, "type": "SCALAR"}],
-    "meshes": [{"primitives": [{"attributes": {"POSITION": 0)" + normal_attribute + R"(}, "indices": 2}]}],
+      {"bufferView": 0, "componentType": 5126, "count": )" +
+          std::to_string(vertices) + R"(, "type": "VEC3"},
+      {"bufferView": 1, "componentType": 5126, "count": )" +
+          std::to_string(vertices) + R"(, "type": "VEC3"},
+      {"bufferView": 2, "componentType": 5125, "count": )" +
+          std::to_string(indices.size()) + R"(, "type": "SCALAR"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0)" +
+          normal_attribute + R"(}, "indices": 2}]}],
     "nodes": [{"mesh": 0}]})");
 }
 

@@ -369,7 +369,8 @@ std::vector<int> root_nodes(const tinygltf::Model& model) {
   std::vector<bool> is_child(model.nodes.size(), false);
   for (const auto& node : model.nodes) {
     for (const int child : node.children) {
-      if (child >= 0 && static_cast<std::size_t>(child) < is_child.size()) is_child[static_cast<std::size_t>(child)] = true;
+      if (child >= 0 && static_cast<std::size_t>(child) < is_child.size())
+        is_child[static_cast<std::size_t>(child)] = true;
     }
   }
   std::vector<int> roots;

@@ -40,7 +40,7 @@ struct NodeInstance {
 };
 
 struct GltfImport {
-  std::vector<MeshData> meshes;  // one per primitive, meshes in order, each mesh's primitives in order
+  std::vector<MeshData> meshes;                  // one per primitive, meshes in order, each mesh's primitives in order
   std::vector<PrimitiveRange> primitive_ranges;  // one per glTF mesh
   std::vector<GltfMaterial> materials;
   std::vector<NodeInstance> node_instances;  // depth-first from the roots

@@ -52,8 +52,7 @@ MeshData latitude_mesh(Place&& place) {
     }
   }
   for (std::uint32_t i = 0; i < kSphereRings; ++i) {
-    add_ring_quads(mesh,
-                   {i * (kSphereSlices + 1), (i + 1) * (kSphereSlices + 1), i == 0, i == kSphereRings - 1},
+    add_ring_quads(mesh, {i * (kSphereSlices + 1), (i + 1) * (kSphereSlices + 1), i == 0, i == kSphereRings - 1},
                    kSphereSlices);
   }
   return mesh;

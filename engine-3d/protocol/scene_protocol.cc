@@ -116,11 +116,15 @@ Result<void> read_json(const Json& value, LightSpec& out) {
 Result<void> read_json(const Json& value, CommandAction& out) {
   return read_internally_tagged(value, kActionNames, "internally tagged enum CommandAction", true, out.action);
 }
-Json write_json(const GeometrySpec& value) { return morva::base::json::write_alternative("type", kGeometryNames, value.shape); }
+Json write_json(const GeometrySpec& value) {
+  return morva::base::json::write_alternative("type", kGeometryNames, value.shape);
+}
 Json write_json(const MaterialSpec& value) {
   return morva::base::json::write_alternative("type", kMaterialNames, value.surface);
 }
-Json write_json(const LightSpec& value) { return morva::base::json::write_alternative("type", kLightNames, value.light); }
+Json write_json(const LightSpec& value) {
+  return morva::base::json::write_alternative("type", kLightNames, value.light);
+}
 Json write_json(const CommandAction& value) {
   return morva::base::json::write_alternative("type", kActionNames, value.action);
 }

@@ -57,7 +57,8 @@ LightsUniform pack_lights(std::span<const SceneLight> lights) {
                      if (LightEntry* e = take_entry()) *e = {l.direction, 0.0f, l.color, l.intensity, {0, 0, 0, 0}};
                    },
                    [&](const ScenePointLight& l) {
-                     if (LightEntry* e = take_entry()) *e = {l.position, 1.0f, l.color, l.intensity, {l.range, 0, 0, 0}};
+                     if (LightEntry* e = take_entry())
+                       *e = {l.position, 1.0f, l.color, l.intensity, {l.range, 0, 0, 0}};
                    },
                    [&](const SceneSpotLight& l) {
                      if (LightEntry* e = take_entry()) {

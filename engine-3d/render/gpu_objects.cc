@@ -64,8 +64,8 @@ zog::draw::GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::stri
   return zog::draw::GpuPipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
 }
 
-zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label,
-                                                 WGPUBindGroupLayout layout, WGPUBuffer buffer, std::uint64_t size) {
+zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                                                 WGPUBuffer buffer, std::uint64_t size) {
   WGPUBindGroupEntry entry{};
   entry.binding = 0;
   entry.buffer = buffer;

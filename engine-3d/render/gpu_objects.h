@@ -20,8 +20,8 @@ enum class ShaderProgram : std::uint8_t { Flat, BlinnPhong, Pbr, Skybox };
                                                               const std::string& source);
 [[nodiscard]] WGPUBindGroupLayoutEntry uniform_layout_entry(std::uint32_t binding, std::uint64_t min_size,
                                                             WGPUShaderStage stages);
-[[nodiscard]] zog::draw::GpuBindGroupLayout create_bind_group_layout(
-    WGPUDevice device, std::string_view label, std::span<const WGPUBindGroupLayoutEntry> entries);
+[[nodiscard]] zog::draw::GpuBindGroupLayout create_bind_group_layout(WGPUDevice device, std::string_view label,
+                                                                     std::span<const WGPUBindGroupLayoutEntry> entries);
 [[nodiscard]] zog::draw::GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
                                                                   std::span<const WGPUBindGroupLayout> layouts);
 // A bind group whose binding 0 is the whole of `buffer`.

@@ -29,11 +29,10 @@ zog::draw::GpuRenderPipeline create_mesh_pipeline(WGPUDevice device, std::string
   const std::array vertex_attributes{attribute(WGPUVertexFormat_Float32x3, 0, 0),
                                      attribute(WGPUVertexFormat_Float32x3, 12, 1),
                                      attribute(WGPUVertexFormat_Float32x4, 24, 2)};
-  const std::array instance_attributes{attribute(WGPUVertexFormat_Float32x4, 0, 3),
-                                       attribute(WGPUVertexFormat_Float32x4, 16, 4),
-                                       attribute(WGPUVertexFormat_Float32x4, 32, 5),
-                                       attribute(WGPUVertexFormat_Float32x4, 48, 6),
-                                       attribute(WGPUVertexFormat_Float32x4, 64, 7)};
+  const std::array instance_attributes{
+      attribute(WGPUVertexFormat_Float32x4, 0, 3), attribute(WGPUVertexFormat_Float32x4, 16, 4),
+      attribute(WGPUVertexFormat_Float32x4, 32, 5), attribute(WGPUVertexFormat_Float32x4, 48, 6),
+      attribute(WGPUVertexFormat_Float32x4, 64, 7)};
   std::array<WGPUVertexBufferLayout, 2> buffers{};
   buffers[0].stepMode = WGPUVertexStepMode_Vertex;
   buffers[0].arrayStride = sizeof(Vertex3d);
@@ -92,8 +91,8 @@ Renderer3d::Renderer3d(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat col
 
   const WGPUBufferUsage uniform_usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
   camera_ubo_ = zog::draw::create_buffer(device, "3d-camera-ubo", sizeof(CameraUniform), uniform_usage);
-  camera_bg_ = create_buffer_bind_group(device, "3d-camera-bg", camera_bgl_.get(), camera_ubo_.get(),
-                                        sizeof(CameraUniform));
+  camera_bg_ =
+      create_buffer_bind_group(device, "3d-camera-bg", camera_bgl_.get(), camera_ubo_.get(), sizeof(CameraUniform));
   light_ubo_ = zog::draw::create_buffer(device, "3d-light-ubo", sizeof(Lighting3d), uniform_usage);
   light_bg_ = create_buffer_bind_group(device, "3d-light-bg", light_bgl_.get(), light_ubo_.get(), sizeof(Lighting3d));
   light_array_ubo_ = zog::draw::create_buffer(device, "3d-light-array-ubo", sizeof(LightsUniform), uniform_usage);
@@ -105,13 +104,11 @@ Renderer3d::Renderer3d(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat col
   const std::array pbr_groups{camera_bgl_.get(), light_array_bgl_.get(), material_bgl_.get()};
   pbr_layout_ = create_pipeline_layout(device, "3d-pbr-pipeline-layout", pbr_groups);
 
-  blinn_phong_shader_ =
-      create_shader_module(device, "blinn-phong-3d-shader", shader_source(ShaderProgram::BlinnPhong));
+  blinn_phong_shader_ = create_shader_module(device, "blinn-phong-3d-shader", shader_source(ShaderProgram::BlinnPhong));
   blinn_phong_pipeline_ = create_mesh_pipeline(device, "blinn-phong-3d-pipeline", blinn_phong_shader_.get(),
                                                bp_layout_.get(), color_format);
   flat_shader_ = create_shader_module(device, "flat-3d-shader", shader_source(ShaderProgram::Flat));
-  flat_pipeline_ =
-      create_mesh_pipeline(device, "flat-3d-pipeline", flat_shader_.get(), bp_layout_.get(), color_format);
+  flat_pipeline_ = create_mesh_pipeline(device, "flat-3d-pipeline", flat_shader_.get(), bp_layout_.get(), color_format);
   pbr_shader_ = create_shader_module(device, "pbr-3d-shader", shader_source(ShaderProgram::Pbr));
   pbr_pipeline_ = create_mesh_pipeline(device, "pbr-3d-pipeline", pbr_shader_.get(), pbr_layout_.get(), color_format);
 }
@@ -149,8 +146,8 @@ void Renderer3d::draw_batch(WGPURenderPassEncoder pass, const GpuMesh& mesh, con
   switch (kind) {
     case MaterialKind::Flat:
     case MaterialKind::Phong:
-      wgpuRenderPassEncoderSetPipeline(pass, kind == MaterialKind::Flat ? flat_pipeline_.get()
-                                                                        : blinn_phong_pipeline_.get());
+      wgpuRenderPassEncoderSetPipeline(pass,
+                                       kind == MaterialKind::Flat ? flat_pipeline_.get() : blinn_phong_pipeline_.get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, camera_bg_.get(), 0, nullptr);
       wgpuRenderPassEncoderSetBindGroup(pass, 1, light_bg_.get(), 0, nullptr);
       break;

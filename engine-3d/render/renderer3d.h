@@ -34,8 +34,7 @@ class Renderer3d {
   // Records the canvas's pass on `encoder`: uniforms written, visible items batched and drawn with the pipeline of
   // their material over a clear of (0.08, 0.08, 0.12), then the skybox behind them when there is one.
   void render(WGPUCommandEncoder encoder, WGPUTextureView color, WGPUTextureView depth, const CameraUniform& camera,
-              std::span<const SceneLight> lights, const Lighting3d& lighting, MeshCache& meshes,
-              const Skybox* skybox);
+              std::span<const SceneLight> lights, const Lighting3d& lighting, MeshCache& meshes, const Skybox* skybox);
 
   [[nodiscard]] WGPUBindGroup camera_bind_group() const { return camera_bg_.get(); }
   [[nodiscard]] WGPUTextureFormat color_format() const { return color_format_; }

@@ -26,42 +26,43 @@ Vec3 to_vec3(const SceneVec3& v) {
 }
 
 SceneLight scene_light(const LightSpec& spec) {
-  return std::visit(
-      morva::base::Overloaded{
-          [](const DirectionalLightSpec& l) -> SceneLight {
-            return SceneDirectionalLight{to_vec3(l.direction), l.color, l.intensity};
-          },
-          [](const PointLightSpec& l) -> SceneLight {
-            return ScenePointLight{to_vec3(l.position), l.color, l.intensity, kProtocolLightRange};
-          },
-          [](const SpotLightSpec& l) -> SceneLight {
-            return spot_light(to_vec3(l.position), to_vec3(l.direction), l.color, l.intensity, l.angle,
-                              kProtocolLightRange);
-          },
-          [](const AmbientLightSpec& l) -> SceneLight { return SceneAmbientLight{l.color, l.intensity}; },
-      },
-      spec.light);
+  return std::visit(morva::base::Overloaded{
+                        [](const DirectionalLightSpec& l) -> SceneLight {
+                          return SceneDirectionalLight{to_vec3(l.direction), l.color, l.intensity};
+                        },
+                        [](const PointLightSpec& l) -> SceneLight {
+                          return ScenePointLight{to_vec3(l.position), l.color, l.intensity, kProtocolLightRange};
+                        },
+                        [](const SpotLightSpec& l) -> SceneLight {
+                          return spot_light(to_vec3(l.position), to_vec3(l.direction), l.color, l.intensity, l.angle,
+                                            kProtocolLightRange);
+                        },
+                        [](const AmbientLightSpec& l) -> SceneLight {
+                          return SceneAmbientLight{l.color, l.intensity};
+                        },
+                    },
+                    spec.light);
 }
 
 // A protocol material as the element's material records say it: colours become hex texts, read back as the
 // element's colours are.
 Material3DSpec widget_material(const std::optional<MaterialSpec>& material) {
   if (!material) return Material3DSpec{PhongMaterial{std::string(kDefaultMaterialColor), std::nullopt, std::nullopt}};
-  return std::visit(morva::base::Overloaded{
-                        [](const FlatSurface& m) {
-                          return Material3DSpec{FlatMaterial{color_hex(m.color[0], m.color[1], m.color[2])}};
-                        },
-                        [](const PhongSurface& m) {
-                          return Material3DSpec{PhongMaterial{color_hex(m.color[0], m.color[1], m.color[2]),
-                                                              m.shininess, std::nullopt}};
-                        },
-                        [](const PbrSurface& m) {
-                          return Material3DSpec{PbrMaterial{
-                              color_hex(m.base_color[0], m.base_color[1], m.base_color[2]), m.metallic, m.roughness,
-                              std::nullopt}};
-                        },
-                    },
-                    material->surface);
+  return std::visit(
+      morva::base::Overloaded{
+          [](const FlatSurface& m) {
+            return Material3DSpec{FlatMaterial{color_hex(m.color[0], m.color[1], m.color[2])}};
+          },
+          [](const PhongSurface& m) {
+            return Material3DSpec{
+                PhongMaterial{color_hex(m.color[0], m.color[1], m.color[2]), m.shininess, std::nullopt}};
+          },
+          [](const PbrSurface& m) {
+            return Material3DSpec{PbrMaterial{color_hex(m.base_color[0], m.base_color[1], m.base_color[2]), m.metallic,
+                                              m.roughness, std::nullopt}};
+          },
+      },
+      material->surface);
 }
 
 SizedShape protocol_shape(const GeometrySpec& geometry) {

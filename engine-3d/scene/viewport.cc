@@ -71,35 +71,34 @@ std::vector<SceneLight> widget_lights(const std::vector<Light3DSpec>& specs) {
 // The shape an element asks for: a parameterised shape when it gives dimensions, else the kind's default mesh.
 std::variant<MeshKind, SizedShape, std::string> widget_shape(const Geometry3DSpec& geometry) {
   using Shape = std::variant<MeshKind, SizedShape, std::string>;
-  return std::visit(
-      morva::base::Overloaded{
-          [](const CubeGeometry& g) -> Shape {
-            if (!g.size) return MeshKind::Cube;
-            return sized_box(*g.size * 0.5f);
-          },
-          [](const SphereGeometry& g) -> Shape {
-            if (!g.radius) return MeshKind::Sphere;
-            return sized_sphere(*g.radius);
-          },
-          [](const CapsuleGeometry& g) -> Shape {
-            if (!g.radius && !g.height) return MeshKind::Capsule;
-            return sized_capsule(g.radius.value_or(0.25f), g.height.value_or(1.0f));
-          },
-          [](const CylinderGeometry& g) -> Shape {
-            if (!g.radius && !g.height) return MeshKind::Cylinder;
-            return sized_cylinder(g.radius.value_or(0.5f), g.height.value_or(1.0f));
-          },
-          [](const PlaneGeometry& g) -> Shape {
-            if (!g.size) return MeshKind::Plane;
-            return sized_plane(*g.size, *g.size);
-          },
-          [](const EllipsoidGeometry& g) -> Shape {
-            if (!g.radii) return MeshKind::Ellipsoid;
-            return sized_ellipsoid(*g.radii);
-          },
-          [](const ModelGeometry& g) -> Shape { return g.src; },
-      },
-      geometry.shape);
+  return std::visit(morva::base::Overloaded{
+                        [](const CubeGeometry& g) -> Shape {
+                          if (!g.size) return MeshKind::Cube;
+                          return sized_box(*g.size * 0.5f);
+                        },
+                        [](const SphereGeometry& g) -> Shape {
+                          if (!g.radius) return MeshKind::Sphere;
+                          return sized_sphere(*g.radius);
+                        },
+                        [](const CapsuleGeometry& g) -> Shape {
+                          if (!g.radius && !g.height) return MeshKind::Capsule;
+                          return sized_capsule(g.radius.value_or(0.25f), g.height.value_or(1.0f));
+                        },
+                        [](const CylinderGeometry& g) -> Shape {
+                          if (!g.radius && !g.height) return MeshKind::Cylinder;
+                          return sized_cylinder(g.radius.value_or(0.5f), g.height.value_or(1.0f));
+                        },
+                        [](const PlaneGeometry& g) -> Shape {
+                          if (!g.size) return MeshKind::Plane;
+                          return sized_plane(*g.size, *g.size);
+                        },
+                        [](const EllipsoidGeometry& g) -> Shape {
+                          if (!g.radii) return MeshKind::Ellipsoid;
+                          return sized_ellipsoid(*g.radii);
+                        },
+                        [](const ModelGeometry& g) -> Shape { return g.src; },
+                    },
+                    geometry.shape);
 }
 
 // The model file under the package root: the path itself, else under "assets"; none without a root.
@@ -149,7 +148,9 @@ std::uint64_t protocol_mesh_key(std::string_view name, std::span<const float> pa
 SizedShape sized_box(const Vec3& h) {
   return {"cube", {h[0], h[1], h[2]}, [h] { return box_mesh(h[0], h[1], h[2]); }};
 }
-SizedShape sized_sphere(float radius) { return {"sphere", {radius}, [radius] { return sphere_mesh(radius); }}; }
+SizedShape sized_sphere(float radius) {
+  return {"sphere", {radius}, [radius] { return sphere_mesh(radius); }};
+}
 SizedShape sized_capsule(float radius, float height) {
   return {"capsule", {radius, height}, [radius, height] { return capsule_mesh(radius, height / 2); }};
 }
@@ -212,9 +213,9 @@ void Canvas3dViewport::set_up(const CanvasDescription& description, const std::o
 
 void Canvas3dViewport::add_widget_object(const Object3DSpec& object, const std::optional<fs::path>& package_root) {
   const Transform3DSpec& t = object.transform;
-  const Mat4 model = compose_trs(t.position.value_or(Vec3{0, 0, 0}),
-                                 euler_rotation_degrees(t.rotation.value_or(Vec3{0, 0, 0})),
-                                 t.scale.value_or(Vec3{1, 1, 1}));
+  const Mat4 model =
+      compose_trs(t.position.value_or(Vec3{0, 0, 0}), euler_rotation_degrees(t.rotation.value_or(Vec3{0, 0, 0})),
+                  t.scale.value_or(Vec3{1, 1, 1}));
   const auto shape = widget_shape(object.geometry);
   if (const auto* model_path = std::get_if<std::string>(&shape)) {
     load_model(object.id, *model_path, model, object.visible, package_root);
@@ -234,7 +235,8 @@ void Canvas3dViewport::add_widget_object(const Object3DSpec& object, const std::
   }
 }
 
-FrameOutcome Canvas3dViewport::render_frame(WGPUCommandEncoder encoder, float css_width, float css_height, float scale) {
+FrameOutcome Canvas3dViewport::render_frame(WGPUCommandEncoder encoder, float css_width, float css_height,
+                                            float scale) {
   if (!(scale > 0) || !std::isfinite(scale)) scale = 1.0f;
   const std::uint32_t width = device_pixels(css_width, scale);
   const std::uint32_t height = device_pixels(css_height, scale);
@@ -260,8 +262,8 @@ FrameOutcome Canvas3dViewport::render_frame(WGPUCommandEncoder encoder, float cs
 
 void Canvas3dViewport::ensure_targets(std::uint32_t width, std::uint32_t height) {
   if (depth_ && width == target_width_ && height == target_height_) return;
-  depth_ = zog::draw::create_texture(device_, "3d-depth",
-                                     {WGPUTextureFormat_Depth32Float, width, height, WGPUTextureUsage_RenderAttachment});
+  depth_ = zog::draw::create_texture(
+      device_, "3d-depth", {WGPUTextureFormat_Depth32Float, width, height, WGPUTextureUsage_RenderAttachment});
   depth_view_ = zog::draw::default_view(depth_.get());
   color_ = zog::draw::create_texture(
       device_, "3d-offscreen",
@@ -365,8 +367,7 @@ std::optional<MeshKey> Canvas3dViewport::shape_mesh(const SizedShape& shape) {
   if (shape_meshes_ >= kMaxShapeMeshes) {
     if (!warned_meshes_) {
       warned_meshes_ = true;
-      log().warn("canvas3d: the canvas holds {} shape meshes; objects of further shapes are left out",
-                 kMaxShapeMeshes);
+      log().warn("canvas3d: the canvas holds {} shape meshes; objects of further shapes are left out", kMaxShapeMeshes);
     }
     return std::nullopt;
   }

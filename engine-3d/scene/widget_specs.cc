@@ -17,8 +17,7 @@ constexpr auto describe(std::type_identity<CubeGeometry>) {
   return record<CubeGeometry>("Geometry3DSpec::Cube", field("size", &CubeGeometry::size, Presence::Optional));
 }
 constexpr auto describe(std::type_identity<SphereGeometry>) {
-  return record<SphereGeometry>("Geometry3DSpec::Sphere",
-                                field("radius", &SphereGeometry::radius, Presence::Optional),
+  return record<SphereGeometry>("Geometry3DSpec::Sphere", field("radius", &SphereGeometry::radius, Presence::Optional),
                                 field("segments", &SphereGeometry::segments, Presence::Optional));
 }
 constexpr auto describe(std::type_identity<CapsuleGeometry>) {
@@ -83,8 +82,8 @@ constexpr auto describe(std::type_identity<AmbientLight3D>) {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kGeometryNames{"Cube",     "Sphere", "Capsule",  "Cylinder",
-                                                         "Plane",    "Ellipsoid", "Model"};
+constexpr std::array<std::string_view, 7> kGeometryNames{"Cube",  "Sphere",    "Capsule", "Cylinder",
+                                                         "Plane", "Ellipsoid", "Model"};
 constexpr std::array<std::string_view, 3> kMaterialNames{"Flat", "Phong", "Pbr"};
 constexpr std::array<std::string_view, 4> kLightNames{"Directional", "Point", "Spot", "Ambient"};
 
@@ -101,23 +100,20 @@ Result<void> read_json(const Json& value, Light3DSpec& out) {
 }
 
 constexpr auto describe(std::type_identity<Transform3DSpec>) {
-  return record<Transform3DSpec>("Transform3DSpec",
-                                 field("position", &Transform3DSpec::position, Presence::Default),
+  return record<Transform3DSpec>("Transform3DSpec", field("position", &Transform3DSpec::position, Presence::Default),
                                  field("rotation", &Transform3DSpec::rotation, Presence::Default),
                                  field("scale", &Transform3DSpec::scale, Presence::Default));
 }
 constexpr auto describe(std::type_identity<Object3DSpec>) {
   return record<Object3DSpec>("Object3DSpec", field("id", &Object3DSpec::id),
-                              field("geometry", &Object3DSpec::geometry),
-                              field("material", &Object3DSpec::material),
+                              field("geometry", &Object3DSpec::geometry), field("material", &Object3DSpec::material),
                               field("transform", &Object3DSpec::transform, Presence::Default),
                               field("visible", &Object3DSpec::visible, Presence::Default));
 }
 constexpr auto describe(std::type_identity<Environment3DSpec>) {
-  return record<Environment3DSpec>("Environment3DSpec",
-                                   field("background", &Environment3DSpec::background, Presence::Default),
-                                   field("ambient_intensity", &Environment3DSpec::ambient_intensity,
-                                         Presence::Default));
+  return record<Environment3DSpec>(
+      "Environment3DSpec", field("background", &Environment3DSpec::background, Presence::Default),
+      field("ambient_intensity", &Environment3DSpec::ambient_intensity, Presence::Default));
 }
 
 namespace {

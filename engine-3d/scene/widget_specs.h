@@ -60,8 +60,8 @@ struct PhongMaterial {
 };
 struct PbrMaterial {
   std::string base_color;
-  std::optional<float> metallic;   // 0 when absent
-  std::optional<float> roughness;  // 0.5 when absent
+  std::optional<float> metallic;        // 0 when absent
+  std::optional<float> roughness;       // 0.5 when absent
   std::optional<std::string> emissive;  // black when absent
 };
 struct Material3DSpec {

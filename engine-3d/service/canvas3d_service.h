@@ -46,9 +46,9 @@ struct Canvas3dRequest {
   bool zoom = true;                             // `interaction_zoom`
   std::array<float, 3> camera_position{0, 5, 10};
   std::array<float, 3> camera_target{0, 0, 0};
-  float fov = 45.0f;  // `camera_fov`, degrees
-  float near = 0.1f;  // `camera_near`
-  float far = 1000.0f;  // `camera_far`
+  float fov = 45.0f;          // `camera_fov`, degrees
+  float near = 0.1f;          // `camera_near`
+  float far = 1000.0f;        // `camera_far`
   bool orthographic = false;  // `camera_kind` "orthographic" in any ASCII case
   std::string key;            // the element's id
   Canvas3dRect rect;          // CSS pixels

@@ -47,7 +47,7 @@ spdlog::logger& log() { return morva::base::logger("morva_scene::canvas3d_data_s
 // Where a ws or wss URL leads.
 struct Endpoint {
   bool secure = false;
-  std::string host;         // for the resolver: an IPv6 address without its brackets
+  std::string host;  // for the resolver: an IPv6 address without its brackets
   std::string port;
   std::string host_header;  // host[:port] as the URL gives it
   std::string target;       // path and query
@@ -244,8 +244,8 @@ class DataSourceWorker {
     tcp::resolver::results_type addresses;
     {
       CancelWhileAlive guard(cancel_attempt_, [&resolver] { resolver.cancel(); });
-      addresses = co_await resolver.async_resolve(endpoint.host, endpoint.port,
-                                                  asio::redirect_error(asio::use_awaitable, ec));
+      addresses =
+          co_await resolver.async_resolve(endpoint.host, endpoint.port, asio::redirect_error(asio::use_awaitable, ec));
     }
     if (ec || stopped()) co_return ConnectFailed{ec ? ec.message() : "stopped"};
 
@@ -340,9 +340,7 @@ class DataSourceWorker {
           stop_.store(true);
           writer_signal_.cancel();
           co_return;
-        case BoundedChannel<SceneMessage>::PushResult::Stopped:
-          writer_signal_.cancel();
-          co_return;
+        case BoundedChannel<SceneMessage>::PushResult::Stopped: writer_signal_.cancel(); co_return;
       }
     }
   }
@@ -353,7 +351,8 @@ class DataSourceWorker {
       boost::system::error_code ec;
       if (stopped()) {
         // A close frame without a status code; the pending read then ends.
-        if (ws.is_open()) co_await ws.async_close(websocket::close_code::none, asio::redirect_error(asio::use_awaitable, ec));
+        if (ws.is_open())
+          co_await ws.async_close(websocket::close_code::none, asio::redirect_error(asio::use_awaitable, ec));
         co_return;
       }
       if (!connected_) co_return;

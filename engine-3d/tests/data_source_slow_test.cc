@@ -29,8 +29,7 @@ TEST(DataSourceDelayTest, ADeadPortIsRetriedWithDoublingWaits) {
   std::size_t wait = 0;
   for (std::size_t i = 0; i + 2 < lines.size() && wait < expected.size(); ++i) {
     if (lines[i].text.find("connect failed") == std::string::npos) continue;
-    ASSERT_EQ(lines[i + 1].text,
-              "canvas3d data source: reconnecting in " + std::to_string(expected[wait]) + "ms...");
+    ASSERT_EQ(lines[i + 1].text, "canvas3d data source: reconnecting in " + std::to_string(expected[wait]) + "ms...");
     ASSERT_NE(lines[i + 2].text.find("connect failed"), std::string::npos);
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(lines[i + 2].time - lines[i + 1].time).count();

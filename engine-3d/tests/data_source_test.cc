@@ -112,10 +112,9 @@ TEST_F(DataSourceTest, CommandsSentWhileDownArriveInOrderOnceConnected) {
   sources_.send_to_all(SceneMessage{SceneCommand{CommandAction{SetSpeedAction{2.0}}}});
   SceneServer server(port);
   ASSERT_TRUE(server.wait_for_received(3));
-  EXPECT_THAT(server.received(),
-              ElementsAre(R"({"type":"Command","action":{"type":"Pause"}})",
-                          R"({"type":"Command","action":{"type":"Play"}})",
-                          R"({"type":"Command","action":{"type":"SetSpeed","speed":2.0}})"));
+  EXPECT_THAT(server.received(), ElementsAre(R"({"type":"Command","action":{"type":"Pause"}})",
+                                             R"({"type":"Command","action":{"type":"Play"}})",
+                                             R"({"type":"Command","action":{"type":"SetSpeed","speed":2.0}})"));
 }
 
 TEST_F(DataSourceTest, StoppingEndsWaitingAndConnectedWorkers) {

@@ -100,7 +100,9 @@ TEST(DrawRecordsTest, ColourTexts) {
       {"#12345", {0.8f, 0.8f, 0.8f, 1}},
       {"#gg0000", {204 / 255.0f, 0, 0, 1}},
       {"336699", {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1}},
-      {"#\xC3\xA9\xC3\xA9" "00", {0.8f, 0.8f, 0, 1}},
+      {"#\xC3\xA9\xC3\xA9"
+       "00",
+       {0.8f, 0.8f, 0, 1}},
   };
   for (const Case& c : cases) {
     const Vec4 rgba = parse_hex_color3d(c.text);

@@ -30,7 +30,8 @@ class ModelBuilder {
                     const std::vector<Vec3>& normals = {}) {
     Json primitive;
     primitive["attributes"]["POSITION"] = add_accessor(vec3_bytes(positions), positions.size(), "VEC3", 5126);
-    if (!normals.empty()) primitive["attributes"]["NORMAL"] = add_accessor(vec3_bytes(normals), normals.size(), "VEC3", 5126);
+    if (!normals.empty())
+      primitive["attributes"]["NORMAL"] = add_accessor(vec3_bytes(normals), normals.size(), "VEC3", 5126);
     std::string index_bytes(indices.size() * 2, '\0');
     std::memcpy(index_bytes.data(), indices.data(), index_bytes.size());
     primitive["indices"] = add_accessor(index_bytes, indices.size(), "SCALAR", 5123);
@@ -45,7 +46,8 @@ class ModelBuilder {
   // Writes the document at `name` and the buffer at `buffer_file` (both below `dir`; no buffer file when empty),
   // the document naming its buffer `buffer_uri`.
   std::filesystem::path write(const morva::base::testing::TempDir& dir, const std::string& name = "model.gltf",
-                              const std::string& buffer_uri = "model.bin", const std::string& buffer_file = "model.bin") {
+                              const std::string& buffer_uri = "model.bin",
+                              const std::string& buffer_file = "model.bin") {
     document_["asset"]["version"] = "2.0";
     document_["buffers"] = Json::array({{{"uri", buffer_uri}, {"byteLength", bin_.size()}}});
     if (!buffer_file.empty()) dir.write(buffer_file, bin_);
@@ -94,8 +96,7 @@ std::string one_pixel_png() {
            reinterpret_cast<const Bytef*>(scanline.data()), scanline.size());
   compressed.resize(compressed_size);
   const std::string header = be32(1) + be32(1) + std::string{'\x08', '\x06', '\0', '\0', '\0'};
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
-         chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
 }
 
 const std::vector<Vec3> kTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -129,14 +130,14 @@ TEST(GltfImportTest, NormalsMaterialsAndTheHierarchy) {
   model.last_primitive()["material"] = 1;
   model.add_primitive(kTriangle, {0, 2, 1});
   auto& doc = model.document();
-  doc["materials"] = Json::array({Json::object(),
-                                  {{"pbrMetallicRoughness",
-                                    {{"baseColorFactor", {1, 0, 0, 0.5}}, {"metallicFactor", 0.25}}},
-                                   {"emissiveFactor", {0, 1, 0}}}});
+  doc["materials"] =
+      Json::array({Json::object(),
+                   {{"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 0.5}}, {"metallicFactor", 0.25}}},
+                    {"emissiveFactor", {0, 1, 0}}}});
   // No scenes: the roots are the nodes nobody lists as a child, so the child's mesh is drawn once, under its
   // parent's translation.
-  doc["nodes"] = Json::array({{{"mesh", 0}, {"children", {1}}, {"translation", {1, 2, 3}}},
-                              {{"mesh", 1}, {"scale", {2, 2, 2}}}});
+  doc["nodes"] =
+      Json::array({{{"mesh", 0}, {"children", {1}}, {"translation", {1, 2, 3}}}, {{"mesh", 1}, {"scale", {2, 2, 2}}}});
   auto imported = load_gltf(model.write(dir), dir.path());
   ASSERT_TRUE(imported) << imported.error().message();
   EXPECT_EQ(imported->meshes[0].vertices.size(), 3u);
@@ -182,7 +183,8 @@ TEST(GltfImportTest, BinaryFormAndPngImagesAreRead) {
   std::string json = glb_doc.dump();
   while (json.size() % 4 != 0) json.push_back(' ');
   const auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  const std::string glb = "glTF" + u32(2) + u32(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + model.bin().size())) +
+  const std::string glb = "glTF" + u32(2) +
+                          u32(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + model.bin().size())) +
                           u32(static_cast<std::uint32_t>(json.size())) + "JSON" + json +
                           u32(static_cast<std::uint32_t>(model.bin().size())) + std::string("BIN\0", 4) + model.bin();
   imported = load_gltf(dir.write("model.glb", glb), dir.path());
@@ -198,10 +200,15 @@ TEST(GltfImportTest, MalformedModelsAreRefused) {
     std::string message;
   };
   const std::vector<Case> cases{
-      {"index past the positions", [](ModelBuilder& m) { m.add_primitive(kTriangle, {0, 1, 9}); },
+      {"index past the positions",
+       [](ModelBuilder& m) {
+         m.add_primitive(kTriangle, {0, 1, 9});
+       },
        "glTF primitive index out of range"},
       {"index past the positions with normals",
-       [](ModelBuilder& m) { m.add_primitive(kTriangle, {0, 1, 9}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}); },
+       [](ModelBuilder& m) {
+         m.add_primitive(kTriangle, {0, 1, 9}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+       },
        "glTF primitive index out of range"},
       {"no positions",
        [](ModelBuilder& m) {

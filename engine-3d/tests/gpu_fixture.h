@@ -84,9 +84,9 @@ class GpuTest : public ::testing::Test {
 inline ::testing::AssertionResult near_rgba(const Rgba& actual, const Rgba& expected, int tolerance) {
   for (int i = 0; i < 4; ++i) {
     if (std::abs(static_cast<int>(actual[i]) - static_cast<int>(expected[i])) > tolerance) {
-      return ::testing::AssertionFailure() << "(" << +actual[0] << ", " << +actual[1] << ", " << +actual[2] << ", "
-                                           << +actual[3] << ") is not (" << +expected[0] << ", " << +expected[1]
-                                           << ", " << +expected[2] << ", " << +expected[3] << ")";
+      return ::testing::AssertionFailure()
+             << "(" << +actual[0] << ", " << +actual[1] << ", " << +actual[2] << ", " << +actual[3] << ") is not ("
+             << +expected[0] << ", " << +expected[1] << ", " << +expected[2] << ", " << +expected[3] << ")";
     }
   }
   return ::testing::AssertionSuccess();

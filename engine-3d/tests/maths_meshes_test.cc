@@ -81,8 +81,8 @@ TEST(MatrixTest, ProductsProjectionsAndRotations) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(composed[i], direct[i], 1e-6f);
 
   // A quarter turn about y takes +x to -z.
-  const Mat4 turn = quaternion_rotation({0, std::sin(std::numbers::pi_v<float> / 4), 0,
-                                         std::cos(std::numbers::pi_v<float> / 4)});
+  const Mat4 turn =
+      quaternion_rotation({0, std::sin(std::numbers::pi_v<float> / 4), 0, std::cos(std::numbers::pi_v<float> / 4)});
   const Vec4 turned = transform(turn, {1, 0, 0, 1});
   EXPECT_NEAR(turned[0], 0, 1e-6f);
   EXPECT_NEAR(turned[2], -1, 1e-6f);
@@ -136,12 +136,9 @@ void expect_outward_and_unit(const ShapeCase& shape) {
 
 TEST(MeshTest, BuiltInShapesHaveTheirCountsAndFaceOutwards) {
   const std::vector<ShapeCase> shapes{
-      {"box", box_mesh(0.5f, 1.0f, 2.0f), 24, 36},
-      {"sphere", sphere_mesh(0.5f), 561, 2880},
-      {"capsule", capsule_mesh(0.25f, 0.5f), 500, 2304},
-      {"cylinder", cylinder_mesh(0.5f, 0.5f), 134, 384},
-      {"plane", plane_mesh(20.0f), 441, 2400},
-      {"ellipsoid", ellipsoid_mesh(0.5f, 0.35f, 0.25f), 561, 2880},
+      {"box", box_mesh(0.5f, 1.0f, 2.0f), 24, 36},       {"sphere", sphere_mesh(0.5f), 561, 2880},
+      {"capsule", capsule_mesh(0.25f, 0.5f), 500, 2304}, {"cylinder", cylinder_mesh(0.5f, 0.5f), 134, 384},
+      {"plane", plane_mesh(20.0f), 441, 2400},           {"ellipsoid", ellipsoid_mesh(0.5f, 0.35f, 0.25f), 561, 2880},
   };
   for (const ShapeCase& shape : shapes) {
     EXPECT_EQ(shape.mesh.vertices.size(), shape.vertices) << shape.name;

@@ -64,8 +64,8 @@ TEST_F(CanvasRenderTest, FlatCubeAndSolidBackground) {
   render(*sky);
   const auto red = read(sky->color_texture());
   for (std::size_t i = 0; i < red.pixels.size(); i += 4) {
-    ASSERT_TRUE(near_rgba({red.pixels[i], red.pixels[i + 1], red.pixels[i + 2], red.pixels[i + 3]}, {255, 0, 0, 255},
-                          1))
+    ASSERT_TRUE(
+        near_rgba({red.pixels[i], red.pixels[i + 1], red.pixels[i + 2], red.pixels[i + 3]}, {255, 0, 0, 255}, 1))
         << "pixel " << i / 4;
   }
   // An environment with only an intensity draws no sky.
@@ -81,7 +81,8 @@ TEST_F(CanvasRenderTest, PbrBaseColourEntersTheShadingOnce) {
     auto viewport = make_viewport();
     morva::scene::Canvas3dRequest request;
     request.objects_json = R"([{"id": "c", "geometry": {"type": "Cube"},
-        "material": {"type": "Pbr", "base_color": ")" + colour + R"(", "metallic": 1, "roughness": 0.5}}])";
+        "material": {"type": "Pbr", "base_color": ")" +
+                           colour + R"(", "metallic": 1, "roughness": 0.5}}])";
     request.lights_json = R"([{"type": "Directional", "direction": [0, 0, 1]}])";
     request.camera_position = {0, 0, 5};
     viewport->set_up(describe_request(request), std::nullopt);
@@ -125,7 +126,8 @@ TEST_F(CanvasRenderTest, NormalsStayPerpendicularUnderUnevenScales) {
   // Normals turned by the model matrix itself would lean towards the rim and darken it.
   auto viewport = make_viewport();
   morva::scene::Canvas3dRequest request;
-  request.objects_json = R"([{"id": "lens", "geometry": {"type": "Sphere"}, "material": {"type": "Phong", "color": "#ffffff"},
+  request.objects_json =
+      R"([{"id": "lens", "geometry": {"type": "Sphere"}, "material": {"type": "Phong", "color": "#ffffff"},
                              "transform": {"scale": [3, 0.1, 3]}}])";
   request.lights_json = R"([{"type": "Directional", "direction": [0, 1, 0]}])";
   request.camera_position = {0, 5, 0.01f};
@@ -139,7 +141,8 @@ TEST_F(CanvasRenderTest, NormalsStayPerpendicularUnderUnevenScales) {
 TEST_F(CanvasRenderTest, FramesFollowSizeCameraAndChanges) {
   auto viewport = make_viewport();
   morva::scene::Canvas3dRequest request;
-  request.objects_json = R"([{"id": "c", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#fff"}}])";
+  request.objects_json =
+      R"([{"id": "c", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#fff"}}])";
   viewport->set_up(describe_request(request), std::nullopt);
   EXPECT_EQ(render(*viewport, 0.3f), FrameOutcome::Skipped);
   EXPECT_EQ(viewport->color_texture(), nullptr);
@@ -186,7 +189,7 @@ TEST_F(CanvasRenderTest, WidgetObjectsAndLightsSetUpTheScene) {
        "visible": false},
       {"id": "c", "geometry": {"type": "Sphere", "radius": 2}, "material": {"type": "Pbr", "base_color": "#336699"},
        "transform": {"position": [1, 2, 3], "scale": [2, 2, 2]}}])",
-                                   R"([{"type": "Directional", "direction": [1, 0, 0], "intensity": 2},
+                                  R"([{"type": "Directional", "direction": [1, 0, 0], "intensity": 2},
                                       {"type": "Ambient", "color": "#ffffff", "intensity": 0.5}])"),
                    std::nullopt);
   ASSERT_EQ(viewport->item_count(), 3u);
@@ -234,9 +237,12 @@ TEST_F(CanvasRenderTest, ModelsLoadInsideThePackage) {
   dir.write("outside.gltf", "{}");
   auto viewport = make_viewport();
   viewport->set_up(description_of(R"([
-      {"id": "ship", "geometry": {"type": "Model", "src": "models/ship.gltf"}, "material": {"type": "Flat", "color": "#fff"}},
-      {"id": "twin", "geometry": {"type": "Model", "src": "models/ship.gltf"}, "material": {"type": "Flat", "color": "#fff"}},
-      {"id": "lost", "geometry": {"type": "Model", "src": "../outside.gltf"}, "material": {"type": "Flat", "color": "#fff"}}])"),
+      {"id": "ship", "geometry": {"type": "Model", "src": "models/ship.gltf"},
+       "material": {"type": "Flat", "color": "#fff"}},
+      {"id": "twin", "geometry": {"type": "Model", "src": "models/ship.gltf"},
+       "material": {"type": "Flat", "color": "#fff"}},
+      {"id": "lost", "geometry": {"type": "Model", "src": "../outside.gltf"},
+       "material": {"type": "Flat", "color": "#fff"}}])"),
                    root);
   ASSERT_EQ(viewport->item_count(), 6u);
   const DrawItem& first = *viewport->item(*viewport->find_object("ship"));
@@ -273,7 +279,8 @@ TEST_F(CanvasRenderTest, TheServiceHandsTexturesToThe2dRenderer) {
   morva::scene::Canvas3dRequest request;
   request.key = "scene";
   request.rect = {0, 0, 64, 64};
-  request.objects_json = R"([{"id": "c", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#00ff00"}}])";
+  request.objects_json =
+      R"([{"id": "c", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#00ff00"}}])";
   morva::scene::Canvas3dRequest empty = request;
   empty.key = "empty";
   empty.rect.width = 0.3f;

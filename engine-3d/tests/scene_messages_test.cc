@@ -144,8 +144,7 @@ TEST_F(SceneMessagesTest, AServerCannotGrowACanvasWithoutBound) {
   EXPECT_FALSE(viewport_->find_object("o1030"));
 
   // Draw items stop at their limit too (with a shape the canvas holds already); the canvas keeps working.
-  const SceneMessage add =
-      message(R"({"type": "ObjectAdd",
+  const SceneMessage add = message(R"({"type": "ObjectAdd",
                   "object": {"id": "x", "geometry": {"type": "Sphere", "radius": 1}, "visible": false}})");
   for (std::size_t i = viewport_->item_count(); i < Renderer3d::kMaxDrawItems + 5; ++i) {
     apply_scene_message(*viewport_, "canvas", add, std::nullopt);

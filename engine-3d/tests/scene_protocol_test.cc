@@ -38,7 +38,8 @@ TEST(SceneProtocolTest, DecodesEveryMessageWithItsDefaults) {
       "objects": [{"id": "s", "geometry": {"type": "Sphere"}, "transform": {}},
                   {"id": "m", "geometry": {"type": 6, "uri": "ship.glb"}, "material": null, "visible": false}],
       "lights": [{"type": "Spot", "position": [0, 1, 0], "direction": [0, -1, 0]}, {"type": "Ambient"}],
-      "environment": {}})").payload);
+      "environment": {}})")
+                                             .payload);
   ASSERT_EQ(full.objects.size(), 2u);
   EXPECT_EQ(std::get<SphereShape>(full.objects[0].geometry.shape).segments, 32u);
   EXPECT_EQ(full.objects[0].transform, TransformFull{});
@@ -53,7 +54,8 @@ TEST(SceneProtocolTest, DecodesEveryMessageWithItsDefaults) {
 
   const auto update = std::get<SceneUpdate>(decoded(R"({"type": "Update", "seq": 7,
       "transforms": [{"id": "a", "position": [1, 2, 3], "rotation": null}],
-      "colors": [{"id": "a", "color": [1, 0, 0, 0.5]}], "visibility": [{"id": "a", "visible": false}]})").payload);
+      "colors": [{"id": "a", "color": [1, 0, 0, 0.5]}], "visibility": [{"id": "a", "visible": false}]})")
+                                                .payload);
   EXPECT_EQ(update.seq, 7u);
   EXPECT_EQ(update.transforms[0].position, (SceneVec3{1, 2, 3}));
   EXPECT_FALSE(update.transforms[0].rotation);
@@ -62,15 +64,18 @@ TEST(SceneProtocolTest, DecodesEveryMessageWithItsDefaults) {
 
   EXPECT_EQ(std::get<ObjectRemove>(decoded(R"({"type": "ObjectRemove", "id": "a", "extra": 1})").payload).id, "a");
   const auto add = std::get<ObjectAdd>(decoded(R"({"object": {"id": "c", "geometry": {"type": "Cube"},
-      "material": {"type": "Pbr", "base_color": [1, 1, 1, 1]}}, "type": "ObjectAdd"})").payload);
+      "material": {"type": "Pbr", "base_color": [1, 1, 1, 1]}}, "type": "ObjectAdd"})")
+                                           .payload);
   const auto& pbr = std::get<PbrSurface>(add.object.material->surface);
   EXPECT_EQ(pbr.metallic, 0.0f);
   EXPECT_EQ(pbr.roughness, 0.5f);
   EXPECT_FALSE(std::get<CubeShape>(add.object.geometry.shape).half_extents);
 
-  const auto pause = std::get<SceneCommand>(decoded(R"({"type": "Command", "action": {"type": "Pause", "x": 1}})").payload);
+  const auto pause =
+      std::get<SceneCommand>(decoded(R"({"type": "Command", "action": {"type": "Pause", "x": 1}})").payload);
   EXPECT_TRUE(std::holds_alternative<PauseAction>(pause.action.action));
-  const auto speed = std::get<SceneCommand>(decoded(R"({"type": "Command", "action": {"type": 4, "speed": 2}})").payload);
+  const auto speed =
+      std::get<SceneCommand>(decoded(R"({"type": "Command", "action": {"type": 4, "speed": 2}})").payload);
   EXPECT_EQ(std::get<SetSpeedAction>(speed.action.action).speed, 2.0);
 
   // The array form, with trailing fields left out.
@@ -135,9 +140,8 @@ TEST(SceneProtocolTest, EncodesCompactlyAndReadsBack) {
   setup.version = 1;
   setup.objects.push_back(cube);
   const std::string cube_text = *encode_scene_message(SceneMessage{setup});
-  EXPECT_EQ(cube_text,
-            R"({"type":"Setup","version":1,"objects":[{"id":"c","geometry":{"type":"Cube","size":1.0},)"
-            R"("material":null,"transform":null,"visible":true}],"lights":[],"environment":null})");
+  EXPECT_EQ(cube_text, R"({"type":"Setup","version":1,"objects":[{"id":"c","geometry":{"type":"Cube","size":1.0},)"
+                       R"("material":null,"transform":null,"visible":true}],"lights":[],"environment":null})");
 
   SceneObject sphere;
   sphere.id = "s \"quoted\"";
@@ -151,8 +155,10 @@ TEST(SceneProtocolTest, EncodesCompactlyAndReadsBack) {
   rich.environment = EnvironmentSpec{};
   const std::vector<SceneMessage> messages{
       SceneMessage{rich},
-      SceneMessage{SceneUpdate{42, {TransformUpdate{"a", SceneVec3{1, 2, 3}, std::nullopt, std::nullopt}},
-                               {ColorUpdate{"a", {1, 0, 0, 0.3f}}}, {VisibilityUpdate{"a", false}}}},
+      SceneMessage{SceneUpdate{42,
+                               {TransformUpdate{"a", SceneVec3{1, 2, 3}, std::nullopt, std::nullopt}},
+                               {ColorUpdate{"a", {1, 0, 0, 0.3f}}},
+                               {VisibilityUpdate{"a", false}}}},
       SceneMessage{ObjectRemove{"x"}},
       SceneMessage{SceneCommand{CommandAction{SetSpeedAction{0.5}}}},
       SceneMessage{SceneCommand{CommandAction{StepAction{}}}},

@@ -36,8 +36,7 @@ class SceneServer {
 
   [[nodiscard]] bool wait_for_connections(std::size_t count,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  [[nodiscard]] bool wait_for_received(std::size_t count,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  [[nodiscard]] bool wait_for_received(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Whether a client closed with a close frame, and whether that frame carried a status code.
   [[nodiscard]] bool wait_for_close(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   [[nodiscard]] std::optional<bool> last_close_had_code() const;

@@ -40,7 +40,8 @@ TEST(WidgetSpecsTest, ObjectListsReadWholeOrNotAtAll) {
 }
 
 TEST(WidgetSpecsTest, FaultsFailTheWholeAttribute) {
-  const std::string good = R"({"id": "a", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#fff"}})";
+  const std::string good =
+      R"({"id": "a", "geometry": {"type": "Cube"}, "material": {"type": "Flat", "color": "#fff"}})";
   const std::vector<std::pair<std::string, std::string>> bad_objects{
       {"a fourth object whose material has no type",
        "[" + good + "," + good + "," + good +
