@@ -27,43 +27,6 @@ std::string shader_source(ShaderProgram program) {
   return {};
 }
 
-zog::draw::GpuShaderModule create_shader_module(WGPUDevice device, std::string_view label, const std::string& source) {
-  WGPUShaderSourceWGSL wgsl{};
-  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
-  wgsl.code = wgpu_string(source);
-  WGPUShaderModuleDescriptor descriptor{};
-  descriptor.nextInChain = &wgsl.chain;
-  descriptor.label = wgpu_string(label);
-  return zog::draw::GpuShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
-}
-
-WGPUBindGroupLayoutEntry uniform_layout_entry(std::uint32_t binding, std::uint64_t min_size, WGPUShaderStage stages) {
-  WGPUBindGroupLayoutEntry entry{};
-  entry.binding = binding;
-  entry.visibility = stages;
-  entry.buffer.type = WGPUBufferBindingType_Uniform;
-  entry.buffer.minBindingSize = min_size;
-  return entry;
-}
-
-zog::draw::GpuBindGroupLayout create_bind_group_layout(WGPUDevice device, std::string_view label,
-                                                       std::span<const WGPUBindGroupLayoutEntry> entries) {
-  WGPUBindGroupLayoutDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.entryCount = entries.size();
-  descriptor.entries = entries.data();
-  return zog::draw::GpuBindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &descriptor));
-}
-
-zog::draw::GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
-                                                    std::span<const WGPUBindGroupLayout> layouts) {
-  WGPUPipelineLayoutDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.bindGroupLayoutCount = layouts.size();
-  descriptor.bindGroupLayouts = layouts.data();
-  return zog::draw::GpuPipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
-}
-
 zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
                                                  WGPUBuffer buffer, std::uint64_t size) {
   WGPUBindGroupEntry entry{};
@@ -77,18 +40,6 @@ zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_
   descriptor.entryCount = 1;
   descriptor.entries = &entry;
   return zog::draw::GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
-}
-
-WGPUDepthStencilState depth_state(bool write) {
-  WGPUDepthStencilState depth{};
-  depth.format = WGPUTextureFormat_Depth32Float;
-  depth.depthWriteEnabled = write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
-  depth.depthCompare = WGPUCompareFunction_LessEqual;
-  const WGPUStencilFaceState keep{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
-                                  WGPUStencilOperation_Keep};
-  depth.stencilFront = keep;
-  depth.stencilBack = keep;
-  return depth;
 }
 
 WGPUTextureFormat srgb_variant(WGPUTextureFormat format) {

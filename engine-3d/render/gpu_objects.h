@@ -1,4 +1,4 @@
-// Small builders for the 3D renderer's GPU objects, and its WGSL programs (kept as .wgsl files in shaders/,
+// The 3D renderer's bind groups, colour formats and WGSL programs (kept as .wgsl files in shaders/,
 // embedded at build time).
 #pragma once
 
@@ -16,21 +16,10 @@ enum class ShaderProgram : std::uint8_t { Flat, BlinnPhong, Pbr, Skybox };
 // The program ready to compile: a mesh program behind the shared vertex stage, the skybox as stored.
 [[nodiscard]] std::string shader_source(ShaderProgram program);
 
-[[nodiscard]] zog::draw::GpuShaderModule create_shader_module(WGPUDevice device, std::string_view label,
-                                                              const std::string& source);
-[[nodiscard]] WGPUBindGroupLayoutEntry uniform_layout_entry(std::uint32_t binding, std::uint64_t min_size,
-                                                            WGPUShaderStage stages);
-[[nodiscard]] zog::draw::GpuBindGroupLayout create_bind_group_layout(WGPUDevice device, std::string_view label,
-                                                                     std::span<const WGPUBindGroupLayoutEntry> entries);
-[[nodiscard]] zog::draw::GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
-                                                                  std::span<const WGPUBindGroupLayout> layouts);
 // A bind group whose binding 0 is the whole of `buffer`.
 [[nodiscard]] zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label,
                                                                WGPUBindGroupLayout layout, WGPUBuffer buffer,
                                                                std::uint64_t size);
-// Depth32Float, compared less-or-equal, stencil unused.
-[[nodiscard]] WGPUDepthStencilState depth_state(bool write);
-
 // The sRGB form of a colour format (Rgba8Unorm to Rgba8UnormSrgb, BC, ETC2 and ASTC unorm formats to their sRGB
 // twins); every other format unchanged.
 [[nodiscard]] WGPUTextureFormat srgb_variant(WGPUTextureFormat format);

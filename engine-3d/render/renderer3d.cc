@@ -5,24 +5,24 @@
 #include <bit>
 
 #include "engine-3d/render/gpu_objects.h"
+#include "zog-draw/gpu/gpu_builders.h"
 #include "engine-3d/render/skybox.h"
 #include "zog-draw/gpu/resource_pool.h"
 
 namespace engine3d {
 namespace {
 
+using zog::draw::attribute;
+using zog::draw::create_layout;
+using zog::draw::create_pipeline_layout;
+using zog::draw::create_shader;
+using zog::draw::depth_state;
+using zog::draw::uniform_entry;
+using zog::draw::vertex_layout;
 using zog::draw::wgpu_string;
 
 constexpr WGPUColor kClearColor{0.08, 0.08, 0.12, 1.0};
 constexpr std::uint64_t kInstanceBytes = sizeof(InstanceData);
-
-WGPUVertexAttribute attribute(WGPUVertexFormat format, std::uint64_t offset, std::uint32_t location) {
-  WGPUVertexAttribute out{};
-  out.format = format;
-  out.offset = offset;
-  out.shaderLocation = location;
-  return out;
-}
 
 zog::draw::GpuRenderPipeline create_mesh_pipeline(WGPUDevice device, std::string_view label, WGPUShaderModule module,
                                                   WGPUPipelineLayout layout, WGPUTextureFormat color_format) {
@@ -33,15 +33,8 @@ zog::draw::GpuRenderPipeline create_mesh_pipeline(WGPUDevice device, std::string
       attribute(WGPUVertexFormat_Float32x4, 0, 3), attribute(WGPUVertexFormat_Float32x4, 16, 4),
       attribute(WGPUVertexFormat_Float32x4, 32, 5), attribute(WGPUVertexFormat_Float32x4, 48, 6),
       attribute(WGPUVertexFormat_Float32x4, 64, 7)};
-  std::array<WGPUVertexBufferLayout, 2> buffers{};
-  buffers[0].stepMode = WGPUVertexStepMode_Vertex;
-  buffers[0].arrayStride = sizeof(Vertex3d);
-  buffers[0].attributeCount = vertex_attributes.size();
-  buffers[0].attributes = vertex_attributes.data();
-  buffers[1].stepMode = WGPUVertexStepMode_Instance;
-  buffers[1].arrayStride = kInstanceBytes;
-  buffers[1].attributeCount = instance_attributes.size();
-  buffers[1].attributes = instance_attributes.data();
+  const std::array buffers{vertex_layout(vertex_attributes, sizeof(Vertex3d), WGPUVertexStepMode_Vertex),
+                           vertex_layout(instance_attributes, kInstanceBytes, WGPUVertexStepMode_Instance)};
 
   WGPUColorTargetState target{};
   target.format = color_format;
@@ -81,8 +74,8 @@ Renderer3d::Renderer3d(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat col
     : device_(device), queue_(queue), color_format_(color_format) {
   const WGPUShaderStage both = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
   const auto layout_of = [&](std::string_view label, std::uint64_t size, WGPUShaderStage stages) {
-    const WGPUBindGroupLayoutEntry entry = uniform_layout_entry(0, size, stages);
-    return create_bind_group_layout(device, label, {&entry, 1});
+    const WGPUBindGroupLayoutEntry entry = uniform_entry(0, size, stages);
+    return create_layout(device, label, {&entry, 1});
   };
   camera_bgl_ = layout_of("3d-camera-bgl", sizeof(CameraUniform), both);
   light_bgl_ = layout_of("3d-light-bgl", sizeof(Lighting3d), WGPUShaderStage_Fragment);
@@ -104,12 +97,12 @@ Renderer3d::Renderer3d(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat col
   const std::array pbr_groups{camera_bgl_.get(), light_array_bgl_.get(), material_bgl_.get()};
   pbr_layout_ = create_pipeline_layout(device, "3d-pbr-pipeline-layout", pbr_groups);
 
-  blinn_phong_shader_ = create_shader_module(device, "blinn-phong-3d-shader", shader_source(ShaderProgram::BlinnPhong));
+  blinn_phong_shader_ = create_shader(device, "blinn-phong-3d-shader", shader_source(ShaderProgram::BlinnPhong));
   blinn_phong_pipeline_ = create_mesh_pipeline(device, "blinn-phong-3d-pipeline", blinn_phong_shader_.get(),
                                                bp_layout_.get(), color_format);
-  flat_shader_ = create_shader_module(device, "flat-3d-shader", shader_source(ShaderProgram::Flat));
+  flat_shader_ = create_shader(device, "flat-3d-shader", shader_source(ShaderProgram::Flat));
   flat_pipeline_ = create_mesh_pipeline(device, "flat-3d-pipeline", flat_shader_.get(), bp_layout_.get(), color_format);
-  pbr_shader_ = create_shader_module(device, "pbr-3d-shader", shader_source(ShaderProgram::Pbr));
+  pbr_shader_ = create_shader(device, "pbr-3d-shader", shader_source(ShaderProgram::Pbr));
   pbr_pipeline_ = create_mesh_pipeline(device, "pbr-3d-pipeline", pbr_shader_.get(), pbr_layout_.get(), color_format);
 }
 

@@ -6,10 +6,16 @@
 
 #include "engine-3d/render/draw_records.h"
 #include "engine-3d/render/gpu_objects.h"
+#include "zog-draw/gpu/gpu_builders.h"
 
 namespace engine3d {
 namespace {
 
+using zog::draw::create_layout;
+using zog::draw::create_pipeline_layout;
+using zog::draw::create_shader;
+using zog::draw::depth_state;
+using zog::draw::uniform_entry;
 using zog::draw::wgpu_string;
 
 }  // namespace
@@ -42,8 +48,8 @@ std::uint16_t float_to_half(float value) {
 
 Skybox::Skybox(WGPUDevice device, WGPUTextureFormat color_format) {
   const WGPUBindGroupLayoutEntry camera_entry =
-      uniform_layout_entry(0, sizeof(CameraUniform), WGPUShaderStage_Vertex | WGPUShaderStage_Fragment);
-  camera_bgl_ = create_bind_group_layout(device, "skybox-camera-bgl", {&camera_entry, 1});
+      uniform_entry(0, sizeof(CameraUniform), WGPUShaderStage_Vertex | WGPUShaderStage_Fragment);
+  camera_bgl_ = create_layout(device, "skybox-camera-bgl", {&camera_entry, 1});
   std::array<WGPUBindGroupLayoutEntry, 2> cube_entries{};
   cube_entries[0].binding = 0;
   cube_entries[0].visibility = WGPUShaderStage_Fragment;
@@ -52,10 +58,10 @@ Skybox::Skybox(WGPUDevice device, WGPUTextureFormat color_format) {
   cube_entries[1].binding = 1;
   cube_entries[1].visibility = WGPUShaderStage_Fragment;
   cube_entries[1].sampler.type = WGPUSamplerBindingType_Filtering;
-  cubemap_bgl_ = create_bind_group_layout(device, "skybox-cubemap-bgl", cube_entries);
+  cubemap_bgl_ = create_layout(device, "skybox-cubemap-bgl", cube_entries);
   const std::array groups{camera_bgl_.get(), cubemap_bgl_.get()};
   layout_ = create_pipeline_layout(device, "skybox-pipeline-layout", groups);
-  shader_ = create_shader_module(device, "skybox-shader", shader_source(ShaderProgram::Skybox));
+  shader_ = create_shader(device, "skybox-shader", shader_source(ShaderProgram::Skybox));
 
   WGPUColorTargetState target{};
   target.format = color_format;
