@@ -86,18 +86,7 @@ Skybox::Skybox(WGPUDevice device, WGPUTextureFormat color_format) {
   descriptor.fragment = &fragment;
   pipeline_ = zog::draw::GpuRenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 
-  WGPUSamplerDescriptor sampler{};
-  sampler.label = wgpu_string("skybox-sampler");
-  sampler.addressModeU = WGPUAddressMode_ClampToEdge;
-  sampler.addressModeV = WGPUAddressMode_ClampToEdge;
-  sampler.addressModeW = WGPUAddressMode_ClampToEdge;
-  sampler.magFilter = WGPUFilterMode_Linear;
-  sampler.minFilter = WGPUFilterMode_Linear;
-  sampler.mipmapFilter = WGPUMipmapFilterMode_Linear;
-  sampler.lodMinClamp = 0;
-  sampler.lodMaxClamp = 32;
-  sampler.maxAnisotropy = 1;
-  sampler_ = zog::draw::GpuSampler(wgpuDeviceCreateSampler(device, &sampler));
+  sampler_ = zog::draw::create_sampler(device, "skybox-sampler", WGPUFilterMode_Linear, WGPUMipmapFilterMode_Linear);
 }
 
 void Skybox::set_background(WGPUDevice device, WGPUQueue queue, const std::array<float, 4>& rgba) {

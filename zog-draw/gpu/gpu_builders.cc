@@ -39,6 +39,22 @@ GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view lab
   return GpuPipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
 }
 
+GpuSampler create_sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter,
+                          WGPUMipmapFilterMode mipmap) {
+  WGPUSamplerDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.addressModeU = WGPUAddressMode_ClampToEdge;
+  descriptor.addressModeV = WGPUAddressMode_ClampToEdge;
+  descriptor.addressModeW = WGPUAddressMode_ClampToEdge;
+  descriptor.magFilter = filter;
+  descriptor.minFilter = filter;
+  descriptor.mipmapFilter = mipmap;
+  descriptor.lodMinClamp = 0;
+  descriptor.lodMaxClamp = 32;
+  descriptor.maxAnisotropy = 1;
+  return GpuSampler(wgpuDeviceCreateSampler(device, &descriptor));
+}
+
 WGPUDepthStencilState depth_state(bool write) {
   WGPUDepthStencilState depth{};
   depth.format = WGPUTextureFormat_Depth32Float;

@@ -19,6 +19,10 @@ namespace zog::draw {
                                                      WGPUShaderStage stages);
 [[nodiscard]] GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
                                                        std::span<const WGPUBindGroupLayout> layouts);
+// A sampler clamping to the edge on every axis, filtering with `filter` and between mip levels with `mipmap`,
+// over levels of detail 0 to 32.
+[[nodiscard]] GpuSampler create_sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter,
+                                        WGPUMipmapFilterMode mipmap = WGPUMipmapFilterMode_Nearest);
 // Depth32Float compared less-or-equal, with or without depth writes; the stencil keeps everything.
 [[nodiscard]] WGPUDepthStencilState depth_state(bool write);
 [[nodiscard]] WGPUVertexAttribute attribute(WGPUVertexFormat format, std::uint64_t offset, std::uint32_t location);

@@ -55,21 +55,6 @@ GpuBindGroupLayout texture_layout(WGPUDevice device, std::string_view label) {
   return create_layout(device, label, entries);
 }
 
-GpuSampler create_sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter) {
-  WGPUSamplerDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.addressModeU = WGPUAddressMode_ClampToEdge;
-  descriptor.addressModeV = WGPUAddressMode_ClampToEdge;
-  descriptor.addressModeW = WGPUAddressMode_ClampToEdge;
-  descriptor.magFilter = filter;
-  descriptor.minFilter = filter;
-  descriptor.mipmapFilter = WGPUMipmapFilterMode_Nearest;
-  descriptor.lodMinClamp = 0;
-  descriptor.lodMaxClamp = 32;
-  descriptor.maxAnisotropy = 1;
-  return GpuSampler(wgpuDeviceCreateSampler(device, &descriptor));
-}
-
 // The fixed-function state every 2D pipeline shares, with the parts that differ.
 struct PipelineRecipe {
   std::string_view label;
