@@ -47,3 +47,27 @@ function(morva_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# morva_add_include_order_test(STAGES <folders...> [AFTER <folders...>] [ALLOW <file>])
+# Registers <library>.include_order (the calling library's folder name, "-" as "_"), labelled unit: each stage
+# folder of the library includes only its own and earlier stages (scripts/check-include-order). AFTER names the
+# folders that come after every stage (default testing tests tools bench fuzz); ALLOW the allow-list.
+function(morva_add_include_order_test)
+  cmake_parse_arguments(O "" "ALLOW" "STAGES;AFTER" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  morva_library_folder(folder)
+  string(REPLACE "-" "_" name "${folder}")
+  string(REPLACE ";" "," stages "${O_STAGES}")
+  set(options --stages "${stages}")
+  if(O_AFTER)
+    string(REPLACE ";" "," after "${O_AFTER}")
+    list(APPEND options --after "${after}")
+  endif()
+  if(O_ALLOW)
+    list(APPEND options --allow "${O_ALLOW}")
+  endif()
+  add_test(NAME ${name}.include_order
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/check-include-order" ${options}
+            "${PROJECT_SOURCE_DIR}/${folder}")
+  set_tests_properties(${name}.include_order PROPERTIES LABELS unit)
+endfunction()

@@ -3,6 +3,7 @@
 // percent-encoding a code point is percent-encoding each of its bytes, so bytes stand in for code points.
 #include "morva-base/url.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/loopback.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-base/url_internal.h"
@@ -970,6 +972,14 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
 bool is_http_url(std::string_view text) {
   const auto parsed = Url::parse(text);
   return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
+}
+
+bool is_loopback_host(const Url& url) {
+  const std::string host = url.hostname();
+  if (host == "localhost" || host == "[::1]") return true;
+  // The parser has already put an IPv4 host in dotted-decimal form ("127.1" becomes "127.0.0.1").
+  if (!host.starts_with("127.")) return false;
+  return std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || is_ascii_digit(c); });
 }
 
 }  // namespace morva::base

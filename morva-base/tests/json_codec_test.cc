@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "morva-base/json/codec.h"
+#include "morva-base/json/text.h"
 
 namespace morva::base::json::testing {
 
@@ -167,6 +168,23 @@ TEST(JsonMap, LaterKeyWinsAndOtherKindsAreRefused) {
   using Counts = std::unordered_map<std::string, std::uint8_t>;
   EXPECT_EQ(read_error<Counts>("[]"), "invalid type: sequence, expected a map");
   EXPECT_EQ(read_error<Counts>(R"({"a": 256})"), "invalid value: integer `256`, expected u8");
+}
+
+TEST(JsonText, ParsingKeepsRepeatedKeysWhenAskedSoReadersCanJudgeThem) {
+  const auto tree = parse_json_text(R"({"name": "a", "inner": {"k": [1, {"k": 2}], "k": 3}, "name": "b"})",
+                                     RepeatedKeys::Keep);
+  ASSERT_TRUE(tree) << tree.error().message();
+  EXPECT_EQ(to_text(*tree), R"({"name":"a","inner":{"k":[1,{"k":2}],"k":3},"name":"b"})");
+  EXPECT_EQ(deserialize<Item>(*tree).error().message(), "duplicate field `name`");
+  const auto twice = parse_json_text(R"({"a": 1, "a": 2})", RepeatedKeys::Keep);
+  EXPECT_EQ((deserialize<std::unordered_map<std::string, std::uint8_t>>(*twice)->at("a")), 2);
+  EXPECT_EQ(to_text(*parse_json_text(R"({"a": 1, "a": 2})")), R"({"a":2})");
+  EXPECT_FALSE(parse_json_text(std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']')));
+  EXPECT_EQ(to_text(*parse_json_text(" [true, null, -1, 18446744073709551615, 0.5, \"\\u00e9\"] ")),
+            "[true,null,-1,18446744073709551615,0.5,\"\u00e9\"]");
+  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "1 2", "\"\xff\""}) {
+    EXPECT_FALSE(parse_json_text(bad, RepeatedKeys::Keep)) << bad;
+  }
 }
 
 Result<int> half(int value) {

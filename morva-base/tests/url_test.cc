@@ -1,5 +1,6 @@
 // The URL parser against the web platform tests' URL data (read at run time), plus file paths, origins,
 // can_parse and the reasons given for failures.
+#include "morva-base/loopback.h"
 #include "morva-base/url.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,16 @@ TEST(UrlParseTest, SerialisationPiecesAndHelpers) {
   const std::pair<const char*, const char*> decodes[] = {
       {"%41%62c", "Abc"}, {"%zz%4", "%zz%4"}, {"%%41", "%A"}, {"a%C3%A9", "a\xC3\xA9"}, {"100%", "100%"}};
   for (const auto& [in, out] : decodes) EXPECT_EQ(percent_decode(in), out) << in;
+}
+
+TEST(UrlParseTest, LoopbackHostsAreTheMachineItself) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://localhost:8080/x", true},   {"ws://127.0.0.1/", true},       {"http://127.1/", true},
+      {"https://[::1]:9/", true},          {"http://127.255.0.9/", true},   {"http://LOCALHOST/", true},
+      {"http://10.0.0.1/", false},         {"http://127.0.0.1.evil.example/", false},
+      {"http://localhost.example/", false}, {"http://[::2]/", false},        {"http://example.com/", false},
+  };
+  for (const auto& [text, loopback] : cases) EXPECT_EQ(is_loopback_host(Url::parse(text).value()), loopback) << text;
 }
 
 }  // namespace

@@ -168,18 +168,11 @@ namespace {
 std::vector<std::size_t> open_scopes(const DrawList& commands, std::size_t first) {
   std::vector<std::size_t> open;
   for (std::size_t i = first; i < commands.size(); ++i) {
-    switch (zog::draw::kind_of(commands[i])) {
-      case 1:   // begin scroll layer
-      case 22:  // push transform
-      case 24:  // push opacity
-        open.push_back(i);
-        break;
-      case 2:   // end scroll layer
-      case 23:  // pop transform
-      case 25:  // pop opacity
-        if (!open.empty()) open.pop_back();
-        break;
-      default: break;
+    using namespace zog::draw;
+    if (holds_any_of<BeginScrollLayer, PushTransform, PushOpacity>(commands[i])) {
+      open.push_back(i);
+    } else if (holds_any_of<EndScrollLayer, PopTransform, PopOpacity>(commands[i]) && !open.empty()) {
+      open.pop_back();
     }
   }
   return open;

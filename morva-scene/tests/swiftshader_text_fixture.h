@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -15,7 +15,7 @@ namespace morva::scene::testing {
 class SwiftShaderTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    morva::base::testing::use_swiftshader_unless_configured();
+    platform::webgpu::testing::use_swiftshader_unless_configured();
     auto renderer = zog::draw::HeadlessRenderer::create();
     ASSERT_TRUE(renderer) << "no SwiftShader device: " << renderer.error().message();
     renderer_ = std::move(*renderer);

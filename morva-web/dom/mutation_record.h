@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 
@@ -32,6 +33,8 @@ namespace child_list {
 inline constexpr std::uint32_t kAdded = 0;
 inline constexpr std::uint32_t kRemoved = 1;
 inline constexpr std::uint32_t kReplaced = 2;          // an add and a remove under one target met in one batch
+inline constexpr std::uint32_t kTwoNodes = 3;          // a change naming two nodes (the child and a second one)
+inline constexpr std::uint32_t kNoPayload = 4;         // a change that names no node
 inline constexpr std::uint32_t kSubtreeOverflow = 5;   // too many notes piled up on one node
 inline constexpr std::uint32_t kChildrenChanged = 6;   // the children changed as a whole
 }  // namespace child_list
@@ -39,6 +42,13 @@ inline constexpr std::uint32_t kChildrenChanged = 6;   // the children changed a
 // One labelled form carrying a text, and ten numbered forms told apart by their number (the variant index).
 // The dirty set reads only `ChildList`; the other payloads pass through to the batch untouched.
 struct MutationKind {
+  // 3, 5 and 8: forms without a payload that no operation produces; they pass through to the batch like the
+  // others and ask the commit for nothing but their flags.
+  template <std::uint32_t Form>
+  struct PassThrough {
+    friend bool operator==(PassThrough, PassThrough) = default;
+  };
+
   // 0: one inline-style property written by a script.
   struct StyleProperty {
     std::uint32_t property = 0;  // the inline-style property number
@@ -56,17 +66,11 @@ struct MutationKind {
     std::uint32_t property = 0;
     friend bool operator==(const PropertyNumber&, const PropertyNumber&) = default;
   };
-  struct Reserved3 {
-    friend bool operator==(Reserved3, Reserved3) = default;
-  };
   // 4: a child added or removed under the target, or its children changed as a whole.
   struct ChildList {
     std::uint32_t sub_kind = child_list::kAdded;
     NodeId child = 0;
     friend bool operator==(const ChildList&, const ChildList&) = default;
-  };
-  struct Reserved5 {
-    friend bool operator==(Reserved5, Reserved5) = default;
   };
   // 6: the text of the target changed.
   struct TextChange {
@@ -78,9 +82,6 @@ struct MutationKind {
     std::uint32_t property = 42;
     std::uint32_t value_changed = 0;
     friend bool operator==(const Repaint&, const Repaint&) = default;
-  };
-  struct Reserved8 {
-    friend bool operator==(Reserved8, Reserved8) = default;
   };
   // 9: a whole-document relayout request.
   struct RelayoutDocument {
@@ -94,8 +95,8 @@ struct MutationKind {
     friend bool operator==(const Labelled&, const Labelled&) = default;
   };
 
-  std::variant<StyleProperty, StyleText, PropertyNumber, Reserved3, ChildList, Reserved5, TextChange, Repaint,
-               Reserved8, RelayoutDocument, Labelled>
+  std::variant<StyleProperty, StyleText, PropertyNumber, PassThrough<3>, ChildList, PassThrough<5>, TextChange,
+               Repaint, PassThrough<8>, RelayoutDocument, Labelled>
       value;
 
   // The form number 0 to 9; nothing for the labelled form.
@@ -108,6 +109,12 @@ struct MutationKind {
 
   friend bool operator==(const MutationKind&, const MutationKind&) = default;
 };
+
+// A pass-through form's number is its place in the variant.
+template <std::uint32_t Form>
+inline constexpr bool kPassThroughInPlace =
+    std::is_same_v<std::variant_alternative_t<Form, decltype(MutationKind::value)>, MutationKind::PassThrough<Form>>;
+static_assert(kPassThroughInPlace<3> && kPassThroughInPlace<5> && kPassThroughInPlace<8>);
 
 struct MutationRecord {
   MutationKind kind;

@@ -176,7 +176,7 @@ TEST(RuntimeMutationLayerTest, RecordsEachRecordAsANoteInOrder) {
   layer.record_mutations({
       MutationRecord{.kind = {MutationKind::Labelled{"class", 1}}, .target = 4, .flags = flags::kRepaint},
       MutationRecord{.kind = {MutationKind::TextChange{}}, .target = 5, .flags = flags::kRelayout | flags::kText},
-      MutationRecord{.kind = {MutationKind::Reserved8{}}, .target = 6, .flags = flags::kRepaint},
+      MutationRecord{.kind = {MutationKind::PassThrough<8>{}}, .target = 6, .flags = flags::kRepaint},
   });
   const auto set = dirty.borrow();
   ASSERT_EQ(set->pending().size(), 3u);

@@ -17,7 +17,7 @@ namespace {
 
 using Ids = std::vector<NodeId>;
 
-MutationNote note(NodeId node, MutationFlags flags, MutationKind kind = {MutationKind::Reserved3{}}) {
+MutationNote note(NodeId node, MutationFlags flags, MutationKind kind = {MutationKind::PassThrough<3>{}}) {
   return MutationNote{.kind = std::move(kind), .node = node, .flags = flags};
 }
 
@@ -176,6 +176,28 @@ TEST(SortMutationRecordsTest, ChildListChangesAreKeptPerParentWithoutRepeats) {
                                                                     {child_list::kRemoved, 5, 0}}));
   EXPECT_EQ(sorted.structural.at(1).size(), 2u);
   EXPECT_EQ(sorted.structural.at(2).size(), 1u);
+}
+
+TEST(StructuralChangeTest, WhatCountsAsARepeatDependsOnTheKind) {
+  using namespace child_list;
+  const struct {
+    StructuralChange kept, offered;
+    bool repeat;
+  } cases[] = {
+      {{kAdded, 5, 0}, {kAdded, 5, 9}, true},
+      {{kAdded, 5, 0}, {kAdded, 6, 0}, false},
+      {{kAdded, 5, 0}, {kRemoved, 5, 0}, false},
+      {{kRemoved, 5, 0}, {kRemoved, 5, 0}, true},
+      {{kTwoNodes, 5, 6}, {kTwoNodes, 5, 6}, true},
+      {{kTwoNodes, 5, 6}, {kTwoNodes, 5, 7}, false},
+      {{kReplaced, 3, 0}, {kReplaced, 4, 0}, true},
+      {{kNoPayload, 0, 0}, {kNoPayload, 8, 1}, true},
+      {{kSubtreeOverflow, 0, 0}, {kSubtreeOverflow, 0, 0}, true},
+      {{kChildrenChanged, 0, 0}, {kChildrenChanged, 0, 0}, false},
+  };
+  for (const auto& [kept, offered, repeat] : cases) {
+    EXPECT_EQ(kept.same_as(offered), repeat) << "kind " << kept.kind << " a " << offered.a << " b " << offered.b;
+  }
 }
 
 TEST(SortMutationRecordsTest, AWholeDocumentBatchKeepsOnlyMeasureHintsAndChildLists) {

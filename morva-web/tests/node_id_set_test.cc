@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 namespace {

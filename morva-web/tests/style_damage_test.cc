@@ -1,6 +1,6 @@
 // Computed-style equality as the commit uses it, the damage bits of a style difference, and the layout damage
 // and paint candidates of one commit.
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/style_damage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hand_built_document.h"
+#include "morva-web/runtime/commit/layout_plan.h"
 #include "morva-web/style/cascade/restyle.h"
 
 namespace morva::web {

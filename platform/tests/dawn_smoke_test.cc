@@ -1,7 +1,7 @@
 // Dawn on SwiftShader, driven through our own WebGPU declarations: each test checks both that the
 // library works on this machine and that the declarations match its binary interface (a wrong field
 // offset or enum value shows up as a validation error, a wrong pixel or a wrong callback argument).
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "platform/webgpu/webgpu.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-using namespace morva::base::testing;  // the WebGPU test helpers
+using namespace platform::webgpu::testing;  // the WebGPU test helpers
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

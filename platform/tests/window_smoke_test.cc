@@ -1,6 +1,6 @@
 // An SDL window under X, a WebGPU surface made from its Xlib window, and frames presented into it:
 // an X screenshot must show exactly the colour each frame was cleared to.
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "platform/webgpu/webgpu.h"
 
@@ -22,7 +22,8 @@
 namespace platform {
 namespace {
 
-using namespace morva::base::testing;  // the WebGPU test helpers
+using namespace morva::base::testing;      // the X display fixture
+using namespace platform::webgpu::testing;  // the WebGPU test helpers
 
 using ::testing::Contains;
 using ::testing::IsEmpty;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/gpu/text_prep.h"
 
@@ -57,7 +57,7 @@ std::vector<GpuTextRun> body_text() {
 }
 
 void BM_FirstFrameOfAFreshRenderer(benchmark::State& state) {
-  morva::base::testing::use_swiftshader_unless_configured();
+  platform::webgpu::testing::use_swiftshader_unless_configured();
   const DrawList boxes = page_boxes();
   const std::vector<GpuTextRun> text = body_text();
   FrameOptions options;

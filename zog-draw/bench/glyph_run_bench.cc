@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/readback.h"
 #include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/gpu/renderer.h"
@@ -75,7 +75,7 @@ BENCHMARK(BM_RasteriseDistinctRuns)->Unit(benchmark::kMillisecond)->Iterations(3
 // The same runs laid out in a 1000 x 1000 frame (100 rows of 100 runs, overlapping) and drawn by the renderer:
 // rasterisation on a cold cache, atlas packing and upload, and the text pass.
 void BM_DrawDistinctRuns(benchmark::State& state) {
-  morva::base::testing::use_swiftshader_unless_configured();
+  platform::webgpu::testing::use_swiftshader_unless_configured();
   auto headless = HeadlessRenderer::create();
   if (!headless || !provider()) {
     state.SkipWithError("no SwiftShader device or no system font");

@@ -441,6 +441,46 @@ struct ScrollScene {
 
 [[nodiscard]] inline std::uint32_t kind_of(const DrawCmd& cmd) { return static_cast<std::uint32_t>(cmd.index()); }
 
+// Whether the command is one of `Kinds`.
+template <typename... Kinds>
+[[nodiscard]] bool holds_any_of(const DrawCmd& cmd) {
+  return (std::holds_alternative<Kinds>(cmd) || ...);
+}
+
+// The classes of commands the renderer, the layers and the scroll scenes tell apart.
+
+// Hit regions: they feed the hit index and draw nothing.
+[[nodiscard]] inline bool is_hit_region(const DrawCmd& cmd) {
+  return holds_any_of<HitRect, HitRoundedRect, HitEllipse>(cmd);
+}
+// A scroll container's content, retained or recorded in place: the frame's scroll content is tiled.
+[[nodiscard]] inline bool begins_scroll_content(const DrawCmd& cmd) {
+  return holds_any_of<RetainedScene, BeginScrollLayer>(cmd);
+}
+// A retained scene or either end of a scroll layer.
+[[nodiscard]] inline bool is_scroll_scope(const DrawCmd& cmd) {
+  return begins_scroll_content(cmd) || std::holds_alternative<EndScrollLayer>(cmd);
+}
+[[nodiscard]] inline bool is_transform_scope(const DrawCmd& cmd) {
+  return holds_any_of<PushTransform, PopTransform>(cmd);
+}
+// Either end of an opacity or filter group, which draws its content into a layer of its own.
+[[nodiscard]] inline bool is_group_scope(const DrawCmd& cmd) {
+  return holds_any_of<PushOpacity, PopOpacity, PushFilter, PopFilter>(cmd);
+}
+[[nodiscard]] inline bool closes_group(const DrawCmd& cmd) { return holds_any_of<PopOpacity, PopFilter>(cmd); }
+// What the compositor draws itself: group scopes, backdrop filters and texture composites.
+[[nodiscard]] inline bool is_composited(const DrawCmd& cmd) {
+  return is_group_scope(cmd) || holds_any_of<BackdropFilter, CompositeTexture>(cmd);
+}
+[[nodiscard]] inline bool draws_text(const DrawCmd& cmd) { return holds_any_of<DrawText, DrawTextLine>(cmd); }
+// Commands that put pixels on the target: shapes, text, images, textures and the composited draws.
+[[nodiscard]] inline bool draws_pixels(const DrawCmd& cmd) {
+  return holds_any_of<TextureQuad, FillRect, FillRoundedRect, StrokeRect, StrokeRoundedRect, DrawText, FillEllipse,
+                      FillPath, StrokePath, ShadowRect, DrawSvg, DrawImage, DrawTextLine, BackdropFilter,
+                      CompositeTexture>(cmd);
+}
+
 // The stacking key: none for the scope commands (kinds 0-3 and 20-27), otherwise the command's z.
 [[nodiscard]] std::optional<std::int32_t> z_key(const DrawCmd& cmd);
 

@@ -345,11 +345,11 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   const DrawList* commands = inputs.commands;
   DrawList tiled;
   DrawList flattened;
-  if (std::ranges::any_of(*commands, [](const DrawCmd& c) { return kind_of(c) <= 1; })) {
+  if (std::ranges::any_of(*commands, begins_scroll_content)) {
     MORVA_TRY_ASSIGN(tiled, ScrollTiles::commit(*this, *commands, width, height, inputs.layer_text));
     commands = &tiled;
   }
-  if (std::ranges::any_of(*commands, [](const DrawCmd& c) { return kind_of(c) >= 24 && kind_of(c) <= 27; })) {
+  if (std::ranges::any_of(*commands, is_group_scope)) {
     MORVA_TRY_ASSIGN(flattened, OpacityGroups::build(*commands, *this, width, height, inputs.layer_text));
     commands = &flattened;
   }

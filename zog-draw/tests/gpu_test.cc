@@ -17,7 +17,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/asset_paths.h"
 #include "zog-draw/gpu/frame_upload.h"
 #include "zog-draw/gpu/gpu_context.h"
@@ -383,7 +383,7 @@ TEST(KeyedCachesTest, TilesAreForgottenAfter120IdleFrames) {
 class GpuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    morva::base::testing::use_swiftshader_unless_configured();
+    platform::webgpu::testing::use_swiftshader_unless_configured();
     auto created = HeadlessRenderer::create();
     if (created) {
       renderer_ = std::move(*created);

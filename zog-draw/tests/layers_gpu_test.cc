@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/layers/opacity_groups.h"
 #include "zog-draw/gpu/layers/retained_layers.h"
 #include "zog-draw/gpu/layers/scroll_tiles.h"
@@ -38,7 +38,7 @@ DrawCmd fill(PaintRect r, PaintColor color, std::int32_t z = 1, Transform2D t = 
 class LayersGpuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    morva::base::testing::use_swiftshader_unless_configured();
+    platform::webgpu::testing::use_swiftshader_unless_configured();
     auto created = HeadlessRenderer::create();
     if (created) {
       headless_ = std::move(*created);
@@ -270,7 +270,7 @@ TEST_F(LayersGpuTest, ContainersAreCutIntoTilesThatScrollingOnlyMoves) {
   EXPECT_LT(draws[1]->tex_coords[2], 1.0f);  // the second tile shows only in part
   EXPECT_EQ(draws[1]->dest.x + draws[1]->dest.width, 1000.0f);
   for (const DrawCmd& cmd : first) {
-    EXPECT_FALSE(kind_of(cmd) <= 3) << "kind " << kind_of(cmd);
+    EXPECT_FALSE(is_scroll_scope(cmd) || std::holds_alternative<PushRoundedClip>(cmd)) << "kind " << kind_of(cmd);
   }
 
   renderer().begin_frame_caches();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "morva-web/dom/view_document.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 

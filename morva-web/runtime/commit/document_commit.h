@@ -19,7 +19,7 @@
 #include "morva-web/runtime/commit/layout_plan.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
 #include "morva-web/runtime/commit/style_change.h"
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/style_damage.h"
 
 namespace morva::web {
 

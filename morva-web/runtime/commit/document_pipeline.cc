@@ -5,7 +5,7 @@
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
-#include "morva-web/runtime/commit/divergence_trace.h"
+#include "morva-web/runtime/divergence_trace.h"
 #include "morva-web/runtime/commit/iframe_documents.h"
 #include "morva-web/runtime/commit/responsive_images.h"
 #include "morva-web/style/cascade/cascade_pass.h"

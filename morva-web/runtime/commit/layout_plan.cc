@@ -8,6 +8,21 @@
 namespace morva::web {
 namespace {
 
+// Gathers damage per node in first-touched order.
+class DamageMap {
+ public:
+  void add(NodeId node, std::uint32_t bits) {
+    const auto [at, fresh] = index_.try_emplace(node, entries_.size());
+    if (fresh) entries_.push_back(LayoutDamage{.node = node, .bits = 0});
+    entries_[at->second].bits |= bits;
+  }
+  [[nodiscard]] std::vector<LayoutDamage> take() { return std::move(entries_); }
+
+ private:
+  std::unordered_map<NodeId, std::size_t> index_;
+  std::vector<LayoutDamage> entries_;
+};
+
 constexpr std::uint32_t kPropagatedContents = damage::kPropagated | damage::kContents;
 constexpr std::uint32_t kLayoutBits = damage::kOwnBox | damage::kContents | damage::kText;
 
@@ -141,6 +156,45 @@ CommitNodeSets build_commit_node_sets(const NodeIdSet& relaid, const StructuralM
   sets.changed.for_each([&](NodeId id) { sets.removed.erase(id); });
   sets.ancestors = collect_ancestor_ids(sets.changed, document);
   return sets;
+}
+
+std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes, const StructuralMap& structural,
+                                               std::span<const NodeId> measure_hints,
+                                               std::span<const LayoutHint> layout_hints,
+                                               const ViewDocument& document) {
+  DamageMap damage;
+  for (const StyleChange& change : changes) {
+    const std::uint32_t bits = diff_styles(*change.old_style, *change.new_style) & (damage::kOwnBox | damage::kContents);
+    if (bits != 0) damage.add(change.node, bits);
+  }
+  for (const LayoutHint& hint : layout_hints) damage.add(hint.node, hint.bits);
+  const bool has_nodes = !document.nodes.empty();
+  for (const auto& [parent, list] : structural) {
+    if (list.empty()) continue;
+    bool parent_damaged = !has_nodes;
+    if (has_nodes) {
+      for (const StructuralChange& change : list) {
+        const ViewNode* child = change.kind == child_list::kAdded ? document.node(change.a) : nullptr;
+        // An out-of-flow child placed into the parent leaves the parent's own layout alone.
+        if (child != nullptr && is_out_of_flow(*child->computed_style)) {
+          damage.add(change.a, damage::kContents);
+        } else {
+          parent_damaged = true;
+        }
+      }
+    }
+    if (parent_damaged) damage.add(parent, damage::kContents);
+  }
+  for (NodeId node : measure_hints) damage.add(node, damage::kOwnBox);
+  return damage.take();
+}
+
+std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes) {
+  std::vector<NodeId> nodes;
+  for (const StyleChange& change : changes) {
+    if (diff_styles(*change.old_style, *change.new_style) >= damage::kRepaint) nodes.push_back(change.node);
+  }
+  return nodes;
 }
 
 }  // namespace morva::web

@@ -1,7 +1,8 @@
-// How much layout a commit needs: damage climbs to the ancestors whose size depends on their content, each
-// damaged node is laid out again from its nearest layout boundary, and the whole document is laid out when
-// the damage reaches the root, when there are many subtree roots, or when a root never had a size. After the
-// layout, the node sets tell frame painting what changed.
+// How much layout a commit needs: its style changes, layout hints and child-list changes give each node its
+// layout damage, damage climbs to the ancestors whose size depends on their content, each damaged node is laid
+// out again from its nearest layout boundary, and the whole document is laid out when the damage reaches the
+// root, when there are many subtree roots, or when a root never had a size. After the layout, the node sets
+// tell frame painting what changed.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,23 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/commit/style_change.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/runtime/relayout/local_root.h"
 
 namespace morva::web {
+
+// The layout damage of one commit: the layout bits of each style change, the layout hints as they come,
+// 0x20000 on every parent whose child list changed (on an inserted out-of-flow child instead when that is
+// the parent's only kind of change) and the box bit on each measured node.
+[[nodiscard]] std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes,
+                                                             const StructuralMap& structural,
+                                                             std::span<const NodeId> measure_hints,
+                                                             std::span<const LayoutHint> layout_hints,
+                                                             const ViewDocument& document);
+
+// The nodes of `changes`, in order, whose style difference needs a repaint.
+[[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes);
 
 struct LayoutPlan {
   std::vector<NodeId> roots;  // subtree roots ordered by (depth, id); empty for no layout or a whole one

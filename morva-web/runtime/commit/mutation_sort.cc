@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "morva-web/runtime/commit/commit_node_sets.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 namespace {
@@ -186,9 +186,9 @@ bool StructuralChange::same_as(const StructuralChange& other) const {
   switch (kind) {
     case child_list::kAdded:
     case child_list::kRemoved: return a == other.a;
-    case 3: return a == other.a && b == other.b;
+    case child_list::kTwoNodes: return a == other.a && b == other.b;
     case child_list::kReplaced:
-    case 4:
+    case child_list::kNoPayload:
     case child_list::kSubtreeOverflow: return true;
     default: return false;
   }

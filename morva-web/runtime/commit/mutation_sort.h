@@ -26,8 +26,8 @@ struct StructuralChange {
   NodeId b = 0;
 
   // Whether `other` repeats this change and need not be kept again: an insertion or a removal of the same
-  // child, a change of kind 3 naming the same pair, any other change of kinds 2, 4 and 5; a change of kind 6
-  // (children replaced as a whole) is never a repeat.
+  // child, a two-node change naming the same pair, any other replaced, payload-free or subtree-overflow
+  // change; children changed as a whole are never a repeat.
   [[nodiscard]] bool same_as(const StructuralChange& other) const;
   friend bool operator==(const StructuralChange&, const StructuralChange&) = default;
 };

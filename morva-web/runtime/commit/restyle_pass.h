@@ -12,7 +12,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/commit/mutation_sort.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 #include "morva-web/runtime/commit/style_change.h"
 #include "morva-web/style/cascade/cascade_pass.h"
 #include "morva-web/style/cascade/restyle_rules.h"

@@ -14,7 +14,7 @@
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/position_pass.h"
 #include "morva-web/paint/render_payloads.h"
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/relayout/style_reads.h"
 

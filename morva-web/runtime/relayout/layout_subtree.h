@@ -12,7 +12,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/size_pass_output.h"
 #include "morva-web/paint/paint_table.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 

@@ -9,7 +9,7 @@
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/text_preparation.h"
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/style_damage.h"
 #include "morva-web/runtime/relayout/style_reads.h"
 #include "morva-web/util/text.h"
 

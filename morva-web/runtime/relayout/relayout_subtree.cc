@@ -18,7 +18,7 @@
 #include "morva-web/layout/resolved_length.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
-#include "morva-web/runtime/commit/divergence_trace.h"
+#include "morva-web/runtime/divergence_trace.h"
 #include "morva-web/runtime/relayout/layout_subtree.h"
 
 namespace morva::web {

@@ -11,7 +11,7 @@
 #include "morva-web/layout/layout_host.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/paint/paint_table.h"
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 namespace morva::web {
 

@@ -20,12 +20,7 @@ std::uint32_t to_pixel(double v) {
   return static_cast<std::uint32_t>(v);
 }
 
-bool draws_something(const DrawList& commands) {
-  return std::ranges::any_of(commands, [](const DrawCmd& c) {
-    const std::uint32_t kind = kind_of(c);
-    return (kind >= 4 && kind <= 19 && (kind < 14 || kind > 16)) || kind == 28 || kind == 29;
-  });
-}
+bool draws_something(const DrawList& commands) { return std::ranges::any_of(commands, draws_pixels); }
 
 }  // namespace
 
@@ -59,12 +54,11 @@ morva::base::Result<DrawList> OpacityGroups::build(const DrawList& commands, Ren
   out.reserve(commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const DrawCmd& cmd = commands[i];
-    const std::uint32_t kind = kind_of(cmd);
-    if (kind < 24 || kind > 27) {
+    if (!is_group_scope(cmd)) {
       out.push_back(cmd);
       continue;
     }
-    if (kind == 25 || kind == 27) continue;
+    if (closes_group(cmd)) continue;
     const auto entry = std::ranges::find_if(plan, [&](const GroupRecord& g) { return !g.parent && g.start == i + 1; });
     if (entry == plan.end()) {
       morva::base::invariant_failed("validated compositor plan must own each root opacity scope");
@@ -79,7 +73,7 @@ morva::base::Result<DrawList> OpacityGroups::build(const DrawList& commands, Ren
     if (entry->clip) group.emplace_back(PopClip{});
     MORVA_TRY_ASSIGN(DrawList flat, build(group, renderer, width, height, text));
     for (const DrawCmd& c : flat) {
-      if (const std::uint32_t k = kind_of(c); k >= 14 && k <= 16) out.push_back(c);
+      if (is_hit_region(c)) out.push_back(c);
     }
     i = entry->end;  // the walk goes on after the closing command
 
@@ -93,8 +87,7 @@ morva::base::Result<DrawList> OpacityGroups::build(const DrawList& commands, Ren
     if (!placement) continue;
     std::optional<std::int32_t> smallest_z;
     for (const DrawCmd& c : flat) {
-      const std::uint32_t k = kind_of(c);
-      if (k >= 14 && k <= 16) continue;
+      if (is_hit_region(c)) continue;
       if (const auto z = z_key(c)) smallest_z = smallest_z ? std::min(*smallest_z, *z) : *z;
     }
     LayerRequest request;

@@ -25,7 +25,9 @@ GpuTexture share(WGPUTexture texture) {
   return GpuTexture(texture);
 }
 
-bool is_scope_or_retained(std::uint32_t kind) { return kind <= 2 || (kind >= 24 && kind <= 28); }
+bool is_scope_or_retained(const DrawCmd& cmd) {
+  return is_scroll_scope(cmd) || is_group_scope(cmd) || std::holds_alternative<BackdropFilter>(cmd);
+}
 
 // The file's modification time as seconds and nanoseconds, or none when it cannot be read.
 std::optional<std::pair<std::int64_t, std::int64_t>> modification_time(const std::filesystem::path& path) {
@@ -62,13 +64,11 @@ std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origi
   key.width = width;
   key.height = height;
   key.scale = scale;
-  bool draws_text = false;
+  bool text_drawn = false;
   key.commands.reserve(commands.size());
   for (const DrawCmd& cmd : commands) {
-    const std::uint32_t kind = kind_of(cmd);
-    if (is_scope_or_retained(kind)) return std::nullopt;
-    if (kind >= 14 && kind <= 16) continue;
-    if (kind == 22 || kind == 23) continue;
+    if (is_scope_or_retained(cmd)) return std::nullopt;
+    if (is_hit_region(cmd) || is_transform_scope(cmd)) continue;
     std::uint64_t texture_key = 0;
     bool names_layer = false;
     if (const auto* quad = std::get_if<TextureQuad>(&cmd)) {
@@ -92,7 +92,7 @@ std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origi
       if (!time) return std::nullopt;
       key.images.emplace_back(resolved.string(), time->first, time->second);
     }
-    if (kind == 9 || kind == 19) draws_text = true;
+    if (draws_text(cmd)) text_drawn = true;
 
     DrawCmd normalised = cmd;
     if (auto* composite = std::get_if<CompositeTexture>(&normalised);
@@ -107,7 +107,7 @@ std::optional<LayerCacheKey> make_layer_key(const DrawList& commands, Vec2 origi
     }
     key.commands.push_back(std::move(normalised));
   }
-  if (draws_text && text.provider != nullptr) {
+  if (text_drawn && text.provider != nullptr) {
     key.font_generation = text.provider->font_generation();
     key.text_provider = text.provider;
   }

@@ -20,11 +20,16 @@ using morva::base::fail;
 constexpr std::uint64_t kFirstTileLayerId = 0x7100000000000001;
 constexpr std::size_t kMaxCachedScenes = 4;
 
-bool is_hit_region(std::uint32_t kind) { return kind >= 14 && kind <= 16; }
-
 // Drawing commands whose own transform carries the content's translation.
-bool moves_with_content(std::uint32_t kind) {
-  return (kind >= 5 && kind <= 13) || (kind >= 17 && kind <= 19) || kind == 29;
+bool moves_with_content(const DrawCmd& cmd) {
+  return holds_any_of<FillRect, FillRoundedRect, StrokeRect, StrokeRoundedRect, DrawText, FillEllipse, FillPath,
+                      StrokePath, ShadowRect, DrawSvg, DrawImage, DrawTextLine, CompositeTexture>(cmd);
+}
+
+// Commands that end the run of content waiting to be binned into tiles: every scope but a transform's, and what
+// the compositor draws itself.
+bool ends_tile_run(const DrawCmd& cmd) {
+  return is_scroll_scope(cmd) || holds_any_of<PushRoundedClip, PushClip, PopClip>(cmd) || is_composited(cmd);
 }
 
 PaintRect intersect_or_empty(const PaintRect& a, const PaintRect& b) {
@@ -56,7 +61,7 @@ std::uint32_t pixel_size(double v) {
 // The commands moved into their owner's coordinates.
 DrawList into_owner_space(DrawList commands, Vec2 origin) {
   for (DrawCmd& cmd : commands) {
-    if (!moves_with_content(kind_of(cmd))) continue;
+    if (!moves_with_content(cmd)) continue;
     if (Transform2D* t = command_transform(cmd)) {
       t->e -= origin.x;
       t->f -= origin.y;
@@ -143,65 +148,62 @@ class Committer {
   }
 
   morva::base::Result<void> scan(const DrawCmd& cmd) {
-    const std::uint32_t kind = kind_of(cmd);
-    if (is_hit_region(kind)) {
+    if (is_hit_region(cmd)) {
       working_.emplace_back(cmd);
       return {};
     }
-    const bool structural = kind <= 3 || kind == 20 || kind == 21 || kind >= 24;
     const auto z = z_key(cmd);
     const auto last = pending_.empty() ? std::nullopt : z_key(pending_.back());
-    if (structural || (z && last && *z < *last)) flush();
-    switch (kind) {
-      case 0:
-        return expand_scene(std::get<RetainedScene>(cmd));
-      case 1: {
-        const auto& begin = std::get<BeginScrollLayer>(cmd);
-        owners_.push_back({owners_.empty() ? begin.layer_id : compose_owner_id(owners_.back().id, begin.layer_id),
-                           begin.origin});
-        return {};
-      }
-      case 2:
-        if (owners_.empty()) return fail("unbalanced scroll owner");
-        owners_.pop_back();
-        return {};
-      case 3: {
-        TileClip& top = clips_.back();
-        top.rounded = true;
-        top.rounded_rect = {top.own.x * s_, top.own.y * s_, top.own.width * s_, top.own.height * s_};
-        top.radii = std::get<PushRoundedClip>(cmd).radii;
-        return {};
-      }
-      case 20: {
-        TileClip entry = clips_.back();
-        entry.own = map_rect_bounds(transforms_.back(), std::get<PushClip>(cmd).rect);
-        entry.accumulated = intersect_or_empty(entry.own, clips_.back().accumulated);
-        clips_.push_back(entry);
-        working_.emplace_back(cmd);
-        return {};
-      }
-      case 21:
-        if (clips_.size() == 1) return fail("unbalanced clip");
-        clips_.pop_back();
-        working_.emplace_back(cmd);
-        return {};
-      case 22:
-        transforms_.push_back(std::get<PushTransform>(cmd).transform);
-        working_.emplace_back(cmd);
-        return {};
-      case 23:
-        if (transforms_.size() == 1) return fail("unbalanced transform");
-        transforms_.pop_back();
-        working_.emplace_back(cmd);
-        return {};
-      default:
-        if (kind >= 24 || owners_.empty()) {
-          working_.emplace_back(cmd);
-        } else {
-          pending_.push_back(cmd);
-        }
-        return {};
+    if (ends_tile_run(cmd) || (z && last && *z < *last)) flush();
+    if (const auto* retained = std::get_if<RetainedScene>(&cmd)) return expand_scene(*retained);
+    if (const auto* begin = std::get_if<BeginScrollLayer>(&cmd)) {
+      owners_.push_back({owners_.empty() ? begin->layer_id : compose_owner_id(owners_.back().id, begin->layer_id),
+                         begin->origin});
+      return {};
     }
+    if (std::holds_alternative<EndScrollLayer>(cmd)) {
+      if (owners_.empty()) return fail("unbalanced scroll owner");
+      owners_.pop_back();
+      return {};
+    }
+    if (const auto* rounded = std::get_if<PushRoundedClip>(&cmd)) {
+      TileClip& top = clips_.back();
+      top.rounded = true;
+      top.rounded_rect = {top.own.x * s_, top.own.y * s_, top.own.width * s_, top.own.height * s_};
+      top.radii = rounded->radii;
+      return {};
+    }
+    if (const auto* clip = std::get_if<PushClip>(&cmd)) {
+      TileClip entry = clips_.back();
+      entry.own = map_rect_bounds(transforms_.back(), clip->rect);
+      entry.accumulated = intersect_or_empty(entry.own, clips_.back().accumulated);
+      clips_.push_back(entry);
+      working_.emplace_back(cmd);
+      return {};
+    }
+    if (std::holds_alternative<PopClip>(cmd)) {
+      if (clips_.size() == 1) return fail("unbalanced clip");
+      clips_.pop_back();
+      working_.emplace_back(cmd);
+      return {};
+    }
+    if (const auto* push = std::get_if<PushTransform>(&cmd)) {
+      transforms_.push_back(push->transform);
+      working_.emplace_back(cmd);
+      return {};
+    }
+    if (std::holds_alternative<PopTransform>(cmd)) {
+      if (transforms_.size() == 1) return fail("unbalanced transform");
+      transforms_.pop_back();
+      working_.emplace_back(cmd);
+      return {};
+    }
+    if (is_composited(cmd) || owners_.empty()) {
+      working_.emplace_back(cmd);
+    } else {
+      pending_.push_back(cmd);
+    }
+    return {};
   }
 
   // Step of the top level: groups split where other content's z interleaves. Hit regions draw nothing and so
@@ -212,7 +214,7 @@ class Committer {
         [](const Item& item) -> std::optional<std::int32_t> {
           if (const auto* group = std::get_if<Group>(&item)) return smallest_z(group->commands);
           const DrawCmd& cmd = std::get<DrawCmd>(item);
-          if (is_hit_region(kind_of(cmd))) return std::nullopt;
+          if (is_hit_region(cmd)) return std::nullopt;
           return z_key(cmd);
         },
         [](Item& item) -> const DrawList* {
@@ -285,61 +287,47 @@ class Committer {
       pending.clear();
     };
     for (const DrawCmd& cmd : *content.commands) {
-      const std::uint32_t kind = kind_of(cmd);
-      if (is_hit_region(kind)) continue;
+      if (is_hit_region(cmd)) continue;
       const auto z = z_key(cmd);
       const auto last = pending.empty() ? std::nullopt : z_key(pending.back());
-      const bool structural = (!z && kind != 22 && kind != 23) || kind == 28 || kind == 29;
-      if (structural || (z && last && *z < *last)) flush();
-      switch (kind) {
-        case 0:
-          return fail("nested scroll commits must be submitted separately");
-        case 1: {
-          const auto& begin = std::get<BeginScrollLayer>(cmd);
-          const std::size_t parent = owner_stack.back();
-          scene.owners.push_back({parent == 0 ? begin.layer_id : compose_owner_id(scene.owners[parent].id,
-                                                                                  begin.layer_id),
-                                  begin.scroll_key.empty() ? std::nullopt : std::optional(begin.scroll_key),
-                                  begin.offset, begin.scale, begin.outer_linear, parent, begin.origin});
-          owner_stack.push_back(scene.owners.size() - 1);
-          sequences.push_back(0);
-          break;
+      if (ends_tile_run(cmd) || (z && last && *z < *last)) flush();
+      if (std::holds_alternative<RetainedScene>(cmd)) {
+        return fail("nested scroll commits must be submitted separately");
+      } else if (const auto* begin = std::get_if<BeginScrollLayer>(&cmd)) {
+        const std::size_t parent = owner_stack.back();
+        scene.owners.push_back({parent == 0 ? begin->layer_id : compose_owner_id(scene.owners[parent].id,
+                                                                                 begin->layer_id),
+                                begin->scroll_key.empty() ? std::nullopt : std::optional(begin->scroll_key),
+                                begin->offset, begin->scale, begin->outer_linear, parent, begin->origin});
+        owner_stack.push_back(scene.owners.size() - 1);
+        sequences.push_back(0);
+      } else if (std::holds_alternative<EndScrollLayer>(cmd)) {
+        if (owner_stack.size() == 1) return fail("unbalanced committed owner");
+        owner_stack.pop_back();
+      } else if (const auto* rounded = std::get_if<PushRoundedClip>(&cmd)) {
+        if (clip_stack.size() > 1) {
+          scene.clips[clip_stack.back()].rounded = true;
+          scene.clips[clip_stack.back()].radii = rounded->radii;
         }
-        case 2:
-          if (owner_stack.size() == 1) return fail("unbalanced committed owner");
-          owner_stack.pop_back();
-          break;
-        case 3:
-          if (clip_stack.size() > 1) {
-            scene.clips[clip_stack.back()].rounded = true;
-            scene.clips[clip_stack.back()].radii = std::get<PushRoundedClip>(cmd).radii;
-          }
-          break;
-        case 20:
-          scene.clips.push_back({clip_stack.back(), owner_stack.back(),
-                                 map_rect_bounds(transforms.back(), std::get<PushClip>(cmd).rect), false, {}});
-          clip_stack.push_back(scene.clips.size() - 1);
-          scene.events.push_back({CompiledScene::EventKind::ClipPush, nullptr, owner_stack.back(), 0,
-                                  clip_stack.back(), std::nullopt});
-          break;
-        case 21:
-          if (clip_stack.size() == 1) return fail("unbalanced committed clip");
-          clip_stack.pop_back();
-          scene.events.push_back({CompiledScene::EventKind::ClipPop, nullptr, owner_stack.back(), 0, 0, std::nullopt});
-          break;
-        case 22:
-          transforms.push_back(std::get<PushTransform>(cmd).transform);
-          break;
-        case 23:
-          if (transforms.size() == 1) return fail("unbalanced committed transform");
-          transforms.pop_back();
-          break;
-        default:
-          if (kind >= 24) {
-            scene.events.push_back({CompiledScene::EventKind::Command, nullptr, owner_stack.back(), 0, 0, cmd});
-          } else {
-            pending.push_back(cmd);
-          }
+      } else if (const auto* clip = std::get_if<PushClip>(&cmd)) {
+        scene.clips.push_back(
+            {clip_stack.back(), owner_stack.back(), map_rect_bounds(transforms.back(), clip->rect), false, {}});
+        clip_stack.push_back(scene.clips.size() - 1);
+        scene.events.push_back({CompiledScene::EventKind::ClipPush, nullptr, owner_stack.back(), 0,
+                                clip_stack.back(), std::nullopt});
+      } else if (std::holds_alternative<PopClip>(cmd)) {
+        if (clip_stack.size() == 1) return fail("unbalanced committed clip");
+        clip_stack.pop_back();
+        scene.events.push_back({CompiledScene::EventKind::ClipPop, nullptr, owner_stack.back(), 0, 0, std::nullopt});
+      } else if (const auto* push = std::get_if<PushTransform>(&cmd)) {
+        transforms.push_back(push->transform);
+      } else if (std::holds_alternative<PopTransform>(cmd)) {
+        if (transforms.size() == 1) return fail("unbalanced committed transform");
+        transforms.pop_back();
+      } else if (is_composited(cmd)) {
+        scene.events.push_back({CompiledScene::EventKind::Command, nullptr, owner_stack.back(), 0, 0, cmd});
+      } else {
+        pending.push_back(cmd);
       }
     }
     flush();
@@ -550,7 +538,7 @@ morva::base::Result<void> ScrollTiles::raster_tile(Renderer& renderer, const Til
 
 morva::base::Result<DrawList> ScrollTiles::commit(Renderer& renderer, const DrawList& commands, std::uint32_t width,
                                                   std::uint32_t height, LayerText text) {
-  if (std::ranges::none_of(commands, [](const DrawCmd& c) { return kind_of(c) <= 1; })) return commands;
+  if (std::ranges::none_of(commands, begins_scroll_content)) return commands;
   return Committer(renderer, width, height, text).run(commands);
 }
 

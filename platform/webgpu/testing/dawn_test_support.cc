@@ -1,9 +1,9 @@
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace morva::base::testing {
+namespace platform::webgpu::testing {
 
 void use_swiftshader_unless_configured() {
   const char* configured = std::getenv("VK_ICD_FILENAMES");
@@ -146,4 +146,4 @@ std::vector<uint8_t> read_texture_rgba8(WGPUInstance instance, WGPUDevice device
   return tight;
 }
 
-}  // namespace morva::base::testing
+}  // namespace platform::webgpu::testing

@@ -1,4 +1,4 @@
-#include "morva-web/runtime/commit/divergence_trace.h"
+#include "morva-web/runtime/divergence_trace.h"
 
 #include <cstdio>
 

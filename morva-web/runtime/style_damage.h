@@ -1,16 +1,11 @@
-// What a commit's style changes cost: the difference of two computed styles as damage bits (relayout the
-// node's box, relayout its contents, repaint it), the layout damage of one commit per node, and the nodes
-// whose style change needs a repaint.
+// What a style change costs: the difference of two computed styles as damage bits (relayout the node's box,
+// relayout its contents, repaint it), and the layout damage entry a commit keeps per node.
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "morva-css/computed_style.h"
 #include "morva-web/dom/view_document.h"
-#include "morva-web/runtime/commit/mutation_sort.h"
-#include "morva-web/runtime/commit/style_change.h"
 
 namespace morva::web {
 
@@ -42,17 +37,5 @@ struct LayoutDamage {
 // container gives it: nothing that places or sizes the box changed but its left and right paddings and border
 // widths, which only its content (and a set width) reads.
 [[nodiscard]] bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style);
-
-// The layout damage of one commit: the layout bits of each style change, the layout hints as they come,
-// 0x20000 on every parent whose child list changed (on an inserted out-of-flow child instead when that is
-// the parent's only kind of change) and the box bit on each measured node.
-[[nodiscard]] std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes,
-                                                             const StructuralMap& structural,
-                                                             std::span<const NodeId> measure_hints,
-                                                             std::span<const LayoutHint> layout_hints,
-                                                             const ViewDocument& document);
-
-// The nodes of `changes`, in order, whose style difference needs a repaint.
-[[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes);
 
 }  // namespace morva::web

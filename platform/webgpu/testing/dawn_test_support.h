@@ -1,7 +1,7 @@
 // Small helpers for tests that drive the WebGPU C API directly: owning handles, synchronous adapter and
 // device requests, buffer read-back, and the choice of Vulkan driver on machines without a GPU.
 //
-// Link the target morva::testing_dawn (it brings the WebGPU declarations and the Dawn library).
+// Link the target morva::platform_webgpu_testing (it brings the WebGPU declarations and the Dawn library).
 #pragma once
 
 #include "platform/webgpu/owned.h"
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace morva::base::testing {
+namespace platform::webgpu::testing {
 
 // Owns one reference to a WebGPU object and releases it when destroyed.
 using platform::webgpu::Owned;
@@ -121,4 +121,4 @@ void submit(WGPUQueue queue, WGPUCommandEncoder encoder);
 [[nodiscard]] std::vector<uint8_t> read_texture_rgba8(WGPUInstance instance, WGPUDevice device, WGPUTexture texture,
                                                       uint32_t width, uint32_t height);
 
-}  // namespace morva::base::testing
+}  // namespace platform::webgpu::testing

@@ -1,8 +1,7 @@
-#include "morva-web/runtime/commit/style_damage.h"
+#include "morva-web/runtime/style_damage.h"
 
 #include <array>
 #include <initializer_list>
-#include <unordered_map>
 
 #include "morva-web/style/cascade/restyle.h"
 
@@ -152,21 +151,6 @@ bool paint_differs(const ComputedStyle& a, const ComputedStyle& b) {
          a.mix_blend_mode != b.mix_blend_mode || a.text_shadow != b.text_shadow;
 }
 
-// Gathers damage per node in first-touched order.
-class DamageMap {
- public:
-  void add(NodeId node, std::uint32_t bits) {
-    const auto [at, fresh] = index_.try_emplace(node, entries_.size());
-    if (fresh) entries_.push_back(LayoutDamage{.node = node, .bits = 0});
-    entries_[at->second].bits |= bits;
-  }
-  [[nodiscard]] std::vector<LayoutDamage> take() { return std::move(entries_); }
-
- private:
-  std::unordered_map<NodeId, std::size_t> index_;
-  std::vector<LayoutDamage> entries_;
-};
-
 }  // namespace
 
 bool keeps_its_place(const css::ComputedStyle& old_style, const css::ComputedStyle& new_style) {
@@ -190,45 +174,6 @@ std::uint32_t diff_styles(const css::ComputedStyle& old_style, const css::Comput
   if (own_box_differs(old_style, new_style)) bits |= damage::kOwnBox;
   if (paint_differs(old_style, new_style)) bits |= damage::kRepaint;
   return bits | ungrouped_damage(old_style, new_style);
-}
-
-std::vector<LayoutDamage> compute_style_damage(std::span<const StyleChange> changes, const StructuralMap& structural,
-                                               std::span<const NodeId> measure_hints,
-                                               std::span<const LayoutHint> layout_hints,
-                                               const ViewDocument& document) {
-  DamageMap damage;
-  for (const StyleChange& change : changes) {
-    const std::uint32_t bits = diff_styles(*change.old_style, *change.new_style) & (damage::kOwnBox | damage::kContents);
-    if (bits != 0) damage.add(change.node, bits);
-  }
-  for (const LayoutHint& hint : layout_hints) damage.add(hint.node, hint.bits);
-  const bool has_nodes = !document.nodes.empty();
-  for (const auto& [parent, list] : structural) {
-    if (list.empty()) continue;
-    bool parent_damaged = !has_nodes;
-    if (has_nodes) {
-      for (const StructuralChange& change : list) {
-        const ViewNode* child = change.kind == child_list::kAdded ? document.node(change.a) : nullptr;
-        // An out-of-flow child placed into the parent leaves the parent's own layout alone.
-        if (child != nullptr && is_out_of_flow(*child->computed_style)) {
-          damage.add(change.a, damage::kContents);
-        } else {
-          parent_damaged = true;
-        }
-      }
-    }
-    if (parent_damaged) damage.add(parent, damage::kContents);
-  }
-  for (NodeId node : measure_hints) damage.add(node, damage::kOwnBox);
-  return damage.take();
-}
-
-std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes) {
-  std::vector<NodeId> nodes;
-  for (const StyleChange& change : changes) {
-    if (diff_styles(*change.old_style, *change.new_style) >= damage::kRepaint) nodes.push_back(change.node);
-  }
-  return nodes;
 }
 
 }  // namespace morva::web

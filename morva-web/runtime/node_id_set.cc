@@ -1,4 +1,4 @@
-#include "morva-web/runtime/commit/node_id_set.h"
+#include "morva-web/runtime/node_id_set.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,0 +1,182 @@
+#include "pollox-client/sse_transport.h"
+
+#include <spdlog/logger.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "morva-base/log.h"
+#include "morva-base/utf8.h"
+
+namespace pollox {
+
+namespace {
+
+spdlog::logger& log() { return morva::base::logger("pollox_client::connection"); }
+
+std::vector<Header> bearer_headers(const std::optional<std::string>& token) {
+  std::vector<Header> headers;
+  if (token) headers.emplace_back("Authorization", "Bearer " + *token);
+  return headers;
+}
+
+std::string joined_channels(const std::vector<PushChannel>& channels) {
+  std::string out;
+  for (const PushChannel channel : channels) {
+    if (!out.empty()) out += ',';
+    out += wire_name(channel);
+  }
+  return out;
+}
+
+// Where the bytes can be cut so that what follows may still grow into a character: the start of the last
+// sequence when it is a lead byte whose continuation bytes have not all come yet.
+std::size_t complete_prefix_length(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return needed > back ? size - back : size;
+  }
+  return size;
+}
+
+std::string_view trim_leading_white_space(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto c = morva::base::decode_utf8_at(text, start);
+    if (!c.valid || !morva::base::is_unicode_white_space(c.code_point)) break;
+    start += c.length;
+  }
+  return text.substr(start);
+}
+
+}  // namespace
+
+std::string sse_url(const ConnectParams& params, std::optional<std::uint64_t> resume_cursor) {
+  // The client id, the channel names and the cursor need no percent-encoding.
+  std::string url = params.server_url + "/rps/sse?client_id=" + params.client_id.to_string();
+  if (!params.channels.empty()) {
+    const std::string channels = joined_channels(params.channels);
+    url += "&capabilities=" + channels + "&channels=" + channels;
+  }
+  if (resume_cursor) url += "&resume_cursor=" + std::to_string(*resume_cursor);
+  return url;
+}
+
+std::vector<std::string> SseDecoder::feed(std::string_view bytes) {
+  pending_bytes_.append(bytes);
+  const std::size_t complete = complete_prefix_length(pending_bytes_);
+  buffer_ += morva::base::utf8_with_replacement(std::string_view(pending_bytes_).substr(0, complete));
+  pending_bytes_.erase(0, complete);
+
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n', start)) {
+    std::string_view line(buffer_.data() + start, end - start);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    take_line(line, out);
+    start = end + 1;
+  }
+  buffer_.erase(0, start);
+  return out;
+}
+
+void SseDecoder::take_line(std::string_view line, std::vector<std::string>& out) {
+  if (line.empty()) {
+    if (!data_.empty() && (event_.empty() || event_ == "frame")) {
+      std::string data;
+      for (std::size_t i = 0; i < data_.size(); ++i) {
+        if (i != 0) data += '\n';
+        data += data_[i];
+      }
+      out.push_back(std::move(data));
+    }
+    event_.clear();
+    data_.clear();
+    return;
+  }
+  if (line.starts_with("event:")) {
+    event_ = std::string(morva::base::trim_white_space(line.substr(6)));
+  } else if (line.starts_with("data:")) {
+    data_.emplace_back(trim_leading_white_space(line.substr(5)));
+  }
+  // Comments, "id:", "retry:" and other fields say nothing the client uses.
+}
+
+Task<morva::base::Result<std::optional<std::string>>> next_sse_chunk(HttpBodyStream& body) {
+  co_return co_await body.next_chunk();
+}
+
+namespace {
+
+Task<void> read_sse_stream(std::shared_ptr<HttpBodyStream> body, QueueSender<InboundMessage> inbound,
+                           TaskHandle control) {
+  SseDecoder decoder;
+  for (;;) {
+    auto chunk = co_await next_sse_chunk(*body);
+    if (control->aborted()) co_return;
+    if (!chunk) {
+      log().warn("SSE stream error e={}", chunk.error().one_line());
+      co_await inbound.send(TransportClosed{});
+      co_return;
+    }
+    if (!*chunk) co_return;
+    for (const std::string& data : decoder.feed(**chunk)) {
+      auto decoded = classify_frame_text(data);
+      if (!decoded) continue;
+      InboundMessage item = std::visit([](auto&& message) -> InboundMessage { return std::move(message); },
+                                       std::move(*decoded));
+      // Unlike the WebSocket reader, a closed queue does not end the stream: the item is dropped.
+      (void)co_await inbound.send(std::move(item));
+    }
+  }
+}
+
+}  // namespace
+
+Task<ConnectResult<Connection>> connect_sse(const ConnectParams& params, std::optional<std::uint64_t> resume_cursor) {
+  HttpRequest request;
+  request.url = sse_url(params, resume_cursor);
+  auto endpoint = parse_endpoint(request.url);
+  if (!endpoint) {
+    co_return std::unexpected(ConnectError{PushErrorKind::Transport, "SSE connect failed: " + endpoint.error().one_line()});
+  }
+  if (!endpoint->tls && !endpoint->loopback) {
+    co_return std::unexpected(ConnectError{PushErrorKind::Transport, "refusing plain-text push to a non-loopback host"});
+  }
+  request.headers = bearer_headers(params.token);
+  request.headers.emplace_back("Accept", "text/event-stream");
+  auto response = co_await open_http_stream(std::move(request), params.limits.connect, params.limits.sse_stall);
+  if (!response) {
+    if (response.error().timed_out) co_return std::unexpected(ConnectError{PushErrorKind::Timeout, "timeout"});
+    co_return std::unexpected(ConnectError{PushErrorKind::Transport, "SSE connect failed: " + response.error().message});
+  }
+  if (response->status < 200 || response->status > 299) {
+    co_return std::unexpected(ConnectError{
+        PushErrorKind::AuthRejected, "SSE returned " + std::to_string(response->status) + " " + response->reason});
+  }
+  auto [inbound_sender, inbound_receiver] = make_queue<InboundMessage>(kInboundQueueCapacity);
+  const Executor executor = co_await asio::this_coro::executor;
+  auto reader = std::make_shared<TaskControl>(executor);
+  std::shared_ptr<HttpBodyStream> body(std::move(response->body));
+  reader->set_abort_action([weak = std::weak_ptr<HttpBodyStream>(body)] {
+    if (auto held = weak.lock()) held->abort();
+  });
+  asio::co_spawn(executor, read_sse_stream(std::move(body), std::move(inbound_sender), reader), asio::detached);
+  SseTransport transport{params.server_url + "/rps/ack", reader, params.client_id, params.token, params.limits};
+  co_return Connection{std::move(transport), std::move(inbound_receiver)};
+}
+
+Task<void> post_ack(const SseTransport& transport, PushChannel channel, std::uint64_t cursor) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = transport.ack_url;
+  request.headers = bearer_headers(transport.token);
+  request.headers.emplace_back("Content-Type", "application/json");
+  request.body = encode_ack_body(transport.client_id, channel, cursor);
+  (void)co_await http_request(std::move(request), transport.limits.connect);
+}
+
+}  // namespace pollox
