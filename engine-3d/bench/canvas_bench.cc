@@ -12,7 +12,7 @@
 #include "engine-3d/mesh/gltf_import.h"
 #include "engine-3d/render/draw_records.h"
 #include "engine-3d/service/canvas3d_engine.h"
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "morva-base/testing/temp_dir.h"
 #include "zog-draw/gpu/gpu_context.h"
 
@@ -23,7 +23,7 @@ constexpr int kItems = 1000;
 
 zog::draw::GpuContext& context() {
   static std::unique_ptr<zog::draw::GpuContext> shared = [] {
-    morva::base::testing::use_swiftshader_unless_configured();
+    platform::webgpu::testing::use_swiftshader_unless_configured();
     auto created = zog::draw::GpuContext::create();
     return created ? std::make_unique<zog::draw::GpuContext>(std::move(*created)) : nullptr;
   }();

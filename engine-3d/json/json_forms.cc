@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "morva-ir/json_text.h"
+#include "morva-base/json/text.h"
 
 namespace engine3d {
 
@@ -24,7 +24,7 @@ std::size_t depth_of(const Json& value, std::size_t limit) {
 }  // namespace
 
 morva::base::Result<Json> parse_json_keeping_repeats(std::string_view text) {
-  MORVA_TRY_ASSIGN(Json value, morva::ir::parse_json_text(text, morva::ir::RepeatedKeys::Keep));
+  MORVA_TRY_ASSIGN(Json value, morva::base::json::parse_json_text(text, morva::base::json::RepeatedKeys::Keep));
   // The parser stops one level deeper than these formats allow.
   if (depth_of(value, kMaxDepth + 1) > kMaxDepth) return morva::base::fail("recursion limit exceeded");
   return value;

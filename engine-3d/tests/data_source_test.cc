@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "engine-3d/source/data_source.h"
 #include "log_lines.h"
 #include "scene_server.h"
@@ -220,6 +223,28 @@ TEST_F(DataSourceTest, WorkersAreNamedAndSecureUrlsNeedATlsServer) {
   ASSERT_TRUE(log_.wait_for("connect failed", 1, 5s));
   EXPECT_EQ(log_.matching("connected to").size(), 1u);
   stop_and_wait(secure, "other");
+}
+
+// Starts a source with no address space left for a thread's stack and ends the process with 0 when the failure
+// was logged and the registry went on without that source.
+[[noreturn]] void start_without_room_for_a_thread() {
+  LogLines log(kSourceLog);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t in_use = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{in_use + (1 << 20), in_use + (1 << 20)};
+  setrlimit(RLIMIT_AS, &limit);
+  DataSourceRegistry sources(nullptr);
+  sources.start("canvas", "ws://127.0.0.1:9/", true);
+  sources.send_to_all(SceneMessage{SceneCommand{CommandAction{PauseAction{}}}});
+  const bool logged = log.matching("failed to spawn canvas3d data source thread: ").size() == 1;
+  const bool kept = sources.contains("canvas") && sources.drain().empty() && sources.queued("canvas") == 0;
+  std::_Exit(logged && kept ? 0 : 1);
+}
+
+TEST(DataSourceSpawnTest, AThreadThatCannotStartIsLoggedAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(start_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DataSourceUrlTest, RedirectTargets) {

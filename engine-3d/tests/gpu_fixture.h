@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine-3d/scene/viewport.h"
-#include "morva-base/testing/dawn_test_support.h"
+#include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/gpu_context.h"
 #include "zog-draw/gpu/readback.h"
 
@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kSide = 64;
 class GpuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    morva::base::testing::use_swiftshader_unless_configured();
+    platform::webgpu::testing::use_swiftshader_unless_configured();
     auto created = zog::draw::GpuContext::create();
     if (created) {
       context_ = std::make_unique<zog::draw::GpuContext>(std::move(*created));
