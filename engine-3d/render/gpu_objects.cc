@@ -9,8 +9,6 @@ extern const std::string_view kWgslBlinnPhong3d;
 extern const std::string_view kWgslPbr3d;
 extern const std::string_view kWgslSkybox;
 
-using zog::draw::wgpu_string;
-
 std::string shader_source(ShaderProgram program) {
   const auto behind_vertex_stage = [](std::string_view fragment) {
     std::string source(kWgslMeshVertex);
@@ -25,21 +23,6 @@ std::string shader_source(ShaderProgram program) {
     case ShaderProgram::Skybox: return std::string(kWgslSkybox);
   }
   return {};
-}
-
-zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
-                                                 WGPUBuffer buffer, std::uint64_t size) {
-  WGPUBindGroupEntry entry{};
-  entry.binding = 0;
-  entry.buffer = buffer;
-  entry.offset = 0;
-  entry.size = size;
-  WGPUBindGroupDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.layout = layout;
-  descriptor.entryCount = 1;
-  descriptor.entries = &entry;
-  return zog::draw::GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
 }
 
 WGPUTextureFormat srgb_variant(WGPUTextureFormat format) {

@@ -1,9 +1,8 @@
-// The 3D renderer's bind groups, colour formats and WGSL programs (kept as .wgsl files in shaders/,
+// The 3D renderer's colour formats and WGSL programs (kept as .wgsl files in shaders/,
 // embedded at build time).
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,10 +15,6 @@ enum class ShaderProgram : std::uint8_t { Flat, BlinnPhong, Pbr, Skybox };
 // The program ready to compile: a mesh program behind the shared vertex stage, the skybox as stored.
 [[nodiscard]] std::string shader_source(ShaderProgram program);
 
-// A bind group whose binding 0 is the whole of `buffer`.
-[[nodiscard]] zog::draw::GpuBindGroup create_buffer_bind_group(WGPUDevice device, std::string_view label,
-                                                               WGPUBindGroupLayout layout, WGPUBuffer buffer,
-                                                               std::uint64_t size);
 // The sRGB form of a colour format (Rgba8Unorm to Rgba8UnormSrgb, BC, ETC2 and ASTC unorm formats to their sRGB
 // twins); every other format unchanged.
 [[nodiscard]] WGPUTextureFormat srgb_variant(WGPUTextureFormat format);

@@ -5,8 +5,8 @@
 #include <bit>
 
 #include "engine-3d/render/gpu_objects.h"
-#include "zog-draw/gpu/gpu_builders.h"
 #include "engine-3d/render/skybox.h"
+#include "zog-draw/gpu/gpu_builders.h"
 #include "zog-draw/gpu/resource_pool.h"
 
 namespace engine3d {
@@ -18,6 +18,7 @@ using zog::draw::create_pipeline_layout;
 using zog::draw::create_shader;
 using zog::draw::depth_state;
 using zog::draw::uniform_entry;
+using zog::draw::uniform_group;
 using zog::draw::vertex_layout;
 using zog::draw::wgpu_string;
 
@@ -85,11 +86,11 @@ Renderer3d::Renderer3d(WGPUDevice device, WGPUQueue queue, WGPUTextureFormat col
   const WGPUBufferUsage uniform_usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
   camera_ubo_ = zog::draw::create_buffer(device, "3d-camera-ubo", sizeof(CameraUniform), uniform_usage);
   camera_bg_ =
-      create_buffer_bind_group(device, "3d-camera-bg", camera_bgl_.get(), camera_ubo_.get(), sizeof(CameraUniform));
+      uniform_group(device, "3d-camera-bg", camera_bgl_.get(), camera_ubo_.get(), sizeof(CameraUniform));
   light_ubo_ = zog::draw::create_buffer(device, "3d-light-ubo", sizeof(Lighting3d), uniform_usage);
-  light_bg_ = create_buffer_bind_group(device, "3d-light-bg", light_bgl_.get(), light_ubo_.get(), sizeof(Lighting3d));
+  light_bg_ = uniform_group(device, "3d-light-bg", light_bgl_.get(), light_ubo_.get(), sizeof(Lighting3d));
   light_array_ubo_ = zog::draw::create_buffer(device, "3d-light-array-ubo", sizeof(LightsUniform), uniform_usage);
-  light_array_bg_ = create_buffer_bind_group(device, "3d-light-array-bg", light_array_bgl_.get(),
+  light_array_bg_ = uniform_group(device, "3d-light-array-bg", light_array_bgl_.get(),
                                              light_array_ubo_.get(), sizeof(LightsUniform));
 
   const std::array bp_groups{camera_bgl_.get(), light_bgl_.get()};
@@ -128,7 +129,7 @@ void Renderer3d::upload_batch(std::size_t slot, const MeshBatch& batch) {
   if (!buffers.material) {
     buffers.material = zog::draw::create_buffer(device_, "3d-material-ubo", sizeof(MaterialUniform),
                                                 WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst);
-    buffers.material_bg = create_buffer_bind_group(device_, "3d-material-bg", material_bgl_.get(),
+    buffers.material_bg = uniform_group(device_, "3d-material-bg", material_bgl_.get(),
                                                    buffers.material.get(), sizeof(MaterialUniform));
   }
   write_uniform(queue_, buffers.material.get(), material_uniform(batch.material));

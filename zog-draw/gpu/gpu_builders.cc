@@ -30,6 +30,20 @@ WGPUBindGroupLayoutEntry uniform_entry(std::uint32_t binding, std::uint64_t size
   return entry;
 }
 
+GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout, WGPUBuffer buffer,
+                           std::uint64_t size) {
+  WGPUBindGroupEntry entry{};
+  entry.binding = 0;
+  entry.buffer = buffer;
+  entry.size = size;
+  WGPUBindGroupDescriptor descriptor{};
+  descriptor.label = wgpu_string(label);
+  descriptor.layout = layout;
+  descriptor.entryCount = 1;
+  descriptor.entries = &entry;
+  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
+}
+
 GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
                                          std::span<const WGPUBindGroupLayout> layouts) {
   WGPUPipelineLayoutDescriptor descriptor{};

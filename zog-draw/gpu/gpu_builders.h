@@ -19,6 +19,9 @@ namespace zog::draw {
                                                      WGPUShaderStage stages);
 [[nodiscard]] GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
                                                        std::span<const WGPUBindGroupLayout> layouts);
+// A bind group whose binding 0 is `size` bytes of `buffer` from its start (the whole buffer by default).
+[[nodiscard]] GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
+                                         WGPUBuffer buffer, std::uint64_t size = WGPU_WHOLE_SIZE);
 // A sampler clamping to the edge on every axis, filtering with `filter` and between mip levels with `mipmap`,
 // over levels of detail 0 to 32.
 [[nodiscard]] GpuSampler create_sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter,

@@ -272,20 +272,6 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   return family;
 }
 
-GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
-                           WGPUBuffer buffer) {
-  WGPUBindGroupEntry entry{};
-  entry.binding = 0;
-  entry.buffer = buffer;
-  entry.size = WGPU_WHOLE_SIZE;
-  WGPUBindGroupDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.layout = layout;
-  descriptor.entryCount = 1;
-  descriptor.entries = &entry;
-  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
-}
-
 // One full-target triangle into `view`, cleared to transparent black first, with one bind group at group 0.
 void draw_full_target(WGPUCommandEncoder encoder, std::string_view label, WGPUTextureView view,
                       WGPURenderPipeline pipeline, WGPUBindGroup group) {
