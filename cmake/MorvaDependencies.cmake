@@ -16,6 +16,7 @@ find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(LibArchive REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+find_package(TinyGLTF REQUIRED)
 
 # pkg-config names, each becoming PkgConfig::<NAME>.
 foreach(spec

@@ -12,6 +12,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
+#include "zog-draw/gpu/gpu_builders.h"
 #include "zog-draw/gpu/shader_source.h"
 #include "zog-draw/gpu/surface_config.h"
 #include "zog-draw/text/text_run_cache.h"
@@ -26,34 +27,6 @@ constexpr WGPUBlendState kPremultipliedOver{
 
 constexpr WGPUBlendState kReplace{{WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero},
                                   {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero}};
-
-GpuShaderModule create_shader(WGPUDevice device, std::string_view label, const std::string& source) {
-  WGPUShaderSourceWGSL wgsl{};
-  wgsl.chain.sType = WGPUSType_ShaderSourceWGSL;
-  wgsl.code = wgpu_string(source);
-  WGPUShaderModuleDescriptor descriptor{};
-  descriptor.nextInChain = &wgsl.chain;
-  descriptor.label = wgpu_string(label);
-  return GpuShaderModule(wgpuDeviceCreateShaderModule(device, &descriptor));
-}
-
-GpuBindGroupLayout create_layout(WGPUDevice device, std::string_view label,
-                                 std::span<const WGPUBindGroupLayoutEntry> entries) {
-  WGPUBindGroupLayoutDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.entryCount = entries.size();
-  descriptor.entries = entries.data();
-  return GpuBindGroupLayout(wgpuDeviceCreateBindGroupLayout(device, &descriptor));
-}
-
-WGPUBindGroupLayoutEntry uniform_entry(std::uint32_t binding, std::uint64_t size, WGPUShaderStage stages) {
-  WGPUBindGroupLayoutEntry entry{};
-  entry.binding = binding;
-  entry.visibility = stages;
-  entry.buffer.type = WGPUBufferBindingType_Uniform;
-  entry.buffer.minBindingSize = size;
-  return entry;
-}
 
 WGPUBindGroupLayoutEntry texture_entry(std::uint32_t binding) {
   WGPUBindGroupLayoutEntry entry{};
@@ -80,42 +53,6 @@ GpuBindGroupLayout uniform_layout(WGPUDevice device, std::string_view label, std
 GpuBindGroupLayout texture_layout(WGPUDevice device, std::string_view label) {
   const std::array entries{texture_entry(0), sampler_entry(1)};
   return create_layout(device, label, entries);
-}
-
-GpuPipelineLayout create_pipeline_layout(WGPUDevice device, std::string_view label,
-                                         std::span<const WGPUBindGroupLayout> layouts) {
-  WGPUPipelineLayoutDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.bindGroupLayoutCount = layouts.size();
-  descriptor.bindGroupLayouts = layouts.data();
-  return GpuPipelineLayout(wgpuDeviceCreatePipelineLayout(device, &descriptor));
-}
-
-GpuSampler create_sampler(WGPUDevice device, std::string_view label, WGPUFilterMode filter) {
-  WGPUSamplerDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.addressModeU = WGPUAddressMode_ClampToEdge;
-  descriptor.addressModeV = WGPUAddressMode_ClampToEdge;
-  descriptor.addressModeW = WGPUAddressMode_ClampToEdge;
-  descriptor.magFilter = filter;
-  descriptor.minFilter = filter;
-  descriptor.mipmapFilter = WGPUMipmapFilterMode_Nearest;
-  descriptor.lodMinClamp = 0;
-  descriptor.lodMaxClamp = 32;
-  descriptor.maxAnisotropy = 1;
-  return GpuSampler(wgpuDeviceCreateSampler(device, &descriptor));
-}
-
-WGPUDepthStencilState depth_state(bool write) {
-  WGPUDepthStencilState depth{};
-  depth.format = WGPUTextureFormat_Depth32Float;
-  depth.depthWriteEnabled = write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
-  depth.depthCompare = WGPUCompareFunction_LessEqual;
-  const WGPUStencilFaceState keep{WGPUCompareFunction_Always, WGPUStencilOperation_Keep, WGPUStencilOperation_Keep,
-                                  WGPUStencilOperation_Keep};
-  depth.stencilFront = keep;
-  depth.stencilBack = keep;
-  return depth;
 }
 
 // The fixed-function state every 2D pipeline shares, with the parts that differ.
@@ -157,25 +94,6 @@ GpuRenderPipeline create_pipeline(WGPUDevice device, const PipelineRecipe& recip
   descriptor.multisample.mask = 0xFFFFFFFF;
   descriptor.fragment = &fragment;
   return GpuRenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
-}
-
-WGPUVertexAttribute attribute(WGPUVertexFormat format, std::uint64_t offset, std::uint32_t location) {
-  WGPUVertexAttribute out{};
-  out.format = format;
-  out.offset = offset;
-  out.shaderLocation = location;
-  return out;
-}
-
-// One vertex buffer of `stride` bytes with the attributes given.
-WGPUVertexBufferLayout vertex_layout(std::span<const WGPUVertexAttribute> attributes, std::uint64_t stride,
-                                     WGPUVertexStepMode mode) {
-  WGPUVertexBufferLayout layout{};
-  layout.stepMode = mode;
-  layout.arrayStride = stride;
-  layout.attributeCount = attributes.size();
-  layout.attributes = attributes.data();
-  return layout;
 }
 
 // The solid program under the labels of `name`: the unified pass's solids with their depth state, and scrims and
@@ -353,20 +271,6 @@ TexturedFamily build_image_family(WGPUDevice device, WGPUTextureFormat format, b
   family.pipeline = create_pipeline(device, {"image-pipeline", module.get(), layout.get(), &vertices, format,
                                              &kPremultipliedOver, family.depth_tested ? &depth : nullptr});
   return family;
-}
-
-GpuBindGroup uniform_group(WGPUDevice device, std::string_view label, WGPUBindGroupLayout layout,
-                           WGPUBuffer buffer) {
-  WGPUBindGroupEntry entry{};
-  entry.binding = 0;
-  entry.buffer = buffer;
-  entry.size = WGPU_WHOLE_SIZE;
-  WGPUBindGroupDescriptor descriptor{};
-  descriptor.label = wgpu_string(label);
-  descriptor.layout = layout;
-  descriptor.entryCount = 1;
-  descriptor.entries = &entry;
-  return GpuBindGroup(wgpuDeviceCreateBindGroup(device, &descriptor));
 }
 
 // One full-target triangle into `view`, cleared to transparent black first, with one bind group at group 0.
