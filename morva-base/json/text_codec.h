@@ -70,7 +70,15 @@ void write_field(PrettyJsonWriter& writer, const F& f, const T& member) {
   } else if constexpr (requires { f.codec.names; }) {
     writer.string(f.codec.names[static_cast<std::size_t>(member)]);
   } else {
-    write_json_value(writer, f.codec.write(member));
+    const Json written = f.codec.write(member);
+    // A 32-bit float the codec writes as a number keeps its own digits rather than its 64-bit widening's.
+    if constexpr (std::is_same_v<T, float>) {
+      if (written.is_number()) {
+        writer.float32(member);
+        return;
+      }
+    }
+    write_json_value(writer, written);
   }
 }
 

@@ -19,14 +19,6 @@ Json IterationCountCodec::write(float value) const {
   return write_json(value);
 }
 
-void IterationCountCodec::write_text(base::json::PrettyJsonWriter& writer, float value) const {
-  if (std::isinf(value) && value > 0) {
-    writer.string("infinite");
-  } else {
-    writer.float32(value);
-  }
-}
-
 MORVA_CSS_DEFINE_JSON(TimingFunction)
 MORVA_CSS_DEFINE_JSON(AnimationSpec)
 MORVA_CSS_DEFINE_JSON(TransitionSpec)

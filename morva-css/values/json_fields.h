@@ -10,7 +10,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "morva-base/json/pretty_writer.h"
 #include "morva-base/record.h"
 #include "morva-css/values/json.h"
 #include "morva-css/values/values.h"
@@ -34,8 +33,6 @@ template <class R, Keyword K, class Otherwise, class... A>
 struct IterationCountCodec {
   [[nodiscard]] base::Result<void> read(const Json& value, float& out) const;
   [[nodiscard]] Json write(float value) const;
-  // The same form as text: the string "infinite", or the count from its 32-bit digits.
-  void write_text(base::json::PrettyJsonWriter& writer, float value) const;
 };
 
 // ---- Records ----
