@@ -1,15 +1,287 @@
 #include "morva-inspector/devtools_host.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "morva-ir/data_document.h"
+#include "morva-ir/view_document.h"
+#include "morva-inspector/panel_drawing.h"
+#include "zog-text/layout/text_layout.h"
+
 namespace morva::inspector {
+namespace {
+
+using morva::scene::HostAnswer;
+using morva::scene::HostNotification;
+
+constexpr float kMaxPanelHeight = 200;
+constexpr std::size_t kPickerIdBytes = 12;
+constexpr std::string_view kClearConsoleCommand = "shell:clear-console";
+
+// The picker's names of the view node kinds; it says "InputBox" where the Elements tab says "Input".
+std::string_view picker_kind_name(ir::ViewNodeKind kind) {
+  static constexpr std::array<std::string_view, ir::kViewNodeKindCount> kNames{
+      "Flex",     "Grid",     "Form",   "Text",   "Button",    "Image",     "Video",      "Spacer",
+      "Link",     "InputBox", "TextArea", "RTE",  "Checkbox",  "Radio",     "Select",     "FileInput",
+      "DatePicker", "Table",  "Alert",  "Modal",  "Confirm",   "Box",       "Camera",     "Mic",
+      "Audio",    "Toggle",   "NodeGraph", "Canvas3D"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+ConsoleLine::Level console_level(std::uint8_t code) {
+  switch (code) {
+    case 2: return ConsoleLine::Level::Warning;
+    case 3: return ConsoleLine::Level::Error;
+    default: return ConsoleLine::Level::Log;
+  }
+}
+
+bool same_layout(const ViewportLayout& a, const ViewportLayout& b) {
+  // A NaN compares unequal, so a NaN viewport always counts as changed.
+  const auto same_rect = [](const Rect& p, const Rect& q) {
+    return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+  };
+  if (!same_rect(a.viewport, b.viewport) || a.covered.size() != b.covered.size()) return false;
+  for (std::size_t i = 0; i < a.covered.size(); ++i) {
+    if (a.covered[i].marker != b.covered[i].marker || !same_rect(a.covered[i].rect, b.covered[i].rect)) return false;
+  }
+  return true;
+}
+
+SceneAnswer passed_on() { return SceneAnswer{.pass_on = true}; }
+SceneAnswer redrawn() { return SceneAnswer{.redraw = true}; }
+
+}  // namespace
 
 DevtoolsHost::DevtoolsHost(uint32_t logical_width, uint32_t logical_height, bool light)
-    : logical_width_(logical_width),
-      logical_height_(logical_height),
+    : window_width_(logical_width),
+      window_height_(logical_height),
       light_(light),
-      launch_flags_(morva::js::stored_shell_launch_flags().value_or(morva::js::kDefaultShellLaunchFlags)) {}
+      launch_flags_(morva::js::stored_shell_launch_flags().value_or(morva::js::kDefaultShellLaunchFlags)),
+      clipboard_(&zog::text::system_clipboard()) {
+  set_theme(light);
+}
 
-morva::scene::ZoneLayout DevtoolsHost::zone_layout() const {
-  return {morva::scene::Rect{0, 0, static_cast<float>(logical_width_), static_cast<float>(logical_height_)}};
+float DevtoolsHost::panel_height() const { return std::min(static_cast<float>(window_height_), kMaxPanelHeight); }
+float DevtoolsHost::panel_top() const { return static_cast<float>(window_height_) - panel_height(); }
+
+ViewportLayout DevtoolsHost::viewport_layout() const {
+  const float left = std::max(inset_left_, 0.0f);
+  const float right = std::max(inset_right_, 0.0f);
+  const float top = std::max(inset_top_, 0.0f);
+  // std::max keeps its first argument when the comparison fails, so a NaN bottom inset yields the extra one.
+  const float bottom = std::max(std::max(extra_bottom_inset_, inset_bottom_), 0.0f);
+  ViewportLayout layout;
+  layout.viewport = Rect{left, top, std::max(static_cast<float>(window_width_) - left - right, 0.0f),
+                         std::max(static_cast<float>(window_height_) - top - bottom, 0.0f)};
+  if (state_.open) layout.covered.push_back(CoveredRegion{*panel_region(), 1});
+  return layout;
+}
+
+morva::scene::ZoneLayout DevtoolsHost::zone_layout() const { return {viewport_layout().viewport}; }
+
+std::optional<Rect> DevtoolsHost::panel_region() const {
+  if (!state_.open) return std::nullopt;
+  return Rect{0, panel_top(), static_cast<float>(window_width_), panel_height()};
+}
+
+void DevtoolsHost::resize_surface(uint32_t width, uint32_t height) {
+  window_width_ = width;
+  window_height_ = height;
+}
+
+void DevtoolsHost::set_insets(float top, float bottom, float left, float right) {
+  inset_top_ = top;
+  inset_bottom_ = bottom;
+  inset_left_ = left;
+  inset_right_ = right;
+}
+
+void DevtoolsHost::set_bottom_inset(float value) { extra_bottom_inset_ = std::max(value, 0.0f); }
+
+void DevtoolsHost::set_theme(bool light) {
+  const PanelSurface surface = panel_surface(light);
+  state_.surface_color = surface.background;
+  state_.border_color = surface.border;
+  state_.border_width = surface.border_width;
+}
+
+void DevtoolsHost::focus_changed(bool focused) {
+  if (!focused) keyboard_focus_ = false;
+}
+
+HostAnswer DevtoolsHost::on_host_notification(const HostNotification& notification) {
+  switch (notification.kind) {
+    case HostNotification::Kind::PageChanged:
+      state_.hovered_id.reset();
+      state_.selected_id.reset();
+      break;
+    case HostNotification::Kind::Console:
+      state_.console_queue->lock()->push_back(
+          ConsoleLine{notification.source, notification.text, console_level(notification.level)});
+      break;
+    case HostNotification::Kind::Mutation:
+      if (state_.mutations_paused) break;
+      // The runner's notice names the kind and its detail; it carries no separate subject.
+      state_.mutation_log.push_back(MutationLogEntry{notification.text, "", notification.detail, notification.elapsed_ms});
+      while (state_.mutation_log.size() > state_.mutation_limit) state_.mutation_log.pop_front();
+      break;
+    case HostNotification::Kind::Resumed: break;
+  }
+  return HostAnswer{.scene_changed = state_.open};
+}
+
+SceneAnswer DevtoolsHost::node_under_pointer(const std::optional<NodeRef>& node) {
+  if (state_.picking) state_.hovered_id = node ? std::optional(node->display_id()) : std::nullopt;
+  return SceneAnswer{.redraw = state_.open};
+}
+
+HostAnswer DevtoolsHost::loop_pass(std::chrono::nanoseconds) {
+  std::vector<ConsoleLine> queued = state_.console_queue->replace({});
+  std::ranges::move(queued, std::back_inserter(state_.console_lines));
+  if (state_.console_lines.size() > state_.console_limit) {
+    const auto excess = static_cast<std::ptrdiff_t>(state_.console_lines.size() - state_.console_limit);
+    state_.console_lines.erase(state_.console_lines.begin(), state_.console_lines.begin() + excess);
+  }
+  return HostAnswer{.scene_changed = state_.open};
+}
+
+SceneAnswer DevtoolsHost::handle_event(const SceneEvent& event, const RuntimeHost& runtime) {
+  const ViewportLayout before = viewport_layout();
+  SceneAnswer answer = std::visit(
+      [&](const auto& e) -> SceneAnswer {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, PointerEvent>) {
+          return handle_pointer(e, runtime);
+        } else if constexpr (std::is_same_v<E, KeyEvent>) {
+          return handle_key(e, runtime);
+        } else if constexpr (std::is_same_v<E, FocusEvent>) {
+          if (!e.focused) keyboard_focus_ = false;
+          return passed_on();
+        } else if constexpr (std::is_same_v<E, CommandEvent>) {
+          if (e.name != kClearConsoleCommand) return passed_on();
+          state_.console_lines.clear();
+          return redrawn();
+        } else {
+          return passed_on();
+        }
+      },
+      event);
+  answer.viewport_changed = !same_layout(before, viewport_layout());
+  return answer;
+}
+
+bool DevtoolsHost::panel_event(const PanelEvent& event, const RuntimeHost& runtime) {
+  const SceneContext scene = runtime.scene_context();
+  const PanelInput input{
+      .view_document = scene.view_document,
+      .data_node_count = scene.data_document ? scene.data_document->nodes.size() : 0,
+      .binding_count = scene.data_document ? scene.data_document->bindings.size() : 0,
+      .width = static_cast<float>(window_width_),
+      .height = panel_height(),
+      .clipboard = clipboard_,
+  };
+  return handle_panel_event(state_, event, input);
+}
+
+SceneAnswer DevtoolsHost::handle_pointer(const PointerEvent& event, const RuntimeHost& runtime) {
+  pointer_x_ = event.x;
+  pointer_y_ = event.y;
+  const float top = panel_top();
+  const bool inside = state_.open && event.x >= 0 && event.x < static_cast<float>(window_width_) && event.y >= top &&
+                      event.y < top + panel_height();
+  const bool press = event.action == PointerEvent::Action::Button && event.state == ButtonState::Pressed;
+  if (!inside && state_.picking) {
+    const std::optional<WebHit> hit = runtime.web_hit_test(event.x, event.y);
+    state_.hovered_id = hit ? std::optional(hit->node.display_id()) : std::nullopt;
+    if (press) {
+      // The pick: the press is the picker's, not the page's.
+      state_.selected_id = state_.hovered_id;
+      state_.picking = false;
+      return redrawn();
+    }
+  }
+  if (press) keyboard_focus_ = inside;
+  if (!inside) return passed_on();
+  const float x = event.x;
+  const float y = event.y - top;
+  switch (event.action) {
+    case PointerEvent::Action::Button:
+      (void)panel_event(PanelClick{event.state, event.hit_region, x, y}, runtime);
+      break;
+    case PointerEvent::Action::Moved: (void)panel_event(PanelMove{x, y}, runtime); break;
+    case PointerEvent::Action::Wheel:
+      (void)panel_event(PanelScroll{event.wheel_dx, event.wheel_dy, x, y}, runtime);
+      break;
+  }
+  return redrawn();
+}
+
+bool DevtoolsHost::is_toggle_shortcut(const KeyEvent& event) const {
+  if (!launch_flags_.development_session) return false;
+  return event.key_code == keys::kF12 || (event.key_code == keys::kI && event.alt && (event.control || event.super));
+}
+
+SceneAnswer DevtoolsHost::handle_key(const KeyEvent& event, const RuntimeHost& runtime) {
+  if (event.state == ButtonState::Pressed && is_toggle_shortcut(event)) {
+    // A held shortcut repeats; only the first press flips the panel.
+    if (event.repeat) return SceneAnswer{};
+    state_.open = !state_.open;
+    state_.active_tab = DevtoolsTab::Console;
+    return redrawn();
+  }
+  if (!state_.open || !keyboard_focus_) return passed_on();
+  const bool unused =
+      panel_event(PanelKey{event.state, event.shift, event.control, event.alt, event.super, event.key_code}, runtime);
+  return unused ? passed_on() : redrawn();
+}
+
+void DevtoolsHost::paint_layer(OverlayLayer layer, zog::draw::Painter& painter, const FrameContext& frame,
+                               const RuntimeHost& runtime) const {
+  if (layer == OverlayLayer::Panel && state_.open) paint_panel(painter, frame, runtime);
+  if (layer == OverlayLayer::Picker && state_.picking) paint_picker(painter, frame, runtime);
+}
+
+void DevtoolsHost::paint_panel(zog::draw::Painter& painter, const FrameContext& frame,
+                               const RuntimeHost& runtime) const {
+  const SceneContext scene = runtime.scene_context();
+  NodeBoxes boxes;
+  if (scene.layout_boxes) {
+    boxes.reserve(scene.layout_boxes->size());
+    for (const auto& [id, laid_out] : *scene.layout_boxes) {
+      boxes.emplace(id, NodeBox{laid_out.box.x, laid_out.box.y, laid_out.box.width, laid_out.box.height,
+                                laid_out.order});
+    }
+  }
+  painter.push_transform(zog::draw::Transform2D{}.translated_by(0, panel_top()));
+  build_devtools_panel(state_, scene.view_document, scene.data_document, boxes, painter,
+                       static_cast<float>(window_width_), panel_height(), frame.z_base);
+  painter.pop_transform();
+}
+
+void DevtoolsHost::paint_picker(zog::draw::Painter& painter, const FrameContext& frame,
+                                const RuntimeHost& runtime) const {
+  const SceneContext scene = runtime.scene_context();
+  painter.push_transform(
+      zog::draw::Transform2D{}.translated_by(frame.viewport_x - frame.scroll_x, frame.viewport_y - frame.scroll_y));
+  if (state_.hovered_id && scene.node_rects) {
+    if (const auto found = scene.node_rects->find(*state_.hovered_id); found != scene.node_rects->end()) {
+      const Rect& r = found->second;
+      fill(painter, r.x, r.y, r.width, r.height, devtools_color(0x3b82f6, 80), frame.z_base + 9001);
+      const ir::IrViewNode* node =
+          scene.view_document ? ir::find_view_node(scene.view_document->nodes, *state_.hovered_id) : nullptr;
+      std::string label(node ? picker_kind_name(node->kind) : "?");
+      label.append("  #");
+      label.append(truncate_at_char_boundary(*state_.hovered_id, kPickerIdBytes));
+      // 12 px right of and 16 px below the pointer on screen.
+      const float box_x = frame.scroll_x + pointer_x_ - frame.viewport_x + 12;
+      const float box_y = frame.scroll_y + pointer_y_ - frame.viewport_y + 16;
+      fill(painter, box_x, box_y, after(16, label, 7), 22, devtools_color(0x1e293b, 230), frame.z_base + 9010);
+      text(painter, box_x + 8, box_y + 15.84f, label, 11, devtools_color(0xf8fafc), frame.z_base + 9011);
+    }
+  }
+  painter.pop_transform();
 }
 
 std::unique_ptr<morva::scene::SceneHandler> DevtoolsHostFactory::create_scene_handler(uint32_t logical_width,

@@ -1,9 +1,17 @@
+// The developer tools host: its factory, the panel's place in the window, the event table against a fake runtime
+// host, the picker, the console and mutation feeds, and what it paints over the page.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "morva-inspector/devtools_host.h"
+#include "morva-inspector/tests/recorded.h"
 
 namespace morva::inspector {
 namespace {
+
+using morva::scene::HostNotification;
+using testing::FakeRuntimeHost;
 
 TEST(DevtoolsHostTest, FactoryBuildsAHostOverTheWholeWindowWithACopyOfTheLaunchFlags) {
   // Before any launch stored its flags, the host takes the ordinary ones.
@@ -19,10 +27,226 @@ TEST(DevtoolsHostTest, FactoryBuildsAHostOverTheWholeWindowWithACopyOfTheLaunchF
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->zone_layout().viewport, (morva::scene::Rect{0, 0, 800, 600}));
   EXPECT_FALSE(host->light());
+  EXPECT_EQ(host->state().surface_color, devtools_color(0x283246));
 
   // The host keeps the flags it was built with.
   morva::js::write_shell_launch_flags(morva::js::kDefaultShellLaunchFlags);
   EXPECT_EQ(host->launch_flags(), dev);
+}
+
+// A host of a development launch, its clipboard left alone.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { morva::js::write_shell_launch_flags({.development_session = true}); }
+  void TearDown() override { morva::js::write_shell_launch_flags(morva::js::kDefaultShellLaunchFlags); }
+
+  DevtoolsHost make(uint32_t width = 1000, uint32_t height = 900) {
+    DevtoolsHost host(width, height, false);
+    host.set_clipboard(nullptr);
+    return host;
+  }
+  static KeyEvent key(std::uint32_t code, bool control = false, bool alt = false, bool super = false,
+                      bool shift = false) {
+    return KeyEvent{.key_code = code, .shift = shift, .control = control, .alt = alt, .super = super};
+  }
+  static PointerEvent press(float x, float y, std::optional<std::uint32_t> region = std::nullopt) {
+    return PointerEvent{.x = x, .y = y, .hit_region = region, .action = PointerEvent::Action::Button};
+  }
+  static PointerEvent release(float x, float y) {
+    PointerEvent e = press(x, y);
+    e.state = ButtonState::Released;
+    return e;
+  }
+  FakeRuntimeHost runtime;
+};
+
+TEST_F(HostTest, PanelCoversTheWindowBottomAndKeepsTheViewport) {
+  DevtoolsHost small = make(400, 150);
+  small.state().open = true;
+  EXPECT_EQ(small.panel_region(), (Rect{0, 0, 400, 150}));
+
+  DevtoolsHost host = make(1000, 900);
+  const ViewportLayout closed = host.viewport_layout();
+  EXPECT_TRUE(closed.covered.empty());
+  const SceneAnswer opened = host.handle_event(key(keys::kF12), runtime);
+  EXPECT_TRUE(opened.viewport_changed);
+  EXPECT_TRUE(opened.redraw);
+  EXPECT_FALSE(opened.pass_on);
+  const ViewportLayout open = host.viewport_layout();
+  EXPECT_EQ(open.viewport, closed.viewport);
+  ASSERT_EQ(open.covered.size(), 1u);
+  EXPECT_EQ(open.covered[0], (CoveredRegion{Rect{0, 700, 1000, 200}, 1}));
+  EXPECT_FALSE(host.handle_event(PointerEvent{.x = 5, .y = 5}, runtime).viewport_changed);
+
+  // Insets: a NaN bottom inset gives way to the extra one.
+  host.set_insets(10, std::numeric_limits<float>::quiet_NaN(), 0, 20);
+  host.set_bottom_inset(30);
+  EXPECT_EQ(host.viewport_layout().viewport, (Rect{0, 10, 980, 860}));
+}
+
+TEST_F(HostTest, ToggleShortcutsAndWhatIsPassedOn) {
+  const struct {
+    KeyEvent event;
+    bool toggles;
+  } cases[] = {
+      {key(keys::kF12), true},
+      {key(keys::kI, /*control=*/true, /*alt=*/true), true},
+      {key(keys::kI, false, /*alt=*/true, /*super=*/true), true},
+      {key(keys::kI, /*control=*/true, false, false, /*shift=*/true), false},
+      {key(keys::kI, false, /*alt=*/true), false},
+      {key(keys::kF1 + 10), false},
+  };
+  for (const auto& c : cases) {
+    DevtoolsHost host = make();
+    const SceneAnswer answer = host.handle_event(c.event, runtime);
+    EXPECT_EQ(host.state().open, c.toggles) << c.event.key_code;
+    EXPECT_EQ(answer.pass_on, !c.toggles) << c.event.key_code;
+  }
+
+  DevtoolsHost host = make();
+  host.state().active_tab = DevtoolsTab::Mutations;
+  (void)host.handle_event(key(keys::kF12), runtime);
+  KeyEvent released = key(keys::kF12);
+  released.state = ButtonState::Released;
+  EXPECT_TRUE(host.handle_event(released, runtime).pass_on);
+  EXPECT_TRUE(host.state().open);
+  // A held F12 repeats: the repeats neither flip the panel nor reach the page.
+  KeyEvent repeat = key(keys::kF12);
+  repeat.repeat = true;
+  const SceneAnswer repeated = host.handle_event(repeat, runtime);
+  EXPECT_TRUE(host.state().open);
+  EXPECT_FALSE(repeated.pass_on);
+  (void)host.handle_event(key(keys::kF12), runtime);
+  EXPECT_FALSE(host.state().open);
+  EXPECT_EQ(host.state().active_tab, DevtoolsTab::Console);
+
+  // Without the developer tools flag F12 is the page's.
+  morva::js::write_shell_launch_flags(morva::js::kDefaultShellLaunchFlags);
+  DevtoolsHost plain = make();
+  EXPECT_TRUE(plain.handle_event(key(keys::kF12), runtime).pass_on);
+  EXPECT_FALSE(plain.state().open);
+}
+
+TEST_F(HostTest, PanelPressesTakeFocusAndKeysThenGoToThePanel) {
+  DevtoolsHost host = make();
+  host.state().open = true;
+  const SceneAnswer inside = host.handle_event(press(20, 710, 1203), runtime);
+  EXPECT_FALSE(inside.pass_on);
+  EXPECT_EQ(host.state().active_tab, DevtoolsTab::Data);
+  EXPECT_TRUE(host.has_keyboard_focus());
+  EXPECT_TRUE(host.handle_event(key(keys::kLetterA), runtime).pass_on) << "a key the panel does not use";
+  EXPECT_TRUE(host.handle_event(press(20, 100), runtime).pass_on);
+  EXPECT_FALSE(host.has_keyboard_focus());
+  (void)host.handle_event(press(20, 710), runtime);
+  (void)host.handle_event(FocusEvent{false}, runtime);
+  EXPECT_FALSE(host.has_keyboard_focus());
+}
+
+TEST_F(HostTest, CopyShortcutPrintsTheSelectedNode) {
+  DevtoolsHost host = make();
+  host.state().open = true;
+  runtime.view.nodes.push_back(testing::view_node("btn", ir::ViewNodeKind::Button));
+  host.state().selected_id = "btn";
+  (void)host.handle_event(press(20, 800), runtime);
+  ::testing::internal::CaptureStderr();
+  const SceneAnswer answer = host.handle_event(key(keys::kC, false, false, /*super=*/true), runtime);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(answer.pass_on);
+  EXPECT_EQ(err, "[devtools] Copied node JSON:\n{\n  \"id\": \"btn\",\n  \"type\": \"button\"\n}\n");
+}
+
+TEST_F(HostTest, PickerHoversPicksAndSwallowsThePress) {
+  DevtoolsHost host = make();
+  host.state().picking = true;
+  runtime.hit = WebHit{NodeRef{std::nullopt, 42}, ir::ViewNodeKind::Box, Rect{}};
+  const SceneAnswer moved = host.handle_event(PointerEvent{.x = 50, .y = 60}, runtime);
+  EXPECT_TRUE(moved.pass_on);
+  EXPECT_FALSE(moved.redraw);
+  EXPECT_EQ(host.state().hovered_id, "42");
+
+  runtime.hit = WebHit{NodeRef{"card", 7}, ir::ViewNodeKind::Box, Rect{}};
+  const SceneAnswer picked = host.handle_event(press(50, 60), runtime);
+  EXPECT_FALSE(picked.pass_on);
+  EXPECT_TRUE(picked.redraw);
+  EXPECT_EQ(host.state().selected_id, "card");
+  EXPECT_FALSE(host.state().picking);
+  EXPECT_TRUE(host.handle_event(release(50, 60), runtime).pass_on);
+
+  // The runner's node-under-pointer notice counts only while picking; a navigation forgets both ids.
+  (void)host.node_under_pointer(NodeRef{"other", 0});
+  EXPECT_EQ(host.state().hovered_id, "card");
+  (void)host.on_host_notification(HostNotification{.kind = HostNotification::Kind::PageChanged});
+  EXPECT_EQ(host.state().hovered_id, std::nullopt);
+  EXPECT_EQ(host.state().selected_id, std::nullopt);
+}
+
+TEST_F(HostTest, ConsoleAndMutationFeedsStayBounded) {
+  DevtoolsHost host = make();
+  for (int i = 0; i < 300; ++i) {
+    (void)host.on_host_notification(HostNotification{.kind = HostNotification::Kind::Console,
+                                                     .level = static_cast<uint8_t>(i % 4),
+                                                     .source = "js",
+                                                     .text = std::to_string(i)});
+  }
+  EXPECT_TRUE(host.state().console_lines.empty()) << "lines wait for the loop pass";
+  (void)host.loop_pass({});
+  ASSERT_EQ(host.state().console_lines.size(), 256u);
+  EXPECT_EQ(host.state().console_lines.front().text, "44");
+  EXPECT_EQ(host.state().console_lines[1].level, ConsoleLine::Level::Log);      // code 1
+  EXPECT_EQ(host.state().console_lines[2].level, ConsoleLine::Level::Warning);  // code 2
+  EXPECT_EQ(host.state().console_lines[3].level, ConsoleLine::Level::Error);    // code 3
+
+  for (int i = 0; i < 513; ++i) {
+    (void)host.on_host_notification(HostNotification{
+        .kind = HostNotification::Kind::Mutation, .text = "IrDiff", .detail = std::to_string(i), .elapsed_ms = 1});
+  }
+  ASSERT_EQ(host.state().mutation_log.size(), 512u);
+  EXPECT_EQ(host.state().mutation_log.front().detail, "1");
+  host.state().mutations_paused = true;
+  (void)host.on_host_notification(HostNotification{.kind = HostNotification::Kind::Mutation, .text = "SetSlots"});
+  EXPECT_EQ(host.state().mutation_log.back().detail, "512");
+
+  // Clearing works while the panel is closed, and asks for a frame.
+  const SceneAnswer cleared = host.handle_event(CommandEvent{"shell:clear-console", ""}, runtime);
+  EXPECT_TRUE(cleared.redraw);
+  EXPECT_FALSE(cleared.pass_on);
+  EXPECT_TRUE(host.state().console_lines.empty());
+  EXPECT_TRUE(host.handle_event(CommandEvent{"shell:focus-addressbar", ""}, runtime).pass_on);
+}
+
+TEST_F(HostTest, OverlaysPaintOnlyTheirOpenLayers) {
+  DevtoolsHost host = make(1000, 900);
+  const FrameContext frame{.viewport_x = 0, .viewport_y = 50, .scroll_x = 0, .scroll_y = 100, .z_base = 5};
+  auto painter = testing::make_painter();
+  host.paint_layer(OverlayLayer::Panel, painter, frame, runtime);
+  host.paint_layer(OverlayLayer::Picker, painter, frame, runtime);
+  EXPECT_TRUE(painter.commands.empty());
+
+  host.state().open = true;
+  host.paint_layer(OverlayLayer::Panel, painter, frame, runtime);
+  const auto panel_fills = testing::fills(painter);
+  const auto bar = std::ranges::find_if(panel_fills, [](const auto& f) { return f.z == 5 + 10110; });
+  ASSERT_NE(bar, panel_fills.end());
+  EXPECT_EQ(bar->rect, (zog::draw::PaintRect{0, 700, 1000, 32}));
+  EXPECT_EQ(bar->color, devtools_color(0x22293c));
+
+  // The picker: the hovered node's rectangle in page coordinates, its label beside the pointer.
+  auto picker = testing::make_painter();
+  host.state().picking = true;
+  runtime.view.nodes.push_back(testing::view_node("a-very-long-node-id", ir::ViewNodeKind::InputBox));
+  runtime.rects["a-very-long-node-id"] = Rect{10, 120, 50, 20};
+  runtime.hit = WebHit{NodeRef{"a-very-long-node-id", 0}, ir::ViewNodeKind::InputBox, Rect{}};
+  (void)host.handle_event(PointerEvent{.x = 30, .y = 90}, runtime);
+  host.paint_layer(OverlayLayer::Picker, picker, frame, runtime);
+  const auto fills = testing::fills(picker);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0].rect, (zog::draw::PaintRect{10, 70, 50, 20}));  // page y 120 shown at 50 - 100 + 120
+  const std::string label = "InputBox  #a-very-long-";
+  EXPECT_EQ(fills[1].rect, (zog::draw::PaintRect{42, 106, 7.0f * label.size() + 16, 22}));
+  const auto texts = testing::texts(picker);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, label);
+  EXPECT_EQ(picker.transforms.size(), 1u);
 }
 
 }  // namespace
