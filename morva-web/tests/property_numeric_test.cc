@@ -127,7 +127,11 @@ TEST(NumericLonghandsTest, FontSizeAndWeight) {
       {parse_font_size, "xxx-large", std::nullopt},
       {parse_font_size, "larger", Kw("larger")},
       {parse_font_size, "12px", Px(12)},
-      {parse_font_size, "-12px", Px(-12)},
+      {parse_font_size, "-12px", std::nullopt},  // negative sizes are invalid
+      {parse_font_size, "-1em", std::nullopt},
+      {parse_font_size, "-5%", std::nullopt},
+      {parse_font_size, "0", Zero()},
+      {parse_font_size, "calc(10px - 20px)", Px(-10)},  // valid; clamped to 0 when applied
       {parse_font_size, "120%", Pct(120)},
       {parse_font_size, "calc(10px + 2px)", Px(12)},
       {parse_font_size, "calc(50% + 0%)", Pct(50)},

@@ -271,6 +271,7 @@ TEST(ApplyDeclaration, FontsAndText) {
           {"font-size", PropertyValue::Inherit{}, size, "20"},
           {"font-size", declared("150%"), size, "30"},
           {"font-size", declared("clamp(12px, 2vw, 18px)"), size, "18"},
+          {"font-size", declared("calc(10px - 2em)"), size, "0"},  // negative calc() clamps to 0
           {"font-size", keyword("larger"), size, "10"},
           {"font-weight", PropertyValue::Number{700}, weight, "700"},
           {"font-weight", PropertyValue::Inherit{}, weight, "300"},

@@ -1,5 +1,7 @@
 #include "morva-web/style/apply/declaration.h"
 
+#include <algorithm>
+
 #include <spdlog/logger.h>
 
 #include "morva-base/log.h"
@@ -12,9 +14,8 @@ namespace {
 
 using Kind = PropertyValue::Kind;
 
-}  // namespace
-
-void apply_font_size(css::ComputedStyle& style, const PropertyValue& value, float base_size, Viewport viewport) {
+void apply_font_size_unclamped(css::ComputedStyle& style, const PropertyValue& value, float base_size,
+                               Viewport viewport) {
   switch (value.kind()) {
     case Kind::Length: {
       const auto& length = *value.get_if<css::Length>();
@@ -36,6 +37,14 @@ void apply_font_size(css::ComputedStyle& style, const PropertyValue& value, floa
     case Kind::Inherit: style.font.size = base_size; return;
     default: return;
   }
+}
+
+}  // namespace
+
+void apply_font_size(css::ComputedStyle& style, const PropertyValue& value, float base_size, Viewport viewport) {
+  apply_font_size_unclamped(style, value, base_size, viewport);
+  // Only calc() and clamp() can get here negative (the parser drops negative literals); they clamp to 0.
+  style.font.size = std::max(style.font.size, 0.0f);
 }
 
 void apply_declaration(css::ComputedStyle& style, std::string_view name, const PropertyValue& value,

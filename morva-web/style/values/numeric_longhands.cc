@@ -226,10 +226,14 @@ std::optional<PropertyValue> parse_font_size(std::string_view value) {
     if (size.keyword == trimmed) return PropertyValue{css::Length::px(size.px)};
   }
   if (trimmed == "smaller" || trimmed == "larger") return keyword_value(trimmed);
-  if (auto percent = percentage_value(parse_percentage(trimmed))) return percent;
+  // A negative font size is invalid, so the declaration is dropped; a calc() or clamp() that comes out
+  // negative is valid and clamped to 0 when applied.
+  if (const auto percent = parse_percentage(trimmed)) return *percent < 0.0f ? std::nullopt : percentage_value(percent);
   if (auto calc = parse_length_percentage(trimmed)) return calc;
   if (auto clamp = parse_clamp(trimmed)) return clamp;
-  return length_value(parse_length(trimmed));
+  const auto length = parse_length(trimmed);
+  if (length && length->value < 0.0f) return std::nullopt;
+  return length_value(length);
 }
 
 std::optional<PropertyValue> parse_font_weight(std::string_view value) {
