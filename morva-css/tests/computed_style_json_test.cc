@@ -62,7 +62,7 @@ TEST(ComputedStyleWrite, FontAndTextGroupsCarryAllTheirKeysInOrder) {
   EXPECT_EQ(font.at("size_adjust"), Json(nullptr));
   EXPECT_EQ((--font.end()).key(), "variation_settings");
   const Json& text = json.at("text");
-  ASSERT_EQ(text.size(), 20u);
+  ASSERT_EQ(text.size(), 21u);
   EXPECT_EQ(text.begin().key(), "align");
   EXPECT_EQ(text.at("tab_size"), Json(32.0));
   EXPECT_EQ((--text.end()).key(), "text_size_adjust");

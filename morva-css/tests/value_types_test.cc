@@ -466,7 +466,7 @@ TEST(BackgroundValues, GradientStops) {
   EXPECT_EQ(read_ok<GradientStop>(R"({"color": "#000000", "position": null})"), black);
   EXPECT_EQ(read_ok<GradientStop>(R"(["#000000", null])"), black);
   expect_refusals<GradientStop>({
-      {R"(["#000000"])", "invalid length 1, expected struct GradientStop with 2 elements"},
+      {R"(["#000000"])", "invalid length 1, expected struct GradientStop with 3 elements"},
       {R"({"position": 0.5})", "missing field `color`"},
   });
   EXPECT_EQ(written(black), R"({"color":"#000000","position":null})");

@@ -68,7 +68,7 @@ struct ImageSourceState {
   std::optional<std::string> base_url;                   // the current document's URL
   std::optional<std::filesystem::path> package_root;     // else the active package root of the shell
   AssetUrlResolver resolve_asset_url;                    // app asset URLs; none when absent
-  std::optional<std::filesystem::path> data_uri_dir;     // else "morva-data-uri" in the image cache folder
+  std::optional<std::filesystem::path> data_uri_dir;     // else the image cache folder
   std::unordered_map<std::uint64_t, std::filesystem::path> data_uri_cache;
   std::optional<std::filesystem::path> remote_image_dir;  // where fetched images will be kept
   std::unordered_map<std::uint64_t, std::filesystem::path> remote_image_cache;

@@ -110,7 +110,7 @@ TEST(LocalImageTest, DataUrlsAreDecodedIntoTheImageCacheBoundedAsFiles) {
   morva::scene::set_image_cache_folder(dir.path() / "cache");
   const std::optional<std::string> decoded = morva::scene::resolve_local_image(dir.path(), " data:image/png;base64,AAAB");
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(std::filesystem::path(*decoded).parent_path().parent_path(), dir.path() / "cache");
+  EXPECT_EQ(std::filesystem::path(*decoded).parent_path(), dir.path() / "cache");
   EXPECT_EQ(morva::scene::read_image_file(*decoded), std::string("\0\0\x01", 3));
   EXPECT_EQ(morva::scene::resolve_local_image(dir.path(), "data:image/png;base64,A=AA"), std::nullopt);
   const std::string oversized =
