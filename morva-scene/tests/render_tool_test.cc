@@ -72,7 +72,9 @@ class RenderToolTest : public ::testing::Test {
 TEST_F(RenderToolTest, BadArgumentsExitTwoAndAMissingPageOrFontExitsOneWithOneLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"page.html"}, {"page.html", "--out", "o.png", "--width", "0"},
-           {"page.html", "--out", "o.png", "--scale", "abc"}, {"page.html", "--out", "o.png", "--bogus"}}) {
+           {"page.html", "--out", "o.png", "--scale", "abc"}, {"page.html", "--out", "o.png", "--bogus"},
+           {"page.html", "--out", "o.png", "--scale", "nan"}, {"page.html", "--out", "o.png", "--width", "nan"},
+           {"page.html", "--out", "o.png", "--height", "NaN"}}) {
     EXPECT_EQ(run_child(MORVA_RENDER, args).exit_code, 2) << (args.empty() ? "" : args.back());
   }
   const ChildResult missing = run_child(MORVA_RENDER, {(dir_.path() / "none.html").string(), "--out", out()});

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, std::cout, std::cerr);
     return code == 0 ? 0 : 2;
+  }
+  // Every comparison with NaN is false, so the range checks above let it through.
+  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale)) {
+    morva::base::write_stderr_line("morva-render: --width, --height and --scale take finite numbers");
+    return 2;
   }
   if (out.empty() && a11y.empty()) {
     morva::base::write_stderr_line("morva-render: --out or --a11y is required");
