@@ -89,6 +89,15 @@ TEST_F(RenderToolTest, BadArgumentsExitTwoAndAMissingPageOrFontExitsOneWithOneLi
   EXPECT_EQ(fontless.exit_code, 1);
   EXPECT_EQ(std::count(fontless.err.begin(), fontless.err.end(), '\n'), 1) << fontless.err;
   EXPECT_NE(fontless.err.find("morva-render: no usable font found"), std::string::npos);
+
+  // Wider than the device can hold (SwiftShader allows 8192 pixels on a side): one line naming the limit instead of
+  // the GPU's validation errors, and no picture.
+  const ChildResult wide = run_child(MORVA_RENDER, {page, "--out", out(), "--width", "16384", "--height", "100"});
+  EXPECT_EQ(wide.exit_code, 1);
+  EXPECT_EQ(std::count(wide.err.begin(), wide.err.end(), '\n'), 1) << wide.err;
+  EXPECT_NE(wide.err.find("16384x100 device pixels is larger than this GPU's limit of 8192"), std::string::npos)
+      << wide.err;
+  EXPECT_FALSE(std::filesystem::exists(out()));
 }
 
 TEST(LocalImageTest, OnlyRelativePathsInsideThePagesFolderNameImages) {

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/window/snapshot.h"
+#include "zog-draw/image/image_cache.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace {
@@ -43,6 +46,19 @@ int failed(const std::string& line) {
   return 1;
 }
 
+// A target larger than the device allows fails deep in the GPU with a screenful of validation errors; the size is
+// checked against the device's limit first so the refusal is one line.
+std::optional<std::string> too_large_for_device(const zog::draw::HeadlessRenderer& renderer, float width, float height,
+                                                float scale) {
+  const std::uint32_t limit = zog::draw::device_max_texture_dimension(renderer.context().device());
+  const double device_width = std::ceil(static_cast<double>(width) * scale);
+  const double device_height = std::ceil(static_cast<double>(height) * scale);
+  if (device_width <= limit && device_height <= limit) return std::nullopt;
+  return "the frame of " + std::to_string(static_cast<long>(device_width)) + "x" +
+         std::to_string(static_cast<long>(device_height)) + " device pixels is larger than this GPU's limit of " +
+         std::to_string(limit) + " pixels on a side";
+}
+
 // A view of a view package: laid out and painted by the view walk, then drawn like a page frame.
 int render_view(const std::string& folder, const std::string& name, float width, float height, float scale,
                 const std::string& out) {
@@ -53,6 +69,7 @@ int render_view(const std::string& folder, const std::string& name, float width,
   morva::scene::use_software_vulkan_when_unset();
   auto renderer = zog::draw::HeadlessRenderer::create();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
   morva::scene::ViewSceneState scene;
   auto painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
   if (!painter) return failed("cannot paint the view: " + painter.error().one_line());
@@ -124,6 +141,7 @@ int main(int argc, char** argv) {
   const auto setup_start = std::chrono::steady_clock::now();
   auto renderer = zog::draw::HeadlessRenderer::create();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
+  if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
   const double setup_ms = ms_since(setup_start);
 
   const auto pipeline_start = std::chrono::steady_clock::now();
