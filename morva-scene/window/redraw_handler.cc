@@ -135,6 +135,7 @@ void RunnerState::handle_redraw() {
   if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again) {
     frame_needed = true;
   }
+  if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;
   if (page_runtime && page_runtime->has_deferred_message_tasks()) tick_pending = true;
   if (frame_needed) window_->request_redraw();
 }

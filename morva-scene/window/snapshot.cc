@@ -82,6 +82,10 @@ bool snapshot_wanted_for_next_live_frame() {
   return live_frames.load() + 1 >= snapshot_delay();
 }
 
+bool frame_snapshots_pending(bool has_document) {
+  return base::env_present("MORVA_SNAPSHOT_OUT") || (has_document && base::env_present("MORVA_IR_DUMP_OUT"));
+}
+
 void take_frame_snapshots(const web::ViewDocument* document, FrameRenderer& renderer, const CropRequest& crop) {
   const uint32_t n = live_frames.fetch_add(1) + 1;
   const uint32_t delay = snapshot_delay();

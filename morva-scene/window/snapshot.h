@@ -27,6 +27,10 @@ namespace morva::scene {
 // renderer keeps its pixels.
 [[nodiscard]] bool snapshot_wanted_for_next_live_frame();
 
+// Whether a snapshot, or with a live document the dump, is still to be taken: a page that does not change asks for
+// no frame after its first, so the runner keeps asking for frames until it is.
+[[nodiscard]] bool frame_snapshots_pending(bool has_document);
+
 // After a painted frame with a live document or a shown view (no document): counts the live frame and serves a
 // pending snapshot, and the dump when there is a document. Ends the process (0 written, 1 failed) when
 // MORVA_EXIT_AFTER_SNAPSHOT is set and a snapshot was attempted.

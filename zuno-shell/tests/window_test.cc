@@ -313,5 +313,31 @@ TEST(WindowTest, SnapshotRunWritesThePngAndExitsZero) {
   EXPECT_EQ((header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23]), 240);
 }
 
+// A page that does not change asks for no frame after its first; a snapshot from a later frame is still taken.
+TEST(WindowTest, ASnapshotAfterSeveralFramesOfAStillPageIsWrittenAndTheShellExits) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  TempDir dir;
+  const fs::path app = testing::write_app(dir, "app");
+  const fs::path png = dir.path() / "out.png";
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "320";
+  env["MORVA_WINDOW_HEIGHT"] = "240";
+  env["MORVA_SNAPSHOT_OUT"] = png.string();
+  env["MORVA_SNAPSHOT_AFTER_FRAMES"] = "3";
+  env["MORVA_EXIT_AFTER_SNAPSHOT"] = "1";
+  morva::base::testing::ChildProcess shell(kShell, {app.string()}, env);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (shell.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(shell.running()) << "no snapshot within 30 s: " << shell.err_so_far();
+  const auto result = shell.wait();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(fs::is_regular_file(png)) << result.err;
+  EXPECT_NE(result.err.find("(frame 3)"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace zuno::shell
