@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
   const auto setup_start = std::chrono::steady_clock::now();
   auto renderer = zog::draw::HeadlessRenderer::create();
   if (!renderer) return failed("no GPU adapter found: " + renderer.error().one_line());
-  if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
+  // Only a picture needs a target of the frame's size; the accessibility tree alone does not.
+  if (const auto refused = out.empty() ? std::nullopt : too_large_for_device(**renderer, width, height, scale)) {
+    return failed(*refused);
+  }
   const double setup_ms = ms_since(setup_start);
 
   const auto pipeline_start = std::chrono::steady_clock::now();
