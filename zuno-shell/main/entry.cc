@@ -8,6 +8,8 @@
 #include "morva-base/log.h"
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
+#include "morva-js/media/media_host_factory.h"
+#include "morva-media/linux_media_host.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
@@ -59,6 +61,8 @@ Result<void> launch_window(const Cli& cli) {
   runner_launch.post_login_origin = launch->native_url_scheme;
   runner_launch.window_title = launch->product_name;
   runner_launch.window_icon_path = icon;
+  // Pages of this window reach the camera, the microphone and media playback through the Linux host.
+  morva::js::install_media_host_factory(morva::media::linux_media_host_factory());
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
 
