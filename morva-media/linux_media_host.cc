@@ -206,28 +206,18 @@ MediaResult<MediaElementState> LinuxMediaHost::play_media(std::string_view eleme
   if (it == elements_.end()) return js::media_error(MediaHostErrorKind::InvalidState, kNoLoadedSource);
   Times times;
   bool needs_frames = false;
-  MediaResult<void> played = std::visit(
-      base::Overloaded{
-          [&](VideoMedia& video) -> MediaResult<void> {
-            if (auto done = video.player->play(); !done) return host_error(done.error());
-            video.playing = true;
-            times = times_of(video.player->status());
-            needs_frames = true;
-            return {};
-          },
-          [&](AudioMedia& audio) -> MediaResult<void> {
-            if (auto done = audio.player->play(); !done) return host_error(done.error());
-            times = times_of(audio.player->status());
-            return {};
-          },
-          [&](StreamMedia& stream) -> MediaResult<void> {
-            stream.playing = true;
-            needs_frames = stream_has_live_video(stream.stream_id);
-            return {};
-          },
-      },
-      it->second);
-  if (!played) return std::unexpected(played.error());
+  if (auto* stream = std::get_if<StreamMedia>(&it->second)) {
+    stream->playing = true;
+    needs_frames = stream_has_live_video(stream->stream_id);
+  } else {
+    AudioPlayer& player = *player_of(it->second);
+    if (auto done = player.play(); !done) return host_error(done.error());
+    times = times_of(player.status());
+    if (auto* video = std::get_if<VideoMedia>(&it->second)) {
+      video->playing = true;
+      needs_frames = true;
+    }
+  }
 
   events_.emplace_back(ElementEvent{std::string(element_id), "playing"});
   if (needs_frames) {
@@ -245,26 +235,14 @@ MediaResult<MediaElementState> LinuxMediaHost::play_media(std::string_view eleme
 MediaResult<MediaElementState> LinuxMediaHost::pause_media(std::string_view element_id) {
   Times times;
   if (auto it = elements_.find(element_id); it != elements_.end()) {
-    MediaResult<void> paused = std::visit(
-        base::Overloaded{
-            [&](VideoMedia& video) -> MediaResult<void> {
-              if (auto done = video.player->pause(); !done) return host_error(done.error());
-              video.playing = false;
-              times = times_of(video.player->status());
-              return {};
-            },
-            [&](AudioMedia& audio) -> MediaResult<void> {
-              if (auto done = audio.player->pause(); !done) return host_error(done.error());
-              times = times_of(audio.player->status());
-              return {};
-            },
-            [&](StreamMedia& stream) -> MediaResult<void> {
-              stream.playing = false;
-              return {};
-            },
-        },
-        it->second);
-    if (!paused) return std::unexpected(paused.error());
+    if (auto* stream = std::get_if<StreamMedia>(&it->second)) {
+      stream->playing = false;
+    } else {
+      AudioPlayer& player = *player_of(it->second);
+      if (auto done = player.pause(); !done) return host_error(done.error());
+      times = times_of(player.status());
+      if (auto* video = std::get_if<VideoMedia>(&it->second)) video->playing = false;
+    }
   }
   events_.emplace_back(ElementEvent{std::string(element_id), "pause"});
   return MediaElementState{.element_id = std::string(element_id),
@@ -276,11 +254,7 @@ MediaResult<MediaElementState> LinuxMediaHost::pause_media(std::string_view elem
 
 MediaResult<MediaElementState> LinuxMediaHost::seek_media(std::string_view element_id, double seconds) {
   auto it = elements_.find(element_id);
-  AudioPlayer* player = nullptr;
-  if (it != elements_.end()) {
-    if (auto* video = std::get_if<VideoMedia>(&it->second)) player = video->player.get();
-    if (auto* audio = std::get_if<AudioMedia>(&it->second)) player = audio->player.get();
-  }
+  AudioPlayer* player = it == elements_.end() ? nullptr : player_of(it->second);
   if (player == nullptr) {
     return js::media_error(MediaHostErrorKind::InvalidState, "media element does not support seeking");
   }
@@ -291,6 +265,12 @@ MediaResult<MediaElementState> LinuxMediaHost::seek_media(std::string_view eleme
                            .playback_state = ElementPlaybackState::Paused,
                            .current_time = seconds,
                            .needs_frame_invalidation = true};
+}
+
+AudioPlayer* LinuxMediaHost::player_of(ElementMedia& media) {
+  if (auto* video = std::get_if<VideoMedia>(&media)) return video->player.get();
+  if (auto* audio = std::get_if<AudioMedia>(&media)) return audio->player.get();
+  return nullptr;
 }
 
 MediaResult<void> LinuxMediaHost::set_media_muted(std::string_view element_id, bool muted) {
@@ -381,8 +361,7 @@ MediaResult<void> LinuxMediaHost::shutdown() {
   for (auto& [id, capture] : microphone_tracks_) note(capture->stop_microphone_capture());
   microphone_tracks_.clear();
   for (auto& [id, media] : elements_) {
-    if (auto* video = std::get_if<VideoMedia>(&media)) note(video->player->stop());
-    if (auto* audio = std::get_if<AudioMedia>(&media)) note(audio->player->stop());
+    if (AudioPlayer* player = player_of(media)) note(player->stop());
   }
   elements_.clear();
   for (auto& [id, track] : tracks_) {

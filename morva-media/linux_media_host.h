@@ -70,6 +70,8 @@ class LinuxMediaHost final : public js::MediaHost {
   [[nodiscard]] const std::string* first_live_video_track(std::string_view stream_id) const;
   [[nodiscard]] bool element_shows_live_video(const ElementMedia& media) const;
   [[nodiscard]] std::string next_track_id(js::TrackKind kind);
+  // The element's player, video or audio; none for a stream.
+  [[nodiscard]] static AudioPlayer* player_of(ElementMedia& media);
 
   std::shared_ptr<MediaBackend> backend_;
   js::MediaSourceResolver source_resolver_;

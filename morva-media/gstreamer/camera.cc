@@ -1,6 +1,5 @@
 // The camera: one GStreamer pipeline per live shared camera, whatever the number of its tracks. The pipeline's
 // streaming thread publishes each picture into the camera's slot; tracks copy from the slot on the UI thread.
-#include <gst/app/gstappsink.h>
 #include <spdlog/logger.h>
 
 #include <atomic>
@@ -36,14 +35,6 @@ bool camera_device_present() {
   return false;
 }
 
-// Where the newest picture waits; written by the streaming thread, read by every track.
-struct CameraFrameSlot {
-  std::mutex mutex;
-  gst::PackedPicture picture;  // empty before the first
-  std::atomic<std::uint64_t> frame_counter{0};
-  std::atomic<bool> running{false};
-};
-
 class SharedCamera {
  public:
   SharedCamera() { start(); }
@@ -54,11 +45,12 @@ class SharedCamera {
   SharedCamera(const SharedCamera&) = delete;
   SharedCamera& operator=(const SharedCamera&) = delete;
 
-  CameraFrameSlot& slot() { return slot_; }
+  gst::PictureSlot& slot() { return slot_; }
+  [[nodiscard]] bool running() const { return running_; }
 
  private:
   void fail(const LinuxMediaError& error) {
-    slot_.running = false;
+    running_ = false;
     if (!failure_logged_.exchange(true)) log().error("camera capture failed: {}", error.display());
   }
 
@@ -72,47 +64,19 @@ class SharedCamera {
                                         "camera pipeline");
     if (!pipeline) return fail(pipeline.error());
     pipeline_ = std::move(*pipeline);
-
-    gst::ElementPtr sink = gst::child_by_name(pipeline_.get(), "sink");
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &SharedCamera::on_new_sample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
-
-    gst::BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &SharedCamera::on_bus_message, this, nullptr);
-
-    slot_.running = true;
+    gst::set_sample_callback(pipeline_.get(), &gst::PictureSlot::publish_sample, &slot_);
+    gst::report_errors_only(pipeline_.get(), [this](std::string message) {
+      fail({LinuxMediaErrorKind::CaptureFailed, std::move(message)});
+    });
+    running_ = true;
     if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       fail({LinuxMediaErrorKind::CaptureFailed, "the camera did not start"});
     }
   }
 
-  static GstFlowReturn on_new_sample(GstAppSink* sink, gpointer data) {
-    auto* self = static_cast<SharedCamera*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (sample == nullptr) return GST_FLOW_OK;
-    std::optional<gst::PackedPicture> picture = gst::packed_rgba(sample);
-    gst_sample_unref(sample);
-    if (picture) {
-      {
-        std::lock_guard lock(self->slot_.mutex);
-        self->slot_.picture = std::move(*picture);
-      }
-      self->slot_.frame_counter.fetch_add(1);
-    }
-    return GST_FLOW_OK;
-  }
-
-  // Runs on the thread that posts; nothing is left on the bus for anyone to drain.
-  static GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data) {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-      static_cast<SharedCamera*>(data)->fail({LinuxMediaErrorKind::CaptureFailed, gst::error_message_text(message)});
-    }
-    return GST_BUS_DROP;
-  }
-
-  CameraFrameSlot slot_;
+  gst::PictureSlot slot_;
   gst::ElementPtr pipeline_;
+  std::atomic<bool> running_{false};
   std::atomic<bool> failure_logged_{false};
 };
 
@@ -132,20 +96,9 @@ class GstCameraTrack final : public CameraTrack {
   explicit GstCameraTrack(std::shared_ptr<SharedCamera> camera) : camera_(std::move(camera)) {}
 
   std::optional<VideoFrame> latest_camera_frame() override {
-    CameraFrameSlot& slot = camera_->slot();
-    const std::uint64_t counter = slot.frame_counter.load();
-    if (counter != last_counter_) {
-      last_counter_ = counter;
-      std::lock_guard lock(slot.mutex);
-      if (!slot.picture.pixels.empty()) cached_ = slot.picture;
-    }
+    if (auto newer = camera_->slot().take_newer(last_counter_)) cached_ = std::move(*newer);
     if (!cached_) return std::nullopt;
-    return VideoFrame{.data = cached_->pixels,
-                      .timestamp_us = 0,
-                      .width = cached_->width,
-                      .height = cached_->height,
-                      .stride = cached_->width * 4,
-                      .format = js::PixelFormat::RGBA8};
+    return gst::to_video_frame(*cached_);
   }
 
  private:
@@ -172,7 +125,7 @@ bool camera_capture_running() {
   CameraRegistry& shared = registry();
   std::lock_guard lock(shared.mutex);
   std::shared_ptr<SharedCamera> camera = shared.current.lock();
-  return camera && camera->slot().running.load();
+  return camera && camera->running();
 }
 
 }  // namespace morva::media

@@ -82,6 +82,65 @@ std::optional<PackedPicture> packed_rgba(GstSample* sample) {
   return picture;
 }
 
+GstFlowReturn PictureSlot::publish_sample(GstAppSink* sink, gpointer data) {
+  auto* slot = static_cast<PictureSlot*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (sample == nullptr) return GST_FLOW_OK;
+  std::optional<PackedPicture> picture = packed_rgba(sample);
+  gst_sample_unref(sample);
+  if (picture) {
+    {
+      std::lock_guard lock(slot->mutex);
+      slot->picture = std::move(*picture);
+    }
+    slot->frame_counter.fetch_add(1);
+  }
+  return GST_FLOW_OK;
+}
+
+std::optional<PackedPicture> PictureSlot::take_newer(std::uint64_t& last_counter) {
+  const std::uint64_t counter = frame_counter.load();
+  if (counter == last_counter) return std::nullopt;
+  last_counter = counter;
+  std::lock_guard lock(mutex);
+  if (picture.pixels.empty()) return std::nullopt;
+  return picture;
+}
+
+void PictureSlot::clear() {
+  frame_counter = 0;
+  std::lock_guard lock(mutex);
+  picture = {};
+}
+
+VideoFrame to_video_frame(const PackedPicture& picture) {
+  return VideoFrame{.data = picture.pixels,
+                    .timestamp_us = 0,
+                    .width = picture.width,
+                    .height = picture.height,
+                    .stride = picture.width * 4,
+                    .format = js::PixelFormat::RGBA8};
+}
+
+void set_sample_callback(GstElement* pipeline, GstFlowReturn (*callback)(GstAppSink*, gpointer), gpointer data) {
+  ElementPtr sink = child_by_name(pipeline, "sink");
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = callback;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, data, nullptr);
+}
+
+void report_errors_only(GstElement* pipeline, std::function<void(std::string)> on_error) {
+  using Handler = std::function<void(std::string)>;
+  BusPtr bus(gst_element_get_bus(pipeline));
+  gst_bus_set_sync_handler(
+      bus.get(),
+      [](GstBus*, GstMessage* message, gpointer data) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) (*static_cast<Handler*>(data))(error_message_text(message));
+        return GST_BUS_DROP;
+      },
+      new Handler(std::move(on_error)), [](gpointer data) { delete static_cast<Handler*>(data); });
+}
+
 namespace {
 
 GstElement* clock_only_sink() {

@@ -3,15 +3,20 @@
 // GLib and GStreamer.
 #pragma once
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "morva-media/backend.h"
 #include "morva-media/media_error.h"
 
 namespace morva::media::gst {
@@ -49,6 +54,30 @@ struct PackedPicture {
   std::uint32_t height = 0;
 };
 [[nodiscard]] std::optional<PackedPicture> packed_rgba(GstSample* sample);
+
+// Where the newest picture of a camera or a player waits: written by the sink's streaming thread, copied out on
+// the UI thread.
+struct PictureSlot {
+  std::mutex mutex;
+  PackedPicture picture;  // empty before the first
+  std::atomic<std::uint64_t> frame_counter{0};
+
+  // The sink callback (its data is the slot): publishes the sample's picture and counts it.
+  static GstFlowReturn publish_sample(GstAppSink* sink, gpointer slot);
+  // A copy of the picture when one was published after `last_counter`, which then takes the newest count.
+  [[nodiscard]] std::optional<PackedPicture> take_newer(std::uint64_t& last_counter);
+  void clear();
+};
+
+// The frame a painter gets of a packed picture.
+[[nodiscard]] VideoFrame to_video_frame(const PackedPicture& picture);
+
+// Gives the pipeline's sink, named "sink", its sample callback.
+void set_sample_callback(GstElement* pipeline, GstFlowReturn (*callback)(GstAppSink*, gpointer), gpointer data);
+
+// Drops every message of the pipeline's bus where it is posted, after handing an error's text to `on_error` (on
+// the posting thread), so nothing waits on the bus for anyone to drain.
+void report_errors_only(GstElement* pipeline, std::function<void(std::string)> on_error);
 
 // The sink media plays its sound into: the first working output of the machine, or, with fake devices or when
 // no output opens (which is logged once), a sink that only keeps the clock.

@@ -73,12 +73,10 @@ class GstMicrophoneCapture final : public MicrophoneCapture {
     pipeline_ = std::move(*pipeline);
     shared_.failure_logged = false;
 
-    gst::ElementPtr sink = gst::child_by_name(pipeline_.get(), "sink");
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &GstMicrophoneCapture::on_new_sample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, &shared_, nullptr);
-    gst::BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &GstMicrophoneCapture::on_bus_message, &shared_, nullptr);
+    gst::set_sample_callback(pipeline_.get(), &GstMicrophoneCapture::on_new_sample, &shared_);
+    gst::report_errors_only(pipeline_.get(), [shared = &shared_](std::string message) {
+      shared->fail({LinuxMediaErrorKind::CaptureFailed, std::move(message)});
+    });
 
     shared_.running = true;
     state_ = CaptureState::Capturing;
@@ -146,13 +144,6 @@ class GstMicrophoneCapture final : public MicrophoneCapture {
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
-  }
-
-  static GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data) {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-      static_cast<MicrophoneShared*>(data)->fail({LinuxMediaErrorKind::CaptureFailed, gst::error_message_text(message)});
-    }
-    return GST_BUS_DROP;
   }
 
   MicrophoneShared shared_;

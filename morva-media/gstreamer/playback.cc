@@ -3,8 +3,9 @@
 // position on demand; the video sink's callback publishes each picture from GStreamer's streaming thread.
 //
 // The decoder reads local files only. A page's network media are fetched by the page (through its guard and CORS)
-// and handed over as files; so a load names a path, which becomes a "file://" URI here, and the source playbin
-// sets up is checked again to be a file source before it may open anything.
+// and handed over as files; so a load names a path, which becomes a "file://" URI here, and every element playbin
+// sets up is checked before it may open anything: the source must be the file source, and no adaptive demuxer may
+// download what a playlist file names.
 #include <gst/app/gstappsink.h>
 #include <spdlog/logger.h>
 
@@ -26,6 +27,8 @@ namespace {
 spdlog::logger& log() { return base::logger("morva_media::playback"); }
 
 constexpr const char* kLocalFilesOnly = "the media decoder reads local files only";
+// Positions beyond this (some thirty years) are taken as this, so they stay within GStreamer's clock range.
+constexpr double kLatestPositionSeconds = 1e9;
 // playbin's flag for decoding video.
 constexpr guint kPlayFlagVideo = 0x1;
 
@@ -33,14 +36,6 @@ std::uint64_t saturating_ms(gint64 nanoseconds) {
   if (nanoseconds <= 0) return 0;
   return static_cast<std::uint64_t>(nanoseconds / GST_MSECOND);
 }
-
-// Everything a player shares with the streaming threads: the newest picture and the source check's verdict.
-struct PictureSlot {
-  std::mutex mutex;
-  gst::PackedPicture picture;
-  std::atomic<std::uint64_t> frame_counter{0};
-  std::atomic<bool> refused_source{false};
-};
 
 class Playbin {
  public:
@@ -79,13 +74,9 @@ class Playbin {
     drain_bus();  // what the old source reported no longer counts
     loaded_ = ended_ = failed_ = false;
     pending_seek_.reset();
-    slot_.refused_source = false;
-    slot_.frame_counter = 0;
+    refused_ = false;
+    pictures_.clear();
     last_counter_ = 0;
-    {
-      std::lock_guard lock(slot_.mutex);
-      slot_.picture = {};
-    }
     g_object_set(playbin_.get(), "uri", uri, nullptr);
     g_free(uri);
     if (gst_element_set_state(playbin_.get(), play_requested_ ? GST_STATE_PLAYING : GST_STATE_PAUSED) ==
@@ -120,6 +111,7 @@ class Playbin {
 
   BackendResult<void> seek(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    seconds = std::min(seconds, kLatestPositionSeconds);
     drain_bus();
     // Until the media is ready there is nothing to seek in; the position is applied once it is.
     if (!loaded_) {
@@ -164,17 +156,9 @@ class Playbin {
   }
 
   std::optional<VideoFrame> snapshot() {
-    const std::uint64_t counter = slot_.frame_counter.load();
-    if (counter == last_counter_) return std::nullopt;
-    last_counter_ = counter;
-    std::lock_guard lock(slot_.mutex);
-    if (slot_.picture.pixels.empty()) return std::nullopt;
-    return VideoFrame{.data = slot_.picture.pixels,
-                      .timestamp_us = 0,
-                      .width = slot_.picture.width,
-                      .height = slot_.picture.height,
-                      .stride = slot_.picture.width * 4,
-                      .format = js::PixelFormat::RGBA8};
+    std::optional<gst::PackedPicture> newer = pictures_.take_newer(last_counter_);
+    if (!newer) return std::nullopt;
+    return gst::to_video_frame(*newer);
   }
 
  private:
@@ -195,15 +179,16 @@ class Playbin {
       g_object_set(sink, "caps", caps, "sync", TRUE, "enable-last-sample", FALSE, "max-buffers", 2u, nullptr);
       gst_caps_unref(caps);
       GstAppSinkCallbacks callbacks{};
-      callbacks.new_sample = &Playbin::on_new_sample;
-      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &slot_, nullptr);
+      callbacks.new_sample = &gst::PictureSlot::publish_sample;
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &pictures_, nullptr);
       g_object_set(playbin_.get(), "video-sink", sink, nullptr);
     } else {
       guint flags = 0;
       g_object_get(playbin_.get(), "flags", &flags, nullptr);
       g_object_set(playbin_.get(), "flags", flags & ~kPlayFlagVideo, nullptr);
     }
-    g_signal_connect(playbin_.get(), "source-setup", G_CALLBACK(&Playbin::on_source_setup), &slot_);
+    g_signal_connect(playbin_.get(), "source-setup", G_CALLBACK(&Playbin::on_source_setup), &refused_);
+    g_signal_connect(playbin_.get(), "element-setup", G_CALLBACK(&Playbin::on_element_setup), &refused_);
     gst::BusPtr bus(gst_element_get_bus(playbin_.get()));
     gst_bus_set_sync_handler(bus.get(), &Playbin::keep_wanted_messages, nullptr, nullptr);
     return {};
@@ -244,7 +229,7 @@ class Playbin {
   }
 
   EnginePlaybackState state() const {
-    if (failed_ || slot_.refused_source) return EnginePlaybackState::Failed;
+    if (failed_ || refused_) return EnginePlaybackState::Failed;
     if (ended_) return EnginePlaybackState::Ended;
     if (!loaded_) return EnginePlaybackState::Loading;
     GstState current = GST_STATE_NULL;
@@ -269,34 +254,38 @@ class Playbin {
     }
   }
 
-  static void on_source_setup(GstElement*, GstElement* source, gpointer data) {
-    GstElementFactory* factory = gst_element_get_factory(source);
-    const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-    if (std::strcmp(name, "filesrc") == 0) return;
-    // Locked, the source never leaves its initial state, so it opens no connection.
-    gst_element_set_locked_state(source, TRUE);
-    static_cast<PictureSlot*>(data)->refused_source = true;
-    log().warn("media decoder refused a {} source: {}", name, kLocalFilesOnly);
+  // Whether an element playbin sets up keeps to local files: a source other than the file source would open the
+  // network, and an adaptive demuxer downloads the segments a playlist names.
+  static bool reads_local_files_only(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory == nullptr) return true;
+    const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    const std::string_view kinds = klass ? klass : "";
+    if (kinds.find("Adaptive") != std::string_view::npos) return false;
+    if (kinds.find("Source") != std::string_view::npos) return std::strcmp(name, "filesrc") == 0;
+    return true;
   }
 
-  static GstFlowReturn on_new_sample(GstAppSink* sink, gpointer data) {
-    auto* slot = static_cast<PictureSlot*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (sample == nullptr) return GST_FLOW_OK;
-    std::optional<gst::PackedPicture> picture = gst::packed_rgba(sample);
-    gst_sample_unref(sample);
-    if (picture) {
-      {
-        std::lock_guard lock(slot->mutex);
-        slot->picture = std::move(*picture);
-      }
-      slot->frame_counter.fetch_add(1);
-    }
-    return GST_FLOW_OK;
+  static void refuse_if_not_local(GstElement* element, std::atomic<bool>* refused) {
+    if (reads_local_files_only(element)) return;
+    // Locked, the element never leaves its initial state, so it opens nothing.
+    gst_element_set_locked_state(element, TRUE);
+    *refused = true;
+    log().warn("media decoder refused {}: {}", GST_ELEMENT_NAME(element), kLocalFilesOnly);
+  }
+
+  static void on_source_setup(GstElement*, GstElement* source, gpointer data) {
+    refuse_if_not_local(source, static_cast<std::atomic<bool>*>(data));
+  }
+  static void on_element_setup(GstElement*, GstElement* element, gpointer data) {
+    refuse_if_not_local(element, static_cast<std::atomic<bool>*>(data));
   }
 
   gst::ElementPtr playbin_;
-  PictureSlot slot_;
+  gst::PictureSlot pictures_;
+  // Set from the streaming threads when an element that would read more than local files was refused.
+  std::atomic<bool> refused_{false};
   std::uint64_t last_counter_ = 0;
   bool loaded_ = false;
   bool ended_ = false;
@@ -307,25 +296,10 @@ class Playbin {
   std::optional<double> pending_seek_;
 };
 
-class GstAudioPlayer final : public AudioPlayer {
+// One class serves both kinds: an audio player is a video player that decodes no video.
+class GstPlayer final : public VideoPlayer {
  public:
-  explicit GstAudioPlayer(std::unique_ptr<Playbin> playbin) : playbin_(std::move(playbin)) {}
-  BackendResult<void> load(std::string_view source) override { return playbin_->load(source); }
-  BackendResult<void> play() override { return playbin_->play(); }
-  BackendResult<void> pause() override { return playbin_->pause(); }
-  BackendResult<void> stop() override { return playbin_->stop(); }
-  BackendResult<void> seek(double seconds) override { return playbin_->seek(seconds); }
-  void set_volume(double volume) override { playbin_->set_volume(volume); }
-  void set_loop(bool looping) override { playbin_->set_loop(looping); }
-  PlayerStatus status() override { return playbin_->status(); }
-
- private:
-  std::unique_ptr<Playbin> playbin_;
-};
-
-class GstVideoPlayer final : public VideoPlayer {
- public:
-  explicit GstVideoPlayer(std::unique_ptr<Playbin> playbin) : playbin_(std::move(playbin)) {}
+  explicit GstPlayer(std::unique_ptr<Playbin> playbin) : playbin_(std::move(playbin)) {}
   BackendResult<void> load(std::string_view source) override { return playbin_->load(source); }
   BackendResult<void> play() override { return playbin_->play(); }
   BackendResult<void> pause() override { return playbin_->pause(); }
@@ -347,13 +321,13 @@ class GstVideoPlayer final : public VideoPlayer {
 BackendResult<std::unique_ptr<VideoPlayer>> spawn_video_player() {
   auto playbin = Playbin::create(/*with_video=*/true);
   if (!playbin) return std::unexpected(playbin.error());
-  return std::make_unique<GstVideoPlayer>(std::move(*playbin));
+  return std::make_unique<GstPlayer>(std::move(*playbin));
 }
 
 BackendResult<std::unique_ptr<AudioPlayer>> spawn_audio_player() {
   auto playbin = Playbin::create(/*with_video=*/false);
   if (!playbin) return std::unexpected(playbin.error());
-  return std::make_unique<GstAudioPlayer>(std::move(*playbin));
+  return std::make_unique<GstPlayer>(std::move(*playbin));
 }
 
 }  // namespace morva::media

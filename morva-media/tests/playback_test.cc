@@ -55,6 +55,7 @@ TEST_F(Playback, APlayAskedForBeforeTheFileIsReadyPlaysEachPictureOnceToTheEnd) 
   ASSERT_TRUE(player);
   ASSERT_TRUE(player->load(red_webm().string()).has_value());
   ASSERT_TRUE(player->play().has_value());
+  const auto started = std::chrono::steady_clock::now();
 
   int pictures = 0;
   bool all_red = true;
@@ -71,6 +72,8 @@ TEST_F(Playback, APlayAskedForBeforeTheFileIsReadyPlaysEachPictureOnceToTheEnd) 
       },
       6s);
   ASSERT_TRUE(ended) << "state " << static_cast<int>(player->status().state);
+  // The pictures keep to the clock: two seconds of video take two seconds.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 1900ms);
   EXPECT_TRUE(all_red);
   // Sixty pictures play in two seconds; a busy machine may let a few pass between two looks.
   EXPECT_GT(pictures, 30);
@@ -141,6 +144,14 @@ TEST_F(Playback, ThroughTheHostANetworkSourceFailsAndIsNeverFetched) {
     ASSERT_FALSE(loaded.has_value()) << url;
     EXPECT_EQ(loaded.error().display(), "NotSupportedError: the media decoder reads local files only");
   }
+  // Nor does a playlist file get its segments downloaded.
+  const auto playlist = dir_.write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" +
+                                                    server.url("/seg0.ts") + "\n#EXT-X-ENDLIST\n");
+  std::unique_ptr<VideoPlayer> player = video_player();
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->load(playlist.string()).has_value());
+  ASSERT_TRUE(player->play().has_value());
+  EXPECT_TRUE(reaches(*player, EnginePlaybackState::Failed, 3s));
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(server.requests().empty());
 
