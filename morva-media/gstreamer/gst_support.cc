@@ -113,8 +113,8 @@ void PictureSlot::clear() {
   picture = {};
 }
 
-VideoFrame to_video_frame(const PackedPicture& picture) {
-  return VideoFrame{.data = picture.pixels,
+VideoFrame to_video_frame(PackedPicture picture) {
+  return VideoFrame{.data = std::move(picture.pixels),
                     .timestamp_us = 0,
                     .width = picture.width,
                     .height = picture.height,

@@ -69,8 +69,8 @@ struct PictureSlot {
   void clear();
 };
 
-// The frame a painter gets of a packed picture.
-[[nodiscard]] VideoFrame to_video_frame(const PackedPicture& picture);
+// The frame a painter gets of a packed picture (its bytes move into the frame).
+[[nodiscard]] VideoFrame to_video_frame(PackedPicture picture);
 
 // Gives the pipeline's sink, named "sink", its sample callback.
 void set_sample_callback(GstElement* pipeline, GstFlowReturn (*callback)(GstAppSink*, gpointer), gpointer data);

@@ -158,7 +158,7 @@ class Playbin {
   std::optional<VideoFrame> snapshot() {
     std::optional<gst::PackedPicture> newer = pictures_.take_newer(last_counter_);
     if (!newer) return std::nullopt;
-    return gst::to_video_frame(*newer);
+    return gst::to_video_frame(std::move(*newer));
   }
 
  private:
