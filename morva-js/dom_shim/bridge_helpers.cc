@@ -29,9 +29,10 @@ std::vector<NodeId> dirty_targets_for_node_id(const ViewBridgeState& bridge, con
     if (const auto view = parse_node_id(view_id)) {
       bound.push_back(*view);
     } else {
-      bridge_log().trace("dirty_targets_for_node_id: data-layer mapped view id is non-numeric; dirty mark dropped "
-                         "id={} view_id={}",
-                         id, view_id);
+      bridge_log().trace(
+          "dirty_targets_for_node_id: data-layer mapped view id is non-numeric; dirty mark dropped "
+          "id={} view_id={}",
+          id, view_id);
     }
   }
   if (!bound.empty()) return bound;

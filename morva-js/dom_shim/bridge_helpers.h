@@ -48,8 +48,7 @@ void mark_dirty_id(ViewBridgeState& bridge, std::string_view id, std::string_vie
 // A walk up the live tree from a start node: yields the start, then each live parent, ending after the root.
 class AncestorIds {
  public:
-  AncestorIds(const web::ViewDocument& document, std::optional<NodeId> start)
-      : document_(&document), current_(start) {}
+  AncestorIds(const web::ViewDocument& document, std::optional<NodeId> start) : document_(&document), current_(start) {}
   [[nodiscard]] std::optional<NodeId> next();
 
  private:

@@ -1,8 +1,7 @@
 #include "morva-js/dom_shim/canvas_media_helpers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 #include "morva-base/json/text.h"
 

@@ -8,12 +8,7 @@ namespace {
 
 using H = CssomHandles;
 
-struct Entry {
-  std::string_view name;
-  HandleMask holds;
-};
-
-constexpr Entry kEntries[] = {
+constexpr NativeEntry kEntries[] = {
     {"__morva_cssom_styleSheetNodeIds", H::kDocument},
     {"__morva_cssom_adoptedStyleSheetNodeIds", H::kDocument},
     {"__morva_cssom_sheetMetadataJson", H::kDocument},
@@ -42,13 +37,7 @@ CssomHandles CssomHandles::only(HandleMask mask) const {
   return held;
 }
 
-BridgeTable<CssomHandles> cssom_native_table() {
-  BridgeTable<CssomHandles> table;
-  for (const Entry& entry : kEntries) {
-    table.push_back(BridgeNative<H>{.name = entry.name, .holds = entry.holds, .body = not_built_body<H>(entry.name)});
-  }
-  return table;
-}
+BridgeTable<CssomHandles> cssom_native_table() { return not_built_table<H>(kEntries); }
 
 base::Result<void> register_cssom_natives(EngineRealm& realm, const CssomHandles& handles,
                                           const BridgeTable<CssomHandles>& table) {

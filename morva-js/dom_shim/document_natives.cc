@@ -17,12 +17,7 @@ constexpr HandleMask kPage = H::kPageState;
 constexpr HandleMask kDocument = H::kDocument;
 constexpr HandleMask kLayer = H::kMutationLayer;
 
-struct Entry {
-  std::string_view name;
-  HandleMask holds;
-};
-
-constexpr Entry kEntries[] = {
+constexpr NativeEntry kEntries[] = {
     {"__morva_doc_getElementById", kPage | kDocument},
     {"__morva_doc_getElementsByTagName", kDocument},
     {"__morva_doc_getElementsByClassName", kDocument},
@@ -54,8 +49,8 @@ base::Result<ScriptValue> set_cookie(const H& handles, const NativeArgs& args) {
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
   const web::PropertyRegistry& registry = web::shared_property_registry();
   if (native_arg_f64(args, 2, 1) >= 2) {
-    return ScriptValue::boolean(css_supports_declaration(registry, native_arg_string(args, 0),
-                                                         native_arg_string(args, 1)));
+    return ScriptValue::boolean(
+        css_supports_declaration(registry, native_arg_string(args, 0), native_arg_string(args, 1)));
   }
   return ScriptValue::boolean(css_supports_condition(registry, native_arg_string(args, 0)));
 }
@@ -82,10 +77,7 @@ DocumentHandles DocumentHandles::only(HandleMask mask) const {
 }
 
 BridgeTable<DocumentHandles> document_native_table() {
-  BridgeTable<DocumentHandles> table;
-  for (const Entry& entry : kEntries) {
-    table.push_back(BridgeNative<H>{.name = entry.name, .holds = entry.holds, .body = not_built_body<H>(entry.name)});
-  }
+  BridgeTable<DocumentHandles> table = not_built_table<H>(kEntries);
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});

@@ -13,17 +13,17 @@ DomBridgeRecords make_dom_bridge_records(DomBridgeOptions options) {
     intersection->viewport_width = options.viewport_width;
     intersection->viewport_height = options.viewport_height;
   }
-  auto page_state =
-      base::SharedCell<PageDomState>::make(std::move(options.registry), options.viewport_width, options.viewport_height);
+  auto page_state = base::SharedCell<PageDomState>::make(std::move(options.registry), options.viewport_width,
+                                                         options.viewport_height);
   {
     auto page = page_state.borrow_mut();
     page->layout_read = layout_read;
     page->mutation_observers = observers.mutation;
   }
   MediaQueryRegistry media;
-  media.environment = media_facts(options.viewport_width, options.viewport_height,
-                                  web::current_media_environment().devices, options.color_scheme,
-                                  options.reduced_motion);
+  media.environment =
+      media_facts(options.viewport_width, options.viewport_height, web::current_media_environment().devices,
+                  options.color_scheme, options.reduced_motion);
   return DomBridgeRecords{
       .page_state = std::move(page_state),
       .layout_read = std::move(layout_read),

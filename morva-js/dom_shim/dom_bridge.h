@@ -90,7 +90,13 @@ struct DomBridgeTables {
   BridgeTable<WindowHandles> window = window_native_table();
 };
 
-enum class DomBridgeStep : std::uint8_t { ElementNatives, DocumentNatives, CssomNatives, WindowNatives, ObserverNatives };
+enum class DomBridgeStep : std::uint8_t {
+  ElementNatives,
+  DocumentNatives,
+  CssomNatives,
+  WindowNatives,
+  ObserverNatives
+};
 using DomBridgeStepHook = std::function<base::Result<void>(DomBridgeStep done)>;
 
 [[nodiscard]] base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords& records,

@@ -1,10 +1,10 @@
 #include "morva-js/dom_shim/dom_helpers.h"
 
+#include <fmt/format.h>
 #include <spdlog/logger.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "morva-base/log.h"
 #include "morva-base/text.h"
@@ -32,9 +32,11 @@ bool listed(std::string_view name, const std::string_view (&names)[N]) {
 
 // Layout of the page changes with these inline-style properties (beyond the numbered classes below).
 constexpr std::string_view kLayoutProperties[] = {
-    "box-sizing",  "aspect-ratio",     "font",          "border",         "border-top",        "border-right",
-    "border-bottom", "border-left",    "grid-auto-flow", "grid-auto-columns", "grid-auto-rows", "grid-column",
-    "grid-column-start", "grid-column-end", "grid-row", "grid-row-start", "grid-row-end",      "grid-area",
+    "box-sizing",        "aspect-ratio",      "font",           "border",
+    "border-top",        "border-right",      "border-bottom",  "border-left",
+    "grid-auto-flow",    "grid-auto-columns", "grid-auto-rows", "grid-column",
+    "grid-column-start", "grid-column-end",   "grid-row",       "grid-row-start",
+    "grid-row-end",      "grid-area",
 };
 // These move boxes without laying them out again.
 constexpr std::string_view kTransformProperties[] = {"transform", "transform-origin", "translate", "rotate", "scale"};
@@ -85,9 +87,9 @@ std::string focus_text(std::optional<NodeId> focus) {
 
 bool reflected_attribute_names(std::string_view name) {
   static constexpr std::string_view kRelevant[] = {
-      "class", "id",          "style",    "hidden",   "disabled", "checked", "selected", "open",
-      "readonly", "required", "type",     "href",     "dir",      "role",    "value",    "placeholder",
-      "size",  "src",         "width",    "height",   "rows",     "cols",    "colspan",  "rowspan",
+      "class",    "id",       "style", "hidden", "disabled", "checked", "selected", "open",
+      "readonly", "required", "type",  "href",   "dir",      "role",    "value",    "placeholder",
+      "size",     "src",      "width", "height", "rows",     "cols",    "colspan",  "rowspan",
   };
   const std::string lower = base::ascii_lowercase(name);
   if (lower == "data-dnd-dragging" || lower == "data-dnd-placeholder") return true;
@@ -138,7 +140,9 @@ std::pair<float, float> clamp_scroll_position(const LayoutRect& box, float x, fl
   const float content_height = scroll_height > 0 ? std::max(scroll_height, client_height) : client_height;
   const float max_x = std::max(content_width - client_width, 0.0f);
   const float max_y = std::max(content_height - client_height, 0.0f);
-  const auto clamp = [](float value, float largest) { return std::isfinite(value) ? std::clamp(value, 0.0f, largest) : 0.0f; };
+  const auto clamp = [](float value, float largest) {
+    return std::isfinite(value) ? std::clamp(value, 0.0f, largest) : 0.0f;
+  };
   return {clamp(x, max_x), clamp(y, max_y)};
 }
 
@@ -173,8 +177,8 @@ void queue_child_list(PageDomState& page, const web::ViewDocument* document, Nod
                       std::span<const NodeId> added, std::span<const NodeId> removed) {
   if (!page.mutation_observers) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
-  queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors,
-                           id_texts(added), id_texts(removed));
+  queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
+                           id_texts(removed));
 }
 
 void queue_move_records(PageDomState& page, const web::ViewDocument* document, std::optional<NodeId> old_parent,
@@ -282,16 +286,16 @@ void write_focus_trace(std::string_view operation, std::optional<NodeId> previou
 }
 
 bool is_mouse_event_type(std::string_view type) {
-  static constexpr std::string_view kTypes[] = {"wheel",     "click",      "dblclick",  "contextmenu",
-                                                "mousedown", "mouseup",    "mousemove", "mouseenter",
+  static constexpr std::string_view kTypes[] = {"wheel",      "click",     "dblclick",  "contextmenu",
+                                                "mousedown",  "mouseup",   "mousemove", "mouseenter",
                                                 "mouseleave", "mouseover", "mouseout"};
   return listed(type, kTypes);
 }
 
 bool is_pointer_event_type(std::string_view type) {
   static constexpr std::string_view kTypes[] = {
-      "click",      "pointerdown", "pointerup",     "pointermove",       "pointerenter",       "pointerleave",
-      "pointerover", "pointerout", "pointercancel", "gotpointercapture", "lostpointercapture"};
+      "click",       "pointerdown", "pointerup",     "pointermove",       "pointerenter",      "pointerleave",
+      "pointerover", "pointerout",  "pointercancel", "gotpointercapture", "lostpointercapture"};
   return listed(type, kTypes);
 }
 

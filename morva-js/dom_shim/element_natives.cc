@@ -1,5 +1,8 @@
 #include "morva-js/dom_shim/element_natives.h"
 
+#include <spdlog/logger.h>
+
+#include "morva-base/log.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 
@@ -15,14 +18,9 @@ constexpr HandleMask kLayer = H::kMutationLayer;
 constexpr HandleMask kForms = H::kFormControls;
 constexpr HandleMask kLayout = H::kLayoutRead;
 
-struct Entry {
-  std::string_view name;
-  HandleMask holds;
-};
-
 // In registration order: identity; text, attributes and values; focus and activation; tree navigation;
 // insertion and removal; queries; geometry and scrolling.
-constexpr Entry kEntries[] = {
+constexpr NativeEntry kEntries[] = {
     {"__morva_el_getSnapshot", kPage | kDocument},
     {"__morva_el_getTextContent", kDocument},
     {"__morva_el_setTextContent", kPage | kLayer | kDocument},
@@ -75,10 +73,13 @@ static_assert(std::size(kEntries) == 46);
 // A move is refused outright without the mutation layer or with an id that names no node; the move itself
 // comes with the tree bodies.
 BridgeBody<H> guarded_move(std::string_view operation, std::string_view name) {
-  return [operation, stub = not_built_body<H>(name)](const H& handles, const NativeArgs& args) -> base::Result<ScriptValue> {
+  return [operation, stub = not_built_body<H>(name)](const H& handles,
+                                                     const NativeArgs& args) -> base::Result<ScriptValue> {
     const std::string parent = native_arg_string(args, 0);
     const std::string child = native_arg_string(args, 1);
     if (!handles.mutation_layer || !parse_node_id(parent) || !parse_node_id(child)) {
+      base::logger("morva_js::dom_shim")
+          .warn("{}: no RuntimeMutationLayer; parent={} child={}", operation, parent, child);
       return base::fail(hierarchy_error_text(operation, parent, child));
     }
     return stub(handles, args);
@@ -98,11 +99,7 @@ ElementHandles ElementHandles::only(HandleMask mask) const {
 }
 
 BridgeTable<ElementHandles> element_native_table() {
-  BridgeTable<ElementHandles> table;
-  table.reserve(std::size(kEntries));
-  for (const Entry& entry : kEntries) {
-    table.push_back(BridgeNative<H>{.name = entry.name, .holds = entry.holds, .body = not_built_body<H>(entry.name)});
-  }
+  BridgeTable<ElementHandles> table = not_built_table<H>(kEntries);
   table_entry(table, "__morva_el_appendChild").body = guarded_move("appendChild", "__morva_el_appendChild");
   table_entry(table, "__morva_el_insertBefore").body = guarded_move("insertBefore", "__morva_el_insertBefore");
   table_entry(table, "__morva_el_removeChild").body = guarded_move("removeChild", "__morva_el_removeChild");

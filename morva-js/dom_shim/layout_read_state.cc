@@ -1,7 +1,8 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 
-#include <chrono>
 #include <fmt/format.h>
+
+#include <chrono>
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/trace_switches.h"
@@ -64,10 +65,11 @@ void flush_layout_for_read(LayoutReadState& state, std::source_location caller) 
   if (layout_read_trace_enabled()) {
     const double elapsed_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    base::write_stderr_line(fmt::format("[layout-read] caller={} flush_epoch={} layout_epoch={} -> {} flush_count={} "
-                                        "-> {} elapsed={:.3f}ms",
-                                        caller_text(caller), flushed_before, state.layout_epoch, state.flushed_epoch,
-                                        count_before, state.flush_count, elapsed_ms));
+    base::write_stderr_line(
+        fmt::format("[layout-read] caller={} flush_epoch={} layout_epoch={} -> {} flush_count={} "
+                    "-> {} elapsed={:.3f}ms",
+                    caller_text(caller), flushed_before, state.layout_epoch, state.flushed_epoch, count_before,
+                    state.flush_count, elapsed_ms));
   }
 }
 

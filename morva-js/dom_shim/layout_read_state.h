@@ -117,8 +117,7 @@ struct LayoutReadState {
 void mark_layout_dirty(LayoutReadState& state, std::source_location caller = std::source_location::current());
 // A write that moves boxes without changing layout (a transform): the next read flushes, the epoch stays.
 // Writes the dirty trace line marked "rect-only".
-void mark_layout_rects_stale(LayoutReadState& state,
-                             std::source_location caller = std::source_location::current());
+void mark_layout_rects_stale(LayoutReadState& state, std::source_location caller = std::source_location::current());
 // Replaces the flush operation.
 void install_layout_flush(LayoutReadState& state, LayoutFlush flush);
 // Flushes when a write came since the last flush (or a flush is forced); without a flush operation nothing

@@ -100,17 +100,25 @@ bool needs_engine_grammar(std::string_view text) {
 
 bool ShimMediaQuery::evaluate(const MediaFacts& facts) const {
   switch (kind) {
-    case Kind::MinWidth: return facts.width >= value;
-    case Kind::MaxWidth: return value >= facts.width;
-    case Kind::MinHeight: return facts.height >= value;
-    case Kind::MaxHeight: return value >= facts.height;
-    case Kind::Pointer: return level == facts.pointer;
-    case Kind::Hover: return level == facts.hover;
+    case Kind::MinWidth:
+      return facts.width >= value;
+    case Kind::MaxWidth:
+      return value >= facts.width;
+    case Kind::MinHeight:
+      return facts.height >= value;
+    case Kind::MaxHeight:
+      return value >= facts.height;
+    case Kind::Pointer:
+      return level == facts.pointer;
+    case Kind::Hover:
+      return level == facts.hover;
     case Kind::AnyPointer:
       if (level == 0) return !facts.any_coarse && !facts.any_fine;
       return level == 1 ? facts.any_coarse : facts.any_fine;
-    case Kind::AnyHover: return (level == 1) == facts.any_hover;
-    case Kind::And: return operands[0].evaluate(facts) && operands[1].evaluate(facts);
+    case Kind::AnyHover:
+      return (level == 1) == facts.any_hover;
+    case Kind::And:
+      return operands[0].evaluate(facts) && operands[1].evaluate(facts);
     case Kind::Condition: {
       const web::MediaEnvironment environment{
           .viewport_width = static_cast<float>(facts.width),
@@ -127,8 +135,10 @@ bool ShimMediaQuery::evaluate(const MediaFacts& facts) const {
       };
       return condition.evaluate(environment);
     }
-    case Kind::Always: return true;
-    case Kind::Unsupported: return false;
+    case Kind::Always:
+      return true;
+    case Kind::Unsupported:
+      return false;
   }
   return false;
 }

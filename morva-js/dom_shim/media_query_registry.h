@@ -31,16 +31,16 @@ struct MediaFacts {
 // A parsed query. Comparisons with NaN are false.
 struct ShimMediaQuery {
   enum class Kind : std::uint8_t {
-    MinWidth,     // width >= value
-    MaxWidth,     // value >= width
+    MinWidth,  // width >= value
+    MaxWidth,  // value >= width
     MinHeight,
     MaxHeight,
-    Pointer,      // level equals the primary pointer
-    Hover,        // level equals the primary hover
-    AnyPointer,   // none: no coarse and no fine device; coarse: any coarse; fine: any fine
-    AnyHover,     // level equals any-hover
-    And,          // both operands, left first
-    Condition,    // the engine's media condition, evaluated with every fact
+    Pointer,     // level equals the primary pointer
+    Hover,       // level equals the primary hover
+    AnyPointer,  // none: no coarse and no fine device; coarse: any coarse; fine: any fine
+    AnyHover,    // level equals any-hover
+    And,         // both operands, left first
+    Condition,   // the engine's media condition, evaluated with every fact
     Always,
     Unsupported,  // never
   };

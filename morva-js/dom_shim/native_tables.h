@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,25 @@ template <class Handles>
   return [text = not_built_text(name)](const Handles&, const NativeArgs&) -> base::Result<ScriptValue> {
     return base::fail(text);
   };
+}
+
+// One entry of a family's list: its name, the records it holds and where it is installed.
+struct NativeEntry {
+  std::string_view name;
+  HandleMask holds = 0;
+  NativeHome home = NativeHome::Global;
+};
+
+// The table of a family's entries, in order, each with the body that is not built yet.
+template <class Handles>
+[[nodiscard]] BridgeTable<Handles> not_built_table(std::span<const NativeEntry> entries) {
+  BridgeTable<Handles> table;
+  table.reserve(entries.size());
+  for (const NativeEntry& entry : entries) {
+    table.push_back(BridgeNative<Handles>{
+        .name = entry.name, .holds = entry.holds, .body = not_built_body<Handles>(entry.name), .home = entry.home});
+  }
+  return table;
 }
 
 // The native function of one entry: its body over copies of the handles it holds, taken now.

@@ -49,8 +49,7 @@ std::size_t resume_after_brace(std::string_view text, std::size_t from) {
 void parse_into(std::string_view text, double width, std::vector<ShimRule>& out);
 
 // The rules of the "@media" blocks written directly inside a style rule's block.
-void append_nested_media(std::string_view selector, std::string_view block, double width,
-                         std::vector<ShimRule>& out) {
+void append_nested_media(std::string_view selector, std::string_view block, double width, std::vector<ShimRule>& out) {
   std::size_t i = 0;
   while ((i = block.find("@media", i)) != std::string_view::npos) {
     const std::size_t open = block.find('{', i);
@@ -84,8 +83,8 @@ std::optional<Block> at_rule_block(std::string_view text, std::size_t at, std::s
 // Any other at-rule (also an "@media" or "@layer" whose block cannot be found); where scanning goes on.
 std::size_t skip_at_rule(std::string_view text, std::size_t at) {
   std::size_t name_end = at + 1;
-  while (name_end < text.size() && !is_css_space(text[name_end]) && text[name_end] != '(' &&
-         text[name_end] != ';' && text[name_end] != '{') {
+  while (name_end < text.size() && !is_css_space(text[name_end]) && text[name_end] != '(' && text[name_end] != ';' &&
+         text[name_end] != '{') {
     ++name_end;
   }
   const std::string_view name = text.substr(at + 1, name_end - at - 1);
@@ -160,10 +159,14 @@ enum class Compare { GreaterEqual, LessEqual, Greater, Less };
 
 bool compare(double left, Compare op, double right) {
   switch (op) {
-    case Compare::GreaterEqual: return left >= right;
-    case Compare::LessEqual: return left <= right;
-    case Compare::Greater: return left > right;
-    case Compare::Less: return left < right;
+    case Compare::GreaterEqual:
+      return left >= right;
+    case Compare::LessEqual:
+      return left <= right;
+    case Compare::Greater:
+      return left > right;
+    case Compare::Less:
+      return left < right;
   }
   return false;
 }
@@ -181,8 +184,8 @@ std::optional<bool> part_holds(std::string_view part, double width) {
     std::string_view text;
     Compare op;
   };
-  constexpr Operator kOperators[] = {{">=", Compare::GreaterEqual}, {"<=", Compare::LessEqual},
-                                     {">", Compare::Greater}, {"<", Compare::Less}};
+  constexpr Operator kOperators[] = {
+      {">=", Compare::GreaterEqual}, {"<=", Compare::LessEqual}, {">", Compare::Greater}, {"<", Compare::Less}};
   std::optional<std::pair<std::size_t, Operator>> first;
   for (const Operator& candidate : kOperators) {
     const std::size_t at = range.find(candidate.text);

@@ -10,15 +10,9 @@ namespace {
 
 using H = WindowHandles;
 
-struct Entry {
-  std::string_view name;
-  HandleMask holds;
-  NativeHome home;
-};
-
 constexpr HandleMask kNavigate = H::kLocation | H::kHistory | H::kLayoutRead;
 
-constexpr Entry kEntries[] = {
+constexpr NativeEntry kEntries[] = {
     {"__get", H::kLocation, NativeHome::Location},
     {"__setHref", kNavigate, NativeHome::Location},
     {"__setPathname", kNavigate, NativeHome::Location},
@@ -86,14 +80,7 @@ WindowHandles WindowHandles::only(HandleMask mask) const {
   return held;
 }
 
-BridgeTable<WindowHandles> window_native_table() {
-  BridgeTable<WindowHandles> table;
-  for (const Entry& entry : kEntries) {
-    table.push_back(BridgeNative<H>{
-        .name = entry.name, .holds = entry.holds, .body = not_built_body<H>(entry.name), .home = entry.home});
-  }
-  return table;
-}
+BridgeTable<WindowHandles> window_native_table() { return not_built_table<H>(kEntries); }
 
 base::Result<void> register_window_natives(EngineRealm& realm, double viewport_width, double viewport_height,
                                            const WindowHandles& handles, const BridgeTable<WindowHandles>& table) {

@@ -1,9 +1,8 @@
 #include "morva-js/host_fns/observers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "morva-base/json/text.h"
 #include "morva-js/engine/v8/native.h"
@@ -61,9 +60,12 @@ std::vector<float> thresholds_from(std::string_view text) {
 
 bool watches_kind(const MutationRegistration& registration, MutationRecordKind kind) {
   switch (kind) {
-    case MutationRecordKind::ChildList: return registration.child_list;
-    case MutationRecordKind::Attributes: return registration.attributes;
-    case MutationRecordKind::CharacterData: return registration.character_data;
+    case MutationRecordKind::ChildList:
+      return registration.child_list;
+    case MutationRecordKind::Attributes:
+      return registration.attributes;
+    case MutationRecordKind::CharacterData:
+      return registration.character_data;
   }
   return false;
 }
@@ -104,9 +106,12 @@ void add_observation(State& state, std::uint32_t id, std::string target) {
 
 std::string_view mutation_record_type(MutationRecordKind kind) {
   switch (kind) {
-    case MutationRecordKind::ChildList: return "childList";
-    case MutationRecordKind::Attributes: return "attributes";
-    case MutationRecordKind::CharacterData: return "characterData";
+    case MutationRecordKind::ChildList:
+      return "childList";
+    case MutationRecordKind::Attributes:
+      return "attributes";
+    case MutationRecordKind::CharacterData:
+      return "characterData";
   }
   return "childList";
 }
@@ -178,7 +183,8 @@ base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverS
       {"resizeObDisconnect",
        [resize](const NativeArgs& args) -> base::Result<ScriptValue> {
          const std::uint32_t id = observer_id(args, 0);
-         std::erase_if(resize.borrow_mut()->observations, [&](const ResizeObservation& o) { return o.observer_id == id; });
+         std::erase_if(resize.borrow_mut()->observations,
+                       [&](const ResizeObservation& o) { return o.observer_id == id; });
          return ScriptValue::undefined();
        }},
       {"createIntersectionObserver",

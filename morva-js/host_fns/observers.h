@@ -44,8 +44,8 @@ struct MutationRegistration {
 
 struct MutationRecordEntry {
   std::string target;
-  std::vector<std::string> added_nodes;    // childList only
-  std::vector<std::string> removed_nodes;  // childList only
+  std::vector<std::string> added_nodes;       // childList only
+  std::vector<std::string> removed_nodes;     // childList only
   std::optional<std::string> attribute_name;  // attributes only
   // No builder records old values.
   std::optional<std::string> old_value;

@@ -1,13 +1,14 @@
 // The DOM bridge installed on real page engines: every native of the four families exists, stubs and bodies
 // throw their texts unchanged, each engine's natives hold its own records, and the page-side halves (document,
 // CSSOM, window) behave over bodies the tests give.
+#include "morva-js/dom_shim/dom_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "morva-js/dom_shim/document_cookies.h"
-#include "morva-js/dom_shim/dom_bridge.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -92,15 +93,18 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   const DomBridgeTables tables;
   EXPECT_EQ(tables.element.size(), 46u);
   EXPECT_EQ(tables.cssom.size(), 16u);
-  EXPECT_EQ(std::count_if(tables.document.begin(), tables.document.end(),
-                          [](const auto& n) { return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie"); }),
-            15);
+  EXPECT_EQ(
+      std::count_if(tables.document.begin(), tables.document.end(),
+                    [](const auto& n) { return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie"); }),
+      15);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.document, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.cssom, "globalThis"), "");
   BridgeTable<WindowHandles> globals, location, history;
   for (const auto& native : tables.window) {
-    (native.home == NativeHome::Global ? globals : native.home == NativeHome::Location ? location : history)
+    (native.home == NativeHome::Global     ? globals
+     : native.home == NativeHome::Location ? location
+                                           : history)
         .push_back(native);
   }
   EXPECT_EQ(globals.size(), 8u);
@@ -121,17 +125,21 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
   };
   Page page({}, std::move(tables));
   const auto message = [&](std::string_view call) {
-    return page.js("(function () { try { " + std::string(call) + "; return 'no throw'; } catch (e) { return e.message; } })()");
+    return page.js("(function () { try { " + std::string(call) +
+                   "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
-  EXPECT_EQ(message("__morva_el_getAttribute('1', 'x')"), "NotSupportedError: __morva_el_getAttribute is not built yet");
+  EXPECT_EQ(message("__morva_el_getAttribute('1', 'x')"),
+            "NotSupportedError: __morva_el_getAttribute is not built yet");
   EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
   EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
   // Without a mutation layer a move is refused, not answered as done.
-  EXPECT_EQ(message("__morva_el_appendChild('1', '2')"), "HierarchyRequestError: appendChild failed for parent=1 child=2");
+  EXPECT_EQ(message("__morva_el_appendChild('1', '2')"),
+            "HierarchyRequestError: appendChild failed for parent=1 child=2");
   EXPECT_EQ(message("__morva_el_insertBefore('1', '2', '')"),
             "HierarchyRequestError: insertBefore failed for parent=1 child=2");
-  EXPECT_EQ(message("__morva_el_removeChild('1', 'x')"), "HierarchyRequestError: removeChild failed for parent=1 child=x");
+  EXPECT_EQ(message("__morva_el_removeChild('1', 'x')"),
+            "HierarchyRequestError: removeChild failed for parent=1 child=x");
 }
 
 TEST(DomBridgeInstall, MovesWithALayerAndNumericIdsReachTheirBody) {
@@ -152,7 +160,8 @@ TEST(DomBridgeInstall, EachEngineHoldsItsOwnRecords) {
     DomBridgeTables t;
     table_entry(t.element, "__morva_el_click").body = [](const ElementHandles& h, const NativeArgs& args) {
       // Only the records the entry holds are there.
-      if (h.mutation_layer || h.form_controls || !h.document || !h.page_state) return base::Result<ScriptValue>(base::fail("wrong handles"));
+      if (h.mutation_layer || h.form_controls || !h.document || !h.page_state)
+        return base::Result<ScriptValue>(base::fail("wrong handles"));
       h.page_state->borrow_mut()->click_queue.push_back(*parse_node_id(native_arg_string(args, 0)));
       return base::Result<ScriptValue>(ScriptValue::undefined());
     };
@@ -220,18 +229,22 @@ TEST(DomBridgeGlue, LocationAndHistoryCallTheirNatives) {
   for (const char* name : {"__setHref", "__setHash", "pushState", "replaceState"}) {
     table_entry(tables.window, name).body = recording<WindowHandles>(calls, name);
   }
-  table_entry(tables.window, "__get").body = [](const WindowHandles&, const NativeArgs& args) -> base::Result<ScriptValue> {
+  table_entry(tables.window, "__get").body = [](const WindowHandles&,
+                                                const NativeArgs& args) -> base::Result<ScriptValue> {
     return ScriptValue::string("<" + native_arg_string(args, 0) + ">");
   };
-  table_entry(tables.window, "__getState").body = recording<WindowHandles>(calls, "state", ScriptValue::string("{\"a\":1}"));
+  table_entry(tables.window, "__getState").body =
+      recording<WindowHandles>(calls, "state", ScriptValue::string("{\"a\":1}"));
   table_entry(tables.window, "__morva_window_scrollTo").body = recording<WindowHandles>(calls, "scrollTo");
   Page page({}, std::move(tables));
   EXPECT_EQ(page.js("[location.protocol, location.search, location.href].join()"), "<protocol>,<search>,<href>");
-  page.js("location.href = 'page2'; location.hash = 5; history.pushState({a: 1}, '', '?q=1');"
-          "history.replaceState(undefined); scrollTo({top: 100}); scrollTo(7);");
+  page.js(
+      "location.href = 'page2'; location.hash = 5; history.pushState({a: 1}, '', '?q=1');"
+      "history.replaceState(undefined); scrollTo({top: 100}); scrollTo(7);");
   EXPECT_EQ(page.js("history.state.a + ':' + history.scrollRestoration"), "1:auto");
-  EXPECT_EQ(calls->log, (std::vector<std::string>{"__setHref(page2)", "__setHash(5)", "pushState({\"a\":1},,?q=1)",
-                                                  "replaceState(null)", "scrollTo(0,100)", "scrollTo(7,0)", "state()"}));
+  EXPECT_EQ(calls->log,
+            (std::vector<std::string>{"__setHref(page2)", "__setHash(5)", "pushState({\"a\":1},,?q=1)",
+                                      "replaceState(null)", "scrollTo(0,100)", "scrollTo(7,0)", "state()"}));
 }
 
 TEST(DomBridgeGlue, MatchMediaListsKeepTheirChangeListeners) {
@@ -264,10 +277,10 @@ TEST(DomBridgeGlue, CssomObjectsReadEveryMemberFromTheNatives) {
   };
   table_entry(tables.cssom, "__morva_cssom_ruleJson").body = [](const CssomHandles&, const NativeArgs& args) {
     const std::string path = native_arg_string(args, 1);
-    return base::Result<ScriptValue>(ScriptValue::string(
-        R"({"css_text":"r)" + path + R"( { color : blue ; }","selector_text":"r)" + path +
-        R"(","style_text":"color : blue ;","type_name":")" + (path == "2" ? "media" : "style") +
-        R"(","condition_text":"print","rules":[]})"));
+    return base::Result<ScriptValue>(
+        ScriptValue::string(R"({"css_text":"r)" + path + R"( { color : blue ; }","selector_text":"r)" + path +
+                            R"(","style_text":"color : blue ;","type_name":")" + (path == "2" ? "media" : "style") +
+                            R"(","condition_text":"print","rules":[]})"));
   };
   Page page({}, std::move(tables));
   EXPECT_EQ(page.js("try { CSSStyleSheet() } catch (e) { e.message }"), "Constructor CSSStyleSheet requires 'new'");
@@ -318,6 +331,53 @@ TEST(DomBridgeGlue, DocumentObjectOverItsNatives) {
   EXPECT_EQ(page.js("var fired = 0; var f = function () { fired++; }; document.addEventListener('x', f);"
                     "document.removeEventListener('x', f, true); document.__listeners.x.length"),
             "1");
+}
+
+// A tree of element objects with boxes and styles for the hit test that runs before the first frame.
+constexpr std::string_view kHitTree = R"(
+  var els = {};
+  function mk(id, rect, style, parent) {
+    var el = { __node_id: id, nodeType: 1, children: [], parentElement: parent ? els[parent] : null,
+      __style: style || {},
+      getBoundingClientRect: function () { return { left: rect[0], top: rect[1], width: rect[2], height: rect[3] }; } };
+    els[id] = el;
+    if (parent) els[parent].children.push(el);
+  }
+  mk('1', [0, 0, 100, 100]);
+  mk('2', [0, 0, 50, 50], { 'z-index': '5' }, '1');
+  mk('3', [0, 0, 50, 50], { 'z-index': 'auto' }, '1');
+  mk('4', [0, 0, 100, 100], { 'pointer-events': 'none' }, '1');
+  mk('5', [60, 60, 10, 10], { 'overflow-x': 'hidden', 'overflow-y': 'hidden' }, '1');
+  mk('6', [0, 0, 100, 100], {}, '5');
+  mk('7', [0, 0, 100, 100], { position: 'fixed' }, '5');
+  mk('8', [0, 0, 0, 100], {}, '1');
+  __morva_dom.getOrCreateElement = function (id) { return els[id] || null; };
+  getComputedStyle = function (el) {
+    return { getPropertyValue: function (name) {
+      if (el.__style[name] !== undefined) return el.__style[name];
+      return name.indexOf('overflow') === 0 || name === 'visibility' ? 'visible' : '';
+    } };
+  };
+  function ids(list) { return list.map(function (el) { return el.__node_id; }).join(); }
+)";
+
+TEST(DomBridgeGlue, HitsBeforeTheFirstFrameAreComputedFromBoxesAndStyles) {
+  DomBridgeTables tables;
+  table_entry(tables.document, "__morva_doc_getDocumentElement").body = [](const DocumentHandles&, const NativeArgs&) {
+    return base::Result<ScriptValue>(ScriptValue::string("1"));
+  };
+  Page page({}, std::move(tables));
+  ASSERT_EQ(page.js(std::string(kHitTree) + "'ok'"), "ok");
+  // The higher z-index is above the later sibling; pointer-events none, empty boxes and clipped ones never hit,
+  // and a fixed element is not clipped by its ancestors.
+  EXPECT_EQ(page.js("ids(document.elementsFromPoint(5, 5))"), "2,7,3,1");
+  EXPECT_EQ(page.js("ids(document.elementsFromPoint(65, 65))"), "7,6,5,1");
+  EXPECT_EQ(page.js("document.elementFromPoint(5, 5).__node_id"), "2");
+  EXPECT_EQ(page.js("document.elementsFromPoint(500, 5).length"), "0");
+  // Once frames are drawn, the runtime's hit geometry answers, with the root element last.
+  EXPECT_EQ(page.js("__morva_native.elementIdsFromPoint = function (x, y) { return x > 10 ? null : '6,5'; };"
+                    "ids(document.elementsFromPoint(5, 5)) + '|' + document.elementsFromPoint(50, 5).length"),
+            "6,5,1|0");
 }
 
 TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {

@@ -1,18 +1,19 @@
 // The DOM bridge's shared decisions: layout-relevant writes, the shim's root custom properties, scroll clamping,
 // focus on removal, mutation records of moves and attribute writes, rule paths, dirty targets and ancestors,
 // tree walks, CSS.supports, and the canvas and media pieces.
+#include "morva-js/dom_shim/dom_helpers.h"
+
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/canvas_media_helpers.h"
 #include "morva-js/dom_shim/css_supports.h"
 #include "morva-js/dom_shim/document_cookies.h"
-#include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/style/values/registry.h"
@@ -51,8 +52,14 @@ struct Page {
 
 TEST(DomHelpers, LayoutRelevantAttributes) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"ARIA-label", false}, {"Data-DND-Dragging", true}, {"data-dnd-placeholder", true}, {"data-x", false},
-      {"title", false},      {"CLASS", true},             {"colspan", true},              {"onclick", false},
+      {"ARIA-label", false},
+      {"Data-DND-Dragging", true},
+      {"data-dnd-placeholder", true},
+      {"data-x", false},
+      {"title", false},
+      {"CLASS", true},
+      {"colspan", true},
+      {"onclick", false},
   };
   for (const auto& [name, relevant] : cases) EXPECT_EQ(reflected_attribute_names(name), relevant) << name;
 }
@@ -64,9 +71,9 @@ TEST(DomHelpers, InlineStyleWritesMarkLayoutByWhatThePropertyDoes) {
     bool forced;
   };
   const std::vector<Case> cases = {
-      {"transform", 0, true},    {" Rotate ", 0, true},  {"color", 0, false},      {"outline-color", 0, false},
-      {"--gap", 0, false},       {"", 0, false},         {"box-shadow", 0, false}, {"width", 1, true},
-      {"  MARGIN-left ", 1, true}, {"font", 1, true},    {"grid-area", 1, true},   {"flex", 1, true},
+      {"transform", 0, true},      {" Rotate ", 0, true}, {"color", 0, false},      {"outline-color", 0, false},
+      {"--gap", 0, false},         {"", 0, false},        {"box-shadow", 0, false}, {"width", 1, true},
+      {"  MARGIN-left ", 1, true}, {"font", 1, true},     {"grid-area", 1, true},   {"flex", 1, true},
       {"unknown-thing", 0, false},
   };
   for (const Case& c : cases) {
@@ -158,8 +165,8 @@ TEST(DomHelpers, AnyAttributeWriteReachesItsObservers) {
   const web::ViewDocument& doc = built.document;
   Page page;
   page.observe(by_id(doc, "p"), {.attributes = true, .subtree = true, .observer_id = 1});
-  page.observe(by_id(doc, "x"), {.attribute_filter = std::vector<std::string>{"style"}, .attributes = true,
-                                 .observer_id = 2});
+  page.observe(by_id(doc, "x"),
+               {.attribute_filter = std::vector<std::string>{"style"}, .attributes = true, .observer_id = 2});
   queue_attribute_change(*page.state.borrow_mut(), &doc, by_id(doc, "x"), "class");
   const auto records = page.records(1);
   ASSERT_EQ(records.size(), 1u);
@@ -175,7 +182,8 @@ TEST(DomHelpers, RulePaths) {
   for (const std::string bad : {"0//1", "1/a", "-1", "99999999999999999999999", " 1"}) {
     EXPECT_EQ(parse_rule_path(bad).error().message(), "Invalid stylesheet rule path " + bad) << bad;
   }
-  EXPECT_EQ(hierarchy_error_text("appendChild", "4", "x"), "HierarchyRequestError: appendChild failed for parent=4 child=x");
+  EXPECT_EQ(hierarchy_error_text("appendChild", "4", "x"),
+            "HierarchyRequestError: appendChild failed for parent=4 child=x");
 }
 
 TEST(BridgeHelpers, DirtyTargetsFollowTheDocumentThenTheDataLayer) {
@@ -267,17 +275,26 @@ TEST(DomHelpersTrace, FocusTraceLine) {
         write_focus_trace("__morva_el_focus/set", std::nullopt, 7, "JS element.focus()");
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "^\\[focus-trace\\] __morva_el_focus/set prev=None next=Some\\(7\\) "
-                                    "JS element.focus\\(\\)\n$");
+      ::testing::ExitedWithCode(0),
+      "^\\[focus-trace\\] __morva_el_focus/set prev=None next=Some\\(7\\) "
+      "JS element.focus\\(\\)\n$");
 }
 
 TEST(CssSupports, DeclarationsAnswerFromThePropertyParsers) {
   const web::PropertyRegistry& registry = web::shared_property_registry();
   const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-      {"display", "grid", true},      {"display", "bogus", false},   {"DISPLAY", " flex ", true},
-      {"color", "rebeccapurple", true}, {"color", "12px", false},    {"margin", "1px 2px", true},
-      {"margin", "1px 2px 3px 4px 5px", false}, {"width", "var(--w)", true}, {"width", "inherit", true},
-      {"--anything", "{}", true},     {"not-a-property", "1", false}, {"color", "", false},
+      {"display", "grid", true},
+      {"display", "bogus", false},
+      {"DISPLAY", " flex ", true},
+      {"color", "rebeccapurple", true},
+      {"color", "12px", false},
+      {"margin", "1px 2px", true},
+      {"margin", "1px 2px 3px 4px 5px", false},
+      {"width", "var(--w)", true},
+      {"width", "inherit", true},
+      {"--anything", "{}", true},
+      {"not-a-property", "1", false},
+      {"color", "", false},
       {"color", "red !important", false},
   };
   for (const auto& [property, value, expected] : cases) {

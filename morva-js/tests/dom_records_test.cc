@@ -161,9 +161,10 @@ TEST_F(LayoutReadTrace, DirtyLinesShowTheEpochStep) {
 
 TEST(TraceSwitches, ValuesThatTurnATraceOff) {
   const std::vector<std::pair<std::optional<std::string>, std::pair<bool, bool>>> cases = {
-      {std::nullopt, {false, false}}, {"", {false, false}},    {"0", {false, false}},   {"false", {false, false}},
-      {"FALSE", {false, false}},      {"False", {false, true}}, {"off", {true, false}},  {"Off", {true, true}},
-      {"1", {true, true}},            {" 0", {true, true}},     {"\xff", {true, true}},
+      {std::nullopt, {false, false}}, {"", {false, false}},      {"0", {false, false}},
+      {"false", {false, false}},      {"FALSE", {false, false}}, {"False", {false, true}},
+      {"off", {true, false}},         {"Off", {true, true}},     {"1", {true, true}},
+      {" 0", {true, true}},           {"\xff", {true, true}},
   };
   for (const auto& [value, expected] : cases) {
     EXPECT_EQ(focus_trace_value_on(value), expected.first) << value.value_or("<unset>");
@@ -327,7 +328,8 @@ TEST(ShimStylesheet, MediaBlocksFollowTheWidthAndOtherAtRulesDrop) {
       ".b { y: 2; @media (min-width: 800px) { z: 3 } }";
   EXPECT_EQ(selectors(parse_shim_stylesheet(sheet, 600)),
             (std::vector<std::string>{".a", ".narrow", ".printed", ".layered", ".b"}));
-  EXPECT_EQ(selectors(parse_shim_stylesheet(sheet, 601)), (std::vector<std::string>{".a", ".printed", ".layered", ".b"}));
+  EXPECT_EQ(selectors(parse_shim_stylesheet(sheet, 601)),
+            (std::vector<std::string>{".a", ".printed", ".layered", ".b"}));
   const std::vector<ShimRule> wide = parse_shim_stylesheet(sheet, 800);
   EXPECT_EQ(selectors(wide), (std::vector<std::string>{".a", ".printed", ".wide", ".layered", ".b", ".b"}));
   EXPECT_EQ(wide.back().declarations, (std::vector<ShimDeclaration>{{"z", "3"}}));

@@ -1,9 +1,11 @@
 // The observer natives on `__morva_native`, the record builders DOM writes go through, and what the page
 // receives from takeRecords.
+#include "morva-js/host_fns/observers.h"
+
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
-#include "morva-js/host_fns/observers.h"
 #include "morva-js/tests/engine_test_support.h"
 #include "morva-web/dom/build.h"
 #include "morva-web/layout/node_geometry.h"

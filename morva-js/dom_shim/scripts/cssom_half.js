@@ -37,7 +37,11 @@
     });
     hidden(list, Symbol.iterator, function () {
       var i = 0;
-      return { next: function () { return i < length() ? { value: item(i++), done: false } : { value: undefined, done: true }; } };
+      return {
+        next: function () {
+          return i < length() ? { value: item(i++), done: false } : { value: undefined, done: true };
+        },
+      };
     });
   }
   function mediaList(textOf) {
@@ -114,8 +118,9 @@
       return '';
     });
     hidden(style, 'setProperty', function (name, value, priority) {
-      g.__morva_cssom_setRuleProperty(id, path, String(name), value === null || value === undefined ? '' : String(value),
-        priority === null || priority === undefined ? '' : String(priority));
+      var text = value === null || value === undefined ? '' : String(value);
+      var important = priority === null || priority === undefined ? '' : String(priority);
+      g.__morva_cssom_setRuleProperty(id, path, String(name), text, important);
     });
     hidden(style, 'removeProperty', function (name) {
       var removed = g.__morva_cssom_removeRuleProperty(id, path, String(name));

@@ -38,12 +38,21 @@
     var value = typeof style.getPropertyValue === 'function' ? style.getPropertyValue(name) : style[name];
     return value === null || value === undefined ? '' : String(value);
   }
+  // The element's bounding rectangle as left, top, width and height.
   function rectOf(el) {
+    var rect = null;
     try {
-      return typeof el.getBoundingClientRect === 'function' ? el.getBoundingClientRect() : null;
+      rect = typeof el.getBoundingClientRect === 'function' ? el.getBoundingClientRect() : null;
     } catch (e) {
       return null;
     }
+    if (!rect) return null;
+    return {
+      left: Number(rect.left !== undefined ? rect.left : rect.x),
+      top: Number(rect.top !== undefined ? rect.top : rect.y),
+      width: Number(rect.width),
+      height: Number(rect.height),
+    };
   }
   function parentOf(el) {
     var parent = el.parentElement !== undefined ? el.parentElement : el.parentNode;

@@ -126,7 +126,8 @@
     target.addEventListener = function (type, fn, options) {
       if (typeof fn !== 'function') return;
       var d = dom();
-      var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options) : { capture: !!options, once: false };
+      var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options)
+        : { capture: !!options, once: false };
       var store = target.__listeners;
       var key = String(type);
       (store[key] || (store[key] = [])).push({ fn: fn, capture: !!opts.capture, once: !!opts.once });
@@ -147,7 +148,8 @@
     };
     target.dispatchEvent = function (event) {
       var d = dom();
-      return typeof d.dispatchLocalEvent === 'function' ? d.dispatchLocalEvent(target, target.__listeners, event) : true;
+      if (typeof d.dispatchLocalEvent !== 'function') return true;
+      return d.dispatchLocalEvent(target, target.__listeners, event);
     };
   }
   listenerMethods(doc);

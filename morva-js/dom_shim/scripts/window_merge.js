@@ -24,7 +24,8 @@
   if (typeof g.dispatchEvent !== 'function') {
     g.dispatchEvent = function (event) {
       var d = g.__morva_dom;
-      return d && typeof d.dispatchLocalEvent === 'function' ? d.dispatchLocalEvent(g, g.__morva_listeners, event) : true;
+      if (!d || typeof d.dispatchLocalEvent !== 'function') return true;
+      return d.dispatchLocalEvent(g, g.__morva_listeners, event);
     };
   }
   if (typeof g.getSelection !== 'function') {
