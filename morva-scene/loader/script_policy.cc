@@ -60,16 +60,25 @@ std::optional<std::string> inline_verdict(const ScriptSrcSources& sources, const
   return std::nullopt;
 }
 
+// CSP Level 3: "*" matches network schemes and the page's own scheme, never data:, blob: or filesystem: URLs
+// that a page could make up itself.
+bool star_matches_scheme(std::string_view script_scheme, std::string_view page_scheme) {
+  for (const std::string_view network : {"http", "https", "ws", "wss"}) {
+    if (script_scheme == network) return true;
+  }
+  return script_scheme == page_scheme;
+}
+
 std::optional<std::string> script_verdict(const ScriptSrcSources& sources, std::string_view page_url,
                                           std::string_view script_url, const std::optional<std::string>& nonce) {
   if (sources.allows_everything()) return std::nullopt;
   if (sources.none) return "blocked by CSP script-src 'none'";
   if (nonce && sources.nonces.contains(*nonce)) return std::nullopt;
-  if (sources.allow_all) return std::nullopt;
   const auto script = base::Url::parse(script_url);
   if (!script) return "blocked by CSP: invalid script URL '" + std::string(script_url) + "'";
   const auto page = base::Url::parse(page_url);
   if (!page) return "blocked by CSP: invalid page URL '" + std::string(page_url) + "'";
+  if (sources.allow_all && star_matches_scheme(script->scheme(), page->scheme())) return std::nullopt;
   if (sources.allow_self && same_origin(*page, *script)) return std::nullopt;
   for (const std::string& scheme : sources.scheme_sources) {
     if (base::equals_ignoring_ascii_case(scheme, script->scheme())) return std::nullopt;

@@ -24,7 +24,6 @@
 #include "morva-scene/loader/page_stylesheets.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/loader/subresources.h"
-#include "morva-scene/loader/trace_switches.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -89,6 +88,23 @@ TEST(ScriptPolicy, EveryDeclaredPolicyMustAllowTheScript) {
       {{"script-src 'unsafe-inline' 'sha256-AAAA'"}, std::nullopt, std::nullopt,
        "blocked by CSP script-src inline policy"},
       {{"script-src 'unsafe-inline'"}, std::nullopt, std::nullopt, std::nullopt},
+      {{"script-src 'none'"}, "https://app.example/a.js", "n1", "blocked by CSP script-src 'none'"},
+      {{"script-src 'unsafe-inline'"}, "https://app.example/a.js", std::nullopt,
+       "blocked by CSP script-src for 'https://app.example/a.js'"},
+      {{"script-src 'nonce-n1'"}, "data:text/javascript,1", "n1", std::nullopt},
+      {{"script-src 'self'"}, "https://app.example:8443/a.js", std::nullopt,
+       "blocked by CSP script-src for 'https://app.example:8443/a.js'"},
+      {{"script-src 'self'"}, "https://app.example:443/lib/a.js", std::nullopt, std::nullopt},
+      {{"script-src https://cdn.example"}, "https://cdn.example/deep/path/a.js", std::nullopt, std::nullopt},
+      // "*" covers network schemes only, never URLs a page can make up itself.
+      {{"script-src *"}, "data:text/javascript,1", std::nullopt,
+       "blocked by CSP script-src for 'data:text/javascript,1'"},
+      {{"script-src *"}, "blob:https://app.example/5c1e", std::nullopt,
+       "blocked by CSP script-src for 'blob:https://app.example/5c1e'"},
+      {{"script-src *"}, "filesystem:https://app.example/temporary/a.js", std::nullopt,
+       "blocked by CSP script-src for 'filesystem:https://app.example/temporary/a.js'"},
+      {{"script-src * data:"}, "data:text/javascript,1", std::nullopt, std::nullopt},
+      {{"script-src *"}, "http://other.example/a.js", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -104,6 +120,13 @@ TEST(ScriptPolicy, SelfOnAFilePageBlocksEveryExternalScript) {
   const ScriptSrcPolicy policy = meta_csp_script_policy(page_with_csp({"script-src 'self'"}));
   EXPECT_EQ(csp_script_verdict(policy, "file:///app/index.html", "file:///app/a.js", std::nullopt),
             "blocked by CSP script-src for 'file:///app/a.js'");
+}
+
+TEST(ScriptPolicy, StarCoversThePagesOwnScheme) {
+  const ScriptSrcPolicy policy = meta_csp_script_policy(page_with_csp({"script-src *"}));
+  EXPECT_EQ(csp_script_verdict(policy, "file:///app/index.html", "file:///app/a.js", std::nullopt), std::nullopt);
+  EXPECT_EQ(csp_script_verdict(policy, "file:///app/index.html", "data:text/javascript,1", std::nullopt),
+            "blocked by CSP script-src for 'data:text/javascript,1'");
 }
 
 TEST(SubresourceIntegrity, AnyOneSupportedTokenMatching) {
@@ -430,18 +453,6 @@ TEST(WebFonts, CacheFolderIsPrivateAndKeyedByUrl) {
   EXPECT_EQ(key.stem().string().find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(key.stem(), font_cache_key(*folder, "https://a.example/g.woff2", "ttf").stem());
   EXPECT_EQ(font_cache_key(*folder, "https://a.example/f.woff2", "otf").stem().string().size(), 64u);
-}
-
-TEST(Settings, TraceSwitches) {
-  const std::vector<std::pair<std::optional<std::string>, std::pair<bool, bool>>> cases = {
-      {std::nullopt, {false, false}}, {"", {false, false}},    {"0", {false, false}},   {"false", {false, false}},
-      {"FALSE", {false, false}},      {"False", {false, true}}, {"off", {true, false}},  {"Off", {true, true}},
-      {"1", {true, true}},            {" 0", {true, true}},     {"\xff", {true, true}},
-  };
-  for (const auto& [value, expected] : cases) {
-    EXPECT_EQ(focus_trace_value_on(value), expected.first) << value.value_or("<unset>");
-    EXPECT_EQ(layout_trace_value_on(value), expected.second) << value.value_or("<unset>");
-  }
 }
 
 TEST(Settings, PerfTraceFile) {

@@ -191,4 +191,93 @@ bool write_style_property(ViewDocument& document, NodeId id, std::string_view na
   return true;
 }
 
+InlineStyleProperty property_id_from_name(std::string_view name) {
+  using P = InlineStyleProperty;
+  struct Entry {
+    std::string_view name;
+    P property;
+  };
+  static constexpr Entry kEntries[] = {
+      {"display", P::Display},
+      {"position", P::Position},
+      {"top", P::Inset},
+      {"left", P::Inset},
+      {"right", P::Inset},
+      {"bottom", P::Inset},
+      {"inset", P::Inset},
+      {"inset-block", P::Inset},
+      {"inset-block-start", P::Inset},
+      {"inset-block-end", P::Inset},
+      {"inset-inline", P::Inset},
+      {"inset-inline-start", P::Inset},
+      {"inset-inline-end", P::Inset},
+      {"float", P::Float},
+      {"width", P::Width},
+      {"height", P::Height},
+      {"min-width", P::MinWidth},
+      {"max-width", P::MaxWidth},
+      {"min-height", P::MinHeight},
+      {"max-height", P::MaxHeight},
+      {"margin", P::Margin},
+      {"margin-top", P::Margin},
+      {"margin-right", P::Margin},
+      {"margin-bottom", P::Margin},
+      {"margin-left", P::Margin},
+      {"padding", P::Padding},
+      {"padding-top", P::Padding},
+      {"padding-right", P::Padding},
+      {"padding-bottom", P::Padding},
+      {"padding-left", P::Padding},
+      {"border-width", P::BorderWidth},
+      {"border-top-width", P::BorderWidth},
+      {"border-right-width", P::BorderWidth},
+      {"border-bottom-width", P::BorderWidth},
+      {"border-left-width", P::BorderWidth},
+      {"color", P::Color},
+      {"background-color", P::BackgroundColor},
+      {"opacity", P::Opacity},
+      {"visibility", P::Visibility},
+      {"pointer-events", P::PointerEvents},
+      {"z-index", P::ZIndex},
+      {"transform", P::Transform},
+      {"box-shadow", P::BoxShadow},
+      {"outline", P::Outline},
+      {"outline-width", P::Outline},
+      {"outline-style", P::Outline},
+      {"outline-color", P::Outline},
+      {"font-size", P::FontSize},
+      {"font-family", P::FontFamily},
+      {"font-weight", P::FontWeight},
+      {"line-height", P::LineHeight},
+      {"text-align", P::TextAlign},
+      {"text-decoration", P::TextDecoration},
+      {"text-decoration-line", P::TextDecoration},
+      {"text-decoration-color", P::TextDecoration},
+      {"text-decoration-style", P::TextDecoration},
+      {"white-space", P::WhiteSpace},
+      {"overflow", P::Overflow},
+      {"overflow-x", P::Overflow},
+      {"overflow-y", P::Overflow},
+      {"flex-direction", P::FlexDirection},
+      {"flex-grow", P::FlexGrow},
+      {"flex-shrink", P::FlexShrink},
+      {"flex", P::FlexBasis},
+      {"flex-basis", P::FlexBasis},
+      {"align-items", P::AlignItems},
+      {"align-self", P::AlignSelf},
+      {"justify-content", P::JustifyContent},
+      {"grid-template-columns", P::GridTemplateColumns},
+      {"grid-template-rows", P::GridTemplateRows},
+      {"gap", P::Gap},
+      {"row-gap", P::Gap},
+      {"column-gap", P::Gap},
+      {"order", P::Order},
+      {"flex-wrap", P::FlexWrap},
+  };
+  for (const Entry& entry : kEntries) {
+    if (entry.name == name) return entry.property;
+  }
+  return P::Other;
+}
+
 }  // namespace morva::web

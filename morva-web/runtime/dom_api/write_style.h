@@ -3,6 +3,7 @@
 // (whether it inherits, what applies it) is the property registry's to say (registry.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,19 @@ struct InlineDeclaration {
 [[nodiscard]] std::vector<InlineDeclaration> parse_inline_style(std::string_view text);
 // "name: value;" for each declaration, joined by single spaces; the empty text for none.
 [[nodiscard]] std::string serialize_inline_style(const std::vector<InlineDeclaration>& declarations);
+
+// The number an inline-style write of a property carries in its mutation record (`StyleProperty`): one class
+// per property, or per family of properties that invalidate alike (the insets, the four sides of margin, padding
+// and border width, outline and text decoration with their longhands).
+enum class InlineStyleProperty : std::uint32_t {
+  Display, Position, Inset, Float, Width, Height, MinWidth, MaxWidth, MinHeight, MaxHeight, Margin, Padding,
+  BorderWidth, Color, BackgroundColor, Opacity, Visibility, PointerEvents, ZIndex, Transform, BoxShadow, Outline,
+  FontSize, FontFamily, FontWeight, LineHeight, TextAlign, TextDecoration, WhiteSpace, Overflow, FlexDirection,
+  FlexGrow, FlexShrink, FlexBasis, AlignItems, AlignSelf, JustifyContent, GridTemplateColumns, GridTemplateRows,
+  Gap, Order, FlexWrap, Other,
+};
+// The class of a property name, compared exactly; `Other` for every name not listed ("flex" is `FlexBasis`).
+[[nodiscard]] InlineStyleProperty property_id_from_name(std::string_view name);
 
 // A pixel number: trimmed, every trailing "px" removed, read as a finite 32-bit float.
 [[nodiscard]] std::optional<float> parse_px_number(std::string_view text);

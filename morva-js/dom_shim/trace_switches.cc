@@ -1,10 +1,10 @@
-#include "morva-scene/loader/trace_switches.h"
+#include "morva-js/dom_shim/trace_switches.h"
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 
-namespace morva::scene {
+namespace morva::js {
 
 bool focus_trace_value_on(const std::optional<std::string>& value) {
   if (!value) return false;
@@ -36,4 +36,4 @@ bool layout_dirty_trace_enabled() {
   return enabled;
 }
 
-}  // namespace morva::scene
+}  // namespace morva::js

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace morva::scene {
+namespace morva::js {
 
 // MORVA_FOCUS_TRACE: off when unset, empty, "0" or "false" in any ASCII case.
 [[nodiscard]] bool focus_trace_enabled();
@@ -17,4 +17,4 @@ namespace morva::scene {
 [[nodiscard]] bool focus_trace_value_on(const std::optional<std::string>& value);
 [[nodiscard]] bool layout_trace_value_on(const std::optional<std::string>& value);
 
-}  // namespace morva::scene
+}  // namespace morva::js

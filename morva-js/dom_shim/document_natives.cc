@@ -1,0 +1,96 @@
+#include "morva-js/dom_shim/document_natives.h"
+
+#include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include "morva-js/dom_shim/css_supports.h"
+#include "morva-js/dom_shim/document_cookies.h"
+#include "morva-js/dom_shim/glue_scripts.h"
+#include "morva-web/style/values/registry.h"
+
+namespace morva::js {
+
+namespace {
+
+using H = DocumentHandles;
+
+constexpr HandleMask kPage = H::kPageState;
+constexpr HandleMask kDocument = H::kDocument;
+constexpr HandleMask kLayer = H::kMutationLayer;
+
+constexpr NativeEntry kEntries[] = {
+    {"__morva_doc_getElementById", kPage | kDocument},
+    {"__morva_doc_getElementsByTagName", kDocument},
+    {"__morva_doc_getElementsByClassName", kDocument},
+    {"__morva_doc_querySelector", kPage | kDocument},
+    {"__morva_doc_querySelectorAll", kPage | kDocument},
+    {"__morva_doc_createElement", kLayer},
+    {"__morva_doc_createTextNode", kLayer},
+    {"__morva_doc_createDocumentFragment", kLayer},
+    {"__morva_doc_createComment", kLayer},
+    {"__morva_doc_getDocumentElement", kPage | kDocument},
+    {"__morva_doc_getBody", kPage | kDocument},
+    {"__morva_doc_getActiveElement", kPage | kDocument},
+    {"__morva_doc_getHead", kPage | kDocument},
+    {"__morva_doc_getTitle", kPage | kDocument},
+    {"__morva_doc_setTitle", kLayer},
+};
+static_assert(std::size(kEntries) == 15);
+
+base::Result<ScriptValue> get_cookie(const H& handles, const NativeArgs&) {
+  return ScriptValue::string(handles.cookies ? handles.cookies->read() : std::string());
+}
+
+base::Result<ScriptValue> set_cookie(const H& handles, const NativeArgs& args) {
+  const std::string line = native_arg_string(args, 0);
+  if (handles.cookies && !cookie_line_is_http_only(line)) handles.cookies->write(line);
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
+  const web::PropertyRegistry& registry = web::shared_property_registry();
+  if (native_arg_f64(args, 2, 1) >= 2) {
+    return ScriptValue::boolean(
+        css_supports_declaration(registry, native_arg_string(args, 0), native_arg_string(args, 1)));
+  }
+  return ScriptValue::boolean(css_supports_condition(registry, native_arg_string(args, 0)));
+}
+
+}  // namespace
+
+bool cookie_line_is_http_only(std::string_view line) {
+  const std::vector<std::string_view> parts = base::split_at(line, ';');
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string_view attribute = parts[i];
+    const std::string_view name = base::trim_white_space(attribute.substr(0, attribute.find('=')));
+    if (base::equals_ignoring_ascii_case(name, "httponly")) return true;
+  }
+  return false;
+}
+
+DocumentHandles DocumentHandles::only(HandleMask mask) const {
+  DocumentHandles held;
+  if ((mask & kPageState) != 0) held.page_state = page_state;
+  if ((mask & kDocument) != 0) held.document = document;
+  if ((mask & kMutationLayer) != 0) held.mutation_layer = mutation_layer;
+  if ((mask & kCookies) != 0) held.cookies = cookies;
+  return held;
+}
+
+BridgeTable<DocumentHandles> document_native_table() {
+  BridgeTable<DocumentHandles> table = not_built_table<H>(kEntries);
+  table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
+  table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
+  table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  return table;
+}
+
+base::Result<void> register_document_natives(EngineRealm& realm, const DocumentHandles& handles,
+                                             const BridgeTable<DocumentHandles>& table) {
+  MORVA_TRY(register_global_natives(realm, table, handles));
+  MORVA_TRY(eval_builtin_script(realm, "morva:document-object", kDocumentObjectScript));
+  MORVA_TRY(eval_builtin_script(realm, "morva:page-visibility", kPageVisibilityScript));
+  MORVA_TRY(eval_builtin_script(realm, "morva:document-hit-test", kDocumentHitTestScript));
+  return {};
+}
+
+}  // namespace morva::js

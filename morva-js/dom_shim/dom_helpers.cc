@@ -1,0 +1,315 @@
+#include "morva-js/dom_shim/dom_helpers.h"
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include "morva-js/dom_shim/bridge_helpers.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/trace_switches.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/dom_api/write_style.h"
+
+namespace morva::js {
+
+namespace {
+
+spdlog::logger& helpers_log() {
+  static spdlog::logger& logger = base::logger("morva_js::dom_shim");
+  return logger;
+}
+
+template <std::size_t N>
+bool listed(std::string_view name, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Layout of the page changes with these inline-style properties (beyond the numbered classes below).
+constexpr std::string_view kLayoutProperties[] = {
+    "box-sizing",        "aspect-ratio",      "font",           "border",
+    "border-top",        "border-right",      "border-bottom",  "border-left",
+    "grid-auto-flow",    "grid-auto-columns", "grid-auto-rows", "grid-column",
+    "grid-column-start", "grid-column-end",   "grid-row",       "grid-row-start",
+    "grid-row-end",      "grid-area",
+};
+// These move boxes without laying them out again.
+constexpr std::string_view kTransformProperties[] = {"transform", "transform-origin", "translate", "rotate", "scale"};
+
+// The numbered classes that paint only.
+bool paints_only(web::InlineStyleProperty property) {
+  using P = web::InlineStyleProperty;
+  switch (property) {
+    case P::Color:
+    case P::BackgroundColor:
+    case P::Opacity:
+    case P::Visibility:
+    case P::PointerEvents:
+    case P::ZIndex:
+    case P::Transform:
+    case P::BoxShadow:
+    case P::Outline:
+    case P::TextDecoration:
+    case P::Other:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The ancestors of a node through live and detached parents, nearest first, as texts.
+std::vector<std::string> ancestor_texts(const web::ViewDocument* document, NodeId id) {
+  std::vector<std::string> chain;
+  if (document == nullptr) return chain;
+  for (auto up = document->parent_of_any(id); up; up = document->parent_of_any(*up)) {
+    chain.push_back(std::to_string(*up));
+  }
+  return chain;
+}
+
+std::vector<std::string> id_texts(std::span<const NodeId> ids) {
+  std::vector<std::string> texts;
+  texts.reserve(ids.size());
+  for (const NodeId id : ids) texts.push_back(std::to_string(id));
+  return texts;
+}
+
+std::string focus_text(std::optional<NodeId> focus) {
+  return focus ? fmt::format("Some({})", *focus) : std::string("None");
+}
+
+}  // namespace
+
+bool reflected_attribute_names(std::string_view name) {
+  static constexpr std::string_view kRelevant[] = {
+      "class",    "id",       "style", "hidden", "disabled", "checked", "selected", "open",
+      "readonly", "required", "type",  "href",   "dir",      "role",    "value",    "placeholder",
+      "size",     "src",      "width", "height", "rows",     "cols",    "colspan",  "rowspan",
+  };
+  const std::string lower = base::ascii_lowercase(name);
+  if (lower == "data-dnd-dragging" || lower == "data-dnd-placeholder") return true;
+  if (lower.starts_with("data-") || lower.starts_with("aria-")) return false;
+  return listed(lower, kRelevant);
+}
+
+void note_style_property_change(PageDomState& page, std::string_view property, std::source_location caller) {
+  const std::string name = base::ascii_lowercase(base::trim_white_space(property));
+  if (name.empty() || name.starts_with("--") || !page.layout_read) return;
+  if (listed(name, kTransformProperties)) {
+    mark_layout_rects_stale(*page.layout_read->borrow_mut(), caller);
+    return;
+  }
+  if (listed(name, kLayoutProperties) || !paints_only(web::property_id_from_name(name))) {
+    mark_layout_dirty(*page.layout_read->borrow_mut(), caller);
+  }
+}
+
+void add_shim_stylesheet(PageDomState& page, std::string_view text) {
+  if (base::trim_white_space(text).empty()) return;
+  page.style_sheet_texts.emplace_back(text);
+  std::vector<ShimRule> rules = parse_shim_stylesheet(text, page.shim_parser_width);
+  for (const ShimRule& rule : rules) {
+    const std::string selectors = base::ascii_lowercase(rule.selector);
+    for (std::string_view piece : base::split_at(selectors, ',')) {
+      piece = base::trim_white_space(piece);
+      if (piece != ":root" && piece != "html" && piece != "*") continue;
+      for (const ShimDeclaration& declaration : rule.declarations) {
+        if (declaration.name.starts_with("--")) page.root_custom_properties[declaration.name] = declaration.value;
+      }
+      break;
+    }
+  }
+  page.shim_rules.insert(page.shim_rules.end(), std::make_move_iterator(rules.begin()),
+                         std::make_move_iterator(rules.end()));
+}
+
+std::pair<float, float> clamp_scroll_position(const LayoutRect& box, float x, float y) {
+  const auto finite_or_zero = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  const float width = finite_or_zero(box.width);
+  const float height = finite_or_zero(box.height);
+  const float scroll_width = finite_or_zero(box.scroll_width);
+  const float scroll_height = finite_or_zero(box.scroll_height);
+  const float client_width = finite_or_zero(box.client_width) > 0 ? finite_or_zero(box.client_width) : width;
+  const float client_height = finite_or_zero(box.client_height) > 0 ? finite_or_zero(box.client_height) : height;
+  const float content_width = scroll_width > 0 ? std::max(scroll_width, client_width) : client_width;
+  const float content_height = scroll_height > 0 ? std::max(scroll_height, client_height) : client_height;
+  const float max_x = std::max(content_width - client_width, 0.0f);
+  const float max_y = std::max(content_height - client_height, 0.0f);
+  const auto clamp = [](float value, float largest) {
+    return std::isfinite(value) ? std::clamp(value, 0.0f, largest) : 0.0f;
+  };
+  return {clamp(x, max_x), clamp(y, max_y)};
+}
+
+FocusInSubtree focused_node_in_subtree(const PageDomState& page, const web::ViewDocument* document,
+                                       const web::FormControlStates* form_controls, NodeId removed) {
+  std::optional<NodeId> focused;
+  if (page.focus.focused) {
+    focused = page.focus.node;
+  } else if (form_controls != nullptr && form_controls->editing) {
+    focused = *form_controls->editing;
+  }
+  if (!focused || document == nullptr) return FocusInSubtree{.inside = false, .focused = focused};
+  bool inside = *focused == removed;
+  for (const NodeId ancestor : document->ancestors(*focused)) {
+    if (inside) break;
+    inside = ancestor == removed;
+  }
+  return FocusInSubtree{.inside = inside, .focused = focused};
+}
+
+void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_controls,
+                               const FocusInSubtree& removal) {
+  if (!removal.inside || !removal.focused) return;
+  if (page.focus.focused && page.focus.node != *removal.focused) return;
+  page.focus.focused = false;
+  page.focus.text_entry = false;
+  if (form_controls != nullptr) form_controls->end_editing(*removal.focused);
+  helpers_log().debug("cleared focus because the active element's DOM subtree was removed node={}", *removal.focused);
+}
+
+void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,
+                      std::span<const NodeId> added, std::span<const NodeId> removed) {
+  if (!page.mutation_observers) return;
+  const std::vector<std::string> ancestors = ancestor_texts(document, target);
+  queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
+                           id_texts(removed));
+}
+
+void queue_move_records(PageDomState& page, const web::ViewDocument* document, std::optional<NodeId> old_parent,
+                        NodeId new_parent, NodeId child) {
+  const NodeId moved[] = {child};
+  if (old_parent) queue_child_list(page, document, *old_parent, {}, moved);
+  queue_child_list(page, document, new_parent, moved, {});
+}
+
+void queue_attribute_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
+                            std::string_view attribute_name) {
+  if (!page.mutation_observers) return;
+  const std::vector<std::string> ancestors = ancestor_texts(document, target);
+  queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name);
+}
+
+std::string hierarchy_error_text(std::string_view operation, std::string_view parent, std::string_view child) {
+  return fmt::format("HierarchyRequestError: {} failed for parent={} child={}", operation, parent, child);
+}
+
+bool is_style_element(const web::ViewDocument* document, NodeId id) {
+  return document != nullptr && document->is_style_element(id);
+}
+
+std::optional<NodeId> find_child_with_tag(const web::ViewDocument& document, NodeId id, std::string_view tag) {
+  // Each level's children are tested before the first child's subtree is searched; an explicit stack keeps
+  // deep trees off the call stack.
+  std::vector<NodeId> pending{id};
+  while (!pending.empty()) {
+    const NodeId current = pending.back();
+    pending.pop_back();
+    const std::vector<NodeId> children = document.children(current);
+    for (const NodeId child : children) {
+      if (document.tag_name(child) == tag) return child;
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return std::nullopt;
+}
+
+bool is_script_visible_id(const std::unordered_set<NodeId>& visible, const web::ViewDocument* document,
+                          std::string_view html_id) {
+  if (document == nullptr || visible.empty()) return true;
+  const auto at = document->id_index.find(std::string(html_id));
+  return at != document->id_index.end() && visible.contains(at->second);
+}
+
+std::vector<NodeId> child_ids(const web::ViewDocument* document, NodeId id) {
+  return document == nullptr ? std::vector<NodeId>{} : document->children(id);
+}
+
+std::optional<NodeId> parent_of_any(const web::ViewDocument* document, NodeId id) {
+  return document == nullptr ? std::nullopt : document->parent_of_any(id);
+}
+
+bool is_root_or_body(const web::ViewDocument* document, std::string_view id) {
+  if (id == "0") return true;
+  if (document == nullptr) return false;
+  const auto node = parse_node_id(id);
+  if (!node) return false;
+  const auto tag = document->tag_name(*node);
+  return tag == "html" || tag == "body";
+}
+
+std::optional<std::size_t> preorder_position(const web::ViewDocument& document, NodeId id) {
+  std::size_t visited = 0;
+  std::vector<NodeId> work{document.root};
+  while (!work.empty()) {
+    const NodeId current = work.back();
+    work.pop_back();
+    const web::ViewNode* node = document.node(current);
+    if (node == nullptr) continue;
+    if (current == id) return visited;
+    ++visited;
+    work.insert(work.end(), node->children.rbegin(), node->children.rend());
+  }
+  return std::nullopt;
+}
+
+base::Result<std::vector<std::size_t>> parse_rule_path(std::string_view text) {
+  std::vector<std::size_t> indices;
+  if (base::trim_white_space(text).empty()) return indices;
+  for (std::string_view piece : base::split_at(text, '/')) {
+    if (piece.starts_with('+')) piece.remove_prefix(1);
+    std::size_t value = 0;
+    bool ok = !piece.empty();
+    for (const char c : piece) {
+      if (!base::is_ascii_digit(c) || value > (SIZE_MAX - 9) / 10) {
+        ok = false;
+        break;
+      }
+      value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!ok) return base::fail("Invalid stylesheet rule path " + std::string(text));
+    indices.push_back(value);
+  }
+  return indices;
+}
+
+void write_focus_trace(std::string_view operation, std::optional<NodeId> previous, std::optional<NodeId> next,
+                       std::string_view reason) {
+  if (!focus_trace_enabled()) return;
+  base::write_stderr_line(
+      fmt::format("[focus-trace] {} prev={} next={} {}", operation, focus_text(previous), focus_text(next), reason));
+}
+
+bool is_mouse_event_type(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {"wheel",      "click",     "dblclick",  "contextmenu",
+                                                "mousedown",  "mouseup",   "mousemove", "mouseenter",
+                                                "mouseleave", "mouseover", "mouseout"};
+  return listed(type, kTypes);
+}
+
+bool is_pointer_event_type(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {
+      "click",       "pointerdown", "pointerup",     "pointermove",       "pointerenter",      "pointerleave",
+      "pointerover", "pointerout",  "pointercancel", "gotpointercapture", "lostpointercapture"};
+  return listed(type, kTypes);
+}
+
+bool is_touch_event_type(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {"touchstart", "touchmove", "touchend", "touchcancel"};
+  return listed(type, kTypes);
+}
+
+bool is_drag_event_type(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {"dragstart", "drag", "dragenter", "dragover",
+                                                "dragleave", "drop", "dragend"};
+  return listed(type, kTypes);
+}
+
+std::string script_error_display(std::string_view message) { return "JavaScript error: " + std::string(message); }
+
+}  // namespace morva::js

@@ -1,0 +1,75 @@
+// One page's DOM-bridge state, shared by the element and document natives, the page runtime and the focus
+// dispatch: the focus record and the queues the natives fill for the runtime, the node registry, the shim's own
+// style sheets and cascade, and handles to the layout-read state and the mutation observers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/node_registry.h"
+#include "morva-js/dom_shim/shim_stylesheet.h"
+#include "morva-js/host_fns/observers.h"
+
+namespace morva::web {
+struct PropertyRegistry;
+}  // namespace morva::web
+
+namespace morva::js {
+
+struct FocusRecord {
+  bool focused = false;
+  NodeId node = 0;
+  // Whether the focused node is a text entry, and the node that flag was last set for (by a script's focus or
+  // by the focus dispatch).
+  bool text_entry = false;
+  std::optional<NodeId> text_entry_node;
+
+  friend bool operator==(const FocusRecord&, const FocusRecord&) = default;
+};
+
+// A "focus" or "blur" the natives queued for the script side.
+struct FocusEventEntry {
+  std::string type;
+  NodeId target = 0;
+  std::optional<NodeId> related;
+
+  friend bool operator==(const FocusEventEntry&, const FocusEventEntry&) = default;
+};
+
+struct PageDomState {
+  PageDomState(NodeRegistry registry, double viewport_width, double viewport_height);
+
+  NodeRegistry registry;
+  std::string ready_state = "loading";
+  FocusRecord focus;
+  std::vector<FocusEventEntry> focus_events;  // oldest first
+  // Nodes whose script click awaits dispatch by the page runtime.
+  std::vector<NodeId> click_queue;
+  // Set by the input dispatch while it runs listeners.
+  bool input_dispatch_active = false;
+  // The page's style sheets changed through a style element's text.
+  bool style_sheets_changed = false;
+  std::optional<base::SharedCell<LayoutReadState>> layout_read;
+  std::optional<base::SharedCell<MutationObserverState>> mutation_observers;
+  // While not empty, the document natives' id lookups find only these elements.
+  std::unordered_set<NodeId> script_visible;
+  const web::PropertyRegistry* properties;
+  double viewport_width = 0;
+  double viewport_height = 0;
+
+  // The shim's own cascade: the style texts it was handed, their rules, and the custom properties of the root
+  // rules (":root", "html", "*").
+  std::vector<std::string> style_sheet_texts;
+  std::vector<ShimRule> shim_rules;
+  std::map<std::string, std::string, std::less<>> root_custom_properties;
+  // The width its style-sheet parser resolves "@media" against.
+  double shim_parser_width = 0;
+};
+
+}  // namespace morva::js

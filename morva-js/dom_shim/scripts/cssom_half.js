@@ -1,0 +1,291 @@
+// The style-sheet object model over the __morva_cssom_* natives: `document.styleSheets`,
+// `document.adoptedStyleSheets`, constructable `CSSStyleSheet`, rule lists, style and media rules with their
+// declarations, and the `sheet` of style elements. The objects keep no copy of a sheet: every read asks the
+// natives, so they always show the document's current rules, and every edit goes through the document.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom || (g.__morva_dom = {});
+
+  function hidden(object, name, value) {
+    Object.defineProperty(object, name, { value: value, writable: true, configurable: true, enumerable: false });
+  }
+  function getter(object, name, get, set) {
+    Object.defineProperty(object, name, { get: get, set: set, configurable: true, enumerable: true });
+  }
+  function element(id) {
+    return typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(id)) : null;
+  }
+  function isIndexKey(key) {
+    return typeof key === 'string' && /^(0|[1-9][0-9]*)$/.test(key);
+  }
+  // Indexed access through a proxy where the engine has one: only canonical non-negative integer texts.
+  function indexed(list, item) {
+    if (typeof Proxy !== 'function') return list;
+    return new Proxy(list, {
+      get: function (target, key, receiver) {
+        return isIndexKey(key) ? (item(Number(key)) || undefined) : Reflect.get(target, key, receiver);
+      },
+      has: function (target, key) {
+        return isIndexKey(key) ? item(Number(key)) !== null : Reflect.has(target, key);
+      },
+    });
+  }
+  function iterable(list, length, item) {
+    hidden(list, 'forEach', function (fn, thisArg) {
+      for (var i = 0, n = length(); i < n; i++) fn.call(thisArg, item(i), i, list);
+    });
+    hidden(list, Symbol.iterator, function () {
+      var i = 0;
+      return {
+        next: function () {
+          return i < length() ? { value: item(i++), done: false } : { value: undefined, done: true };
+        },
+      };
+    });
+  }
+  function mediaList(textOf) {
+    var list = {};
+    getter(list, 'mediaText', function () { return textOf(); });
+    getter(list, 'length', function () { return textOf() ? 1 : 0; });
+    hidden(list, 'item', function (i) { return Number(i) === 0 && textOf() ? textOf() : null; });
+    hidden(list, 'toString', function () { return textOf(); });
+    return list;
+  }
+
+  if (typeof g.CSSRule !== 'function') g.CSSRule = function CSSRule() {};
+  var kinds = { STYLE_RULE: 1, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6, KEYFRAMES_RULE: 7,
+    KEYFRAME_RULE: 8, SUPPORTS_RULE: 12 };
+  Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
+  ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'StyleSheetList'].forEach(function (name) {
+    if (typeof g[name] !== 'function') g[name] = function () {};
+  });
+
+  function metadata(id) {
+    var parsed = null;
+    var text = g.__morva_cssom_sheetMetadataJson(id);
+    if (typeof text === 'string') {
+      try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+    }
+    var m = parsed && typeof parsed === 'object' ? parsed : {};
+    return {
+      href: typeof m.href === 'string' ? m.href : null,
+      media: typeof m.media === 'string' ? m.media : '',
+      title: typeof m.title === 'string' ? m.title : null,
+      type: typeof m.type_attr === 'string' ? m.type_attr : 'text/css',
+      disabled: m.disabled === true,
+      constructed: m.constructed === true,
+    };
+  }
+  function ruleRecord(id, path) {
+    var text = g.__morva_cssom_ruleJson(id, path);
+    if (typeof text === 'string' && text !== '') {
+      try {
+        var parsed = JSON.parse(text);
+        if (parsed && typeof parsed === 'object') return parsed;
+      } catch (e) { /* read the rule text instead */ }
+    }
+    var css = String(g.__morva_cssom_ruleText(id, path) || '');
+    var open = css.indexOf('{');
+    var close = css.lastIndexOf('}');
+    return {
+      css_text: css,
+      selector_text: open >= 0 ? css.slice(0, open).trim() : css.trim(),
+      style_text: open >= 0 && close > open ? css.slice(open + 1, close).trim() : '',
+      type_name: 'style', condition_text: '', rules: [],
+    };
+  }
+  function insertIndex(index, count) {
+    var n = Number(index);
+    return index === undefined || !isFinite(n) ? count() : n;
+  }
+
+  function declarationPieces(text) {
+    return String(text || '').split(';').filter(function (piece) { return piece.trim() !== ''; });
+  }
+  function declarations(id, path) {
+    var style = {};
+    function text() { return String(ruleRecord(id, path).style_text || ''); }
+    getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
+    getter(style, 'length', function () { return declarationPieces(text()).length; });
+    hidden(style, 'getPropertyValue', function (name) {
+      var wanted = String(name).trim();
+      var pieces = declarationPieces(text());
+      for (var i = 0; i < pieces.length; i++) {
+        var colon = pieces[i].indexOf(':');
+        if (colon >= 0 && pieces[i].slice(0, colon).trim() === wanted) return pieces[i].slice(colon + 1).trim();
+      }
+      return '';
+    });
+    hidden(style, 'setProperty', function (name, value, priority) {
+      var text = value === null || value === undefined ? '' : String(value);
+      var important = priority === null || priority === undefined ? '' : String(priority);
+      g.__morva_cssom_setRuleProperty(id, path, String(name), text, important);
+    });
+    hidden(style, 'removeProperty', function (name) {
+      var removed = g.__morva_cssom_removeRuleProperty(id, path, String(name));
+      return typeof removed === 'string' ? removed : '';
+    });
+    hidden(style, 'item', function (index) {
+      var piece = declarationPieces(text())[Number(index)];
+      if (piece === undefined) return '';
+      var colon = piece.indexOf(':');
+      return (colon >= 0 ? piece.slice(0, colon) : piece).trim();
+    });
+    hidden(style, 'toString', text);
+    return style;
+  }
+
+  function ruleAt(sheet, id, path, parentRule) {
+    var isMedia = ruleRecord(id, path).type_name === 'media';
+    var rule = Object.create(isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
+    getter(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); });
+    getter(rule, 'parentStyleSheet', function () { return sheet; });
+    getter(rule, 'parentRule', function () { return parentRule || null; });
+    if (!isMedia) {
+      getter(rule, 'type', function () { return 1; });
+      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); });
+      getter(rule, 'style', function () { return declarations(id, path); });
+      return rule;
+    }
+    function condition() { return String(ruleRecord(id, path).condition_text || ''); }
+    getter(rule, 'type', function () { return 4; });
+    getter(rule, 'conditionText', condition);
+    getter(rule, 'media', function () { return mediaList(condition); });
+    var nested = null;
+    getter(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
+    hidden(rule, 'insertRule', function (text, index) {
+      return g.__morva_cssom_insertRule(id, String(text),
+        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, path)) || 0; }), path);
+    });
+    hidden(rule, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), path); });
+    return rule;
+  }
+
+  function ruleList(sheet, id, parentPath, parentRule) {
+    var list = Object.create(g.CSSRuleList.prototype);
+    function length() {
+      if (metadata(id).disabled) return 0;
+      return Number(g.__morva_cssom_ruleCount(id, parentPath)) || 0;
+    }
+    function item(index) {
+      var n = Number(index);
+      if (!Number.isInteger(n) || n < 0 || n >= length()) return null;
+      return ruleAt(sheet, id, parentPath === '' ? String(n) : parentPath + '/' + n, parentRule);
+    }
+    getter(list, 'length', length);
+    hidden(list, 'item', item);
+    iterable(list, length, item);
+    return indexed(list, item);
+  }
+
+  var cache = D.styleSheetCache || (D.styleSheetCache = Object.create(null));
+  function sheetFor(id) {
+    id = String(id);
+    if (cache[id]) return cache[id];
+    var sheet = Object.create(g.CSSStyleSheet.prototype);
+    hidden(sheet, '__morva_node_id', id);
+    var rules = null;
+    function topRules() { return rules || (rules = ruleList(sheet, id, '', null)); }
+    getter(sheet, 'ownerNode', function () { return metadata(id).constructed ? null : element(id); });
+    getter(sheet, 'cssRules', topRules);
+    getter(sheet, 'rules', topRules);
+    getter(sheet, 'cssText', function () { return String(g.__morva_cssom_cssText(id) || ''); });
+    getter(sheet, 'disabled', function () { return metadata(id).disabled; },
+      function (value) { g.__morva_cssom_setDisabled(id, !!value); });
+    getter(sheet, 'href', function () { return metadata(id).href; });
+    getter(sheet, 'title', function () { return metadata(id).title; });
+    getter(sheet, 'type', function () { return metadata(id).type; });
+    getter(sheet, 'media', function () { return mediaList(function () { return metadata(id).media; }); });
+    getter(sheet, 'ownerRule', function () { return null; });
+    hidden(sheet, 'insertRule', function (rule, index) {
+      return g.__morva_cssom_insertRule(id, String(rule),
+        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, '')) || 0; }), '');
+    });
+    hidden(sheet, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), ''); });
+    hidden(sheet, 'replaceSync', function (text) {
+      if (!metadata(id).constructed) throw new Error('replaceSync requires a constructed stylesheet');
+      g.__morva_cssom_replaceSync(id, String(text));
+    });
+    hidden(sheet, 'replace', function (text) {
+      try {
+        sheet.replaceSync(text);
+      } catch (e) {
+        return Promise.reject(e);
+      }
+      return Promise.resolve(sheet);
+    });
+    cache[id] = sheet;
+    return sheet;
+  }
+
+  var Old = g.CSSStyleSheet;
+  if (!(typeof Old === 'function' && Old.__morva_constructable)) {
+    var proto = typeof Old === 'function' && Old.prototype ? Old.prototype : {};
+    var CSSStyleSheet = function CSSStyleSheet() {
+      if (!new.target) throw new TypeError("Constructor CSSStyleSheet requires 'new'");
+      if (typeof g.__morva_cssom_createConstructedSheet !== 'function') {
+        throw new Error('Constructed stylesheet creation requires host DOM runtime');
+      }
+      return sheetFor(g.__morva_cssom_createConstructedSheet());
+    };
+    CSSStyleSheet.prototype = proto;
+    hidden(CSSStyleSheet, '__morva_constructable', true);
+    g.CSSStyleSheet = CSSStyleSheet;
+  }
+
+  var doc = g.document;
+  if (doc && !('styleSheets' in doc)) {
+    getter(doc, 'styleSheets', function () {
+      var list = Object.create(g.StyleSheetList.prototype);
+      function ids() {
+        return String(g.__morva_cssom_styleSheetNodeIds() || '').split(',').filter(function (id) { return id !== ''; });
+      }
+      function length() { return ids().length; }
+      function item(index) {
+        var n = Number(index);
+        var all = ids();
+        return Number.isInteger(n) && n >= 0 && n < all.length ? sheetFor(all[n]) : null;
+      }
+      getter(list, 'length', length);
+      hidden(list, 'item', item);
+      iterable(list, length, item);
+      return indexed(list, item);
+    });
+  }
+  if (doc && !('adoptedStyleSheets' in doc)) {
+    getter(doc, 'adoptedStyleSheets', function () {
+      return String(g.__morva_cssom_adoptedStyleSheetNodeIds() || '').split(',')
+        .filter(function (id) { return id !== ''; }).map(sheetFor);
+    }, function (value) {
+      if (value === null || value === undefined || typeof value.length !== 'number') {
+        throw new TypeError('Document.adoptedStyleSheets must be array-like');
+      }
+      var ids = [];
+      for (var i = 0; i < value.length; i++) {
+        var entry = value[i];
+        if (!entry || entry.__morva_node_id === undefined || !metadata(entry.__morva_node_id).constructed) {
+          throw new TypeError('Document.adoptedStyleSheets entries must be constructed CSSStyleSheet objects');
+        }
+        ids.push(entry.__morva_node_id);
+      }
+      g.__morva_cssom_setAdoptedStyleSheets(ids.join(','));
+    });
+  }
+
+  D.getStyleSheetForNode = function (id) { return sheetFor(id); };
+  var previous = D.defineElementProps;
+  if (!(previous && previous.__morva_style_sheet)) {
+    var withSheet = function (el) {
+      if (typeof previous === 'function') previous.apply(this, arguments);
+      if (el && String(el.tagName || el.nodeName || '').toUpperCase() === 'STYLE' &&
+          !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
+        Object.defineProperty(el, 'sheet', {
+          get: function () { return sheetFor(el.__node_id); }, configurable: true, enumerable: true,
+        });
+      }
+    };
+    hidden(withSheet, '__morva_style_sheet', true);
+    D.defineElementProps = withSheet;
+  }
+})();

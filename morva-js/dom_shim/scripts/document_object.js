@@ -1,0 +1,207 @@
+// The page's `document`: a plain object over the __morva_doc_* natives. Ids come back as decimal texts (lists
+// joined by ","), and every id becomes its one element object through the prelude's __morva_dom. Also `CSS`'s
+// `supports` and `escape` where the engine has none.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var XHTML = 'http://www.w3.org/1999/xhtml';
+
+  function dom() {
+    return g.__morva_dom || {};
+  }
+  function element(id) {
+    if (id === null || id === undefined || id === '') return null;
+    var d = dom();
+    return typeof d.getOrCreateElement === 'function' ? d.getOrCreateElement(String(id)) : null;
+  }
+  function idsOf(text) {
+    if (!text) return [];
+    return String(text).split(',').filter(function (id) { return id !== ''; });
+  }
+  function hidden(object, name, value) {
+    Object.defineProperty(object, name, { value: value, writable: true, configurable: true, enumerable: false });
+  }
+  function nodeList(items) {
+    var list = {};
+    for (var i = 0; i < items.length; i++) list[i] = items[i];
+    hidden(list, 'length', items.length);
+    hidden(list, 'item', function (index) {
+      var at = Number(index);
+      return at >= 0 && at < items.length ? items[Math.floor(at)] : null;
+    });
+    hidden(list, 'forEach', function (fn, thisArg) {
+      for (var j = 0; j < items.length; j++) fn.call(thisArg, items[j], j, list);
+    });
+    hidden(list, Symbol.iterator, function () { return items[Symbol.iterator](); });
+    return list;
+  }
+  function elementsOf(text) {
+    return nodeList(idsOf(text).map(element).filter(function (el) { return el !== null; }));
+  }
+  function accessor(object, name, get, set) {
+    Object.defineProperty(object, name, { get: get, set: set, configurable: true, enumerable: true });
+  }
+
+  var doc = {};
+  hidden(doc, '__listeners', {});
+  Object.defineProperty(doc, 'nodeType', { value: 9, enumerable: true, configurable: true });
+  accessor(doc, 'title', function () { return g.__morva_doc_getTitle(); },
+    function (v) { g.__morva_doc_setTitle(String(v || '')); });
+  accessor(doc, 'body', function () { return element(g.__morva_doc_getBody()); });
+  accessor(doc, 'head', function () { return element(g.__morva_doc_getHead()); });
+  accessor(doc, 'documentElement', function () { return element(g.__morva_doc_getDocumentElement()); });
+  accessor(doc, 'activeElement', function () {
+    if (typeof g.__morva_doc_getActiveElement !== 'function') return doc.body;
+    var id = g.__morva_doc_getActiveElement();
+    return id === '' ? doc.body : element(id);
+  });
+  accessor(doc, 'readyState', function () {
+    return typeof g.__morva_doc_getReadyState === 'function' ? g.__morva_doc_getReadyState() : 'complete';
+  });
+  accessor(doc, 'visibilityState', function () { return 'visible'; });
+  accessor(doc, 'hidden', function () { return false; });
+  accessor(doc, 'cookie', function () { return g.__morva_doc_getCookie(); },
+    function (v) { g.__morva_doc_setCookie(String(v)); });
+
+  doc.querySelector = function (selector) { return element(g.__morva_doc_querySelector(String(selector))); };
+  doc.getElementById = function (id) { return element(g.__morva_doc_getElementById(String(id))); };
+  doc.querySelectorAll = function (selector) { return elementsOf(g.__morva_doc_querySelectorAll(String(selector))); };
+  doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
+  doc.getElementsByClassName = function (names) {
+    return elementsOf(g.__morva_doc_getElementsByClassName(String(names)));
+  };
+  doc.contains = function (other) {
+    if (other === doc) return true;
+    var root = doc.documentElement;
+    if (!root || other === null || other === undefined) return false;
+    return other === root || (typeof root.contains === 'function' && root.contains(other) === true);
+  };
+  ['append', 'prepend', 'replaceChildren'].forEach(function (name) {
+    doc[name] = function () {
+      var target = doc.documentElement || doc.body;
+      if (target && typeof target[name] === 'function') return target[name].apply(target, arguments);
+      var d = dom();
+      if (typeof d.reportUnsupportedWebApi === 'function') {
+        d.reportUnsupportedWebApi('Document.ParentNodeMixin.' + name, 'dom-mutation', 'partial',
+          'Document has no documentElement/body target for ParentNode delegation');
+      }
+      return undefined;
+    };
+  });
+
+  doc.createElement = function (tag) { return element(g.__morva_doc_createElement(String(tag))); };
+  doc.createElementNS = function (namespace, qualifiedName) {
+    var name = String(qualifiedName);
+    var id = g.__morva_doc_createElement(name);
+    if (!id) return null;
+    var ns = namespace === null || namespace === undefined || namespace === '' ? null : String(namespace);
+    var d = dom();
+    if (typeof d.createElementFromSnapshot !== 'function') return element(id);
+    // Outside XHTML the qualified name keeps its case.
+    return d.createElementFromSnapshot(String(id), ns === XHTML ? name.toLowerCase() : name, 1, ns, '');
+  };
+  doc.createTextNode = function (text) {
+    return element(g.__morva_doc_createTextNode(text === null || text === undefined ? '' : String(text)));
+  };
+  doc.createComment = function (text) {
+    return element(g.__morva_doc_createComment(text === null || text === undefined ? '' : String(text)));
+  };
+  doc.createDocumentFragment = function () { return element(g.__morva_doc_createDocumentFragment()); };
+  doc.createEvent = function () {
+    var event = {
+      type: '', bubbles: false, cancelable: false, defaultPrevented: false,
+      initEvent: function (type, bubbles, cancelable) {
+        event.type = String(type);
+        event.bubbles = !!bubbles;
+        event.cancelable = !!cancelable;
+      },
+      preventDefault: function () { if (event.cancelable) event.defaultPrevented = true; },
+      stopPropagation: function () { event.__stopped = true; },
+      stopImmediatePropagation: function () { event.__stopped = true; event.__stoppedImmediately = true; },
+    };
+    return event;
+  };
+
+  function listenerMethods(target) {
+    target.addEventListener = function (type, fn, options) {
+      if (typeof fn !== 'function') return;
+      var d = dom();
+      var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options)
+        : { capture: !!options, once: false };
+      var store = target.__listeners;
+      var key = String(type);
+      (store[key] || (store[key] = [])).push({ fn: fn, capture: !!opts.capture, once: !!opts.once });
+      if (typeof d.noteListener === 'function') d.noteListener(key, 1);
+    };
+    target.removeEventListener = function (type, fn, options) {
+      var d = dom();
+      var opts = typeof d.listenerOptions === 'function' ? d.listenerOptions(options) : { capture: !!options };
+      var list = target.__listeners[String(type)];
+      if (!list) return;
+      for (var i = 0; i < list.length; i++) {
+        if (list[i].fn === fn && list[i].capture === !!opts.capture) {
+          list.splice(i, 1);
+          if (typeof d.noteListener === 'function') d.noteListener(String(type), -1);
+          return;
+        }
+      }
+    };
+    target.dispatchEvent = function (event) {
+      var d = dom();
+      if (typeof d.dispatchLocalEvent !== 'function') return true;
+      return d.dispatchLocalEvent(target, target.__listeners, event);
+    };
+  }
+  listenerMethods(doc);
+  doc.oninput = null;
+
+  var shared = ['createElement', 'createElementNS', 'createTextNode', 'createComment', 'createDocumentFragment',
+    'createEvent', 'querySelector', 'querySelectorAll', 'getElementById', 'getElementsByTagName',
+    'getElementsByClassName'];
+  doc.implementation = {
+    createHTMLDocument: function (title) {
+      var html = doc.createElement('html');
+      var head = doc.createElement('head');
+      var body = doc.createElement('body');
+      if (html && head) html.appendChild(head);
+      if (html && body) html.appendChild(body);
+      var other = { nodeType: 9, documentElement: html, head: head, body: body,
+        title: title === undefined ? '' : String(title) };
+      hidden(other, '__listeners', {});
+      shared.forEach(function (name) { other[name] = doc[name]; });
+      listenerMethods(other);
+      return other;
+    },
+    hasFeature: function () { return true; },
+    createDocumentType: function (name, publicId, systemId) {
+      return { nodeType: 10, name: String(name), publicId: String(publicId || ''), systemId: String(systemId || '') };
+    },
+  };
+
+  var fonts = {
+    status: 'loaded',
+    load: function () { return Promise.resolve([]); },
+    check: function () { return true; },
+    addEventListener: function () {},
+    removeEventListener: function () {},
+  };
+  fonts.ready = Promise.resolve(fonts);
+  doc.fonts = fonts;
+
+  g.document = doc;
+
+  var css = g.CSS || (g.CSS = {});
+  if (typeof css.supports !== 'function') {
+    css.supports = function (propertyOrCondition, value) {
+      if (arguments.length >= 2) return g.__morva_css_supports(String(propertyOrCondition), String(value), 2);
+      return g.__morva_css_supports(String(propertyOrCondition), '', 1);
+    };
+  }
+  if (typeof css.escape !== 'function') {
+    css.escape = function (value) {
+      var out = '';
+      for (var ch of String(value)) out += /^[A-Za-z0-9_-]$/.test(ch) ? ch : '\\' + ch;
+      return out;
+    };
+  }
+})();

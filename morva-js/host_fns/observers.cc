@@ -1,0 +1,273 @@
+#include "morva-js/host_fns/observers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "morva-base/json/text.h"
+#include "morva-js/engine/v8/native.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/util/numbers.h"
+
+namespace morva::js {
+
+namespace {
+
+using base::json::Json;
+
+// Observer ids arrive as numbers: NaN and negatives give 0, large values saturate.
+std::uint32_t observer_id(const NativeArgs& args, std::size_t index) {
+  const double value = native_arg_f64(args, index, 0);
+  if (!(value > 0)) return 0;
+  if (value >= 4294967295.0) return 4294967295u;
+  return static_cast<std::uint32_t>(value);
+}
+
+MutationRegistration registration_from_options(std::uint32_t id, std::string target, std::string_view options) {
+  MutationRegistration registration{.target = std::move(target), .observer_id = id};
+  const auto parsed = base::json::parse_json_text(options);
+  if (!parsed || !parsed->is_object()) return registration;
+  const auto flag = [&](const char* name) {
+    const auto at = parsed->find(name);
+    return at != parsed->end() && at->is_boolean() && at->get<bool>();
+  };
+  registration.child_list = flag("childList");
+  registration.attributes = flag("attributes");
+  registration.character_data = flag("characterData");
+  registration.subtree = flag("subtree");
+  if (const auto filter = parsed->find("attributeFilter"); filter != parsed->end() && filter->is_array()) {
+    std::vector<std::string> names;
+    for (const Json& name : *filter) {
+      if (name.is_string()) names.push_back(name.get<std::string>());
+    }
+    if (!names.empty()) registration.attribute_filter = std::move(names);
+  }
+  return registration;
+}
+
+std::vector<float> thresholds_from(std::string_view text) {
+  std::vector<float> thresholds;
+  if (const auto parsed = base::json::parse_json_text(text); parsed && parsed->is_array()) {
+    for (const Json& value : *parsed) {
+      if (value.is_number()) thresholds.push_back(static_cast<float>(value.get<double>()));
+    }
+  }
+  if (thresholds.empty()) thresholds.push_back(0.0f);
+  return thresholds;
+}
+
+bool watches_kind(const MutationRegistration& registration, MutationRecordKind kind) {
+  switch (kind) {
+    case MutationRecordKind::ChildList:
+      return registration.child_list;
+    case MutationRecordKind::Attributes:
+      return registration.attributes;
+    case MutationRecordKind::CharacterData:
+      return registration.character_data;
+  }
+  return false;
+}
+
+void queue_record(MutationObserverState& state, const MutationRecordEntry& record,
+                  std::span<const std::string> ancestors) {
+  for (const MutationRegistration& registration : state.registrations) {
+    if (!watches_kind(registration, record.kind)) continue;
+    const bool on_target = registration.target == record.target;
+    const bool in_subtree =
+        registration.subtree && std::find(ancestors.begin(), ancestors.end(), registration.target) != ancestors.end();
+    if (!on_target && !in_subtree) continue;
+    if (record.kind == MutationRecordKind::Attributes && registration.attribute_filter) {
+      const auto& filter = *registration.attribute_filter;
+      if (std::find(filter.begin(), filter.end(), record.attribute_name.value_or("")) == filter.end()) continue;
+    }
+    state.pending[registration.observer_id].push_back(record);
+  }
+}
+
+template <class State>
+void remove_observation(State& state, std::uint32_t id, std::string_view target) {
+  std::erase_if(state.observations, [&](const auto& o) { return o.observer_id == id && o.target == target; });
+}
+
+template <class State>
+void add_observation(State& state, std::uint32_t id, std::string target) {
+  const bool present = std::any_of(state.observations.begin(), state.observations.end(),
+                                   [&](const auto& o) { return o.observer_id == id && o.target == target; });
+  if (present) return;
+  typename decltype(state.observations)::value_type observation;
+  observation.target = std::move(target);
+  observation.observer_id = id;
+  state.observations.push_back(std::move(observation));
+}
+
+}  // namespace
+
+std::string_view mutation_record_type(MutationRecordKind kind) {
+  switch (kind) {
+    case MutationRecordKind::ChildList:
+      return "childList";
+    case MutationRecordKind::Attributes:
+      return "attributes";
+    case MutationRecordKind::CharacterData:
+      return "characterData";
+  }
+  return "childList";
+}
+
+base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverStates& states) {
+  MORVA_TRY_ASSIGN(ScriptValue native, get_global(realm, "__morva_native"));
+  if (!native.is_heap_kind()) {
+    MORVA_TRY_ASSIGN(native, build_object(realm, {}));
+    MORVA_TRY(set_global(realm, "__morva_native", native.clone()));
+  }
+  const auto mutation = states.mutation;
+  const auto resize = states.resize;
+  const auto intersection = states.intersection;
+  const std::pair<std::string_view, NativeFn> natives[] = {
+      {"createMutationObserver",
+       [mutation](const NativeArgs&) -> base::Result<ScriptValue> {
+         auto state = mutation.borrow_mut();
+         state->next_id += 1;
+         return ScriptValue::number(state->next_id);
+       }},
+      {"mutObObserve",
+       [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
+         const std::uint32_t id = observer_id(args, 0);
+         MutationRegistration registration =
+             registration_from_options(id, native_arg_string(args, 1), native_arg_string(args, 2));
+         auto state = mutation.borrow_mut();
+         std::erase_if(state->registrations, [&](const MutationRegistration& r) {
+           return r.observer_id == id && r.target == registration.target;
+         });
+         state->registrations.push_back(std::move(registration));
+         return ScriptValue::undefined();
+       }},
+      {"mutObDisconnect",
+       [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
+         const std::uint32_t id = observer_id(args, 0);
+         auto state = mutation.borrow_mut();
+         std::erase_if(state->registrations, [&](const MutationRegistration& r) { return r.observer_id == id; });
+         state->pending.erase(id);
+         return ScriptValue::undefined();
+       }},
+      {"mutObTakeRecords",
+       [mutation](const NativeArgs& args) -> base::Result<ScriptValue> {
+         const std::uint32_t id = observer_id(args, 0);
+         std::vector<MutationRecordEntry> records;
+         {
+           auto state = mutation.borrow_mut();
+           if (const auto at = state->pending.find(id); at != state->pending.end()) {
+             records = std::move(at->second);
+             state->pending.erase(at);
+           }
+         }
+         return ScriptValue::string(mutation_records_json(records));
+       }},
+      {"createResizeObserver",
+       [resize](const NativeArgs&) -> base::Result<ScriptValue> {
+         auto state = resize.borrow_mut();
+         return ScriptValue::number(state->next_id++);
+       }},
+      {"resizeObObserve",
+       [resize](const NativeArgs& args) -> base::Result<ScriptValue> {
+         add_observation(*resize.borrow_mut(), observer_id(args, 0), native_arg_string(args, 1));
+         return ScriptValue::undefined();
+       }},
+      {"resizeObUnobserve",
+       [resize](const NativeArgs& args) -> base::Result<ScriptValue> {
+         remove_observation(*resize.borrow_mut(), observer_id(args, 0), native_arg_string(args, 1));
+         return ScriptValue::undefined();
+       }},
+      {"resizeObDisconnect",
+       [resize](const NativeArgs& args) -> base::Result<ScriptValue> {
+         const std::uint32_t id = observer_id(args, 0);
+         std::erase_if(resize.borrow_mut()->observations,
+                       [&](const ResizeObservation& o) { return o.observer_id == id; });
+         return ScriptValue::undefined();
+       }},
+      {"createIntersectionObserver",
+       [intersection](const NativeArgs& args) -> base::Result<ScriptValue> {
+         IntersectionOptions options{.thresholds = thresholds_from(native_arg_string(args, 0)),
+                                     .root_margin = static_cast<float>(native_arg_f64(args, 1, 0))};
+         auto state = intersection.borrow_mut();
+         const std::uint32_t id = state->next_id++;
+         state->options.insert_or_assign(id, std::move(options));
+         return ScriptValue::number(id);
+       }},
+      {"intersectionObObserve",
+       [intersection](const NativeArgs& args) -> base::Result<ScriptValue> {
+         add_observation(*intersection.borrow_mut(), observer_id(args, 0), native_arg_string(args, 1));
+         return ScriptValue::undefined();
+       }},
+      {"intersectionObUnobserve",
+       [intersection](const NativeArgs& args) -> base::Result<ScriptValue> {
+         remove_observation(*intersection.borrow_mut(), observer_id(args, 0), native_arg_string(args, 1));
+         return ScriptValue::undefined();
+       }},
+      {"intersectionObDisconnect",
+       [intersection](const NativeArgs& args) -> base::Result<ScriptValue> {
+         const std::uint32_t id = observer_id(args, 0);
+         auto state = intersection.borrow_mut();
+         std::erase_if(state->observations, [&](const IntersectionObservation& o) { return o.observer_id == id; });
+         state->options.erase(id);
+         return ScriptValue::undefined();
+       }},
+  };
+  for (const auto& [name, fn] : natives) MORVA_TRY(set_function_property(realm, native, name, fn));
+  return {};
+}
+
+void queue_child_list_records(MutationObserverState& state, std::string_view target,
+                              std::span<const std::string> ancestors, std::vector<std::string> added,
+                              std::vector<std::string> removed) {
+  const MutationRecordEntry record{.target = std::string(target),
+                                   .added_nodes = std::move(added),
+                                   .removed_nodes = std::move(removed),
+                                   .kind = MutationRecordKind::ChildList};
+  queue_record(state, record, ancestors);
+}
+
+void queue_attribute_records(MutationObserverState& state, std::string_view target,
+                             std::span<const std::string> ancestors, std::string_view attribute_name) {
+  const MutationRecordEntry record{.target = std::string(target),
+                                   .attribute_name = std::string(attribute_name),
+                                   .kind = MutationRecordKind::Attributes};
+  queue_record(state, record, ancestors);
+}
+
+void queue_character_data_records(MutationObserverState& state, std::string_view target,
+                                  std::span<const std::string> ancestors) {
+  const MutationRecordEntry record{.target = std::string(target), .kind = MutationRecordKind::CharacterData};
+  queue_record(state, record, ancestors);
+}
+
+std::string mutation_records_json(std::span<const MutationRecordEntry> records) {
+  Json list = Json::array();
+  for (const MutationRecordEntry& record : records) {
+    Json entry = Json::object();
+    entry["type"] = std::string(mutation_record_type(record.kind));
+    entry["target"] = record.target;
+    entry["addedNodes"] = record.added_nodes;
+    entry["removedNodes"] = record.removed_nodes;
+    entry["attributeName"] = record.attribute_name ? Json(*record.attribute_name) : Json(nullptr);
+    entry["oldValue"] = record.old_value ? Json(*record.old_value) : Json(nullptr);
+    list.push_back(std::move(entry));
+  }
+  return base::json::to_text(list);
+}
+
+std::optional<MeasuredTarget> first_measured_target(const web::ViewDocument& document,
+                                                    std::span<const std::string> targets) {
+  for (const std::string& target : targets) {
+    const auto id = web::parse_u32(target);
+    if (!id || !document.contains(*id)) continue;
+    const auto& fragment = web::geometry(document, *id).layout_fragment;
+    if (!fragment) continue;
+    return MeasuredTarget{target, fragment->border_rect.width, fragment->border_rect.height};
+  }
+  return std::nullopt;
+}
+
+}  // namespace morva::js

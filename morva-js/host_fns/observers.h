@@ -1,0 +1,140 @@
+// The native side of MutationObserver, ResizeObserver and IntersectionObserver. The browser compatibility shim
+// keeps each observer's callback in the page and asks these twelve natives on `__morva_native` for ids and the
+// observation bookkeeping; DOM writes queue mutation records through the builders below, and the page runtime's
+// tick drains them and measures the observed boxes.
+//
+// Targets cross as node id texts (the element's `__node_id`, or the empty text for a non-node). None of the
+// natives throws for bad input: unparsable options fall back as documented, unknown ids change nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-base/error.h"
+#include "morva-base/shared_cell.h"
+
+namespace morva::web {
+class ViewDocument;
+}  // namespace morva::web
+
+namespace morva::js {
+
+class EngineRealm;
+
+enum class MutationRecordKind : std::uint8_t { ChildList = 0, Attributes = 1, CharacterData = 2 };
+
+// "childList", "attributes" or "characterData".
+[[nodiscard]] std::string_view mutation_record_type(MutationRecordKind kind);
+
+struct MutationRegistration {
+  std::string target;
+  // None: every attribute. An empty filter in the options also means none.
+  std::optional<std::vector<std::string>> attribute_filter;
+  bool child_list = false;
+  bool attributes = false;
+  bool character_data = false;
+  bool subtree = false;
+  std::uint32_t observer_id = 0;
+};
+
+struct MutationRecordEntry {
+  std::string target;
+  std::vector<std::string> added_nodes;       // childList only
+  std::vector<std::string> removed_nodes;     // childList only
+  std::optional<std::string> attribute_name;  // attributes only
+  // No builder records old values.
+  std::optional<std::string> old_value;
+  MutationRecordKind kind = MutationRecordKind::ChildList;
+
+  friend bool operator==(const MutationRecordEntry&, const MutationRecordEntry&) = default;
+};
+
+struct MutationObserverState {
+  std::vector<MutationRegistration> registrations;  // in observe order
+  std::map<std::uint32_t, std::vector<MutationRecordEntry>> pending;
+  // The last id handed out; ids start at 1.
+  std::uint32_t next_id = 0;
+};
+
+struct ResizeObservation {
+  std::string target;
+  std::uint32_t observer_id = 0;
+  float last_width = 0;
+  float last_height = 0;
+};
+
+struct ResizeObserverState {
+  std::vector<ResizeObservation> observations;
+  std::uint32_t next_id = 1;
+};
+
+struct IntersectionObservation {
+  std::string target;
+  std::uint32_t observer_id = 0;
+  // -1 until the first measurement.
+  float last_ratio = -1.0f;
+  bool last_intersecting = false;
+};
+
+struct IntersectionOptions {
+  std::vector<float> thresholds;
+  float root_margin = 0;  // CSS pixels
+};
+
+struct IntersectionObserverState {
+  std::vector<IntersectionObservation> observations;
+  std::map<std::uint32_t, IntersectionOptions> options;
+  // The page viewport given at creation, for the tick.
+  double viewport_width = 0;
+  double viewport_height = 0;
+  std::uint32_t next_id = 1;
+};
+
+// The three states of a page, each in its own cell; the natives' closures hold copies of the handles.
+struct ObserverStates {
+  base::SharedCell<MutationObserverState> mutation = base::SharedCell<MutationObserverState>::make();
+  base::SharedCell<ResizeObserverState> resize = base::SharedCell<ResizeObserverState>::make();
+  base::SharedCell<IntersectionObserverState> intersection = base::SharedCell<IntersectionObserverState>::make();
+};
+
+// Sets createMutationObserver, mutObObserve, mutObDisconnect, mutObTakeRecords, createResizeObserver,
+// resizeObObserve, resizeObUnobserve, resizeObDisconnect, createIntersectionObserver, intersectionObObserve,
+// intersectionObUnobserve and intersectionObDisconnect on `__morva_native` (made when missing).
+[[nodiscard]] base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverStates& states);
+
+// ---- Record builders, called for every DOM write ----
+//
+// `ancestors` are the target's ancestor ids, nearest first. A registration matches when its flag for the kind is
+// set and its target is the record's target, or it watches the subtree of one of the ancestors; an attribute
+// record must also pass the registration's filter. Each match queues one record for its observer, in
+// registration order.
+
+void queue_child_list_records(MutationObserverState& state, std::string_view target,
+                              std::span<const std::string> ancestors, std::vector<std::string> added,
+                              std::vector<std::string> removed);
+// Any attribute: a class or id write reaches observers as a style write does.
+void queue_attribute_records(MutationObserverState& state, std::string_view target,
+                             std::span<const std::string> ancestors, std::string_view attribute_name);
+void queue_character_data_records(MutationObserverState& state, std::string_view target,
+                                  std::span<const std::string> ancestors);
+
+// The records as the page receives them: an array of {type, target, addedNodes, removedNodes, attributeName,
+// oldValue}, the last two null where a record has none.
+[[nodiscard]] std::string mutation_records_json(std::span<const MutationRecordEntry> records);
+
+// The first of `targets` that names a live node of the document with a laid-out box, with the box's size.
+struct MeasuredTarget {
+  std::string target;
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const MeasuredTarget&, const MeasuredTarget&) = default;
+};
+[[nodiscard]] std::optional<MeasuredTarget> first_measured_target(const web::ViewDocument& document,
+                                                                  std::span<const std::string> targets);
+
+}  // namespace morva::js

@@ -1,0 +1,132 @@
+// The observer natives on `__morva_native`, the record builders DOM writes go through, and what the page
+// receives from takeRecords.
+#include "morva-js/host_fns/observers.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "morva-js/tests/engine_test_support.h"
+#include "morva-web/dom/build.h"
+#include "morva-web/layout/node_geometry.h"
+
+namespace morva::js {
+namespace {
+
+using testing::make_engine;
+using testing::run;
+
+class ObserverNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = make_engine();
+    ASSERT_TRUE(register_observer_natives(engine_.realm(), states_));
+  }
+  std::string js(std::string_view source) { return run(engine_, source); }
+  void style_write(std::string_view target, std::span<const std::string> ancestors = {}) {
+    queue_attribute_records(*states_.mutation.borrow_mut(), target, ancestors, "style");
+  }
+
+  ScriptEngine engine_;
+  ObserverStates states_;
+};
+
+TEST_F(ObserverNatives, EachKindCountsItsOwnIdsFromOne) {
+  EXPECT_EQ(js("var n = __morva_native; [n.createMutationObserver(), n.createResizeObserver(), "
+               "n.createIntersectionObserver('[0.5]', 0), n.createMutationObserver()].join()"),
+            "1,1,1,2");
+}
+
+TEST_F(ObserverNatives, AttributeFiltersAndSubtrees) {
+  js("var n = __morva_native;"
+     "n.mutObObserve(1, '5', JSON.stringify({attributes: true, attributeFilter: ['class']}));"
+     "n.mutObObserve(2, '5', JSON.stringify({attributes: true, attributeFilter: []}));"
+     "n.mutObObserve(3, '5', JSON.stringify({attributes: true, attributeFilter: null}));"
+     "n.mutObObserve(4, '1', JSON.stringify({childList: true, subtree: true}));"
+     "n.mutObObserve(5, '1', JSON.stringify({childList: true}));"
+     "n.mutObObserve(6, '5', 'not json');"
+     "n.mutObObserve(7, '5', JSON.stringify({attributes: 'yes'}));");
+  style_write("5");
+  const std::string ancestors[] = {"3", "1"};
+  queue_child_list_records(*states_.mutation.borrow_mut(), "5", ancestors, {"9"}, {});
+  const auto& pending = states_.mutation.borrow()->pending;
+  EXPECT_FALSE(pending.contains(1));
+  EXPECT_EQ(pending.at(2).size(), 1u);
+  EXPECT_EQ(pending.at(3).size(), 1u);
+  ASSERT_EQ(pending.at(4).size(), 1u);
+  EXPECT_EQ(pending.at(4)[0].added_nodes, std::vector<std::string>{"9"});
+  EXPECT_FALSE(pending.contains(5));
+  EXPECT_FALSE(pending.contains(6));
+  EXPECT_FALSE(pending.contains(7));
+}
+
+TEST_F(ObserverNatives, ObservingAgainReplacesAndDisconnectDropsRecords) {
+  js("__morva_native.mutObObserve(1, '5', JSON.stringify({attributes: true}));"
+     "__morva_native.mutObObserve(1, '5', JSON.stringify({characterData: true}));");
+  EXPECT_EQ(states_.mutation.borrow()->registrations.size(), 1u);
+  style_write("5");
+  queue_character_data_records(*states_.mutation.borrow_mut(), "5", {});
+  EXPECT_EQ(states_.mutation.borrow()->pending.at(1).size(), 1u);
+  js("__morva_native.mutObDisconnect(1)");
+  EXPECT_TRUE(states_.mutation.borrow()->registrations.empty());
+  EXPECT_FALSE(states_.mutation.borrow()->pending.contains(1));
+}
+
+TEST_F(ObserverNatives, TakeRecordsDeliversEveryFieldOnce) {
+  js("__morva_native.mutObObserve(1, '5', JSON.stringify({attributes: true, childList: true}))");
+  style_write("5");
+  style_write("5");
+  queue_child_list_records(*states_.mutation.borrow_mut(), "5", {}, {"6"}, {"7", "8"});
+  const auto records = nlohmann::json::parse(js("__morva_native.mutObTakeRecords(1)"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], nlohmann::json::parse(R"({"type":"attributes","target":"5","addedNodes":[],)"
+                                              R"("removedNodes":[],"attributeName":"style","oldValue":null})"));
+  EXPECT_EQ(records[1]["type"], "attributes");
+  EXPECT_EQ(records[2]["type"], "childList");
+  EXPECT_EQ(records[2]["addedNodes"], nlohmann::json::array({"6"}));
+  EXPECT_EQ(records[2]["removedNodes"], nlohmann::json::array({"7", "8"}));
+  EXPECT_EQ(records[2]["attributeName"], nullptr);
+  EXPECT_EQ(js("__morva_native.mutObTakeRecords(1)"), "[]");
+  EXPECT_EQ(js("__morva_native.mutObTakeRecords(NaN)"), "[]");
+}
+
+TEST_F(ObserverNatives, ResizeAndIntersectionObservations) {
+  js("var n = __morva_native; var r = n.createResizeObserver();"
+     "n.resizeObObserve(r, '4'); n.resizeObObserve(r, '4'); n.resizeObObserve(r, '5'); n.resizeObUnobserve(r, '5');"
+     "var i = n.createIntersectionObserver('[0.25, \"x\", 1]', 12.5);"
+     "n.createIntersectionObserver('\"0.5\"', 0); n.createIntersectionObserver('[]', 0);"
+     "n.intersectionObObserve(i, '4'); n.intersectionObObserve(3, '9');");
+  {
+    const auto resize = states_.resize.borrow();
+    ASSERT_EQ(resize->observations.size(), 1u);
+    EXPECT_EQ(resize->observations[0].target, "4");
+    EXPECT_EQ(resize->observations[0].last_width, 0.0f);
+    const auto intersection = states_.intersection.borrow();
+    EXPECT_EQ(intersection->options.at(1).thresholds, (std::vector<float>{0.25f, 1.0f}));
+    EXPECT_EQ(intersection->options.at(1).root_margin, 12.5f);
+    EXPECT_EQ(intersection->options.at(2).thresholds, std::vector<float>{0.0f});
+    EXPECT_EQ(intersection->options.at(3).thresholds, std::vector<float>{0.0f});
+    ASSERT_EQ(intersection->observations.size(), 2u);
+    EXPECT_EQ(intersection->observations[0].last_ratio, -1.0f);
+  }
+  js("__morva_native.resizeObDisconnect(1); __morva_native.intersectionObDisconnect(1);"
+     "__morva_native.intersectionObUnobserve(3, '9');");
+  EXPECT_TRUE(states_.resize.borrow()->observations.empty());
+  EXPECT_TRUE(states_.intersection.borrow()->observations.empty());
+  EXPECT_FALSE(states_.intersection.borrow()->options.contains(1));
+}
+
+TEST(ObserverMeasurement, FirstTargetWithALaidOutBox) {
+  web::BuiltDocument built = web::build_view_document("<div id=a></div><div id=b></div>", web::FetchedTexts{});
+  const web::NodeId a = built.document.id_index.at("a");
+  const web::NodeId b = built.document.id_index.at("b");
+  web::Fragment box;
+  box.border_rect = {0, 0, 40, 30};
+  web::mutable_geometry(built.document, b).layout_fragment = box;
+  const std::vector<std::string> targets = {"", "x", "999", std::to_string(a), std::to_string(b)};
+  EXPECT_EQ(first_measured_target(built.document, targets), (MeasuredTarget{std::to_string(b), 40, 30}));
+  EXPECT_EQ(first_measured_target(built.document, std::span(targets).first(4)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morva::js
