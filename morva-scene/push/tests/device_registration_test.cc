@@ -239,6 +239,7 @@ TEST_F(DeviceRegistrationTest, SignOutUnregistersAndTheNextStepRegistersAgain) {
   EXPECT_EQ(removal.method, "DELETE");
   EXPECT_EQ(removal.header("Authorization"), "Bearer tok-secret");
   EXPECT_EQ(removal.body, "");
+  EXPECT_TRUE(logs_.wait_for("fcm registration: DELETE " + server_.url("/api/devices?deviceId=")));
   ASSERT_TRUE(tick_until(registered));
   EXPECT_EQ(requests_to("/api/devices/register").size(), 2u);
 
@@ -252,7 +253,7 @@ TEST_F(DeviceRegistrationTest, SignOutUnregistersAndTheNextStepRegistersAgain) {
 TEST_F(DeviceRegistrationTest, ARegistrationEndingAfterSignOutLeavesTheDeviceUnregistered) {
   answer("/api/devices/register", {200, {}, "", 300ms});
   ASSERT_TRUE(tick_until([] { return device_registration_state().get().registration_in_flight; }));
-  push_registration_sign_out(identity_);
+  push_registration_sign_out(RegistrationIdentity{"app.test", std::nullopt});
   ASSERT_TRUE(wait_until([] { return !device_registration_state().get().registration_in_flight; }));
   EXPECT_EQ(requests_to("/api/devices/register").size(), 1u);
   EXPECT_FALSE(device_registration_state().get().registered);
