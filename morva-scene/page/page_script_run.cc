@@ -14,12 +14,6 @@ namespace {
 
 spdlog::logger& log() { return base::logger("morva_scene::web_page_runtime::scripts"); }
 
-bool runs_after_parsing(const PageScript& script) {
-  using Kind = ScriptExecutionMode::Kind;
-  const Kind kind = script_execution_mode(script).kind;
-  return kind == Kind::ClassicDefer || kind == Kind::Module;
-}
-
 // The URL an inline module is known by in the module map: the page's, with a fragment naming the script, so two
 // inline modules of one page are two modules (their relative imports resolve against the page all the same).
 std::string inline_module_url(std::string_view page_url, const PageScript& script) {
@@ -67,8 +61,8 @@ Outcome run_module(js::ScriptEngine& engine, std::string_view page_url, const Pa
 void report_script_error(std::string_view text) { base::write_stderr_line("JsError: " + std::string(text)); }
 
 ScriptSourceFetcher loader_script_fetcher(std::shared_ptr<const net::HttpClient> client, std::string page_url) {
-  return [client = std::move(client), page_url = std::move(page_url)](const PageScript& script)
-             -> base::Result<std::string> {
+  return [client = std::move(client),
+          page_url = std::move(page_url)](const PageScript& script) -> base::Result<std::string> {
     MORVA_TRY_ASSIGN(auto fetched, fetch_script_with_retry(*client, page_url, script));
     return std::move(fetched.first);
   };
@@ -84,21 +78,8 @@ js::ModuleFetcher loader_module_fetcher(std::shared_ptr<const net::HttpClient> c
   };
 }
 
-std::vector<PageScript> page_script_order(std::span<const PageScript> scripts) {
-  std::vector<PageScript> ordered;
-  ordered.reserve(scripts.size());
-  for (const PageScript& script : scripts) {
-    if (!runs_after_parsing(script)) ordered.push_back(script);
-  }
-  for (const PageScript& script : scripts) {
-    if (runs_after_parsing(script)) ordered.push_back(script);
-  }
-  return ordered;
-}
-
-PageScriptRun run_page_scripts(js::ScriptEngine& engine, std::string_view page_url,
-                               std::span<const PageScript> scripts, const ScriptSourceFetcher& fetch,
-                               std::chrono::milliseconds budget) {
+PageScriptRun run_page_scripts(js::ScriptEngine& engine, std::string_view page_url, std::span<const PageScript> scripts,
+                               const ScriptSourceFetcher& fetch, std::chrono::milliseconds budget) {
   using Kind = ScriptExecutionMode::Kind;
   PageScriptRun run;
   run.counters.total = static_cast<std::uint32_t>(scripts.size());
@@ -116,7 +97,7 @@ PageScriptRun run_page_scripts(js::ScriptEngine& engine, std::string_view page_u
     } else if (script.error) {
       base::diag("web-js", "script " + script_label(script) + " not run: " + *script.error);
     } else {
-      base::Result<std::string> source = script.body ? base::Result<std::string>(*script.body)
+      base::Result<std::string> source = script.body  ? base::Result<std::string>(*script.body)
                                          : script.src ? fetch(script)
                                                       : base::Result<std::string>(std::string());
       if (!source) {

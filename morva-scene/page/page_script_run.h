@@ -49,11 +49,6 @@ struct PageScriptRun {
   std::vector<js::PendingModuleEvaluation> modules;
 };
 
-// The scripts in the order HTML runs those of a parsed page: the parser-blocking and asynchronous classic scripts
-// as they come (every source is at hand, so an asynchronous one runs where it stands), then the deferred classic
-// and the module scripts in document order. Skipped scripts keep their place among the first group.
-[[nodiscard]] std::vector<PageScript> page_script_order(std::span<const PageScript> scripts);
-
 // Runs `scripts` in the order given, within `budget` for the whole list. A script with a load error, or whose
 // source cannot be fetched, fails with a "[web-js]" line; one that throws fails with its "JsError: " line on
 // standard error; skipped kinds are counted and logged. Module graphs start evaluating here; a graph that fails to

@@ -1,7 +1,8 @@
 // morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS]: runs a page's scripts without a window and prints
 // what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads as the window loads it, its
-// document is built at 800 x 600, and its scripts run in the engine made for the page's origin: the classic ones in
-// order, the modules through the module loader, each external source read as the loader reads sub-resources. Then
+// document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
+// its scripts run: the classic ones in order, the modules through the module loader, each external source read as
+// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint). Then
 // N turns of the page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer
 // or poll is due within a second first waits for it), each turn and the script run under MS milliseconds (10 s by
 // default). Finally JSON.stringify(EXPR) is written to standard output.
@@ -9,7 +10,6 @@
 // Script errors are "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws,
 // 2 on bad arguments.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,9 +25,11 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_script_run.h"
-#include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/layout/text_measurer.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
 
 morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
 
@@ -60,8 +62,9 @@ base::Result<std::string> page_url_of(const std::string& page) {
 
 // An error the page recorded without a handler to take it (a timer callback that threw, say).
 void report_recorded_error(js::ScriptEngine& engine) {
-  base::Result<js::ScriptValue> error = js::eval_script(
-      engine.realm(), "(() => { const e = globalThis.__morva_lastError; globalThis.__morva_lastError = undefined; "
+  base::Result<js::ScriptValue> error =
+      js::eval_script(engine.realm(),
+                      "(() => { const e = globalThis.__morva_lastError; globalThis.__morva_lastError = undefined; "
                       "return e; })()");
   if (error && error->kind() == js::ScriptValueKind::String) morva::scene::report_script_error(error->string_value());
 }
@@ -121,30 +124,48 @@ int main(int argc, char** argv) {
   for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
     if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  [[maybe_unused]] const web::DocumentPipelineOutput built =
-      web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
-
-  base::Result<js::ScriptEngine> engine = js::create_script_engine(
-      js::page_security_origin(page_url, false), js::EngineOptions{.script_budget = budget});
-  if (!engine) return failed("failed to create JS runtime: " + engine.error().one_line());
-  js::module_config(engine->realm()).borrow_mut()->fetcher =
+  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
+  const std::size_t live_nodes = built.document.nodes.size();
+  scene::PageRuntimeInputs inputs{
+      .viewport_width = kViewport.width,
+      .viewport_height = kViewport.height,
+      .page_url = page_url,
+      .stylesheet_texts = loaded.stylesheet_texts,
+      .page_html = loaded.html,
+      .import_map_texts = loaded.import_maps,
+      .shared_documents =
+          scene::SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                 base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                 base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                 base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))},
+      .engine_options = js::EngineOptions{.script_budget = budget},
+  };
+  base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
+  if (!runtime) return failed(runtime.error().one_line());
+  js::ScriptEngine& engine = (*runtime)->engine;
+  js::module_config(engine.realm()).borrow_mut()->fetcher =
       std::make_shared<const js::ModuleFetcher>(scene::loader_module_fetcher(client, page_url));
 
-  const std::vector<scene::PageScript> scripts = scene::page_script_order(loaded.scripts);
+  // The parser-blocking scripts run at once; the others, which a window runs after the first paint, right after.
+  scene::PageScriptCounters counters;
+  scene::stage_initial_scripts(counters, **runtime, loaded.scripts);
+  const std::vector<scene::PageScript> staged = std::exchange((*runtime)->staged_scripts, {});
   scene::PageScriptRun run =
-      scene::run_page_scripts(*engine, page_url, scripts, scene::loader_script_fetcher(client, page_url), budget);
-  report_unhandled_rejections(*engine);
+      scene::run_page_scripts(engine, page_url, staged, scene::loader_script_fetcher(client, page_url), budget);
+  run.modules.insert(run.modules.begin(), (*runtime)->pending_modules.begin(), (*runtime)->pending_modules.end());
+  (*runtime)->pending_modules.clear();
+  report_unhandled_rejections(engine);
   for (int turn = 0; turn < ticks; ++turn) {
-    run_turn(*engine, budget);
-    scene::poll_module_evaluations(*engine, run.modules);
-    report_recorded_error(*engine);
-    report_unhandled_rejections(*engine);
+    run_turn(engine, budget);
+    scene::poll_module_evaluations(engine, run.modules);
+    report_recorded_error(engine);
+    report_unhandled_rejections(engine);
   }
   if (expression.empty()) return 0;
 
-  js::ScriptBudget scope(engine->realm(), std::chrono::steady_clock::now() + budget);
+  js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
   base::Result<js::ScriptValue> value =
-      js::eval_script(engine->realm(), "JSON.stringify(\n" + expression + "\n)", "<eval>");
+      js::eval_script(engine.realm(), "JSON.stringify(\n" + expression + "\n)", "<eval>");
   if (!value) {
     scene::report_script_error(value.error().message());
     return 1;

@@ -35,9 +35,12 @@ class RunPageToolTest : public ::testing::Test {
 
 TEST_F(RunPageToolTest, BadArgumentsExitTwoAndAPageThatDoesNotLoadExitsOne) {
   const std::string page = dir_.write("page.html", "<p>x</p>").string();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {page, "--ticks", "-1"}, {page, "--ticks", "x"}, {page, "--budget-ms", "0"}, {page, "--bogus"},
-           {page, "--eval"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                    {page, "--ticks", "-1"},
+                                                                                    {page, "--ticks", "x"},
+                                                                                    {page, "--budget-ms", "0"},
+                                                                                    {page, "--bogus"},
+                                                                                    {page, "--eval"}}) {
     EXPECT_EQ(run(args).exit_code, 2) << (args.empty() ? "" : args.back());
   }
   const ChildResult missing = run({(dir_.path() / "none.html").string(), "--eval", "1"});
@@ -56,6 +59,10 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
       {"<script>setTimeout(() => t = 1, 50)</script>", {"--ticks", "2", "--eval", "t"}, "1\n"},
       {"<script>globalThis.t = 0; setTimeout(() => t = 1, 50)</script>", {"--eval", "t"}, "0\n"},
       {"<p>no scripts</p>", {"--eval", "undefined"}, "undefined\n"},
+      // A page without host functions, and the observers of the compatibility script.
+      {"<p>x</p>",
+       {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver]"},
+       "[\"undefined\",\"function\",\"function\"]\n"},
       {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
@@ -95,14 +102,17 @@ TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunnin
       "<script>order.push('last classic')</script>",
       {"--eval", "order"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, R"(["first","async","last classic","inline module","deferred","module module.js"])" "\n");
+  // The parser-blocking scripts first; then, in document order, those a window runs after its first paint.
+  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","async","module module.js"])"
+                        "\n");
   EXPECT_NE(result.err.find("JsError: RangeError: second fails"), std::string::npos) << result.err;
 }
 
 TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
   dir_.write("lib.js", "export const twice = v => v * 2;");
   dir_.write("main.js", "import {twice} from './lib.js'; globalThis.fromFile = twice(4);");
-  dir_.write("sub/late.js", "await new Promise(r => setTimeout(r, 20)); globalThis.late = import.meta.url.endsWith('sub/late.js');");
+  dir_.write("sub/late.js",
+             "await new Promise(r => setTimeout(r, 20)); globalThis.late = import.meta.url.endsWith('sub/late.js');");
   const ChildResult result = run_page(
       "<script type=module>import {twice} from './lib.js'; globalThis.inline = twice(21);</script>"
       "<script type=module src=main.js></script>"
