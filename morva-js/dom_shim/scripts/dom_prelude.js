@@ -73,16 +73,27 @@
   function setHostValue(el, value) { if (el && typeof el.__setValue === 'function') el.__setValue(String(value)); }
   function textOf(el) { var t = el ? el.textContent : ''; return t === undefined || t === null ? '' : String(t); }
 
-  function makeFileList(files) {
-    var list = { length: files.length };
-    for (var i = 0; i < files.length; i++) list[i] = files[i];
+  // A snapshot list, as the DOM's lists read: `length`, the items under their indexes, `item` (null out of range),
+  // `forEach` and an iterator.
+  function listOf(items) {
+    var list = { length: items.length };
+    for (var i = 0; i < items.length; i++) list[i] = items[i];
     list.item = function (index) {
       index = Number(index);
-      return index >= 0 && index < files.length ? files[Math.floor(index)] : null;
+      return index >= 0 && index < items.length ? items[Math.floor(index)] : null;
     };
+    list.forEach = function (fn, thisArg) {
+      for (var j = 0; j < items.length; j++) fn.call(thisArg, items[j], j, list);
+    };
+    list[Symbol.iterator] = function () { return items[Symbol.iterator](); };
+    return list;
+  }
+  D.nodeList = D.nodeList || listOf;
+
+  function makeFileList(files) {
+    var list = listOf(files);
     list.namedItem = function () { return null; };
     list.toString = function () { return '[object FileList]'; };
-    list[Symbol.iterator] = function () { return files[Symbol.iterator](); };
     return list;
   }
 
@@ -366,12 +377,8 @@
     return dataset;
   }
   function optionList(el) {
-    var options = optionsOf(el);
-    var list = { length: options.length };
-    for (var i = 0; i < options.length; i++) list[i] = options[i];
-    list.item = function (index) { return options[index] || null; };
+    var list = listOf(optionsOf(el));
     list.namedItem = function () { return null; };
-    list[Symbol.iterator] = function () { return options[Symbol.iterator](); };
     return list;
   }
 

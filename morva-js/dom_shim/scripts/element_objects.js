@@ -31,21 +31,7 @@
     return isFinite(n) ? n : 0;
   }
 
-  // A snapshot list: the nodes under their indexes, `item`, `forEach` and an iterator.
-  function nodeList(nodes) {
-    var list = { length: nodes.length };
-    for (var i = 0; i < nodes.length; i++) list[i] = nodes[i];
-    list.item = function (index) {
-      index = Number(index);
-      return index >= 0 && index < nodes.length ? nodes[Math.floor(index)] : null;
-    };
-    list.forEach = function (fn, thisArg) {
-      for (var j = 0; j < nodes.length; j++) fn.call(thisArg, nodes[j], j, list);
-    };
-    list[Symbol.iterator] = function () { return nodes[Symbol.iterator](); };
-    return list;
-  }
-  D.nodeList = D.nodeList || nodeList;
+  function nodeList(nodes) { return D.nodeList(nodes); }
 
   // CSS.escape of the CSSOM standard, for the class names of getElementsByClassName.
   function cssEscape(value) {
@@ -339,6 +325,12 @@
 
   // ---- Element objects ----
 
+  // Empties a script-side fragment, handing back its children in order.
+  function releaseFragmentChildren(fragment) {
+    var children = fragment.__morva_fragment_children.splice(0);
+    for (var i = 0; i < children.length; i++) children[i].__morva_fragment_parent = null;
+    return children;
+  }
   function takeOutOfFragment(node) {
     var fragment = node.__morva_fragment_parent;
     if (!fragment) return;
@@ -474,11 +466,7 @@
     appendChild: function (child) {
       if (!hasId(child)) return child;
       if (isFragment(child)) {
-        var moved = child.__morva_fragment_children.splice(0);
-        for (var i = 0; i < moved.length; i++) {
-          moved[i].__morva_fragment_parent = null;
-          this.appendChild(moved[i]);
-        }
+        releaseFragmentChildren(child).forEach(function (moved) { this.appendChild(moved); }, this);
         return child;
       }
       takeOutOfFragment(child);
@@ -493,11 +481,7 @@
     insertBefore: function (newNode, refNode) {
       if (!hasId(newNode)) return newNode;
       if (isFragment(newNode)) {
-        var moved = newNode.__morva_fragment_children.splice(0);
-        for (var i = 0; i < moved.length; i++) {
-          moved[i].__morva_fragment_parent = null;
-          this.insertBefore(moved[i], refNode);
-        }
+        releaseFragmentChildren(newNode).forEach(function (moved) { this.insertBefore(moved, refNode); }, this);
         return newNode;
       }
       takeOutOfFragment(newNode);
