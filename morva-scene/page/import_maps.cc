@@ -107,11 +107,16 @@ void merge_import_map(js::ModuleImportMap& merged, const HtmlImportMapJson& map,
 js::ModuleImportMap collect_page_import_maps(std::string_view html, std::string_view page_url,
                                              const ScriptSrcPolicy& policy,
                                              const std::map<std::string, std::string>& external_texts) {
+  return collect_page_import_maps(web::ParsedHtml::parse(html).document(), page_url, policy, external_texts);
+}
+
+js::ModuleImportMap collect_page_import_maps(const web::ParsedNode& document, std::string_view page_url,
+                                             const ScriptSrcPolicy& policy,
+                                             const std::map<std::string, std::string>& external_texts) {
   js::ModuleImportMap merged;
   std::optional<base::Url> page;
   if (base::Result<base::Url> parsed = base::Url::parse(page_url)) page = std::move(*parsed);
-  const web::ParsedHtml document = web::ParsedHtml::parse(html);
-  for_each_element(document.document(), [&](const web::ParsedNode& element) {
+  for_each_element(document, [&](const web::ParsedNode& element) {
     if (element.local_name() != "script") return;
     const auto type = element.find_attribute("type");
     if (!type || !is_import_map_type(*type)) return;

@@ -14,6 +14,7 @@
 #include "morva-base/url.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-scene/loader/script_policy.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -39,6 +40,10 @@ void merge_import_map(js::ModuleImportMap& merged, const HtmlImportMapJson& map,
 // `external_texts` holds by resolved URL), in document order. Nothing here fails the page; each problem is one
 // warning.
 [[nodiscard]] js::ModuleImportMap collect_page_import_maps(std::string_view html, std::string_view page_url,
+                                                           const ScriptSrcPolicy& policy,
+                                                           const std::map<std::string, std::string>& external_texts);
+// The same over a page already parsed (its document node).
+[[nodiscard]] js::ModuleImportMap collect_page_import_maps(const web::ParsedNode& document, std::string_view page_url,
                                                            const ScriptSrcPolicy& policy,
                                                            const std::map<std::string, std::string>& external_texts);
 

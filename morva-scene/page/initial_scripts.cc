@@ -20,10 +20,13 @@ constexpr auto kInitialScriptBudget = std::chrono::seconds(10);
 }  // namespace
 
 ScriptIdsBefore ScriptIdsBefore::from_html(std::string_view html) {
+  return from_document(web::ParsedHtml::parse(html).document());
+}
+
+ScriptIdsBefore ScriptIdsBefore::from_document(const web::ParsedNode& document) {
   ScriptIdsBefore lists;
-  const web::ParsedHtml document = web::ParsedHtml::parse(html);
   // A script element holds only text, so its subtree ends where the element itself is met.
-  for_each_element(document.document(), [&lists](const web::ParsedNode& element) {
+  for_each_element(document, [&lists](const web::ParsedNode& element) {
     if (auto id = element.find_attribute("id")) lists.ids_.emplace_back(*id);
     if (element.local_name() == "script") lists.ends_.push_back(lists.ids_.size());
   });

@@ -11,6 +11,7 @@
 
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/page/page_script_run.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -23,6 +24,7 @@ class ScriptIdsBefore {
   ScriptIdsBefore() = default;
   // One walk of the parsed HTML.
   [[nodiscard]] static ScriptIdsBefore from_html(std::string_view html);
+  [[nodiscard]] static ScriptIdsBefore from_document(const web::ParsedNode& document);
 
   [[nodiscard]] std::size_t script_count() const { return ends_.size(); }
   // The ids before script `ordinal`; empty past the last script.

@@ -71,22 +71,25 @@ base::Result<void> test_report_native(ConstructionState& s) {
 }
 
 base::Result<void> script_policy(ConstructionState& s) {
-  if (s.inputs.page_html) s.policy = meta_csp_script_policy(*s.inputs.page_html);
+  if (s.inputs.page_html) {
+    s.parsed_html = web::ParsedHtml::parse(*s.inputs.page_html);
+    s.policy = meta_csp_script_policy(s.parsed_html->document());
+  }
   if (!s.origin.scripts_allowed) s.policy.policies.push_back(ScriptSrcSources{.none = true});
   return {};
 }
 
 base::Result<void> import_maps(ConstructionState& s) {
-  if (!s.inputs.page_html) return {};
+  if (!s.parsed_html) return {};
   js::ModuleImportMap merged =
-      collect_page_import_maps(*s.inputs.page_html, s.inputs.page_url, s.policy, s.inputs.import_map_texts);
+      collect_page_import_maps(s.parsed_html->document(), s.inputs.page_url, s.policy, s.inputs.import_map_texts);
   if (!merged.empty()) js::module_config(s.engine->realm()).borrow_mut()->import_map = std::move(merged);
   return {};
 }
 
 // The node registry comes with the DOM bridge; the preceding-id lists need only the page's HTML.
 base::Result<void> node_registry(ConstructionState& s) {
-  if (s.inputs.page_html) s.script_ids_before = ScriptIdsBefore::from_html(*s.inputs.page_html);
+  if (s.parsed_html) s.script_ids_before = ScriptIdsBefore::from_document(s.parsed_html->document());
   return {};
 }
 

@@ -53,6 +53,8 @@ struct ConstructionState {
   js::PageSecurityOrigin origin;
   bool prepared_origin = false;
   std::optional<js::ScriptEngine> engine;
+  // The page HTML parsed once, for the steps that read its elements.
+  std::optional<web::ParsedHtml> parsed_html;
   ScriptSrcPolicy policy;
   ScriptIdsBefore script_ids_before;
   std::shared_ptr<web::RuntimeMutationLayer> mutation_layer;
