@@ -221,10 +221,10 @@
   Object.defineProperty(g.document, 'body', { get: function () { return element(body.id); } });
   Object.defineProperty(g.document, 'head', { get: function () { return element(head.id); } });
   // Builds markup-free trees for tests: tree(['p', {id: 'x'}, 'text', ['b']]) under `parent`.
-  g.__fixture_tree = function (spec, parent) {
-    var built = typeof spec === 'string' ? g.document.createTextNode(spec) : g.document.createElement(spec[0]);
-    if (Array.isArray(spec)) {
-      var rest = spec.slice(1);
+  g.__fixture_tree = function (shape, parent) {
+    var built = typeof shape === 'string' ? g.document.createTextNode(shape) : g.document.createElement(shape[0]);
+    if (Array.isArray(shape)) {
+      var rest = shape.slice(1);
       if (rest.length && rest[0] !== null && typeof rest[0] === 'object' && !Array.isArray(rest[0])) {
         var attrs = rest.shift();
         Object.keys(attrs).forEach(function (name) { built.setAttribute(name, attrs[name]); });
