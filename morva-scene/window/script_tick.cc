@@ -19,7 +19,7 @@ void RunnerState::about_to_wait_js_tick() {
     request_frame();
     return;
   }
-  std::unique_ptr<WebPageRuntime> runtime = std::move(page_runtime);
+  std::unique_ptr<PageRuntimeDriver> runtime = std::move(page_runtime);
   if (!runtime) return;  // a page without scripts: no lifecycle events, nothing to tick
 
   lifecycle_deferred = false;
