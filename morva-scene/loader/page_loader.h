@@ -44,6 +44,8 @@ struct PageLoadResult {
   std::vector<std::string> stylesheet_texts;
   std::vector<PageStyleSheet> stylesheets;
   std::vector<PageScript> scripts;
+  // Style sheets, imports and scripts the page names that were left out, with the reason.
+  std::vector<DroppedResource> dropped;
   std::optional<std::string> html;
   // With html or package: the final URL when it differs from the requested one; alone: a native redirect.
   std::optional<std::string> final_url;
