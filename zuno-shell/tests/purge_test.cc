@@ -176,7 +176,10 @@ TEST_F(PurgeTest, UnreadableOrInvalidManifestsFailWithTheirPath) {
   auto missing = purge(dir_.path() / "none", false);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().one_line(),
-            "cannot read " + (dir_.path() / "none/zuno-package.json").string() + ": No such file or directory");
+            "cannot read " + (dir_.path() / "none/zuno-package.json").string() +
+                ": No such file or directory; purge-app reads the built app's manifest zuno-package.json (its appId "
+                "and nativeUrlScheme name the app's stored state; zuno.config.json, which a launch also reads, has "
+                "no appId)");
   auto invalid = purge(app("{not json"), false);
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().message(), (dir_.path() / "app/zuno-package.json").string() + " is not valid JSON");
@@ -228,6 +231,22 @@ TEST(PurgeCommandTest, DryRunThenRunThenNothingLeft) {
   struct stat info {};
   ASSERT_EQ(::stat(platform::credential_store_file(home.path()).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PurgeCommandTest, ADryRunOnAFreshProfileCreatesNothing) {
+  TempDir home;
+  const fs::path app = home.write("app/zuno-package.json",
+                                  R"({"appId": "com.example.notes", "nativeUrlScheme": "com.example.notes"})")
+                           .parent_path();
+  auto env = testing::clean_launch_env();
+  env["HOME"] = home.path().string();
+  env["MORVA_ZUNO_DEV_SECRETS_FILE"] = std::nullopt;
+  auto dry = testing::run_child(ZUNO_SHELL_EXE, {"purge-app", "--dry-run", app.string()}, env);
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.out.substr(0, dry.out.find("left:")),
+            "would remove 0 localStorage entries\nwould remove 0 pinned entries\nwould remove 0 keychain secrets\n"
+            "would remove the installation key: none\nwould remove the sign-in session: none\n");
+  EXPECT_FALSE(fs::exists(home.path() / ".morva")) << "a dry run leaves the profile folder as it was";
 }
 
 }  // namespace
