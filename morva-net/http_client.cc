@@ -265,19 +265,19 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     return std::unexpected(HttpError{HttpErrorKind::Other, "URL scheme is not allowed: " + request.url});
   }
 
-  CURL* easy = curl_easy_init();
-  if (!easy) return std::unexpected(HttpError{HttpErrorKind::Other, "failed to create an HTTP transfer"});
   std::chrono::milliseconds timeout =
       request.timeout.count() != 0 ? request.timeout : std::chrono::seconds(options_.request_timeout_secs);
   if (options_.deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*options_.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      curl_easy_cleanup(easy);
       return std::unexpected(HttpError{HttpErrorKind::Timeout, "the time-out passed before " + request.url +
                                                                    " was requested"});
     }
     if (timeout.count() == 0 || left < timeout) timeout = left;
   }
+
+  CURL* easy = curl_easy_init();
+  if (!easy) return std::unexpected(HttpError{HttpErrorKind::Other, "failed to create an HTTP transfer"});
   Transfer transfer;
   transfer.max_body = request.max_body_bytes;
   transfer.following_redirects = options_.max_redirects > 0;

@@ -65,6 +65,13 @@ std::optional<base::Url> resolve_in_ancestors(const base::Url& base, std::string
   return std::nullopt;
 }
 
+// The registered app's own folder: the registry's file root holds it under the reader's prefix.
+std::optional<fs::path> registered_app_folder() {
+  const auto registry = app_asset_registry();
+  if (!registry->file_root) return std::nullopt;
+  return registry->reader ? *registry->file_root / registry->reader->prefix : *registry->file_root;
+}
+
 }  // namespace
 
 bool is_local_page(const base::Url& page_url) {
@@ -73,11 +80,7 @@ bool is_local_page(const base::Url& page_url) {
 
 std::optional<fs::path> local_resource_root(const base::Url& page_url) {
   if (!is_local_page(page_url)) return std::nullopt;
-  {
-    const auto registry = app_asset_registry();
-    // The registry's file root holds the app folder (under the reader's prefix), not only this app.
-    if (registry->file_root) return registry->reader ? *registry->file_root / registry->reader->prefix : *registry->file_root;
-  }
+  if (auto root = registered_app_folder()) return root;
   if (auto root = app_path_override()) return root;
   if (page_url.scheme() != "file") return std::nullopt;
   const auto page_path = page_url.to_file_path();
@@ -133,12 +136,8 @@ base::Result<std::variant<NotLocal, std::string>> read_local_resource(const base
     return base::fail("local resource refused for a page from " + page_url.origin().serialize() + ": " + url.href());
   }
   fs::path named;
-  const std::optional<fs::path> root = [&]() -> std::optional<fs::path> {
-    if (url.scheme() == "file") return local_resource_root(page_url);
-    const auto registry = app_asset_registry();
-    if (!registry->file_root) return std::nullopt;
-    return registry->reader ? *registry->file_root / registry->reader->prefix : *registry->file_root;
-  }();
+  const std::optional<fs::path> root =
+      url.scheme() == "file" ? local_resource_root(page_url) : registered_app_folder();
   if (url.scheme() == "zuno-asset") {
     MORVA_TRY_ASSIGN(const std::string relative, decode_zuno_asset_path(url));
     const auto registry = app_asset_registry();
