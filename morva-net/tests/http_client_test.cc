@@ -142,7 +142,7 @@ TEST(PlainClient, TimeOutsAreInMilliseconds) {
 TEST(PlainClient, FailuresSayWhatHappened) {
   LoopbackServer server(route_table({
       {"/trickle", Reply{200, {}, std::string(100, 'x'), {}, {}, std::chrono::milliseconds(50)}},
-      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(3000)}},
+      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(1000)}},
       {"/cut", Reply{200, {}, std::string(2000, 'x'), {}, std::chrono::milliseconds(1)}},
       {"/giant-cookie", Reply{200, {{"Set-Cookie", "big=" + std::string(200 * 1024, 'c')}}, "ok"}},
   }));
@@ -227,7 +227,7 @@ TEST(BrowserClient, DecodedBytesCountAgainstTheLimit) {
 }
 
 TEST(BoundedClient, NoRequestRunsPastTheDeadline) {
-  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "late", std::chrono::milliseconds(3000)}; });
+  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "late", std::chrono::milliseconds(1500)}; });
   const auto start = std::chrono::steady_clock::now();
   const HttpClient bounded = HttpClient(package_options()).bounded_by(start + std::chrono::milliseconds(400));
   HttpRequest request{server.url("/slow")};
@@ -235,7 +235,7 @@ TEST(BoundedClient, NoRequestRunsPastTheDeadline) {
   const auto first = bounded.send(request);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().kind, HttpErrorKind::Timeout) << first.error().message;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
   // Past the deadline a request is not even made.
   const auto second = bounded.send(request);
   ASSERT_FALSE(second);

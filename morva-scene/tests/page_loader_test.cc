@@ -129,7 +129,7 @@ TEST(PageLoaderBody, OneDeadlineBoundsTheWholeLoad) {
   // A byte every 100 ms: the body would take ten seconds.
   LoopbackServer server(route_table({
       {"/trickle", Reply{200, {}, std::string(100, 'x'), {}, {}, std::chrono::milliseconds(100)}},
-      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(5000)}},
+      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(1500)}},
   }));
   const TempDir home;
   for (const char* path : {"/trickle", "/silent"}) {

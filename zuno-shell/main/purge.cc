@@ -45,15 +45,15 @@ std::optional<std::string> usable_text(const nlohmann::json& manifest, const cha
 // installation key, and its nativeUrlScheme the storage origin. A launch reads zuno.config.json too, but that
 // file carries no appId.
 constexpr std::string_view kManifestNeed =
-    "purge-app reads the built app's manifest zuno-package.json (its appId and nativeUrlScheme name the app's "
-    "stored state; zuno.config.json, which a launch also reads, has no appId)";
+    "purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name the app's "
+    "stored state; zuno.config.json, which a launch also reads, has no appId";
 
 Result<nlohmann::json> read_manifest(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int code = errno;
-    return fail("cannot read " + file.string() + ": " + std::error_code(code, std::generic_category()).message() +
-                "; " + std::string(kManifestNeed));
+    return fail(Error(std::error_code(code, std::generic_category()).message())
+                    .context("cannot read " + file.string() + " (" + std::string(kManifestNeed) + ")"));
   }
   std::ostringstream text;
   text << in.rdbuf();

@@ -179,9 +179,9 @@ TEST_F(PurgeTest, UnreadableOrInvalidManifestsFailWithTheirPath) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().one_line(),
             "cannot read " + (dir_.path() / "none/zuno-package.json").string() +
-                ": No such file or directory; purge-app reads the built app's manifest zuno-package.json (its appId "
-                "and nativeUrlScheme name the app's stored state; zuno.config.json, which a launch also reads, has "
-                "no appId)");
+                " (purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name "
+                "the app's stored state; zuno.config.json, which a launch also reads, has no appId): No such file "
+                "or directory");
   auto invalid = purge(app("{not json"), false);
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().message(), (dir_.path() / "app/zuno-package.json").string() + " is not valid JSON");
