@@ -116,7 +116,8 @@ class WebFrameRenderer final : public FrameRenderer {
 
     const auto submit_start = Clock::now();
     const zog::draw::Painter& painter = recorded.painter;
-    zog::draw::DisplayList list{prepare_for_gpu(painter.commands, painter.scale_factor), width, height};
+    zog::draw::DisplayList list{prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter)), width,
+                                height};
     std::vector<zog::draw::GpuTextRun> text;
     if (painter.text_provider) text = gpu_text_runs(list.commands, *shaper_, *painter.text_provider, inputs.scale_factor);
     renderer_.set_scale_factor(inputs.scale_factor);
