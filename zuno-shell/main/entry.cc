@@ -1,13 +1,16 @@
 #include "zuno-shell/main/entry.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 
+#include "engine-3d/service/canvas3d_engine.h"
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
+#include "morva-net/wake.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
@@ -61,6 +64,9 @@ Result<void> launch_window(const Cli& cli) {
   runner_launch.window_icon_path = icon;
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
+  // The window's 3D canvases are drawn and fed by the 3D engine; its data sources wake the loop for their messages.
+  app_loop->state->install_canvas3d(
+      std::make_unique<engine3d::Canvas3dEngine>([] { morva::net::wake_event_loop(); }));
 
   morva::base::write_stderr_line("Starting event loop...\n");
   const int exit_code = app_loop->event_loop->run(*app_loop->state);
