@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morva-base/geometry.h"
 #include "platform/webgpu/webgpu.h"
 
 namespace zog::draw {
@@ -26,13 +27,6 @@ class PassManager;
 }
 
 namespace morva::scene {
-
-struct Canvas3dRect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-};
 
 // One painted 3D canvas element: its attributes, each at its default when absent or of the wrong kind.
 struct Canvas3dRequest {
@@ -52,7 +46,7 @@ struct Canvas3dRequest {
   float far = 1000.0f;        // `camera_far`
   bool orthographic = false;  // `camera_kind` "orthographic" in any ASCII case
   std::string key;            // the element's id
-  Canvas3dRect rect;          // CSS pixels
+  base::Rect rect;            // CSS pixels
 };
 
 // The playback commands the runner's keys send to every scene server.

@@ -252,25 +252,36 @@ TEST(WindowTest, ThePagesLinkedSheetColoursTheFrame) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
+// A view package "pkg" whose entry view, rooted at "root", has the nodes given (JSON objects, comma-separated).
+fs::path write_view_package(const TempDir& dir, const std::string& nodes) {
+  dir.write("pkg/MORVA.MANIFEST.json",
+            R"({"schema_version": "1.0.0", "entrypoint": )"
+            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
+  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir.write("pkg/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [)" + nodes + "]}");
+  return dir.path() / "pkg";
+}
+
+// The launch environment of a window width × height titled `title`, with a home folder of its own.
+morva::base::testing::EnvChanges view_launch_env(const TempDir& dir, int width, int height,
+                                                 const std::string& title) {
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = std::to_string(width);
+  env["MORVA_WINDOW_HEIGHT"] = std::to_string(height);
+  env["MORVA_WINDOW_TITLE"] = title;
+  return env;
+}
+
 // `zuno-shell <view package>`: the window shows the package's entry view, laid out and painted by the view walk.
 TEST(WindowTest, AViewPackageIsShownByTheViewWalk) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
-  dir.write("pkg/MORVA.MANIFEST.json",
-            R"({"schema_version": "1.0.0", "entrypoint": )"
-            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
-  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir.write("pkg/views/main.plov",
-            R"({"view_id": "main", "root": "root", "nodes": [)"
-            R"({"id": "root", "type": "box", "computed_style": )"
-            R"({"background_color": "#336699", "height": {"length": {"px": 60}}}}]})");
-  auto env = testing::clean_launch_env();
-  env["HOME"] = dir.path().string();
-  env["MORVA_WINDOW_WIDTH"] = "200";
-  env["MORVA_WINDOW_HEIGHT"] = "100";
-  env["MORVA_WINDOW_TITLE"] = "View App";
-  ChildProcess shell(kShell, {(dir.path() / "pkg").string()}, env);
+  const fs::path package = write_view_package(dir, R"({"id": "root", "type": "box", "computed_style": )"
+                                                   R"({"background_color": "#336699", "height": {"length": {"px": 60}}}})");
+  auto env = view_launch_env(dir, 200, 100, "View App");
+  ChildProcess shell(kShell, {package.string()}, env);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   const Window window = wait_for_app_window(display, shell, "View App");
@@ -394,23 +405,14 @@ TEST(WindowTest, AScenesServerFeedsTheCanvasAndSpaceTogglesItsPlayback) {
   ASSERT_TRUE(x.ok()) << x.error();
   engine3d::testing::SceneServer server;
   TempDir dir;
-  dir.write("pkg/MORVA.MANIFEST.json",
-            R"({"schema_version": "1.0.0", "entrypoint": )"
-            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
-  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir.write("pkg/views/main.plov",
-            R"({"view_id": "main", "root": "root", "nodes": [)"
-            R"({"id": "root", "type": "box", "children": ["scene"]},)"
-            R"({"id": "scene", "type": "canvas3d", "attrs": {"camera_position": "0, 0, 8", "data_source_url": ")" +
-                server.url("/scene") +
-                R"("}, "computed_style": {"display": "block", "height": {"length": {"px": 200}}}}]})");
-  auto env = testing::clean_launch_env();
-  env["HOME"] = dir.path().string();
-  env["MORVA_WINDOW_WIDTH"] = "300";
-  env["MORVA_WINDOW_HEIGHT"] = "200";
-  env["MORVA_WINDOW_TITLE"] = "Scene App";
+  const fs::path package = write_view_package(
+      dir, R"({"id": "root", "type": "box", "children": ["scene"]},)"
+           R"({"id": "scene", "type": "canvas3d", "attrs": {"camera_position": "0, 0, 8", "data_source_url": ")" +
+               server.url("/scene") +
+               R"("}, "computed_style": {"display": "block", "height": {"length": {"px": 200}}}})");
+  auto env = view_launch_env(dir, 300, 200, "Scene App");
   env["MORVA_LOG"] = "info";
-  ChildProcess shell(kShell, {(dir.path() / "pkg").string()}, env);
+  ChildProcess shell(kShell, {package.string()}, env);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   const Window window = wait_for_app_window(display, shell, "Scene App");
