@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@ using testing::FakeRunner;
 // Records what the runner asks of the 3D engine.
 struct FakeEngineState {
   std::set<std::string> canvases;
+  std::vector<float> frame_scales;  // of each render_requests call
   bool pending = false;
   bool animating = false;
   int applied = 0;
@@ -32,7 +34,8 @@ struct FakeEngineState {
 class FakeCanvas3d final : public Canvas3dService {
  public:
   explicit FakeCanvas3d(std::shared_ptr<FakeEngineState> state) : state_(std::move(state)) {}
-  void render_requests(const Canvas3dFrame&, std::vector<Canvas3dRequest> requests) override {
+  void render_requests(const Canvas3dFrame& frame, std::vector<Canvas3dRequest> requests) override {
+    state_->frame_scales.push_back(frame.scale_factor);
     for (const auto& request : requests) state_->canvases.insert(request.key);
   }
   bool apply_pending_messages() override {
@@ -72,6 +75,25 @@ SDL_KeyboardEvent key(SDL_Scancode code, std::uint8_t state = SDL_PRESSED) {
   event.state = state;
   event.keysym.scancode = code;
   return event;
+}
+
+TEST(Canvas3dPassTest, RequestsReachTheEngineAtASaneScale) {
+  auto state = std::make_shared<FakeEngineState>();
+  FakeCanvas3d engine(state);
+  Canvas3dRequest request;
+  request.key = "scene";
+  run_canvas3d_pass(&engine, {}, {});
+  EXPECT_TRUE(state->frame_scales.empty()) << "a frame without canvases asks nothing of the engine";
+  for (const float scale : {2.0f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity()}) {
+    Canvas3dFrame frame;
+    frame.scale_factor = scale;
+    run_canvas3d_pass(&engine, frame, {request});
+  }
+  EXPECT_EQ(state->frame_scales, (std::vector<float>{2, 1, 1, 1, 1}));
+  EXPECT_TRUE(state->canvases.contains("scene"));
+  // Without an engine the canvases stay empty.
+  run_canvas3d_pass(nullptr, {}, {request});
 }
 
 TEST(Canvas3dPlaybackTest, KeysToCommands) {
