@@ -136,7 +136,9 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   state.vscrollbar_shown = shown;
 
   zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
-  return RecordedWebFrame{std::move(painter), std::move(hit)};
+  std::vector<Canvas3dRequest> canvases;
+  if (view_shown) canvases = std::exchange(inputs.view->scene.canvas3d_requests, {});
+  return RecordedWebFrame{std::move(painter), std::move(hit), std::move(canvases)};
 }
 
 }  // namespace morva::scene
