@@ -362,6 +362,7 @@
     var source = body.stream !== null ? body.stream : streamOfBytes(body.bytes);
     body.used = true;
     body.bytes = null;
+    body.stream = source;
     var reader = source.getReader();
     var stream = new g.ReadableStream({
       pull: function (controller) {
