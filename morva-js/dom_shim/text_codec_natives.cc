@@ -66,7 +66,16 @@ class DecodedText {
     }
   }
   void push_units(const char16_t* data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) push(data[i]);
+    std::size_t narrow = 0;
+    if (!wide_active_) {
+      while (narrow < length && data[narrow] <= 0xFF) ++narrow;
+      const std::size_t at = narrow_.size();
+      narrow_.resize(at + narrow);
+      for (std::size_t i = 0; i < narrow; ++i) narrow_[at + i] = static_cast<std::uint8_t>(data[i]);
+      if (narrow == length) return;
+      widen();
+    }
+    wide_.append(data + narrow, length - narrow);
   }
 
   [[nodiscard]] std::size_t size() const { return wide_active_ ? wide_.size() : narrow_.size(); }

@@ -3,8 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "morva-base/json/json.h"
+#include "morva-base/json/pretty_writer.h"
+#include "morva-base/json/text.h"
 #include "morva-base/url.h"
 #include "morva-js/dom_shim/web_data_natives.h"
 #include "morva-js/engine/v8/native.h"
@@ -62,7 +66,7 @@ void apply_setter(Url& url, std::string_view field, std::string_view value) {
 
 std::string url_native_answer(std::string_view request_json) {
   // Text that is not JSON is a request without members.
-  const Json request = Json::parse(request_json, nullptr, false);
+  const Json request = base::json::parse_json_text(request_json).value_or(Json::object());
   const std::string input = text_member(request, "url").value_or("");
   const std::optional<Url> base = base_for(text_member(request, "base"), input);
   base::Result<Url> url = Url::parse(input, base ? &*base : nullptr);
@@ -71,19 +75,25 @@ std::string url_native_answer(std::string_view request_json) {
   const std::optional<std::string> value = text_member(request, "value");
   if (field && value) apply_setter(*url, *field, *value);
 
-  Json answer = Json::object();
-  answer["href"] = url->href();
-  answer["origin"] = url->origin().serialize();
-  answer["protocol"] = url->protocol();
-  answer["host"] = url->host();
-  answer["hostname"] = url->hostname();
-  answer["port"] = url->port();
-  answer["pathname"] = url->pathname();
-  answer["search"] = url->search();
-  answer["hash"] = url->hash();
-  answer["username"] = url->username();
-  answer["password"] = url->password();
-  return base::json::to_text(answer);
+  // A fixed record: written out directly, without a JSON value.
+  std::string answer;
+  answer.reserve(url->href().size() * 3 + 160);
+  const std::pair<const char*, std::string> parts[] = {
+      {"href", url->href()},         {"origin", url->origin().serialize()},
+      {"protocol", url->protocol()}, {"host", url->host()},
+      {"hostname", url->hostname()}, {"port", url->port()},
+      {"pathname", url->pathname()}, {"search", url->search()},
+      {"hash", url->hash()},         {"username", url->username()},
+      {"password", url->password()},
+  };
+  for (const auto& [key, text] : parts) {
+    answer += answer.empty() ? "{\"" : ",\"";
+    answer += key;
+    answer += "\":";
+    base::json::append_json_string(answer, text);
+  }
+  answer += '}';
+  return answer;
 }
 
 base::Result<void> register_url_native(EngineRealm& realm) {

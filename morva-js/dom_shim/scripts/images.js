@@ -101,7 +101,7 @@
     }
     s.url = resolve(text);
     s.complete = false;
-    var crossOrigin = crossOriginOf(el);
+    var crossOrigin = s.crossOrigin = crossOriginOf(el);
     var request = {
       kind: 'image',
       url: s.url,
@@ -240,12 +240,18 @@
   function upgradeImg(el) {
     if (images.has(el)) return;
     Object.setPrototypeOf(el, HTMLImageElement.prototype);
-    var s = { complete: true, bitmap: null, generation: 0, promise: null, url: '', controller: null, lifetime: { token: 0 } };
+    var s = {
+      complete: true, bitmap: null, generation: 0, promise: null, url: '', controller: null, lifetime: { token: 0 },
+      // The request mode of the last load.
+      crossOrigin: null,
+    };
     images.set(el, s);
     if (finalizer) finalizer.register(el, s.lifetime);
     wrapAttributes(el, function (name) {
       if (name === 'src') load(el, attr(el, 'src'));
-      else if (name === 'crossorigin' && attr(el, 'src') !== null) load(el, attr(el, 'src'));
+      else if (name === 'crossorigin' && attr(el, 'src') !== null && crossOriginOf(el) !== s.crossOrigin) {
+        load(el, attr(el, 'src'));
+      }
     });
     if (attr(el, 'src') !== null) load(el, attr(el, 'src'));
   }

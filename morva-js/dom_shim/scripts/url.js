@@ -11,12 +11,18 @@
     var answer = g.__morva_url(JSON.stringify(request));
     return answer === 'null' ? null : JSON.parse(answer);
   }
+  // The last base text that parsed: pages resolve against the same few bases, which need checking once.
+  var goodBase = null;
+
   // The parts of `input` against `base`; null when either does not parse.
   function parse(input, base) {
     var request = { url: usv(input) };
     if (base !== undefined) {
       request.base = usv(base);
-      if (ask({ url: request.base }) === null) return null;
+      if (request.base !== goodBase) {
+        if (ask({ url: request.base }) === null) return null;
+        goodBase = request.base;
+      }
     }
     return ask(request);
   }
