@@ -441,12 +441,16 @@ base::Result<ScriptValue> decode(const NativeArgs& args, DecoderTable& table) {
 
 constexpr int kUtf8WriteFlags = v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8;
 
+// The first argument as an engine string (JS ToString); nothing when the conversion throws.
+v8::MaybeLocal<v8::String> text_argument(const NativeArgs& args) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  return native_local_arg(args, 0)->ToString(isolate->GetCurrentContext());
+}
+
 base::Result<ScriptValue> encode(const NativeArgs& args) {
   v8::Isolate* isolate = args.info().GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::String> text;
-  if (!native_local_arg(args, 0)->ToString(context).ToLocal(&text))
-    return base::fail("TypeError: Cannot convert to a string");
+  if (!text_argument(args).ToLocal(&text)) return base::fail("TypeError: Cannot convert to a string");
   const int length = text->Utf8Length(isolate);
   v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, static_cast<std::size_t>(length));
   if (length > 0) {
@@ -460,8 +464,7 @@ base::Result<ScriptValue> encode_into(const NativeArgs& args) {
   v8::Isolate* isolate = args.info().GetIsolate();
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::String> text;
-  if (!native_local_arg(args, 0)->ToString(context).ToLocal(&text))
-    return base::fail("TypeError: Cannot convert to a string");
+  if (!text_argument(args).ToLocal(&text)) return base::fail("TypeError: Cannot convert to a string");
   if (!native_local_arg(args, 1)->IsUint8Array()) return base::fail("TypeError: The destination is not a Uint8Array");
   const auto destination = native_local_arg(args, 1).As<v8::Uint8Array>();
   int read = 0;

@@ -20,7 +20,7 @@ struct DataScript {
   const std::string_view* text;
 };
 
-constexpr DataScript kNativeErrors{"morva:native-errors", &kNativeErrorsScript};
+constexpr DataScript kDataHelpers{"morva:data-helpers", &kDataHelpersScript};
 constexpr DataScript kDomMatrix{"morva:dom-matrix", &kDomMatrixScript};
 constexpr DataScript kVisualViewport{"morva:visual-viewport", &kVisualViewportScript};
 constexpr DataScript kConsole{"morva:console", &kConsoleScript};
@@ -66,7 +66,7 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       return evaluate(realm, kConsole);
     case WebDataStep::Network:
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
-      MORVA_TRY(evaluate(realm, kNativeErrors));
+      MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kStreams));
       MORVA_TRY(evaluate(realm, kFetchObjects));
       MORVA_TRY(evaluate(realm, kFetch));
@@ -74,7 +74,7 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
     case WebDataStep::UrlAndAbort:
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
       MORVA_TRY(ensure_natives(realm, "__morva_url", register_url_native));
-      MORVA_TRY(evaluate(realm, kNativeErrors));
+      MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kUrlSearchParams));
       MORVA_TRY(evaluate(realm, kUrl));
       return evaluate(realm, kAbortSignals);
@@ -82,11 +82,11 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       return evaluate(realm, kBase64);
     case WebDataStep::Crypto:
       MORVA_TRY(ensure_natives(realm, "__morva_crypto_fill", register_crypto_natives));
-      MORVA_TRY(evaluate(realm, kNativeErrors));
+      MORVA_TRY(evaluate(realm, kDataHelpers));
       return evaluate(realm, kCrypto);
     case WebDataStep::CodecsAndImages:
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
-      MORVA_TRY(evaluate(realm, kNativeErrors));
+      MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kTextCodecs));
       MORVA_TRY(evaluate(realm, kImageData));
       return evaluate(realm, kImages);
@@ -101,7 +101,7 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       return evaluate(realm, kIdleCallbacks);
     case WebDataStep::StructuredClone:
       MORVA_TRY(ensure_natives(realm, "__morva_structured_clone", register_structured_clone_native));
-      MORVA_TRY(evaluate(realm, kNativeErrors));
+      MORVA_TRY(evaluate(realm, kDataHelpers));
       return evaluate(realm, kStructuredClone);
     case WebDataStep::DocumentScroller:
       return evaluate(realm, kDocumentScroller);

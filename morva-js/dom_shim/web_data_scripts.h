@@ -5,7 +5,7 @@
 
 namespace morva::js {
 
-extern const std::string_view kNativeErrorsScript;
+extern const std::string_view kDataHelpersScript;
 extern const std::string_view kDomMatrixScript;
 extern const std::string_view kVisualViewportScript;
 extern const std::string_view kConsoleScript;

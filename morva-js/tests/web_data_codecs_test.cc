@@ -85,12 +85,16 @@ TEST_F(WebDataCodecsTest, LabelsOptionsAndFatalDecoding) {
     EXPECT_EQ(run(engine, "thrown(() => new TextDecoder('" + label + "'))"),
               "RangeError: The encoding label provided ('" + label + "') is invalid.");
   }
-  EXPECT_EQ(run(engine, "thrown(() => new TextDecoder('utf-8', {fatal: true}).decode(Uint8Array.of(0xC0, 0x80)))"),
-            "TypeError: The encoded data was not valid for encoding utf-8");
-  EXPECT_EQ(run(engine, "thrown(() => new TextDecoder('utf-16le', {fatal: true}).decode(Uint8Array.of(0x41)))"),
-            "TypeError: The encoded data was not valid for encoding utf-16le");
-  EXPECT_EQ(run(engine, "thrown(() => new TextDecoder('iso-8859-8', {fatal: true}).decode(Uint8Array.of(0xA1)))"),
-            "TypeError: The encoded data was not valid for encoding iso-8859-8");
+  // Under `fatal`, what would be replaced throws: a broken sequence, a cut unit, a byte the encoding lacks.
+  for (const auto& [label, bytes] : {std::pair<std::string, std::string>{"utf-8", "0xC0, 0x80"},
+                                     {"utf-16le", "0x41"},
+                                     {"iso-8859-8", "0xA1"},
+                                     {"shift_jis", "0x82"}}) {
+    EXPECT_EQ(run(engine,
+                  "thrown(() => new TextDecoder('" + label + "', {fatal: true}).decode(Uint8Array.of(" + bytes + ")))"),
+              "TypeError: The encoded data was not valid for encoding " + label)
+        << label;
+  }
   EXPECT_EQ(run(engine,
                 "const f = new TextDecoder('utf-8', {fatal: true}); [f.fatal, f.ignoreBOM, "
                 "f.decode(Uint8Array.of(0xE2, 0x82, 0xAC))].join()"),

@@ -19,21 +19,16 @@
     }
     return g.__morva_text_encode(String(part));
   }
+  // The parts' bytes, copied once into one array.
   function joined(parts) {
     var pieces = [];
-    var total = 0;
     for (var part of parts) {
-      var bytes = records.has(part) ? records.get(part).bytes : bytesOf(part);
-      pieces.push(bytes);
-      total += bytes.length;
+      if (records.has(part)) pieces.push(records.get(part).bytes);
+      else if (part instanceof ArrayBuffer) pieces.push(new Uint8Array(part));
+      else if (ArrayBuffer.isView(part)) pieces.push(new Uint8Array(part.buffer, part.byteOffset, part.byteLength));
+      else pieces.push(g.__morva_text_encode(String(part)));
     }
-    var out = new Uint8Array(total);
-    var at = 0;
-    pieces.forEach(function (bytes) {
-      out.set(bytes, at);
-      at += bytes.length;
-    });
-    return out;
+    return g.__morva_concat_bytes(pieces);
   }
   function own(blob) {
     var record = records.get(blob);

@@ -178,7 +178,7 @@
     var total = 0;
     function next() {
       return reader.read().then(function (result) {
-        if (result.done) return concat(chunks, total);
+        if (result.done) return g.__morva_concat_bytes(chunks);
         var chunk = result.value;
         if (!(chunk instanceof Uint8Array)) {
           var wrong = new TypeError('Body stream must contain bytes');
@@ -194,16 +194,6 @@
       });
     }
     return next();
-  }
-  function concat(chunks, total) {
-    if (chunks.length === 1) return copyOfView(chunks[0]);
-    var out = new Uint8Array(total);
-    var at = 0;
-    chunks.forEach(function (chunk) {
-      out.set(chunk, at);
-      at += chunk.length;
-    });
-    return out;
   }
   function cloneBody(holder, target) {
     var body = ownBody(holder);

@@ -1,6 +1,6 @@
 // Helpers of the data objects' scripts: calling their natives, whose failure text "Name: message" becomes the
-// exception it names (TypeError and RangeError as themselves, any other name a DOMException of that name), and the
-// USVString conversion the web's APIs apply to texts.
+// exception it names (TypeError and RangeError as themselves, any other name a DOMException of that name), the
+// USVString conversion the web's APIs apply to texts, and joining byte arrays.
 (function () {
   'use strict';
   var g = globalThis;
@@ -33,5 +33,18 @@
     var text = String(value);
     if (!/[\uD800-\uDFFF]/.test(text)) return text;
     return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+  });
+
+  // A new byte array holding the arrays of `pieces` one after another.
+  define('__morva_concat_bytes', function (pieces) {
+    var total = 0;
+    pieces.forEach(function (bytes) { total += bytes.length; });
+    var out = new Uint8Array(total);
+    var at = 0;
+    pieces.forEach(function (bytes) {
+      out.set(bytes, at);
+      at += bytes.length;
+    });
+    return out;
   });
 })();
