@@ -20,9 +20,14 @@ namespace {
 using testing::make_engine;
 using testing::run;
 
+// Natives written in script, all defined at once; the scripts between the families then run in their order.
 DomBridgeRegistration script_bridge(std::string_view source) {
-  return [source](EngineRealm& realm, const DomShimInputs&) -> base::Result<void> {
+  return [source](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) -> base::Result<void> {
     MORVA_TRY(eval_script(realm, source, "bridge"));
+    for (DomBridgeStep step : {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
+                               DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives}) {
+      MORVA_TRY(between(step));
+    }
     return {};
   };
 }

@@ -26,6 +26,7 @@
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-web/layout/text_measurer.h"
@@ -118,14 +119,19 @@ int main(int argc, char** argv) {
   if (!loaded.html) return failed("cannot load " + *url);
   const std::string page_url = loaded.final_url.value_or(*url);
 
-  base::Result<std::unique_ptr<web::TextMeasurer>> measurer = make_text_measurer();
-  if (!measurer) return failed("no usable font found: " + measurer.error().one_line());
+  base::Result<std::unique_ptr<web::TextMeasurer>> made_measurer = make_text_measurer();
+  if (!made_measurer) return failed("no usable font found: " + made_measurer.error().one_line());
+  const std::shared_ptr<const web::TextMeasurer> measurer = std::move(*made_measurer);
   web::FetchedTexts fetched;
   for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
     if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
+  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, *measurer);
   const std::size_t live_nodes = built.document.nodes.size();
+  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
   scene::PageRuntimeInputs inputs{
       .viewport_width = kViewport.width,
       .viewport_height = kViewport.height,
@@ -133,16 +139,15 @@ int main(int argc, char** argv) {
       .stylesheet_texts = loaded.stylesheet_texts,
       .page_html = loaded.html,
       .import_map_texts = loaded.import_maps,
-      .shared_documents =
-          scene::SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                 base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                 base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                 base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))},
+      .shared_documents = documents,
       .engine_options = js::EngineOptions{.script_budget = budget},
   };
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
   if (!runtime) return failed(runtime.error().one_line());
   js::ScriptEngine& engine = (*runtime)->engine;
+  // A script's layout read commits its writes and lays the document out again, as in a window.
+  js::install_layout_flush(*(*runtime)->dom_bridge->layout_read.borrow_mut(),
+                           scene::document_layout_flush(documents, kViewport, measurer));
   js::module_config(engine.realm()).borrow_mut()->fetcher =
       std::make_shared<const js::ModuleFetcher>(scene::loader_module_fetcher(client, page_url));
 
