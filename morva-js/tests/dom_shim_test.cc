@@ -60,6 +60,29 @@ TEST(DomShimInstallTest, AFailingStepEndsTheInstallationWithItsTextAndNoLaterSte
             "function undefined undefined");
 }
 
+TEST(DomShimInstallTest, ThePreludeScriptsThatNeedAFamilyRunRightAfterIt) {
+  ScriptEngine engine = make_engine();
+  std::vector<std::string> seen;
+  const auto note = [&](std::string_view when) {
+    seen.push_back(std::string(when) + ": " +
+                   run(engine, "[typeof __morva_dom.getOrCreateElement, typeof Option].join()"));
+  };
+  const DomBridgeRegistration families = [&](EngineRealm&, const DomShimInputs&,
+                                             const DomBridgeStepHook& between) -> base::Result<void> {
+    note("first");
+    for (DomBridgeStep step : {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
+                               DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives}) {
+      MORVA_TRY(between(step));
+      note(std::to_string(static_cast<int>(step)));
+    }
+    return {};
+  };
+  ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, families));
+  EXPECT_EQ(seen, (std::vector<std::string>{"first: undefined,undefined", "0: function,undefined",
+                                            "1: function,function", "2: function,function",
+                                            "3: function,function"}));
+}
+
 TEST(DomShimInstallTest, WithoutTheBridgeElementObjectsAnswerNeutralValues) {
   ScriptEngine engine = make_engine();
   ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, {}));

@@ -118,9 +118,9 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
 js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSize viewport,
                                       std::shared_ptr<const web::TextMeasurer> measurer) {
   return [documents = std::move(documents), viewport, measurer = std::move(measurer)](js::LayoutReadState& state) {
-    const std::optional<web::CommitOutcome> committed =
-        web::document_commit(documents.document, documents.paint, documents.dirty, viewport, *measurer);
-    if (committed) documents.dirty.borrow_mut()->clear();
+    // The commit takes the batch even when it is empty, and the set stays in its committing state until cleared.
+    (void)web::document_commit(documents.document, documents.paint, documents.dirty, viewport, *measurer);
+    documents.dirty.borrow_mut()->clear();
     const auto document = documents.document.borrow();
     const std::optional<web::ViewportWindow>& window = document->viewport_window;
     refill_layout_read_caches(*document, state, window ? -window->scroll_x : 0.0f, window ? -window->scroll_y : 0.0f);

@@ -2,7 +2,8 @@
 // what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads as the window loads it, its
 // document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
 // its scripts run: the classic ones in order, the modules through the module loader, each external source read as
-// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint). Then
+// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint); a
+// script's layout read commits its writes and lays the document out again, as the window does. Then
 // N turns of the page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer
 // or poll is due within a second first waits for it), each turn and the script run under MS milliseconds (10 s by
 // default). Finally JSON.stringify(EXPR) is written to standard output.
