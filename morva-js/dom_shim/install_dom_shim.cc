@@ -61,10 +61,7 @@ base::Result<void> after_bridge_step(DomShimContext& context, DomBridgeStep done
 base::Result<void> register_dom_bridge(DomShimContext& context) {
   const DomBridgeStepHook between = [&context](DomBridgeStep done) { return after_bridge_step(context, done); };
   if (context.register_bridge) return context.register_bridge(context.realm, context.inputs, between);
-  for (DomBridgeStep step : {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
-                             DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives}) {
-    MORVA_TRY(between(step));
-  }
+  for (DomBridgeStep step : kDomBridgeSteps) MORVA_TRY(between(step));
   return {};
 }
 

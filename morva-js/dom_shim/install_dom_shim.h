@@ -33,8 +33,8 @@ struct DomShimInputs {
 // construction passes one over the page's bridge records (`install_dom_bridge`); tests pass natives written in
 // script. None gives a page engine without the bridge's natives, whose shim scripts then answer the neutral
 // values.
-using DomBridgeRegistration =
-    std::function<base::Result<void>(EngineRealm& realm, const DomShimInputs& inputs, const DomBridgeStepHook& between)>;
+using DomBridgeRegistration = std::function<base::Result<void>(EngineRealm& realm, const DomShimInputs& inputs,
+                                                                const DomBridgeStepHook& between)>;
 
 // What the installation leaves the page runtime.
 struct DomShimHandles {

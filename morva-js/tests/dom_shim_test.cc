@@ -24,10 +24,7 @@ using testing::run;
 DomBridgeRegistration script_bridge(std::string_view source) {
   return [source](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) -> base::Result<void> {
     MORVA_TRY(eval_script(realm, source, "bridge"));
-    for (DomBridgeStep step : {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
-                               DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives}) {
-      MORVA_TRY(between(step));
-    }
+    for (DomBridgeStep step : kDomBridgeSteps) MORVA_TRY(between(step));
     return {};
   };
 }
@@ -70,8 +67,7 @@ TEST(DomShimInstallTest, ThePreludeScriptsThatNeedAFamilyRunRightAfterIt) {
   const DomBridgeRegistration families = [&](EngineRealm&, const DomShimInputs&,
                                              const DomBridgeStepHook& between) -> base::Result<void> {
     note("first");
-    for (DomBridgeStep step : {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
-                               DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives}) {
+    for (DomBridgeStep step : kDomBridgeSteps) {
       MORVA_TRY(between(step));
       note(std::to_string(static_cast<int>(step)));
     }

@@ -57,7 +57,9 @@ struct Context {
 void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutReadState& state, float tx, float ty) {
   std::unordered_map<js::NodeId, js::ScrollOffset> remembered;
   remembered.reserve(state.rect_cache.size());
-  for (const auto& [id, rect] : state.rect_cache) remembered.emplace(id, js::ScrollOffset{rect.scroll_left, rect.scroll_top});
+  for (const auto& [id, rect] : state.rect_cache) {
+    remembered.emplace(id, js::ScrollOffset{rect.scroll_left, rect.scroll_top});
+  }
   state.rect_cache.clear();
   state.computed_styles.clear();
   state.scroll_x = std::max(-tx, 0.0f);

@@ -3,10 +3,10 @@
 // document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
 // its scripts run: the classic ones in order, the modules through the module loader, each external source read as
 // the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint); a
-// script's layout read commits its writes and lays the document out again, as the window does. Then
-// N turns of the page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer
-// or poll is due within a second first waits for it), each turn and the script run under MS milliseconds (10 s by
-// default). Finally JSON.stringify(EXPR) is written to standard output.
+// script's layout read commits its writes and lays the document out again, as the window does. Then N turns of the
+// page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer or poll is due
+// within a second first waits for it), each turn and the script run under MS milliseconds (10 s by default).
+// Finally JSON.stringify(EXPR) is written to standard output.
 //
 // Script errors are "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws,
 // 2 on bad arguments.

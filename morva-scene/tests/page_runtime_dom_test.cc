@@ -87,8 +87,9 @@ TEST(NodeRegistrySeedTest, AViewsNodesAreRegisteredWithTheirTagsTextsAndAttribut
   EXPECT_EQ(root->html_id, "root");
   // A container without text of its own shows the first child's that has one.
   EXPECT_EQ(root->text, "hello");
-  EXPECT_EQ(root->attributes, (std::map<std::string, std::string, std::less<>>{
-                                  {"class", "box"}, {"data-onclick", "go"}, {"html_class", "box"}, {"html_id", "root"}}));
+  EXPECT_EQ(root->attributes,
+            (std::map<std::string, std::string, std::less<>>{
+                {"class", "box"}, {"data-onclick", "go"}, {"html_class", "box"}, {"html_id", "root"}}));
   EXPECT_EQ(registry.by_html_id("root"), "1");
   EXPECT_EQ(*registry.children("1"), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(registry.ancestors("3"), (std::vector<std::string>{"1"}));
