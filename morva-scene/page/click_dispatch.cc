@@ -310,7 +310,9 @@ void apply_focus_state(PageInput& page, web::NodeId id) {
     const auto document = page.documents->document.borrow();
     auto states = page.documents->form_controls.borrow_mut();
     if (!web::is_control_interactive(*document, *states, id)) return;
-    if (const std::optional<web::NodeId> previous = states->set_editing(id, page.focus_visible_node == id)) {
+    if (states->editing == id) {
+      states->get_mut(id).focus_visible = page.focus_visible_node == id;
+    } else if (const std::optional<web::NodeId> previous = states->set_editing(id, page.focus_visible_node == id)) {
       repaint.push_back(*previous);
     }
     repaint.push_back(id);

@@ -60,7 +60,11 @@ void dispatch_focus_event(PageInput& page, std::string_view id, bool focus_visib
     }
     if (web::is_control_interactive(*document, *states, *node)) {
       text_entry = web::is_text_editable(*document, *states, *node);
-      if (const std::optional<web::NodeId> previous = states->set_editing(*node, focus_visible)) {
+      if (states->editing == node) {
+        // Starting to edit the control being edited would end its editing first: its open list or picker would
+        // close and its composition would be lost.
+        states->get_mut(*node).focus_visible = focus_visible;
+      } else if (const std::optional<web::NodeId> previous = states->set_editing(*node, focus_visible)) {
         repaint.push_back(*previous);
       }
       repaint.push_back(*node);
