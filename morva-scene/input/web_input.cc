@@ -44,18 +44,6 @@ std::string button_name(WindowButton button, std::uint16_t other) {
   return "Other(" + std::to_string(other) + ")";
 }
 
-// DOM button codes: left 0, middle 1, right 2; every other button counts as the main one.
-std::int32_t dom_button_code(WindowButton button) {
-  switch (button) {
-    case WindowButton::Middle:
-      return 1;
-    case WindowButton::Right:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 bool rect_contains(const base::Rect& rect, InputPoint p) {
   return rect.x <= p.x && p.x < rect.x + rect.width && rect.y <= p.y && p.y < rect.y + rect.height;
 }

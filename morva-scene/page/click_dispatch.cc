@@ -146,7 +146,7 @@ std::string local_date_text(std::chrono::system_clock::time_point now) {
   std::tm local{};
   tzset();
   localtime_r(&seconds, &local);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   return text;
 }

@@ -69,7 +69,7 @@ Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, s
       paint_(std::move(paint)),
       dirty_(web::DirtySet(document_.borrow()->nodes.size())),
       form_controls_(std::move(form_controls)),
-      input_(std::make_unique<PageInput>(SharedDocuments{document_, form_controls_, paint_, dirty_})) {
+      input_(std::make_shared<PageInput>(SharedDocuments{document_, form_controls_, paint_, dirty_})) {
   input_->navigation.url = url_;
   input_->navigation.history.push_back(url_);
 }

@@ -69,8 +69,9 @@ class Page {
   [[nodiscard]] const base::SharedCell<web::PaintTable>& paint() const { return paint_; }
   [[nodiscard]] const base::SharedCell<web::DirtySet>& dirty() const { return dirty_; }
   [[nodiscard]] const base::SharedCell<web::FormControlStates>& form_controls() const { return form_controls_; }
-  // The page's input: its event queue, focus and default actions.
+  // The page's input: its event queue, focus and default actions. The page's script runtime keeps a share of it.
   [[nodiscard]] PageInput& input() { return *input_; }
+  [[nodiscard]] const std::shared_ptr<PageInput>& input_handle() const { return input_; }
 
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
@@ -85,7 +86,7 @@ class Page {
   base::SharedCell<web::PaintTable> paint_;
   base::SharedCell<web::DirtySet> dirty_;
   base::SharedCell<web::FormControlStates> form_controls_;
-  std::unique_ptr<PageInput> input_;
+  std::shared_ptr<PageInput> input_;
   std::unique_ptr<web::PaintOutput> output_;
   std::uint64_t output_epoch_ = UINT64_MAX;
 };

@@ -88,7 +88,9 @@ TEST(ClickDefaultsTest, PreventingEitherClickOfALabelLeavesTheCheckboxAsItWas) {
       EXPECT_EQ(delivered.find("change@"), std::string::npos) << prevented;
     }
     // A prevented label click never reaches the control.
-    if (prevented == "l") EXPECT_EQ(side.types(), (std::vector<std::string>{"click", "focus", "focusin"}));
+    if (prevented == "l") {
+      EXPECT_EQ(side.types(), (std::vector<std::string>{"click", "focus", "focusin"}));
+    }
   }
 }
 
@@ -193,7 +195,7 @@ TEST_F(DatePopupTest, PreviousFromJanuaryShowsDecemberOfTheYearBeforeAndNextInTh
 
 TEST_F(DatePopupTest, ADayCellSetsTheValueClosesThePopupAndQueuesInputAndChange) {
   const web::DateTimePickerDayPaint day = popup().days.at(19);  // the 20th
-  page_->input().events.take_all();
+  EXPECT_FALSE(page_->input().events.take_all().empty());
   click_at(day.rect);
   EXPECT_EQ(state().value, "2024-01-20");
   EXPECT_FALSE(state().popup_open);

@@ -2,8 +2,10 @@
 // (typed text, Enter, implicit submission) that a prevented keydown cancels.
 #include <gtest/gtest.h>
 
+#include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/page_input.h"
+#include "morva-web/runtime/form_controls/activation.h"
 #include "page_input_fixture.h"
 
 namespace morva::scene {
@@ -57,7 +59,7 @@ TEST(KeyDefaultsTest, AKeysTextIsTypedAfterItsKeydownUnlessAListenerPreventsIt) 
   PageInput& input = page->input();
   const std::string t = node_text(*page, "t");
   input.focus_node(t, true);
-  input.events.take_all();
+  EXPECT_FALSE(input.events.take_all().empty());  // focus and focusin
 
   RecordingListenerSide preventing;
   preventing.add(t, "keydown", ListenerStore::Script, false, "p", [](auto& s) { s.prevent(); });
@@ -75,6 +77,19 @@ TEST(KeyDefaultsTest, AKeysTextIsTypedAfterItsKeydownUnlessAListenerPreventsIt) 
   std::vector<std::string> typed;
   for (const auto& record : side.events) typed.push_back(record.event_type + ":" + record.data + record.value);
   EXPECT_EQ(typed, (std::vector<std::string>{"keydown:", "beforeinput:x", "input:x"}));
+}
+
+TEST(KeyDefaultsTest, TypedTextAndCheckednessSurviveLayingThePageOutAgain) {
+  auto page = testing::page_from_html("<input id=t><input type=checkbox id=c>");
+  ASSERT_TRUE(dispatch_form_text(page->input(), node_text(*page, "t"), "kept"));
+  web::set_checkedness(*page->document().borrow_mut(), *page->form_controls().borrow_mut(), node_id(*page, "c"), true);
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  page->rebuild({500, 400}, measurer, std::make_shared<ImageSourceState>());
+  EXPECT_EQ(page->form_controls().borrow()->value(node_id(*page, "t")), "kept");
+  EXPECT_TRUE(page->form_controls().borrow()->is_checked(node_id(*page, "c")));
+  const web::ElementTextPaint* shown = page->paint().borrow()->element_text_paint(node_id(*page, "t"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text, "kept");
 }
 
 TEST(KeyDefaultsTest, AnActionForAnotherTargetIsDiscarded) {

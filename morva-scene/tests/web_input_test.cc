@@ -23,7 +23,7 @@ class FakeRunner final : public WebInputHost {
   InputClock::time_point now() override { return clock; }
   TickStats run_tick() override {
     TickStats stats = page_.input().tick(side);
-    page_.dirty().borrow_mut()->take_batch();
+    [[maybe_unused]] const web::MutationBatch committed = page_.dirty().borrow_mut()->take_batch();
     page_.dirty().borrow_mut()->clear();
     return stats;
   }
