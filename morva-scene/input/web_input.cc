@@ -426,8 +426,8 @@ void WebInput::key_up(const WebInputFrame& frame, const KeyInput& key) {
   PageInput& input = frame.page->input();
   std::string target = focused_web_node_id(input).value_or("");
   if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
-  dispatch_keyboard_up_event(input, std::move(target), web_key_names(runner_key_from_code(key.code), key.text, key.code),
-                             key.modifiers);
+  const WebKeyNames names = web_key_names(runner_key_from_code(key.code), key.text, key.code);
+  dispatch_keyboard_up_event(input, std::move(target), names, key.modifiers);
   host_.request_frame();
 }
 
@@ -501,10 +501,12 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
                 std::chrono::duration<double>(InputClock::now() - start).count(), queued);
   host_.trace(std::string(head) + " stabilization_passes=" + std::to_string(passes) +
               " dispatched_events=" + std::to_string(stats.events_dispatched) +
-              " mutations=0 timers=0 raf=0 layout_flushes=0 hit_items=" + std::to_string(hits_before) + "->" +
-              std::to_string(hit_items(frame)) + " hit_at_point_before=" + hit_before +
-              " hit_at_point_after=" + describe_point() + " candidates_before=" + candidates_before +
-              " candidates_after=" + describe_candidates() + " " + host_.flush_probes(reason) +
+              " mutations=" + std::to_string(stats.mutations) + " timers=" + std::to_string(stats.timers) +
+              " raf=" + std::to_string(stats.animation_frames) +
+              " layout_flushes=" + std::to_string(stats.layout_flushes) +
+              " hit_items=" + std::to_string(hits_before) + "->" + std::to_string(hit_items(frame)) +
+              " hit_at_point_before=" + hit_before + " hit_at_point_after=" + describe_point() +
+              " candidates_before=" + candidates_before + " candidates_after=" + describe_candidates() + " " + host_.flush_probes(reason) +
               " first_error=" + stats.first_error.value_or(""));
 }
 

@@ -122,7 +122,8 @@ void note_attribute_restyle(PageInput& page, web::NodeId id, std::string_view na
       web::MutationNote{.kind = std::move(record.kind), .node = record.target, .flags = record.flags});
 }
 
-void repaint_controls(PageInput& page, const std::vector<web::NodeId>& repaint, const std::vector<web::NodeId>& restyle) {
+void repaint_controls(PageInput& page, const std::vector<web::NodeId>& repaint,
+                      const std::vector<web::NodeId>& restyle) {
   for (web::NodeId id : repaint) refresh_form_control(page, id);
   for (web::NodeId id : restyle) {
     const bool option = page.documents->document.borrow()->tag_name(id) == "option";

@@ -213,7 +213,6 @@ void dispatch_form_visual_selection(PageInput& page, std::string_view target, bo
 bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand command, bool, bool) {
   const std::optional<web::NodeId> node = parse_form_node_id(target, "dispatch_form_key");
   if (!node || !page.documents) return false;
-  // Enter breaks the line of a textarea; caret movement, deletion and selection keys come with text selection.
   if (command != EditCommand::Enter) return false;
   std::optional<web::TextEdit> edit;
   {

@@ -74,8 +74,8 @@ void dispatch_keyboard_up_event(PageInput& page, std::string target, const WebKe
 // The text without its control characters (below U+0020 and U+007F to U+009F).
 [[nodiscard]] std::string strip_control_characters(std::string_view text);
 
-// The default action of a key pressed in the text control being edited: the key's edit command (Enter for
-// Enter, others once caret movement exists) and the text it typed.
+// The default action of a key pressed in the text control being edited: the key's edit command and the text it
+// typed, queued for after its keydown.
 void textarea_editing_snapshot(PageInput& page, std::string target, RunnerKey key, js::Modifiers modifiers,
                                std::optional<std::string_view> text);
 void queue_keyboard_default_action(PageInput& page, std::string target, EditCommand command);
@@ -84,7 +84,8 @@ void queue_tab_navigation(PageInput& page, std::string target, bool shift);
 // After the dispatch of a keydown for `target`: takes the oldest default action and applies it when it belongs to
 // that target and no listener prevented the keydown (`not_prevented` false also when the dispatch failed).
 void dispatch_form_visual_selection(PageInput& page, std::string_view target, bool not_prevented);
-// Applies an edit command to a form control; true when it changed something.
+// Applies an edit command to a form control; true when it changed something. Enter breaks a textarea's line; the
+// caret, deletion and selection commands change nothing yet.
 bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand command, bool shift, bool word);
 // Enter in a field of a form: its first submit button is clicked; without one, a form with a single blocking field
 // gets "submit".

@@ -93,9 +93,13 @@ struct KeyboardDefaultAction {
   friend bool operator==(const KeyboardDefaultAction&, const KeyboardDefaultAction&) = default;
 };
 
-// What one tick did.
+// What one tick did: the records it dispatched, and what the page's script runtime ran besides (none without one).
 struct TickStats {
   std::uint32_t events_dispatched = 0;
+  std::uint32_t mutations = 0;
+  std::uint32_t timers = 0;
+  std::uint32_t animation_frames = 0;
+  std::uint32_t layout_flushes = 0;
   std::optional<std::string> first_error;
 };
 

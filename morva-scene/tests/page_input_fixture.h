@@ -74,8 +74,8 @@ class RecordingListenerSide final : public ListenerSide {
   void set_current_target(const PathEntry&, std::string_view) override {}
   void invoke_listeners(const PathEntry&, std::string_view name, ListenerStore store, bool capture) override {
     if (log_steps) {
-      steps.push_back(std::string(name) + " " + phase_name() + (store == ListenerStore::Native ? " native" : " script") +
-                      (capture ? " capture" : " bubble"));
+      steps.push_back(std::string(name) + " " + phase_name() +
+                      (store == ListenerStore::Native ? " native" : " script") + (capture ? " capture" : " bubble"));
     }
     // Listeners added meanwhile are not called in this turn, as in the DOM.
     const std::size_t count = listeners.size();

@@ -54,8 +54,9 @@ struct Box {
 Box window_box(RunnerState& state, const char* id) {
   const auto document = state.page->document().borrow();
   const web::NodeGeometry& box = web::geometry(*document, document->id_index.at(id));
-  return {static_cast<int>(state.zone_layout.viewport.x + box.x), static_cast<int>(state.zone_layout.viewport.y + box.y),
-          static_cast<int>(box.width), static_cast<int>(box.height)};
+  return {static_cast<int>(state.zone_layout.viewport.x + box.x),
+          static_cast<int>(state.zone_layout.viewport.y + box.y), static_cast<int>(box.width),
+          static_cast<int>(box.height)};
 }
 
 // The pixels inside a box that differ clearly between two screenshots; -1 without both.

@@ -48,7 +48,8 @@ TEST(KeyNamesTest, RunnerKeysKeepTheirNumbersAndUnlistedCodesAreOther) {
 }
 
 // A key pressed in the focused text control: its keydown, then the default action behind it.
-void press_in_control(PageInput& input, const std::string& target, const char* code, std::optional<std::string_view> text) {
+void press_in_control(PageInput& input, const std::string& target, const char* code,
+                      std::optional<std::string_view> text) {
   const RunnerKey key = runner_key_from_code(code);
   dispatch_keyboard_event(input, target, web_key_names(key, text, code), {});
   textarea_editing_snapshot(input, target, key, {}, text);

@@ -66,9 +66,13 @@ void RunnerWebInput::trace(std::string_view line) { base::diag("web-input", line
 
 std::string RunnerWebInput::flush_probes(std::string_view reason) {
   const bool menu_reason = reason == "contextmenu" || reason == "pointerup" || reason == "pointerup-ir-fallback";
+  // A page without a script runtime has no listener anywhere.
   std::string probes =
-      "listeners=native.pointerdown=doc(0/0) win(0/0) native.pointermove=doc(0/0) win(0/0) "
-      "native.click=doc(0/0) win(0/0) native.focusin=doc(0/0) win(0/0) js.listener_probe_error=no script runtime";
+      state_.page_runtime
+          ? std::string("listeners=n/a")
+          : std::string("listeners=native.pointerdown=doc(0/0) win(0/0) native.pointermove=doc(0/0) win(0/0) "
+                        "native.click=doc(0/0) win(0/0) native.focusin=doc(0/0) win(0/0) "
+                        "js.listener_probe_error=no script runtime");
   probes += menu_reason ? " contextmenu_dom=dom-probe-unavailable" : " contextmenu_dom=n/a";
   probes += base::env_present("MORVA_WEB_INPUT_TRACE_PAINT") ? " contextmenu_paint=no-menu-nodes"
                                                               : " contextmenu_paint=disabled";
