@@ -19,9 +19,10 @@ std::optional<web::NodeId> node_of(std::string_view key) {
   return id;
 }
 
-// A note that makes the node a style root of the next commit.
+// A note that makes the node a style root of the next commit; the style changes the restyle finds decide what
+// is laid out.
 web::MutationNote restyle_note(web::NodeId id) {
-  return web::MutationNote{.kind = {web::MutationKind::StyleText{.layout = 1}},
+  return web::MutationNote{.kind = {web::MutationKind::StyleText{.layout = 0}},
                            .node = id,
                            .flags = web::mutation_flags::kStyle | web::mutation_flags::kInheritedStyle};
 }

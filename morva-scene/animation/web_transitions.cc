@@ -5,6 +5,7 @@
 
 #include "morva-scene/animation/style_values.h"
 #include "morva-web/layout/node_geometry.h"
+#include "morva-web/paint/stream_items.h"
 #include "morva-web/style/cascade/style_table.h"
 
 namespace morva::scene {

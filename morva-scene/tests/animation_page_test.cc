@@ -108,15 +108,18 @@ TEST(WebTransitionsTest, ALeftTransitionMovesTheLaidOutBoxFrameByFrame) {
   EXPECT_EQ(page.animations.engine().transition_count(), 1u);
   EXPECT_TRUE(event_names(page.animations.engine()).empty());
 
-  page.frame(500);
+  // The frame that ends it gives the style its own value back and asks for one whole paint build.
+  const AnimationFrame end = page.frame(500);
   EXPECT_NEAR(page.x_of(box), 208.0f, 0.01f);
   EXPECT_EQ(event_names(page.animations.engine()), std::vector<std::string>{"transitionend:left"});
-  const AnimationFrame settled = page.frame(16);
-  EXPECT_TRUE(settled.rebuild);
+  EXPECT_TRUE(end.rebuild);
   EXPECT_EQ(web::style_table(*page.document.borrow()).animated_layout(box), nullptr);
-  EXPECT_NEAR(page.x_of(box), 208.0f, 0.01f);
   EXPECT_EQ(page.animations.engine().transition_count(), 0u) << "the end value settling starts nothing";
   EXPECT_FALSE(page.animations.has_values());
+  const AnimationFrame idle = page.frame(16);
+  EXPECT_FALSE(idle.rebuild);
+  EXPECT_FALSE(idle.committed);
+  EXPECT_TRUE(idle.repaint.empty());
 }
 
 TEST(WebTransitionsTest, EveryTimedPropertyOfTheTableStartsAndUntimedOrTinyChangesDoNot) {
