@@ -101,7 +101,7 @@
   KW(Normal, "normal") KW(Reverse, "reverse") KW(Alternate, "alternate") KW(AlternateReverse, "alternate_reverse")
 #define MORVA_CSS_ANIMATION_FILL_MODE(KW) KW(None, "none") KW(Forwards, "forwards") KW(Backwards, "backwards") KW(Both, "both")
 #define MORVA_CSS_ANIMATION_PLAY_STATE(KW) KW(Running, "running") KW(Paused, "paused")
-#define MORVA_CSS_STEP_POSITION(KW) KW(Start, "start") KW(End, "end") KW(Both, "both") KW(None, "none")
+#define MORVA_CSS_STEP_POSITION(KW) KW(Start, "start") KW(End, "end")
 
 // ---- Transforms, compositing ----
 #define MORVA_CSS_TRANSFORM_STYLE(KW) KW(Flat, "flat") KW(Preserve3d, "preserve3d")

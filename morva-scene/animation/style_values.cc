@@ -214,56 +214,6 @@ void apply_transform(css::ComputedStyle& style, const AnimatedStyleValues& value
   style.scale.reset();
 }
 
-// The layout values written into `style`, percentages resolved against the basis when one is given.
-void apply_layout_values(css::ComputedStyle& s, const AnimatedStyleValues& values, std::optional<float> width,
-                         std::optional<float> height) {
-  const auto size = [&](std::optional<css::LengthPercentageAuto>& field, P property, std::optional<float> basis) {
-    if (auto length = auto_length(values[property], basis)) field = *length;
-  };
-  size(s.width, P::Width, width);
-  size(s.height, P::Height, height);
-  size(s.min_width, P::MinWidth, width);
-  size(s.min_height, P::MinHeight, height);
-  size(s.max_width, P::MaxWidth, width);
-  size(s.max_height, P::MaxHeight, height);
-  size(s.left, P::Left, width);
-  size(s.right, P::Right, width);
-  size(s.top, P::Top, height);
-  size(s.bottom, P::Bottom, height);
-  if (const AnimatedValue& padding = values[P::Padding]; padding.kind == Kind::Sides) {
-    const auto& n = padding.numbers;
-    s.padding = {css::LengthPercentage::px(static_cast<float>(n[0])), css::LengthPercentage::px(static_cast<float>(n[1])),
-                 css::LengthPercentage::px(static_cast<float>(n[2])), css::LengthPercentage::px(static_cast<float>(n[3]))};
-  }
-  if (const AnimatedValue& margin = values[P::Margin]; margin.kind == Kind::Sides) {
-    const auto& n = margin.numbers;
-    s.margin = {css::LengthPercentageAuto::px(static_cast<float>(n[0])),
-                css::LengthPercentageAuto::px(static_cast<float>(n[1])),
-                css::LengthPercentageAuto::px(static_cast<float>(n[2])),
-                css::LengthPercentageAuto::px(static_cast<float>(n[3]))};
-  }
-  // Percentages of padding and margin refer to the width on every side.
-  const auto side = [&](css::LengthPercentage& field, P property) {
-    if (auto length = plain_length(values[property], width)) field = *length;
-  };
-  side(s.padding.top, P::PaddingTop);
-  side(s.padding.right, P::PaddingRight);
-  side(s.padding.bottom, P::PaddingBottom);
-  side(s.padding.left, P::PaddingLeft);
-  const auto margin_side = [&](css::LengthPercentageAuto& field, P property) {
-    if (auto length = auto_length(values[property], width)) field = *length;
-  };
-  margin_side(s.margin.top, P::MarginTop);
-  margin_side(s.margin.right, P::MarginRight);
-  margin_side(s.margin.bottom, P::MarginBottom);
-  margin_side(s.margin.left, P::MarginLeft);
-  if (const auto width_px = number_of(values[P::BorderWidth])) {
-    const float w = std::max(*width_px, 0.0f);
-    s.border.top.width = s.border.right.width = s.border.bottom.width = s.border.left.width = w;
-  }
-  if (const auto font_size = number_of(values[P::FontSize])) s.font.size = std::max(*font_size, 0.0f);
-}
-
 }  // namespace
 
 const css::ComputedStyle& unanimated_style(const web::ViewDocument& document, const web::ViewNode& node) {
@@ -445,24 +395,26 @@ void apply_paint_values(css::ComputedStyle& s, const AnimatedStyleValues& values
   apply_transform(s, values);
 }
 
-web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values) {
+web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values, std::optional<float> width_basis,
+                                           std::optional<float> height_basis) {
   web::AnimatedLayoutValues out;
-  const auto size = [&](P property) { return auto_length(values[property], std::nullopt); };
   // A size field holds an optional length (none is `auto`): only a value given sets it.
-  const auto set_size = [&](std::optional<std::optional<css::LengthPercentageAuto>>& field, P property) {
-    if (auto length = size(property)) field.emplace(*length);
+  const auto size = [&](std::optional<std::optional<css::LengthPercentageAuto>>& field, P property,
+                        std::optional<float> basis) {
+    if (auto length = auto_length(values[property], basis)) field.emplace(*length);
   };
-  set_size(out.width, P::Width);
-  set_size(out.height, P::Height);
-  set_size(out.min_width, P::MinWidth);
-  set_size(out.min_height, P::MinHeight);
-  set_size(out.max_width, P::MaxWidth);
-  set_size(out.max_height, P::MaxHeight);
-  set_size(out.left, P::Left);
-  set_size(out.top, P::Top);
-  set_size(out.right, P::Right);
-  set_size(out.bottom, P::Bottom);
-  // The shorthand's four sides first; a side of its own goes over them.
+  size(out.width, P::Width, width_basis);
+  size(out.height, P::Height, height_basis);
+  size(out.min_width, P::MinWidth, width_basis);
+  size(out.min_height, P::MinHeight, height_basis);
+  size(out.max_width, P::MaxWidth, width_basis);
+  size(out.max_height, P::MaxHeight, height_basis);
+  size(out.left, P::Left, width_basis);
+  size(out.right, P::Right, width_basis);
+  size(out.top, P::Top, height_basis);
+  size(out.bottom, P::Bottom, height_basis);
+  // The shorthands' four sides first; a side of its own goes over them. Percentages of padding and margin refer
+  // to the width on every side.
   if (const AnimatedValue& padding = values[P::Padding]; padding.kind == Kind::Sides) {
     const auto& n = padding.numbers;
     out.padding_top = length_from(n[0], 0);
@@ -478,14 +430,14 @@ web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values) {
     out.margin_left = auto_length_from(n[3], 0);
   }
   const auto padding_side = [&](std::optional<css::LengthPercentage>& field, P property) {
-    if (auto length = plain_length(values[property], std::nullopt)) field = *length;
+    if (auto length = plain_length(values[property], width_basis)) field = *length;
   };
   padding_side(out.padding_top, P::PaddingTop);
   padding_side(out.padding_right, P::PaddingRight);
   padding_side(out.padding_bottom, P::PaddingBottom);
   padding_side(out.padding_left, P::PaddingLeft);
   const auto margin_side = [&](std::optional<css::LengthPercentageAuto>& field, P property) {
-    if (auto length = size(property)) field = *length;
+    if (auto length = auto_length(values[property], width_basis)) field = *length;
   };
   margin_side(out.margin_top, P::MarginTop);
   margin_side(out.margin_right, P::MarginRight);
@@ -501,10 +453,9 @@ web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values) {
 
 css::ComputedStyle apply_animated_style(const css::ComputedStyle& style, std::string_view key,
                                         const TransitionEngine& engine, float basis_width, float basis_height) {
-  css::ComputedStyle out = style;
   const AnimatedStyleValues values = animated_values_for(engine, key);
-  if (!values.any) return out;
-  apply_layout_values(out, values, basis_width, basis_height);
+  if (!values.any) return style;
+  css::ComputedStyle out = web::with_animated_layout(style, layout_values_of(values, basis_width, basis_height));
   apply_paint_values(out, values);
   return out;
 }

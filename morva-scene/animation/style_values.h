@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,9 +60,13 @@ struct AnimatedStyleValues {
 // `translate`, `rotate` and `scale`, which it holds already.
 void apply_paint_values(css::ComputedStyle& style, const AnimatedStyleValues& values);
 
-// The layout values as the style stage's record holds them; a length with a percentage stays one (px plus a
-// percentage of what the property's percentages refer to), for layout to resolve.
-[[nodiscard]] web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values);
+// The layout values as the style stage's record holds them. A length with a percentage stays one (px plus a
+// percentage of what the property's percentages refer to), for layout to resolve; given the basis of its axis
+// (the width for widths, left and right insets, padding and margins; the height for heights, top and bottom),
+// it is resolved to px against it.
+[[nodiscard]] web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values,
+                                                         std::optional<float> width_basis = std::nullopt,
+                                                         std::optional<float> height_basis = std::nullopt);
 
 // The style with every current value of the node laid over it, percentages resolved against the basis width
 // (widths, left and right insets, horizontal sides) or height. A node the engine holds nothing for keeps its

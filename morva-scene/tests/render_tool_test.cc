@@ -450,18 +450,8 @@ TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
 
 // A view whose node plays a registered animation starts it once, and says so with MORVA_ANIM_DEBUG on.
 TEST_F(RenderToolTest, AViewStartsItsAutoplayAnimationOnce) {
-  dir_.write("pkg/MORVA.MANIFEST.json",
-             R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
-  dir_.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir_.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
-                           R"({"id": "root", "type": "box", "children": ["n1"]},)"
-                           R"({"id": "n1", "type": "box", "computed_style": {"background_color": "#000000",)"
-                           R"( "height": {"length": {"px": 40}},)"
-                           R"( "animation": [["fade", 1, "linear", 0, 1, "normal", "none", "running"]]}}],)"
-                           R"( "animations": {"fade": {"name": "fade", "keyframes": [)"
-                           R"({"offset": 0, "values": {"opacity": 0}}, {"offset": 1, "values": {"opacity": 1}}]}}})");
   const ChildResult rendered = run_child(
-      MORVA_RENDER, {(dir_.path() / "pkg").string(), "--view", "main", "--at", "500", "--out", out()},
+      MORVA_RENDER, {MORVA_AUTOPLAY_PACKAGE, "--view", "main", "--at", "500", "--out", out()},
       {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"MORVA_ANIM_DEBUG", "1"}});
   ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
   const std::regex started("Started autoplay animation 'fade' on node 'n1' \\(id=[0-9]+\\)\n");

@@ -295,18 +295,8 @@ TEST_F(ViewWalkTest, AnimationDebugLinesOncePerView) {
 // A node whose style plays an animation the view registered starts it once, on the scene engine, and is painted
 // with its values as the engine moves on.
 TEST_F(ViewWalkTest, AutoplayStartsANodesAnimationOnceAndItsValuesArePainted) {
-  const base::testing::TempDir dir;
-  dir.write("pkg/MORVA.MANIFEST.json",
-            R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "d.json", "view": "v.plov"}})");
-  dir.write("pkg/d.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir.write("pkg/v.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
-                          R"({"id": "root", "type": "box", "children": ["n1"]},)"
-                          R"({"id": "n1", "type": "box", "computed_style": {"background_color": "#000000",)"
-                          R"( "height": {"length": {"px": 40}},)"
-                          R"( "animation": [["fade", 1, "linear", 0, 1, "normal", "none", "running"]]}}],)"
-                          R"( "animations": {"fade": {"name": "fade", "keyframes": [)"
-                          R"({"offset": 0, "values": {"opacity": 0}}, {"offset": 1, "values": {"opacity": 1}}]}}})");
-  auto loaded = load_entry_view(dir.path() / "pkg");
+  // Its node n1 plays "fade", an opacity from 0 to 1 in a linear second.
+  auto loaded = load_entry_view(MORVA_AUTOPLAY_PACKAGE);
   ASSERT_TRUE(loaded) << loaded.error().render();
   ::setenv("MORVA_ANIM_DEBUG", "1", 1);
   ViewSceneState scene;

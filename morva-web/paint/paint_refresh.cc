@@ -8,18 +8,6 @@
 namespace morva::web {
 namespace {
 
-bool is_closing(WebPaintCommandType type) {
-  switch (type) {
-    case WebPaintCommandType::EndNode:
-    case WebPaintCommandType::PopOpacity:
-    case WebPaintCommandType::PopTransform:
-    case WebPaintCommandType::PopClipPath:
-    case WebPaintCommandType::PopOverflowClip:
-    case WebPaintCommandType::EndScrollContainer: return true;
-    default: return false;
-  }
-}
-
 bool same_shape(std::span<const WebPaintCommand> old, std::span<const WebPaintCommand> fresh) {
   return old.size() == fresh.size() &&
          std::ranges::equal(old, fresh, {}, &WebPaintCommand::type, &WebPaintCommand::type);
@@ -41,13 +29,13 @@ void PaintCommandIndex::build(const std::vector<WebPaintCommand>& commands) {
       Runs& runs = row(command.node_id);
       runs.open_begin = i;
       std::uint32_t end = i + 1;
-      while (end < size && commands[end].node_id == command.node_id && !is_closing(commands[end].type())) ++end;
+      while (end < size && commands[end].node_id == command.node_id && !is_closing_command(commands[end].type())) ++end;
       runs.open_end = end;
     } else if (command.type() == WebPaintCommandType::EndNode) {
       Runs& runs = row(command.node_id);
       std::uint32_t begin = i;
       while (begin > runs.open_end && commands[begin - 1].node_id == command.node_id &&
-             is_closing(commands[begin - 1].type())) {
+             is_closing_command(commands[begin - 1].type())) {
         --begin;
       }
       runs.close_begin = begin;

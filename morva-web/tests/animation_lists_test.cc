@@ -100,8 +100,6 @@ TEST(AnimationListsTest, TimingFunctions) {
       {"steps()", TimingFunction::steps(1, css::StepPosition::End)},
       {"steps(-2, start)", TimingFunction::steps(1, css::StepPosition::Start)},
       {"steps(2, jump-end)", TimingFunction::steps(2, css::StepPosition::End)},
-      {"steps(1, jump-both)", TimingFunction::steps(1, css::StepPosition::Both)},
-      {"steps(3, jump-none)", TimingFunction::steps(3, css::StepPosition::None)},
   };
   for (const auto& c : cases) EXPECT_EQ(read_timing_function(c.text), c.timing) << c.text;
 

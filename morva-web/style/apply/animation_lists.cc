@@ -142,8 +142,6 @@ TimingFunction steps(std::string_view inner) {
   if (pieces.size() > 1) {
     const std::string_view word = trim_white_space(pieces[1]);
     if (word == "jump-start" || word == "start") position = css::StepPosition::Start;
-    if (word == "jump-both") position = css::StepPosition::Both;
-    if (word == "jump-none") position = css::StepPosition::None;
   }
   return TimingFunction::steps(count, position);
 }

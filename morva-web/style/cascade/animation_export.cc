@@ -158,16 +158,10 @@ ir::EasingSpec easing_from_timing(const css::TimingFunction& timing) {
     case Kind::EaseOut: return {ir::EasingSpec::EaseOut{}};
     case Kind::EaseInOut: return {ir::EasingSpec::EaseInOut{}};
     case Kind::CubicBezier: return {ir::EasingSpec::CubicBezier{timing.x1, timing.y1, timing.x2, timing.y2}};
-    case Kind::Steps: {
-      ir::StepPositionSpec position = ir::StepPositionSpec::End;
-      switch (timing.step_position) {
-        case css::StepPosition::Start: position = ir::StepPositionSpec::Start; break;
-        case css::StepPosition::End: position = ir::StepPositionSpec::End; break;
-        case css::StepPosition::Both: position = ir::StepPositionSpec::Both; break;
-        case css::StepPosition::None: position = ir::StepPositionSpec::None; break;
-      }
-      return {ir::EasingSpec::Steps{timing.step_count, position}};
-    }
+    case Kind::Steps:
+      return {ir::EasingSpec::Steps{timing.step_count, timing.step_position == css::StepPosition::Start
+                                                           ? ir::StepPositionSpec::Start
+                                                           : ir::StepPositionSpec::End}};
   }
   return {};
 }

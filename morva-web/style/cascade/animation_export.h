@@ -25,7 +25,7 @@ namespace morva::web {
 [[nodiscard]] std::optional<ir::AnimationRefSpec> animation_ref_from_style(
     const std::vector<css::AnimationSpec>& animations);
 
-// A computed timing function as the keyframe runner's easing, jump positions included.
+// A computed timing function as the keyframe runner's easing.
 [[nodiscard]] ir::EasingSpec easing_from_timing(const css::TimingFunction& timing);
 
 // A trimmed text as a number: "12px" or "12".
