@@ -1,7 +1,7 @@
 // Animation frames of a web page with two boxes running CSS animations, one of `transform` (paint only), one of
 // `left` (committed through layout every frame), beside what an idle repaint of the same page costs:
 // - PaintBuild: the frame's animation step (advance, values, the one commit) and the paint output refreshed for
-//   the animated nodes;
+//   the animated nodes (WholePaintBuild: the same with the output built whole, for comparison);
 // - Record: that, then the frame recorded through the paint-command replay;
 // - Frame and IdleRepaint: a whole frame drawn on the GPU (SwiftShader) and waited for, against a repaint of the
 //   unchanged page that draws its retained recording again.
@@ -149,6 +149,20 @@ void BM_AnimationPaintBuild(benchmark::State& state) {
   report_allocations(state, allocations);
 }
 BENCHMARK(BM_AnimationPaintBuild)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// What the same frame cost before its nodes were refreshed alone: the paint output built whole.
+void BM_AnimationWholePaintBuild(benchmark::State& state) {
+  AnimatedPage page(static_cast<int>(state.range(0)));
+  std::size_t allocations = 0;
+  for (auto _ : state) {
+    const std::size_t before = heap_allocations();
+    ++page.epoch;
+    benchmark::DoNotOptimize(page.frame());
+    allocations += heap_allocations() - before;
+  }
+  report_allocations(state, allocations);
+}
+BENCHMARK(BM_AnimationWholePaintBuild)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_AnimationRecord(benchmark::State& state) {
   AnimatedPage page(static_cast<int>(state.range(0)));
