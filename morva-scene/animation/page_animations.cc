@@ -56,7 +56,8 @@ void overlay_inherited(const web::ViewDocument& document, const web::ViewNode& r
     if (node == nullptr) continue;
     const css::ComputedStyle& style = node->computed_style;
     const bool takes_color = style.color == next.parent_color && !(next.color == next.parent_color);
-    const bool takes_visibility = style.visibility == next.parent_visibility && next.visibility != next.parent_visibility;
+    const bool takes_visibility =
+        style.visibility == next.parent_visibility && next.visibility != next.parent_visibility;
     if (!takes_color && !takes_visibility) continue;
     css::ComputedStyle changed = overlay.style_of(*node);
     if (takes_color) changed.color = next.color;
@@ -97,7 +98,9 @@ AnimationFrame PageAnimations::apply(const base::SharedCell<web::ViewDocument>& 
 
   std::vector<NodeValues> animated;
   engine_.for_each_animated_key([&](std::string_view key) {
-    if (const std::optional<web::NodeId> id = node_of(key)) animated.push_back({*id, animated_values_for(engine_, key)});
+    if (const std::optional<web::NodeId> id = node_of(key)) {
+      animated.push_back({*id, animated_values_for(engine_, key)});
+    }
   });
 
   // Layout values: into the style stage's records, each changed node a style root of one commit.

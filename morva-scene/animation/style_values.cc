@@ -108,14 +108,18 @@ css::LengthPercentage length_from(double px, double percent) {
 std::optional<css::LengthPercentageAuto> auto_length(const AnimatedValue& value, std::optional<float> basis) {
   if (value.kind == Kind::Number) return css::LengthPercentageAuto::px(static_cast<float>(value.numbers[0]));
   if (value.kind != Kind::LengthPercent) return std::nullopt;
-  if (basis) return css::LengthPercentageAuto::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
+  if (basis) {
+    return css::LengthPercentageAuto::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
+  }
   return auto_length_from(value.numbers[0], value.numbers[1]);
 }
 
 std::optional<css::LengthPercentage> plain_length(const AnimatedValue& value, std::optional<float> basis) {
   if (value.kind == Kind::Number) return css::LengthPercentage::px(static_cast<float>(value.numbers[0]));
   if (value.kind != Kind::LengthPercent) return std::nullopt;
-  if (basis) return css::LengthPercentage::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
+  if (basis) {
+    return css::LengthPercentage::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
+  }
   return length_from(value.numbers[0], value.numbers[1]);
 }
 
@@ -372,7 +376,9 @@ AnimatedStyleValues animated_values_for(const TransitionEngine& engine, std::str
 
 void apply_paint_values(css::ComputedStyle& s, const AnimatedStyleValues& values) {
   if (const auto opacity = number_of(values[P::Opacity])) s.opacity = std::clamp(*opacity, 0.0f, 1.0f);
-  if (const AnimatedValue& c = values[P::BackgroundColor]; c.kind == Kind::Color) s.background_color = color_from(c.color);
+  if (const AnimatedValue& c = values[P::BackgroundColor]; c.kind == Kind::Color) {
+    s.background_color = color_from(c.color);
+  }
   if (const AnimatedValue& c = values[P::TextColor]; c.kind == Kind::Color) s.color = color_from(c.color);
   if (const AnimatedValue& c = values[P::BorderColor]; c.kind == Kind::Color) {
     const css::Color color = color_from(c.color);

@@ -180,8 +180,10 @@ TEST(KeyframeAnimationTest, IterationsAndDirectionsSampleTheKeyframes) {
     float elapsed;
     double opacity;
   };
-  const Case cases[] = {{css::AnimationDirection::Normal, 250, 0.25},    {css::AnimationDirection::Normal, 1000, 1.0},
-                        {css::AnimationDirection::Normal, 1250, 0.25},   {css::AnimationDirection::Alternate, 1250, 0.75},
+  const Case cases[] = {{css::AnimationDirection::Normal, 250, 0.25},
+                        {css::AnimationDirection::Normal, 1000, 1.0},
+                        {css::AnimationDirection::Normal, 1250, 0.25},
+                        {css::AnimationDirection::Alternate, 1250, 0.75},
                         {css::AnimationDirection::AlternateReverse, 1250, 0.25}};
   for (const Case& c : cases) {
     TransitionEngine engine;

@@ -152,7 +152,9 @@ TEST(WebTransitionsTest, EveryTimedPropertyOfTheTableStartsAndUntimedOrTinyChang
     page.write(n, "style", style + c.after);
     const std::string key = element_key_of(n);
     EXPECT_EQ(page.animations.engine().transition_count(), c.started ? 1u : 0u) << c.transition << " " << c.after;
-    if (c.started) EXPECT_NE(page.animations.engine().transition(key, *c.started), nullptr) << c.transition;
+    if (c.started) {
+      EXPECT_NE(page.animations.engine().transition(key, *c.started), nullptr) << c.transition;
+    }
   }
 }
 
@@ -178,7 +180,8 @@ TEST(WebTransitionsTest, ATransformTransitionInterpolatesItsFunctionsInOrder) {
       "<div id=n style='width:10px;height:10px;transition:transform 1s linear;"
       "transform:rotate(90deg) translate(100px)'></div>");
   const web::NodeId n = page.by_id("n");
-  page.write(n, "style", "width:10px;height:10px;transition:transform 1s linear;transform:rotate(90deg) translate(200px)");
+  page.write(n, "style",
+             "width:10px;height:10px;transition:transform 1s linear;transform:rotate(90deg) translate(200px)");
   page.frame(0);
   page.frame(500);
   const css::ComputedStyle* painted = page.animations.overlay().find(n);
@@ -197,12 +200,18 @@ void expect_same_commands(const web::PaintOutput& patched, const web::PaintOutpu
     ASSERT_EQ(a[i].type(), b[i].type()) << i;
     ASSERT_EQ(a[i].node_id, b[i].node_id) << i;
     using namespace web::paint_command;
-    if (const auto* x = web::command_as<PushOpacity>(a[i])) EXPECT_EQ(x->get(), web::command_as<PushOpacity>(b[i])->get());
+    if (const auto* x = web::command_as<PushOpacity>(a[i])) {
+      EXPECT_EQ(x->get(), web::command_as<PushOpacity>(b[i])->get()) << i;
+    }
     if (const auto* x = web::command_as<BackgroundColor>(a[i])) {
       EXPECT_EQ(x->get(), web::command_as<BackgroundColor>(b[i])->get()) << i;
     }
-    if (const auto* x = web::command_as<PushTransform>(a[i])) EXPECT_EQ(x->get(), web::command_as<PushTransform>(b[i])->get());
-    if (const auto* x = web::command_as<TextRun>(a[i])) EXPECT_EQ(x->get().style->color, web::command_as<TextRun>(b[i])->get().style->color);
+    if (const auto* x = web::command_as<PushTransform>(a[i])) {
+      EXPECT_EQ(x->get(), web::command_as<PushTransform>(b[i])->get()) << i;
+    }
+    if (const auto* x = web::command_as<TextRun>(a[i])) {
+      EXPECT_EQ(x->get().style->color, web::command_as<TextRun>(b[i])->get().style->color) << i;
+    }
   }
 }
 

@@ -265,8 +265,9 @@ TEST_F(WebFrameWindowTest, ALeftTransitionMovesTheBoxInSnapshotsAtExactInstants)
         if (stage == 0 && since > 300ms) {
           Page& page = *state.page;
           const web::NodeId box = page.document().borrow()->id_index.at("box");
-          web::RuntimeMutationLayer layer(page.document(), base::SharedCell<web::FormControlStates>(web::FormControlStates{}),
-                                          page.paint(), page.dirty(), std::make_shared<std::uint64_t>(1));
+          const base::SharedCell<web::FormControlStates> controls(web::FormControlStates{});
+          web::RuntimeMutationLayer layer(page.document(), controls, page.paint(), page.dirty(),
+                                          std::make_shared<std::uint64_t>(1));
           EXPECT_TRUE(layer.set_attribute(box, "style",
                                           "position:relative;left:200px;width:40px;height:40px;background:#000;"
                                           "transition:left 1s linear"));

@@ -305,7 +305,8 @@ void start_view_autoplay(ViewSceneState& scene, const ir::IrViewDocument& view) 
       }
       continue;
     }
-    const AnimationId id = scene.scene_engine.register_animation(node.id, apply_animation_ref(registered->second, *ref));
+    const AnimationId id =
+        scene.scene_engine.register_animation(node.id, apply_animation_ref(registered->second, *ref));
     scene.view_animations_started.insert(node.id);
     if (anim_debug_enabled()) {
       std::fprintf(stderr, "Started autoplay animation '%s' on node '%s' (id=%llu)\n", ref->name.c_str(),
