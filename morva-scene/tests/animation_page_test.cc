@@ -223,16 +223,18 @@ TEST(AnimatedPaintTest, AFrameRefreshesItsNodesToTheCommandsOfAWholeBuild) {
   AnimatedPage page(
       "<style>div{width:40px;height:20px;transition:all 1s linear}</style>"
       "<div id=a style='opacity:0.5;background-color:red'>one</div><div id=b style='color:red'>two</div>"
-      "<div id=c style='transform:translate(1px)'>three</div><div>four</div>");
+      "<div id=c style='transform:translate(1px)'>three</div><div>four</div><div id=gone style='display:none'></div>");
   web::PaintOutput output = build_with_overlay(page);
   web::PaintCommandIndex index;
   page.write(page.by_id("a"), "style", "opacity:0.2;background-color:blue");
   page.write(page.by_id("b"), "style", "color:blue");
   page.write(page.by_id("c"), "style", "transform:translate(50px)");
   page.frame(0);
-  const AnimationFrame frame = page.frame(500);
+  AnimationFrame frame = page.frame(500);
   // The text under the node with the moving colour paints with it too.
   EXPECT_GE(frame.repaint.size(), 4u);
+  // A node that paints nothing, before or now, is passed over.
+  frame.repaint.push_back(page.by_id("gone"));
   {
     auto document = page.document.borrow_mut();
     const web::StyleOverlayInPlace in_place(*document, page.animations.overlay());

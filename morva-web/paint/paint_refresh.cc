@@ -53,10 +53,15 @@ bool refresh_paint_output_nodes(PaintOutput& output, PaintCommandIndex& index, c
   if (!index.indexes(commands)) index.build(commands);
   for (const NodeId id : nodes) {
     const ViewNode* node = document.node(id);
+    if (node == nullptr) return false;
     const PaintCommandIndex::Runs runs = index.runs(id);
-    if (node == nullptr || !runs.found()) return false;
     const std::vector<PaintStreamItem> items = build_node_paint_items(document, paint, frame_documents, *node);
     NodeCommands fresh = build_node_commands(document, paint, *node, items);
+    // A node the list does not paint may still paint nothing (a node that is not displayed, a head element).
+    if (!runs.found()) {
+      if (fresh.open.empty()) continue;
+      return false;
+    }
     const std::span<WebPaintCommand> open(commands.begin() + runs.open_begin, commands.begin() + runs.open_end);
     const std::span<WebPaintCommand> close(commands.begin() + runs.close_begin, commands.begin() + runs.close_end);
     if (!same_shape(open, fresh.open) || !same_shape(close, fresh.close)) return false;

@@ -42,8 +42,9 @@ class PaintCommandIndex {
 // Builds the commands of each of `nodes` again from the document as it stands (with whatever styles are in place
 // on its nodes) and writes them over the node's old commands in `output`. False, with the commands of the nodes
 // before the failing one already written, when a node's commands change shape (a scope opens or closes, a
-// drawing appears or goes), when the list does not paint a node, or when the list is shared: the whole output must
-// then be built again. The stream's items and hit regions stay as they were built.
+// drawing appears or goes, a node starts to paint), when a node is not in the document, or when the list is shared:
+// the whole output must then be built again. A node that neither painted nor paints is passed over. The stream's
+// items and hit regions stay as they were built.
 [[nodiscard]] bool refresh_paint_output_nodes(PaintOutput& output, PaintCommandIndex& index,
                                               const ViewDocument& document, const PaintTable& paint,
                                               const FrameDocuments& frame_documents, std::span<const NodeId> nodes);
