@@ -87,40 +87,36 @@ AnimatedValue shadow_value(const css::BoxShadow& shadow) {
   return AnimatedValue::shadow(color.color, shadow.offset_x, shadow.offset_y, shadow.blur);
 }
 
-// The px and percentage as the kinds of length the style holds.
-css::LengthPercentageAuto auto_length_from(double px, double percent) {
-  if (percent == 0.0) return css::LengthPercentageAuto::px(static_cast<float>(px));
-  if (px == 0.0) return css::LengthPercentageAuto::percent(static_cast<float>(percent));
-  css::LengthPercentageAuto out;
-  out.kind = css::LengthPercentageAuto::Kind::Calc;
+// The px and percentage as a length of the style (`css::LengthPercentage` or `css::LengthPercentageAuto`): a plain
+// length, a plain percentage, or their sum.
+template <class Length>
+Length length_from(double px, double percent) {
+  if (percent == 0.0) return Length::px(static_cast<float>(px));
+  if (px == 0.0) return Length::percent(static_cast<float>(percent));
+  Length out;
+  out.kind = Length::Kind::Calc;
   out.percentage = static_cast<float>(percent);
   out.length_px = static_cast<float>(px);
   return out;
 }
 
-css::LengthPercentage length_from(double px, double percent) {
-  if (percent == 0.0) return css::LengthPercentage::px(static_cast<float>(px));
-  if (px == 0.0) return css::LengthPercentage::percent(static_cast<float>(percent));
-  return css::LengthPercentage::calc(static_cast<float>(percent), static_cast<float>(px));
-}
-
 // The value's length with its percentage kept, or resolved against `basis` when one is given.
-std::optional<css::LengthPercentageAuto> auto_length(const AnimatedValue& value, std::optional<float> basis) {
-  if (value.kind == Kind::Number) return css::LengthPercentageAuto::px(static_cast<float>(value.numbers[0]));
+template <class Length>
+std::optional<Length> length_of(const AnimatedValue& value, std::optional<float> basis) {
+  if (value.kind == Kind::Number) return Length::px(static_cast<float>(value.numbers[0]));
   if (value.kind != Kind::LengthPercent) return std::nullopt;
-  if (basis) {
-    return css::LengthPercentageAuto::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
-  }
-  return auto_length_from(value.numbers[0], value.numbers[1]);
+  if (basis) return Length::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
+  return length_from<Length>(value.numbers[0], value.numbers[1]);
 }
 
+std::optional<css::LengthPercentageAuto> auto_length(const AnimatedValue& value, std::optional<float> basis) {
+  return length_of<css::LengthPercentageAuto>(value, basis);
+}
 std::optional<css::LengthPercentage> plain_length(const AnimatedValue& value, std::optional<float> basis) {
-  if (value.kind == Kind::Number) return css::LengthPercentage::px(static_cast<float>(value.numbers[0]));
-  if (value.kind != Kind::LengthPercent) return std::nullopt;
-  if (basis) {
-    return css::LengthPercentage::px(static_cast<float>(value.numbers[0] + value.numbers[1] * *basis / 100));
-  }
-  return length_from(value.numbers[0], value.numbers[1]);
+  return length_of<css::LengthPercentage>(value, basis);
+}
+css::LengthPercentageAuto auto_length_from(double px, double percent) {
+  return length_from<css::LengthPercentageAuto>(px, percent);
 }
 
 std::optional<float> number_of(const AnimatedValue& value) {
@@ -423,10 +419,10 @@ web::AnimatedLayoutValues layout_values_of(const AnimatedStyleValues& values, st
   // to the width on every side.
   if (const AnimatedValue& padding = values[P::Padding]; padding.kind == Kind::Sides) {
     const auto& n = padding.numbers;
-    out.padding_top = length_from(n[0], 0);
-    out.padding_right = length_from(n[1], 0);
-    out.padding_bottom = length_from(n[2], 0);
-    out.padding_left = length_from(n[3], 0);
+    out.padding_top = length_from<css::LengthPercentage>(n[0], 0);
+    out.padding_right = length_from<css::LengthPercentage>(n[1], 0);
+    out.padding_bottom = length_from<css::LengthPercentage>(n[2], 0);
+    out.padding_left = length_from<css::LengthPercentage>(n[3], 0);
   }
   if (const AnimatedValue& margin = values[P::Margin]; margin.kind == Kind::Sides) {
     const auto& n = margin.numbers;
