@@ -61,7 +61,7 @@ std::optional<MediaPlaybackState> parse_media_state_reply(std::string_view reply
 }
 
 std::unordered_map<std::uint32_t, MediaPlaybackState> collect_media_control_states(const web::ViewDocument& document,
-                                                                                  WebPageRuntime& runtime) {
+                                                                                  PageRuntimeDriver& runtime) {
   std::unordered_map<std::uint32_t, MediaPlaybackState> states;
   for (const auto& [id, node] : document.nodes) {
     if (node.tag != web::TagKind::Audio && node.tag != web::TagKind::Video) continue;

@@ -25,6 +25,6 @@ namespace morva::scene {
 // The states of every audio and video element of `document` with a "controls" attribute, asked of `runtime`;
 // an element whose query fails or whose reply does not parse is left out.
 [[nodiscard]] std::unordered_map<std::uint32_t, MediaPlaybackState> collect_media_control_states(
-    const web::ViewDocument& document, WebPageRuntime& runtime);
+    const web::ViewDocument& document, PageRuntimeDriver& runtime);
 
 }  // namespace morva::scene

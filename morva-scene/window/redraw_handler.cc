@@ -24,7 +24,7 @@ constexpr const char* kLogTarget = "handle_redraw";
 // Relays a document's animation and transition events to its page's event queue.
 class PageEventQueue final : public AnimationEventSink {
  public:
-  explicit PageEventQueue(WebPageRuntime& runtime) : runtime_(runtime) {}
+  explicit PageEventQueue(PageRuntimeDriver& runtime) : runtime_(runtime) {}
   void queue_animation_event(std::string_view type, std::string_view target, std::string_view name) override {
     runtime_.queue_animation_event(std::string(type), std::string(target), std::string(name));
   }
@@ -33,7 +33,7 @@ class PageEventQueue final : public AnimationEventSink {
   }
 
  private:
-  WebPageRuntime& runtime_;
+  PageRuntimeDriver& runtime_;
 };
 
 }  // namespace
