@@ -140,10 +140,8 @@ InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& tar
     case SDL_MOUSEWHEEL: {
       const WheelNotches notches = wheel_notches(event.wheel);
       const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      if (targets.page) {
-        scroll_by_wheel(*targets.scroll, sign * notches.x, sign * notches.y);
-        outcome.frame_needed = true;
-      } else if (targets.view) {
+      // A page routes its own wheel (its listeners, its scroll containers, then its viewport).
+      if (!targets.page && targets.view) {
         outcome.frame_needed = wheel_in_view(targets, event.wheel, sign * notches.x, sign * notches.y);
       }
       break;
