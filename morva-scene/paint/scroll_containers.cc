@@ -72,6 +72,14 @@ std::string scroll_key(const ScrollTarget& target) {
   return "web/" + doc + "/scroll/" + target.label;
 }
 
+float scrollbar_fade(const ScrollState& state, double now) {
+  if (state.hovered) return 1.0f;
+  const double elapsed = now - state.changed_at;
+  if (elapsed < 1.5) return 1.0f;
+  if (elapsed < 1.8) return static_cast<float>(1.0 - (elapsed - 1.5) / 0.3);
+  return 0.0f;
+}
+
 ScrollState ScrollState::make(const PaintRect& viewport, const PaintRect& origin, float viewport_width,
                               float viewport_height, float content_width, float content_height) {
   ScrollState state;

@@ -135,6 +135,8 @@ void update_scroll_registry(WebScrollRegistry& registry, const std::vector<Scrol
     state.overflow_x = painted.overflow_x;
     state.overflow_y = painted.overflow_y;
     state.animating = entry.state.animating;
+    state.hovered = entry.state.hovered;
+    state.changed_at = entry.state.changed_at;
     state.set_offset(entry.state.offset_x, entry.state.offset_y);
     state.target_x = entry.state.animating ? entry.state.target_x : state.offset_x;
     state.target_y = entry.state.animating ? entry.state.target_y : state.offset_y;

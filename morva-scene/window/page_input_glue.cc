@@ -27,12 +27,18 @@ WebInputFrame RunnerWebInput::frame() {
   frame.scroll = {state_.content_scroll().x, state_.content_scroll().y};
   if (frame.page == nullptr) return frame;
   if (stale_ || hit_epoch_ != state_.view_epoch || hit_page_ != frame.page) {
-    hit_rects_ = web::build_hit_test_rects(*frame.page->document().borrow(), *frame.page->paint().borrow());
+    if (hit_page_ != frame.page) geometry_ = PageGeometry();
+    geometry_.rebuild(*frame.page->document().borrow(), *frame.page->paint().borrow(), frame.scroll);
     hit_epoch_ = state_.view_epoch;
     hit_page_ = frame.page;
     stale_ = false;
   }
-  frame.hit_rects = &hit_rects_;
+  geometry_.set_viewport_scroll(frame.scroll);
+  frame.geometry = &geometry_;
+  frame.paint_output = frame.page->paint_output(state_.view_epoch);
+  frame.viewport_scroll = &state_.content_scroll();
+  frame.content_size = {state_.web_frame.content_width, state_.web_frame.content_height};
+  frame.scroll_registry = &state_.web_frame.registry;
   return frame;
 }
 
@@ -78,6 +84,34 @@ std::string RunnerWebInput::flush_probes(std::string_view reason) {
                                                               : " contextmenu_paint=disabled";
   return probes;
 }
+
+void RunnerWebInput::set_window_cursor(CursorIcon icon) {
+  if (state_.window_) state_.window_->set_cursor(icon);
+}
+
+const web::TextMeasurer* RunnerWebInput::text_measurer() {
+  const zog::draw::TextProvider* provider = text_provider();
+  if (provider == nullptr) return nullptr;
+  measurer_.emplace(*provider, sanitized_scale(state_.scale_factor));
+  return &*measurer_;
+}
+
+const zog::draw::TextProvider* RunnerWebInput::text_provider() { return state_.text_provider_.get(); }
+
+void RunnerWebInput::eval_in_page(const std::string& script) {
+  if (state_.page_runtime) (void)state_.page_runtime->eval_to_string(script);
+}
+
+void RunnerWebInput::page_changed() {
+  ++state_.view_epoch;
+  state_.request_frame();
+}
+
+double RunnerWebInput::now_seconds() {
+  return std::chrono::duration<double>(Clock::now() - state_.start_instant).count();
+}
+
+bool RunnerWebInput::page_scripts() { return state_.page_runtime != nullptr; }
 
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;

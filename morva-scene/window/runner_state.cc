@@ -1,4 +1,5 @@
 #include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/window_cursor.h"
 
 #include <SDL.h>
 
@@ -29,6 +30,8 @@ std::pair<uint32_t, uint32_t> SdlRunnerWindow::physical_size() const {
   SDL_GetWindowSizeInPixels(window_, &width, &height);
   return {static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0))};
 }
+
+void SdlRunnerWindow::set_cursor(CursorIcon icon) { show_window_cursor(icon); }
 
 bool SdlRunnerWindow::is_minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 

@@ -16,6 +16,7 @@
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
+#include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/page_runtime.h"
@@ -56,6 +57,8 @@ class RunnerWindow {
   [[nodiscard]] virtual RefreshRate refresh_rate() const = 0;
   // The SDL window identifier events carry; 0 for a stand-in.
   [[nodiscard]] virtual uint32_t id() const { return 0; }
+  // Shows the mouse cursor's shape over the window.
+  virtual void set_cursor(CursorIcon /*icon*/) {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -73,6 +76,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void request_redraw() override;
   [[nodiscard]] RefreshRate refresh_rate() const override;
   [[nodiscard]] uint32_t id() const override;
+  void set_cursor(CursorIcon icon) override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
