@@ -1,10 +1,6 @@
 #include "morva-js/dom_shim/element_natives.h"
 
-#include <spdlog/logger.h>
-
-#include "morva-base/log.h"
-#include "morva-js/dom_shim/bridge_helpers.h"
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/element_tree_natives.h"
 
 namespace morva::js {
 
@@ -70,22 +66,6 @@ constexpr NativeEntry kEntries[] = {
 };
 static_assert(std::size(kEntries) == 46);
 
-// A move is refused outright without the mutation layer or with an id that names no node; the move itself
-// comes with the tree bodies.
-BridgeBody<H> guarded_move(std::string_view operation, std::string_view name) {
-  return [operation, stub = not_built_body<H>(name)](const H& handles,
-                                                     const NativeArgs& args) -> base::Result<ScriptValue> {
-    const std::string parent = native_arg_string(args, 0);
-    const std::string child = native_arg_string(args, 1);
-    if (!handles.mutation_layer || !parse_node_id(parent) || !parse_node_id(child)) {
-      base::logger("morva_js::dom_shim")
-          .warn("{}: no RuntimeMutationLayer; parent={} child={}", operation, parent, child);
-      return base::fail(hierarchy_error_text(operation, parent, child));
-    }
-    return stub(handles, args);
-  };
-}
-
 }  // namespace
 
 ElementHandles ElementHandles::only(HandleMask mask) const {
@@ -100,9 +80,7 @@ ElementHandles ElementHandles::only(HandleMask mask) const {
 
 BridgeTable<ElementHandles> element_native_table() {
   BridgeTable<ElementHandles> table = not_built_table<H>(kEntries);
-  table_entry(table, "__morva_el_appendChild").body = guarded_move("appendChild", "__morva_el_appendChild");
-  table_entry(table, "__morva_el_insertBefore").body = guarded_move("insertBefore", "__morva_el_insertBefore");
-  table_entry(table, "__morva_el_removeChild").body = guarded_move("removeChild", "__morva_el_removeChild");
+  install_tree_mutation_bodies(table);
   return table;
 }
 

@@ -40,9 +40,8 @@ struct ElementHandles {
   [[nodiscard]] ElementHandles only(HandleMask mask) const;
 };
 
-// The 46 entries in registration order. appendChild, insertBefore and removeChild refuse a move without a
-// mutation layer or with an id that is not numeric ("HierarchyRequestError: appendChild failed for parent=<p>
-// child=<c>"); their moves, and every other body, are not built yet.
+// The 46 entries in registration order. The bodies are written on the native frame (native_frame.h): the tree
+// mutations (element_tree_natives.h) are built; the others are not built yet.
 [[nodiscard]] BridgeTable<ElementHandles> element_native_table();
 
 // Registers the table's natives as globals of the page engine over `handles`; the first failure ends it.

@@ -149,8 +149,9 @@ TEST(DomBridgeInstall, MovesWithALayerAndNumericIdsReachTheirBody) {
       document, base::SharedCell<web::FormControlStates>::make(), base::SharedCell<web::PaintTable>::make(),
       base::SharedCell<web::DirtySet>::make(), std::make_shared<std::uint64_t>(0));
   Page page(std::move(options));
+  // The body runs: the empty document refuses the move, which is thrown, not answered as done.
   EXPECT_EQ(page.js("try { __morva_el_appendChild('1', '2') } catch (e) { e.message }"),
-            "NotSupportedError: __morva_el_appendChild is not built yet");
+            "HierarchyRequestError: appendChild failed for parent=1 child=2");
   EXPECT_EQ(page.js("try { __morva_el_appendChild('1', '-2') } catch (e) { e.message }"),
             "HierarchyRequestError: appendChild failed for parent=1 child=-2");
 }

@@ -306,6 +306,17 @@ class ViewDocument {
   // The tree part of a script's appendChild: moves `child` under `parent` and returns the records of the
   // move; false (and no records) when the move is refused.
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
+  // The tree part of a script's insertBefore: places `child` (live or detached, with its subtree) before
+  // `reference` among `parent`'s children and returns the records of the move, the removal from a live old
+  // parent first. A reference equal to the child moves nothing and records the insertion alone. False (and
+  // no records) when the move is refused: parent and child are one node, `parent` (live, else detached) does
+  // not list `reference`, the child is an ancestor of the parent, the root would go under a detached parent,
+  // or the child is unknown.
+  std::pair<bool, std::vector<MutationRecord>> insert_before_records(NodeId parent, NodeId child, NodeId reference);
+  // The tree part of a script's removeChild: `child` leaves `parent` (live or detached) for the arena. Records
+  // the removal when `parent` is live; a detached style parent only re-reads its sheet. False (and no records)
+  // when `parent` does not list `child`.
+  std::pair<bool, std::vector<MutationRecord>> remove_child_records(NodeId parent, NodeId child);
 
   // The lower-case tag name of the element with this id (live, else detached; a custom tag's own name);
   // nothing for text and comment nodes and unknown ids.

@@ -370,6 +370,40 @@ TEST(InsertChildTest, FormControlsInTheInsertedSubtreeAreRepainted) {
   EXPECT_TRUE(page.painted.empty());
 }
 
+TEST(InsertChildTest, InsertBeforeAndRemoveChildRecordTheirStyleSheets) {
+  Layer page(R"(<body><div id="from"><style id="s">a{}</style></div><div id="to"><i id="i"></i></div></body>)");
+  const NodeId from = page.by_id("from");
+  const NodeId to = page.by_id("to");
+  const NodeId style = page.by_id("s");
+  const NodeId i = page.by_id("i");
+  auto document = page.document.borrow_mut();
+  const auto [moved, records] = document->insert_before_records(to, style, i);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(records, (std::vector<MutationRecord>{child_list(child_list::kRemoved, style, from),
+                                                  style_sheet_record("stylesheet-detach", style),
+                                                  child_list(child_list::kAdded, style, to),
+                                                  style_sheet_record("stylesheet-attach", style)}));
+  EXPECT_EQ(document->children(to), (Ids{style, i}));
+
+  const auto [removed, removal] = document->remove_child_records(to, style);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(removal, (std::vector<MutationRecord>{child_list(child_list::kRemoved, style, to),
+                                                  style_sheet_record("stylesheet-detach", style)}));
+  EXPECT_TRUE(document->is_detached(style));
+  const auto [again, nothing] = document->remove_child_records(to, style);
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(nothing.empty());
+
+  // A text node entering and leaving a detached style element: its sheet is re-read, nothing is recorded.
+  const NodeId text = document->allocate_node_id();
+  document->insert_detached(DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("b{}")});
+  const NodeId first = document->children(style).front();
+  EXPECT_TRUE(document->insert_before_records(style, text, first).second.empty());
+  EXPECT_EQ(document->style_sheet_body(style)->body, "b{}a{}");
+  EXPECT_TRUE(document->remove_child_records(style, first).second.empty());
+  EXPECT_EQ(document->style_sheet_body(style)->body, "b{}");
+}
+
 // ---- Attribute writes through the mutation layer ----
 
 TEST(AttributeRecordTest, NamesAreClassifiedIntoRestyleMeasureOrRepaint) {
