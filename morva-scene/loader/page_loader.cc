@@ -11,6 +11,7 @@
 #include "morva-net/loader_text.h"
 #include "morva-net/page_fetch.h"
 #include "morva-net/wake.h"
+#include "morva-scene/loader/import_map_fetch.h"
 
 namespace morva::scene {
 
@@ -149,9 +150,11 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   const auto phase_start = Clock::now();
   std::vector<PageStyleSheet> sheets;
   std::vector<PageScript> scripts;
+  std::map<std::string, std::string> import_maps;
   {
     std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, html); });
     std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, html); });
+    std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, html); });
   }
   const auto phase = Clock::now() - phase_start;
   timing.line("CSS + script fetch done (" + std::to_string(sheets.size()) + " sheets, " +
@@ -167,6 +170,7 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
                           net::fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
   result.stylesheets = std::move(sheets);
   result.scripts = std::move(scripts);
+  result.import_maps = std::move(import_maps);
   result.html = std::move(html);
   return result;
 }

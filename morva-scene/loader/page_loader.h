@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct PageLoadResult {
   std::vector<std::string> stylesheet_texts;
   std::vector<PageStyleSheet> stylesheets;
   std::vector<PageScript> scripts;
+  // The page's external import maps that loaded, by resolved URL: their body texts.
+  std::map<std::string, std::string> import_maps;
   std::optional<std::string> html;
   // With html or package: the final URL when it differs from the requested one; alone: a native redirect.
   std::optional<std::string> final_url;

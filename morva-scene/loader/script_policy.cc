@@ -118,9 +118,12 @@ bool ScriptSrcPolicy::allows_everything() const {
 }
 
 ScriptSrcPolicy meta_csp_script_policy(std::string_view html) {
+  return meta_csp_script_policy(web::ParsedHtml::parse(html).document());
+}
+
+ScriptSrcPolicy meta_csp_script_policy(const web::ParsedNode& document) {
   ScriptSrcPolicy policy;
-  const auto document = web::ParsedHtml::parse(html);
-  for_each_element(document.document(), [&](const web::ParsedNode& element) {
+  for_each_element(document, [&](const web::ParsedNode& element) {
     if (element.local_name() != "meta") return;
     const auto equiv = element.find_attribute("http-equiv");
     if (!equiv || !base::equals_ignoring_ascii_case(*equiv, "Content-Security-Policy")) return;

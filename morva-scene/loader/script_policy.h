@@ -10,6 +10,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/url.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -38,6 +39,8 @@ struct ScriptSrcPolicy {
 };
 
 [[nodiscard]] ScriptSrcPolicy meta_csp_script_policy(std::string_view html);
+// The same over a page already parsed (its document node).
+[[nodiscard]] ScriptSrcPolicy meta_csp_script_policy(const web::ParsedNode& document);
 
 // Nothing when the script may run; otherwise the message that blocks it.
 [[nodiscard]] std::optional<std::string> csp_script_verdict(const ScriptSrcPolicy& policy, std::string_view page_url,

@@ -25,9 +25,9 @@ struct TickMutation {
 };
 
 // The script runtime of one page (the top-level page or an inline frame).
-class WebPageRuntime {
+class PageRuntimeDriver {
  public:
-  virtual ~WebPageRuntime() = default;
+  virtual ~PageRuntimeDriver() = default;
   // Post-parse scripts staged at boot and not yet run.
   [[nodiscard]] virtual size_t staged_script_count() const = 0;
   // The end-of-turn step before a tick.
@@ -56,7 +56,7 @@ class WebPageRuntime {
 struct FrameRuntime {
   uint32_t frame_id = 0;
   bool gone = false;
-  std::unique_ptr<WebPageRuntime> runtime;
+  std::unique_ptr<PageRuntimeDriver> runtime;
 };
 
 }  // namespace morva::scene

@@ -314,7 +314,9 @@ std::optional<std::array<std::uint8_t, 64>> es256_sign(std::span<const std::uint
   }
 }
 
-void set_installation_key_store(KeyStoreOpener opener) { (void)store_opener().replace(std::move(opener)); }
+void set_installation_key_store(KeyStoreOpener opener) {
+  (void)store_opener().replace(opener ? std::move(opener) : KeyStoreOpener(open_user_store));
+}
 
 std::string installation_key_service(std::string_view app_id) {
   return std::string(kServicePrefix) + "." + std::string(app_id);

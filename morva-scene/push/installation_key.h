@@ -46,7 +46,8 @@ struct InstallationKey {
   std::array<std::uint8_t, 65> public_point{};  // uncompressed SEC1: 0x04, x, y
 };
 
-// Where the key lives: the per-user credential store unless a test installs its own.
+// Where the key lives: the per-user credential store (never the developer secrets file) unless a test installs
+// its own; an empty opener puts the per-user store back.
 using KeyStoreOpener = std::function<base::Result<std::shared_ptr<platform::CredentialStore>>()>;
 void set_installation_key_store(KeyStoreOpener opener);
 

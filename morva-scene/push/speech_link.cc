@@ -12,6 +12,7 @@
 #include "morva-base/locked.h"
 #include "morva-base/loopback.h"
 #include "morva-base/url.h"
+#include "morva-net/wake.h"
 #include "morva-scene/push/runtimes.h"
 #include "pollox-client/client.h"
 
@@ -42,8 +43,9 @@ base::Locked<std::deque<Json>>& event_queue() {
   return queue;
 }
 
+// The window's event-loop wake-up, quiet while there is no event loop yet.
 base::Locked<std::function<void()>>& event_waker() {
-  static base::Locked<std::function<void()>> wake;
+  static base::Locked<std::function<void()>> wake{std::function<void()>(net::try_wake_event_loop)};
   return wake;
 }
 

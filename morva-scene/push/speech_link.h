@@ -35,8 +35,7 @@ void close_speech_link();
 
 // Queues one event for the page and wakes the UI thread.
 void push_speech_event(base::json::Json event);
-// What wakes the UI thread after an event is queued: the window installs its event-loop wake-up here (nothing
-// until then).
+// What wakes the UI thread after an event is queued: the window's event-loop wake-up unless replaced (tests).
 void set_speech_event_waker(std::function<void()> wake);
 
 }  // namespace morva::scene

@@ -94,7 +94,7 @@ class FakeSceneHandler final : public SceneHandler {
 };
 
 // Records what the runner asks of a page runtime, in order, into a shared journal.
-class FakeRuntime final : public WebPageRuntime {
+class FakeRuntime final : public PageRuntimeDriver {
  public:
   FakeRuntime(std::string name, std::shared_ptr<std::vector<std::string>> journal)
       : name_(std::move(name)), journal_(std::move(journal)) {}

@@ -30,7 +30,7 @@ SleepPlan RunnerState::plan_sleep(Instant now) {
   SleepCandidates candidates;
   if (caret.active) candidates.set(DeadlineKind::Caret, caret.next_toggle);
   std::optional<Instant> timer;
-  auto consider = [&](const WebPageRuntime* runtime) {
+  auto consider = [&](const PageRuntimeDriver* runtime) {
     if (!runtime) return;
     if (auto at = runtime->next_wakeup_deadline(); at && (!timer || *at < *timer)) timer = at;
   };

@@ -190,7 +190,7 @@ class RunnerState final : public EventLoopHandler {
   // Page: the installed web page (none until a load installs one), its script runtime and those of its inline
   // frames, and the URL being loaded.
   std::unique_ptr<Page> page;
-  std::unique_ptr<WebPageRuntime> page_runtime;
+  std::unique_ptr<PageRuntimeDriver> page_runtime;
   std::vector<FrameRuntime> frame_runtimes;
   std::optional<std::string> pending_web_url;
   // The content area's scroll while no page is installed: the shown view's.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
+#include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/runner_state.h"
@@ -18,7 +19,7 @@ void RunnerState::about_to_wait_js_tick() {
     request_frame();
     return;
   }
-  std::unique_ptr<WebPageRuntime> runtime = std::move(page_runtime);
+  std::unique_ptr<PageRuntimeDriver> runtime = std::move(page_runtime);
   if (!runtime) return;  // a page without scripts: no lifecycle events, nothing to tick
 
   lifecycle_deferred = false;
@@ -44,6 +45,8 @@ void RunnerState::about_to_wait_js_tick() {
   } else {
     const auto start = Clock::now();
     mutations = runtime->tick();
+    // The page's tick ends with the push device registration step.
+    run_push_registration_step();
     const auto elapsed = Clock::now() - start;
     seconds = std::chrono::duration<double>(elapsed).count();
     if (auto* log = frame_timing_log()) {

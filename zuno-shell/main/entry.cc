@@ -10,6 +10,8 @@
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-media/linux_media_host.h"
+#include "morva-scene/page/push_registration_hook.h"
+#include "morva-scene/push/device_registration.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
@@ -48,6 +50,10 @@ Result<void> launch_window(const Cli& cli) {
   if (places.executable) icon = find_window_icon(*places.executable);
 
   morva::base::init_logging();
+
+  // The page's tick registers the device for push messages. Sign-in is not part of this build, so the step sees
+  // no identity context (the app id "lumo-app", no custodied token) and waits for a session bearer.
+  morva::scene::install_push_registration_step([] { morva::scene::push_registration_step({}); });
 
   morva::scene::RunnerLaunch runner_launch;
   if (launch->view_package) {

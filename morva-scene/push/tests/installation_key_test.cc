@@ -10,12 +10,17 @@
 #include <openssl/param_build.h>
 #include <openssl/sha.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "morva-base/testing/scoped_env.h"
+#include "morva-base/testing/temp_dir.h"
 #include "morva-scene/push/installation_key.h"
 #include "pollox-client/tests/test_support.h"
 
@@ -152,6 +157,27 @@ TEST_F(InstallationKeyTest, AKeyIsMadeOnlyWhereTheStoreSaysThereIsNone) {
   });
   EXPECT_EQ(installation_device_id("app"), std::nullopt);
   EXPECT_EQ(logs_.count("installation key: no keyring (no store here); staying unenrolled"), 1u);
+}
+
+TEST(InstallationKeyStore, TheKeyLivesInTheUsersPrivateCredentialFile) {
+  base::testing::TempDir home;
+  base::testing::ScopedEnv env{{"HOME", home.path().string()}, {"MORVA_ZUNO_DEV_SECRETS_FILE", "1"}};
+  set_installation_key_store(nullptr);
+  const auto id = installation_device_id("app.file");
+  ASSERT_TRUE(id);
+  // Even with developer secrets switched on, the key goes to the credential file, readable by its owner alone.
+  const auto file = home.path() / ".morva" / "credentials.json";
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  const Json entries = Json::parse(std::ifstream(file));
+  EXPECT_EQ(entries.at("dev.morva.zuno.installation.app.file").at("signing-key").get<std::string>().size(), 43u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    names.push_back(entry.path().lexically_relative(home.path()).string());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{".morva", ".morva/credentials.json"}));
+  EXPECT_EQ(installation_device_id("app.file"), id);
 }
 
 TEST_F(InstallationKeyTest, ThreadsRacingAtFirstUseShareOneKey) {

@@ -1,6 +1,12 @@
 // The speech link against the fake Pollox server: its argument checks, the event queue's bound, messages out and
-// frames in, the one event a failed connect leaves, and a second start that closes the first link.
+// frames in, the one event a failed connect leaves, a second start that closes the first link, and a runtime whose
+// thread cannot start.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +110,24 @@ TEST(SpeechLink, AFailedConnectLeavesOneEventAndNoLink) {
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(take_speech_events().empty());
   EXPECT_EQ(error_of(send_speech_message(Json(1))), "speech transport is not connected");
+}
+
+// In a child of its own, with address space for little more than what the process holds, so no thread stack
+// fits: the start must fail, not stop the program.
+[[noreturn]] void start_without_room_for_a_thread() {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (4u << 20);
+  const rlimit cap{limit, limit};
+  ::setrlimit(RLIMIT_AS, &cap);
+  const auto started = start_speech_link("https://h/rps", "tok");
+  std::fprintf(stderr, "%s\n", started ? "started" : started.error().message().c_str());
+  std::_Exit(started ? 1 : 0);
+}
+
+TEST(SpeechLinkDeathTest, ARuntimeThatCannotStartFailsTheStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(start_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "speech Pollox runtime failed to start");
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "morva-js/dom_shim/install_dom_shim.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morva-js/dom_shim/shim_scripts.h"
+#include "morva-js/engine/v8/native.h"
+
+namespace morva::js {
+
+namespace {
+
+// A shim script and the name it compiles under (the key of its entry in the process's code cache).
+struct ShimScript {
+  std::string_view name;
+  const std::string_view* text;
+};
+
+constexpr ShimScript kPrelude{"morva:dom-prelude", &kDomPreludeScript};
+constexpr ShimScript kElementStyle{"morva:element-style", &kElementStyleScript};
+constexpr ShimScript kElementObjects{"morva:element-objects", &kElementObjectsScript};
+constexpr ShimScript kOptionLabels{"morva:option-labels", &kOptionLabelsScript};
+constexpr ShimScript kSelection{"morva:selection", &kSelectionScript};
+constexpr ShimScript kWindowListeners{"morva:window-listeners", &kWindowListenersScript};
+constexpr ShimScript kEventClasses{"morva:event-classes", &kEventClassesScript};
+constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
+constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
+constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
+constexpr ShimScript kForms{"morva:forms", &kFormsScript};
+constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
+
+// Evaluates a shim script; its value is dropped.
+template <const ShimScript* Script>
+base::Result<void> evaluate(DomShimContext& context) {
+  MORVA_TRY(eval_builtin_script(context.realm, Script->name, *Script->text));
+  return {};
+}
+
+base::Result<void> evaluate_text(DomShimContext& context, std::string_view source) {
+  MORVA_TRY(eval_script(context.realm, source, "morva:dom-shim"));
+  return {};
+}
+
+base::Result<void> register_dom_bridge(DomShimContext& context) {
+  if (!context.register_bridge) return {};
+  return context.register_bridge(context.realm, context.inputs);
+}
+
+base::Result<void> link_document_and_window(DomShimContext& context) {
+  return evaluate_text(context,
+                       "if (typeof document !== 'undefined' && typeof window !== 'undefined') { document.defaultView = "
+                       "window; window.document = document; }");
+}
+
+base::Result<void> open_fetch_bridge_object(DomShimContext& context) {
+  return evaluate_text(context, "if (!globalThis.__morva_dom) { globalThis.__morva_dom = {}; }");
+}
+
+// `performance`, with the wall-clock time of this step as `timeOrigin` and `now()` counted from it on the monotonic
+// clock.
+base::Result<void> install_performance(DomShimContext& context) {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  context.handles.time_origin_ms = since_epoch.count() < 0 ? 0.0
+                                                           : static_cast<double>(seconds.count()) * 1000.0 +
+                                                                 static_cast<double>(nanoseconds.count()) / 1e6;
+  context.handles.clock_origin = std::chrono::steady_clock::now();
+  std::vector<std::pair<std::string, ScriptValue>> members;
+  members.emplace_back("timeOrigin", ScriptValue::number(context.handles.time_origin_ms));
+  MORVA_TRY_ASSIGN(ScriptValue performance, build_object(context.realm, std::move(members)));
+  const auto origin = context.handles.clock_origin;
+  MORVA_TRY(set_function_property(
+      context.realm, performance, "now", [origin](const NativeArgs&) -> base::Result<ScriptValue> {
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - origin;
+        return ScriptValue::number(elapsed.count());
+      }));
+  return set_global(context.realm, "performance", std::move(performance));
+}
+
+base::Result<void> open_permission_object(DomShimContext& context) {
+  return evaluate_text(context, "globalThis.__morva_permission_native = globalThis.__morva_permission_native || {};");
+}
+
+constexpr std::array kSteps{
+    DomShimStep{"prelude: DOM helper object, web-API diagnostics, form-control interfaces", evaluate<&kPrelude>},
+    DomShimStep{"inline style and URL accessors", evaluate<&kElementStyle>},
+    DomShimStep{"DOM bridge records and natives", register_dom_bridge},
+    DomShimStep{"element objects, listeners, pointer capture", evaluate<&kElementObjects>},
+    DomShimStep{"option labels", evaluate<&kOptionLabels>},
+    DomShimStep{"selection", evaluate<&kSelection>},
+    DomShimStep{"DOMMatrix and the visual viewport"},
+    DomShimStep{"window listeners", evaluate<&kWindowListeners>},
+    DomShimStep{"document.defaultView", link_document_and_window},
+    DomShimStep{"console"},
+    DomShimStep{"fetch bridge object", open_fetch_bridge_object},
+    DomShimStep{"streams, Headers, Request, Response, fetch and XMLHttpRequest"},
+    DomShimStep{"localStorage and sessionStorage"},
+    DomShimStep{"URL, URLSearchParams and AbortController"},
+    DomShimStep{"performance", install_performance},
+    DomShimStep{"Base64"},
+    DomShimStep{"crypto"},
+    DomShimStep{"text codecs, images, drag data, clipboard, Blob and FileReader"},
+    DomShimStep{"queue fallback"},
+    DomShimStep{"event classes", evaluate<&kEventClasses>},
+    DomShimStep{"idle callbacks"},
+    DomShimStep{"error events", evaluate<&kErrorEvents>},
+    DomShimStep{"structured clone"},
+    DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
+    DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
+    DomShimStep{"forms", evaluate<&kForms>},
+    DomShimStep{"document scroller"},
+    DomShimStep{"media elements"},
+    DomShimStep{"canvas elements"},
+    DomShimStep{"canvas and media elements without their hosts", evaluate<&kUnavailableElements>},
+    DomShimStep{"app menus"},
+    DomShimStep{"permission object", open_permission_object},
+};
+
+}  // namespace
+
+std::span<const DomShimStep> dom_shim_steps() { return kSteps; }
+
+base::Result<DomShimHandles> install_dom_shim(EngineRealm& realm, const DomShimInputs& inputs,
+                                              const DomBridgeRegistration& register_bridge) {
+  DomShimContext context{realm, inputs, register_bridge, {}};
+  for (const DomShimStep& step : kSteps) {
+    if (step.run != nullptr) MORVA_TRY(step.run(context));
+  }
+  return context.handles;
+}
+
+}  // namespace morva::js

@@ -1,0 +1,470 @@
+// The first script of a page's DOM: the helper object `__morva_dom` that native code reaches page objects through,
+// the web-API diagnostics, the exceptions that natives' failure texts stand for, the form-control interfaces with
+// their accessors, and the first link of the element-property hook `defineElementProps`.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+
+  if (typeof D.reportUnsupportedWebApi !== 'function') {
+    D.unsupportedWebApiDiagnostics = [];
+    D.reportUnsupportedWebApi = function (api, family, status, detail) {
+      var stack = '';
+      try {
+        stack = String(new Error().stack || '');
+      } catch (e) {
+        stack = '';
+      }
+      var entry = {
+        api: api === undefined || api === null ? '' : String(api),
+        family: family === undefined || family === null ? 'unknown' : String(family),
+        status: status === undefined || status === null ? 'unsupported' : String(status),
+        detail: detail === undefined || detail === null ? '' : String(detail),
+        stack: stack,
+      };
+      D.unsupportedWebApiDiagnostics.push(entry);
+      if (g.console && typeof g.console.warn === 'function') {
+        g.console.warn('[morva-web-api]', entry.status, entry.family, entry.api, entry.detail);
+      }
+      return entry;
+    };
+    D.takeUnsupportedWebApiDiagnostics = function () {
+      var taken = D.unsupportedWebApiDiagnostics.slice();
+      D.unsupportedWebApiDiagnostics.length = 0;
+      return taken;
+    };
+  }
+
+  // A failure text "Name: message" as the exception it names: TypeError and RangeError as themselves, any other
+  // name ending in "Error" as a DOMException of that name. Other texts stay plain errors.
+  D.errorFromText = function (text) {
+    text = String(text);
+    var match = /^([A-Za-z]*Error): ([\s\S]*)$/.exec(text);
+    if (!match) return new Error(text);
+    if (match[1] === 'TypeError') return new TypeError(match[2]);
+    if (match[1] === 'RangeError') return new RangeError(match[2]);
+    if (match[1] === 'Error' || typeof g.DOMException !== 'function') return new Error(text);
+    return new g.DOMException(match[2], match[1]);
+  };
+  // What a native threw, as the exception it means: the engine throws a native's failure text as a plain Error.
+  D.nativeError = function (e) {
+    if (e instanceof Error && Object.getPrototypeOf(e) === Error.prototype) return D.errorFromText(e.message);
+    return e;
+  };
+  // Calls the global native `name` with `args`; `neutral` when no such native is registered.
+  D.callNative = function (name, args, neutral) {
+    var fn = g[name];
+    if (typeof fn !== 'function') return neutral;
+    try {
+      return fn.apply(undefined, args);
+    } catch (e) {
+      throw D.nativeError(e);
+    }
+  };
+  D.hasNative = function (name) { return typeof g[name] === 'function'; };
+
+  // ---- Form controls ----
+
+  function tagOf(el) { return el && typeof el.tagName === 'string' ? el.tagName : ''; }
+  function attr(el, name) { return el && typeof el.getAttribute === 'function' ? el.getAttribute(name) : null; }
+  function setAttr(el, name, value) { if (el && typeof el.setAttribute === 'function') el.setAttribute(name, value); }
+  function removeAttr(el, name) { if (el && typeof el.removeAttribute === 'function') el.removeAttribute(name); }
+  function hostValue(el) { return el && typeof el.__getValue === 'function' ? String(el.__getValue()) : ''; }
+  function setHostValue(el, value) { if (el && typeof el.__setValue === 'function') el.__setValue(String(value)); }
+  function textOf(el) { var t = el ? el.textContent : ''; return t === undefined || t === null ? '' : String(t); }
+
+  // A snapshot list, as the DOM's lists read: `length`, the items under their indexes, `item` (null out of range),
+  // `forEach` and an iterator.
+  function listOf(items) {
+    var list = { length: items.length };
+    for (var i = 0; i < items.length; i++) list[i] = items[i];
+    list.item = function (index) {
+      index = Number(index);
+      return index >= 0 && index < items.length ? items[Math.floor(index)] : null;
+    };
+    list.forEach = function (fn, thisArg) {
+      for (var j = 0; j < items.length; j++) fn.call(thisArg, items[j], j, list);
+    };
+    list[Symbol.iterator] = function () { return items[Symbol.iterator](); };
+    return list;
+  }
+  D.nodeList = D.nodeList || listOf;
+
+  function makeFileList(files) {
+    var list = listOf(files);
+    list.namedItem = function () { return null; };
+    list.toString = function () { return '[object FileList]'; };
+    return list;
+  }
+
+  function optionsOf(select) {
+    var out = [];
+    var children = select ? select.children : null;
+    if (!children) return out;
+    for (var i = 0; i < children.length; i++) {
+      if (tagOf(children[i]) === 'OPTION') out.push(children[i]);
+    }
+    return out;
+  }
+  function selectOf(option) {
+    for (var node = option ? option.parentNode : null; node; node = node.parentNode) {
+      if (tagOf(node) === 'SELECT') return node;
+    }
+    return null;
+  }
+  function inputType(el) {
+    var type = attr(el, 'type');
+    if (type === null || type === '') type = el && typeof el.type === 'string' && el.type ? el.type : 'text';
+    return String(type).toLowerCase();
+  }
+  function isFileInput(el) { return tagOf(el) === 'INPUT' && inputType(el) === 'file'; }
+
+  var F = {
+    optionsOf: optionsOf,
+    selectOf: selectOf,
+    inputType: inputType,
+    optionValue: function (el) {
+      var value = attr(el, 'value');
+      return value !== null ? value : textOf(el);
+    },
+    selectValue: function (el) {
+      var host = hostValue(el);
+      if (host !== '') return host;
+      var options = optionsOf(el);
+      for (var i = 0; i < options.length; i++) {
+        if (options[i].selected) return F.optionValue(options[i]);
+      }
+      return options.length ? F.optionValue(options[0]) : '';
+    },
+    setSelectValue: function (el, value) {
+      var text = String(value);
+      var options = optionsOf(el);
+      var found = false;
+      for (var i = 0; i < options.length; i++) {
+        var match = !found && F.optionValue(options[i]) === text;
+        if (match) found = true;
+        F.setOptionSelectedState(options[i], match);
+      }
+      setHostValue(el, text);
+    },
+    setOptionSelectedState: function (el, selected) {
+      el.__morva_selected = !!selected;
+      if (selected) setAttr(el, 'selected', '');
+      else removeAttr(el, 'selected');
+    },
+    syncSelectValueFromOption: function (option) {
+      if (tagOf(option) !== 'OPTION') return;
+      var select = selectOf(option);
+      if (!select || typeof select.__setValue !== 'function') return;
+      if (attr(select, 'multiple') === null) {
+        var options = optionsOf(select);
+        for (var i = 0; i < options.length; i++) {
+          if (options[i] !== option) F.setOptionSelectedState(options[i], false);
+        }
+      }
+      setHostValue(select, F.optionValue(option));
+    },
+    checkedValue: function (el) {
+      var value = attr(el, 'checked');
+      return value !== null && value !== 'false';
+    },
+    setCheckedValue: function (el, checked) {
+      if (checked) setAttr(el, 'checked', 'checked');
+      else removeAttr(el, 'checked');
+    },
+    inputFilesValue: function (el) {
+      if (!isFileInput(el)) return null;
+      if (!el.__morva_files) el.__morva_files = makeFileList([]);
+      return el.__morva_files;
+    },
+    setInputFiles: function (el, files) {
+      var copy = [];
+      if (files) for (var i = 0; i < files.length; i++) copy.push(files[i]);
+      el.__morva_files = makeFileList(copy);
+    },
+    setInputValue: function (el, value) {
+      var text = value === null || value === undefined ? '' : String(value);
+      if (isFileInput(el)) {
+        // A script may only clear a file input.
+        if (text !== '') return;
+        el.__morva_files = makeFileList([]);
+        setHostValue(el, '');
+        return;
+      }
+      setHostValue(el, text);
+    },
+    defaultValue: function (el) {
+      if (tagOf(el) === 'TEXTAREA') return textOf(el);
+      if (isFileInput(el)) {
+        var value = attr(el, 'value');
+        return value === null ? '' : value;
+      }
+      return el.value;
+    },
+    setDefaultValue: function (el, value) {
+      if (tagOf(el) === 'TEXTAREA') el.textContent = String(value);
+      else if (isFileInput(el)) setAttr(el, 'value', String(value));
+      else el.value = value;
+    },
+  };
+  D.formControlProps = F;
+  D.makeFileList = makeFileList;
+  D.setInputFiles = F.setInputFiles;
+
+  var formInterfaces = ['HTMLInputElement', 'HTMLSelectElement', 'HTMLOptionElement', 'HTMLTextAreaElement',
+    'HTMLButtonElement'];
+  formInterfaces.forEach(function (name) {
+    if (typeof g[name] !== 'undefined') return;
+    var ctor = function () {};
+    Object.defineProperty(ctor, 'name', { value: name });
+    g[name] = ctor;
+  });
+
+  function defineOnPrototype(ctor, name, descriptor) {
+    var proto = ctor && ctor.prototype;
+    if (!proto || Object.prototype.hasOwnProperty.call(proto, name)) return;
+    descriptor.configurable = true;
+    Object.defineProperty(proto, name, descriptor);
+  }
+  function selectionAccessors(ctor) {
+    defineOnPrototype(ctor, 'selectionStart', {
+      get: function () { return typeof this.__getSelectionStart === 'function' ? this.__getSelectionStart() : 0; },
+      set: function (value) {
+        var start = Math.max(0, Number(value) || 0);
+        var end = typeof this.__getSelectionEnd === 'function' ? this.__getSelectionEnd() : 0;
+        if (end < start) end = start;
+        if (typeof this.__setSelectionRange === 'function') this.__setSelectionRange(start, end, 'none');
+      },
+    });
+    defineOnPrototype(ctor, 'selectionEnd', {
+      get: function () { return typeof this.__getSelectionEnd === 'function' ? this.__getSelectionEnd() : 0; },
+      set: function (value) {
+        var end = Math.max(0, Number(value) || 0);
+        var start = typeof this.__getSelectionStart === 'function' ? this.__getSelectionStart() : 0;
+        if (start > end) start = end;
+        if (typeof this.__setSelectionRange === 'function') this.__setSelectionRange(start, end, 'none');
+      },
+    });
+    defineOnPrototype(ctor, 'setSelectionRange', {
+      writable: true,
+      value: function (start, end, direction) {
+        start = Math.max(0, Number(start) || 0);
+        end = Math.max(0, Number(end) || 0);
+        if (typeof this.__setSelectionRange === 'function') {
+          this.__setSelectionRange(start, end, direction === undefined ? 'none' : String(direction));
+        }
+      },
+    });
+  }
+  defineOnPrototype(g.HTMLInputElement, 'checked', {
+    get: function () { return F.checkedValue(this); },
+    set: function (value) { F.setCheckedValue(this, !!value); },
+  });
+  defineOnPrototype(g.HTMLInputElement, 'value', {
+    get: function () { return typeof this.__getValue === 'function' ? this.__getValue() : ''; },
+    set: function (value) { F.setInputValue(this, value); },
+  });
+  defineOnPrototype(g.HTMLInputElement, 'files', {
+    get: function () { return F.inputFilesValue(this); },
+    set: function (files) { if (isFileInput(this)) F.setInputFiles(this, files); },
+  });
+  defineOnPrototype(g.HTMLSelectElement, 'value', {
+    get: function () { return F.selectValue(this); },
+    set: function (value) { F.setSelectValue(this, value); },
+  });
+  defineOnPrototype(g.HTMLOptionElement, 'value', {
+    get: function () { return F.optionValue(this); },
+    set: function (value) { setAttr(this, 'value', String(value)); },
+  });
+  selectionAccessors(g.HTMLInputElement);
+  selectionAccessors(g.HTMLTextAreaElement);
+  defineOnPrototype(g.HTMLTextAreaElement, 'value', {
+    get: function () {
+      var value = typeof this.__getValue === 'function' ? this.__getValue() : '';
+      return value !== '' ? value : textOf(this);
+    },
+    set: function (value) { setHostValue(this, value === null || value === undefined ? '' : value); },
+  });
+
+  // ---- Element properties ----
+
+  function tokensOf(el) {
+    var name = typeof el.__getClassName === 'function' ? String(el.__getClassName()) : '';
+    return name.split(/[ \t\n\f\r]+/).filter(function (t) { return t !== ''; });
+  }
+  function classListOf(el) {
+    if (el.__morva_classList) return el.__morva_classList;
+    function write(tokens) { if (typeof el.__setClassName === 'function') el.__setClassName(tokens.join(' ')); }
+    var list = {
+      add: function () {
+        var tokens = tokensOf(el);
+        var changed = false;
+        for (var i = 0; i < arguments.length; i++) {
+          var token = String(arguments[i]);
+          if (token !== '' && tokens.indexOf(token) < 0) {
+            tokens.push(token);
+            changed = true;
+          }
+        }
+        if (changed) write(tokens);
+      },
+      remove: function () {
+        var tokens = tokensOf(el);
+        var before = tokens.length;
+        for (var i = 0; i < arguments.length; i++) {
+          var token = String(arguments[i]);
+          if (token !== '') tokens = tokens.filter(function (t) { return t !== token; });
+        }
+        if (tokens.length !== before) write(tokens);
+      },
+      toggle: function (token, force) {
+        token = String(token);
+        if (token === '') return false;
+        var tokens = tokensOf(el);
+        var present = tokens.indexOf(token) >= 0;
+        if (force === true || (!present && force !== false)) {
+          if (!present) {
+            tokens.push(token);
+            write(tokens);
+          }
+          return true;
+        }
+        if (present) write(tokens.filter(function (t) { return t !== token; }));
+        return false;
+      },
+      contains: function (token) {
+        token = String(token);
+        return token !== '' && tokensOf(el).indexOf(token) >= 0;
+      },
+      item: function (index) {
+        var tokens = tokensOf(el);
+        index = Number(index);
+        return index >= 0 && index < tokens.length ? tokens[Math.floor(index)] : null;
+      },
+      toString: function () { return tokensOf(el).join(' '); },
+    };
+    Object.defineProperty(list, 'length', { get: function () { return tokensOf(el).length; } });
+    Object.defineProperty(list, 'value', {
+      get: function () { return typeof el.__getClassName === 'function' ? String(el.__getClassName()) : ''; },
+      set: function (v) { if (typeof el.__setClassName === 'function') el.__setClassName(String(v)); },
+    });
+    list[Symbol.iterator] = function () { return tokensOf(el)[Symbol.iterator](); };
+    el.__morva_classList = list;
+    return list;
+  }
+  function dataAttributeName(name) {
+    return 'data-' + name.replace(/[A-Z]/g, function (c) { return '-' + c.toLowerCase(); });
+  }
+  function datasetOf(el) {
+    if (el.__morva_dataset) return el.__morva_dataset;
+    var dataset = new Proxy({}, {
+      get: function (target, name) {
+        return typeof name === 'string' ? attr(el, dataAttributeName(name)) : undefined;
+      },
+      set: function (target, name, value) {
+        if (typeof name === 'string') setAttr(el, dataAttributeName(name), String(value));
+        return true;
+      },
+      has: function (target, name) {
+        return typeof name === 'string' && attr(el, dataAttributeName(name)) !== null;
+      },
+      deleteProperty: function (target, name) {
+        if (typeof name === 'string') removeAttr(el, dataAttributeName(name));
+        return true;
+      },
+    });
+    Object.defineProperty(el, '__morva_dataset', { value: dataset, writable: true, configurable: true });
+    return dataset;
+  }
+  function optionList(el) {
+    var list = listOf(optionsOf(el));
+    list.namedItem = function () { return null; };
+    return list;
+  }
+
+  // One descriptor per member, shared by every element: the accessors read the element through `this`.
+  function accessor(get, set) { return { get: get, set: set, enumerable: true, configurable: true }; }
+  function textOrEmpty(v) { return v === null || v === undefined ? '' : String(v); }
+  function presentAttr(name) {
+    return accessor(function () { return attr(this, name) !== null; },
+      function (on) { if (on) setAttr(this, name, ''); else removeAttr(this, name); });
+  }
+  var textContent = accessor(function () {
+    return typeof this.__getTextContent === 'function' ? this.__getTextContent() : '';
+  }, function (v) {
+    if (typeof this.__setTextContent === 'function') this.__setTextContent(textOrEmpty(v));
+  });
+  var parentNode = accessor(function () {
+    return typeof this.__getParentNode === 'function' ? this.__getParentNode() : null;
+  }, undefined);
+  var members = {
+    textContent: textContent,
+    nodeValue: textContent,
+    data: textContent,
+    value: accessor(function () {
+      var tag = tagOf(this);
+      if (tag === 'OPTION') return F.optionValue(this);
+      if (tag === 'SELECT') return F.selectValue(this);
+      return typeof this.__getValue === 'function' ? this.__getValue() : '';
+    }, function (v) {
+      var tag = tagOf(this);
+      if (tag === 'OPTION') setAttr(this, 'value', String(v));
+      else if (tag === 'SELECT') F.setSelectValue(this, v);
+      else F.setInputValue(this, v);
+    }),
+    defaultValue: accessor(function () { return F.defaultValue(this); }, function (v) { F.setDefaultValue(this, v); }),
+    files: accessor(function () { return F.inputFilesValue(this); },
+      function (files) { if (isFileInput(this)) F.setInputFiles(this, files); }),
+    id: accessor(function () { var v = attr(this, 'id'); return v === null ? '' : v; },
+      function (v) { setAttr(this, 'id', String(v)); }),
+    draggable: accessor(function () { var v = attr(this, 'draggable'); return v === '' || v === 'true'; },
+      function (v) { setAttr(this, 'draggable', v ? 'true' : 'false'); }),
+    className: accessor(function () { return typeof this.__getClassName === 'function' ? this.__getClassName() : ''; },
+      function (v) { if (typeof this.__setClassName === 'function') this.__setClassName(String(v)); }),
+    classList: accessor(function () { return classListOf(this); }, undefined),
+    innerHTML: accessor(function () { return typeof this.__getInnerHTML === 'function' ? this.__getInnerHTML() : ''; },
+      function (v) {
+        if (typeof this.__setInnerHTML === 'function') this.__setInnerHTML(textOrEmpty(v));
+      }),
+    outerHTML: accessor(function () { return typeof this.__getOuterHTML === 'function' ? this.__getOuterHTML() : ''; },
+      undefined),
+    parentNode: parentNode,
+    parentElement: parentNode,
+    // `childNodes` is every child node; `children` only the element children.
+    childNodes: accessor(function () { return this.__getChildren(); }, undefined),
+    children: accessor(function () { return this.__getChildren(true); }, undefined),
+    type: accessor(function () {
+      var v = attr(this, 'type');
+      if (v !== null && v !== '') return v.toLowerCase();
+      var tag = tagOf(this);
+      return tag === 'INPUT' ? 'text' : tag === 'BUTTON' ? 'submit' : '';
+    }, function (v) { setAttr(this, 'type', String(v)); }),
+    noModule: presentAttr('nomodule'),
+    checked: accessor(function () { return F.checkedValue(this); }, function (v) { F.setCheckedValue(this, !!v); }),
+    defaultChecked: accessor(function () { return this.checked; }, function (v) { this.checked = v; }),
+    disabled: presentAttr('disabled'),
+    multiple: presentAttr('multiple'),
+    selected: accessor(function () {
+      return typeof this.__morva_selected === 'boolean' ? this.__morva_selected : attr(this, 'selected') !== null;
+    }, function (v) {
+      F.setOptionSelectedState(this, !!v);
+      if (v) F.syncSelectValueFromOption(this);
+    }),
+    defaultSelected: presentAttr('selected'),
+    options: accessor(function () { return tagOf(this) === 'SELECT' ? optionList(this) : undefined; }, undefined),
+    dataset: accessor(function () { return datasetOf(this); }, undefined),
+  };
+  ['firstChild', 'lastChild', 'nextSibling', 'previousSibling', 'nextElementSibling', 'previousElementSibling']
+    .forEach(function (name) {
+      var backing = '__get' + name.charAt(0).toUpperCase() + name.slice(1);
+      members[name] = accessor(function () { return typeof this[backing] === 'function' ? this[backing]() : null; },
+        undefined);
+    });
+  var memberNames = Object.keys(members);
+
+  var previousDefine = D.defineElementProps;
+  D.defineElementProps = function (el) {
+    if (typeof previousDefine === 'function') previousDefine(el);
+    for (var i = 0; i < memberNames.length; i++) Object.defineProperty(el, memberNames[i], members[memberNames[i]]);
+  };
+})();

@@ -1,0 +1,793 @@
+// The element objects of a page: one plain object per node id, built over the element natives, which take and give
+// node ids as decimal text. Also the listener storage and the two script-side dispatches, pointer-capture
+// bookkeeping and the focus hand-over when a focused subtree is removed.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+  var XHTML = 'http://www.w3.org/1999/xhtml';
+  var SVG = 'http://www.w3.org/2000/svg';
+
+  D.elementCache = D.elementCache || Object.create(null);
+  D.pointerCapture = D.pointerCapture || Object.create(null);
+  D.activePointers = D.activePointers || Object.create(null);
+
+  function call(name, args, neutral) { return D.callNative(name, args, neutral); }
+  function truthy(answer) { return answer === true || answer === 'true'; }
+  function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
+  function isFragment(node) { return !!node && node.nodeType === 11 && Array.isArray(node.__morva_fragment_children); }
+  function elementOf(id) {
+    if (id === null || id === undefined) return null;
+    var text = String(id);
+    return text === '' || text === 'null' ? null : D.getOrCreateElement(text);
+  }
+  function idsOf(answer) {
+    if (answer === null || answer === undefined) return [];
+    return String(answer).split(',').filter(function (piece) { return piece !== ''; });
+  }
+  function text(value) { return value === null || value === undefined ? '' : String(value); }
+  function number(value) {
+    var n = Number(value);
+    return isFinite(n) ? n : 0;
+  }
+
+  function nodeList(nodes) { return D.nodeList(nodes); }
+
+  // CSS.escape of the CSSOM standard, for the class names of getElementsByClassName.
+  function cssEscape(value) {
+    if (g.CSS && typeof g.CSS.escape === 'function') return g.CSS.escape(value);
+    var text = String(value);
+    var out = '';
+    for (var i = 0; i < text.length; i++) {
+      var code = text.charCodeAt(i);
+      var ch = text.charAt(i);
+      if (code === 0) out += '\uFFFD';
+      else if ((code >= 1 && code <= 31) || code === 127 || (i === 0 && code >= 48 && code <= 57) ||
+               (i === 1 && code >= 48 && code <= 57 && text.charCodeAt(0) === 45)) {
+        out += '\\' + code.toString(16) + ' ';
+      }
+      else if (i === 0 && code === 45 && text.length === 1) out += '\\-';
+      else if (code >= 128 || code === 45 || code === 95 || (code >= 48 && code <= 57) || (code >= 65 && code <= 90) ||
+               (code >= 97 && code <= 122)) out += ch;
+      else out += '\\' + ch;
+    }
+    return out;
+  }
+
+  // ---- Listeners and the two script-side dispatches ----
+
+  if (typeof D.listenerOptions !== 'function') {
+    D.listenerOptions = function (opts) {
+      if (opts !== null && typeof opts === 'object') return { capture: !!opts.capture, once: !!opts.once };
+      return { capture: !!opts, once: false };
+    };
+  }
+  D.__listenerCounts = D.__listenerCounts || Object.create(null);
+  if (typeof D.noteListener !== 'function') {
+    D.noteListener = function (type, delta) {
+      var count = (D.__listenerCounts[type] || 0) + delta;
+      D.__listenerCounts[type] = count < 0 ? 0 : count;
+    };
+  }
+  if (typeof D.hasListenerOfType !== 'function') {
+    D.hasListenerOfType = function (type) { return (D.__listenerCounts[type] || 0) > 0; };
+  }
+  function captureOf(opts) { return opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts; }
+  // Adds a listener to `owner[storeName]`; one with the same type, function and capture flag is there already.
+  D.addListener = D.addListener || function (owner, storeName, type, fn, opts) {
+    if (typeof fn !== 'function') return;
+    var options = D.listenerOptions(opts);
+    type = String(type);
+    var store = owner[storeName];
+    if (!store || typeof store !== 'object') store = owner[storeName] = Object.create(null);
+    var list = store[type];
+    if (!Array.isArray(list)) list = store[type] = [];
+    for (var i = 0; i < list.length; i++) {
+      if (list[i].fn === fn && list[i].capture === options.capture) return;
+    }
+    list.push({ fn: fn, capture: options.capture, once: options.once });
+    D.noteListener(type, 1);
+  };
+  D.removeListener = D.removeListener || function (owner, storeName, type, fn, opts) {
+    var capture = captureOf(opts);
+    type = String(type);
+    var store = owner[storeName];
+    var list = store && store[type];
+    if (!Array.isArray(list)) return;
+    for (var i = list.length - 1; i >= 0; i--) {
+      if (list[i].fn === fn && list[i].capture === capture) {
+        list.splice(i, 1);
+        D.noteListener(type, -1);
+        return;
+      }
+    }
+  };
+  function storeOf(node) {
+    if (!node || (typeof node !== 'object' && typeof node !== 'function')) return null;
+    var store = node.__listeners;
+    if (!store || typeof store !== 'object') store = node.__morva_listeners;
+    return store && typeof store === 'object' ? store : null;
+  }
+  function reportListenerError(type, e) {
+    var message = e && e.message !== undefined ? e.message : String(e);
+    var text = "[js:error] event listener for '" + type + "' threw: " + message;
+    if (g.console && typeof g.console.error === 'function') g.console.error(text);
+    else if (g.__morva && typeof g.__morva.recordError === 'function') g.__morva.recordError(text, e);
+  }
+  function setMember(event, name, value) {
+    try {
+      event[name] = value;
+    } catch (e) {
+      // A read-only member stays as it is.
+    }
+  }
+  // Calls the entries of `store` for the event's type whose capture flag passes `accepts`, in registration order,
+  // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
+  // the event immediately.
+  function invokeListeners(node, store, event, accepts) {
+    var live = store && store[event.type];
+    if (!Array.isArray(live) || live.length === 0) return;
+    var entries = live.slice();
+    for (var i = 0; i < entries.length; i++) {
+      var entry = entries[i];
+      if (!entry || typeof entry.fn !== 'function' || !accepts(entry) || live.indexOf(entry) < 0) continue;
+      setMember(event, 'currentTarget', node);
+      try {
+        entry.fn.call(node, event);
+      } catch (e) {
+        reportListenerError(event.type, e);
+      }
+      if (entry.once) {
+        var at = live.indexOf(entry);
+        if (at >= 0) {
+          live.splice(at, 1);
+          D.noteListener(event.type, -1);
+        }
+      }
+      if (event._immediateStopped) return;
+    }
+  }
+  function anyEntry() { return true; }
+  function captureEntry(entry) { return !!entry.capture; }
+  function bubbleEntry(entry) { return !entry.capture; }
+  function notPrevented(event) { return !(event.defaultPrevented || event._prevented); }
+
+  // Dispatch at one target: every entry of the type, capture or not.
+  if (typeof D.dispatchLocalEvent !== 'function') {
+    D.dispatchLocalEvent = function (target, store, event) {
+      if (!event || typeof event.type !== 'string') return true;
+      if (event.target === null || event.target === undefined) setMember(event, 'target', target);
+      invokeListeners(target, store, event, anyEntry);
+      setMember(event, 'currentTarget', null);
+      return notPrevented(event);
+    };
+  }
+  // Dispatch along the tree: capture from the window down to the target's parent, the target (capture entries,
+  // then the others), then, for a bubbling event, back up. Stopping propagation ends the dispatch after the node
+  // whose listener stopped it; stopping it immediately ends it at once.
+  if (typeof D.dispatchTreeEvent !== 'function') {
+    D.dispatchTreeEvent = function (target, event) {
+      if (!event || typeof event.type !== 'string') return true;
+      var path = [target];
+      for (var node = target ? target.parentElement : null; node; node = node.parentElement) {
+        if (path.indexOf(node) >= 0) break;
+        path.push(node);
+      }
+      if (g.document && path.indexOf(g.document) < 0) path.push(g.document);
+      if (g.window && path.indexOf(g.window) < 0) path.push(g.window);
+      setMember(event, 'target', target);
+      var stopped = function () { return !!(event._stopped || event._immediateStopped); };
+      setMember(event, 'eventPhase', 1);
+      for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
+        invokeListeners(path[i], storeOf(path[i]), event, captureEntry);
+      }
+      if (!stopped()) {
+        setMember(event, 'eventPhase', 2);
+        invokeListeners(target, storeOf(target), event, captureEntry);
+        if (!event._immediateStopped) invokeListeners(target, storeOf(target), event, bubbleEntry);
+      }
+      if (event.bubbles && !stopped()) {
+        setMember(event, 'eventPhase', 3);
+        for (var j = 1; j < path.length && !stopped(); j++) {
+          invokeListeners(path[j], storeOf(path[j]), event, bubbleEntry);
+        }
+      }
+      setMember(event, 'currentTarget', null);
+      setMember(event, 'eventPhase', 0);
+      return notPrevented(event);
+    };
+  }
+
+  // ---- Pointer capture ----
+
+  function pointerKey(pointerId) { return String(Number(pointerId)); }
+  function connected(id) {
+    return id !== null && truthy(call('__morva_el_isConnected', [String(id)], true));
+  }
+  function namedError(text) { return D.errorFromText(text); }
+  function settle(key) {
+    var state = D.activePointers[key];
+    if (!state) return [];
+    var pending = Object.prototype.hasOwnProperty.call(D.pointerCapture, key) ? D.pointerCapture[key] : null;
+    if (pending !== null && !connected(pending)) {
+      delete D.pointerCapture[key];
+      pending = null;
+    }
+    var events = [];
+    if (pending !== state.current) {
+      if (state.current !== null) {
+        events.push({ type: 'lostpointercapture', target: connected(state.current) ? state.current : 'document' });
+      }
+      if (pending !== null) events.push({ type: 'gotpointercapture', target: pending });
+      state.current = pending;
+    }
+    return events;
+  }
+  D.setPointerCapture = function (nodeId, pointerId) {
+    var key = pointerKey(pointerId);
+    var state = D.activePointers[key];
+    if (!state) throw namedError('NotFoundError: Pointer is not active');
+    var el = D.getOrCreateElement(nodeId);
+    if (el && el.isConnected === false) throw namedError('InvalidStateError: Element is disconnected');
+    if (state.buttons !== 0) {
+      D.pointerCapture[key] = String(nodeId);
+      state.explicitCapture = true;
+    }
+  };
+  D.releasePointerCapture = function (nodeId, pointerId) {
+    var key = pointerKey(pointerId);
+    var state = D.activePointers[key];
+    if (!state) throw namedError('NotFoundError: Pointer is not active');
+    if (D.pointerCapture[key] === String(nodeId)) {
+      delete D.pointerCapture[key];
+      state.explicitCapture = false;
+    }
+  };
+  D.beginPointerInput = function (pointerId, type, buttons, target, kind, x, y, button) {
+    var key = pointerKey(pointerId);
+    var state = D.activePointers[key];
+    if (!state) {
+      state = D.activePointers[key] =
+        { current: null, buttons: 0, explicitCapture: false, touchTarget: null, last: null };
+    }
+    state.buttons = number(buttons);
+    var events = settle(key);
+    var given = target === null || target === undefined ? null : String(target);
+    var touchDown = kind === 'touch' && type === 'pointerdown';
+    if (touchDown) state.touchTarget = given;
+    var effective = state.current !== null ? state.current : given;
+    state.last = { x: x, y: y, button: button, buttons: state.buttons, kind: kind, id: Number(pointerId), type: type,
+      target: effective, touchTarget: state.touchTarget };
+    D.lastHostPointerInput = state.last;
+    if (touchDown && given !== null) D.pointerCapture[key] = given;
+    return { events: events, target: effective };
+  };
+  D.expireDetachedCaptures = function () {
+    var out = [];
+    Object.keys(D.activePointers).forEach(function (key) {
+      var state = D.activePointers[key];
+      if (state.current === null || connected(state.current)) return;
+      settle(key).forEach(function (event) {
+        var merged = {};
+        var last = state.last || {};
+        for (var name in last) merged[name] = last[name];
+        for (var member in event) merged[member] = event[member];
+        out.push(merged);
+      });
+    });
+    return out;
+  };
+  D.endPointerInput = function (pointerId, kind) {
+    var key = pointerKey(pointerId);
+    delete D.pointerCapture[key];
+    var events = settle(key);
+    D.lastPointerUp = { id: Number(pointerId), kind: kind };
+    if (kind === 'touch') delete D.activePointers[key];
+    return events;
+  };
+
+  // ---- Focus hand-over when a focused subtree is removed ----
+
+  function deliverFocusEvent(type, targetId, relatedId, bubbles) {
+    var target = elementOf(targetId);
+    if (!target || typeof g.Event !== 'function') return;
+    var event = new g.Event(type, { bubbles: bubbles, cancelable: false });
+    event.relatedTarget = elementOf(relatedId);
+    event.view = g.window || null;
+    event.isTrusted = true;
+    D.dispatchTreeEvent(target, event);
+  }
+  D.flushRemovalFocus = function () {
+    // Handlers may move focus again; a page that keeps doing so is cut off.
+    for (var round = 0; round < 16; round++) {
+      var rows;
+      try {
+        rows = JSON.parse(String(call('__morva_takeFocusEvents', [], '[]')));
+      } catch (e) {
+        rows = [];
+      }
+      if (!Array.isArray(rows) || rows.length === 0) return;
+      rows.forEach(function (row) {
+        if (!Array.isArray(row)) return;
+        deliverFocusEvent(String(row[0]), row[1], row[2], false);
+        deliverFocusEvent(row[0] === 'focus' ? 'focusin' : 'focusout', row[1], row[2], true);
+      });
+    }
+  };
+  D.beforeRemove = function (node) {
+    var active = g.document ? g.document.activeElement : null;
+    if (!active || !node) return;
+    if (active === node || (typeof node.contains === 'function' && node.contains(active))) {
+      if (typeof active.blur === 'function') active.blur();
+      D.flushRemovalFocus();
+    }
+  };
+
+  // ---- Element objects ----
+
+  // Empties a script-side fragment, handing back its children in order.
+  function releaseFragmentChildren(fragment) {
+    var children = fragment.__morva_fragment_children.splice(0);
+    for (var i = 0; i < children.length; i++) children[i].__morva_fragment_parent = null;
+    return children;
+  }
+  function takeOutOfFragment(node) {
+    var fragment = node.__morva_fragment_parent;
+    if (!fragment) return;
+    var children = fragment.__morva_fragment_children;
+    var at = children ? children.indexOf(node) : -1;
+    if (at >= 0) children.splice(at, 1);
+    node.__morva_fragment_parent = null;
+  }
+  function fragmentSibling(node, step, elementsOnly) {
+    var children = node.__morva_fragment_parent.__morva_fragment_children;
+    for (var i = children.indexOf(node) + step; i >= 0 && i < children.length; i += step) {
+      if (!elementsOnly || children[i].nodeType === 1) return children[i];
+    }
+    return null;
+  }
+  function childIds(el) { return idsOf(call('__morva_el_childrenOf', [el.__node_id], '')); }
+
+  var metricsNames = ['x', 'y', 'width', 'height', 'scrollTop', 'scrollLeft', 'scrollWidth', 'scrollHeight',
+    'clientWidth', 'clientHeight', 'clientLeft', 'clientTop'];
+  function layoutMetrics(el) {
+    var parts = String(call('__morva_el_getLayoutMetrics', [el.__node_id], '') || '').split(',');
+    var m = {};
+    if (parts.length < 10) {
+      var r = el.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height, scrollTop: 0, scrollLeft: 0, scrollWidth: r.width,
+        scrollHeight: r.height, clientWidth: r.width, clientHeight: r.height, clientLeft: 0, clientTop: 0 };
+    }
+    for (var i = 0; i < metricsNames.length; i++) {
+      var value = Number(parts[i]);
+      if (!isFinite(value)) {
+        if (metricsNames[i] === 'scrollWidth' || metricsNames[i] === 'clientWidth') value = m.width;
+        else if (metricsNames[i] === 'scrollHeight' || metricsNames[i] === 'clientHeight') value = m.height;
+        else value = 0;
+      }
+      m[metricsNames[i]] = value;
+    }
+    return m;
+  }
+  function computedPosition(el) {
+    var host = g.window && typeof g.window.getComputedStyle === 'function' ? g.window : g;
+    if (typeof host.getComputedStyle !== 'function') return '';
+    try {
+      var style = host.getComputedStyle(el);
+      if (!style) return '';
+      var value = typeof style.getPropertyValue === 'function' ? style.getPropertyValue('position') : style.position;
+      return value === undefined || value === null ? '' : String(value);
+    } catch (e) {
+      return '';
+    }
+  }
+  function offsetParentOf(el) {
+    if (el.nodeType !== 1 || computedPosition(el) === 'fixed') return null;
+    var doc = g.document;
+    var body = doc ? doc.body || null : null;
+    var root = doc ? doc.documentElement || null : null;
+    for (var node = el.parentElement; node; node = node.parentElement) {
+      if (node.nodeType !== 1) break;
+      if (node === body) return body;
+      if (node === root) return body || root;
+      var position = computedPosition(node);
+      if (position !== '' && position !== 'static') return node;
+    }
+    return body;
+  }
+
+  // The backing methods and public methods, shared by every element object (each reads its element as `this`).
+  var methods = {
+    __getTextContent: function () { return text(call('__morva_el_getTextContent', [this.__node_id], '')); },
+    __setTextContent: function (v) { call('__morva_el_setTextContent', [this.__node_id, String(v)], undefined); },
+    __getValue: function () { return text(call('__morva_el_getValue', [this.__node_id], '')); },
+    __setValue: function (v) { call('__morva_el_setValue', [this.__node_id, String(v)], undefined); },
+    __getSelectionStart: function () { return number(call('__morva_el_getSelectionStart', [this.__node_id], 0)); },
+    __getSelectionEnd: function () { return number(call('__morva_el_getSelectionEnd', [this.__node_id], 0)); },
+    __setSelectionRange: function (start, end, direction) {
+      call('__morva_el_setSelectionRange', [this.__node_id, Number(start), Number(end),
+        direction === undefined || direction === null ? 'none' : String(direction)], undefined);
+    },
+    __getClassName: function () { return text(call('__morva_el_getClassName', [this.__node_id], '')); },
+    __setClassName: function (v) { call('__morva_el_setClassName', [this.__node_id, String(v)], undefined); },
+    __getInnerHTML: function () { return text(call('__morva_el_getInnerHTML', [this.__node_id], '')); },
+    __setInnerHTML: function (v) { call('__morva_el_setInnerHTML', [this.__node_id, String(v)], undefined); },
+    __getOuterHTML: function () { return text(call('__morva_el_getOuterHTML', [this.__node_id], '')); },
+    __getParentNode: function () {
+      if (this.__morva_fragment_parent) return this.__morva_fragment_parent;
+      return elementOf(call('__morva_el_parentOf', [this.__node_id], null));
+    },
+    // Every child node, or with `elementsOnly` the element children.
+    __getChildren: function (elementsOnly) {
+      var nodes = isFragment(this) ? this.__morva_fragment_children.slice() : childIds(this).map(elementOf);
+      nodes = nodes.filter(function (node) { return node && (!elementsOnly || node.nodeType === 1); });
+      return nodeList(nodes);
+    },
+    __getFirstChild: function () {
+      if (isFragment(this)) return this.__morva_fragment_children[0] || null;
+      var ids = childIds(this);
+      return ids.length ? elementOf(ids[0]) : null;
+    },
+    __getLastChild: function () {
+      if (isFragment(this)) return this.__morva_fragment_children[this.__morva_fragment_children.length - 1] || null;
+      var ids = childIds(this);
+      return ids.length ? elementOf(ids[ids.length - 1]) : null;
+    },
+    __getNextSibling: function () {
+      if (this.__morva_fragment_parent) return fragmentSibling(this, 1, false);
+      return elementOf(call('__morva_el_nextSiblingOf', [this.__node_id], null));
+    },
+    __getPreviousSibling: function () {
+      if (this.__morva_fragment_parent) return fragmentSibling(this, -1, false);
+      return elementOf(call('__morva_el_previousSiblingOf', [this.__node_id], null));
+    },
+    __getNextElementSibling: function () {
+      if (this.__morva_fragment_parent) return fragmentSibling(this, 1, true);
+      return elementOf(call('__morva_el_nextElementSiblingOf', [this.__node_id], null));
+    },
+    __getPreviousElementSibling: function () {
+      if (this.__morva_fragment_parent) return fragmentSibling(this, -1, true);
+      return elementOf(call('__morva_el_previousElementSiblingOf', [this.__node_id], null));
+    },
+
+    getAttribute: function (name) {
+      var value = call('__morva_el_getAttribute', [this.__node_id, String(name)], null);
+      return value === null || value === undefined || value === '__null__' ? null : String(value);
+    },
+    setAttribute: function (name, value) {
+      call('__morva_el_setAttribute', [this.__node_id, String(name),
+        value === null || value === undefined ? '' : String(value)], undefined);
+    },
+    removeAttribute: function (name) { call('__morva_el_removeAttribute', [this.__node_id, String(name)], undefined); },
+    hasAttribute: function (name) {
+      return truthy(call('__morva_el_hasAttribute', [this.__node_id, String(name)], false));
+    },
+    getAttributeNames: function () { return idsOf(call('__morva_el_getAttributeNames', [this.__node_id], '')); },
+    appendChild: function (child) {
+      if (!hasId(child)) return child;
+      if (isFragment(child)) {
+        releaseFragmentChildren(child).forEach(function (moved) { this.appendChild(moved); }, this);
+        return child;
+      }
+      takeOutOfFragment(child);
+      if (isFragment(this)) {
+        this.__morva_fragment_children.push(child);
+        child.__morva_fragment_parent = this;
+      } else {
+        call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
+      }
+      return child;
+    },
+    insertBefore: function (newNode, refNode) {
+      if (!hasId(newNode)) return newNode;
+      if (isFragment(newNode)) {
+        releaseFragmentChildren(newNode).forEach(function (moved) { this.insertBefore(moved, refNode); }, this);
+        return newNode;
+      }
+      takeOutOfFragment(newNode);
+      if (isFragment(this)) {
+        var children = this.__morva_fragment_children;
+        var at = refNode ? children.indexOf(refNode) : -1;
+        if (at < 0) children.push(newNode);
+        else children.splice(at, 0, newNode);
+        newNode.__morva_fragment_parent = this;
+      } else {
+        call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
+          undefined);
+      }
+      return newNode;
+    },
+    removeChild: function (child) {
+      if (typeof D.beforeRemove === 'function') D.beforeRemove(child);
+      if (isFragment(this)) {
+        if (child && child.__morva_fragment_parent === this) takeOutOfFragment(child);
+      } else if (hasId(child)) {
+        call('__morva_el_removeChild', [this.__node_id, child.__node_id], undefined);
+      }
+      return child;
+    },
+    replaceChild: function (newChild, oldChild) {
+      if (!hasId(newChild) || !hasId(oldChild) || newChild === oldChild) return oldChild;
+      this.insertBefore(newChild, oldChild);
+      this.removeChild(oldChild);
+      return oldChild;
+    },
+    contains: function (other) {
+      if (!hasId(other)) return false;
+      if (other === this) return true;
+      for (var node = other.__morva_fragment_parent; node; node = node.__morva_fragment_parent) {
+        if (node === this) return true;
+      }
+      return truthy(call('__morva_el_contains', [this.__node_id, other.__node_id], false));
+    },
+    hasChildNodes: function () {
+      if (isFragment(this)) return this.__morva_fragment_children.length > 0;
+      return childIds(this).length > 0;
+    },
+    matches: function (selector) {
+      return truthy(call('__morva_el_matches', [this.__node_id, String(selector)], false));
+    },
+    closest: function (selector) {
+      for (var node = this; node; node = node.parentElement || node.parentNode) {
+        if (typeof node.matches === 'function' && node.matches(selector)) return node;
+      }
+      return null;
+    },
+    remove: function () {
+      if (this.__morva_fragment_parent) {
+        this.__morva_fragment_parent.removeChild(this);
+        return;
+      }
+      var parent = this.parentNode;
+      if (parent && typeof parent.removeChild === 'function') parent.removeChild(this);
+      else call('__morva_el_remove', [this.__node_id], undefined);
+    },
+    querySelector: function (selector) {
+      return elementOf(call('__morva_el_querySelector', [this.__node_id, String(selector)], null));
+    },
+    querySelectorAll: function (selector) {
+      return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
+        .filter(Boolean));
+    },
+    // The descendants that carry every one of the class names.
+    getElementsByClassName: function (classNames) {
+      var classes = String(classNames).split(/[ \t\n\f\r]+/).filter(function (c) { return c !== ''; });
+      if (classes.length === 0) return nodeList([]);
+      return this.querySelectorAll(classes.map(function (c) { return '.' + cssEscape(c); }).join(''));
+    },
+    insertAdjacentHTML: function (position, html) {
+      call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
+    },
+    insertAdjacentElement: function (position, element) {
+      if (!hasId(element)) return null;
+      var where = String(position).toLowerCase();
+      var parent;
+      switch (where) {
+        case 'beforebegin':
+          parent = this.parentNode;
+          if (!parent) return null;
+          parent.insertBefore(element, this);
+          return element;
+        case 'afterbegin':
+          this.insertBefore(element, this.firstChild);
+          return element;
+        case 'beforeend':
+          this.appendChild(element);
+          return element;
+        case 'afterend':
+          parent = this.parentNode;
+          if (!parent) return null;
+          parent.insertBefore(element, this.nextSibling);
+          return element;
+        default:
+          throw new Error('insertAdjacentElement: invalid position ' + position);
+      }
+    },
+    insertAdjacentText: function (position, text) {
+      var doc = g.document;
+      if (!doc || typeof doc.createTextNode !== 'function') return;
+      this.insertAdjacentElement(position, doc.createTextNode(String(text)));
+    },
+    cloneNode: function (deep) {
+      deep = !!deep;
+      if (!isFragment(this)) {
+        var cloned = elementOf(call('__morva_el_cloneNode', [this.__node_id, deep], null));
+        if (cloned) return cloned;
+      }
+      var doc = g.document;
+      var copy;
+      if (this.nodeType === 11) copy = doc.createDocumentFragment();
+      else if (this.nodeType === 3) copy = doc.createTextNode(this.textContent);
+      else if (this.nodeType === 8) copy = doc.createComment(this.textContent);
+      else {
+        copy = doc.createElement(this.tagName.toLowerCase());
+        var names = this.getAttributeNames();
+        for (var i = 0; i < names.length; i++) copy.setAttribute(names[i], this.getAttribute(names[i]));
+      }
+      if (deep) {
+        var children = this.childNodes;
+        for (var j = 0; j < children.length; j++) copy.appendChild(children[j].cloneNode(true));
+      }
+      return copy;
+    },
+    getBoundingClientRect: function () {
+      var parts = String(call('__morva_el_getBoundingClientRect', [this.__node_id], '0,0,0,0') || '').split(',');
+      var x = number(parts[0]);
+      var y = number(parts[1]);
+      var width = number(parts[2]);
+      var height = number(parts[3]);
+      return { x: x, y: y, width: width, height: height, top: y, right: x + width, bottom: y + height, left: x };
+    },
+    getClientRects: function () {
+      var rect = this.getBoundingClientRect();
+      return rect.width === 0 && rect.height === 0 ? [] : [rect];
+    },
+    scrollTo: function (xOrOptions, y) {
+      var left;
+      var top;
+      if (xOrOptions !== null && typeof xOrOptions === 'object') {
+        left = 'left' in xOrOptions ? number(xOrOptions.left) : this.scrollLeft;
+        top = 'top' in xOrOptions ? number(xOrOptions.top) : this.scrollTop;
+      } else {
+        left = number(xOrOptions);
+        top = number(y);
+      }
+      call('__morva_el_setScroll', [this.__node_id, left, top], undefined);
+    },
+    scrollIntoView: function (options) {
+      var alignment = 'start';
+      if (options === false) alignment = 'end';
+      else if (options !== null && typeof options === 'object' &&
+               (options.block === 'center' || options.block === 'end' || options.block === 'nearest')) {
+        alignment = options.block;
+      }
+      call('__morva_el_scrollIntoView', [this.__node_id, alignment], undefined);
+    },
+    focus: function () { call('__morva_el_focus', [this.__node_id], undefined); },
+    blur: function () { call('__morva_el_blur', [this.__node_id], undefined); },
+    // The page runtime dispatches the click later, along the path a pointer click takes.
+    click: function () { call('__morva_el_click', [this.__node_id], undefined); },
+    setPointerCapture: function (pointerId) { D.setPointerCapture(this.__node_id, pointerId); },
+    releasePointerCapture: function (pointerId) { D.releasePointerCapture(this.__node_id, pointerId); },
+    hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === this.__node_id; },
+    addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
+    removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
+    // Along the tree, as the standard dispatches an event at a node.
+    dispatchEvent: function (event) { return D.dispatchTreeEvent(this, event); },
+  };
+  methods.scroll = methods.scrollTo;
+  var methodNames = Object.keys(methods);
+
+  // The offset parent's left or top edge; 0 without one.
+  function offsetParentEdge(el, edge) {
+    var parent = offsetParentOf(el);
+    return parent && typeof parent.getBoundingClientRect === 'function' ? parent.getBoundingClientRect()[edge] : 0;
+  }
+  function rounded(name) {
+    return { get: function () { return Math.round(layoutMetrics(this)[name]); }, configurable: true };
+  }
+  var geometry = {
+    offsetWidth: rounded('width'),
+    offsetHeight: rounded('height'),
+    offsetLeft: {
+      get: function () {
+        return Math.round(layoutMetrics(this).x - offsetParentEdge(this, 'left'));
+      },
+      configurable: true,
+    },
+    offsetTop: {
+      get: function () {
+        return Math.round(layoutMetrics(this).y - offsetParentEdge(this, 'top'));
+      },
+      configurable: true,
+    },
+    offsetParent: { get: function () { return offsetParentOf(this); }, configurable: true },
+    clientWidth: rounded('clientWidth'),
+    clientHeight: rounded('clientHeight'),
+    clientLeft: rounded('clientLeft'),
+    clientTop: rounded('clientTop'),
+    scrollWidth: rounded('scrollWidth'),
+    scrollHeight: rounded('scrollHeight'),
+    scrollLeft: {
+      get: function () { return layoutMetrics(this).scrollLeft; },
+      set: function (value) {
+        call('__morva_el_setScroll', [this.__node_id, number(value), this.scrollTop], undefined);
+      },
+      configurable: true,
+    },
+    scrollTop: {
+      get: function () { return layoutMetrics(this).scrollTop; },
+      set: function (value) {
+        call('__morva_el_setScroll', [this.__node_id, this.scrollLeft, number(value)], undefined);
+      },
+      configurable: true,
+    },
+  };
+  var geometryNames = Object.keys(geometry);
+
+  var handlerTypes = ['wheel', 'pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'gotpointercapture',
+    'lostpointercapture', 'touchstart', 'touchmove', 'touchend', 'touchcancel'];
+  var handlers = handlerTypes.map(function (type) {
+    return {
+      get: function () { return this.__morva_handlers && this.__morva_handlers[type] || null; },
+      set: function (fn) {
+        if (!this.__morva_handlers) {
+          Object.defineProperty(this, '__morva_handlers', { value: Object.create(null), configurable: true });
+        }
+        var previous = this.__morva_handlers[type];
+        if (typeof previous === 'function') this.removeEventListener(type, previous);
+        this.__morva_handlers[type] = typeof fn === 'function' ? fn : null;
+        if (typeof fn === 'function') this.addEventListener(type, fn);
+      },
+      enumerable: true,
+      configurable: true,
+    };
+  });
+
+  function prototypeFor(tag, nodeType, namespace) {
+    var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
+    if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
+    var byTag = { INPUT: 'HTMLInputElement', SELECT: 'HTMLSelectElement', OPTION: 'HTMLOptionElement',
+      TEXTAREA: 'HTMLTextAreaElement', BUTTON: 'HTMLButtonElement', VIDEO: 'HTMLVideoElement',
+      AUDIO: 'HTMLAudioElement', IFRAME: 'HTMLIFrameElement' };
+    if (byTag[tag] && pick(byTag[tag])) return pick(byTag[tag]);
+    if (nodeType === 11 && pick('DocumentFragment')) return pick('DocumentFragment');
+    return pick('HTMLElement') || Object.prototype;
+  }
+
+  var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
+  D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId) {
+    var type = Number(nodeType);
+    if (!isFinite(type) || type === 0) type = 1;
+    var tag = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName).toUpperCase();
+    var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
+    var el = Object.create(prototypeFor(tag, type, namespace));
+    el.__node_id = String(nodeId);
+    el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
+    el.tagName = tag;
+    el.nodeName = tag;
+    el.nodeType = type;
+    el.namespaceURI = namespace;
+    el.ownerDocument = g.document || null;
+    el.__morva_fragment_parent = null;
+    if (type === 11) el.__morva_fragment_children = [];
+    el.__listeners = Object.create(null);
+    for (var i = 0; i < methodNames.length; i++) el[methodNames[i]] = methods[methodNames[i]];
+    for (var j = 0; j < geometryNames.length; j++) {
+      Object.defineProperty(el, geometryNames[j], geometry[geometryNames[j]]);
+    }
+    for (var k = 0; k < handlerTypes.length; k++) {
+      if (!(('on' + handlerTypes[k]) in el)) Object.defineProperty(el, 'on' + handlerTypes[k], handlers[k]);
+    }
+    for (var h = 0; h < buildHooks.length; h++) {
+      if (typeof D[buildHooks[h]] === 'function') D[buildHooks[h]](el);
+    }
+    D.elementCache[el.__node_id] = el;
+    return el;
+  };
+
+  // The one element object of a node id. The snapshot is "tag|nodeType|namespace|htmlId"; an html id may itself
+  // hold "|", so only the first three separate.
+  D.getOrCreateElement = function (nodeId) {
+    if (nodeId === null || nodeId === undefined) return null;
+    var id = String(nodeId);
+    if (id === '') return null;
+    var cached = D.elementCache[id];
+    if (cached) return cached;
+    var snapshot = call('__morva_el_getSnapshot', [id], '');
+    snapshot = snapshot === null || snapshot === undefined ? '' : String(snapshot);
+    if (snapshot === '') return D.createElementFromSnapshot(id, 'unknown', 1, '', '');
+    var parts = [];
+    var rest = snapshot;
+    for (var i = 0; i < 3; i++) {
+      var at = rest.indexOf('|');
+      if (at < 0) break;
+      parts.push(rest.slice(0, at));
+      rest = rest.slice(at + 1);
+    }
+    parts.push(rest);
+    var type = parseInt(parts[1], 10);
+    return D.createElementFromSnapshot(id, parts[0] || 'unknown', isNaN(type) ? 1 : type,
+      parts.length > 2 ? parts[2] : '', parts.length > 3 ? parts[3] : '');
+  };
+})();

@@ -1,0 +1,21 @@
+// The DOM shim's page-side scripts, compiled into the library from dom_shim/scripts/.
+#pragma once
+
+#include <string_view>
+
+namespace morva::js {
+
+extern const std::string_view kDomPreludeScript;
+extern const std::string_view kElementStyleScript;
+extern const std::string_view kElementObjectsScript;
+extern const std::string_view kOptionLabelsScript;
+extern const std::string_view kSelectionScript;
+extern const std::string_view kWindowListenersScript;
+extern const std::string_view kEventClassesScript;
+extern const std::string_view kErrorEventsScript;
+extern const std::string_view kDomInterfacesScript;
+extern const std::string_view kRangeTraversalScript;
+extern const std::string_view kFormsScript;
+extern const std::string_view kUnavailableElementsScript;
+
+}  // namespace morva::js

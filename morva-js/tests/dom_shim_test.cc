@@ -1,0 +1,328 @@
+// The DOM shim's page-side scripts in a page engine over a small document whose element and document natives are
+// written in script: the installation's order, element objects, their properties, events, interfaces, ranges,
+// traversal, selection and forms.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/engine_runtime/task_pump.h"
+#include "morva-js/tests/engine_test_support.h"
+
+namespace morva::js {
+namespace testing {
+extern const std::string_view kElementNativesFixture;
+}  // namespace testing
+
+namespace {
+
+using testing::make_engine;
+using testing::run;
+
+DomBridgeRegistration script_bridge(std::string_view source) {
+  return [source](EngineRealm& realm, const DomShimInputs&) -> base::Result<void> {
+    MORVA_TRY(eval_script(realm, source, "bridge"));
+    return {};
+  };
+}
+
+class DomShimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const DomShimInputs inputs{.viewport_width = 800, .viewport_height = 600, .page_url = "https://app.test/"};
+    base::Result<DomShimHandles> installed =
+        install_dom_shim(engine.realm(), inputs, script_bridge(testing::kElementNativesFixture));
+    ASSERT_TRUE(installed) << installed.error().one_line();
+    handles = *installed;
+  }
+  std::string js(std::string_view source) { return run(engine, source); }
+
+  ScriptEngine engine = make_engine();
+  DomShimHandles handles;
+};
+
+TEST(DomShimInstallTest, AFailingStepEndsTheInstallationWithItsTextAndNoLaterStepRuns) {
+  ScriptEngine engine = make_engine();
+  const base::Result<DomShimHandles> failed =
+      install_dom_shim(engine.realm(), DomShimInputs{}, script_bridge("throw new Error('bridge broke')"));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message().rfind("Error: bridge broke", 0), 0u) << failed.error().message();
+  // The scripts before the bridge ran; the element objects after it did not.
+  EXPECT_EQ(run(engine,
+                "typeof __morva_dom.defineElementProps + ' ' + typeof __morva_dom.getOrCreateElement + ' ' + "
+                "typeof performance"),
+            "function undefined undefined");
+}
+
+TEST(DomShimInstallTest, WithoutTheBridgeElementObjectsAnswerNeutralValues) {
+  ScriptEngine engine = make_engine();
+  ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, {}));
+  EXPECT_EQ(run(engine,
+                "const e = __morva_dom.getOrCreateElement('7'); "
+                "[e.tagName, e.getAttribute('x'), e.getClientRects().length, e.childNodes.length, "
+                "e.textContent === '', e.parentNode, e === __morva_dom.getOrCreateElement('7')].join()"),
+            "UNKNOWN,,0,0,true,,true");
+  // The steps run in order and every one has a name.
+  for (const DomShimStep& step : dom_shim_steps()) EXPECT_FALSE(step.name.empty());
+}
+
+TEST_F(DomShimTest, PerformanceCountsFromTheInstallation) {
+  const double wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_NEAR(handles.time_origin_ms, wall_ms, 1000.0);
+  EXPECT_EQ(js("Math.abs(performance.timeOrigin - " + std::to_string(handles.time_origin_ms) + ") < 1"), "true");
+  EXPECT_EQ(js("const t = performance.now(); t >= 0 && t < 1000 && performance.now() >= t"), "true");
+}
+
+TEST_F(DomShimTest, ElementObjectsKeepOneObjectPerNodeAndReachTheNatives) {
+  EXPECT_EQ(js("const d = document.createElement('div'); d.setAttribute('id', 'box'); document.body.appendChild(d); "
+               "d.mine = 5; const again = document.getElementById('box'); "
+               "[again === d, again.mine, d.tagName, d.parentNode === document.body, d.isConnected].join()"),
+            "true,5,DIV,true,true");
+  // An html id holding "|" arrives whole from the node's snapshot.
+  EXPECT_EQ(
+      js("const p = document.createElement('p'); p.setAttribute('id', 'a|b|c'); "
+         "const build = __morva_dom.createElementFromSnapshot; let seen; "
+         "__morva_dom.createElementFromSnapshot = function (id, tag, type, ns, htmlId) { seen = [tag, type, ns, "
+         "htmlId]; return build.apply(this, arguments); }; "
+         "delete __morva_dom.elementCache[p.__node_id]; const rebuilt = __morva_dom.getOrCreateElement(p.__node_id); "
+         "__morva_dom.createElementFromSnapshot = build; seen.join(' ') + ' ' + rebuilt.tagName"),
+      "p 1 http://www.w3.org/1999/xhtml a|b|c P");
+  EXPECT_EQ(js("const s = document.createElement('span'); s.setAttribute('title', ''); "
+               "[s.getAttribute('title') === '', s.getAttribute('lang') === null, s.hasAttribute('title')].join()"),
+            "true,true,true");
+  EXPECT_EQ(js("(() => { try { document.body.appendChild(document.documentElement); } catch (e) { "
+               "return [e instanceof DOMException, e.name, e.code, e.message].join('|'); } })()"),
+            "true|HierarchyRequestError|3|appendChild failed for parent=3 child=1");
+}
+
+TEST_F(DomShimTest, AFragmentsChildrenMoveInOrderAndLeaveItEmpty) {
+  EXPECT_EQ(js("const f = document.createDocumentFragment(); "
+               "['a', 'b', 'c'].forEach(t => { const e = document.createElement(t); f.appendChild(e); }); "
+               "const inFragment = f.childNodes.length; const div = document.createElement('div'); "
+               "div.appendChild(f); "
+               "[inFragment, Array.from(div.childNodes).map(n => n.tagName).join(''), f.childNodes.length, "
+               "div.firstChild.parentNode === div].join()"),
+            "3,ABC,0,true");
+}
+
+TEST_F(DomShimTest, InsertionByPositionAndItsErrors) {
+  EXPECT_EQ(js("const host = __fixture_tree(['div', ['i']], document.body); const i = host.firstChild; "
+               "[['beforebegin', 'p'], ['afterbegin', 'a'], ['beforeend', 'b'], ['afterend', 'q']]"
+               ".forEach(([where, tag]) => i.insertAdjacentElement(where, document.createElement(tag))); "
+               "Array.from(host.childNodes).map(n => n.tagName).join('') + ' ' + i.firstChild.tagName + "
+               "i.lastChild.tagName"),
+            "PIQ AB");
+  EXPECT_EQ(js("(() => { try { document.body.insertAdjacentElement('middle', document.createElement('x')); } "
+               "catch (e) { return e.message; } })()"),
+            "insertAdjacentElement: invalid position middle");
+}
+
+TEST_F(DomShimTest, ChildrenAreElementsAndChildNodesEveryNode) {
+  EXPECT_EQ(js("const p = __fixture_tree(['p', 'a', ['b'], 'c'], document.body); "
+               "[p.children.length, p.childNodes.length, p.children[0].tagName, p.childNodes.item(2).textContent, "
+               "p.childNodes[0].nodeType].join()"),
+            "1,3,B,c,3");
+}
+
+TEST_F(DomShimTest, ElementGetElementsByClassNameSearchesItsDescendantsForEveryClass) {
+  EXPECT_EQ(js("const outside = __fixture_tree(['i', {class: 'x y'}], document.body); "
+               "const root = __fixture_tree(['div', ['b', {class: 'x'}], ['u', {class: 'y x z'}], "
+               "['s', {class: 'a:b'}]], document.body); "
+               "[root.getElementsByClassName('x y').length, root.getElementsByClassName('x')[1].tagName, "
+               "root.getElementsByClassName(' ').length, root.getElementsByClassName('a:b')[0].tagName].join()"),
+            "1,U,0,S");
+}
+
+TEST_F(DomShimTest, ClassListDatasetAndInlineStyle) {
+  EXPECT_EQ(js("const e = __fixture_tree(['div', {class: 'a'}], document.body); "
+               "[e.classList.toggle('x', false), e.className, e.classList.toggle('x'), e.className, "
+               "e.classList.toggle('a'), e.classList.contains('a'), e.classList.length].join('|')"),
+            "false|a|true|a x|false|false|1");
+  EXPECT_EQ(
+      js("const d = document.createElement('div'); d.dataset.fooBar = 1; "
+         "[d.getAttribute('data-foo-bar'), d.dataset.fooBar, 'fooBar' in d.dataset, d.dataset.missing].join('|')"),
+      "1|1|true|");
+  // The style natives are the bridge's; recorded here to see what the style object asks of them.
+  EXPECT_EQ(
+      js("globalThis.styleCalls = []; "
+         "__morva_style_get = (id, name) => { styleCalls.push('get ' + name); return name === 'color' ? 'red' : ''; }; "
+         "__morva_style_set = (id, name, value) => styleCalls.push('set ' + name + '=' + value); "
+         "__morva_style_remove = (id, name) => styleCalls.push('remove ' + name); "
+         "const s = document.createElement('div').style; s.zIndex = ''; s.backgroundColor = 'blue'; "
+         "s.webkitTransform; const old = s.removeProperty('color'); styleCalls.join(', ') + ' | ' + old"),
+      "get z-index, remove z-index, set background-color=blue, get webkit-transform, get color, remove color | "
+      "red");
+}
+
+TEST_F(DomShimTest, SelectsAndFileInputs) {
+  ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
+               "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
+            "0");
+  EXPECT_EQ(js("const s = __fixture_tree(['select', ['option', 'one'], ['option', {value: '2'}, 'two'], "
+               "['option', 'three']], document.body); "
+               "const first = [s.value, s.selectedIndex].join(); s.selectedIndex = 7; "
+               "const none = [s.value === 'one', hostValues[s.__node_id] === '', s.selectedIndex].join(); "
+               "s.value = '2'; [first, none, s.selectedIndex, s.options[1].selected, s.options[0].selected].join('|')"),
+            "one,0|true,true,0|1|true|false");
+  EXPECT_EQ(js("const empty = document.createElement('select'); empty.selectedIndex"), "-1");
+  EXPECT_EQ(js("const f = document.createElement('input'); f.setAttribute('type', 'file'); "
+               "__morva_dom.setInputFiles(f, [{name: 'a'}]); f.value = 'C:/x'; const kept = f.files.length; "
+               "f.value = ''; [kept, f.files.length, String(f.files)].join()"),
+            "1,0,[object FileList]");
+}
+
+TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {
+  EXPECT_EQ(js("const parent = __fixture_tree(['div', ['span']], document.body); const child = parent.firstChild; "
+               "const seen = []; const twice = () => seen.push('child'); "
+               "child.addEventListener('ping', twice); child.addEventListener('ping', twice); "
+               "parent.addEventListener('ping', e => seen.push('parent bubble ' + e.eventPhase)); "
+               "parent.addEventListener('ping', e => seen.push('parent capture ' + e.eventPhase), true); "
+               "window.addEventListener('ping', () => seen.push('window')); "
+               "const ok = child.dispatchEvent(new Event('ping', {bubbles: true})); "
+               "child.dispatchEvent(new Event('ping')); seen.join(', ') + ' | ' + ok"),
+            "parent capture 1, child, parent bubble 3, window, parent capture 1, child | true");
+  // Stopping propagation ends the path after the target's own listeners; stopping it immediately ends it at once.
+  EXPECT_EQ(
+      js("const p = __fixture_tree(['div', ['i']], document.body); const c = p.firstChild; const log = []; "
+         "p.addEventListener('go', () => log.push('parent')); "
+         "c.addEventListener('go', e => { log.push('first'); if (e.detail === 'now') e.stopImmediatePropagation(); "
+         "else e.stopPropagation(); }); "
+         "c.addEventListener('go', () => log.push('second')); "
+         "c.dispatchEvent(new CustomEvent('go', {bubbles: true})); log.push('/'); "
+         "c.dispatchEvent(new CustomEvent('go', {bubbles: true, detail: 'now'})); log.join(' ')"),
+      "first second / first");
+  EXPECT_EQ(js("const t = new EventTarget(); let n = 0; "
+               "t.addEventListener('x', () => { n++; throw new Error('listener fails'); }, {once: true}); "
+               "const e = new Event('x', {cancelable: true}); t.addEventListener('x', ev => ev.preventDefault()); "
+               "const result = t.dispatchEvent(e); t.dispatchEvent(new Event('x')); [n, result].join()"),
+            "1,false");
+  EXPECT_EQ(js("__morva_dom.noteListener('never', -5); __morva_dom.hasListenerOfType('never') + ' ' + "
+               "__morva_dom.hasListenerOfType('ping')"),
+            "false true");
+}
+
+TEST_F(DomShimTest, PointerCaptureNeedsAnActivePointerWithButtonsDown) {
+  EXPECT_EQ(js("const el = __fixture_tree(['div'], document.body); "
+               "(() => { try { el.setPointerCapture(1); } catch (e) { return [e instanceof DOMException, e.name, "
+               "e.message].join('|'); } })()"),
+            "true|NotFoundError|Pointer is not active");
+  EXPECT_EQ(js("const el2 = __fixture_tree(['div'], document.body); "
+               "__morva_dom.beginPointerInput(1, 'pointermove', 0, el2.__node_id, 'mouse', 0, 0, 0); "
+               "el2.setPointerCapture(1); const hover = el2.hasPointerCapture(1); "
+               "__morva_dom.beginPointerInput(1, 'pointerdown', 1, el2.__node_id, 'mouse', 0, 0, 0); "
+               "el2.setPointerCapture(1); const down = el2.hasPointerCapture(1); "
+               "const got = __morva_dom.beginPointerInput(1, 'pointermove', 1, '3', 'mouse', 5, 5, 0); "
+               "const lost = __morva_dom.endPointerInput(1, 'mouse'); "
+               "JSON.stringify([hover, down, got.events.map(e => e.type), got.target === el2.__node_id, "
+               "lost.map(e => e.type)])"),
+            R"([false,true,["gotpointercapture"],true,["lostpointercapture"]])");
+}
+
+TEST_F(DomShimTest, EventClassesAndTheirInstanceTests) {
+  EXPECT_EQ(
+      js("[({pointerId: 1, button: 0}) instanceof PointerEvent, ({pointerId: 1, button: 0}) instanceof MouseEvent, "
+         "({key: 'a', button: 0}) instanceof MouseEvent, ({type: 'x'}) instanceof Event, "
+         "({type: 'blur'}) instanceof FocusEvent, 5 instanceof Event].join()"),
+      "true,true,false,true,true,false");
+  EXPECT_EQ(js("const m = new MouseEvent('click', {clientX: 3, ctrlKey: true, button: 'x'}); "
+               "[m.pageX, m.button, m.getModifierState('Control'), m.getModifierState('Shift'), m.bubbles].join()"),
+            "3,0,true,false,false");
+}
+
+TEST_F(DomShimTest, ErrorsReachTheWindow) {
+  EXPECT_EQ(js("const got = []; window.addEventListener('error', e => got.push(e.message)); "
+               "__morva.reportError(new Error('first')); window.onerror = () => true; __morva.reportError('second'); "
+               "window.onerror = null; __morva.reportError('third'); got.join()"),
+            "first,third");
+}
+
+TEST_F(DomShimTest, DomInterfacesAndExceptions) {
+  EXPECT_EQ(js("[new DOMException('m', 'NotFoundError').code, new DOMException('m', 'Odd').code, "
+               "new DOMException().name, DOMException.INDEX_SIZE_ERR, new DOMException('m') instanceof Error].join()"),
+            "8,0,Error,1,true");
+  EXPECT_EQ(js("const r = new DOMRect(10, 10, -5, 4); [r.left, r.right, r.top, r.bottom, DOMRect.fromRect({x: 2}).x, "
+               "r instanceof DOMRectReadOnly].join()"),
+            "5,10,10,14,2,true");
+  EXPECT_EQ(js("const e = document.createElement('div'); "
+               "[e instanceof HTMLElement, e instanceof Element, e instanceof Node, e.ELEMENT_NODE, "
+               "e.compareDocumentPosition({}), e.isConnected, document.body.isConnected, "
+               "document.createElement('input') instanceof HTMLInputElement, "
+               "HTMLInputElement.prototype instanceof HTMLElement].join()"),
+            "true,true,true,1,33,false,true,true,true");
+  EXPECT_EQ(js("const frag = new DocumentFragment(); frag.append('t', document.createElement('b')); "
+               "Array.from(frag.childNodes).map(n => n.nodeType).join()"),
+            "3,1");
+}
+
+TEST_F(DomShimTest, TreeWalkersPruneRejectedNodesAndSkipSkippedOnes) {
+  ASSERT_EQ(js("globalThis.tree = __fixture_tree(['div', ['p', {id: 'cut'}, ['i']], ['p', {id: 'skip'}, ['b']], "
+               "['u']], document.body); 0"),
+            "0");
+  EXPECT_EQ(js("const walked = []; const w = document.createTreeWalker(tree, NodeFilter.SHOW_ELEMENT, node => "
+               "node.id === 'cut' ? NodeFilter.FILTER_REJECT : node.id === 'skip' ? NodeFilter.FILTER_SKIP : "
+               "NodeFilter.FILTER_ACCEPT); for (let n = w.nextNode(); n; n = w.nextNode()) walked.push(n.tagName); "
+               "const back = []; for (let n = w.previousNode(); n; n = w.previousNode()) back.push(n.tagName); "
+               "walked.join() + ' ' + back.join()"),
+            "B,U B,DIV");
+  // A node iterator leaves a rejected node out but still visits its children.
+  EXPECT_EQ(js("const it = document.createNodeIterator(tree, NodeFilter.SHOW_ELEMENT, node => "
+               "node.id === 'cut' ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT); const seen = []; "
+               "for (let n = it.nextNode(); n; n = it.nextNode()) seen.push(n.tagName); seen.join()"),
+            "DIV,I,P,B,U");
+}
+
+TEST_F(DomShimTest, RangeBoundariesFollowTheNodesIndex) {
+  EXPECT_EQ(
+      js("const host = __fixture_tree(['div', ['a'], ['b'], ['c']], document.body); const b = host.childNodes[1]; "
+         "const r = document.createRange(); r.setStartAfter(b); const after = [r.startContainer === host, "
+         "r.startOffset].join(); r.setStartBefore(b); r.setEndAfter(b); "
+         "const around = [r.startOffset, r.endOffset, r.collapsed].join(); r.selectNode(b); "
+         "const node = [r.startOffset, r.endOffset].join(); r.selectNodeContents(host); "
+         "[after, around, node, r.endOffset].join(' ')"),
+      "true,2 1,2,false 1,2 3");
+}
+
+TEST_F(DomShimTest, SelectionRangesAndTheHostsSelection) {
+  EXPECT_EQ(js("(() => { try { getSelection().getRangeAt(0); } catch (e) { "
+               "return [String(e), e instanceof DOMException, e.code].join('|'); } })()"),
+            "IndexSizeError: Selection range index out of bounds|true|1");
+  EXPECT_EQ(js("const changes = []; document.addEventListener('selectionchange', () => changes.push(1)); "
+               "const b = document.body; __morva_document_selection.set('', b.__node_id, 0, b.__node_id, 0); "
+               "const s = document.getSelection(); const caret = [s.type, s.isCollapsed, s.rangeCount, "
+               "s.anchorNode === b].join(); __morva_document_selection.set('hi', b.__node_id, 0, b.__node_id, 2); "
+               "const text = [s.type, String(s), s.getRangeAt(0).endOffset].join(); "
+               "__morva_document_selection.clear(); [caret, text, s.type, s.rangeCount, changes.length].join(' ')"),
+            "Caret,true,1,true Range,hi,2 None 0 3");
+}
+
+TEST_F(DomShimTest, FormsSubmitThroughTheQueueUnlessCancelled) {
+  EXPECT_EQ(js("const form = __fixture_tree(['form', {method: 'PUT'}, ['button', {id: 'go'}], ['input', {name: 'q'}]], "
+               "document.body); const button = form.firstChild; let cancel = true; "
+               "form.addEventListener('submit', e => { if (cancel) e.preventDefault(); }); "
+               "form.requestSubmit(button); const afterCancelled = __fixture_log.submitted.length; cancel = false; "
+               "form.requestSubmit(button); form.submit(); "
+               "[afterCancelled, __fixture_log.submitted.length, form.method, form.action, form.enctype, "
+               "button.form === form, form.lastChild.name].join()"),
+            "0,2,get,about:blank,application/x-www-form-urlencoded,true,q");
+  EXPECT_EQ(
+      js("const lone = document.createElement('form'); "
+         "(() => { try { lone.requestSubmit(document.createElement('div')); } catch (e) { return e.constructor.name + "
+         "': ' + e.message; } })()"),
+      "TypeError: requestSubmit submitter is not a submit button");
+}
+
+TEST_F(DomShimTest, CanvasAndMediaElementsWithoutTheirHosts) {
+  EXPECT_EQ(js("__morva_dom.takeUnsupportedWebApiDiagnostics(); const c = document.createElement('canvas'); "
+               "const context = c.getContext('2d'); const entries = __morva_dom.takeUnsupportedWebApiDiagnostics(); "
+               "const thrown = (() => { try { c.toDataURL(); } catch (e) { return e.name; } })(); "
+               "[context, entries.length, entries[0].api, thrown].join()"),
+            ",1,HTMLCanvasElement.getContext,NotSupportedError");
+  ASSERT_EQ(js("globalThis.played = ''; document.createElement('video').play().catch(e => played = e.name); 0"), "0");
+  pump_queued_microtasks(engine);
+  EXPECT_EQ(js("played"), "NotSupportedError");
+}
+
+}  // namespace
+}  // namespace morva::js

@@ -1,0 +1,43 @@
+// A page's first scripts: which of its parsed scripts run at once after the runtime is constructed and which wait
+// for the first paint, and, for each `script` element, the element ids of the page that come before it (a running
+// script must not find the elements the parser has not reached yet).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-scene/loader/page_scripts.h"
+#include "morva-scene/page/page_script_run.h"
+#include "morva-web/html/parsed_html.h"
+
+namespace morva::scene {
+
+class WebPageRuntime;
+
+// For each `script` element of the page HTML (by ordinal, in document order), the `id` values met in document order
+// up to and including that element: one list, with each script's end index into it.
+class ScriptIdsBefore {
+ public:
+  ScriptIdsBefore() = default;
+  // One walk of the parsed HTML.
+  [[nodiscard]] static ScriptIdsBefore from_html(std::string_view html);
+  [[nodiscard]] static ScriptIdsBefore from_document(const web::ParsedNode& document);
+
+  [[nodiscard]] std::size_t script_count() const { return ends_.size(); }
+  // The ids before script `ordinal`; empty past the last script.
+  [[nodiscard]] std::span<const std::string> before(std::size_t ordinal) const;
+
+ private:
+  std::vector<std::string> ids_;
+  std::vector<std::size_t> ends_;
+};
+
+// Runs the parser-blocking classic scripts of `scripts` at once, in order (within 10 s for the whole list), and
+// stages the asynchronous, deferred and module scripts on the runtime for after the first paint; skipped kinds are
+// counted and logged. The counters count every script given, staged ones as succeeded.
+void stage_initial_scripts(PageScriptCounters& counters, WebPageRuntime& runtime, std::span<const PageScript> scripts);
+
+}  // namespace morva::scene

@@ -1,0 +1,272 @@
+#include "morva-scene/page/page_runtime_construction.h"
+
+#include <spdlog/logger.h>
+
+#include <atomic>
+#include <filesystem>
+#include <utility>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-base/url.h"
+#include "morva-js/engine/v8/module_loader.h"
+#include "morva-js/engine_runtime/task_pump.h"
+#include "morva-scene/loader/app_assets.h"
+#include "morva-scene/loader/asset_urls.h"
+#include "morva-scene/page/construction_scripts.h"
+#include "morva-scene/page/import_maps.h"
+
+namespace morva::scene {
+
+namespace {
+
+spdlog::logger& construction_log() { return base::logger("morva_scene::web_page_runtime::construction"); }
+
+constexpr int kFirstTurns = 5;
+
+std::uint64_t next_runtime_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+base::Result<void> evaluate(js::ScriptEngine& engine, std::string_view name, std::string_view source) {
+  MORVA_TRY(js::eval_builtin_script(engine.realm(), name, source));
+  return {};
+}
+
+// App schemes count as the app's own pages only for a zuno-asset page of the registered app whose path decodes
+// (a decoded path never climbs out of the app's root).
+bool allows_app_schemes(std::string_view page_url) {
+  base::Result<base::Url> url = base::Url::parse(page_url);
+  if (!url || url->scheme() != "zuno-asset" || url->hostname() != "app") return false;
+  return registered_asset_reader().has_value() && decode_zuno_asset_path(*url).has_value();
+}
+
+// ---- The steps ----
+
+base::Result<void> security_origin(ConstructionState& s) {
+  if (s.inputs.security_origin) {
+    s.origin = *s.inputs.security_origin;
+    s.prepared_origin = true;
+  } else {
+    s.origin = js::page_security_origin(s.inputs.page_url, allows_app_schemes(s.inputs.page_url));
+  }
+  if (s.inputs.origin_override && s.origin.local_app_origin && *s.inputs.origin_override != "null") {
+    s.origin.origin_text = *s.inputs.origin_override;
+  }
+  return {};
+}
+
+base::Result<void> script_engine(ConstructionState& s) {
+  base::Result<js::ScriptEngine> engine = js::create_script_engine(s.origin, s.inputs.engine_options);
+  if (!engine) return base::fail("failed to create JS runtime: " + engine.error().one_line());
+  s.engine = std::move(*engine);
+  return {};
+}
+
+base::Result<void> test_report_native(ConstructionState& s) {
+  const std::optional<std::string> path = base::env_raw("MORVA_WPT_REPORT");
+  if (!path) return {};
+  return register_wpt_report_native(s.engine->realm(), *path);
+}
+
+base::Result<void> script_policy(ConstructionState& s) {
+  if (s.inputs.page_html) {
+    s.parsed_html = web::ParsedHtml::parse(*s.inputs.page_html);
+    s.policy = meta_csp_script_policy(s.parsed_html->document());
+  }
+  if (!s.origin.scripts_allowed) s.policy.policies.push_back(ScriptSrcSources{.none = true});
+  return {};
+}
+
+base::Result<void> import_maps(ConstructionState& s) {
+  if (!s.parsed_html) return {};
+  js::ModuleImportMap merged =
+      collect_page_import_maps(s.parsed_html->document(), s.inputs.page_url, s.policy, s.inputs.import_map_texts);
+  if (!merged.empty()) js::module_config(s.engine->realm()).borrow_mut()->import_map = std::move(merged);
+  return {};
+}
+
+// The node registry comes with the DOM bridge; the preceding-id lists need only the page's HTML.
+base::Result<void> node_registry(ConstructionState& s) {
+  if (s.parsed_html) s.script_ids_before = ScriptIdsBefore::from_document(s.parsed_html->document());
+  return {};
+}
+
+base::Result<void> mutation_layer(ConstructionState& s) {
+  if (!s.inputs.shared_documents) return {};
+  const SharedDocuments& documents = *s.inputs.shared_documents;
+  s.mutation_layer =
+      std::make_shared<web::RuntimeMutationLayer>(documents.document, documents.form_controls, documents.paint,
+                                                  documents.dirty, std::make_shared<std::uint64_t>(0));
+  return {};
+}
+
+base::Result<void> page_url_check(ConstructionState& s) {
+  MORVA_TRY(base::Url::parse(s.origin.url.href()));
+  return {};
+}
+
+// The page URL resolver's roots: a file page's app folder, and the registered app's package prefix.
+base::Result<void> asset_clients(ConstructionState& s) {
+  PageUrlResolver resolver{.base = s.origin.url};
+  if (s.origin.url.scheme() == "file") {
+    std::optional<std::filesystem::path> root = app_path_override();
+    if (!root) {
+      if (base::Result<std::string> file = s.origin.url.to_file_path())
+        root = std::filesystem::path(*file).parent_path();
+    }
+    std::error_code error;
+    if (root) {
+      std::filesystem::path canonical = std::filesystem::canonical(*root, error);
+      if (!error) resolver.file_asset_root = std::move(canonical);
+    }
+  }
+  {
+    const auto registry = app_asset_registry();
+    if (registry->reader) resolver.package_asset_root = registry->reader->prefix;
+  }
+  s.url_resolver = std::move(resolver);
+  return {};
+}
+
+base::Result<void> dom_shim(ConstructionState& s) {
+  const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
+                                 .viewport_height = s.inputs.viewport_height,
+                                 .page_url = s.inputs.page_url,
+                                 .document_url = s.inputs.document_url,
+                                 .origin_override = s.inputs.origin_override.value_or("")};
+  base::Result<js::DomShimHandles> installed = js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge);
+  if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
+  s.dom_shim = *installed;
+  return {};
+}
+
+base::Result<void> opaque_storage(ConstructionState& s) {
+  if (!s.origin.origin.opaque || s.origin.local_app_origin) return {};
+  return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
+}
+
+base::Result<void> assembly(ConstructionState& s) {
+  auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
+  s.engine.reset();
+  runtime->page_url = s.inputs.page_url;
+  runtime->script_ids_before = std::move(s.script_ids_before);
+  runtime->script_policy = s.policy;
+  runtime->dom_shim = s.dom_shim;
+  runtime->documents = s.inputs.shared_documents;
+  runtime->mutation_layer = std::move(s.mutation_layer);
+  runtime->url_resolver = std::move(s.url_resolver);
+  runtime->viewport_width = s.inputs.viewport_width;
+  runtime->viewport_height = s.inputs.viewport_height;
+  s.runtime = std::move(runtime);
+  return {};
+}
+
+base::Result<void> compatibility_shim(ConstructionState& s) {
+  if (base::Result<void> ran = evaluate(s.page_engine(), "morva:browser-compatibility", kBrowserCompatibilityScript);
+      !ran) {
+    construction_log().error("browser compatibility shim failed error={}", ran.error().one_line());
+  }
+  return {};
+}
+
+base::Result<void> sign_in_drain(ConstructionState& s) {
+  return evaluate(s.page_engine(), "morva:sign-in-drain", kSignInDrainScript);
+}
+
+base::Result<void> host_results(ConstructionState& s) {
+  WebPageRuntime& runtime = *s.runtime;
+  runtime.app_file_root = s.host_result.app_file_root;
+  if (s.host_result.consented_scopes) {
+    runtime.consented_scopes =
+        std::set<std::string>(s.host_result.consented_scopes->begin(), s.host_result.consented_scopes->end());
+  }
+  runtime.agent_ui_enabled = s.host_result.agent_ui_enabled;
+  return {};
+}
+
+// Five pump turns, then what the page's scripts left for the first tick: the mutations queued for its commit and the
+// nodes they detached.
+base::Result<void> first_turns(ConstructionState& s) {
+  WebPageRuntime& runtime = *s.runtime;
+  for (int turn = 0; turn < kFirstTurns; ++turn) (void)js::pump_step_with_frame(runtime.engine);
+  std::size_t mutations = 0;
+  std::size_t detached = 0;
+  if (runtime.documents) {
+    mutations = runtime.documents->dirty.borrow()->pending().size();
+    detached = runtime.documents->document.borrow()->detached.size();
+  }
+  base::write_stderr_line("[web-rendering] after JS init: " + std::to_string(mutations) + " mutations queued, " +
+                          std::to_string(detached) + " detached nodes");
+  spdlog::logger& log = base::logger("morva_scene::web_page_runtime::compat_shim");
+  if (mutations > 0) {
+    log.debug("mutations queued for first tick mutation_count={}", mutations);
+  } else {
+    log.warn("no mutations after script execution \u2014 React may not have rendered");
+  }
+  if (detached > 0) log.debug("detached nodes remaining after init detached_count={}", detached);
+  return {};
+}
+
+}  // namespace
+
+std::vector<ConstructionStep> construction_steps() {
+  return {
+      {1, "security origin", security_origin},
+      {2, "script engine", script_engine},
+      {3, "test report native", test_report_native},
+      {4, "script policy", script_policy},
+      {5, "import maps", import_maps},
+      {6, "node registry and preceding ids", node_registry},
+      {7, "mutation layer", mutation_layer},
+      {8, "page URL check", page_url_check},
+      {9, "asset clients", asset_clients},
+      {10, "DOM shim", dom_shim},
+      {11, "opaque storage", opaque_storage},
+      {12, "runtime profile and WebGL", {}},
+      {13, "canvas hooks", {}},
+      {14, "clipboard host", {}},
+      {15, "WebSocket host", {}},
+      {16, "frame access host", {}},
+      {17, "pointer geometry host", {}},
+      {18, "shim state: script policy, computed styles, style sheets", {}},
+      {kAssemblyStep, "assembly", assembly},
+      {20, "compatibility shim", compatibility_shim},
+      {21, "observer natives", {}},
+      {22, "host API", {}},
+      {23, "media host", {}},
+      {24, "sign-in drain script", sign_in_drain},
+      {25, "host results", host_results},
+      {26, "agent host state script", {}},
+      {27, "view package scripts", {}},
+      {28, "first turns", first_turns},
+      {29, "page host", {}},
+      {30, "return", {}},
+  };
+}
+
+base::Result<std::unique_ptr<WebPageRuntime>> construct_web_page_runtime(const PageRuntimeInputs& inputs) {
+  return construct_web_page_runtime(inputs, construction_steps());
+}
+
+base::Result<std::unique_ptr<WebPageRuntime>> construct_web_page_runtime(const PageRuntimeInputs& inputs,
+                                                                         const std::vector<ConstructionStep>& steps) {
+  ConstructionState state{.inputs = inputs};
+  for (const ConstructionStep& step : steps) {
+    if (!step.run) continue;
+    base::Result<void> done = step.run(state);
+    if (done) continue;
+    if (state.runtime) {
+      // An assembled runtime is retired as a live page would be.
+      state.runtime->shutdown();
+    } else if (state.engine) {
+      run_shutdown_hooks(*state.engine);
+    }
+    return base::fail(done.error());
+  }
+  if (!state.runtime) base::invariant_failed("page runtime construction ended without assembling the runtime");
+  return std::move(state.runtime);
+}
+
+}  // namespace morva::scene

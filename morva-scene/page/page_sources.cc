@@ -1,0 +1,106 @@
+#include "morva-scene/page/page_sources.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "morva-base/json/json.h"
+#include "morva-base/json/text.h"
+#include "morva-base/private_files.h"
+#include "morva-js/engine/v8/native.h"
+#include "morva-scene/loader/asset_urls.h"
+
+namespace morva::scene {
+
+namespace {
+
+constexpr std::string_view kInvalidAssetUrl = "invalid application asset URL";
+
+// Whether `path` (lexically normal) is `root` or lies below it, component by component.
+bool lies_under(const std::filesystem::path& root, const std::filesystem::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // the empty last component of a root ending in "/"
+    if (p == path.end() || *r != *p) return false;
+  }
+  return true;
+}
+
+// A root-relative reference of a file page: its path (percent-decoded, so that an encoded "../" is one) joined
+// under the root and kept there; its query and fragment carried over.
+base::Result<base::Url> file_asset_url(const std::filesystem::path& root, std::string_view reference) {
+  const std::size_t path_end = reference.find_first_of("?#");
+  const std::string_view path_part = reference.substr(0, path_end);
+  const std::string_view rest = path_end == std::string_view::npos ? std::string_view() : reference.substr(path_end);
+  const std::size_t first = path_part.find_first_not_of('/');
+  const std::string relative =
+      base::percent_decode(first == std::string_view::npos ? std::string_view() : path_part.substr(first));
+  const std::filesystem::path normal_root = root.lexically_normal();
+  const std::filesystem::path joined = (normal_root / relative).lexically_normal();
+  if (!lies_under(normal_root, joined)) return base::fail(std::string(kInvalidAssetUrl));
+  base::Result<base::Url> url = base::Url::from_file_path(joined.string());
+  if (!url) return base::fail(std::string(kInvalidAssetUrl));
+  if (rest.empty()) return url;
+  base::Result<base::Url> with_rest = base::Url::parse(url->href() + std::string(rest));
+  if (!with_rest) return base::fail(std::string(kInvalidAssetUrl));
+  return with_rest;
+}
+
+bool is_root_relative(std::string_view reference) { return reference.starts_with('/') && !reference.starts_with("//"); }
+
+base::Result<void> valid_report(const base::json::Json& report) {
+  const auto has = [&report](const char* key) { return report.is_object() && report.contains(key); };
+  const bool valid = has("schema_version") && report.at("schema_version").is_number_unsigned() &&
+                     report.at("schema_version").get<std::uint64_t>() == 1 && has("status") &&
+                     report.at("status") == "complete" && has("subtests") && report.at("subtests").is_array() &&
+                     has("harness") && report.at("harness").is_object() && has("duration_ms") &&
+                     report.at("duration_ms").is_number();
+  if (!valid) return base::fail("invalid WPT harness report payload");
+  return {};
+}
+
+}  // namespace
+
+base::Result<base::Url> resolve_page_url(const PageUrlResolver& resolver, std::string_view reference) {
+  if (is_root_relative(reference)) {
+    const std::string& scheme = resolver.base.scheme();
+    if (scheme == "file") {
+      if (!resolver.file_asset_root) return base::fail("file asset root unavailable");
+      return file_asset_url(*resolver.file_asset_root, reference);
+    }
+    if (scheme == "zuno-asset") {
+      if (!resolver.package_asset_root) return base::fail("package asset root unavailable");
+      const std::size_t first = reference.find_first_not_of('/');
+      const std::string path = *resolver.package_asset_root + "/" +
+                               std::string(first == std::string_view::npos ? "" : reference.substr(first));
+      MORVA_TRY_ASSIGN(std::string url, zuno_asset_base_url(path));
+      return base::Url::parse(url);
+    }
+  }
+  return base::Url::parse(reference, &resolver.base);
+}
+
+base::Result<void> register_wpt_report_native(js::EngineRealm& realm, std::filesystem::path report_path) {
+  return js::register_global_fn(
+      realm, "__morva_wpt_emit",
+      [path = std::move(report_path)](const js::NativeArgs& args) -> base::Result<js::ScriptValue> {
+        base::Result<base::json::Json> report = base::json::parse_json_text(js::native_arg_string(args, 0));
+        if (!report) return base::fail("invalid WPT harness report JSON: " + report.error().one_line());
+        MORVA_TRY(valid_report(*report));
+        std::error_code error;
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+        if (error) return base::fail("create WPT report directory: " + error.message());
+        const std::string text = base::json::to_text(*report);
+        // A new name no one else can create first (O_EXCL | O_NOFOLLOW, mode 0600), renamed over the report.
+        if (base::Result<void> written = base::write_file_atomically(path, text); !written) {
+          const std::string& message = written.error().message();
+          const bool renaming = message.starts_with("cannot rename");
+          return base::fail(std::string(renaming ? "publish" : "write") +
+                            " WPT harness report: " + written.error().one_line());
+        }
+        return js::ScriptValue::undefined();
+      });
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,177 @@
+// morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS]: runs a page's scripts without a window and prints
+// what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads as the window loads it, its
+// document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
+// its scripts run: the classic ones in order, the modules through the module loader, each external source read as
+// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint). Then
+// N turns of the page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer
+// or poll is due within a second first waits for it), each turn and the script run under MS milliseconds (10 s by
+// default). Finally JSON.stringify(EXPR) is written to standard output.
+//
+// Script errors are "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws,
+// 2 on bad arguments.
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "morva-base/log.h"
+#include "morva-base/url.h"
+#include "morva-js/engine/v8/realm.h"
+#include "morva-js/engine_runtime/task_pump.h"
+#include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/page_script_run.h"
+#include "morva-web/layout/text_measurer.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+
+morva::base::Result<std::unique_ptr<morva::web::TextMeasurer>> make_text_measurer();
+
+namespace {
+
+using namespace morva;
+using namespace std::chrono_literals;
+
+constexpr web::ViewportSize kViewport{800.0f, 600.0f};
+// A turn waits for a wake-up only this far ahead; a later one is the next run's business.
+constexpr auto kLongestWait = 1s;
+
+int failed(const std::string& line) {
+  base::write_stderr_line("morva-runpage: " + line);
+  return 1;
+}
+
+// An http(s) or file URL as given; anything else is a path.
+base::Result<std::string> page_url_of(const std::string& page) {
+  if (page.starts_with("http://") || page.starts_with("https://") || page.starts_with("file://")) {
+    MORVA_TRY_ASSIGN(base::Url url, base::Url::parse(page));
+    return url.href();
+  }
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(page, error);
+  if (error) return base::fail(error.message());
+  MORVA_TRY_ASSIGN(base::Url url, base::Url::from_file_path(absolute.lexically_normal().string()));
+  return url.href();
+}
+
+// An error the page recorded without a handler to take it (a timer callback that threw, say).
+void report_recorded_error(js::ScriptEngine& engine) {
+  base::Result<js::ScriptValue> error =
+      js::eval_script(engine.realm(),
+                      "(() => { const e = globalThis.__morva_lastError; globalThis.__morva_lastError = undefined; "
+                      "return e; })()");
+  if (error && error->kind() == js::ScriptValueKind::String) morva::scene::report_script_error(error->string_value());
+}
+
+void report_unhandled_rejections(js::ScriptEngine& engine) {
+  for (const js::UnhandledRejection& rejection : js::take_unhandled_rejections(engine.realm())) {
+    base::Result<std::string> reason = js::value_to_string(engine.realm(), rejection.reason);
+    morva::scene::report_script_error("Uncaught (in promise) " + reason.value_or("<unprintable>"));
+  }
+}
+
+void run_turn(js::ScriptEngine& engine, std::chrono::milliseconds budget) {
+  if (const auto wakeup = js::next_wakeup_deadline(engine)) {
+    const auto now = engine.now();
+    if (*wakeup > now && *wakeup - now <= kLongestWait) std::this_thread::sleep_until(*wakeup);
+  }
+  js::promote_deferred_tasks(engine);
+  js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
+  (void)js::pump_step_with_frame(engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs a page's scripts without a window and prints the JSON of an expression."};
+  std::string page;
+  std::string expression;
+  int ticks = 0;
+  int budget_ms = 10'000;
+  app.add_option("PAGE", page, "the page: a path or an http(s) URL")->required();
+  app.add_option("--eval", expression, "the expression whose JSON.stringify is printed after the turns");
+  app.add_option("--ticks", ticks, "turns of the page's event loop after its scripts")->check(CLI::Range(0, 100'000));
+  app.add_option("--budget-ms", budget_ms, "the script budget of the script run and of each turn, in ms")
+      ->check(CLI::Range(1, 3'600'000));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, std::cout, std::cerr);
+    return code == 0 ? 0 : 2;
+  }
+  base::init_logging();
+  const std::chrono::milliseconds budget{budget_ms};
+
+  base::Result<std::string> url = page_url_of(page);
+  if (!url) {
+    base::write_stderr_line("morva-runpage: not a page: " + page + ": " + url.error().one_line());
+    return 2;
+  }
+  const std::shared_ptr<const net::HttpClient> client = net::page_loader_client();
+  const scene::PageLoadResult loaded = scene::load_page(*client, *url);
+  if (!loaded.html) return failed("cannot load " + *url);
+  const std::string page_url = loaded.final_url.value_or(*url);
+
+  base::Result<std::unique_ptr<web::TextMeasurer>> measurer = make_text_measurer();
+  if (!measurer) return failed("no usable font found: " + measurer.error().one_line());
+  web::FetchedTexts fetched;
+  for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
+    if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
+  }
+  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
+  const std::size_t live_nodes = built.document.nodes.size();
+  scene::PageRuntimeInputs inputs{
+      .viewport_width = kViewport.width,
+      .viewport_height = kViewport.height,
+      .page_url = page_url,
+      .stylesheet_texts = loaded.stylesheet_texts,
+      .page_html = loaded.html,
+      .import_map_texts = loaded.import_maps,
+      .shared_documents =
+          scene::SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                 base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                 base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                 base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))},
+      .engine_options = js::EngineOptions{.script_budget = budget},
+  };
+  base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
+  if (!runtime) return failed(runtime.error().one_line());
+  js::ScriptEngine& engine = (*runtime)->engine;
+  js::module_config(engine.realm()).borrow_mut()->fetcher =
+      std::make_shared<const js::ModuleFetcher>(scene::loader_module_fetcher(client, page_url));
+
+  // The parser-blocking scripts run at once; the others, which a window runs after the first paint, right after.
+  scene::PageScriptCounters counters;
+  scene::stage_initial_scripts(counters, **runtime, loaded.scripts);
+  const std::vector<scene::PageScript> staged = std::exchange((*runtime)->staged_scripts, {});
+  scene::PageScriptRun run =
+      scene::run_page_scripts(engine, page_url, staged, scene::loader_script_fetcher(client, page_url), budget);
+  run.modules.insert(run.modules.begin(), (*runtime)->pending_modules.begin(), (*runtime)->pending_modules.end());
+  (*runtime)->pending_modules.clear();
+  report_unhandled_rejections(engine);
+  for (int turn = 0; turn < ticks; ++turn) {
+    run_turn(engine, budget);
+    scene::poll_module_evaluations(engine, run.modules);
+    report_recorded_error(engine);
+    report_unhandled_rejections(engine);
+  }
+  if (expression.empty()) return 0;
+
+  js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
+  base::Result<js::ScriptValue> value =
+      js::eval_script(engine.realm(), "JSON.stringify(\n" + expression + "\n)", "<eval>");
+  if (!value) {
+    scene::report_script_error(value.error().message());
+    return 1;
+  }
+  const std::string text = value->kind() == js::ScriptValueKind::String ? value->string_value() : "undefined";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}

@@ -1,0 +1,164 @@
+// morva-runpage as a child process over file pages: its exit codes, the order it runs a page's scripts in, timers
+// across turns, modules read beside the page, script errors on standard error and the budget of a turn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "morva-base/testing/child_process.h"
+#include "morva-base/testing/temp_dir.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace {
+
+using morva::base::testing::ChildResult;
+using morva::base::testing::run_child;
+using morva::base::testing::TempDir;
+
+class RunPageToolTest : public ::testing::Test {
+ protected:
+  ChildResult run_page(const std::string& html, const std::vector<std::string>& extra) {
+    std::vector<std::string> args{dir_.write("page.html", html).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+  ChildResult run(const std::vector<std::string>& args) {
+    return run_child(MORVA_RUNPAGE, args,
+                     {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()}});
+  }
+
+  TempDir dir_;
+  TempDir home_;
+  zog::text::testing::TestFonts fonts_;
+};
+
+TEST_F(RunPageToolTest, BadArgumentsExitTwoAndAPageThatDoesNotLoadExitsOne) {
+  const std::string page = dir_.write("page.html", "<p>x</p>").string();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                    {page, "--ticks", "-1"},
+                                                                                    {page, "--ticks", "x"},
+                                                                                    {page, "--budget-ms", "0"},
+                                                                                    {page, "--bogus"},
+                                                                                    {page, "--eval"}}) {
+    EXPECT_EQ(run(args).exit_code, 2) << (args.empty() ? "" : args.back());
+  }
+  const ChildResult missing = run({(dir_.path() / "none.html").string(), "--eval", "1"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("morva-runpage: cannot load file://"), std::string::npos) << missing.err;
+}
+
+TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
+  const struct {
+    const char* html;
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {"<script>window.x = [1, 2].map(v => v * 2)</script>", {"--eval", "x"}, "[2,4]\n"},
+      {"<script>setTimeout(() => t = 1, 50)</script>", {"--ticks", "2", "--eval", "t"}, "1\n"},
+      {"<script>globalThis.t = 0; setTimeout(() => t = 1, 50)</script>", {"--eval", "t"}, "0\n"},
+      {"<p>no scripts</p>", {"--eval", "undefined"}, "undefined\n"},
+      // A page without host functions, and the observers of the compatibility script.
+      {"<p>x</p>",
+       {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver]"},
+       "[\"undefined\",\"function\",\"function\"]\n"},
+      {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
+      // A message posted during the scripts is delivered in the first turn, not before it.
+      {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
+       "c.port2.postMessage('m')</script>",
+       {"--ticks", "1", "--eval", "got"},
+       "[\"m\"]\n"},
+  };
+  for (const auto& c : cases) {
+    const ChildResult result = run_page(c.html, c.args);
+    EXPECT_EQ(result.exit_code, 0) << c.html << "\n" << result.err;
+    EXPECT_EQ(result.out, c.out) << c.html;
+  }
+}
+
+TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
+  const ChildResult syntax = run_page("<p>x</p>", {"--eval", "nope("});
+  EXPECT_EQ(syntax.exit_code, 1);
+  EXPECT_EQ(syntax.out, "");
+  EXPECT_NE(syntax.err.find("\nJsError: SyntaxError: missing ) after argument list"), std::string::npos) << syntax.err;
+  const ChildResult thrown = run_page("<p>x</p>", {"--eval", "missing.member"});
+  EXPECT_EQ(thrown.exit_code, 1);
+  EXPECT_NE(thrown.err.find("JsError: ReferenceError: missing is not defined"), std::string::npos) << thrown.err;
+}
+
+TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunning) {
+  dir_.write("deferred.js", "order.push('deferred')");
+  dir_.write("async.js", "order.push('async')");
+  dir_.write("module.js", "order.push('module ' + import.meta.url.split('/').pop())");
+  const ChildResult result = run_page(
+      "<script>globalThis.order = ['first']</script>"
+      "<script type=module>order.push('inline module')</script>"
+      "<script src=deferred.js defer></script>"
+      "<script>throw new RangeError('second fails')</script>"
+      "<script src=async.js async></script>"
+      "<script type=module src=module.js></script>"
+      "<script type=text/plain>order.push('never')</script>"
+      "<script>order.push('last classic')</script>",
+      {"--eval", "order"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // The parser-blocking scripts first; then, in document order, those a window runs after its first paint.
+  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","async","module module.js"])"
+                        "\n");
+  EXPECT_NE(result.err.find("JsError: RangeError: second fails"), std::string::npos) << result.err;
+}
+
+TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
+  dir_.write("lib.js", "export const twice = v => v * 2;");
+  dir_.write("main.js", "import {twice} from './lib.js'; globalThis.fromFile = twice(4);");
+  dir_.write("sub/late.js",
+             "await new Promise(r => setTimeout(r, 20)); globalThis.late = import.meta.url.endsWith('sub/late.js');");
+  const ChildResult result = run_page(
+      "<script type=module>import {twice} from './lib.js'; globalThis.inline = twice(21);</script>"
+      "<script type=module src=main.js></script>"
+      "<script type=module>import './sub/late.js';</script>"
+      "<script type=module>import './missing.js';</script>",
+      {"--ticks", "3", "--eval", "[inline, fromFile, globalThis.late]"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[42,8,true]\n");
+  EXPECT_NE(result.err.find("JsError: [module resolution error] file://"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("module fetch failed for 'file://" + (dir_.path() / "missing.js").string() + "'"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
+  const ChildResult result = run_page(
+      "<script>setTimeout(() => { throw new TypeError('in a timer'); }, 0); Promise.reject(new Error('unheard'));"
+      "</script>",
+      {"--ticks", "1"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.err.find("JsError: [fireTimers] in a timer"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("JsError: Uncaught (in promise) Error: unheard"), std::string::npos) << result.err;
+}
+
+TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult result = run_page("<script>setInterval(() => { for (;;); }, 0)</script>",
+                                      {"--budget-ms", "300", "--ticks", "3", "--eval", "1 + 1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "2\n");
+  std::size_t lines = 0;
+  for (std::size_t at = result.err.find("timed out before completion"); at != std::string::npos;
+       at = result.err.find("timed out before completion", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u) << result.err;
+}
+
+TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
+  const ChildResult result = run_page("<script>for (;;);</script><script>globalThis.after = 1</script>",
+                                      {"--budget-ms", "200", "--eval", "typeof after"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // The run's budget is spent by the first script, so the second is not run.
+  EXPECT_EQ(result.out, "\"undefined\"\n");
+  EXPECT_NE(result.err.find("JsError: script execution timed out before completion"), std::string::npos) << result.err;
+}
+
+}  // namespace
