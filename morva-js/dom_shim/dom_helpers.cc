@@ -99,8 +99,9 @@ bool reflected_attribute_names(std::string_view name) {
 
 void note_style_property_change(PageDomState& page, std::string_view property, std::source_location caller) {
   const std::string name = base::ascii_lowercase(base::trim_white_space(property));
-  if (name.empty() || name.starts_with("--") || !page.layout_read) return;
-  if (listed(name, kTransformProperties)) {
+  if (name.empty() || !page.layout_read) return;
+  // A custom property can reach layout through any var() that reads it: the next read flushes.
+  if (name.starts_with("--") || listed(name, kTransformProperties)) {
     mark_layout_rects_stale(*page.layout_read->borrow_mut(), caller);
     return;
   }

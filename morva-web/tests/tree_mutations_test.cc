@@ -259,7 +259,7 @@ TEST(TreeMutationsTest, RemoveDetachedSubtreeLeavesLiveIdsAlone) {
   EXPECT_TRUE(document.contains(live));
 }
 
-TEST(TreeMutationsTest, CloneCopiesKindTagAndAttributesButNotTheIdOrBodies) {
+TEST(TreeMutationsTest, CloneCopiesKindTagAndEveryAttributeButNotTheBodies) {
   LiveTree tree;
   ViewDocument& document = tree.document;
   const NodeId source = tree.live_element("section", tree.body);
@@ -284,9 +284,10 @@ TEST(TreeMutationsTest, CloneCopiesKindTagAndAttributesButNotTheIdOrBodies) {
   const std::optional<NodeId> shallow = document.clone_node(source, false);
   ASSERT_EQ(shallow, next);
   const DetachedViewNode& flat = *document.detached_node(*shallow);
-  EXPECT_EQ(flat.attributes, (AttributeMap{{"class", "wide"}}));
+  EXPECT_EQ(flat.attributes, (AttributeMap{{"id", "main"}, {"class", "wide"}}));
   EXPECT_TRUE(flat.children.empty());
-  EXPECT_FALSE(flat.element_data.has_value());
+  ASSERT_TRUE(flat.element_data.has_value());
+  EXPECT_EQ(flat.element_data->class_, "wide");
   EXPECT_FALSE(flat.data_node_id.has_value());
 
   // Deep: ids parent first, then depth first in child order.

@@ -4,6 +4,7 @@
 
 #include "morva-css/selectors/parser.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/dom_api/detached_matching.h"
 #include "morva-web/style/cascade/element_adapters.h"
 #include "morva-web/style/sheet/rule_list.h"
 
@@ -11,23 +12,22 @@ namespace morva::web {
 
 bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors) {
   const ViewNode* live = document.node(id);
-  if (live == nullptr || !live->kind.is_element()) return false;
+  if (live == nullptr) return detached_element_matches(document, id, selectors);
+  if (!live->kind.is_element()) return false;
   return selector_list_matches(selectors, ViewDocElement::at_rest(document, id));
 }
 
 namespace {
 
 // Calls `found(id)` for each element from `start` on, in pre-order through live and detached children, that
-// the selector text matches, until it returns false.
+// the list matches, until it returns false.
 template <class Found>
-void for_each_match(const ViewDocument& document, NodeId start, std::string_view selectors, Found&& found) {
-  const base::Result<css::SelectorList> list = css::parse_selector_list(selectors);
-  if (!list) return;
+void for_each_match(const ViewDocument& document, NodeId start, const css::SelectorList& list, Found&& found) {
   std::vector<NodeId> work{start};
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
-    if (element_matches(document, current, *list) && !found(current)) return;
+    if (element_matches(document, current, list) && !found(current)) return;
     if (const std::optional<ViewDocument::NodeParts> parts = document.node_parts(current)) {
       work.insert(work.end(), parts->children.rbegin(), parts->children.rend());
     }
@@ -36,7 +36,7 @@ void for_each_match(const ViewDocument& document, NodeId start, std::string_view
 
 }  // namespace
 
-std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, std::string_view selectors) {
+std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors) {
   std::optional<NodeId> first;
   for_each_match(document, start, selectors, [&](NodeId id) {
     first = id;
@@ -45,13 +45,44 @@ std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start,
   return first;
 }
 
-std::vector<NodeId> query_selector_all(const ViewDocument& document, NodeId start, std::string_view selectors) {
-  std::vector<NodeId> all;
+void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
+                        std::vector<NodeId>& out) {
   for_each_match(document, start, selectors, [&](NodeId id) {
-    all.push_back(id);
+    out.push_back(id);
     return true;
   });
+}
+
+std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, std::string_view selectors) {
+  const base::Result<css::SelectorList> list = css::parse_selector_list(selectors);
+  return list ? query_selector(document, start, *list) : std::nullopt;
+}
+
+std::vector<NodeId> query_selector_all(const ViewDocument& document, NodeId start, std::string_view selectors) {
+  std::vector<NodeId> all;
+  if (const base::Result<css::SelectorList> list = css::parse_selector_list(selectors)) {
+    query_selector_all(document, start, *list, all);
+  }
   return all;
+}
+
+std::vector<NodeId> elements_by_class_names(const ViewDocument& document, std::string_view names) {
+  std::vector<std::string_view> wanted;
+  for (std::string_view rest = names, name = next_class_token(rest); !name.empty(); name = next_class_token(rest)) {
+    wanted.push_back(name);
+  }
+  std::vector<NodeId> found;
+  if (wanted.empty()) return found;
+  document.visit_live_subtree(document.root, true, [&](NodeId id, const ViewNode& live) {
+    if (!live.kind.is_element()) return;
+    const std::string* classes = live.attributes.find("class");
+    if (classes == nullptr) return;
+    for (const std::string_view name : wanted) {
+      if (!class_list_contains(*classes, name)) return;
+    }
+    found.push_back(id);
+  });
+  return found;
 }
 
 std::vector<FontFaceSpec> font_faces_from_css(std::string_view css) {
