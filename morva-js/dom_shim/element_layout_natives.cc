@@ -223,9 +223,31 @@ base::Result<ScriptValue> scroll_into_view(const H& h, const NativeArgs& args) {
 
 void append_layout_number(std::string& out, float value) {
   if (value == 0.0f || !std::isfinite(value)) value = 0.0f;
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  out.append(buffer, written.ptr);
+  // The shortest digits that read back to the float, then written out without an exponent.
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, written.ptr);
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  if (mantissa.front() == '-') {
+    out.push_back('-');
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  // The decimal point goes after digit `exponent + 1`.
+  const int point = exponent + 1;
+  if (point <= 0) {
+    out.append("0.").append(static_cast<std::size_t>(-point), '0').append(digits);
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out.append(digits).append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point)).append(".").append(digits, static_cast<std::size_t>(point));
+  }
 }
 
 void install_layout_read_bodies(BridgeTable<ElementHandles>& table) {

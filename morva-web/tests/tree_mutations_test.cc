@@ -305,6 +305,25 @@ TEST(TreeMutationsTest, CloneCopiesKindTagAndEveryAttributeButNotTheBodies) {
   EXPECT_EQ(document.id_index.at("main"), source);
 }
 
+TEST(TreeMutationsTest, ACloneOfAStyleElementReadsItsSheetFromItsCopiedText) {
+  LiveTree tree;
+  ViewDocument& document = tree.document;
+  const NodeId style = tree.live_element("style", tree.body);
+  const NodeId text = document.allocate_node_id();
+  document.insert_detached(
+      DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("p { color: red }"), .tag = ElementTag::unknown("#text")});
+  document.attach_child(style, text);
+  ASSERT_TRUE(document.refresh_style_element(style));
+  const std::optional<NodeId> copy = document.clone_node(style, true);
+  ASSERT_TRUE(copy.has_value());
+  ASSERT_NE(document.style_sheet_body(*copy), nullptr);
+  EXPECT_EQ(document.style_sheet_text(*copy), "p { color: red }");
+  EXPECT_EQ(document.style_sheet_body(*copy)->rules.size(), 1u);
+  // Shallow: no text, so an empty sheet.
+  const std::optional<NodeId> shallow = document.clone_node(style, false);
+  EXPECT_EQ(document.style_sheet_text(*shallow), std::nullopt);
+}
+
 TEST(TreeMutationsTest, GeneratedContentIsSplicedIntoLiveParentsOnly) {
   LiveTree tree;
   ViewDocument& document = tree.document;
