@@ -175,15 +175,8 @@ base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {
   if (!h.document || !node) return read_miss(EmptyResult::Null, "querySelector", id, NamedArg{"selector", selector});
   const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
   if (!list) return ScriptValue::null();
-  const auto doc = h.document->borrow();
-  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
-  if (!parts) return ScriptValue::null();
-  for (const NodeId child : parts->children) {
-    if (const std::optional<NodeId> found = web::query_selector(*doc, child, *list)) {
-      return ScriptValue::string(std::to_string(*found));
-    }
-  }
-  return ScriptValue::null();
+  const std::optional<NodeId> found = web::query_descendant(*h.document->borrow(), *node, *list);
+  return found ? ScriptValue::string(std::to_string(*found)) : ScriptValue::null();
 }
 
 base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args) {
@@ -195,12 +188,8 @@ base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args)
   }
   const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
   if (!list) return ScriptValue::string({});
-  const auto doc = h.document->borrow();
-  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
   std::vector<NodeId> found;
-  if (parts) {
-    for (const NodeId child : parts->children) web::query_selector_all(*doc, child, *list, found);
-  }
+  web::query_descendants(*h.document->borrow(), *node, *list, found);
   return ScriptValue::string(node_list_text(found));
 }
 

@@ -19,11 +19,11 @@ bool element_matches(const ViewDocument& document, NodeId id, const css::Selecto
 
 namespace {
 
-// Calls `found(id)` for each element from `start` on, in pre-order through live and detached children, that
-// the list matches, until it returns false.
+// Calls `found(id)` for each element from the nodes of `work` on (the last first), in pre-order through live and
+// detached children, that the list matches, until it returns false.
 template <class Found>
-void for_each_match(const ViewDocument& document, NodeId start, const css::SelectorList& list, Found&& found) {
-  std::vector<NodeId> work{start};
+void for_each_match(const ViewDocument& document, std::vector<NodeId> work, const css::SelectorList& list,
+                    Found&& found) {
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
@@ -34,23 +34,51 @@ void for_each_match(const ViewDocument& document, NodeId start, const css::Selec
   }
 }
 
-}  // namespace
+// The children of `scope`, last first, for a walk that starts below it.
+std::vector<NodeId> children_to_walk(const ViewDocument& document, NodeId scope) {
+  std::vector<NodeId> work;
+  if (const std::optional<ViewDocument::NodeParts> parts = document.node_parts(scope)) {
+    work.assign(parts->children.rbegin(), parts->children.rend());
+  }
+  return work;
+}
 
-std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors) {
+std::optional<NodeId> first_match(const ViewDocument& document, std::vector<NodeId> work,
+                                  const css::SelectorList& selectors) {
   std::optional<NodeId> first;
-  for_each_match(document, start, selectors, [&](NodeId id) {
+  for_each_match(document, std::move(work), selectors, [&](NodeId id) {
     first = id;
     return false;
   });
   return first;
 }
 
-void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
-                        std::vector<NodeId>& out) {
-  for_each_match(document, start, selectors, [&](NodeId id) {
+void all_matches(const ViewDocument& document, std::vector<NodeId> work, const css::SelectorList& selectors,
+                 std::vector<NodeId>& out) {
+  for_each_match(document, std::move(work), selectors, [&](NodeId id) {
     out.push_back(id);
     return true;
   });
+}
+
+}  // namespace
+
+std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors) {
+  return first_match(document, {start}, selectors);
+}
+
+void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
+                        std::vector<NodeId>& out) {
+  all_matches(document, {start}, selectors, out);
+}
+
+std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors) {
+  return first_match(document, children_to_walk(document, scope), selectors);
+}
+
+void query_descendants(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
+                       std::vector<NodeId>& out) {
+  all_matches(document, children_to_walk(document, scope), selectors, out);
 }
 
 std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, std::string_view selectors) {

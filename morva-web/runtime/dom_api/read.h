@@ -32,6 +32,11 @@ class ViewDocument;
 // Appends the matches to `out`.
 void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
                         std::vector<NodeId>& out);
+// The same over the descendants of `scope` in tree order, `scope` itself left out (an element's querySelector).
+[[nodiscard]] std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope,
+                                                     const css::SelectorList& selectors);
+void query_descendants(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
+                       std::vector<NodeId>& out);
 // Whether the node is an element, live or detached, that the list matches (detached_matching.h).
 [[nodiscard]] bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors);
 
