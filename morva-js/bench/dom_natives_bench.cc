@@ -62,8 +62,8 @@ struct BenchPage {
 
   // Runs `call` `count` times in one script turn per iteration; reports time and allocations per call.
   void run(benchmark::State& state, const std::string& call, int count) {
-    const std::string source = "(() => { let s = 0; for (let i = 0; i < " + std::to_string(count) + "; i++) { " +
-                               call + " } return s; })()";
+    const std::string source =
+        "(() => { let s = 0; for (let i = 0; i < " + std::to_string(count) + "; i++) { " + call + " } return s; })()";
     std::size_t allocations = 0;
     for (auto _ : state) {
       const std::size_t before = web::bench::heap_allocations();
@@ -74,7 +74,8 @@ struct BenchPage {
     const double calls = static_cast<double>(state.iterations()) * count;
     state.SetItemsProcessed(static_cast<std::int64_t>(calls));
     state.counters["allocs_per_call"] = static_cast<double>(allocations) / calls;
-    state.counters["ns_per_call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 
   web::testing::FixedAdvanceTextMeasurer measurer;
@@ -113,8 +114,11 @@ BENCHMARK(BM_ElementQuerySelectorAllDiv);
 void BM_WriteThenBoundingClientRect(benchmark::State& state) {
   page().run(state,
              "globalThis.n = (globalThis.n | 0) + 1; "
-             "__morva_style_set('" + page().target + "', 'height', (10 + n % 2) + 'px'); "
-             "s += __morva_el_getBoundingClientRect('" + page().target + "').length;",
+             "__morva_style_set('" +
+                 page().target +
+                 "', 'height', (10 + n % 2) + 'px'); "
+                 "s += __morva_el_getBoundingClientRect('" +
+                 page().target + "').length;",
              1);
 }
 BENCHMARK(BM_WriteThenBoundingClientRect)->Unit(benchmark::kMillisecond);

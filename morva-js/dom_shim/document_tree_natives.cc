@@ -174,7 +174,8 @@ base::Result<ScriptValue> create_element(const H& h, const NativeArgs& args) {
 // A detached text or comment node.
 NodeId create_character_node(web::ViewDocument& doc, web::NodeKind kind, std::string tag) {
   const NodeId id = doc.allocate_node_id();
-  doc.insert_detached(web::DetachedViewNode{.node_id = id, .kind = std::move(kind), .tag = web::ElementTag::unknown(std::move(tag))});
+  doc.insert_detached(
+      web::DetachedViewNode{.node_id = id, .kind = std::move(kind), .tag = web::ElementTag::unknown(std::move(tag))});
   return id;
 }
 

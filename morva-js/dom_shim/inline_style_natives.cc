@@ -73,9 +73,8 @@ base::Result<ScriptValue> style_set(const H& h, const NativeArgs& args) {
   const std::string value = native_arg_string(args, 2);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
-  record_style_write(h, name, false, [&](web::ViewDocument& doc) {
-    return web::write_inline_style_property(doc, *node, name, value);
-  });
+  record_style_write(h, name, false,
+                     [&](web::ViewDocument& doc) { return web::write_inline_style_property(doc, *node, name, value); });
   return ScriptValue::undefined();
 }
 
@@ -94,7 +93,8 @@ base::Result<ScriptValue> style_set_css_text(const H& h, const NativeArgs& args)
   const std::string text = native_arg_string(args, 1);
   const std::optional<NodeId> node = parse_node_id(id);
   if (!h.mutation_layer || !node) return ScriptValue::undefined();
-  record_style_write(h, {}, true, [&](web::ViewDocument& doc) { return web::write_inline_style_text(doc, *node, text); });
+  record_style_write(h, {}, true,
+                     [&](web::ViewDocument& doc) { return web::write_inline_style_text(doc, *node, text); });
   return ScriptValue::undefined();
 }
 

@@ -81,8 +81,9 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
   EXPECT_EQ(insert("p{margin:0}", "NaN", ""), "0");
   EXPECT_EQ(insert("q{}", "3", ""), "3");
   EXPECT_EQ(insert("i{z:1}", "1", "2"), "1");
-  EXPECT_EQ(page.text("s"), "p { margin: 0; }\na { color: red; }\n@media (min-width:1px) {\nb { x: y; }\ni { z: 1; }\n}"
-                            "\nq { }");
+  EXPECT_EQ(page.text("s"),
+            "p { margin: 0; }\na { color: red; }\n@media (min-width:1px) {\nb { x: y; }\ni { z: 1; }\n}"
+            "\nq { }");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 9, '')"), "threw Index 9 out of bounds for 4 rules");
   EXPECT_EQ(page.call("__morva_cssom_deleteRule('" + s + "', 2.9, '')"), "undefined");
   EXPECT_EQ(page.call("__morva_cssom_ruleCount('" + s + "', '')"), "3");
@@ -181,7 +182,8 @@ TEST(CssomSheetNatives, WritesWithoutALayerFailAndReadsAnswerEmpty) {
                                     "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
   EXPECT_EQ(thrown("__morva_cssom_setDisabled('1', true)"), "CSSOM disabled requires host DOM runtime");
-  EXPECT_EQ(thrown("__morva_cssom_createConstructedSheet()"), "Constructed stylesheet creation requires host DOM runtime");
+  EXPECT_EQ(thrown("__morva_cssom_createConstructedSheet()"),
+            "Constructed stylesheet creation requires host DOM runtime");
   EXPECT_EQ(thrown("__morva_cssom_replaceSync('1', '')"), "CSSOM replaceSync requires host DOM runtime");
   EXPECT_EQ(thrown("__morva_cssom_setAdoptedStyleSheets('')"), "Document.adoptedStyleSheets requires host DOM runtime");
   EXPECT_EQ(thrown("__morva_cssom_insertRule('1', 'p{}', 0, '')"), "CSSOM insertRule requires host DOM runtime");
@@ -190,11 +192,13 @@ TEST(CssomSheetNatives, WritesWithoutALayerFailAndReadsAnswerEmpty) {
             "CSSStyleRule.style.setProperty requires host DOM runtime");
   EXPECT_EQ(thrown("__morva_cssom_removeRuleProperty('1', '0', 'a')"),
             "CSSStyleRule.style.removeProperty requires host DOM runtime");
-  EXPECT_EQ(thrown("__morva_cssom_setRuleStyleText('1', '0', '')"), "CSSStyleRule.style.cssText requires host DOM runtime");
+  EXPECT_EQ(thrown("__morva_cssom_setRuleStyleText('1', '0', '')"),
+            "CSSStyleRule.style.cssText requires host DOM runtime");
   // The path is read before the layer is asked for.
   EXPECT_EQ(thrown("__morva_cssom_deleteRule('1', 0, 'x')"), "Invalid stylesheet rule path x");
-  EXPECT_EQ(testing::run(engine, "__morva_cssom_styleSheetNodeIds() + '|' + __morva_cssom_cssText('1') + '|' + "
-                                 "__morva_cssom_sheetMetadataJson('1') + '|' + __morva_cssom_ruleCount('1', '')"),
+  EXPECT_EQ(testing::run(engine,
+                         "__morva_cssom_styleSheetNodeIds() + '|' + __morva_cssom_cssText('1') + '|' + "
+                         "__morva_cssom_sheetMetadataJson('1') + '|' + __morva_cssom_ruleCount('1', '')"),
             "||null|0");
 }
 

@@ -125,8 +125,7 @@ TEST(MarkupNatives, ADeepCloneHasTheSourcesMarkupUnderNewIds) {
   EXPECT_EQ(page.call("__morva_el_cloneNode('987654', true)"), "null");
   // The cloned style element reads its sheet from its copied text.
   const std::string style = page.call("__morva_el_querySelector('" + deep + "', 'style')");
-  EXPECT_EQ(page.document.borrow()->style_sheet_text(static_cast<web::NodeId>(std::stoul(style))),
-            "b { color: blue }");
+  EXPECT_EQ(page.document.borrow()->style_sheet_text(static_cast<web::NodeId>(std::stoul(style))), "b { color: blue }");
 }
 
 // ---- Attributes and text ----
@@ -228,10 +227,12 @@ TEST(SnapshotNative, TagTypeNamespaceAndTheIdLast) {
       {"'987654'", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(page.call("__morva_el_getSnapshot(" + c.id + ")"), c.snapshot) << c.id;
-  EXPECT_EQ(page.call("__morva_el_getSnapshot(" + page.arg("fo") + ")"), "foreignobject|1|http://www.w3.org/2000/svg|fo");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot(" + page.arg("fo") + ")"),
+            "foreignobject|1|http://www.w3.org/2000/svg|fo");
 
   // A node the document does not hold is answered from the registry.
-  page.records.page_state.borrow_mut()->registry.insert(RegisteredNode{.node_id = "v1", .tag = "button", .html_id = "go"});
+  page.records.page_state.borrow_mut()->registry.insert(
+      RegisteredNode{.node_id = "v1", .tag = "button", .html_id = "go"});
   EXPECT_EQ(page.call("__morva_el_getSnapshot('v1')"), "button|1|http://www.w3.org/1999/xhtml|go");
   EXPECT_EQ(page.call("__morva_el_getSnapshot('v2')"), "");
 }

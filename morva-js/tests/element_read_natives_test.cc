@@ -157,7 +157,8 @@ TEST(LayoutReadNatives, PendingWritesFlushOnlyWhereTheAnswerNeedsThem) {
   EXPECT_EQ(page.call("__morva_el_getBoundingClientRect(" + page.arg("body") + ")"), "1,2,800,40.5");
   EXPECT_EQ(page.flushes, 0);
   // The body's metrics and an unknown node's answer provisionally too while metrics are stale.
-  EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("body") + ")"), "1,2,800,40.5,0,0,800,40.5,800,40.5,0,0");
+  EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("body") + ")"),
+            "1,2,800,40.5,0,0,800,40.5,800,40.5,0,0");
   EXPECT_EQ(page.call("__morva_el_getLayoutMetrics('987654')"), "0,0,0,0,0,0,0,0,0,0,0,0");
   EXPECT_EQ(page.flushes, 0);
   // An unknown node's rectangle flushes once, and answers zeros.
@@ -178,8 +179,14 @@ TEST(LayoutReadNatives, MetricsDeriveClientAndScrollSizes) {
   LayoutPage page;
   // No client size: the box; a scroll size below the client size: the client size.
   page.cache("a", LayoutRect{.width = 100, .height = 50, .scroll_width = 20});
-  page.cache("b", LayoutRect{.width = 100, .height = 50, .scroll_top = 90, .scroll_left = 500, .scroll_width = 300,
-                             .scroll_height = 120, .client_width = 80, .client_height = 40});
+  page.cache("b", LayoutRect{.width = 100,
+                             .height = 50,
+                             .scroll_top = 90,
+                             .scroll_left = 500,
+                             .scroll_width = 300,
+                             .scroll_height = 120,
+                             .client_width = 80,
+                             .client_height = 40});
   EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("a") + ")"), "0,0,100,50,0,0,100,50,100,50,0,0");
   // A stored offset past the range is clamped in the record: 300 - 80 and 120 - 40.
   EXPECT_EQ(page.call("__morva_el_getLayoutMetrics(" + page.arg("b") + ")"), "0,0,100,50,80,220,300,120,80,40,0,0");
@@ -230,8 +237,15 @@ TEST(LayoutReadNatives, NumbersAreTheShortestFixedPointText) {
   const struct {
     float value;
     std::string_view text;
-  } cases[] = {{12.5f, "12.5"}, {0.0f, "0"}, {-0.0f, "0"}, {-3.0f, "-3"}, {0.1f, "0.1"}, {-0.00125f, "-0.00125"},
-               {1e20f, "100000000000000000000"}, {1.0f / 3.0f, "0.33333334"}, {1234.5678f, "1234.5677"}};
+  } cases[] = {{12.5f, "12.5"},
+               {0.0f, "0"},
+               {-0.0f, "0"},
+               {-3.0f, "-3"},
+               {0.1f, "0.1"},
+               {-0.00125f, "-0.00125"},
+               {1e20f, "100000000000000000000"},
+               {1.0f / 3.0f, "0.33333334"},
+               {1234.5678f, "1234.5677"}};
   for (const auto& c : cases) {
     std::string out;
     append_layout_number(out, c.value);

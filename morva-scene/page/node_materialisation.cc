@@ -41,7 +41,8 @@ std::vector<ir::IrDiffOp> insertion_operations(const web::ViewDocument& document
 }
 
 // What the view bridge and the observers learn of the operations.
-void track_operations(js::PageDomState& page, js::ViewBridgeState& bridge, const std::vector<ir::IrDiffOp>& operations) {
+void track_operations(js::PageDomState& page, js::ViewBridgeState& bridge,
+                      const std::vector<ir::IrDiffOp>& operations) {
   for (const ir::IrDiffOp& operation : operations) {
     if (const auto* added = std::get_if<ir::IrDiffOp::AddNodes>(&operation.value)) {
       for (const ir::IrViewNode& node : added->nodes) {

@@ -310,8 +310,8 @@ TEST(TreeMutationsTest, ACloneOfAStyleElementReadsItsSheetFromItsCopiedText) {
   ViewDocument& document = tree.document;
   const NodeId style = tree.live_element("style", tree.body);
   const NodeId text = document.allocate_node_id();
-  document.insert_detached(
-      DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("p { color: red }"), .tag = ElementTag::unknown("#text")});
+  document.insert_detached(DetachedViewNode{
+      .node_id = text, .kind = NodeKind::text_node("p { color: red }"), .tag = ElementTag::unknown("#text")});
   document.attach_child(style, text);
   ASSERT_TRUE(document.refresh_style_element(style));
   const std::optional<NodeId> copy = document.clone_node(style, true);

@@ -36,20 +36,8 @@ struct DetachedElement {
   [[nodiscard]] std::optional<DetachedElement> sibling_element(bool forward) const {
     const std::optional<NodeId> parent = doc.get().detached_parent(node_id);
     if (!parent) return std::nullopt;
-    const std::vector<NodeId>& siblings = doc.get().detached_node(*parent)->children;
-    const auto at = std::ranges::find(siblings, node_id);
-    if (at == siblings.end()) return std::nullopt;
-    if (forward) {
-      for (auto it = at + 1; it != siblings.end(); ++it) {
-        if (auto element = with_node(*it)) return element;
-      }
-    } else {
-      for (auto it = at; it != siblings.begin();) {
-        --it;
-        if (auto element = with_node(*it)) return element;
-      }
-    }
-    return std::nullopt;
+    return sibling_element_in<DetachedElement>(doc.get().detached_node(*parent)->children, node_id, forward,
+                                               [this](NodeId id) { return with_node(id); });
   }
   [[nodiscard]] std::optional<DetachedElement> previous_sibling_element() const { return sibling_element(false); }
   [[nodiscard]] std::optional<DetachedElement> next_sibling_element() const { return sibling_element(true); }

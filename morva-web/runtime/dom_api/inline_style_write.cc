@@ -39,26 +39,6 @@ bool reaches_descendants(P property) {
   }
 }
 
-// Property classes that change layout: every numbered class but the paint-only ones and `Other`.
-bool changes_layout(P property) {
-  switch (property) {
-    case P::Color:
-    case P::BackgroundColor:
-    case P::Opacity:
-    case P::Visibility:
-    case P::PointerEvents:
-    case P::ZIndex:
-    case P::Transform:
-    case P::BoxShadow:
-    case P::Outline:
-    case P::TextDecoration:
-    case P::Other:
-      return false;
-    default:
-      return true;
-  }
-}
-
 MutationFlags style_flags(bool inherited) {
   return inherited ? mutation_flags::kInheritedStyle : mutation_flags::kStyle;
 }
@@ -156,6 +136,25 @@ bool write_style_attribute(ViewDocument& document, NodeId id, const std::string&
 }
 
 }  // namespace
+
+bool changes_layout(InlineStyleProperty property) {
+  switch (property) {
+    case P::Color:
+    case P::BackgroundColor:
+    case P::Opacity:
+    case P::Visibility:
+    case P::PointerEvents:
+    case P::ZIndex:
+    case P::Transform:
+    case P::BoxShadow:
+    case P::Outline:
+    case P::TextDecoration:
+    case P::Other:
+      return false;
+    default:
+      return true;
+  }
+}
 
 bool is_grid_or_content_property(std::string_view name) {
   static constexpr std::array<std::string_view, 15> kNames = {

@@ -10,10 +10,15 @@
 #include <string_view>
 
 #include "morva-web/dom/mutation_record.h"
+#include "morva-web/runtime/dom_api/write_style.h"
 
 namespace morva::web {
 
 class ViewDocument;
+
+// Whether a write of a property of this class can change layout: every class but the paint-only ones (colours,
+// opacity, visibility, pointer-events, z-index, transform, shadows, outlines, text decoration) and `Other`.
+[[nodiscard]] bool changes_layout(InlineStyleProperty property);
 
 // Properties whose values are accepted as written: content and the grid placement and template properties.
 [[nodiscard]] bool is_grid_or_content_property(std::string_view name);

@@ -1,6 +1,6 @@
-// The selector queries that page scripts make through the DOM bridge, over the live tree and the detached
-// arena alike, and the font-face reader that canvas text and web-font loading share. The document's own reads (tree navigation, markup out, style-sheet views) are
-// `ViewDocument` members.
+// The selector queries that page scripts make through the DOM bridge, over the live tree and the detached arena
+// alike, and the font-face reader that canvas text and web-font loading share. The document's own reads (tree
+// navigation, markup out, style-sheet views) are `ViewDocument` members.
 #pragma once
 
 #include <cstdint>
