@@ -22,31 +22,17 @@ float scroll_extent(float border, float padding, float overflow) {
 }
 
 LayoutRect record_from_geometry(const web::ViewDocument& document, NodeId node, const LayoutReadState& state) {
-  const web::NodeGeometry& geometry = web::geometry(document, node);
-  const float x = geometry.x + geometry.sticky_translate_x;
-  const float y = geometry.y + geometry.sticky_translate_y;
-  LayoutRect rect{.x = x, .y = y, .width = geometry.width, .height = geometry.height};
-  const web::Fragment* fragment = geometry.layout_fragment ? &*geometry.layout_fragment : nullptr;
-  const base::Rect box{x, y, geometry.width, geometry.height};
-  const base::Rect padding = fragment ? fragment->padding_rect : box;
-  const base::Rect overflow = fragment ? fragment->scrollable_overflow : box;
-  rect.client_width = padding.width;
-  rect.client_height = padding.height;
-  rect.scroll_width = scroll_extent(geometry.width, padding.width, overflow.width);
-  rect.scroll_height = scroll_extent(geometry.height, padding.height, overflow.height);
+  LayoutRect rect = document_layout_record(web::geometry(document, node));
 
   // Into the viewport: the window's scroll moves everything outside a fixed subtree, and each scroll container
   // above the node moves it by its own offset.
-  bool fixed = false;
+  bool fixed = document.node(node)->computed_style->position == css::PositionKind::Fixed;
   float scrolled_x = 0;
   float scrolled_y = 0;
-  const web::ViewNode* live = document.node(node);
-  fixed = live->computed_style->position == css::PositionKind::Fixed;
   for (const NodeId ancestor : document.ancestors(node)) {
     const web::ViewNode* up = document.node(ancestor);
     fixed = fixed || up->computed_style->position == css::PositionKind::Fixed;
-    const web::NodeGeometry& own = web::geometry(document, ancestor);
-    if (!scrolls(own.overflow_x) && !scrolls(own.overflow_y)) continue;
+    if (!scrolls_its_content(web::geometry(document, ancestor))) continue;
     if (const auto cached = state.rect_cache.find(ancestor); cached != state.rect_cache.end()) {
       scrolled_x += cached->second.scroll_left;
       scrolled_y += cached->second.scroll_top;
@@ -61,6 +47,25 @@ LayoutRect record_from_geometry(const web::ViewDocument& document, NodeId node, 
 }
 
 }  // namespace
+
+LayoutRect document_layout_record(const web::NodeGeometry& geometry) {
+  const float x = geometry.x + geometry.sticky_translate_x;
+  const float y = geometry.y + geometry.sticky_translate_y;
+  LayoutRect rect{.x = x, .y = y, .width = geometry.width, .height = geometry.height};
+  const web::Fragment* fragment = geometry.layout_fragment ? &*geometry.layout_fragment : nullptr;
+  const base::Rect box{x, y, geometry.width, geometry.height};
+  const base::Rect padding = fragment ? fragment->padding_rect : box;
+  const base::Rect overflow = fragment ? fragment->scrollable_overflow : box;
+  rect.client_width = padding.width;
+  rect.client_height = padding.height;
+  rect.scroll_width = scroll_extent(geometry.width, padding.width, overflow.width);
+  rect.scroll_height = scroll_extent(geometry.height, padding.height, overflow.height);
+  return rect;
+}
+
+bool scrolls_its_content(const web::NodeGeometry& geometry) {
+  return scrolls(geometry.overflow_x) || scrolls(geometry.overflow_y);
+}
 
 bool has_layout_record(const LayoutReadState& state, const web::ViewDocument* document, NodeId node) {
   return state.rect_cache.contains(node) || (document != nullptr && document->contains(node));

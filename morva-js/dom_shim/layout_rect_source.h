@@ -7,10 +7,18 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 
 namespace morva::web {
+struct NodeGeometry;
 class ViewDocument;
 }  // namespace morva::web
 
 namespace morva::js {
+
+// A node's record at its document position, before any scrolling moves it: its border box (shifted as it
+// sticks), its scroll extents (the padding box, or the overflow where it reaches past the border box) and its
+// padding box as the client size. A node without a fragment uses its box for all three.
+[[nodiscard]] LayoutRect document_layout_record(const web::NodeGeometry& geometry);
+// Whether the box clips and scrolls its content on either axis.
+[[nodiscard]] bool scrolls_its_content(const web::NodeGeometry& geometry);
 
 // Whether a read of `node` would find a record: one is cached, or the document holds the node live.
 [[nodiscard]] bool has_layout_record(const LayoutReadState& state, const web::ViewDocument* document, NodeId node);

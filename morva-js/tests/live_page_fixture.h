@@ -38,9 +38,10 @@ struct LiveDomPage {
     install_layout_flush(*records.layout_read.borrow_mut(), [this](LayoutReadState&) { ++flushes; });
     if (shim == WithShim::Yes) {
       const DomShimInputs inputs{.viewport_width = 800, .viewport_height = 600, .page_url = "https://app.test/"};
-      const auto installed = install_dom_shim(engine.realm(), inputs, [this](EngineRealm& realm, const DomShimInputs&) {
-        return install_dom_bridge(realm, records);
-      });
+      const auto installed = install_dom_shim(
+          engine.realm(), inputs, [this](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) {
+            return install_dom_bridge(realm, records, {}, between);
+          });
       EXPECT_TRUE(installed) << installed.error().one_line();
     } else {
       const auto installed = install_dom_bridge(engine.realm(), records);
