@@ -50,6 +50,36 @@ std::optional<web::NodeId> text_control_for(const web::ViewDocument& document, w
   return std::nullopt;
 }
 
+// The offset in a text control's value under a document point, laid out as the control is painted; none without
+// its text paint record or its box in the hit geometry.
+std::optional<std::size_t> control_offset_at(const WebInputFrame& frame, const zog::draw::TextProvider& text,
+                                             web::NodeId control, InputPoint document_point) {
+  const auto document = frame.page->document().borrow();
+  const auto paint = frame.page->paint().borrow();
+  const web::ElementTextPaint* record = paint->element_text_paint(control);
+  const web::ViewNode* live = document->node(control);
+  const std::optional<WebHit> box = node_hit(frame.geometry->hit(), control, frame.geometry->scroll());
+  if (record == nullptr || live == nullptr || !box) return std::nullopt;
+  const web::NodeGeometry& geometry = web::geometry(*document, control);
+  float inset_x = 0;
+  float inset_y = 0;
+  float width = box->rect.rect.width;
+  float height = box->rect.rect.height;
+  if (geometry.layout_fragment) {
+    const web::Fragment& fragment = *geometry.layout_fragment;
+    inset_x = fragment.content_rect.x - fragment.border_rect.x;
+    inset_y = fragment.content_rect.y - fragment.border_rect.y;
+    width = fragment.content_rect.width;
+    height = fragment.content_rect.height;
+  }
+  const auto states = frame.page->form_controls().borrow();
+  const web::FormControlState* state = states->get(control);
+  const std::string_view value = state != nullptr ? std::string_view(state->value) : std::string_view();
+  return text_control_offset_at(*record, *live->computed_style, width, height,
+                                document_point.x - box->rect.rect.x - inset_x,
+                                document_point.y - box->rect.rect.y - inset_y, value, text, frame.scale_factor);
+}
+
 }  // namespace
 
 zog::text::Clipboard& WebInputHost::clipboard() { return zog::text::system_clipboard(); }
@@ -150,41 +180,17 @@ bool WebInput::place_caret_on_press(const WebInputFrame& frame, const HitTarget&
   if (frame.page == nullptr || frame.geometry == nullptr) return false;
   const zog::draw::TextProvider* text = host_.text_provider();
   std::optional<web::NodeId> control;
-  std::optional<std::size_t> offset;
+  bool on_control = false;
   {
     const auto document = frame.page->document().borrow();
     const std::optional<web::NodeId> node = web::parse_u32(hit.target);
     if (!node) return false;
     control = text_control_for(*document, *node);
     if (!control) return false;
-    if (control == node && text != nullptr) {
-      const auto paint = frame.page->paint().borrow();
-      const web::ElementTextPaint* record = paint->element_text_paint(*control);
-      const web::ViewNode* live = document->node(*control);
-      const std::optional<WebHit> box = node_hit(frame.geometry->hit(), *control, frame.geometry->scroll());
-      if (record != nullptr && live != nullptr && box) {
-        const web::NodeGeometry& geometry = web::geometry(*document, *control);
-        float inset_x = 0;
-        float inset_y = 0;
-        float width = box->rect.rect.width;
-        float height = box->rect.rect.height;
-        if (geometry.layout_fragment) {
-          const web::Fragment& fragment = *geometry.layout_fragment;
-          inset_x = fragment.content_rect.x - fragment.border_rect.x;
-          inset_y = fragment.content_rect.y - fragment.border_rect.y;
-          width = fragment.content_rect.width;
-          height = fragment.content_rect.height;
-        }
-        const auto states = frame.page->form_controls().borrow();
-        const web::FormControlState* state = states->get(*control);
-        const std::string_view value = state != nullptr ? std::string_view(state->value) : std::string_view();
-        offset = text_control_offset_at(*record, *live->computed_style, width, height,
-                                        at.document.x - box->rect.rect.x - inset_x,
-                                        at.document.y - box->rect.rect.y - inset_y, value, *text,
-                                        frame.scale_factor);
-      }
-    }
+    on_control = control == node;
   }
+  std::optional<std::size_t> offset;
+  if (on_control && text != nullptr) offset = control_offset_at(frame, *text, *control, at.document);
   const std::string id = std::to_string(*control);
   // Through a label the caret goes to the end of the control's text.
   const bool changed = dispatch_form_pointer(frame.page->input(), id, offset.value_or(SIZE_MAX), modifiers.shift);
@@ -202,33 +208,8 @@ void WebInput::drag_text_control(const WebInputFrame& frame, const PagePoints& a
   const zog::draw::TextProvider* text = host_.text_provider();
   const std::optional<web::NodeId> control = web::parse_u32(*text_control_drag);
   if (!control || text == nullptr) return;
-  std::optional<std::size_t> offset;
-  {
-    const auto document = frame.page->document().borrow();
-    const auto paint = frame.page->paint().borrow();
-    const web::ElementTextPaint* record = paint->element_text_paint(*control);
-    const web::ViewNode* live = document->node(*control);
-    const std::optional<WebHit> box = node_hit(frame.geometry->hit(), *control, frame.geometry->scroll());
-    if (record == nullptr || live == nullptr || !box) return;
-    const web::NodeGeometry& geometry = web::geometry(*document, *control);
-    float inset_x = 0;
-    float inset_y = 0;
-    float width = box->rect.rect.width;
-    float height = box->rect.rect.height;
-    if (geometry.layout_fragment) {
-      const web::Fragment& fragment = *geometry.layout_fragment;
-      inset_x = fragment.content_rect.x - fragment.border_rect.x;
-      inset_y = fragment.content_rect.y - fragment.border_rect.y;
-      width = fragment.content_rect.width;
-      height = fragment.content_rect.height;
-    }
-    const auto states = frame.page->form_controls().borrow();
-    const web::FormControlState* state = states->get(*control);
-    const std::string_view value = state != nullptr ? std::string_view(state->value) : std::string_view();
-    offset = text_control_offset_at(*record, *live->computed_style, width, height,
-                                    at.document.x - box->rect.rect.x - inset_x,
-                                    at.document.y - box->rect.rect.y - inset_y, value, *text, frame.scale_factor);
-  }
+  const std::optional<std::size_t> offset = control_offset_at(frame, *text, *control, at.document);
+  if (!offset) return;
   if (dispatch_form_pointer(frame.page->input(), *text_control_drag, *offset, true)) {
     host_.reset_caret_blink();
     host_.request_frame();

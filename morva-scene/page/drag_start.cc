@@ -1,5 +1,6 @@
 #include "morva-scene/page/drag_start.h"
 
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "morva-scene/page/page_input.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/util/numbers.h"
+#include "morva-web/html/markup_escape.h"
 
 namespace morva::scene {
 
@@ -21,14 +23,7 @@ constexpr float kDragStartDistance = 5.0f;
 std::string escape_html_content(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
+  web::append_escaped_text(out, text);
   return out;
 }
 
@@ -178,13 +173,10 @@ std::string escape_html_attribute(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+    if (c == '\'') {
+      out += "&#39;";
+    } else {
+      web::append_escaped_attribute_value(out, std::string_view(&c, 1));
     }
   }
   return out;
