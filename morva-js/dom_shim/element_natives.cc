@@ -1,5 +1,6 @@
 #include "morva-js/dom_shim/element_natives.h"
 
+#include "morva-js/dom_shim/element_control_natives.h"
 #include "morva-js/dom_shim/element_tree_natives.h"
 
 namespace morva::js {
@@ -32,10 +33,10 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_getOuterHTML", kDocument},
     {"__morva_el_cloneNode", kLayer},
     {"__morva_el_getValue", kForms},
-    {"__morva_el_setValue", kForms | kDocument},
+    {"__morva_el_setValue", kForms | kDocument | kLayer},
     {"__morva_el_getSelectionStart", kForms},
     {"__morva_el_getSelectionEnd", kForms},
-    {"__morva_el_setSelectionRange", kForms | kDocument},
+    {"__morva_el_setSelectionRange", kForms | kDocument | kLayer},
     {"__morva_takeFocusEvents", kPage},
     {"__morva_el_focus", kPage | kDocument | kForms},
     {"__morva_el_blur", kPage},
@@ -81,6 +82,7 @@ ElementHandles ElementHandles::only(HandleMask mask) const {
 BridgeTable<ElementHandles> element_native_table() {
   BridgeTable<ElementHandles> table = not_built_table<H>(kEntries);
   install_tree_mutation_bodies(table);
+  install_control_value_bodies(table);
   return table;
 }
 

@@ -41,7 +41,8 @@ struct ElementHandles {
 };
 
 // The 46 entries in registration order. The bodies are written on the native frame (native_frame.h): the tree
-// mutations (element_tree_natives.h) are built; the others are not built yet.
+// mutations (element_tree_natives.h) and the control values and selection (element_control_natives.h) are
+// built; the others are not built yet.
 [[nodiscard]] BridgeTable<ElementHandles> element_native_table();
 
 // Registers the table's natives as globals of the page engine over `handles`; the first failure ends it.

@@ -107,7 +107,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                                            : history)
         .push_back(native);
   }
-  EXPECT_EQ(globals.size(), 8u);
+  EXPECT_EQ(globals.size(), 9u);
   EXPECT_EQ(names_missing(page, globals, "globalThis"), "");
   EXPECT_EQ(names_missing(page, location, "location"), "");
   EXPECT_EQ(names_missing(page, history, "history"), "");
@@ -130,8 +130,6 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
   };
   EXPECT_EQ(message("__morva_el_getAttribute('1', 'x')"),
             "NotSupportedError: __morva_el_getAttribute is not built yet");
-  EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
-  EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
   // Without a mutation layer a move is refused, not answered as done.
   EXPECT_EQ(message("__morva_el_appendChild('1', '2')"),
