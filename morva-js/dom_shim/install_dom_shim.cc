@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "morva-js/dom_shim/crypto_object.h"
 #include "morva-js/dom_shim/shim_scripts.h"
+#include "morva-js/dom_shim/storage/storage_objects.h"
 #include "morva-js/engine/v8/native.h"
 
 namespace morva::js {
@@ -81,6 +83,23 @@ base::Result<void> install_performance(DomShimContext& context) {
   return set_global(context.realm, "performance", std::move(performance));
 }
 
+base::Result<void> install_console_natives(DomShimContext& context) {
+  return register_console_natives(context.realm, context.handles.console_history);
+}
+
+// The origin's shared areas, or fresh ones of the page's own.
+base::Result<void> install_storage_objects(DomShimContext& context) {
+  DomShimHandles& handles = context.handles;
+  if (const std::optional<std::string>& origin = context.inputs.storage_origin) {
+    handles.local_storage = storage_registry().area(*origin, StorageKind::Local);
+    handles.session_storage = storage_registry().area(*origin, StorageKind::Session);
+  }
+  MORVA_TRY(install_storage_object(context.realm, "localStorage", handles.local_storage));
+  return install_storage_object(context.realm, "sessionStorage", handles.session_storage);
+}
+
+base::Result<void> install_crypto(DomShimContext& context) { return install_crypto_natives(context.realm); }
+
 base::Result<void> open_permission_object(DomShimContext& context) {
   return evaluate_text(context, "globalThis.__morva_permission_native = globalThis.__morva_permission_native || {};");
 }
@@ -95,13 +114,15 @@ constexpr std::array kSteps{
     DomShimStep{"DOMMatrix and the visual viewport"},
     DomShimStep{"window listeners", evaluate<&kWindowListeners>},
     DomShimStep{"document.defaultView", link_document_and_window},
+    DomShimStep{"console natives", install_console_natives},
     DomShimStep{"console"},
     DomShimStep{"fetch bridge object", open_fetch_bridge_object},
     DomShimStep{"streams, Headers, Request, Response, fetch and XMLHttpRequest"},
-    DomShimStep{"localStorage and sessionStorage"},
+    DomShimStep{"localStorage and sessionStorage", install_storage_objects},
     DomShimStep{"URL, URLSearchParams and AbortController"},
     DomShimStep{"performance", install_performance},
     DomShimStep{"Base64"},
+    DomShimStep{"crypto object: randomUUID and random bytes", install_crypto},
     DomShimStep{"crypto"},
     DomShimStep{"text codecs, images, drag data, clipboard, Blob and FileReader"},
     DomShimStep{"queue fallback"},

@@ -130,12 +130,20 @@ base::Result<void> asset_clients(ConstructionState& s) {
   return {};
 }
 
+// The runtime's origin keys its storage, read and written; an opaque origin's page (storage denied to it) keeps
+// areas no other page reaches.
+std::optional<std::string> storage_origin(const js::PageSecurityOrigin& origin) {
+  if (origin.origin.opaque && !origin.local_app_origin) return std::nullopt;
+  return origin.origin_text;
+}
+
 base::Result<void> dom_shim(ConstructionState& s) {
   const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
                                  .viewport_height = s.inputs.viewport_height,
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
-                                 .origin_override = s.inputs.origin_override.value_or("")};
+                                 .origin_override = s.inputs.origin_override.value_or(""),
+                                 .storage_origin = storage_origin(s.origin)};
   base::Result<js::DomShimHandles> installed = js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
