@@ -8,6 +8,7 @@
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/media_query_registry.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/dom_shim/web_data.h"
 
 namespace morva::scene {
 
@@ -56,12 +57,6 @@ void fire_media_query_change(js::ScriptEngine& engine, std::uint32_t id, bool ma
   }
 }
 
-base::Result<void> set_visual_viewport(js::EngineRealm& realm, double width, double height) {
-  MORVA_TRY(js::eval_script(realm, fmt::format("globalThis.__morva_visual_viewport_set({}, {}, 0, 0, 1)", width, height),
-                            "morva:visual-viewport"));
-  return {};
-}
-
 void apply_viewport_change(const ViewportTargets& targets, double width, double height) {
   js::EngineRealm& realm = targets.engine.realm();
   if (targets.records) {
@@ -88,7 +83,7 @@ void apply_viewport_change(const ViewportTargets& targets, double width, double 
     intersection->viewport_width = width;
     intersection->viewport_height = height;
   }
-  if (base::Result<void> set = set_visual_viewport(realm, width, height); !set) {
+  if (base::Result<void> set = js::set_visual_viewport(realm, width, height); !set) {
     viewport_log().warn("failed to update window.visualViewport geometry error={}", set.error().one_line());
   }
   if (targets.queue_event) targets.queue_event("resize", "window");

@@ -39,8 +39,4 @@ void apply_color_scheme_change(const ViewportTargets& targets, web::ColorScheme 
 // a failure is the warning "fireMediaQueryChange failed".
 void fire_media_query_change(js::ScriptEngine& engine, std::uint32_t id, bool matches);
 
-// "globalThis.__morva_visual_viewport_set(width, height, 0, 0, 1)", the numbers in their shortest form; the
-// script's error text on failure.
-[[nodiscard]] base::Result<void> set_visual_viewport(js::EngineRealm& realm, double width, double height);
-
 }  // namespace morva::scene
