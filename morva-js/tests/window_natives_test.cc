@@ -31,9 +31,10 @@ struct WindowPage {
     options.color_scheme = scheme;
     records = make_dom_bridge_records(std::move(options));
     // The whole shim, so that named error texts reach scripts as DOMExceptions.
-    const auto installed = install_dom_shim(engine.realm(), {}, [this](EngineRealm& realm, const DomShimInputs&) {
-      return install_dom_bridge(realm, records);
-    });
+    const auto installed = install_dom_shim(
+        engine.realm(), {}, [this](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) {
+          return install_dom_bridge(realm, records, {}, between);
+        });
     EXPECT_TRUE(installed) << installed.error().one_line();
   }
 

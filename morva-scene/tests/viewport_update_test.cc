@@ -20,22 +20,15 @@ struct ViewportPage {
     inputs.page_url = "https://app.test/";
     inputs.viewport_width = 800;
     inputs.viewport_height = 600;
-    inputs.dom_bridge = [this](js::EngineRealm& realm, const js::DomShimInputs& shim) -> base::Result<void> {
-      js::DomBridgeOptions options;
-      options.page_url = shim.page_url;
-      options.viewport_width = shim.viewport_width;
-      options.viewport_height = shim.viewport_height;
-      records = js::make_dom_bridge_records(std::move(options));
-      return js::install_dom_bridge(realm, *records);
-    };
     base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
     if (!made) ADD_FAILURE() << made.error().one_line();
     runtime = std::move(*made);
+    records = &*runtime->dom_bridge;
   }
 
   ViewportTargets targets() {
     return ViewportTargets{.engine = runtime->engine,
-                           .records = &*records,
+                           .records = records,
                            .queue_event = [this](std::string_view type, std::string_view target) {
                              runtime->queue_event(std::string(type), std::string(target));
                            }};
@@ -45,8 +38,8 @@ struct ViewportPage {
     return text ? *text : "error: " + text.error().one_line();
   }
 
-  std::optional<js::DomBridgeRecords> records;
   std::unique_ptr<WebPageRuntime> runtime;
+  const js::DomBridgeRecords* records = nullptr;
 };
 
 TEST(ViewportUpdate, AQueryFiresOncePerFlipAndEveryHolderLearnsTheSize) {
