@@ -222,6 +222,17 @@ TEST(WindowViewNatives, MatchMediaAnswersAsTheStyleEngine) {
             "false,false,true,true,6");
 }
 
+TEST(WindowViewNatives, WindowListenersRegisterOncePerPhase) {
+  WindowPage page("http://h/");
+  page.js("var calls = []; function f(e) { calls.push(e.eventPhase); }"
+          "addEventListener('x', f); addEventListener('x', f, false); addEventListener('x', f, {capture: true});"
+          "addEventListener('y', f); removeEventListener('y', f, true);");
+  page.js("dispatchEvent(new Event('x')); dispatchEvent(new Event('y'))");
+  EXPECT_EQ(page.js("calls.length"), "3");
+  page.js("removeEventListener('x', f, {capture: true}); calls = []; dispatchEvent(new Event('x'))");
+  EXPECT_EQ(page.js("calls.length"), "1");
+}
+
 TEST(WindowViewNatives, FormSubmissionsQueueNonEmptyIds) {
   WindowPage page("http://h/");
   page.js("__morva_form_submit('12'); __morva_form_submit(''); __morva_form_submit()");
