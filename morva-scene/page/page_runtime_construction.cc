@@ -163,7 +163,8 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                .page_url = s.inputs.page_url,
                                .document_url = s.inputs.document_url,
                                .origin_override = s.inputs.origin_override.value_or(""),
-                               .mutation_layer = s.mutation_layer};
+                               .mutation_layer = s.mutation_layer,
+                               .color_scheme = s.inputs.color_scheme};
   if (s.inputs.shared_documents) {
     options.document = s.inputs.shared_documents->document;
     options.form_controls = s.inputs.shared_documents->form_controls;
@@ -184,6 +185,16 @@ base::Result<void> dom_shim(ConstructionState& s) {
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
+  return {};
+}
+
+// The page's WebSockets: the host and its natives, then the `WebSocket` class. The handshake's Origin is the
+// page's tuple origin, none for an opaque one.
+base::Result<void> web_socket_host(ConstructionState& s) {
+  const std::string origin = s.origin.origin.opaque ? std::string() : s.origin.origin.serialize();
+  WebSocketHostHandle host = WebSocketHostHandle::make(s.inputs.page_url, origin);
+  MORVA_TRY(install_web_socket_host(s.engine->realm(), host));
+  s.web_sockets = std::move(host);
   return {};
 }
 
@@ -215,6 +226,7 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;
   runtime->dom_bridge = s.bridge;
+  runtime->web_sockets = std::move(s.web_sockets);
   runtime->documents = s.inputs.shared_documents;
   runtime->mutation_layer = std::move(s.mutation_layer);
   runtime->url_resolver = std::move(s.url_resolver);
@@ -302,7 +314,7 @@ std::vector<ConstructionStep> construction_steps() {
       {12, "runtime profile and WebGL", {}},
       {13, "canvas hooks", {}},
       {14, "clipboard host", {}},
-      {15, "WebSocket host", {}},
+      {15, "WebSocket host", web_socket_host},
       {16, "frame access host", {}},
       {17, "pointer geometry host", {}},
       {18, "shim state: computed styles, style sheets", shim_state},

@@ -9,6 +9,7 @@
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
+#include "morva-scene/page/viewport_update.h"
 
 namespace morva::scene {
 
@@ -108,6 +109,13 @@ void WebPageRuntime::set_page_visibility(bool visible) {
 void WebPageRuntime::set_viewport(double width, double height) {
   viewport_width = width;
   viewport_height = height;
+  apply_viewport_change(ViewportTargets{.engine = engine,
+                                        .records = dom_bridge ? &*dom_bridge : nullptr,
+                                        .queue_event =
+                                            [this](std::string_view type, std::string_view target) {
+                                              queue_event(std::string(type), std::string(target));
+                                            }},
+                        width, height);
 }
 
 void WebPageRuntime::dispatch_pagehide() {

@@ -23,6 +23,7 @@
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
+#include "morva-scene/page/page_web_sockets.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
@@ -78,6 +79,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override;
   [[nodiscard]] std::optional<std::uint32_t> focused_text_control_id() const override { return std::nullopt; }
   void set_page_visibility(bool visible) override;
+  // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
+  // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
   void dispatch_pagehide() override;
   [[nodiscard]] std::vector<std::uint32_t> inline_frame_ids() const override;
@@ -100,6 +103,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The DOM shim, and the DOM bridge's records its natives hold (set by construction).
   js::DomShimHandles dom_shim;
   std::optional<js::DomBridgeRecords> dom_bridge;
+  // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
+  std::optional<WebSocketHostHandle> web_sockets;
 
   // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
   // the same one).

@@ -26,9 +26,9 @@ struct SocketPage {
     base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
     if (!made) ADD_FAILURE() << made.error().one_line();
     runtime = std::move(*made);
-    host = WebSocketHostHandle::make(url, "https://app.test");
-    const base::Result<void> installed = install_web_socket_host(runtime->engine.realm(), host);
-    EXPECT_TRUE(installed) << installed.error().one_line();
+    // The host construction installed, whose natives the page's class calls.
+    if (runtime->web_sockets) host = *runtime->web_sockets;
+    EXPECT_TRUE(runtime->web_sockets.has_value());
     js("globalThis.seen = []; globalThis.watch = function (ws) {"
        " ['open', 'message', 'error', 'close'].forEach(function (t) { ws.addEventListener(t, function (e) {"
        " seen.push(ws._id + ':' + t + (t === 'message' ? '=' + e.data : '') + (t === 'error' ? '=' + e.message : '')"

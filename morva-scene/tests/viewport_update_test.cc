@@ -15,11 +15,12 @@ namespace morva::scene {
 namespace {
 
 struct ViewportPage {
-  ViewportPage() {
+  explicit ViewportPage(web::ColorScheme scheme = web::ColorScheme::Light) {
     PageRuntimeInputs inputs;
     inputs.page_url = "https://app.test/";
     inputs.viewport_width = 800;
     inputs.viewport_height = 600;
+    inputs.color_scheme = scheme;
     base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
     if (!made) ADD_FAILURE() << made.error().one_line();
     runtime = std::move(*made);
@@ -61,11 +62,13 @@ TEST(ViewportUpdate, AQueryFiresOncePerFlipAndEveryHolderLearnsTheSize) {
   EXPECT_EQ(page.records->media_queries.borrow()->environment.width, 500);
 }
 
-TEST(ViewportUpdate, ResizeReachesWindowListenersAtTheNextTick) {
+TEST(ViewportUpdate, TheRuntimesResizeReachesWindowListenersAtTheNextTick) {
   ViewportPage page;
-  page.js("var resized = 0; window.addEventListener('resize', function () { resized++; });");
-  apply_viewport_change(page.targets(), 640, 480);
-  EXPECT_EQ(page.js("resized"), "0");
+  page.js("var resized = 0; window.addEventListener('resize', function () { resized++; });"
+          "var narrow = matchMedia('(max-width: 700px)'), flips = 0;"
+          "narrow.addListener(function () { flips++; });");
+  page.runtime->set_viewport(640, 480);
+  EXPECT_EQ(page.js("resized + ' ' + innerWidth + ' ' + flips"), "0 640 1");
   (void)page.runtime->tick();
   EXPECT_EQ(page.js("resized"), "1");
 }
@@ -82,6 +85,9 @@ TEST(ViewportUpdate, AMissingWindowOrVisualViewportIsNoStop) {
 }
 
 TEST(ViewportUpdate, TheThemeFlipsColourSchemeQueries) {
+  ViewportPage dark_runner(web::ColorScheme::Dark);
+  EXPECT_EQ(dark_runner.js("matchMedia('(prefers-color-scheme: dark)').matches"), "true");
+
   ViewportPage page;
   page.js("var dark = matchMedia('(prefers-color-scheme: dark)'); var seen = [];"
           "dark.addListener(function (e) { seen.push(e.matches); });");
