@@ -1,0 +1,330 @@
+#include "morva-scene/views/media_players.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-base/shell_slots.h"
+#include "morva-base/url.h"
+#include "morva-base/utf8.h"
+#include "morva-js/media/media_policy.h"
+#include "morva-scene/paint/image_source.h"
+#include "morva-scene/views/view_state.h"
+#include "zog-draw/gpu/asset_paths.h"
+
+namespace morva::scene {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using js::MediaHostError;
+using js::MediaHostErrorKind;
+
+template <typename T>
+T failed_quietly(const js::MediaResult<T>& result, T fallback) {
+  return result ? *result : std::move(fallback);
+}
+
+// A file lookup inside the asset folders finds: the one `resolve_asset_path` gives, when it lies inside one.
+std::optional<fs::path> asset_file(std::string_view src) {
+  const fs::path found = zog::draw::resolve_asset_path(fs::path(src));
+  for (const fs::path& root : zog::draw::asset_roots()) {
+    if (auto file = contained_file(root, found.is_absolute() ? found : root / found)) return file;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> package_file(const fs::path& root, std::string_view src) {
+  const fs::path path(src);
+  if (auto file = contained_file(root, root / path)) return file;
+  if (auto file = contained_file(root, root / "assets" / path)) return file;
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return contained_file(root, root / "assets" / name);
+}
+
+js::MediaResult<js::SharedMediaHost> host_or(ViewSceneState& scene, std::string_view unavailable) {
+  if (auto host = view_media_host(scene)) return *host;
+  return js::media_error(MediaHostErrorKind::NotSupported, std::string(unavailable));
+}
+
+// Error texts as the widgets print them: the message alone, as the platform's players word theirs.
+js::MediaResult<void> as_void(const js::MediaResult<js::MediaElementState>& result) {
+  if (!result) return std::unexpected(result.error());
+  return {};
+}
+
+}  // namespace
+
+js::MediaOriginPolicy view_media_policy(const std::optional<fs::path>& package_root) {
+  if (!package_root) return {};
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(*package_root, ec), ec);
+  if (ec) return {};
+  auto url = base::Url::from_file_path((folder / "MORVA.MANIFEST.json").string());
+  if (!url) return {};
+  return js::media_origin_policy(url->href());
+}
+
+std::optional<js::SharedMediaHost> view_media_host(ViewSceneState& scene) {
+  ViewMediaHost& slot = scene.media_host;
+  if (!slot.tried) {
+    slot.tried = true;
+    const auto root = scene.images.package_root ? scene.images.package_root : base::current_package_root();
+    slot.host = js::create_page_media_host(view_media_policy(root), {});
+  }
+  return slot.host;
+}
+
+std::optional<std::string> resolve_view_media_source(std::string_view src, const std::optional<fs::path>& root) {
+  if (base::is_http_url(src)) return std::string(src);
+  if (src.empty()) return std::nullopt;
+  std::optional<fs::path> file;
+  if (root) {
+    file = package_file(*root, src);
+  } else if (const auto package = base::env_trimmed("MORVA_PACKAGE_PATH"); package && !package->empty()) {
+    file = contained_file(fs::path(*package), fs::path(*package) / fs::path(src));
+  }
+  if (!file) file = asset_file(src);
+  if (!file) return std::nullopt;
+  return base::utf8_with_replacement(file->string());
+}
+
+js::MediaResult<std::shared_ptr<VideoPlayerRecord>> create_video_player(ViewSceneState& scene, std::string_view key,
+                                                                        const std::string& source) {
+  auto host = host_or(scene, kPlaybackUnavailable);
+  if (!host) return std::unexpected(host.error());
+  auto record = std::make_shared<VideoPlayerRecord>(VideoPlayerRecord{.host = *host, .element = "video:" + std::string(key)});
+  auto loaded = host->borrow_mut()->get()->load_media(record->element,
+                                                      js::UrlMediaSource{source, js::SourceMediaType::Video});
+  if (!loaded) return std::unexpected(loaded.error());
+  return record;
+}
+
+js::MediaResult<std::shared_ptr<AudioPlayerRecord>> create_audio_player(ViewSceneState& scene, std::string_view key,
+                                                                        const std::string& source) {
+  auto host = host_or(scene, kPlaybackUnavailable);
+  if (!host) return std::unexpected(host.error());
+  auto record = std::make_shared<AudioPlayerRecord>(AudioPlayerRecord{.host = *host, .element = "audio:" + std::string(key)});
+  auto loaded = host->borrow_mut()->get()->load_media(record->element,
+                                                      js::UrlMediaSource{source, js::SourceMediaType::Audio});
+  if (!loaded) return std::unexpected(loaded.error());
+  return record;
+}
+
+js::MediaResult<std::shared_ptr<CameraRecord>> create_camera(ViewSceneState& scene, std::string_view key) {
+  auto host = host_or(scene, kCaptureUnavailable);
+  if (!host) return std::unexpected(host.error());
+  return std::make_shared<CameraRecord>(CameraRecord{.host = *host, .element = "camera:" + std::string(key)});
+}
+
+js::MediaResult<std::shared_ptr<MicrophoneRecord>> create_microphone(ViewSceneState& scene) {
+  auto host = host_or(scene, kCaptureUnavailable);
+  if (!host) return std::unexpected(host.error());
+  return std::make_shared<MicrophoneRecord>(MicrophoneRecord{.host = *host});
+}
+
+// ---- Players.
+
+js::MediaElementState player_state(const js::SharedMediaHost& host, const std::string& element) {
+  return failed_quietly(host.borrow_mut()->get()->media_element_state(element), js::MediaElementState{});
+}
+
+double player_progress(const js::MediaElementState& state) {
+  if (!state.duration || !std::isfinite(*state.duration) || !(*state.duration > 0)) return 0.0;
+  return state.current_time / *state.duration;
+}
+
+js::MediaResult<void> play_video_player(VideoPlayerRecord& record) {
+  return as_void(record.host.borrow_mut()->get()->play_media(record.element));
+}
+
+void pause_video_player(VideoPlayerRecord& record) { (void)record.host.borrow_mut()->get()->pause_media(record.element); }
+
+void stop_video_player(VideoPlayerRecord& record) {
+  auto host = record.host.borrow_mut();
+  (void)(*host)->pause_media(record.element);
+  (void)(*host)->seek_media(record.element, 0);
+}
+
+js::MediaResult<void> play_audio_player(AudioPlayerRecord& record) {
+  return as_void(record.host.borrow_mut()->get()->play_media(record.element));
+}
+
+void pause_audio_player(AudioPlayerRecord& record) { (void)record.host.borrow_mut()->get()->pause_media(record.element); }
+
+void stop_audio_player(AudioPlayerRecord& record) {
+  auto host = record.host.borrow_mut();
+  (void)(*host)->pause_media(record.element);
+  (void)(*host)->seek_media(record.element, 0);
+}
+
+// ---- Captures.
+
+namespace {
+
+// A capture of one kind through the gate: the stream's first track of that kind.
+js::MediaResult<js::MediaStreamDescriptor> capture(js::MediaHost& host, bool video) {
+  return host.get_user_media(js::MediaRequest{.audio = !video, .video = video});
+}
+
+std::optional<std::string> first_track(const js::MediaStreamDescriptor& stream, js::TrackKind kind) {
+  for (const js::TrackDescriptor& track : stream.tracks) {
+    if (track.kind == kind && !track.ended) return track.id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+js::MediaResult<void> start_camera_capture(CameraRecord& record) {
+  if (record.track) return {};
+  auto host = record.host.borrow_mut();
+  auto stream = capture(**host, true);
+  if (!stream) return std::unexpected(stream.error());
+  auto track = first_track(*stream, js::TrackKind::Video);
+  if (!track) return js::media_error(MediaHostErrorKind::NotReadable, "the capture gave no camera track");
+  if (auto shown = (*host)->load_media(record.element, js::StreamMediaSource{stream->id}); !shown) {
+    (void)(*host)->stop_track(*track);
+    return std::unexpected(shown.error());
+  }
+  record.track = std::move(track);
+  return {};
+}
+
+void stop_camera_capture(CameraRecord& record) {
+  if (!record.track) return;
+  (void)record.host.borrow_mut()->get()->stop_track(*record.track);
+  record.track.reset();
+}
+
+const js::VideoFrame* camera_frame(CameraRecord& record) {
+  if (record.track) {
+    auto frame = record.host.borrow_mut()->get()->media_frame(record.element);
+    // An error leaves the picture kept last.
+    if (frame && *frame && (*frame)->usable()) record.frame = std::move(**frame);
+  }
+  return record.frame ? &*record.frame : nullptr;
+}
+
+js::MediaResult<void> start_microphone_capture(MicrophoneRecord& record) {
+  if (record.track) return {};
+  auto host = record.host.borrow_mut();
+  auto stream = capture(**host, false);
+  if (!stream) return std::unexpected(stream.error());
+  auto track = first_track(*stream, js::TrackKind::Audio);
+  if (!track) return js::media_error(MediaHostErrorKind::NotReadable, "the capture gave no microphone track");
+  record.muted = std::ranges::any_of(stream->tracks, [&](const js::TrackDescriptor& t) { return t.id == *track && t.muted; });
+  record.track = std::move(track);
+  return {};
+}
+
+void stop_microphone_capture(MicrophoneRecord& record) {
+  if (!record.track) return;
+  (void)record.host.borrow_mut()->get()->stop_track(*record.track);
+  record.track.reset();
+}
+
+std::vector<float> take_microphone_samples(MicrophoneRecord& record) {
+  if (!record.track) return {};
+  auto samples = record.host.borrow_mut()->get()->microphone_samples(*record.track);
+  if (!samples || !*samples) return {};
+  return std::move((*samples)->data);
+}
+
+MicrophoneLoudness microphone_loudness(MicrophoneRecord& record) {
+  if (!record.track || record.muted) return {};
+  auto level = record.host.borrow_mut()->get()->microphone_level(*record.track);
+  if (!level || !*level) return {};
+  return {(*level)->rms * record.gain, (*level)->peak * record.gain};
+}
+
+void report_media_failure(std::string& last_failure, std::string_view what, std::string_view key,
+                          const MediaHostError& error) {
+  std::string text = error.display();
+  if (text == last_failure) return;
+  base::diag("media", std::string(what) + " for '" + std::string(key) + "': " + text);
+  last_failure = std::move(text);
+}
+
+// ---- The built-in buttons.
+
+namespace {
+
+template <typename Record>
+Record* record_in(std::unordered_map<std::string, std::shared_ptr<Record>>& records, std::string_view key) {
+  const auto it = records.find(std::string(key));
+  return it == records.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+bool run_media_action(ViewSceneState& scene, std::string_view action) {
+  const std::size_t colon = action.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view verb = action.substr(0, colon);
+  const std::string_view key = action.substr(colon + 1);
+  if (verb.starts_with("video_")) {
+    VideoPlayerRecord* video = record_in(scene.video_players, key);
+    if (video == nullptr) return false;
+    if (verb == "video_play") {
+      (void)play_video_player(*video);
+    } else if (verb == "video_pause") {
+      pause_video_player(*video);
+    } else if (verb == "video_stop") {
+      stop_video_player(*video);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (verb.starts_with("audio_")) {
+    AudioPlayerRecord* audio = record_in(scene.audio_players, key);
+    if (audio == nullptr) return false;
+    if (verb == "audio_play") {
+      (void)play_audio_player(*audio);
+    } else if (verb == "audio_pause") {
+      pause_audio_player(*audio);
+    } else if (verb == "audio_stop") {
+      stop_audio_player(*audio);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (verb.starts_with("camera_")) {
+    CameraRecord* camera = record_in(scene.camera_players, key);
+    if (camera == nullptr) return false;
+    if (verb == "camera_start") {
+      if (auto started = start_camera_capture(*camera); !started) {
+        report_media_failure(camera->last_failure, "camera capture refused", key, started.error());
+      }
+    } else if (verb == "camera_stop") {
+      stop_camera_capture(*camera);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (verb.starts_with("microphone_")) {
+    MicrophoneRecord* microphone = record_in(scene.microphone_captures, key);
+    if (microphone == nullptr) return false;
+    if (verb == "microphone_start") {
+      if (auto started = start_microphone_capture(*microphone); !started) {
+        report_media_failure(microphone->last_failure, "microphone capture refused", key, started.error());
+      }
+    } else if (verb == "microphone_stop") {
+      stop_microphone_capture(*microphone);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace morva::scene
