@@ -77,12 +77,14 @@ MediaBarLayout media_bar_layout(const PaintRect& rect, bool overlay) {
   return bar;
 }
 
+std::uint64_t whole_seconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  return seconds >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
+                                           : static_cast<std::uint64_t>(seconds);
+}
+
 std::string format_media_time(double seconds) {
-  std::uint64_t s = 0;
-  if (seconds > 0) {
-    s = seconds >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
-                                          : static_cast<std::uint64_t>(seconds);
-  }
+  const std::uint64_t s = whole_seconds(seconds);
   char text[48];
   std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
                 static_cast<unsigned long long>(s % 60));

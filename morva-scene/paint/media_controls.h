@@ -40,6 +40,10 @@ struct MediaBarLayout {
 // The layout of a bar over a picture (`overlay`) or free-standing, in the rectangle (x, y, w, h).
 [[nodiscard]] MediaBarLayout media_bar_layout(const zog::draw::PaintRect& rect, bool overlay);
 
+// The whole seconds of a time: negative and NaN times count as 0, and a count past the largest unsigned 64-bit
+// value stops there.
+[[nodiscard]] std::uint64_t whole_seconds(double seconds);
+
 // Minutes, a colon and two digits of seconds: 5 → "0:05", 754 → "12:34", 4500 → "75:00"; negative and NaN
 // seconds count as 0.
 [[nodiscard]] std::string format_media_time(double seconds);

@@ -253,77 +253,44 @@ void report_media_failure(std::string& last_failure, std::string_view what, std:
 
 // ---- The built-in buttons.
 
-namespace {
-
-template <typename Record>
-Record* record_in(std::unordered_map<std::string, std::shared_ptr<Record>>& records, std::string_view key) {
-  const auto it = records.find(std::string(key));
-  return it == records.end() ? nullptr : it->second.get();
+bool start_camera_or_report(CameraRecord& camera, std::string_view key) {
+  auto started = start_camera_capture(camera);
+  if (!started) report_media_failure(camera.last_failure, "camera capture refused", key, started.error());
+  return started.has_value();
 }
 
-}  // namespace
+bool start_microphone_or_report(MicrophoneRecord& microphone, std::string_view key) {
+  auto started = start_microphone_capture(microphone);
+  if (!started) report_media_failure(microphone.last_failure, "microphone capture refused", key, started.error());
+  return started.has_value();
+}
 
 bool run_media_action(ViewSceneState& scene, std::string_view action) {
   const std::size_t colon = action.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view verb = action.substr(0, colon);
-  const std::string_view key = action.substr(colon + 1);
-  if (verb.starts_with("video_")) {
-    VideoPlayerRecord* video = record_in(scene.video_players, key);
-    if (video == nullptr) return false;
-    if (verb == "video_play") {
-      (void)play_video_player(*video);
-    } else if (verb == "video_pause") {
-      pause_video_player(*video);
-    } else if (verb == "video_stop") {
-      stop_video_player(*video);
-    } else {
-      return false;
-    }
+  const std::string key(action.substr(colon + 1));
+  // Runs `act` on the key's record, when there is one.
+  const auto on = [&](auto& records, auto act) {
+    const auto it = records.find(key);
+    if (it == records.end() || !it->second) return false;
+    act(*it->second);
     return true;
+  };
+  if (verb == "video_play") return on(scene.video_players, [](VideoPlayerRecord& r) { (void)play_video_player(r); });
+  if (verb == "video_pause") return on(scene.video_players, pause_video_player);
+  if (verb == "video_stop") return on(scene.video_players, stop_video_player);
+  if (verb == "audio_play") return on(scene.audio_players, [](AudioPlayerRecord& r) { (void)play_audio_player(r); });
+  if (verb == "audio_pause") return on(scene.audio_players, pause_audio_player);
+  if (verb == "audio_stop") return on(scene.audio_players, stop_audio_player);
+  if (verb == "camera_start") {
+    return on(scene.camera_players, [&](CameraRecord& r) { (void)start_camera_or_report(r, key); });
   }
-  if (verb.starts_with("audio_")) {
-    AudioPlayerRecord* audio = record_in(scene.audio_players, key);
-    if (audio == nullptr) return false;
-    if (verb == "audio_play") {
-      (void)play_audio_player(*audio);
-    } else if (verb == "audio_pause") {
-      pause_audio_player(*audio);
-    } else if (verb == "audio_stop") {
-      stop_audio_player(*audio);
-    } else {
-      return false;
-    }
-    return true;
+  if (verb == "camera_stop") return on(scene.camera_players, stop_camera_capture);
+  if (verb == "microphone_start") {
+    return on(scene.microphone_captures, [&](MicrophoneRecord& r) { (void)start_microphone_or_report(r, key); });
   }
-  if (verb.starts_with("camera_")) {
-    CameraRecord* camera = record_in(scene.camera_players, key);
-    if (camera == nullptr) return false;
-    if (verb == "camera_start") {
-      if (auto started = start_camera_capture(*camera); !started) {
-        report_media_failure(camera->last_failure, "camera capture refused", key, started.error());
-      }
-    } else if (verb == "camera_stop") {
-      stop_camera_capture(*camera);
-    } else {
-      return false;
-    }
-    return true;
-  }
-  if (verb.starts_with("microphone_")) {
-    MicrophoneRecord* microphone = record_in(scene.microphone_captures, key);
-    if (microphone == nullptr) return false;
-    if (verb == "microphone_start") {
-      if (auto started = start_microphone_capture(*microphone); !started) {
-        report_media_failure(microphone->last_failure, "microphone capture refused", key, started.error());
-      }
-    } else if (verb == "microphone_stop") {
-      stop_microphone_capture(*microphone);
-    } else {
-      return false;
-    }
-    return true;
-  }
+  if (verb == "microphone_stop") return on(scene.microphone_captures, stop_microphone_capture);
   return false;
 }
 

@@ -135,6 +135,10 @@ struct MicrophoneLoudness {
 // Prints "[media] {what} for '{key}': {error}" once for each new failure text of a record.
 void report_media_failure(std::string& last_failure, std::string_view what, std::string_view key,
                           const js::MediaHostError& error);
+// A start whose refusal is reported so ("camera capture refused", "microphone capture refused"); true when the
+// capture runs.
+bool start_camera_or_report(CameraRecord& camera, std::string_view key);
+bool start_microphone_or_report(MicrophoneRecord& microphone, std::string_view key);
 
 // ---- The built-in buttons.
 

@@ -471,9 +471,7 @@ void paint_camera_widget(ElementPaintContext& c, const ir::IrViewNode& node, con
   if (attr_flag(node, "auto_start") && !record->auto_started) {
     // Asked once: a camera the user stopped, or one the gate refused, is not started again by itself.
     record->auto_started = true;
-    if (auto started = start_camera_capture(*record); !started) {
-      report_media_failure(record->last_failure, "camera capture refused", key, started.error());
-    }
+    (void)start_camera_or_report(*record, key);
   }
   if (record->track) c.scene.media_needs_frames = true;
   if (const js::VideoFrame* frame = camera_frame(*record); frame && drawable(*frame)) {
@@ -503,11 +501,7 @@ void paint_microphone_widget(ElementPaintContext& c, const ir::IrViewNode& node,
   }
   if (attr_flag(node, "auto_start") && !record->auto_started) {
     // A start the gate refused is asked again next frame; its refusal is printed once.
-    if (auto started = start_microphone_capture(*record); started) {
-      record->auto_started = true;
-    } else {
-      report_media_failure(record->last_failure, "microphone capture refused", key, started.error());
-    }
+    record->auto_started = start_microphone_or_report(*record, key);
   }
   if (record->track) c.scene.media_needs_frames = true;
 
