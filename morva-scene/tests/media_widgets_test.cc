@@ -269,6 +269,27 @@ TEST_F(MediaWidgets, TheFirstFrameLoadsPlaysAndFitsThePicture) {
   EXPECT_TRUE(fills().empty());
 }
 
+TEST_F(MediaWidgets, APosterStandsInUntilTheFirstPictureArrives) {
+  const base::testing::TempDir dir;
+  (void)dir.write("pkg/clip.webm", "x");
+  const fs::path poster = dir.write("pkg/poster.png", "not decoded here");
+  scene_.images.package_root = dir.path() / "pkg";
+  use_host();
+  const ir::IrViewNode node = media_node("v", ir::ViewNodeKind::Video,
+                                         {{"src", std::string("clip.webm")}, {"poster", std::string("poster.png")}});
+  auto& painter = paint(node, {10, 20, 320, 180}, 4);
+  ASSERT_EQ(painter.images.size(), 1u);
+  EXPECT_EQ(painter.images[0].path, poster);
+  EXPECT_EQ(painter.images[0].rect, (PaintRect{10, 20, 320, 180}));
+  EXPECT_EQ(painter.images[0].z, 6);
+  EXPECT_TRUE(fills().empty());
+
+  fake_->frames.push_back(js::VideoFrame{.data = std::vector<std::uint8_t>(4 * 2 * 2, 9), .width = 2, .height = 2,
+                                         .stride = 8});
+  EXPECT_TRUE(paint(node, {10, 20, 320, 180}, 4).images.empty());
+  EXPECT_EQ(painter_->webview_frames.size(), 1u);
+}
+
 TEST_F(MediaWidgets, TheVideoBarShowsThePlayersTimeAndItsButtonsRunTheirActions) {
   const base::testing::TempDir dir;
   (void)dir.write("pkg/clip.webm", "x");
