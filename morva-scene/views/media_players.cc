@@ -94,26 +94,29 @@ std::optional<std::string> resolve_view_media_source(std::string_view src, const
   return base::utf8_with_replacement(file->string());
 }
 
-js::MediaResult<std::shared_ptr<VideoPlayerRecord>> create_video_player(ViewSceneState& scene, std::string_view key,
-                                                                        const std::string& source) {
+namespace {
+
+template <typename Record>
+js::MediaResult<std::shared_ptr<Record>> create_player(ViewSceneState& scene, std::string element,
+                                                       const std::string& source, js::SourceMediaType type) {
   auto host = host_or(scene, kPlaybackUnavailable);
   if (!host) return std::unexpected(host.error());
-  auto record = std::make_shared<VideoPlayerRecord>(VideoPlayerRecord{.host = *host, .element = "video:" + std::string(key)});
-  auto loaded = host->borrow_mut()->get()->load_media(record->element,
-                                                      js::UrlMediaSource{source, js::SourceMediaType::Video});
+  auto record = std::make_shared<Record>(Record{{.host = *host, .element = std::move(element)}});
+  auto loaded = host->borrow_mut()->get()->load_media(record->element, js::UrlMediaSource{source, type});
   if (!loaded) return std::unexpected(loaded.error());
   return record;
 }
 
+}  // namespace
+
+js::MediaResult<std::shared_ptr<VideoPlayerRecord>> create_video_player(ViewSceneState& scene, std::string_view key,
+                                                                        const std::string& source) {
+  return create_player<VideoPlayerRecord>(scene, "video:" + std::string(key), source, js::SourceMediaType::Video);
+}
+
 js::MediaResult<std::shared_ptr<AudioPlayerRecord>> create_audio_player(ViewSceneState& scene, std::string_view key,
                                                                         const std::string& source) {
-  auto host = host_or(scene, kPlaybackUnavailable);
-  if (!host) return std::unexpected(host.error());
-  auto record = std::make_shared<AudioPlayerRecord>(AudioPlayerRecord{.host = *host, .element = "audio:" + std::string(key)});
-  auto loaded = host->borrow_mut()->get()->load_media(record->element,
-                                                      js::UrlMediaSource{source, js::SourceMediaType::Audio});
-  if (!loaded) return std::unexpected(loaded.error());
-  return record;
+  return create_player<AudioPlayerRecord>(scene, "audio:" + std::string(key), source, js::SourceMediaType::Audio);
 }
 
 js::MediaResult<std::shared_ptr<CameraRecord>> create_camera(ViewSceneState& scene, std::string_view key) {
@@ -139,25 +142,13 @@ double player_progress(const js::MediaElementState& state) {
   return state.current_time / *state.duration;
 }
 
-js::MediaResult<void> play_video_player(VideoPlayerRecord& record) {
+js::MediaResult<void> play_player(MediaPlayerRecord& record) {
   return as_void(record.host.borrow_mut()->get()->play_media(record.element));
 }
 
-void pause_video_player(VideoPlayerRecord& record) { (void)record.host.borrow_mut()->get()->pause_media(record.element); }
+void pause_player(MediaPlayerRecord& record) { (void)record.host.borrow_mut()->get()->pause_media(record.element); }
 
-void stop_video_player(VideoPlayerRecord& record) {
-  auto host = record.host.borrow_mut();
-  (void)(*host)->pause_media(record.element);
-  (void)(*host)->seek_media(record.element, 0);
-}
-
-js::MediaResult<void> play_audio_player(AudioPlayerRecord& record) {
-  return as_void(record.host.borrow_mut()->get()->play_media(record.element));
-}
-
-void pause_audio_player(AudioPlayerRecord& record) { (void)record.host.borrow_mut()->get()->pause_media(record.element); }
-
-void stop_audio_player(AudioPlayerRecord& record) {
+void stop_player(MediaPlayerRecord& record) {
   auto host = record.host.borrow_mut();
   (void)(*host)->pause_media(record.element);
   (void)(*host)->seek_media(record.element, 0);
@@ -277,12 +268,13 @@ bool run_media_action(ViewSceneState& scene, std::string_view action) {
     act(*it->second);
     return true;
   };
-  if (verb == "video_play") return on(scene.video_players, [](VideoPlayerRecord& r) { (void)play_video_player(r); });
-  if (verb == "video_pause") return on(scene.video_players, pause_video_player);
-  if (verb == "video_stop") return on(scene.video_players, stop_video_player);
-  if (verb == "audio_play") return on(scene.audio_players, [](AudioPlayerRecord& r) { (void)play_audio_player(r); });
-  if (verb == "audio_pause") return on(scene.audio_players, pause_audio_player);
-  if (verb == "audio_stop") return on(scene.audio_players, stop_audio_player);
+  const auto play = [](MediaPlayerRecord& r) { (void)play_player(r); };
+  if (verb == "video_play") return on(scene.video_players, play);
+  if (verb == "video_pause") return on(scene.video_players, pause_player);
+  if (verb == "video_stop") return on(scene.video_players, stop_player);
+  if (verb == "audio_play") return on(scene.audio_players, play);
+  if (verb == "audio_pause") return on(scene.audio_players, pause_player);
+  if (verb == "audio_stop") return on(scene.audio_players, stop_player);
   if (verb == "camera_start") {
     return on(scene.camera_players, [&](CameraRecord& r) { (void)start_camera_or_report(r, key); });
   }

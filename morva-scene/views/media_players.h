@@ -27,23 +27,22 @@ struct ViewSceneState;
 inline constexpr std::string_view kPlaybackUnavailable = "media playback is not available in this build";
 inline constexpr std::string_view kCaptureUnavailable = "media capture is not available in this build";
 
-struct VideoPlayerRecord {
+// What video and audio players share: the host, the player's element there and what it was last told.
+struct MediaPlayerRecord {
   js::SharedMediaHost host;
   std::string element;  // the player's element id in the host
   bool auto_play_done = false;
-  // What the player was last told, so that each is sent again only when it changes.
-  std::optional<double> playback_rate;
+  // Sent again only when it changes.
   std::optional<bool> loop;
+};
+
+struct VideoPlayerRecord : MediaPlayerRecord {
+  std::optional<double> playback_rate;  // sent again only when it changes
   // The last picture: the host hands each picture out once.
   std::optional<js::VideoFrame> frame;
 };
 
-struct AudioPlayerRecord {
-  js::SharedMediaHost host;
-  std::string element;
-  bool auto_play_done = false;
-  std::optional<bool> loop;
-};
+struct AudioPlayerRecord : MediaPlayerRecord {};
 
 struct CameraRecord {
   js::SharedMediaHost host;
@@ -106,13 +105,10 @@ struct ViewMediaHost {
 // Position over duration; 0 while the duration is unknown or 0. Not held to 1.
 [[nodiscard]] double player_progress(const js::MediaElementState& state);
 
-[[nodiscard]] js::MediaResult<void> play_video_player(VideoPlayerRecord& record);
-void pause_video_player(VideoPlayerRecord& record);
+[[nodiscard]] js::MediaResult<void> play_player(MediaPlayerRecord& record);
+void pause_player(MediaPlayerRecord& record);
 // Paused and back at the start.
-void stop_video_player(VideoPlayerRecord& record);
-[[nodiscard]] js::MediaResult<void> play_audio_player(AudioPlayerRecord& record);
-void pause_audio_player(AudioPlayerRecord& record);
-void stop_audio_player(AudioPlayerRecord& record);
+void stop_player(MediaPlayerRecord& record);
 
 // ---- Captures: a start asks the capability gate; its refusal is handed back.
 

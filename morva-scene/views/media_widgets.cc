@@ -160,10 +160,9 @@ void paint_video_bar(ElementPaintContext& c, const ir::IrViewNode& node, const P
 }
 
 // Plays an auto-play player once: a user's pause afterwards is kept.
-template <typename Record, typename Play>
-void auto_play_once(Record& record, bool auto_play, Play play) {
+void auto_play_once(MediaPlayerRecord& record, bool auto_play) {
   if (!auto_play || record.auto_play_done) return;
-  if (is_playing(player_state(record.host, record.element)) || play(record)) record.auto_play_done = true;
+  if (is_playing(player_state(record.host, record.element)) || play_player(record)) record.auto_play_done = true;
 }
 
 void send_loop(js::SharedMediaHost& host, const std::string& element, std::optional<bool>& sent, bool loop) {
@@ -385,7 +384,7 @@ void paint_video_widget(ElementPaintContext& c, const ir::IrViewNode& node, cons
   }
 
   const bool auto_play = attr_flag(node, "autoplay") || attr_flag(node, "auto_play");
-  auto_play_once(*record, auto_play, [](VideoPlayerRecord& r) { return play_video_player(r).has_value(); });
+  auto_play_once(*record, auto_play);
   if (const auto rate = attr_fraction(node, "playback_rate")) {
     const double clamped = std::clamp(static_cast<float>(*rate), 0.25f, 4.0f);
     if (record->playback_rate != clamped &&
@@ -446,7 +445,7 @@ void paint_audio_widget(ElementPaintContext& c, const ir::IrViewNode& node, cons
   }
 
   const bool auto_play = attr_flag(node, "autoplay") || attr_flag(node, "auto_play");
-  auto_play_once(*record, auto_play, [](AudioPlayerRecord& r) { return play_audio_player(r).has_value(); });
+  auto_play_once(*record, auto_play);
   send_loop(record->host, record->element, record->loop, attr_flag(node, "loop_playback"));
   const js::MediaElementState state = player_state(record->host, record->element);
   if (is_playing(state)) c.scene.media_needs_frames = true;
