@@ -383,7 +383,7 @@ TEST(DomBridgeGlue, HitsBeforeTheFirstFrameAreComputedFromBoxesAndStyles) {
             "6,5,1|0");
 }
 
-TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
+TEST(DomBridgeGlue, DocumentCookiesGoToTheirJar) {
   auto cookies = std::make_shared<FakeCookies>();
   DomBridgeOptions options;
   options.cookies = cookies;
@@ -395,6 +395,15 @@ TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
   // A document without cookies (an opaque origin) reads nothing and keeps nothing.
   Page opaque;
   EXPECT_EQ(opaque.js("document.cookie = 'a=1'; '[' + document.cookie + ']'"), "[]");
+}
+
+TEST(DomBridgeGlue, ThePagesOwnJarKeepsOnePairPerName) {
+  DomBridgeOptions options;
+  options.cookies = make_page_cookie_jar();
+  Page page(std::move(options));
+  EXPECT_EQ(page.js("document.cookie = ' a = 1 ; path=/'; document.cookie = '=1'; document.cookie = 'b=2';"
+                    "document.cookie = 'a=3; Max-Age=10'; document.cookie = 'flag'; document.cookie"),
+            "a=3; b=2; flag=");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
+#include "morva-js/dom_shim/document_cookies.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
@@ -165,6 +166,7 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                .origin_override = s.inputs.origin_override.value_or(""),
                                .mutation_layer = s.mutation_layer,
                                .color_scheme = s.inputs.color_scheme};
+  if (!s.origin.origin.opaque || s.origin.local_app_origin) options.cookies = js::make_page_cookie_jar();
   if (s.inputs.shared_documents) {
     options.document = s.inputs.shared_documents->document;
     options.form_controls = s.inputs.shared_documents->form_controls;

@@ -90,6 +90,16 @@ std::vector<TickMutation> WebPageRuntime::tick() {
   return {};
 }
 
+std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {
+  base::Result<std::string> value = js::eval_to_string(engine, script);
+  (void)js::pump_microtasks(engine);
+  if (!value) {
+    log().debug("page script evaluation failed: {}", value.error().one_line());
+    return std::nullopt;
+  }
+  return std::move(*value);
+}
+
 bool WebPageRuntime::has_deferred_message_tasks() const {
   base::Result<js::ScriptValue> pending = js::eval_script(engine.realm(),
                                                           "!!(globalThis.__morva && __morva.deferredMessageTasks && "

@@ -74,6 +74,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   void set_document_ready_state(const std::string& state) override { document_ready_state = state; }
   // "document" or "window"; the event reaches the page's listeners on the next tick.
   void queue_event(const std::string& type, const std::string& target) override;
+  // The script's value as text, with the microtasks it queued run after it; none when it threw.
+  [[nodiscard]] std::optional<std::string> eval_to_string(const std::string& script) override;
   [[nodiscard]] std::vector<ConsoleEntry> take_console() override { return {}; }
   [[nodiscard]] bool has_deferred_message_tasks() const override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override;
