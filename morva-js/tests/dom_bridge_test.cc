@@ -112,7 +112,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                                            : history)
         .push_back(native);
   }
-  EXPECT_EQ(globals.size(), 8u);
+  EXPECT_EQ(globals.size(), 9u);
   EXPECT_EQ(names_missing(page, globals, "globalThis"), "");
   EXPECT_EQ(names_missing(page, location, "location"), "");
   EXPECT_EQ(names_missing(page, history, "history"), "");
@@ -134,8 +134,6 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
                    "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
   EXPECT_EQ(message("__morva_el_click('1')"), "NotSupportedError: __morva_el_click is not built yet");
-  EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
-  EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
   // Without a mutation layer a move is refused, not answered as done.
   EXPECT_EQ(message("__morva_el_appendChild('1', '2')"),

@@ -145,7 +145,7 @@ TEST(PageRuntimeConstructionTest, OpaqueOriginsHaveNoStorageUnlessTheyAreTheLoca
   TempDir app;
   std::unique_ptr<WebPageRuntime> local = construct(page("file://" + (app.path() / "index.html").string()));
   ASSERT_TRUE(local);
-  EXPECT_EQ(run(*local, "typeof localStorage"), "undefined");
+  EXPECT_EQ(run(*local, "localStorage.setItem('k', 'v'); localStorage.getItem('k')"), "v");
 }
 
 TEST(PageRuntimeConstructionTest, APageKeepsItsScriptCookiesAndAnOpaqueOneKeepsNone) {
