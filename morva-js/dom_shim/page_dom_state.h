@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/shim_stylesheet.h"
@@ -51,6 +52,9 @@ struct PageDomState {
   std::vector<FocusEventEntry> focus_events;  // oldest first
   // Nodes whose script click awaits dispatch by the page runtime.
   std::vector<NodeId> click_queue;
+  // The logic mutations scripts issued since the last tick (page fetches among them), in order; the tick takes
+  // them.
+  std::vector<ir::IrMutation> logic_mutations;
   // Set by the input dispatch while it runs listeners.
   bool input_dispatch_active = false;
   // The page's style sheets changed through a style element's text.

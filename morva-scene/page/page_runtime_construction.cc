@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <utility>
@@ -96,9 +97,8 @@ base::Result<void> node_registry(ConstructionState& s) {
 base::Result<void> mutation_layer(ConstructionState& s) {
   if (!s.inputs.shared_documents) return {};
   const SharedDocuments& documents = *s.inputs.shared_documents;
-  s.mutation_layer =
-      std::make_shared<web::RuntimeMutationLayer>(documents.document, documents.form_controls, documents.paint,
-                                                  documents.dirty, std::make_shared<std::uint64_t>(0));
+  s.mutation_layer = base::SharedCell<web::RuntimeMutationLayer>::make(
+      documents.document, documents.form_controls, documents.paint, documents.dirty, std::make_shared<std::uint64_t>(0));
   return {};
 }
 
@@ -130,13 +130,35 @@ base::Result<void> asset_clients(ConstructionState& s) {
   return {};
 }
 
+// The DOM bridge's records over the page's documents; its natives are registered over them unless the caller gave
+// a registration of its own.
+js::DomBridgeRegistration dom_bridge_records(ConstructionState& s) {
+  js::DomBridgeOptions options;
+  options.viewport_width = std::max(s.inputs.viewport_width, 0.0);
+  options.viewport_height = std::max(s.inputs.viewport_height, 0.0);
+  options.page_url = s.inputs.page_url;
+  options.document_url = s.inputs.document_url;
+  options.origin_override = s.inputs.origin_override.value_or("");
+  if (s.inputs.shared_documents) {
+    options.document = s.inputs.shared_documents->document;
+    options.form_controls = s.inputs.shared_documents->form_controls;
+  }
+  options.mutation_layer = s.mutation_layer;
+  s.dom_records = js::make_dom_bridge_records(std::move(options));
+  if (s.inputs.dom_bridge) return s.inputs.dom_bridge;
+  return [records = &*s.dom_records, tables = &s.inputs.dom_tables](js::EngineRealm& realm, const js::DomShimInputs&) {
+    return js::install_dom_bridge(realm, *records, *tables);
+  };
+}
+
 base::Result<void> dom_shim(ConstructionState& s) {
   const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
                                  .viewport_height = s.inputs.viewport_height,
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
                                  .origin_override = s.inputs.origin_override.value_or("")};
-  base::Result<js::DomShimHandles> installed = js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge);
+  const js::DomBridgeRegistration bridge = dom_bridge_records(s);
+  base::Result<js::DomShimHandles> installed = js::install_dom_shim(s.engine->realm(), inputs, bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
   return {};
@@ -156,6 +178,7 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->dom_shim = s.dom_shim;
   runtime->documents = s.inputs.shared_documents;
   runtime->mutation_layer = std::move(s.mutation_layer);
+  runtime->dom_records = std::move(s.dom_records);
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;
   runtime->viewport_height = s.inputs.viewport_height;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/dom_bridge.h"
 #include "morva-js/dom_shim/install_dom_shim.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/loader/script_policy.h"
@@ -40,9 +41,11 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
-  // The DOM bridge's records and natives, registered at their place in the DOM shim's installation; none gives a
-  // page whose DOM objects answer the neutral values.
+  // The DOM bridge's natives over the page's records (made by construction), registered at their place in the DOM
+  // shim's installation, with the bodies of `dom_tables`. A registration given here replaces them (the records are
+  // made all the same, for the tick).
   js::DomBridgeRegistration dom_bridge;
+  js::DomBridgeTables dom_tables;
   js::EngineOptions engine_options;
 };
 
@@ -57,9 +60,10 @@ struct ConstructionState {
   std::optional<web::ParsedHtml> parsed_html;
   ScriptSrcPolicy policy;
   ScriptIdsBefore script_ids_before;
-  std::shared_ptr<web::RuntimeMutationLayer> mutation_layer;
+  std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
   js::DomShimHandles dom_shim;
+  std::optional<js::DomBridgeRecords> dom_records;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;
 

@@ -102,10 +102,20 @@ TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunnin
       "<script>order.push('last classic')</script>",
       {"--eval", "order"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  // The parser-blocking scripts first; then, in document order, those a window runs after its first paint.
-  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","async","module module.js"])"
+  // The parser-blocking scripts first; then, in document order, the deferred and module scripts a window runs
+  // after its first paint; the asynchronous ones last.
+  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","module module.js","async"])"
                         "\n");
-  EXPECT_NE(result.err.find("JsError: RangeError: second fails"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] script 2/3 failed (36 bytes): RangeError: second fails"), std::string::npos)
+      << result.err;
+  // Two runs: the blocking scripts, then the four staged ones.
+  EXPECT_NE(result.err.find("[web-js] executed scripts: total=3 succeeded=2 skipped=0 failed=1 timed_out=false\n"
+                            "[web-js] first script error: RangeError: second fails"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("[web-js] executed scripts: total=4 succeeded=4 skipped=0 failed=0 timed_out=false"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
@@ -121,7 +131,8 @@ TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
       {"--ticks", "3", "--eval", "[inline, fromFile, globalThis.late]"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "[42,8,true]\n");
-  EXPECT_NE(result.err.find("JsError: [module resolution error] file://"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] first script error: [module resolution error] file://"), std::string::npos)
+      << result.err;
   EXPECT_NE(result.err.find("module fetch failed for 'file://" + (dir_.path() / "missing.js").string() + "'"),
             std::string::npos)
       << result.err;
@@ -149,7 +160,8 @@ TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
        at = result.err.find("timed out before completion", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 3u) << result.err;
+  // Once in the pump that closes the script run, then once in each tick.
+  EXPECT_EQ(lines, 4u) << result.err;
 }
 
 TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
@@ -158,7 +170,14 @@ TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // The run's budget is spent by the first script, so the second is not run.
   EXPECT_EQ(result.out, "\"undefined\"\n");
-  EXPECT_NE(result.err.find("JsError: script execution timed out before completion"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] script 1/2 failed (9 bytes): script execution timed out before completion"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("[web-js] \u26a0 script execution timed out after 0.2s \u2014 skipping 1/2 remaining "
+                            "scripts"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << result.err;
 }
 
 }  // namespace

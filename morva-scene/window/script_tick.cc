@@ -36,7 +36,7 @@ void RunnerState::about_to_wait_js_tick() {
     }
   }
 
-  std::vector<TickMutation> mutations;
+  std::vector<ir::IrMutation> mutations;
   double seconds = 0;
   if (runtime->staged_script_count() > 0 && skip_first_tick) {
     skip_first_tick = false;
@@ -64,15 +64,16 @@ void RunnerState::about_to_wait_js_tick() {
     base::diag("web-rendering", line);
   }
   const auto since_start = Clock::now() - start_instant;
-  for (const TickMutation& mutation : mutations) {
+  for (const ir::IrMutation& mutation : mutations) {
+    const ir::MutationLogLine line = ir::describe_mutation(mutation);
     HostNotification notification;
     notification.kind = HostNotification::Kind::Mutation;
     notification.elapsed_ms = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
-    notification.text = mutation.label;
-    notification.detail = mutation.detail;
+    notification.text = line.label;
+    notification.detail = line.detail;
     notify_scene_handler(notification);
-    if (mutation.kind != "IrDiff") {
+    if (!std::holds_alternative<ir::mutation::IrDiff>(mutation)) {
       // HTTP callbacks reach the page through the fetch bridge, which is not part of this build.
       base::logger("morva_scene::ir_renderer::runner::frame_handler")
           .warn("unexpected IrMutation variant in web-page JS runtime tick");
