@@ -19,8 +19,8 @@ namespace morva::scene {
 namespace {
 
 // Whether the request may carry the page's cookies.
-bool sends_credentials(const ModuleFetchRequest& request, const base::Url& module_url) {
-  switch (request.credentials) {
+bool sends_credentials(ModuleCredentials credentials, std::string_view page_url, const base::Url& module_url) {
+  switch (credentials) {
     case ModuleCredentials::Omit:
       return false;
     case ModuleCredentials::Include:
@@ -28,7 +28,7 @@ bool sends_credentials(const ModuleFetchRequest& request, const base::Url& modul
     case ModuleCredentials::SameOrigin:
       break;
   }
-  const base::Result<base::Url> page = base::Url::parse(request.page_url);
+  const base::Result<base::Url> page = base::Url::parse(page_url);
   return page && same_origin(module_url, *page);
 }
 
@@ -36,19 +36,21 @@ void serve(base::Receiver<ModuleFetchRequest> requests) {
   pthread_setname_np(pthread_self(), "morva-modfetch");
   while (std::optional<ModuleFetchRequest> request = requests.recv()) {
     // A requester that stopped waiting drops its reply channel; the answer is then ignored.
-    (void)request->reply.send(fetch_module_over_network(*request));
+    (void)request->reply.send(
+        fetch_module_over_network(request->module_url, request->page_url, request->credentials));
   }
 }
 
 }  // namespace
 
-base::Result<std::string> fetch_module_over_network(const ModuleFetchRequest& request) {
-  MORVA_TRY_ASSIGN(const base::Url url, base::Url::parse(request.module_url));
+base::Result<std::string> fetch_module_over_network(std::string_view module_url, std::string_view page_url,
+                                                   ModuleCredentials credentials) {
+  MORVA_TRY_ASSIGN(const base::Url url, base::Url::parse(module_url));
   if (url.scheme() != "http" && url.scheme() != "https") {
-    return base::fail("module fetch permits only HTTP(S) targets: " + request.module_url);
+    return base::fail("module fetch permits only HTTP(S) targets: " + std::string(module_url));
   }
   const std::shared_ptr<const net::HttpClient> client =
-      sends_credentials(request, url) ? net::page_loader_client() : net::anonymous_client();
+      sends_credentials(credentials, page_url, url) ? net::page_loader_client() : net::anonymous_client();
   const net::HttpRequest get{.url = url.href(),
                              .headers = {{"Accept", std::string(kScriptAcceptHeader)}},
                              .timeout = std::chrono::seconds(resource_request_timeout_secs())};

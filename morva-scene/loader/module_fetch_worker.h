@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
@@ -29,6 +30,7 @@ struct ModuleFetchRequest {
 
 // The worker's answer to one request: one GET of the module URL (cookies only when the credentials allow them for
 // the page), its body for a status from 200 to 299, else "module fetch returned HTTP status <status>".
-[[nodiscard]] base::Result<std::string> fetch_module_over_network(const ModuleFetchRequest& request);
+[[nodiscard]] base::Result<std::string> fetch_module_over_network(std::string_view module_url, std::string_view page_url,
+                                                                 ModuleCredentials credentials);
 
 }  // namespace morva::scene

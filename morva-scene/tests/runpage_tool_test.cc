@@ -2,6 +2,7 @@
 // across turns, modules read beside the page, script errors on standard error and the budget of a turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -162,6 +163,32 @@ TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
   }
   // Once in the pump that closes the script run, then once in each tick.
   EXPECT_EQ(lines, 4u) << result.err;
+}
+
+TEST_F(RunPageToolTest, WithTheTimingSwitchEachTickWritesOneTimingLine) {
+  const auto timing_lines = [](const std::string& err) {
+    std::vector<std::string> lines;
+    for (std::size_t at = err.find("[web-rendering] tick: total="); at != std::string::npos;
+         at = err.find("[web-rendering] tick: total=", at + 1)) {
+      lines.push_back(err.substr(at, err.find('\n', at) - at));
+    }
+    return lines;
+  };
+  const std::string page = dir_.write("page.html", "<script>setTimeout(() => 0, 50)</script>").string();
+  const ChildResult quiet = run({page, "--ticks", "2"});
+  EXPECT_TRUE(timing_lines(quiet.err).empty()) << quiet.err;
+  const ChildResult timed =
+      run_child(MORVA_RUNPAGE, {page, "--ticks", "2"},
+                {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()},
+                 {"MORVA_WEB_RUNTIME_TIMING", "any text"}});
+  const std::vector<std::string> lines = timing_lines(timed.err);
+  ASSERT_EQ(lines.size(), 2u) << timed.err;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '='), 24) << line;
+    EXPECT_NE(line.find(" synth_clicks=0.00s(0) "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" missing_apis=0 first_error=")) << line;
+  }
+  EXPECT_NE(lines[0].find(" timers=1 "), std::string::npos) << lines[0];
 }
 
 TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
