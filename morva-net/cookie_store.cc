@@ -458,9 +458,10 @@ void clear_domain_cookies(std::string_view domain) {
   clear_domain_cookies(storage.get(), *shared_cookie_jar(), domain);
 }
 
-void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
-                    std::string_view url) {
-  if (!storage) return;
+PersistedCookies persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
+                                std::string_view url) {
+  PersistedCookies outcome;
+  if (!storage) return outcome;
   // The headers only say which cookies the response touched; what each one now is, the store says.
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<ReceivedCookie> touched;
@@ -468,9 +469,14 @@ void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const Http
     if (!base::equals_ignoring_ascii_case(name, "set-cookie")) continue;
     auto cookie = parse_set_cookie(value, url, now);
     // A cookie that the cookie-file form cannot carry never reaches the table.
-    if (cookie && cookie_file_line(*cookie)) touched.push_back(std::move(*cookie));
+    if (!cookie) continue;
+    if (cookie_file_line(*cookie)) {
+      touched.push_back(std::move(*cookie));
+    } else {
+      ++outcome.refused;
+    }
   }
-  if (touched.empty()) return;
+  if (touched.empty()) return outcome;
   const std::vector<ReceivedCookie> held = jar.cookies();
   for (const ReceivedCookie& cookie : touched) {
     const auto found =
@@ -484,14 +490,24 @@ void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const Http
           StoredCookie{domain, c.path, c.name, h.value, h.expires, h.secure, h.http_only, c.same_site});
     }();
     // The cookie's value is a secret: only its failure is logged.
-    if (!written) base::logger("morva_scene::cookies").warn("failed to persist cookie: {}", written.error().message());
+    if (!written) {
+      base::logger("morva_scene::cookies").warn("failed to persist cookie: {}", written.error().message());
+    } else if (found != held.end()) {
+      ++outcome.stored;
+    } else if (has_expired(cookie, now)) {
+      ++outcome.removed;
+    } else {
+      // Named by the response and not expired, yet not in the store: the HTTP client would not keep it.
+      ++outcome.refused;
+    }
   }
+  return outcome;
 }
 
-void persist_cookie(std::span<const HttpHeader> headers, std::string_view url) {
+PersistedCookies persist_cookie(std::span<const HttpHeader> headers, std::string_view url) {
   auto jar = shared_cookie_jar();
   const auto storage = process_cookie_storage();
-  persist_cookie(storage.get(), *jar, headers, url);
+  return persist_cookie(storage.get(), *jar, headers, url);
 }
 
 }  // namespace morva::net

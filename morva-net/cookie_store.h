@@ -140,9 +140,14 @@ void clear_domain_cookies(CookieStorage* storage, CookieJar& jar, std::string_vi
 // store holds it, replacing the stored one with the same key, and a cookie the store does not hold (refused,
 // expired or deleted by the response) is deleted. The SameSite attribute, which the store does not keep, comes
 // from the header. A cookie that cannot be written is logged as "failed to persist cookie"; without a storage
-// nothing happens.
-void persist_cookie(std::span<const HttpHeader> headers, std::string_view url);
-void persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
-                    std::string_view url);
+// nothing happens. Returns what became of the cookies the headers named.
+struct PersistedCookies {
+  std::size_t stored = 0;   // written to the storage, new or replacing a row
+  std::size_t removed = 0;  // deleted because the response expired them
+  std::size_t refused = 0;  // not kept: the store would not take them (too long, or refused by its rules)
+};
+PersistedCookies persist_cookie(std::span<const HttpHeader> headers, std::string_view url);
+PersistedCookies persist_cookie(CookieStorage* storage, CookieJar& jar, std::span<const HttpHeader> headers,
+                                std::string_view url);
 
 }  // namespace morva::net

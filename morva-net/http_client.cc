@@ -50,6 +50,8 @@ struct Transfer {
   bool following_redirects = false;
   int status = 0;  // of the status line last seen
   bool over_limit = false;
+  bool headers_done = false;  // the header block of the response last seen has ended
+  const std::function<void(int)>* on_headers = nullptr;
 };
 
 bool is_redirect_status(int status) { return status >= 300 && status <= 399; }
@@ -85,6 +87,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     transfer->headers.clear();
+    transfer->headers_done = false;
     const auto space = line.find(' ');
     int status = 0;
     if (space != std::string_view::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
@@ -92,6 +95,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.empty()) transfer->headers_done = true;
+  const bool final_response =
+      transfer->status >= 200 && !(transfer->following_redirects && is_redirect_status(transfer->status));
+  if (line.empty() && final_response && transfer->on_headers && *transfer->on_headers) {
+    (*transfer->on_headers)(transfer->status);
+  }
   if (line.empty() && announces_too_long_body(*transfer)) {
     transfer->over_limit = true;
     return 0;  // aborts the transfer
@@ -136,6 +145,36 @@ std::vector<HttpHeader> merged_headers(const std::vector<HttpHeader>& own, bool 
   }
   headers.insert(headers.end(), own.begin(), own.end());
   return headers;
+}
+
+// "32 MiB" for whole mebibytes, else the byte count.
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// What went wrong, in the words a log line needs: the limit or time-out that stopped the request, and the HTTP
+// library's own text otherwise. `response_started` tells a body that failed from a request that got no answer.
+std::string failure_message(HttpErrorKind kind, CURLcode code, const char* detail, const std::string& url,
+                            bool response_started, std::size_t limit, std::chrono::milliseconds timeout) {
+  if (kind == HttpErrorKind::TooLarge) {
+    return "response body of " + url + " exceeds the limit of " + size_text(limit) + " (counted after decoding)";
+  }
+  if (kind == HttpErrorKind::Timeout) {
+    const std::string limit_text = timeout.count() > 0 ? " (time-out " + std::to_string(timeout.count()) + " ms)" : "";
+    return response_started ? "timed out reading the response body of " + url + limit_text
+                            : "timed out waiting for a response from " + url + limit_text;
+  }
+  std::string text = curl_easy_strerror(code);
+  // Headers longer than the HTTP library holds (a giant Set-Cookie, say) are reported as a failed allocation:
+  // say what it is.
+  const std::string_view details(detail);
+  if (code == CURLE_OUT_OF_MEMORY && !response_started) text = "a response header is too long";
+  if (!details.empty()) text += ": " + std::string(details);
+  if (!response_started) return "error sending request for url (" + url + "): " + text;
+  if (kind == HttpErrorKind::Decode) return "error decoding response body of " + url + ": " + text;
+  return "error reading response body of " + url + ": " + text;
 }
 
 [[noreturn]] void stop_with(const std::string& message) {
@@ -226,11 +265,23 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     return std::unexpected(HttpError{HttpErrorKind::Other, "URL scheme is not allowed: " + request.url});
   }
 
+  std::chrono::milliseconds timeout =
+      request.timeout.count() != 0 ? request.timeout : std::chrono::seconds(options_.request_timeout_secs);
+  if (options_.deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*options_.deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return std::unexpected(HttpError{HttpErrorKind::Timeout, "the time-out passed before " + request.url +
+                                                                   " was requested"});
+    }
+    if (timeout.count() == 0 || left < timeout) timeout = left;
+  }
+
   CURL* easy = curl_easy_init();
   if (!easy) return std::unexpected(HttpError{HttpErrorKind::Other, "failed to create an HTTP transfer"});
   Transfer transfer;
   transfer.max_body = request.max_body_bytes;
   transfer.following_redirects = options_.max_redirects > 0;
+  transfer.on_headers = &request.on_headers;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* header_list = nullptr;
   curl_slist* connect_to = nullptr;
@@ -262,8 +313,6 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.max_redirects));
   }
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connect_timeout_secs));
-  const std::chrono::milliseconds timeout =
-      request.timeout.count() != 0 ? request.timeout : std::chrono::seconds(options_.request_timeout_secs);
   if (timeout.count() != 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
 
   const auto headers = merged_headers(request.headers, options_.browser_identity);
@@ -326,29 +375,23 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
 
   std::optional<HttpError> error;
   if (code != CURLE_OK) {
-    std::string message = std::string(curl_easy_strerror(code));
-    if (transfer.over_limit) {
-      message = "response body exceeds " + std::to_string(request.max_body_bytes) + " bytes";
-    } else if (error_buffer[0] != '\0') {
-      message += ": ";
-      message += error_buffer;
-    }
     HttpErrorKind kind = transfer.over_limit ? HttpErrorKind::TooLarge : error_kind(code);
-    error = HttpError{kind, "error sending request for url (" + request.url + "): " + message};
+    // The headers arrived whole: what failed was the body (or its decoding).
+    if (transfer.headers_done && kind == HttpErrorKind::Other) kind = HttpErrorKind::Body;
+    error = HttpError{kind, failure_message(kind, code, error_buffer, request.url, transfer.headers_done,
+                                            request.max_body_bytes, timeout)};
   }
-  if (status == 0) return std::unexpected(error.value_or(HttpError{HttpErrorKind::Other, "no response"}));
+  // A response is one whose headers ended; a failure before that is the request's.
+  if (status == 0 || (error && !transfer.headers_done)) {
+    return std::unexpected(error.value_or(HttpError{HttpErrorKind::Other, "no response"}));
+  }
 
   HttpResponse response;
   response.status = static_cast<int>(status);
   response.headers = std::move(transfer.headers);
   response.url = final_url;
   response.body = std::move(transfer.body);
-  if (error) {
-    // The status line arrived: what failed was the body (or its decoding).
-    if (error->kind == HttpErrorKind::Other) error->kind = HttpErrorKind::Body;
-    error->message = "error decoding response body: " + error->message;
-    response.body_error = std::move(error);
-  }
+  response.body_error = std::move(error);
   return response;
 }
 
@@ -361,6 +404,12 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
         HttpError{HttpErrorKind::Status, "HTTP status " + std::to_string(response->status) + " for " + request.url});
   }
   return response;
+}
+
+HttpClient HttpClient::bounded_by(std::chrono::steady_clock::time_point deadline) const {
+  HttpClientOptions options = options_;
+  if (!options.deadline || deadline < *options.deadline) options.deadline = deadline;
+  return HttpClient(std::move(options));
 }
 
 namespace {

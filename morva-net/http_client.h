@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,10 +24,10 @@ namespace morva::net {
 
 // What went wrong with a request, as far as the callers' retry rules need to know.
 enum class HttpErrorKind : std::uint8_t {
-  Timeout,   // the time-out passed, before or during the body
+  Timeout,   // the time-out (or the deadline of the client) passed, before or during the body
   Connect,   // no connection (refused, no route, name not resolved)
   Body,      // the response started but its body could not be read whole
-  TooLarge,  // the body, announced or received, is longer than the request's limit
+  TooLarge,  // the body, announced or received (counted after decoding), is longer than the request's limit
   Decode,    // the body's content-encoding could not be decoded
   Status,    // a status the caller treats as an error (4xx, 5xx)
   Other,
@@ -51,6 +52,13 @@ struct HttpResponse {
   [[nodiscard]] std::vector<std::string_view> header_values(std::string_view name) const;
 };
 
+// How many decoded bytes a body may hold: a compressed body counts as it inflates, and the read stops at the
+// limit with a TooLarge error. Pages (and the documents of inline frames and form responses) and scripts
+// 32 MiB, style sheets 8 MiB.
+inline constexpr std::size_t kMaxPageBodyBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kMaxScriptBodyBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kMaxStyleSheetBodyBytes = std::size_t{8} << 20;
+
 struct HttpRequest {
   std::string url;
   // Replace the default header of the same name (ASCII case ignored); added otherwise.
@@ -62,6 +70,9 @@ struct HttpRequest {
   // GET unless set; a POST sends `body` (empty when none), another method sends it when there is one.
   std::string method = "GET";
   std::optional<std::string> body;
+  // Called with the status code as soon as a final response's headers have arrived, before its body is read
+  // (interim 1xx responses and the hops of redirects the client follows itself are not reported).
+  std::function<void(int status)> on_headers;
 };
 
 struct HttpClientOptions {
@@ -78,6 +89,9 @@ struct HttpClientOptions {
   // Requests carry the desktop browser's headers and User-Agent (see default_browser_headers); without, only
   // their own headers, and bodies are not decoded.
   bool browser_identity = true;
+  // When set, no request runs past this instant: each one's time-out is cut to the time left, and a request
+  // made after it fails at once with a Timeout error.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // A blocking client, safe to use from any thread: every request runs on the calling thread.
@@ -92,6 +106,9 @@ class HttpClient {
   [[nodiscard]] std::expected<HttpResponse, HttpError> get(const HttpRequest& request) const;
 
   [[nodiscard]] const HttpClientOptions& options() const { return options_; }
+
+  // The same client with every request ending by `deadline` (or by its own deadline, when that is earlier).
+  [[nodiscard]] HttpClient bounded_by(std::chrono::steady_clock::time_point deadline) const;
 
  private:
   HttpClientOptions options_;

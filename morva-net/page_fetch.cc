@@ -79,16 +79,25 @@ bool is_login_redirect_uri(std::string_view url) {
 }
 
 bool is_transient_body_error(const HttpError& error) {
-  return error.kind == HttpErrorKind::Timeout || error.kind == HttpErrorKind::Body ||
-         error.kind == HttpErrorKind::Decode || error.message.find("response body") != std::string::npos;
+  switch (error.kind) {
+    case HttpErrorKind::Body:
+    case HttpErrorKind::Decode:
+      return true;
+    case HttpErrorKind::Other:
+      return error.message.find("response body") != std::string::npos;
+    default:
+      return false;
+  }
 }
 
 PageFetchOutcome fetch_with_redirects(const HttpClient& client, std::string_view url, std::string_view accept,
-                                      std::size_t timeout_secs) {
+                                      std::size_t timeout_secs, const std::function<void(int status)>& on_headers) {
   std::string current(url);
   for (int request = 0; request < kMaxRequests; ++request) {
-    auto response = client.send(HttpRequest{current, {{"Accept", std::string(accept)}}, std::chrono::seconds(timeout_secs), 0});
-    if (!response) return FetchFailed{response.error().message};
+    HttpRequest get{current, {{"Accept", std::string(accept)}}, std::chrono::seconds(timeout_secs), kMaxPageBodyBytes};
+    get.on_headers = on_headers;
+    auto response = client.send(get);
+    if (!response) return FetchFailed{response.error().message, response.error().kind};
     if (response->status < 300 || response->status > 399) return PageResponse{std::move(*response)};
     const auto location = response->header("location");
     if (!location || !is_visible_ascii(*location) || base::trim_ascii(*location).empty()) {

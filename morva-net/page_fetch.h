@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,16 +28,20 @@ struct NativeRedirect {
 };
 struct FetchFailed {
   std::string message;
+  std::optional<HttpErrorKind> kind;  // none for a failure of the redirect chain itself
 };
 using PageFetchOutcome = std::variant<PageResponse, NativeRedirect, FetchFailed>;
 
 // Up to 11 requests: the first and at most 10 redirects, each a GET through the shared page client with
-// "Accept" set to `accept` and the time-out bounding the request until its body is read.
+// "Accept" set to `accept`, the time-out bounding the request until its body is read, and a body of at most
+// kMaxPageBodyBytes decoded bytes.
 [[nodiscard]] PageFetchOutcome fetch_with_redirects(std::string_view url, std::string_view accept,
                                                     std::size_t timeout_secs);
-// The same over another client (tests give their own).
+// The same over another client (tests give their own); `on_headers`, when set, hears each response's status as
+// soon as its headers arrive.
 [[nodiscard]] PageFetchOutcome fetch_with_redirects(const HttpClient& client, std::string_view url,
-                                                    std::string_view accept, std::size_t timeout_secs);
+                                                    std::string_view accept, std::size_t timeout_secs,
+                                                    const std::function<void(int status)>& on_headers = {});
 
 // The absolute target of a Location value, joined to `current` when it is relative.
 [[nodiscard]] base::Result<std::string> resolve_redirect_location(std::string_view current, std::string_view location);
@@ -48,7 +53,9 @@ void register_login_redirect_uri(std::string uri);
 
 using base::is_http_url;
 
-// Retries deserve: a time-out, a body or decoding failure, or a message that names the response body.
+// Retries deserve: a body that broke off or could not be decoded, or another failure whose message names the
+// response body. A time-out is not one (another try could only take as long again), nor a body over its
+// limit (it would be as long again).
 [[nodiscard]] bool is_transient_body_error(const HttpError& error);
 
 // The body of `response` as text (invalid UTF-8 replaced) with its final URL. After a transient failure the

@@ -44,9 +44,25 @@ base::Result<void> evaluate_text(DomShimContext& context, std::string_view sourc
   return {};
 }
 
+// The prelude scripts that need a family of the bridge's natives, run right after it.
+base::Result<void> after_bridge_step(DomShimContext& context, DomBridgeStep done) {
+  switch (done) {
+    case DomBridgeStep::ElementNatives:
+      return evaluate<&kElementObjects>(context);
+    case DomBridgeStep::DocumentNatives:
+      return evaluate<&kOptionLabels>(context);
+    case DomBridgeStep::CssomNatives:
+    case DomBridgeStep::WindowNatives:
+      return {};
+  }
+  return {};
+}
+
 base::Result<void> register_dom_bridge(DomShimContext& context) {
-  if (!context.register_bridge) return {};
-  return context.register_bridge(context.realm, context.inputs);
+  const DomBridgeStepHook between = [&context](DomBridgeStep done) { return after_bridge_step(context, done); };
+  if (context.register_bridge) return context.register_bridge(context.realm, context.inputs, between);
+  for (DomBridgeStep step : kDomBridgeSteps) MORVA_TRY(between(step));
+  return {};
 }
 
 base::Result<void> link_document_and_window(DomShimContext& context) {
@@ -88,9 +104,8 @@ base::Result<void> open_permission_object(DomShimContext& context) {
 constexpr std::array kSteps{
     DomShimStep{"prelude: DOM helper object, web-API diagnostics, form-control interfaces", evaluate<&kPrelude>},
     DomShimStep{"inline style and URL accessors", evaluate<&kElementStyle>},
-    DomShimStep{"DOM bridge records and natives", register_dom_bridge},
-    DomShimStep{"element objects, listeners, pointer capture", evaluate<&kElementObjects>},
-    DomShimStep{"option labels", evaluate<&kOptionLabels>},
+    DomShimStep{"DOM bridge natives, with the element objects and option labels between their families",
+                register_dom_bridge},
     DomShimStep{"selection", evaluate<&kSelection>},
     DomShimStep{"DOMMatrix and the visual viewport"},
     DomShimStep{"window listeners", evaluate<&kWindowListeners>},

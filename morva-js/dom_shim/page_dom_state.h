@@ -7,11 +7,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-css/shared_style.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/shim_stylesheet.h"
@@ -66,6 +68,10 @@ struct PageDomState {
   const web::PropertyRegistry* properties;
   double viewport_width = 0;
   double viewport_height = 0;
+
+  // The computed styles of a page without a live document (a precompiled view's), by node id. A page with one
+  // reads its nodes' styles in place.
+  std::unordered_map<NodeId, css::SharedStyle> computed_styles;
 
   // The shim's own cascade: the style texts it was handed, their rules, and the custom properties of the root
   // rules (":root", "html", "*").

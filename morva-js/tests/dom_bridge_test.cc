@@ -64,6 +64,10 @@ struct Page {
       return base::Result<void>{};
     });
     EXPECT_TRUE(installed) << installed.error().one_line();
+    // As the page runtime's construction does later, over the same records.
+    for (ObserverFamily family : {ObserverFamily::Mutation, ObserverFamily::Resize, ObserverFamily::Intersection}) {
+      EXPECT_TRUE(install_observer_natives(engine.realm(), family, records.observers));
+    }
   }
   std::string js(std::string_view source) { return run(engine, source); }
 

@@ -277,6 +277,23 @@ TEST_F(CookieStoreTest, StorageKeepsWhatTheStoreHolds) {
   }
 }
 
+TEST_F(CookieStoreTest, PersistingSaysWhatBecameOfEachCookie) {
+  auto jar = CookieJar::create();
+  const std::string url = local("http://app.test:PLAIN/");
+  const auto fetched =
+      fetch_with_jar(*jar, url, {"kept=1; Max-Age=3600", "gone=; Max-Age=0", "huge=" + std::string(5000, 'v') + "; Max-Age=3600"});
+  ASSERT_EQ(fetched.error, "");
+  const PersistedCookies outcome = persist_cookie(&storage_, *jar, fetched.headers, url);
+  EXPECT_EQ(outcome.stored, 1u);
+  EXPECT_EQ(outcome.removed, 1u);
+  // The HTTP client keeps no cookie longer than it allows: the row must not claim it.
+  EXPECT_EQ(outcome.refused, 1u);
+  EXPECT_EQ(stored_names(), std::vector<std::string>{"kept"});
+  // Without a storage nothing is persisted, and nothing is counted.
+  const PersistedCookies none = persist_cookie(nullptr, *jar, fetched.headers, url);
+  EXPECT_EQ(none.stored + none.removed + none.refused, 0u);
+}
+
 TEST_F(CookieStoreTest, AttachedClientKeepsCookiesThatResponsesSet) {
   auto jar = CookieJar::create();
   EXPECT_EQ(sent_cookies(*jar, "http://app.test:PLAIN/set"), std::vector<std::string>{});

@@ -117,8 +117,8 @@ TEST(PlainClient, BodiesOverTheLimitAreNotKept) {
   EXPECT_EQ(big->status, 200);
   ASSERT_TRUE(big->body_error);
   EXPECT_EQ(big->body_error->kind, HttpErrorKind::TooLarge);
-  EXPECT_NE(big->body_error->message.find("response body exceeds 1024 bytes"), std::string::npos)
-      << big->body_error->message;
+  EXPECT_EQ(big->body_error->message,
+            "response body of " + server.url("/big") + " exceeds the limit of 1024 bytes (counted after decoding)");
 
   request.url = server.url("/fits");
   const auto fits = client.send(request);
@@ -137,6 +137,112 @@ TEST(PlainClient, TimeOutsAreInMilliseconds) {
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().kind, HttpErrorKind::Timeout) << answer.error().message;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST(PlainClient, FailuresSayWhatHappened) {
+  LoopbackServer server(route_table({
+      {"/trickle", Reply{200, {}, std::string(100, 'x'), {}, {}, std::chrono::milliseconds(50)}},
+      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(1000)}},
+      {"/cut", Reply{200, {}, std::string(2000, 'x'), {}, std::chrono::milliseconds(1)}},
+      {"/giant-cookie", Reply{200, {{"Set-Cookie", "big=" + std::string(200 * 1024, 'c')}}, "ok"}},
+  }));
+  struct Case {
+    const char* path;
+    HttpErrorKind kind;
+    std::string message;
+    bool headers_arrived;
+  };
+  const std::vector<Case> cases = {
+      {"/trickle", HttpErrorKind::Timeout,
+       "timed out reading the response body of " + server.url("/trickle") + " (time-out 300 ms)", true},
+      {"/silent", HttpErrorKind::Timeout,
+       "timed out waiting for a response from " + server.url("/silent") + " (time-out 300 ms)", false},
+      {"/cut", HttpErrorKind::Body, "error reading response body of " + server.url("/cut") + ": ", true},
+      {"/giant-cookie", HttpErrorKind::Other,
+       "error sending request for url (" + server.url("/giant-cookie") + "): a response header is too long", false},
+  };
+  const HttpClient client(package_options());
+  for (const Case& c : cases) {
+    HttpRequest request{server.url(c.path)};
+    request.timeout = std::chrono::milliseconds(300);
+    const auto answer = client.send(request);
+    const std::optional<HttpError> error =
+        !answer ? std::optional(answer.error()) : answer->body_error;
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(answer.has_value(), c.headers_arrived) << c.path;
+    EXPECT_EQ(error->kind, c.kind) << c.path << ": " << error->message;
+    EXPECT_EQ(error->message.rfind(c.message, 0), 0u) << c.path << ": " << error->message;
+  }
+}
+
+TEST(PlainClient, HeadersAreReportedBeforeTheBodyIsRead) {
+  LoopbackServer server(route_table({
+      {"/slow-body", Reply{200, {}, std::string(10, 'x'), {}, {}, std::chrono::milliseconds(60)}},
+      {"/moved", Reply{302, {{"Location", "/slow-body"}}, ""}},
+  }));
+  for (const int redirects : {0, 5}) {
+    HttpClientOptions options = package_options();
+    options.max_redirects = redirects;
+    const HttpClient client(options);
+    std::vector<int> heard;
+    std::chrono::steady_clock::time_point heard_at;
+    HttpRequest request{server.url(redirects == 0 ? "/slow-body" : "/moved")};
+    request.on_headers = [&](int status) {
+      heard.push_back(status);
+      heard_at = std::chrono::steady_clock::now();
+    };
+    const auto answer = client.send(request);
+    const auto done = std::chrono::steady_clock::now();
+    ASSERT_TRUE(answer && !answer->body_error);
+    EXPECT_EQ(answer->body.size(), 10u);
+    // A redirect the client follows is not a response of the caller's.
+    EXPECT_EQ(heard, std::vector<int>{200}) << redirects;
+    // Ten bytes, each 60 ms apart, were still to come when the headers were reported.
+    EXPECT_GT(done - heard_at, std::chrono::milliseconds(400));
+  }
+}
+
+TEST(BrowserClient, DecodedBytesCountAgainstTheLimit) {
+  const std::size_t mib = std::size_t{1} << 20;
+  LoopbackServer server(route_table({
+      {"/bomb", Reply{200, {{"Content-Encoding", "gzip"}}, testing::gzip_of_zeros(64 * mib)}},
+      {"/small", Reply{200, {{"Content-Encoding", "gzip"}}, testing::gzip_of_zeros(2 * mib)}},
+  }));
+  HttpClientOptions options;
+  const HttpClient client(options);
+  HttpRequest request{server.url("/bomb"), {}, {}, 4 * mib};
+  const auto bomb = client.send(request);
+  ASSERT_TRUE(bomb) << bomb.error().message;
+  ASSERT_TRUE(bomb->body_error);
+  EXPECT_EQ(bomb->body_error->kind, HttpErrorKind::TooLarge);
+  EXPECT_EQ(bomb->body_error->message,
+            "response body of " + server.url("/bomb") + " exceeds the limit of 4 MiB (counted after decoding)");
+  EXPECT_LE(bomb->body.size(), 4 * mib);
+
+  request.url = server.url("/small");
+  const auto small = client.send(request);
+  ASSERT_TRUE(small);
+  ASSERT_FALSE(small->body_error) << small->body_error->message;
+  EXPECT_EQ(small->body, std::string(2 * mib, '\0'));
+}
+
+TEST(BoundedClient, NoRequestRunsPastTheDeadline) {
+  LoopbackServer server([](const SeenRequest&) { return Reply{200, {}, "late", std::chrono::milliseconds(1500)}; });
+  const auto start = std::chrono::steady_clock::now();
+  const HttpClient bounded = HttpClient(package_options()).bounded_by(start + std::chrono::milliseconds(400));
+  HttpRequest request{server.url("/slow")};
+  request.timeout = std::chrono::seconds(20);
+  const auto first = bounded.send(request);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind, HttpErrorKind::Timeout) << first.error().message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+  // Past the deadline a request is not even made.
+  const auto second = bounded.send(request);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "the time-out passed before " + server.url("/slow") + " was requested");
+  EXPECT_EQ(server.count("/slow"), 1u);
+  // A later deadline does not lift an earlier one.
+  EXPECT_EQ(bounded.bounded_by(start + std::chrono::hours(1)).options().deadline, bounded.options().deadline);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -151,8 +152,56 @@ void LoopbackServer::answer(int fd) {
     }
     return;
   }
+  if (reply.trickle.count() > 0) {
+    if (!send_all(fd, out)) return;
+    for (const char byte : reply.body) {
+      std::this_thread::sleep_for(reply.trickle);
+      if (stopping_ || !send_all(fd, std::string_view(&byte, 1))) return;
+    }
+    return;
+  }
   out += reply.body;
   send_all(fd, out);
+}
+
+std::string gzip_of_zeros(std::size_t decoded_bytes) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::string zeros(kBlock, '\0');
+  z_stream stream{};
+  // Window bits 15 + 16: a gzip header and trailer around the deflate data.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out;
+  std::string chunk(kBlock, '\0');
+  const auto deflate_block = [&](int flush) {
+    std::string produced;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(kBlock);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&stream, flush);
+      produced.append(chunk.data(), chunk.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return produced;
+  };
+  const std::size_t blocks = decoded_bytes / kBlock;
+  // After a full flush the compressor starts afresh, so every further block of zeros comes out as the same
+  // bytes: one is made and repeated, and the trailer's CRC and length are made to match the whole.
+  out += deflate_block(Z_FULL_FLUSH);
+  const std::string repeated = blocks > 1 ? deflate_block(Z_FULL_FLUSH) : std::string();
+  for (std::size_t i = 1; i < blocks; ++i) out += repeated;
+  const std::string ending = deflate_block(Z_FINISH);
+  deflateEnd(&stream);
+  // The ending holds the final empty block, then the CRC-32 and the length (mod 2^32) the deflater counted for
+  // the blocks it saw; the repeated ones are added here.
+  const uLong block_crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(zeros.data()), kBlock);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t i = 0; i < blocks; ++i) crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(kBlock));
+  const auto length = static_cast<std::uint32_t>(decoded_bytes);
+  out += ending.substr(0, ending.size() - 8);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((crc >> shift) & 0xFF));
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return out;
 }
 
 LoopbackServer::Handler route_table(std::map<std::string, Reply> routes) {

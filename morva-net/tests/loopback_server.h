@@ -34,7 +34,13 @@ struct Reply {
   // When set, the headers announce the whole body but only its first half is sent, then the connection stays
   // silent for this long.
   std::chrono::milliseconds stall{0};
+  // When set, the body goes out one byte at a time with this pause before each (until the client hangs up).
+  std::chrono::milliseconds trickle{0};
 };
+
+// A gzip stream (RFC 1952) that inflates to `decoded_bytes` zero bytes, a whole number of mebibytes: about a
+// thousandth of that size, built without compressing the whole.
+[[nodiscard]] std::string gzip_of_zeros(std::size_t decoded_bytes);
 
 class LoopbackServer {
  public:

@@ -1,11 +1,14 @@
 // morva-render's stages over the generated page of about 5,000 elements at 800 × 600: the whole document pipeline
 // (build, style, layout, paint output), the replay of the page's paint commands into a fresh frame, and the GPU
 // render of that frame offscreen with its read-back; then repaints of the unchanged page, which draw the retained
-// recording again, in frames per second.
+// recording again, in frames per second; and the encode of a frame of a very long text.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
@@ -83,7 +86,7 @@ void BM_RepaintUnchanged(benchmark::State& state) {
     const zog::draw::Painter painter =
         record_page_frame(built_page(), setup().files, setup().provider, kWidth, kHeight, 1.0f, cache);
     if (!cache.paint_replay_reused) state.SkipWithError("the recording was not reused");
-    const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f);
+    const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
     const auto text = gpu_text_runs(list, *setup().shaper, *setup().provider, 1.0f);
     zog::draw::FrameOptions options;
     options.clear = {1, 1, 1, 1};
@@ -95,5 +98,30 @@ void BM_RepaintUnchanged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page of one paragraph of N MiB of words, laid out once; each iteration encodes its first frame as the window
+// does: the recording composed for the frame and the glyph runs of what the frame shows. The time (and the runs
+// counted) stay those of one screenful, whatever the length of the text.
+void BM_EncodeLongText(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  std::string text;
+  text.reserve(bytes);
+  static constexpr std::string_view kWords[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet ", "consectetur "};
+  for (std::size_t i = 0; text.size() < bytes; ++i) text += kWords[(i * 7 + i / 3) % std::size(kWords)];
+  PageFiles files{"long-text.html", "<!doctype html><p>" + text + "</p>", {}};
+  const BuiltPage page = build_page(files, kWidth, kHeight, *setup().provider, 1.0f);
+  WebFrameCache cache;
+  const zog::draw::Painter painter =
+      record_page_frame(page, files, setup().provider, kWidth, kHeight, 1.0f, cache);
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    const zog::draw::DrawList list = prepare_for_gpu(painter.commands, 1.0f, logical_frame(painter));
+    const auto glyph_runs = gpu_text_runs(list, *setup().shaper, *setup().provider, 1.0f);
+    runs = glyph_runs.size();
+    benchmark::DoNotOptimize(glyph_runs.data());
+  }
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_EncodeLongText)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

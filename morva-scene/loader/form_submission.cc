@@ -207,6 +207,7 @@ PageLoadResult run_form_submission(const FormSubmissionRequest& request, const n
   for (int attempt = 0; attempt < kMaxRequests && !final_response && !native_target && !failure; ++attempt) {
     net::HttpRequest http{current};
     http.timeout = std::chrono::seconds(timeout);
+    http.max_body_bytes = net::kMaxPageBodyBytes;
     http.headers.emplace_back("Accept", std::string(kFormAccept));
     if (send_body) {
       http.method = "POST";

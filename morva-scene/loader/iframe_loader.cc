@@ -183,7 +183,7 @@ std::map<std::string, std::string> collect_stylesheet_urls(const std::vector<Pag
 
 std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpClient& client,
                                                               const IframeLoadRequest& request) {
-  auto response = client.send(net::HttpRequest{request.frame_url});
+  auto response = client.send(net::HttpRequest{request.frame_url, {}, {}, net::kMaxPageBodyBytes});
   if (!response) return response.error().message;
   const std::vector<std::string> frame_options = visible_values(*response, "x-frame-options");
   const std::vector<std::string> csp = visible_values(*response, "content-security-policy");

@@ -1,6 +1,5 @@
 #include "morva-scene/loader/page_loader.h"
 
-#include <ctime>
 #include <thread>
 
 #include "morva-base/env.h"
@@ -45,27 +44,52 @@ class Timing {
 };
 
 // Cookies of the response whose body becomes the page are kept in the page database (the jar already took
-// them when the response arrived).
+// them when the response arrived); the line says what the store did with them.
 void persist_page_cookies(const net::HttpResponse& response) {
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  std::size_t count = 0;
-  for (std::string_view value : response.header_values("set-cookie")) {
-    if (net::parse_set_cookie(value, response.url, now)) ++count;
+  if (response.header_values("set-cookie").empty()) return;
+  const net::PersistedCookies kept = net::persist_cookie(response.headers, response.url);
+  if (kept.stored > 0) {
+    base::write_stderr_line("[web-rendering] persisting " + std::to_string(kept.stored) + " cookie(s) from " +
+                            response.url);
   }
-  if (count == 0) return;
-  base::write_stderr_line("[web-rendering] persisting " + std::to_string(count) + " cookie(s) from " + response.url);
-  net::persist_cookie(response.headers, response.url);
+  if (kept.removed > 0) {
+    base::write_stderr_line("[web-rendering] removing " + std::to_string(kept.removed) + " expired cookie(s) of " +
+                            response.url);
+  }
+  if (kept.refused > 0) {
+    base::write_stderr_line("[web-rendering] " + std::to_string(kept.refused) + " cookie(s) from " + response.url +
+                            " not kept: the cookie store refused them (too long or malformed)");
+  }
 }
 
+// One load of a page, and whether another try could end differently: not after a time-out (the deadline is
+// shared, and it has passed) nor after a body over its limit.
+struct PageAttempt {
+  PageLoadResult result;
+  bool retry = true;
+};
+
+bool final_failure(const net::HttpError& error) {
+  return error.kind == net::HttpErrorKind::Timeout || error.kind == net::HttpErrorKind::TooLarge;
+}
+
+// The page's two clients held to the load's deadline: the page client for the document, the loader's for its
+// sub-resources.
+struct BoundClients {
+  net::HttpClient page;
+  net::HttpClient loader;
+};
+
 // Cookies, body with retry, cache store and sub-resources for the response that becomes the page.
-PageLoadResult finish_html_response(const net::HttpClient& client, const std::string& url, const net::HttpResponse& response,
-                                    std::size_t timeout, Clock::time_point start, const Timing* timing) {
+PageAttempt finish_html_response(const BoundClients& clients, const std::string& url,
+                                 const net::HttpResponse& response, std::size_t timeout, Clock::time_point start,
+                                 const Timing* timing) {
   persist_page_cookies(response);
   if (timing) timing->line("reading HTML body");
-  auto body = net::read_html_body_with_retry(*net::shared_page_client(), url, response, timeout);
+  auto body = net::read_html_body_with_retry(clients.page, url, response, timeout);
   if (!body) {
     base::write_stderr_line("[web-rendering] HTML body read failed for '" + url + "': " + body.error().one_line());
-    return {};
+    return {{}, !(response.body_error && final_failure(*response.body_error))};
   }
   auto& [html, final_url] = *body;
   if (response.status >= 200 && response.status <= 299) {
@@ -76,13 +100,14 @@ PageLoadResult finish_html_response(const net::HttpClient& client, const std::st
   }
   if (timing) timing->line("HTML body read (" + std::to_string(html.size()) + " bytes)");
   const auto get_time = Clock::now() - start;
-  PageLoadResult result = fetch_page_subresources(client, final_url, std::move(html), get_time, start);
+  PageLoadResult result = fetch_page_subresources(clients.loader, final_url, std::move(html), get_time, start);
   if (final_url != url) result.final_url = final_url;
-  return result;
+  return {std::move(result)};
 }
 
-PageLoadResult divert_to_package(const net::HttpClient& client, const std::string& url, const net::HttpResponse& response,
-                                 std::string_view sha, std::size_t timeout, Clock::time_point start) {
+PageAttempt divert_to_package(const BoundClients& clients, const std::string& url, const net::HttpResponse& response,
+                              std::string_view sha, std::size_t timeout, Clock::time_point start) {
+  const net::HttpClient& client = clients.loader;
   const std::string& final_url = response.url;
   base::write_stderr_line("[web-rendering] X-Morva-Sha detected in GET response (" +
                           net::adaptive_duration(Clock::now() - start) + "), loading IR package for: " + final_url);
@@ -96,7 +121,7 @@ PageLoadResult divert_to_package(const net::HttpClient& client, const std::strin
       result.package = RemotePackagePage{std::move(**loaded), std::move(entries->first), std::move(entries->second),
                                          PackageKind::Remote, final_url};
       if (final_url != url) result.final_url = final_url;
-      return result;
+      return {std::move(result)};
     }
   } else if (loaded) {
     base::write_stderr_line("[web-rendering] X-Morva-Sha=" + std::string(sha) +
@@ -106,17 +131,17 @@ PageLoadResult divert_to_package(const net::HttpClient& client, const std::strin
   }
 
   // The page is fetched again as plain HTML; the announcing response's cookies are never kept.
-  auto outcome = net::fetch_with_redirects(url, kHtmlAccept, timeout);
+  auto outcome = net::fetch_with_redirects(clients.page, url, kHtmlAccept, timeout);
   if (auto* failed = std::get_if<net::FetchFailed>(&outcome)) {
     base::write_stderr_line("[web-rendering] HTML fallback fetch failed for '" + url + "': " + failed->message);
-    return {};
+    return {{}, failed->kind != net::HttpErrorKind::Timeout};
   }
   if (auto* native = std::get_if<net::NativeRedirect>(&outcome)) {
     PageLoadResult result;
     result.final_url = native->target;
-    return result;
+    return {std::move(result)};
   }
-  return finish_html_response(client, url, std::get<net::PageResponse>(outcome).response, timeout, start, nullptr);
+  return finish_html_response(clients, url, std::get<net::PageResponse>(outcome).response, timeout, start, nullptr);
 }
 
 }  // namespace
@@ -151,8 +176,9 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   std::vector<PageStyleSheet> sheets;
   std::vector<PageScript> scripts;
   std::map<std::string, std::string> import_maps;
+  std::vector<DroppedResource> dropped;
   {
-    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, html); });
+    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, html, &dropped); });
     std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, html); });
     std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, html); });
   }
@@ -168,24 +194,32 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
                           " scripts [get " + net::adaptive_duration(get_time) + ", css " + net::adaptive_duration(phase) +
                           ", scripts " + net::adaptive_duration(phase) + ", total +" +
                           net::fixed_seconds(Clock::now() - start, 2) + "s] \u2014 routing to morva-web for: " + page_url);
+  for (const PageScript& script : scripts) {
+    if (script.error) dropped.push_back({"script", script.src.value_or("<inline>"), *script.error});
+  }
   result.stylesheets = std::move(sheets);
   result.scripts = std::move(scripts);
   result.import_maps = std::move(import_maps);
+  result.dropped = std::move(dropped);
   result.html = std::move(html);
   return result;
 }
 
-PageLoadResult load_page(const net::HttpClient& client, const std::string& url) {
+namespace {
+
+// One try at the page, every request of it ending by `deadline`.
+PageAttempt load_page_until(const net::HttpClient& client, const std::string& url, Clock::time_point deadline) {
   const std::size_t timeout = net::web_page_timeout();
   const auto start = Clock::now();
   const Timing timing(start);
+  const BoundClients clients{net::shared_page_client()->bounded_by(deadline), client.bounded_by(deadline)};
 
   if (url == "about:blank") {
-    return fetch_page_subresources(client, url, std::string(kBlankDocument), Clock::duration::zero(), start);
+    return {fetch_page_subresources(clients.loader, url, std::string(kBlankDocument), Clock::duration::zero(), start)};
   }
   if (auto provider = registered_page_source(url)) {
     if (auto html = provider->load(url)) {
-      return fetch_page_subresources(client, url, std::move(*html), Clock::now() - start, start);
+      return {fetch_page_subresources(clients.loader, url, std::move(*html), Clock::now() - start, start)};
     }
   }
   if (url.starts_with("file://")) {
@@ -201,45 +235,56 @@ PageLoadResult load_page(const net::HttpClient& client, const std::string& url) 
       return {};
     }
     timing.line("file:// read ok (" + std::to_string(text->size()) + " bytes): " + *path);
-    return fetch_page_subresources(client, url, std::move(*text), Clock::now() - start, start);
+    return {fetch_page_subresources(clients.loader, url, std::move(*text), Clock::now() - start, start)};
   }
 
   const auto parsed = base::Url::parse(url);
   const std::string key = parsed ? parsed->href() : url;
   if (auto cached = net::html_cache_lookup(key)) {
     base::write_stderr_line("[web-rendering] HTML cache hit (" + std::to_string(cached->size()) + " bytes): " + url);
-    return fetch_page_subresources(client, url, std::move(*cached), Clock::duration::zero(), start);
+    return {fetch_page_subresources(clients.loader, url, std::move(*cached), Clock::duration::zero(), start)};
   }
 
   timing.line("GET start: " + url);
-  auto outcome = net::fetch_with_redirects(url, kPageAccept, timeout);
+  // Said when the headers arrive: the body may take much longer.
+  auto outcome = net::fetch_with_redirects(clients.page, url, kPageAccept, timeout, [&timing](int status) {
+    timing.line("GET response received (" + net::status_with_reason(status) + ")");
+  });
   if (auto* native = std::get_if<net::NativeRedirect>(&outcome)) {
     timing.line("GET native redirect: " + native->target);
     PageLoadResult result;
     result.final_url = native->target;
-    return result;
+    return {std::move(result)};
   }
   if (auto* failed = std::get_if<net::FetchFailed>(&outcome)) {
     base::write_stderr_line("[web-rendering] fetch failed for '" + url + "': " + failed->message);
-    return {};
+    return {{}, failed->kind != net::HttpErrorKind::Timeout};
   }
   const net::HttpResponse& response = std::get<net::PageResponse>(outcome).response;
-  const std::string status_text = net::status_with_reason(response.status);
-  timing.line("GET response received (" + status_text + ")");
 
   if (response.status >= 200 && response.status <= 299) {
     if (auto sha = response.header("x-morva-sha"); sha && net::is_visible_ascii(*sha) && !base::trim_ascii(*sha).empty()) {
-      return divert_to_package(client, url, response, *sha, timeout, start);
+      return divert_to_package(clients, url, response, *sha, timeout, start);
     }
   }
-  return finish_html_response(client, url, response, timeout, start, &timing);
+  return finish_html_response(clients, url, response, timeout, start, &timing);
+}
+
+Clock::time_point page_load_deadline() { return Clock::now() + std::chrono::seconds(net::web_page_timeout()); }
+
+}  // namespace
+
+PageLoadResult load_page(const net::HttpClient& client, const std::string& url) {
+  return load_page_until(client, url, page_load_deadline()).result;
 }
 
 PageLoadResult load_page_with_retry(const net::HttpClient& client, const std::string& url) {
-  PageLoadResult result = load_page(client, url);
-  if (!result.empty()) return result;
+  // One deadline for the whole load, the retry included.
+  const Clock::time_point deadline = page_load_deadline();
+  PageAttempt first = load_page_until(client, url, deadline);
+  if (!first.result.empty() || !first.retry || Clock::now() >= deadline) return std::move(first.result);
   base::write_stderr_line("[web-rendering] retrying page load after empty result (attempt 1/1): " + url);
-  return load_page(client, url);
+  return load_page_until(client, url, deadline).result;
 }
 
 void page_load_worker(const std::string& url, const base::Sender<PageLoadMessage>& sender,

@@ -47,6 +47,8 @@ struct PageLoadResult {
   std::vector<PageScript> scripts;
   // The page's external import maps that loaded, by resolved URL: their body texts.
   std::map<std::string, std::string> import_maps;
+  // Style sheets, imports and scripts the page names that were left out, with the reason.
+  std::vector<DroppedResource> dropped;
   std::optional<std::string> html;
   // With html or package: the final URL when it differs from the requested one; alone: a native redirect.
   std::optional<std::string> final_url;

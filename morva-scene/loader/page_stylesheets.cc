@@ -238,7 +238,8 @@ std::string rewrite_css_urls(std::string_view css, const base::Url& base) {
 }
 
 std::string resolve_css_imports(const net::HttpClient& client, const base::Url& page_url, std::string_view css,
-                                const base::Url& base, std::size_t depth, std::set<std::string>& visited) {
+                                const base::Url& base, std::size_t depth, std::set<std::string>& visited,
+                                std::vector<DroppedResource>* dropped) {
   const std::size_t max_depth = import_max_depth();
   if (depth >= max_depth) {
     log().debug("CSS @import max depth reached; stopping resolution depth={} max_depth={}", depth, max_depth);
@@ -250,6 +251,7 @@ std::string resolve_css_imports(const net::HttpClient& client, const base::Url& 
     auto joined = base::Url::parse(entry->url, &base);
     if (!joined) {
       log().warn("failed to resolve @import URL err={} url={}", joined.error().one_line(), entry->url);
+      if (dropped) dropped->push_back({"import", entry->url, joined.error().one_line()});
       continue;
     }
     if (visited.contains(joined->href())) {
@@ -261,9 +263,10 @@ std::string resolve_css_imports(const net::HttpClient& client, const base::Url& 
     auto fetched = fetch_stylesheet_cached(client, page_url, base, entry->url);
     if (!fetched) {
       log().warn("failed to fetch @import stylesheet err={} url={}", fetched.error().one_line(), joined->href());
+      if (dropped) dropped->push_back({"import", joined->href(), fetched.error().one_line()});
       continue;
     }
-    const std::string nested = resolve_css_imports(client, page_url, *fetched, *joined, depth + 1, visited);
+    const std::string nested = resolve_css_imports(client, page_url, *fetched, *joined, depth + 1, visited, dropped);
     const std::string rewritten = rewrite_css_urls(nested, *joined);
     const std::string replacement =
         entry->condition ? "@media " + *entry->condition + " {\n" + rewritten + "\n}" : rewritten;
@@ -292,7 +295,8 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
   }
 
   const auto start = std::chrono::steady_clock::now();
-  const net::HttpRequest request{key, {{"Accept", "text/css"}}, std::chrono::seconds(resource_request_timeout_secs()), 0};
+  const net::HttpRequest request{key, {{"Accept", "text/css"}}, std::chrono::seconds(resource_request_timeout_secs()),
+                                 net::kMaxStyleSheetBodyBytes};
   auto response = client.get(request);
   if (!response) {
     const net::HttpError& error = response.error();
@@ -316,7 +320,7 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
 }
 
 std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
-                                                  std::string_view html) {
+                                                  std::string_view html, std::vector<DroppedResource>* dropped) {
   const auto page = base::Url::parse(page_url);
   if (!page) {
     base::write_stderr_line("[web-pipeline] stylesheet extraction failed (non-fatal): invalid base URL: " +
@@ -345,6 +349,8 @@ std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client,
   });
 
   std::vector<std::optional<base::Result<PageStyleSheet>>> fetched(entries.size());
+  // Each fetch thread notes the imports it leaves out in its own list.
+  std::vector<std::vector<DroppedResource>> dropped_imports(entries.size());
   std::vector<std::jthread> threads(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].inline_css) continue;
@@ -363,7 +369,7 @@ std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client,
           sheet_url = std::move(*joined);
         }
         std::set<std::string> visited{sheet_url.href()};
-        std::string css = resolve_css_imports(client, *page, *text, sheet_url, 0, visited);
+        std::string css = resolve_css_imports(client, *page, *text, sheet_url, 0, visited, &dropped_imports[i]);
         fetched[i] = PageStyleSheet{std::move(css), sheet_url.href(), href};
       });
     } catch (const std::system_error&) {
@@ -375,13 +381,16 @@ std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client,
   std::size_t total = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (threads[i].joinable()) threads[i].join();
+    if (dropped) dropped->insert(dropped->end(), dropped_imports[i].begin(), dropped_imports[i].end());
     if (entries[i].inline_css) {
       sheets.push_back({std::move(*entries[i].inline_css), "inline", std::nullopt});
     } else if (!fetched[i]) {
       log().warn("stylesheet fetch thread panicked href={}", entries[i].href);
+      if (dropped) dropped->push_back({"stylesheet", entries[i].href, "the fetch thread did not finish"});
       continue;
     } else if (!*fetched[i]) {
       log().warn("failed to fetch linked stylesheet err={} href={}", fetched[i]->error().one_line(), entries[i].href);
+      if (dropped) dropped->push_back({"stylesheet", entries[i].href, fetched[i]->error().one_line()});
       continue;
     } else {
       sheets.push_back(std::move(**fetched[i]));

@@ -11,6 +11,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-net/http_client.h"
+#include "morva-scene/loader/subresources.h"
 
 namespace morva::scene {
 
@@ -22,8 +23,10 @@ struct PageStyleSheet {
   friend bool operator==(const PageStyleSheet&, const PageStyleSheet&) = default;
 };
 
+// Sheets (and imports) that could not be had are left out; `dropped`, when given, hears of each with its reason.
 [[nodiscard]] std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
-                                                                std::string_view html);
+                                                                std::string_view html,
+                                                                std::vector<DroppedResource>* dropped = nullptr);
 
 // A sheet's text from the resource text cache, a local file of a local page, or the network (one retry after
 // a transient failure). `page_url` decides whether local files may be read.
@@ -32,10 +35,11 @@ struct PageStyleSheet {
 
 // Replaces the leading @import rules of a sheet with the imported sheets' text, recursively up to
 // MORVA_CSS_IMPORT_MAX_DEPTH (10), with relative url() references made absolute; conditions become @media
-// blocks. `visited` holds the sheet URLs already taken.
+// blocks. `visited` holds the sheet URLs already taken; `dropped`, when given, hears of each import left out.
 [[nodiscard]] std::string resolve_css_imports(const net::HttpClient& client, const base::Url& page_url, std::string_view css,
                                               const base::Url& base, std::size_t depth,
-                                              std::set<std::string>& visited);
+                                              std::set<std::string>& visited,
+                                              std::vector<DroppedResource>* dropped = nullptr);
 
 // The url() references of a CSS text joined onto `base`; comments, strings, data:, blob:, about: and
 // fragment references stay as written.

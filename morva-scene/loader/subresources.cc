@@ -10,6 +10,7 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/app_assets.h"
 #include "morva-scene/loader/asset_urls.h"
+#include "morva-scene/paint/image_source.h"
 
 namespace morva::scene {
 
@@ -64,16 +65,39 @@ std::optional<base::Url> resolve_in_ancestors(const base::Url& base, std::string
   return std::nullopt;
 }
 
-// The folder a local read of a file page must stay in.
-std::optional<fs::path> local_read_root(const base::Url& page_url) {
-  if (auto root = app_asset_registry()->file_root) return root;
+// The registered app's own folder: the registry's file root holds it under the reader's prefix.
+std::optional<fs::path> registered_app_folder() {
+  const auto registry = app_asset_registry();
+  if (!registry->file_root) return std::nullopt;
+  return registry->reader ? *registry->file_root / registry->reader->prefix : *registry->file_root;
+}
+
+}  // namespace
+
+bool is_local_page(const base::Url& page_url) {
+  return page_url.scheme() == "file" || page_url.scheme() == "zuno-asset" || page_url.href() == "about:blank";
+}
+
+std::optional<fs::path> local_resource_root(const base::Url& page_url) {
+  if (!is_local_page(page_url)) return std::nullopt;
+  if (auto root = registered_app_folder()) return root;
   if (auto root = app_path_override()) return root;
+  if (page_url.scheme() != "file") return std::nullopt;
   const auto page_path = page_url.to_file_path();
   if (!page_path) return std::nullopt;
   return fs::path(*page_path).parent_path();
 }
 
-}  // namespace
+void set_image_page(ImageSourceState& images, const std::string& page_url) {
+  if (page_url.empty()) {
+    images.base_url.reset();
+    images.local_root.reset();
+    return;
+  }
+  images.base_url = page_url;
+  const auto url = base::Url::parse(page_url);
+  images.local_root = url ? local_resource_root(*url) : std::nullopt;
+}
 
 base::Result<base::Url> resolve_app_root_url(const base::Url& base, std::string_view reference) {
   const bool root_relative = reference.starts_with('/');
@@ -103,37 +127,47 @@ base::Result<base::Url> resolve_app_root_url(const base::Url& base, std::string_
   return std::move(*joined);
 }
 
-base::Result<std::variant<NotLocal, std::string>> zuno_asset_file_path(const base::Url& page_url,
-                                                                      const base::Url& url) {
+base::Result<std::variant<NotLocal, std::string>> read_local_resource(const base::Url& page_url, const base::Url& url,
+                                                                     std::uintmax_t max_bytes) {
   const bool local = url.scheme() == "zuno-asset" || url.scheme() == "file";
   if (!local) return NotLocal{};
   // A page from the network must not reach the user's files, whatever it links.
-  if (page_url.scheme() != "file" && page_url.scheme() != "zuno-asset" && page_url.href() != "about:blank") {
+  if (!is_local_page(page_url)) {
     return base::fail("local resource refused for a page from " + page_url.origin().serialize() + ": " + url.href());
   }
+  fs::path named;
+  const std::optional<fs::path> root =
+      url.scheme() == "file" ? local_resource_root(page_url) : registered_app_folder();
   if (url.scheme() == "zuno-asset") {
     MORVA_TRY_ASSIGN(const std::string relative, decode_zuno_asset_path(url));
     const auto registry = app_asset_registry();
     if (!registry->reader) return base::fail("ZUNO asset reader is not registered");
     if (!registry->file_root) return base::fail("ZUNO asset file root is not registered");
-    const auto path = contained_path(*registry->file_root, *registry->file_root / relative);
-    if (!path) return base::fail("failed to read " + (*registry->file_root / relative).string() + ": not inside the app");
-    auto text = base::read_utf8_file(path->string());
-    if (!text) return base::fail("failed to read " + path->string() + ": " + text.error().message());
-    return std::move(*text);
+    named = *registry->file_root / relative;
+  } else {
+    const auto file = url.to_file_path();
+    if (!file) return base::fail("failed to convert file URL to path: " + url.href());
+    named = *file;
   }
-  const auto file = url.to_file_path();
-  if (!file) return base::fail("failed to convert file URL to path: " + url.href());
-  const auto root = local_read_root(page_url);
-  const auto path = root ? contained_path(*root, *file) : std::nullopt;
-  if (!path) return base::fail("failed to read " + *file + ": outside the app's folder");
+  const auto path = root ? contained_path(*root, named) : std::nullopt;
+  if (!path) return base::fail("failed to read " + named.string() + ": outside the app's folder");
   std::error_code ec;
-  if (!fs::is_regular_file(*path, ec) || fs::file_size(*path, ec) > kMaxAssetBytes) {
-    return base::fail("failed to read " + *file + ": not a file of at most 32 MiB");
+  if (!fs::is_regular_file(*path, ec) || fs::file_size(*path, ec) > max_bytes) {
+    return base::fail("failed to read " + named.string() + ": not a file of at most " +
+                      std::to_string(max_bytes >> 20) + " MiB");
   }
-  auto text = base::read_utf8_file(path->string());
-  if (!text) return base::fail("failed to read " + *file + ": " + text.error().message());
-  return std::move(*text);
+  auto bytes = base::read_file_bytes(path->string());
+  if (!bytes) return base::fail("failed to read " + named.string() + ": " + bytes.error().message());
+  return std::move(*bytes);
+}
+
+base::Result<std::variant<NotLocal, std::string>> zuno_asset_file_path(const base::Url& page_url,
+                                                                      const base::Url& url) {
+  MORVA_TRY_ASSIGN(auto local, read_local_resource(page_url, url, kMaxAssetBytes));
+  if (auto* bytes = std::get_if<std::string>(&local); bytes && !base::is_valid_utf8(*bytes)) {
+    return base::fail("failed to read " + url.href() + ": stream did not contain valid UTF-8");
+  }
+  return local;
 }
 
 std::optional<std::string> cached_resource_text(ResourceKind kind, const std::string& key) {

@@ -16,7 +16,7 @@
 #include "morva-base/url.h"
 #include "morva-ir/sha256.h"
 #include "morva-net/wake.h"
-#include "morva-scene/loader/asset_urls.h"
+#include "morva-scene/loader/subresources.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -65,24 +65,23 @@ base::Result<std::string> read_capped_file(const fs::path& path) {
   return std::move(*bytes);
 }
 
-base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const net::HttpClient& client) {
+// Whether the page may load the font at all: a page from the network never reads a local file or an app path,
+// not even from the font cache (which local pages fill).
+base::Result<void> check_font_source(const FontFaceRule& rule, const std::optional<base::Url>& page) {
   const auto url = base::Url::parse(rule.url);
-  if (url && url->scheme() == "file") {
-    auto path = url->to_file_path();
-    if (!path) return base::fail("invalid file font URL " + rule.url);
-    auto bytes = read_capped_file(*path);
-    if (!bytes) return base::fail(base::Error("failed to read local font " + *path, std::move(bytes).error()));
-    return bytes;
-  }
-  if (url && url->scheme() == "zuno-asset") {
-    MORVA_TRY_ASSIGN(auto resolved, resolve_zuno_asset_url(rule.url));
-    const auto* path = std::get_if<fs::path>(&resolved);
-    if (!path) return base::fail("ZUNO font URL has no packaged file path: " + rule.url);
-    auto bytes = read_capped_file(*path);
-    if (!bytes) {
-      return base::fail(base::Error("failed to read packaged font " + path->string(), std::move(bytes).error()));
-    }
-    return bytes;
+  if (!url || (url->scheme() != "file" && url->scheme() != "zuno-asset")) return {};
+  if (!page) return base::fail("local font refused for a page without a URL: " + rule.url);
+  if (is_local_page(*page)) return {};
+  return base::fail("local font refused for a page from " + page->origin().serialize() + ": " + rule.url);
+}
+
+base::Result<std::string> fetch_font_bytes(const FontFaceRule& rule, const std::optional<base::Url>& page,
+                                           const net::HttpClient& client) {
+  const auto url = base::Url::parse(rule.url);
+  if (url && page) {
+    // The app's own fonts come through the reader every local sub-resource uses: inside the app's folder only.
+    MORVA_TRY_ASSIGN(auto local, read_local_resource(*page, *url, kMaxFontBytes));
+    if (auto* bytes = std::get_if<std::string>(&local)) return std::move(*bytes);
   }
   auto response = client.send(net::HttpRequest{rule.url, {}, {}, kMaxFontBytes});
   if (!response) return base::fail("failed to fetch font " + rule.url + ": " + response.error().message);
@@ -202,9 +201,20 @@ base::Result<std::vector<std::uint8_t>> decode_web_font(std::string_view bytes) 
   return base::fail("unknown font format");
 }
 
-std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules, const net::HttpClient& client) {
+std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules, std::string_view page_url,
+                                               const net::HttpClient& client, std::vector<DroppedResource>* dropped) {
   std::vector<LoadedWebFont> fonts;
+  std::optional<base::Url> page;
+  if (auto parsed = base::Url::parse(page_url)) page = std::move(*parsed);
+  const auto drop = [&](const FontFaceRule& rule, const base::Error& error) {
+    diag_fonts("Failed to load " + rule.family + ": " + error_text(error));
+    if (dropped) dropped->push_back({"font", rule.url, error_text(error)});
+  };
   for (const FontFaceRule& rule : rules) {
+    if (auto allowed = check_font_source(rule, page); !allowed) {
+      drop(rule, allowed.error());
+      continue;
+    }
     const auto folder = font_cache_folder();
     if (!folder) diag_fonts("cache directory unavailable; fetching without caching");
     std::optional<std::vector<std::uint8_t>> data;
@@ -233,10 +243,10 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
     }
     if (!data) {
       base::logger("morva_scene::web_fonts").debug("fetching web font family={} url={}", rule.family, rule.url);
-      auto bytes = fetch_font_bytes(rule, client);
+      auto bytes = fetch_font_bytes(rule, page, client);
       auto decoded = bytes ? decode_web_font(*bytes) : std::unexpected(std::move(bytes).error());
       if (!decoded) {
-        diag_fonts("Failed to load " + rule.family + ": " + error_text(decoded.error()));
+        drop(rule, decoded.error());
         continue;
       }
       data = std::move(*decoded);
@@ -260,7 +270,7 @@ std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& 
 
 void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<FontFaceRule>& rules,
                     const std::string& page_key, const net::HttpClient& client) {
-  (void)sender.send(WebFontBatch{page_key, load_web_font_files(rules, client)});
+  (void)sender.send(WebFontBatch{page_key, load_web_font_files(rules, page_key, client)});
   net::wake_event_loop();
 }
 

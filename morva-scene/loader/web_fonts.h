@@ -14,6 +14,7 @@
 #include "morva-base/error.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/font_faces.h"
+#include "morva-scene/loader/subresources.h"
 
 namespace zog::draw {
 class TextProvider;
@@ -40,11 +41,16 @@ struct WebFontBatch {
 };
 
 // The body of a page's web-font thread: loads every rule in order, sends one batch, then wakes the event loop.
+// `page_key` is the page's URL.
 void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<FontFaceRule>& rules,
                     const std::string& page_key, const net::HttpClient& client);
-// The same without the channel and the wake (the loop of `load_web_fonts`).
+// The same without the channel and the wake (the loop of `load_web_fonts`), for the page at `page_url`: its
+// local fonts are read as its other sub-resources are (a page from the network reads none, and a local page
+// only inside its app's folder), the others fetched. `dropped`, when given, hears of each font left out.
 [[nodiscard]] std::vector<LoadedWebFont> load_web_font_files(const std::vector<FontFaceRule>& rules,
-                                                             const net::HttpClient& client);
+                                                             std::string_view page_url,
+                                                             const net::HttpClient& client,
+                                                             std::vector<DroppedResource>* dropped = nullptr);
 
 // The cache folder: ~/.morva/font-cache (else font-cache in the working folder), private to the user (0700).
 // Nothing when it cannot be created or is not the user's own.

@@ -63,7 +63,7 @@ PageScriptRunReport stage_initial_scripts(WebPageRuntime& runtime, std::span<con
   const std::uint32_t not_succeeded = report.skipped + report.failed;
   report.succeeded = report.total > not_succeeded ? report.total - not_succeeded : 0;
   runtime.staged_scripts = std::move(staged);
-  if (runtime.dom_records) runtime.dom_records->page_state.borrow_mut()->script_visible.clear();
+  if (runtime.dom_bridge) runtime.dom_bridge->page_state.borrow_mut()->script_visible.clear();
   return report;
 }
 

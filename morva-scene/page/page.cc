@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
+#include "morva-scene/loader/subresources.h"
 #include "morva-scene/paint/image_natural_size.h"
 
 namespace morva::scene {
@@ -15,7 +16,7 @@ namespace {
 // Images whose files can be read at once (data and file sources) lay out at their own size before the first frame.
 void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr<ImageSourceState>& images,
                        const std::string& page_url, web::ViewportSize viewport, const web::TextMeasurer& measurer) {
-  images->base_url = page_url.empty() ? std::nullopt : std::optional<std::string>(page_url);
+  set_image_page(*images, page_url);
   const bool changed = apply_local_image_sizes(
       built.document, [&images](std::string_view source) { return resolve_image_source(*images, source); });
   if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);

@@ -20,6 +20,7 @@
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/views/scene_document.h"
 
 namespace morva::scene {
 
@@ -35,15 +36,16 @@ struct PageRuntimeInputs {
   // The page's external import maps as the page loader fetched them, by resolved URL.
   std::map<std::string, std::string> import_map_texts;
   std::optional<SharedDocuments> shared_documents;
+  // The runner's precompiled-view document, for a page without shared documents; read during construction only.
+  const SceneDocument* scene_document = nullptr;
   // The URL the DOM shim shows scripts; the page URL when absent.
   std::optional<std::string> document_url;
   // Replaces the origin text of a local app page (an override of "null" is ignored).
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
-  // The DOM bridge's natives over the page's records (made by construction), registered at their place in the DOM
-  // shim's installation, with the bodies of `dom_tables`. A registration given here replaces them (the records are
-  // made all the same, for the tick).
+  // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives
+  // written in script); the page's own bridge, with the bodies of `dom_tables`, when empty.
   js::DomBridgeRegistration dom_bridge;
   js::DomBridgeTables dom_tables;
   js::EngineOptions engine_options;
@@ -60,10 +62,12 @@ struct ConstructionState {
   std::optional<web::ParsedHtml> parsed_html;
   ScriptSrcPolicy policy;
   ScriptIdsBefore script_ids_before;
+  // The nodes the DOM natives find outside the live document; moved into the bridge's records by the DOM shim step.
+  js::NodeRegistry registry;
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
+  std::optional<js::DomBridgeRecords> bridge;
   js::DomShimHandles dom_shim;
-  std::optional<js::DomBridgeRecords> dom_records;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;
 

@@ -329,7 +329,7 @@ class ScriptRun {
 
   // While a blocking script runs, the DOM finds only the elements the parser had produced before it.
   void apply_parser_visibility(const PageScript& script) {
-    if (!runtime_.dom_records) return;
+    if (!runtime_.dom_bridge) return;
     std::unordered_set<web::NodeId> visible;
     if (script.script_index && runtime_.script_ids_before.script_count() > 0 && runtime_.documents) {
       const auto document = runtime_.documents->document.borrow();
@@ -345,11 +345,11 @@ class ScriptRun {
         }
       }
     }
-    runtime_.dom_records->page_state.borrow_mut()->script_visible = std::move(visible);
+    runtime_.dom_bridge->page_state.borrow_mut()->script_visible = std::move(visible);
   }
 
   void clear_parser_visibility() {
-    if (runtime_.dom_records) runtime_.dom_records->page_state.borrow_mut()->script_visible.clear();
+    if (runtime_.dom_bridge) runtime_.dom_bridge->page_state.borrow_mut()->script_visible.clear();
   }
 
   // The script element's node id, from the live document when the page has one.

@@ -30,8 +30,8 @@ void timed(TickStats::Duration& total, Work&& work) {
 }
 
 std::uint64_t layout_flush_count(const WebPageRuntime& runtime) {
-  if (!runtime.dom_records) return 0;
-  return runtime.dom_records->layout_read.borrow()->flush_count;
+  if (!runtime.dom_bridge) return 0;
+  return runtime.dom_bridge->layout_read.borrow()->flush_count;
 }
 
 bool queue_empty(const WebPageRuntime& runtime) { return runtime.queued_events.empty(); }
@@ -74,9 +74,9 @@ void broker_callback(TickContext&) {}
 // counted and dropped with a warning.
 void script_clicks(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
-  if (!runtime.dom_records) return;
+  if (!runtime.dom_bridge) return;
   timed(tick.stats.clicks_time, [&] {
-    const std::vector<js::NodeId> clicks = std::exchange(runtime.dom_records->page_state.borrow_mut()->click_queue, {});
+    const std::vector<js::NodeId> clicks = std::exchange(runtime.dom_bridge->page_state.borrow_mut()->click_queue, {});
     tick.stats.clicks += clicks.size();
     for (const js::NodeId node : clicks) tick_log().warn("script click not dispatched: no event dispatch node={}", node);
   });
@@ -130,10 +130,10 @@ void animation_frames(TickContext& tick) {
 // 17. With a resize observation, layout is brought up to date first; the changed sizes are delivered here.
 void resize_observers(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
-  if (!runtime.dom_records || runtime.dom_records->observers.resize.borrow()->observations.empty()) return;
+  if (!runtime.dom_bridge || runtime.dom_bridge->observers.resize.borrow()->observations.empty()) return;
   timed(tick.stats.resize_observers, [&] {
     tick.stats.append(TickPhase::LayoutFlushed);
-    js::LayoutReadState& layout = *runtime.dom_records->layout_read.borrow_mut();
+    js::LayoutReadState& layout = *runtime.dom_bridge->layout_read.borrow_mut();
     layout.force_flush = true;
     js::flush_layout_for_read(layout);
     tick.stats.append(TickPhase::ResizeObservers);
@@ -162,8 +162,8 @@ void unhandled_error(TickContext& tick) { tick.stats.append(TickPhase::ErrorsPic
 void collect(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   timed(tick.stats.collect, [&] {
-    if (runtime.dom_records) {
-      tick.mutations = std::exchange(runtime.dom_records->page_state.borrow_mut()->logic_mutations, {});
+    if (runtime.dom_bridge) {
+      tick.mutations = std::exchange(runtime.dom_bridge->page_state.borrow_mut()->logic_mutations, {});
     }
     run_push_registration_step();
   });

@@ -2,10 +2,11 @@
 // what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader as
 // the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
 // window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the
-// deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint).
-// Then N ticks of the runtime follow (a tick whose next timer or poll is due within a second first waits for it).
-// The script run and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written
-// to standard output.
+// deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint);
+// a script's layout read commits its writes and lays the document out again, as the window does. Then N ticks of
+// the runtime follow (a tick whose next timer or poll is due within a second first waits for it). The script run
+// and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
+// output.
 //
 // The script run reports itself with its "[web-js]" lines; errors of later ticks and an expression that throws are
 // "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws, 2 on bad
@@ -27,6 +28,7 @@
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/web_page_runtime.h"
@@ -122,14 +124,19 @@ int main(int argc, char** argv) {
   if (!loaded.html) return failed("cannot load " + *url);
   const std::string page_url = loaded.final_url.value_or(*url);
 
-  base::Result<std::unique_ptr<web::TextMeasurer>> measurer = make_text_measurer();
-  if (!measurer) return failed("no usable font found: " + measurer.error().one_line());
+  base::Result<std::unique_ptr<web::TextMeasurer>> made_measurer = make_text_measurer();
+  if (!made_measurer) return failed("no usable font found: " + made_measurer.error().one_line());
+  const std::shared_ptr<const web::TextMeasurer> measurer = std::move(*made_measurer);
   web::FetchedTexts fetched;
   for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
     if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
+  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, *measurer);
   const std::size_t live_nodes = built.document.nodes.size();
+  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
   scene::PageRuntimeInputs inputs{
       .viewport_width = kViewport.width,
       .viewport_height = kViewport.height,
@@ -137,11 +144,7 @@ int main(int argc, char** argv) {
       .stylesheet_texts = loaded.stylesheet_texts,
       .page_html = loaded.html,
       .import_map_texts = loaded.import_maps,
-      .shared_documents =
-          scene::SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                 base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                 base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                 base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))},
+      .shared_documents = documents,
       .engine_options = js::EngineOptions{.script_budget = budget},
   };
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
@@ -149,6 +152,9 @@ int main(int argc, char** argv) {
   scene::WebPageRuntime& page_runtime = **runtime;
   js::ScriptEngine& engine = page_runtime.engine;
   page_runtime.script_run_budget = budget;
+  // A script's layout read commits its writes and lays the document out again, as in a window.
+  js::install_layout_flush(*page_runtime.dom_bridge->layout_read.borrow_mut(),
+                           scene::document_layout_flush(documents, kViewport, measurer));
 
   // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
   // paint.

@@ -59,7 +59,7 @@ void WebPageRuntime::raise_input_flush() {
 
 void WebPageRuntime::set_document_ready_state(const std::string& state) {
   document_ready_state = state;
-  if (dom_records) dom_records->page_state.borrow_mut()->ready_state = state;
+  if (dom_bridge) dom_bridge->page_state.borrow_mut()->ready_state = state;
 }
 
 void WebPageRuntime::queue_event(const std::string& type, const std::string& target) {
@@ -76,12 +76,12 @@ bool WebPageRuntime::has_deferred_message_tasks() const {
 bool WebPageRuntime::tick_has_work() const {
   if (pagehide_done) return false;
   if (!queued_events.empty() || !staged_scripts.empty() || !pending_modules.empty()) return true;
-  if (dom_records) {
+  if (dom_bridge) {
     {
-      const auto page = dom_records->page_state.borrow();
+      const auto page = dom_bridge->page_state.borrow();
       if (!page->click_queue.empty() || !page->focus_events.empty()) return true;
     }
-    const auto layout = dom_records->layout_read.borrow();
+    const auto layout = dom_bridge->layout_read.borrow();
     if (!layout->popstate_states.empty() || !layout->form_submissions.empty()) return true;
   }
   return js::has_pending_work(engine) || has_deferred_message_tasks();

@@ -138,11 +138,12 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // checks unless replaced.
   ScriptBodyFetcher fetch_script_body;
 
-  // The DOM shim and the DOM bridge's records (absent for a page constructed without the bridge).
+  // The DOM shim, and the DOM bridge's records its natives hold (set by construction).
   js::DomShimHandles dom_shim;
-  std::optional<js::DomBridgeRecords> dom_records;
+  std::optional<js::DomBridgeRecords> dom_bridge;
 
-  // Documents, when the page has them.
+  // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
+  // the same one).
   std::optional<SharedDocuments> documents;
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;

@@ -22,20 +22,54 @@ using zog::draw::DrawList;
 
 namespace {
 
-void compose_into(const DrawList& commands, DrawList& out) {
-  for (const DrawCmd& cmd : commands) {
-    const auto* retained = std::get_if<zog::draw::RetainedScene>(&cmd);
-    if (!retained) {
-      out.push_back(cmd);
-      continue;
-    }
-    if (!retained->scene) continue;
-    static const zog::draw::ScrollOffsets kNoOffsets;
-    compose_into(zog::draw::place_scene_commands(*retained->scene, retained->transform,
-                                                 retained->offsets ? *retained->offsets : kNoOffsets),
-                 out);
-  }
+// How far from its baseline a run's glyphs may reach, in ems: ascent and descent stay well inside this even for
+// tall scripts, stacked marks and colour glyphs.
+constexpr float kGlyphReachEms = 4.0f;
+
+// Whether no glyph of the run, moved by `shift` (logical pixels), can meet `rect` (at `scale` device pixels per
+// logical pixel): its baseline lies further above or below the rectangle than any glyph reaches.
+bool misses_rect(const zog::draw::DrawText& text, zog::draw::Vec2 shift, const zog::draw::PaintRect& rect, float scale) {
+  const float baseline = (text.transform.apply(text.run.origin).y + shift.y) * scale;
+  const float reach = std::max(text.run.size, 1.0f) * scale * kGlyphReachEms;
+  return baseline + reach < rect.y || baseline - reach > rect.y + rect.height;
 }
+
+// Puts retained recordings in place and, given the frame's rectangle, leaves out the text runs that lie wholly
+// above or below it, so a long document's recording is not copied whole for every frame. Nothing inside a
+// filter is left out: a shadow or blur may carry what lies outside into the frame.
+class Composer {
+ public:
+  explicit Composer(std::optional<zog::draw::PaintRect> frame) : frame_(frame) {}
+
+  void compose(const DrawList& commands, DrawList& out, bool filter_here) {
+    for (const DrawCmd& cmd : commands) {
+      const auto* retained = std::get_if<zog::draw::RetainedScene>(&cmd);
+      if (!retained) {
+        if (!filter_here || keep(cmd, {})) out.push_back(cmd);
+        continue;
+      }
+      if (!retained->scene) continue;
+      static const zog::draw::ScrollOffsets kNoOffsets;
+      zog::draw::PlacementFilter filter;
+      if (frame_) filter = [this](const DrawCmd& placed, zog::draw::Vec2 shift) { return keep(placed, shift); };
+      // The placed commands have been through the filter already.
+      compose(zog::draw::place_scene_commands(*retained->scene, retained->transform,
+                                              retained->offsets ? *retained->offsets : kNoOffsets, filter),
+              out, false);
+    }
+  }
+
+ private:
+  bool keep(const DrawCmd& cmd, zog::draw::Vec2 shift) {
+    if (std::holds_alternative<zog::draw::PushFilter>(cmd)) ++filters_open_;
+    if (std::holds_alternative<zog::draw::PopFilter>(cmd) && filters_open_ > 0) --filters_open_;
+    const auto* text = std::get_if<zog::draw::DrawText>(&cmd);
+    return !text || !frame_ || filters_open_ > 0 || !misses_rect(*text, shift, *frame_, 1.0f);
+  }
+
+  std::optional<zog::draw::PaintRect> frame_;
+  int filters_open_ = 0;
+};
 
 // The colour a run's glyphs take: its own, or for a brush its solid colour or first gradient stop.
 zog::draw::PaintColor run_colour(const zog::draw::DrawText& text) {
@@ -51,15 +85,19 @@ zog::draw::PaintColor run_colour(const zog::draw::DrawText& text) {
 
 }  // namespace
 
-DrawList compose_retained_scenes(const DrawList& commands) {
+zog::draw::PaintRect logical_frame(const zog::draw::Painter& painter) {
+  const float s = std::isfinite(painter.scale_factor) && painter.scale_factor > 0 ? painter.scale_factor : 1.0f;
+  return {0, 0, static_cast<float>(painter.width) / s, static_cast<float>(painter.height) / s};
+}
+
+DrawList compose_retained_scenes(const DrawList& commands, std::optional<zog::draw::PaintRect> frame) {
   DrawList out;
-  out.reserve(commands.size());
-  compose_into(commands, out);
+  Composer(frame).compose(commands, out, true);
   return out;
 }
 
-DrawList prepare_for_gpu(const DrawList& commands, float scale) {
-  DrawList out = compose_retained_scenes(commands);
+DrawList prepare_for_gpu(const DrawList& commands, float scale, std::optional<zog::draw::PaintRect> frame) {
+  DrawList out = compose_retained_scenes(commands, frame);
   const float s = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
   if (s == 1.0f) return out;
   const zog::draw::Transform2D device{s, 0, 0, s, 0, 0};
@@ -82,6 +120,8 @@ std::vector<zog::draw::GpuTextRun> gpu_text_runs(const DrawList& composed, zog::
   for (const zog::draw::ScopedDraw& draw : zog::draw::sort_commands_by_z(composed)) {
     const auto* text = std::get_if<zog::draw::DrawText>(&composed[draw.index]);
     if (!text || text->run.text.empty()) continue;
+    // Only the runs that meet the frame are shaped and rasterised: the rest of a long document costs nothing.
+    if (draw.clip && misses_rect(*text, {}, *draw.clip, s)) continue;
     const zog::draw::TextRunKey key{text->run.text,  text->run.family, std::max(text->run.size * s, 1.0f),
                                     text->run.size,  text->run.color,  text->run.weight,
                                     text->run.italic ? std::uint8_t{1} : std::uint8_t{0}};

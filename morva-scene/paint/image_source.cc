@@ -163,11 +163,26 @@ class Resolution {
     return vouched(*path);
   }
 
+  // A file: picture of a local page, inside the folder its pictures must lie in ("..", percent-encoded dots
+  // and links are resolved before the check).
   std::optional<std::string> file_url(const base::Url& url) {
     if (!local_) return std::nullopt;
     const auto path = url.to_file_path();
     if (!path) return std::nullopt;
-    return vouched(fs::path(*path).lexically_normal());
+    const auto root = local_root();
+    if (!root) return std::nullopt;
+    const auto file = contained_file(*root, fs::path(*path));
+    return file ? vouched(*file) : std::nullopt;
+  }
+
+  std::optional<fs::path> local_root() const {
+    if (state_.local_root) return state_.local_root;
+    if (base_) {
+      if (const auto url = base::Url::parse(*base_); url && url->scheme() == "file") {
+        if (const auto page = url->to_file_path()) return fs::path(*page).parent_path();
+      }
+    }
+    return state_.package_root ? state_.package_root : base::current_package_root();
   }
 
   std::optional<std::string> join_onto_base(std::string_view source) {

@@ -2,8 +2,9 @@
 // URLs, paths relative to the page or the app package) to the local files that painting draws.
 //
 // Page content must not reach the user's files: file: URLs and paths are honoured only for local apps (a page
-// loaded from a file: or app asset URL, or no page URL at all), joins onto the package root must stay inside
-// it, and a source that resolves to nothing is never opened as a path. Painting draws only the files this
+// loaded from a file: or app asset URL, or no page URL at all) and only inside the app's folder once links are
+// resolved, joins onto the package root must stay inside it, and a source that resolves to nothing is never
+// opened as a path. Painting draws only the files this
 // resolver handed out (`vouched_image_path`). Decoded data URIs and inline SVG are kept in a per-user cache
 // folder that only its owner can enter, written to fresh names and renamed into place, and checked against
 // their content when an earlier file is reused.
@@ -66,6 +67,9 @@ using AssetUrlResolver = std::function<std::optional<std::filesystem::path>(std:
 // What resolution reads and remembers; one per runner.
 struct ImageSourceState {
   std::optional<std::string> base_url;                   // the current document's URL
+  // The folder a local page's pictures (file: URLs, paths joined onto a file: base) must lie in once links are
+  // resolved; else the file: page's own folder, else the package root.
+  std::optional<std::filesystem::path> local_root;
   std::optional<std::filesystem::path> package_root;     // else the active package root of the shell
   AssetUrlResolver resolve_asset_url;                    // app asset URLs; none when absent
   std::optional<std::filesystem::path> data_uri_dir;     // else the image cache folder

@@ -127,7 +127,7 @@ base::Result<zog::draw::RgbaImage> render_recorded_frame(zog::draw::HeadlessRend
     stage_start = now;
     return ms;
   };
-  const zog::draw::DrawList composed = prepare_for_gpu(painter.commands, painter.scale_factor);
+  const zog::draw::DrawList composed = prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter));
   const std::vector<zog::draw::GpuTextRun> text = gpu_text_runs(composed, shaper, provider, painter.scale_factor);
   zog::draw::FrameOptions options;
   const zog::draw::PaintColor clear = painter.clear_color.value_or(zog::draw::PaintColor{});

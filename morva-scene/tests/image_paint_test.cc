@@ -18,6 +18,7 @@
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/inline_svg.h"
+#include "morva-scene/tests/open_watch.h"
 
 namespace morva::scene {
 namespace {
@@ -164,6 +165,34 @@ TEST_F(ImageSourceTest, LocalAppsResolveFilesAndPackagePathsStayInside) {
     return std::nullopt;
   };
   EXPECT_EQ(resolve_image_source(state, "zuno-asset://app/img/a.png"), inside.string());
+}
+
+TEST_F(ImageSourceTest, AFilePageDrawsOnlyPicturesInsideItsAppFolder) {
+  const fs::path root = dir.mkdir("app");
+  const fs::path inside = dir.write("app/img/a.png", "a");
+  const fs::path planted = dir.write("x.png", "planted");
+  fs::create_symlink(planted, root / "img" / "link.png");
+  state.base_url = "file://" + (root / "pages" / "index.html").string();
+  state.local_root = root;
+  testing::OpenWatch watch(planted);
+  ASSERT_TRUE(watch.armed());
+  // An <img> or a CSS background (whose url() the loader made absolute) from the app's pages.
+  for (const std::string& source :
+       {std::string("../../x.png"), std::string("%2e%2e/%2e%2e/x.png"), std::string("../img/%2E%2E/../x.png"),
+        std::string("/x.png"), "file://" + planted.string(), "file://" + root.string() + "/../x.png",
+        std::string("../img/link.png"), "file://" + (root / "img" / "link.png").string()}) {
+    EXPECT_EQ(resolve_image_source(state, source), std::nullopt) << source;
+  }
+  EXPECT_FALSE(watch.touched());
+  EXPECT_EQ(resolve_image_source(state, "../img/a.png"), inside.string());
+  EXPECT_EQ(resolve_image_source(state, "file://" + inside.string()), inside.string());
+
+  // Without a folder of its own, a file page's pictures must lie beside it.
+  state.local_root.reset();
+  state.base_url = "file://" + (root / "index.html").string();
+  EXPECT_EQ(resolve_image_source(state, "img/a.png"), inside.string());
+  EXPECT_EQ(resolve_image_source(state, "../x.png"), std::nullopt);
+  EXPECT_FALSE(watch.touched());
 }
 
 TEST(ImageSourceNames, SvgSourcesAndKeys) {

@@ -16,6 +16,8 @@
 #include "morva-scene/database/sqlite.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/loader/subresources.h"
+#include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/tests/open_watch.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
@@ -107,20 +109,87 @@ TEST(PageLoaderCache, CacheControlDecidesWhetherTheSecondLoadRequests) {
   }
 }
 
-TEST(PageLoaderBody, AStalledBodyIsFetchedOnceMore) {
-  // The first answer stalls in the middle of its body; the second is whole.
+TEST(PageLoaderBody, ABodyCutShortIsFetchedOnceMore) {
+  // The first answer breaks off in the middle of its body; the second is whole.
   std::atomic<int> answers{0};
   LoopbackServer server([&](const net::testing::SeenRequest&) {
-    if (answers++ == 0) return Reply{200, {}, std::string(2000, 'x'), {}, std::chrono::milliseconds(4000)};
+    if (answers++ == 0) return Reply{200, {}, std::string(2000, 'x'), {}, std::chrono::milliseconds(1)};
     return Reply{200, {}, "<p>whole</p>"};
   });
   const TempDir home;
-  const ChildResult result = loadpage(home, {server.url("/stall")}, {{"MORVA_WEB_PAGE_TIMEOUT_SECS", "1"}});
-  EXPECT_EQ(server.count("/stall"), 2u) << result.err;
-  EXPECT_NE(result.err.find("retrying HTML body read after transient failure: " + server.url("/stall")),
+  const ChildResult result = loadpage(home, {server.url("/cut")});
+  EXPECT_EQ(server.count("/cut"), 2u) << result.err;
+  EXPECT_NE(result.err.find("retrying HTML body read after transient failure: " + server.url("/cut")),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.out.find("html: 12 bytes"), std::string::npos) << result.out;
+}
+
+TEST(PageLoaderBody, OneDeadlineBoundsTheWholeLoad) {
+  // A byte every 100 ms: the body would take ten seconds.
+  LoopbackServer server(route_table({
+      {"/trickle", Reply{200, {}, std::string(100, 'x'), {}, {}, std::chrono::milliseconds(100)}},
+      {"/silent", Reply{200, {}, "late", std::chrono::milliseconds(1500)}},
+  }));
+  const TempDir home;
+  for (const char* path : {"/trickle", "/silent"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult result = loadpage(home, {server.url(path)}, {{"MORVA_WEB_PAGE_TIMEOUT_SECS", "1"}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.exit_code, 1) << path;
+    // Neither the body nor the page is asked for again after a time-out.
+    EXPECT_EQ(server.count(path), 1u) << path << result.err;
+    EXPECT_EQ(occurrences(result.err, "timed out"), 1u) << path << result.err;
+    EXPECT_EQ(result.err.find("retrying"), std::string::npos) << path << result.err;
+    EXPECT_LT(took, std::chrono::milliseconds(3000)) << path;
+  }
+  const ChildResult trickled = loadpage(home, {server.url("/trickle")}, {{"MORVA_WEB_PAGE_TIMEOUT_SECS", "1"}});
+  EXPECT_NE(trickled.err.find("GET response received (200 OK)"), std::string::npos) << trickled.err;
+  EXPECT_NE(trickled.err.find("HTML body read failed for '" + server.url("/trickle") +
+                              "': timed out reading the response body of " + server.url("/trickle")),
+            std::string::npos)
+      << trickled.err;
+}
+
+TEST(PageLoaderBody, CompressedBodiesStopAtTheirLimitWithoutARetry) {
+  const std::size_t mib = std::size_t{1} << 20;
+  const auto gzip = [](std::string body) {
+    return Reply{200, {{"Content-Encoding", "gzip"}}, std::move(body)};
+  };
+  LoopbackServer server(route_table({
+      {"/bomb", gzip(net::testing::gzip_of_zeros(40 * mib))},
+      {"/page", Reply{200, {}, "<link rel=stylesheet href=bomb.css><link rel=stylesheet href=fine.css>"
+                               "<script src=bomb.js></script>"}},
+      {"/bomb.css", gzip(net::testing::gzip_of_zeros(9 * mib))},
+      {"/fine.css", gzip(net::testing::gzip_of_zeros(mib))},
+      {"/bomb.js", gzip(net::testing::gzip_of_zeros(40 * mib))},
+  }));
+  ::testing::internal::CaptureStderr();
+  const PageLoadResult bomb = load_page_with_retry(*net::page_loader_client(), server.url("/bomb"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(bomb.empty());
+  EXPECT_NE(err.find("HTML body read failed for '" + server.url("/bomb") + "': response body of " +
+                     server.url("/bomb") + " exceeds the limit of 32 MiB (counted after decoding)"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(server.count("/bomb"), 1u);
+
+  const PageLoadResult page = load_page(*net::page_loader_client(), server.url("/page"));
+  ASSERT_TRUE(page.html);
+  ASSERT_EQ(page.stylesheets.size(), 1u);
+  EXPECT_EQ(page.stylesheets[0].css.size(), mib);
+  ASSERT_EQ(page.scripts.size(), 1u);
+  EXPECT_FALSE(page.scripts[0].body);
+  const std::vector<DroppedResource> dropped{
+      {"stylesheet", "bomb.css",
+       "failed to fetch stylesheet from " + server.url("/bomb.css") + ": response body of " + server.url("/bomb.css") +
+           " exceeds the limit of 8 MiB (counted after decoding)"},
+      {"script", server.url("/bomb.js"),
+       "response body of " + server.url("/bomb.js") + " exceeds the limit of 32 MiB (counted after decoding)"},
+  };
+  EXPECT_EQ(page.dropped, dropped);
+  EXPECT_EQ(server.count("/bomb.css"), 1u);
+  EXPECT_EQ(server.count("/bomb.js"), 1u);
 }
 
 TEST(PageLoaderIdentity, RequestsCarryTheDesktopBrowserHeaders) {
@@ -243,6 +312,26 @@ TEST(PageLoaderCookies, ResponseCookiesAreKeptAndDeletedInThePageDatabase) {
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(std::get<std::string>((*rows)[0][0]), "long");
+}
+
+TEST(PageLoaderCookies, ACookieTheStoreRefusesIsNotReportedAsKept) {
+  LoopbackServer server(route_table({
+      {"/", Reply{200, {{"Set-Cookie", "huge=" + std::string(5000, 'v') + "; Max-Age=3600"},
+                        {"Set-Cookie", "fine=1; Max-Age=3600"}},
+                  "<p>1</p>"}},
+  }));
+  const TempDir home;
+  const ChildResult result = loadpage(home, {server.url("/")});
+  EXPECT_NE(result.err.find("persisting 1 cookie(s) from " + server.url("/")), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("1 cookie(s) from " + server.url("/") + " not kept: the cookie store refused them"),
+            std::string::npos)
+      << result.err;
+  auto connection = Connection::open((home.path() / ".morva" / "morva.db").string());
+  ASSERT_TRUE(connection);
+  const auto rows = connection->query("SELECT name FROM cookies");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(std::get<std::string>((*rows)[0][0]), "fine");
 }
 
 TEST(PageLoaderCookies, TestRunsStartWithoutStoredCookiesAndLoopbackOnly) {
@@ -388,6 +477,86 @@ TEST(PageLoaderFonts, FontsComeFromTheDiskCacheOnTheSecondRun) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+TEST(PageLoaderFonts, APageFromTheNetworkReadsNoLocalFont) {
+  const auto ttf = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  const TempDir dir;
+  const fs::path planted = dir.write("planted.ttf", std::string(ttf.begin(), ttf.end()));
+  const std::string file_url = base::Url::from_file_path(planted.string())->href();
+  LoopbackServer server(route_table({
+      {"/page", Reply{200, {}, "<style>@font-face{font-family:Local;src:url(" + file_url + ")}"
+                               "@font-face{font-family:Asset;src:url(zuno-asset://app/f.ttf)}</style>"}},
+  }));
+  const PageLoadResult page = load_page(*net::page_loader_client(), server.url("/page"));
+  ASSERT_EQ(page.fonts.size(), 2u);
+  testing::OpenWatch watch(planted);
+  ASSERT_TRUE(watch.armed());
+  std::vector<DroppedResource> dropped;
+  ::testing::internal::CaptureStderr();
+  const auto fonts = load_web_font_files(page.fonts, server.url("/page"), *net::page_loader_client(), &dropped);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fonts.empty());
+  EXPECT_FALSE(watch.touched()) << "the planted font was opened";
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::vector<DroppedResource> expected{
+      {"font", file_url, "local font refused for a page from " + origin + ": " + file_url},
+      {"font", "zuno-asset://app/f.ttf", "local font refused for a page from " + origin + ": zuno-asset://app/f.ttf"},
+  };
+  EXPECT_EQ(dropped, expected);
+  EXPECT_NE(err.find("[web-fonts] Failed to load Local: local font refused"), std::string::npos) << err;
+  // Nothing went into the font cache.
+  const auto folder = font_cache_folder();
+  ASSERT_TRUE(folder);
+  for (const std::string& url : {file_url, std::string("zuno-asset://app/f.ttf")}) {
+    for (const char* extension : {"ttf", "otf"}) EXPECT_FALSE(fs::exists(font_cache_key(*folder, url, extension)));
+  }
+}
+
+TEST(PageLoaderLocal, AnAppReadsNothingOutsideItsFolder) {
+  const auto ttf = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  const std::string font(ttf.begin(), ttf.end());
+  const TempDir dir;
+  const fs::path app = dir.mkdir("app");
+  const fs::path outside_png = dir.write("x.png", "planted");
+  const fs::path outside_font = dir.write("f.ttf", font);
+  dir.write("app/img/in.png", "inside");
+  dir.write("app/fonts/in.ttf", font);
+  fs::create_symlink(outside_png, app / "img" / "link.png");
+  fs::create_symlink(outside_font, app / "fonts" / "link.ttf");
+  dir.write("app/index.html",
+            "<link rel=stylesheet href=style.css>"
+            "<img src=img/in.png><img src=../x.png><img src=%2e%2e/x.png><img src=file://" + outside_png.string() +
+                "><img src=img/link.png>");
+  dir.write("app/style.css",
+            "@font-face{font-family:In;src:url(fonts/in.ttf)}@font-face{font-family:Up;src:url(../f.ttf)}"
+            "@font-face{font-family:Link;src:url(fonts/link.ttf)}body{background:url(../x.png)}");
+  testing::OpenWatch png_watch(outside_png);
+  testing::OpenWatch font_watch(outside_font);
+  ASSERT_TRUE(png_watch.armed() && font_watch.armed());
+  const TempDir home;
+  const std::string index = base::Url::from_file_path((app / "index.html").string())->href();
+  const ChildResult result = loadpage(home, {"--fonts", index}, {{"MORVA_ZUNO_APP_PATH", app.string()}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("image: img/in.png -> " + (app / "img" / "in.png").string()), std::string::npos)
+      << result.out;
+  for (const std::string& source :
+       {std::string("../x.png"), std::string("%2e%2e/x.png"), "file://" + outside_png.string(),
+        std::string("img/link.png")}) {
+    EXPECT_NE(result.out.find("dropped image " + source + ": no such file inside the app's folder"), std::string::npos)
+        << source << "\n" << result.out;
+  }
+  EXPECT_NE(result.out.find("font loaded: In weight 400"), std::string::npos) << result.out;
+  EXPECT_EQ(occurrences(result.out, "font loaded:"), 1u) << result.out;
+  EXPECT_NE(result.out.find("dropped font " + base::Url::from_file_path(outside_font.string())->href() +
+                            ": failed to read " + outside_font.string() + ": outside the app's folder"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("dropped font " + base::Url::from_file_path((app / "fonts/link.ttf").string())->href()),
+            std::string::npos)
+      << result.out;
+  EXPECT_FALSE(png_watch.touched());
+  EXPECT_FALSE(font_watch.touched());
 }
 
 }  // namespace

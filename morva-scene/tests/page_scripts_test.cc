@@ -71,7 +71,7 @@ TEST(PageScriptRunTest, AScriptThatNeverEndsIsStoppedAndTheRunEndsWithinItsBudge
 TEST(PageScriptRunTest, ABlockingScriptFindsOnlyTheElementsBeforeIt) {
   LivePageRuntime page("<p id=x></p><script>probe()</script><p id=y></p><script>probe()</script>");
   std::vector<std::size_t> sizes;
-  const auto state = page.runtime->dom_records->page_state;
+  const auto state = page.runtime->dom_bridge->page_state;
   ASSERT_TRUE(js::register_global_fn(page.runtime->engine.realm(), "probe", [&sizes, state](const js::NativeArgs&) {
     sizes.push_back(state.borrow()->script_visible.size());
     return base::Result<js::ScriptValue>(js::ScriptValue::undefined());

@@ -82,12 +82,12 @@ TEST(PageTickTest, AfterPageHideATickRunsNothingAndLeavesTheQueue) {
   runtime.dispatch_pagehide();
   EXPECT_FALSE(runtime.tick_has_work());
   runtime.queue_event("load", "window");
-  runtime.dom_records->page_state.borrow_mut()->logic_mutations.push_back(ir::mutation::CloseOverlay{});
+  runtime.dom_bridge->page_state.borrow_mut()->logic_mutations.push_back(ir::mutation::CloseOverlay{});
   runtime.raise_input_flush();
   EXPECT_TRUE(runtime.tick().empty());
   EXPECT_EQ(page.js("ran"), "0");
   EXPECT_EQ(runtime.queued_events.size(), 1u);
-  EXPECT_EQ(runtime.dom_records->page_state.borrow()->logic_mutations.size(), 1u);
+  EXPECT_EQ(runtime.dom_bridge->page_state.borrow()->logic_mutations.size(), 1u);
   EXPECT_TRUE(runtime.input_flush_skip_frames) << "the flags stay for a tick that never comes";
 }
 
@@ -95,7 +95,7 @@ TEST(PageTickTest, TheLogicMutationsScriptsQueuedComeBackInOrderOnce) {
   LivePageRuntime page("<p>x</p>");
   WebPageRuntime& runtime = *page.runtime;
   {
-    auto state = runtime.dom_records->page_state.borrow_mut();
+    auto state = runtime.dom_bridge->page_state.borrow_mut();
     state->logic_mutations.push_back(ir::mutation::HttpFetch{.url = "https://a.test/1", .callback = "1"});
     state->logic_mutations.push_back(ir::mutation::HttpFetch{.url = "https://a.test/2", .callback = "2"});
   }
@@ -111,9 +111,9 @@ TEST(PageTickTest, AResizeObservationFlushesLayoutFirstAndEveryFlushIsCounted) {
   LivePageRuntime page("<p>x</p>");
   WebPageRuntime& runtime = *page.runtime;
   int flushes = 0;
-  js::install_layout_flush(*runtime.dom_records->layout_read.borrow_mut(),
+  js::install_layout_flush(*runtime.dom_bridge->layout_read.borrow_mut(),
                            [&flushes](js::LayoutReadState&) { ++flushes; });
-  runtime.dom_records->observers.resize.borrow_mut()->observations.push_back(
+  runtime.dom_bridge->observers.resize.borrow_mut()->observations.push_back(
       js::ResizeObservation{.target = "1", .observer_id = 1});
   (void)runtime.tick();
   EXPECT_EQ(phases(runtime), (Log{1, 2, 10, 3, 6, 4, 5, 9, 7, 11}));
@@ -122,8 +122,8 @@ TEST(PageTickTest, AResizeObservationFlushesLayoutFirstAndEveryFlushIsCounted) {
 
   // A flush a script forces before the mutation observers shows after the history phase; one forced later, at
   // the end.
-  runtime.dom_records->observers.resize.borrow_mut()->observations.clear();
-  const auto layout = runtime.dom_records->layout_read;
+  runtime.dom_bridge->observers.resize.borrow_mut()->observations.clear();
+  const auto layout = runtime.dom_bridge->layout_read;
   ASSERT_TRUE(js::register_global_fn(runtime.engine.realm(), "forceFlush", [layout](const js::NativeArgs&) {
     auto state = layout.borrow_mut();
     state->force_flush = true;

@@ -1,10 +1,11 @@
 // morva-render as a child process: its exit codes, the pixels of pages drawn through the engine, the replay and
-// the GPU renderer on SwiftShader, and the accessibility tree it writes.
+// the GPU renderer on SwiftShader, the accessibility tree it writes, and views with their widgets and 3D canvases.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -420,6 +421,46 @@ TEST_F(RenderToolTest, ViewOfAPackageRendersItsWidgets) {
   const ChildResult unknown = run_child(MORVA_RENDER, {MORVA_VIEW_PACKAGE, "--view", "nope", "--out", out()});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("no view named"), std::string::npos) << unknown.err;
+}
+
+// A view's 3D canvas is drawn by the 3D engine the program installs, before the 2D frame that shows it: a flat red
+// cube in the middle of the canvas's clear colour.
+TEST_F(RenderToolTest, AViewsCanvasShowsItsScene) {
+  const std::string objects =
+      R"([{\"id\": \"cube\", \"geometry\": {\"type\": \"Cube\"}, )"
+      R"(\"material\": {\"type\": \"Flat\", \"color\": \"#ff0000\"}}])";
+  dir_.write("app/MORVA.MANIFEST.json",
+             R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "data/app.json", )"
+             R"("view": "views/main.plov"}})");
+  dir_.write("app/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir_.write("app/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
+                                    R"({"id": "root", "type": "box", "children": ["scene"]},)"
+                                    R"({"id": "scene", "type": "canvas3d", "attrs": {"objects_json": ")" +
+                                        objects +
+                                        R"("}, "computed_style": {"display": "block", )"
+                                        R"("width": {"length": {"px": 160}}, "height": {"length": {"px": 120}}}}]})");
+  const ChildResult rendered =
+      run_child(MORVA_RENDER,
+                {(dir_.path() / "app").string(), "--view", "main", "--width", "200", "--height", "150", "--out", out()},
+                {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const Png png = read_png(out());
+  ASSERT_EQ(png.width, 200u);
+  const auto near = [](std::array<int, 4> pixel, std::array<int, 3> expected, int tolerance) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(pixel[i] - expected[i]) > tolerance) return false;
+    }
+    return true;
+  };
+  const auto centre = png.at(80, 60);
+  EXPECT_TRUE(near(centre, {255, 0, 0}, 2)) << centre[0] << "," << centre[1] << "," << centre[2];
+  for (const auto& [x, y] : {std::pair{1u, 1u}, {158u, 1u}, {1u, 118u}, {158u, 118u}}) {
+    const auto corner = png.at(x, y);
+    EXPECT_TRUE(near(corner, {80, 80, 97}, 2)) << x << "," << y << ": " << corner[0] << "," << corner[1] << ","
+                                              << corner[2];
+  }
+  // Beside the canvas the view's white shows.
+  EXPECT_TRUE(near(png.at(180, 60), {255, 255, 255}, 0));
 }
 
 }  // namespace

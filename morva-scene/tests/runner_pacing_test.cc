@@ -8,6 +8,7 @@
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-base/text.h"
+#include "morva-base/url.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/window/diagnostic_switches.h"
@@ -190,9 +191,10 @@ TEST(FirstDocumentTest, CommandLineTable) {
 
 TEST(FirstDocumentTest, AFailedUrlSkipsThePathAndFallsBackToTheConfiguration) {
   std::vector<std::string> tried;
-  auto loader = [&](const std::string& source) -> base::Result<void> {
+  auto loader = [&](const std::string& source) -> base::Result<bool> {
     tried.push_back(source);
-    if (source == "good-config") return {};
+    if (source == "good-config") return true;
+    if (source == "html-app" || source == "empty-config") return false;
     return base::fail("no manifest");
   };
   ::testing::internal::CaptureStderr();
@@ -210,6 +212,29 @@ TEST(FirstDocumentTest, AFailedUrlSkipsThePathAndFallsBackToTheConfiguration) {
   EXPECT_EQ(blank.kind, FirstDocumentKind::BlankHostDocument);
   EXPECT_NE(blank_err.find("✗ Failed to load package from CLI argument 'pkgdir': no manifest"), std::string::npos);
   EXPECT_NE(blank_err.find("Loading blank host document..."), std::string::npos);
+
+  // An HTML app's folder holds no view package: nothing is said about it. A configured package must be there.
+  ::testing::internal::CaptureStderr();
+  const FirstDocument html_app = choose_first_document({std::nullopt, "html-app"}, std::nullopt, loader);
+  const std::string quiet = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(html_app.kind, FirstDocumentKind::BlankHostDocument);
+  EXPECT_EQ(quiet.find("Failed"), std::string::npos) << quiet;
+  ::testing::internal::CaptureStderr();
+  (void)choose_first_document({}, std::string("empty-config"), loader);
+  const std::string config_err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(config_err.find("✗ Failed to load package from config 'empty-config': no view package there"),
+            std::string::npos)
+      << config_err;
+}
+
+TEST(FirstDocumentTest, OnlyAFolderWithAManifestNamesAViewPackage) {
+  const base::testing::TempDir dir;
+  dir.write("views/MORVA.MANIFEST.json", "{}");
+  dir.write("app/index.html", "<p>hi</p>");
+  EXPECT_TRUE(names_view_package((dir.path() / "views").string()));
+  EXPECT_TRUE(names_view_package(base::Url::from_file_path((dir.path() / "views").string())->href()));
+  EXPECT_FALSE(names_view_package((dir.path() / "app").string()));
+  EXPECT_FALSE(names_view_package((dir.path() / "missing").string()));
 }
 
 TEST(StartupChoiceTest, StartUrlAndInitialWindow) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "morva-scene/paint/frame_encode.h"
@@ -337,6 +338,34 @@ TEST(FrameEncodeTest, TextRunsCarryTheirClipOpacityAndDevicePlacement) {
   ASSERT_EQ(shaper.keys.size(), 1u);
   EXPECT_EQ(shaper.keys[0].device_size, 24.0f);
   EXPECT_EQ(shaper.keys[0].logical_size, 12.0f);
+}
+
+TEST(FrameEncodeTest, OnlyTheRunsThatMeetTheirClipAreShaped) {
+  // A thousand lines 20 px apart, scrolled by 1000 px under a 50 px high view.
+  zog::draw::Painter painter(2.0f, 200, 100);
+  painter.push_clip_rect({0, 0, 100, 50});
+  painter.push_transform({1, 0, 0, 1, 0, -1000});
+  for (int line = 0; line < 1000; ++line) {
+    painter.draw_text_run({0, 20.0f * line + 14}, "line " + std::to_string(line), 12, 400, 0, std::nullopt,
+                          {0, 0, 0, 1}, 1);
+  }
+  painter.pop_transform();
+  painter.pop_clip();
+  OneGlyphShaper shaper;
+  const auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+  ASSERT_TRUE(provider.has_value());
+  const std::vector<zog::draw::GpuTextRun> runs =
+      gpu_text_runs(prepare_for_gpu(painter.commands, 2.0f), shaper, **provider, 2.0f);
+  std::set<std::string> shaped;
+  for (const zog::draw::TextRunKey& key : shaper.keys) shaped.insert(key.text);
+  EXPECT_EQ(runs.size(), shaped.size());
+  // Lines 50 to 52 have their baselines in view, 49 and 53 reach into it; lines far off it are never shaped.
+  for (int line = 49; line <= 53; ++line) EXPECT_TRUE(shaped.contains("line " + std::to_string(line))) << line;
+  for (const std::string& text : shaped) {
+    const int line = std::stoi(text.substr(5));
+    EXPECT_GT(line, 40) << text;
+    EXPECT_LT(line, 60) << text;
+  }
 }
 
 TEST(FrameEncodeTest, TheGlyphShaperDrawsInkedGlyphsWhereTheRunIsMeasured) {

@@ -9,14 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/url.h"
 #include "morva-scene/database/cookie_table.h"
+#include "morva-scene/loader/html_walk.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/loader/subresources.h"
 #include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/paint/image_source.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace {
 
 using namespace morva::scene;
+namespace base = morva::base;
+namespace web = morva::web;
 
 std::string mode_name(const ScriptExecutionMode& mode) {
   switch (mode.kind) {
@@ -28,6 +36,59 @@ std::string mode_name(const ScriptExecutionMode& mode) {
     case ScriptExecutionMode::Kind::Skipped: return "skipped (" + mode.reason + ")";
   }
   return "";
+}
+
+constexpr const char* kUsage = "usage: morva-loadpage [--fonts] URL...\n";
+
+constexpr const char* kHelp =
+    "usage: morva-loadpage [--fonts] URL...\n"
+    "\n"
+    "Loads each page as the window does (about:blank, file:, or http(s) with redirects, cookies and the HTML\n"
+    "cache) and prints, for each page, on standard output:\n"
+    "  page: URL            final URL: URL         html: N bytes (or none), package: URL\n"
+    "  script N: ...        each script with its mode, body size, fetch time or error\n"
+    "  sheet: ...           each style sheet with its size\n"
+    "  font face: ...       each web font the sheets declare\n"
+    "  image: SRC -> FILE   each picture the page names and the file drawn for it\n"
+    "  dropped KIND REF: REASON   every style sheet, import, script, picture or font left out, and why\n"
+    "  font loaded: ...     with --fonts, each web font loaded (through the font cache in ~/.morva)\n"
+    "The loader's progress lines go to standard error. The exit status is 1 when a page did not load.\n"
+    "\n"
+    "  --fonts   also load each page's web fonts\n";
+
+void print_dropped(const DroppedResource& dropped) {
+  std::printf("dropped %s %s: %s\n", dropped.kind.c_str(), dropped.reference.c_str(), dropped.reason.c_str());
+}
+
+// Why a picture the page names draws nothing.
+std::string image_refusal(const std::string& source, const std::optional<base::Url>& page) {
+  if (base::is_http_url(source) || source.starts_with("//")) return "pictures are not fetched over the network yet";
+  if (page && !is_local_page(*page)) return "a page from the network reads no local files";
+  return "no such file inside the app's folder";
+}
+
+// The pictures of the page's <img> elements, each with the file drawn for it or the reason none is.
+void print_images(const std::string& page_url, const std::string& html) {
+  std::optional<base::Url> page;
+  if (auto parsed = base::Url::parse(page_url)) page = std::move(*parsed);
+  ImageSourceState images;
+  set_image_page(images, page_url);
+  const auto document = web::ParsedHtml::parse(html);
+  for_each_element(document.document(), [&](const web::ParsedNode& element) {
+    if (element.local_name() != "img") return;
+    const auto src = element.find_attribute("src");
+    if (!src || base::trim_ascii(*src).empty()) return;
+    const std::string source(base::trim_ascii(*src));
+    if (source.starts_with("data:")) {
+      std::printf("image: data: (%zu bytes in the page)\n", source.size());
+      return;
+    }
+    if (const auto file = resolve_image_source(images, source)) {
+      std::printf("image: %s -> %s\n", source.c_str(), file->c_str());
+    } else {
+      print_dropped({"image", source, image_refusal(source, page)});
+    }
+  });
 }
 
 void print_result(const std::string& url, const PageLoadResult& result) {
@@ -54,6 +115,8 @@ void print_result(const std::string& url, const PageLoadResult& result) {
   for (const FontFaceRule& font : result.fonts) {
     std::printf("font face: %s weight %u %s\n", font.family.c_str(), font.weight, font.url.c_str());
   }
+  if (result.html) print_images(result.final_url.value_or(url), *result.html);
+  for (const DroppedResource& dropped : result.dropped) print_dropped(dropped);
 }
 
 }  // namespace
@@ -67,14 +130,14 @@ int main(int argc, char** argv) {
     if (arg == "--fonts") {
       fonts = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::printf("usage: morva-loadpage [--fonts] URL...\n");
+      std::fputs(kHelp, stdout);
       return 0;
     } else {
       urls.push_back(arg);
     }
   }
   if (urls.empty()) {
-    std::fprintf(stderr, "usage: morva-loadpage [--fonts] URL...\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   keep_cookies_in_page_database();
@@ -85,9 +148,12 @@ int main(int argc, char** argv) {
     print_result(url, result);
     if (result.empty()) status = 1;
     if (fonts && !result.fonts.empty()) {
-      for (const LoadedWebFont& font : load_web_font_files(result.fonts, *client)) {
+      std::vector<DroppedResource> dropped;
+      for (const LoadedWebFont& font :
+           load_web_font_files(result.fonts, result.final_url.value_or(url), *client, &dropped)) {
         std::printf("font loaded: %s weight %u (%zu bytes)\n", font.family.c_str(), font.weight, font.data.size());
       }
+      for (const DroppedResource& font : dropped) print_dropped(font);
     }
     std::fflush(stdout);
   }

@@ -16,6 +16,7 @@
 #include "morva-css/computed_style.h"
 #include "morva-ir/keyframes.h"
 #include "morva-ir/view_document.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/scroll_containers.h"
@@ -246,6 +247,9 @@ struct ViewSceneState {
   std::unordered_map<std::string, TextAreaState> text_area_states;
   std::unordered_map<std::string, NodeGraphState> node_graph_states;
   std::unordered_map<std::string, DatePicker> date_input_states;
+
+  // The 3D canvases painted this frame, in paint order; the frame's 3D pass takes them.
+  std::vector<Canvas3dRequest> canvas3d_requests;
 
   std::optional<std::pair<std::string, FocusKind>> focused_widget;
   bool redraw_requested = false;

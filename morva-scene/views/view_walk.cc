@@ -369,6 +369,4 @@ std::optional<std::pair<zog::draw::PaintRect, zog::draw::PaintRect>> view_scroll
                    zog::draw::PaintRect{viewport_width - 6, top, 6, l}};
 }
 
-std::string canvas3d_key(std::string_view id) { return "canvas3d_" + std::string(id); }
-
 }  // namespace morva::scene

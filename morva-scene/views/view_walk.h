@@ -90,7 +90,4 @@ void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const i
 [[nodiscard]] std::optional<std::pair<zog::draw::PaintRect, zog::draw::PaintRect>> view_scrollbar_geometry(
     float scroll_y, float content_height, float viewport_width, float viewport_height);
 
-// The key of a 3D canvas's per-element state.
-[[nodiscard]] std::string canvas3d_key(std::string_view id);
-
 }  // namespace morva::scene

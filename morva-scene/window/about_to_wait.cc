@@ -84,6 +84,8 @@ void RunnerState::handle_about_to_wait() {
     tick_pending = true;
   }
 
+  apply_canvas3d_messages();
+
   // Console messages, in the order they were logged, to the scene handler.
   std::vector<ConsoleLogEntry> messages = console_log_.replace({});
   for (auto& entry : messages) {

@@ -290,11 +290,13 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   std::optional<std::string> config_package;
   if (first_config.ir.package_path) config_package = first_config.ir.package_path->string();
   std::optional<LoadedView> first_view;
-  const PackageLoader load_view = [&first_view](const std::string& source) -> Result<void> {
+  const PackageLoader load_view = [&first_view](const std::string& source) -> Result<bool> {
+    // An HTML app's folder holds no view package: the page loader opens it, with nothing to report here.
+    if (!names_view_package(source)) return false;
     auto loaded = load_first_view(source);
     if (!loaded) return fail(std::move(loaded.error()));
     first_view = std::move(*loaded);
-    return {};
+    return true;
   };
   const FirstDocument first_document =
       choose_first_document(command_line_package(process_arguments()), config_package, load_view);

@@ -1,6 +1,8 @@
 #include "morva-scene/window/first_document.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 
 #include "morva-base/log.h"
@@ -45,27 +47,31 @@ std::vector<std::string> process_arguments() {
 FirstDocument choose_first_document(const CommandLinePackage& command_line,
                                     const std::optional<std::string>& config_package_path,
                                     const PackageLoader& load) {
-  auto try_load = [&](const std::string& source, const std::string& failure_prefix, const char* fallback) {
+  auto try_load = [&](const std::string& source, const std::string& failure_prefix, const char* fallback,
+                      bool package_required) {
     auto loaded = load(source);
-    if (loaded) return true;
-    write_stderr_line(failure_prefix + source + "': " + loaded.error().render());
+    if (loaded && *loaded) return true;
+    if (loaded && !package_required) return false;
+    write_stderr_line(failure_prefix + source + "': " +
+                      (loaded ? std::string("no view package there (no MORVA.MANIFEST.json)") : loaded.error().render()));
     write_stderr_line(fallback);
     return false;
   };
   if (command_line.url) {
-    if (try_load(*command_line.url, "✗ Failed to load package from CLI URL '", "Falling back to config or default...")) {
+    if (try_load(*command_line.url, "✗ Failed to load package from CLI URL '", "Falling back to config or default...",
+                 false)) {
       return {FirstDocumentKind::LoadedPackage, *command_line.url};
     }
   } else if (command_line.path) {
     if (try_load(*command_line.path, "✗ Failed to load package from CLI argument '",
-                 "Falling back to config or default...")) {
+                 "Falling back to config or default...", false)) {
       return {FirstDocumentKind::LoadedPackage, *command_line.path};
     }
   }
   if (config_package_path && !config_package_path->empty()) {
     write_stderr_line("Loading IR package from config: " + *config_package_path);
     if (try_load(*config_package_path, "✗ Failed to load package from config '",
-                 "Falling back to blank host document...")) {
+                 "Falling back to blank host document...", true)) {
       write_stderr_line("✓ Successfully loaded package from config: " + *config_package_path);
       return {FirstDocumentKind::LoadedPackage, *config_package_path};
     }
@@ -87,6 +93,13 @@ base::Result<std::string> package_folder(const std::string& source) {
 }
 
 }  // namespace
+
+bool names_view_package(const std::string& source) {
+  const auto folder = package_folder(source);
+  if (!folder) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(*folder) / "MORVA.MANIFEST.json", ec);
+}
 
 base::Result<LoadedView> load_first_view(const std::string& source) {
   MORVA_TRY_ASSIGN(const std::string folder, package_folder(source));

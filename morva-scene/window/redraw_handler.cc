@@ -71,6 +71,7 @@ void RunnerState::handle_redraw() {
   request.state = &web_frame;
   request.scroll = &scroll;
   request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
+  request.canvas3d = canvas3d_.get();
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");
@@ -132,7 +133,8 @@ void RunnerState::handle_redraw() {
     web_frame.redraw_requested = false;
     frame_needed = true;
   }
-  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again) {
+  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again ||
+      (canvas3d_ && canvas3d_->animating())) {
     frame_needed = true;
   }
   if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;

@@ -157,13 +157,17 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     default:
       break;
   }
-  const InputOutcome input = handle_window_input(event, input_targets());
-  if (input.media_changed) {
-    const auto [lw, lh] = logical_window_size();
-    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
-    ++view_epoch;
+  // The 3D canvases' playback keys, orbit drags and wheel zoom come first; what they take goes no further.
+  const bool canvas3d_took = event.type == SDL_KEYDOWN ? canvas3d_key(event.key) : canvas3d_pointer(event);
+  if (!canvas3d_took) {
+    const InputOutcome input = handle_window_input(event, input_targets());
+    if (input.media_changed) {
+      const auto [lw, lh] = logical_window_size();
+      relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+      ++view_epoch;
+    }
+    if (input.media_changed || input.frame_needed) request_frame();
   }
-  if (input.media_changed || input.frame_needed) request_frame();
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
 }
 
@@ -366,6 +370,7 @@ void RunnerState::close_requested(EventLoop& loop) {
 void RunnerState::exiting(EventLoop&) {
   frame_timing_end();
   close_pages();
+  reset_canvas3d();
 }
 
 void RunnerState::start_web_load(const std::string& url) {

@@ -17,6 +17,8 @@
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/page_runtime.h"
+#include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
 #include "morva-scene/window/frame_renderer.h"
@@ -27,6 +29,7 @@
 #include "zog-draw/paint_color.h"
 
 struct SDL_Window;
+struct SDL_KeyboardEvent;
 
 namespace zog::draw {
 class TextProvider;
@@ -152,6 +155,22 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] const SmoothScroll& content_scroll() const { return page ? page->scroll : view_scroll; }
   [[nodiscard]] base::Locked<std::vector<ConsoleLogEntry>>& console_log() { return console_log_; }
 
+  // 3D canvases: the engine that draws them and feeds them from their scene servers; none until the program
+  // installs one, and the canvases stay empty.
+  void install_canvas3d(std::unique_ptr<Canvas3dService> service);
+  [[nodiscard]] Canvas3dService* canvas3d() const { return canvas3d_.get(); }
+  // The about-to-wait step's stage for them: the scene servers' messages applied, and a frame when any came or a
+  // canvas turns by itself.
+  void apply_canvas3d_messages();
+  // A playback key for the scene servers, taken while canvases are shown and nothing holds the keyboard focus:
+  // whether it was taken (the command sent and a frame requested).
+  bool canvas3d_key(const SDL_KeyboardEvent& event);
+  // A left press on a canvas starts an orbit drag and is taken; pointer moves during the drag turn its camera and
+  // are taken; any release ends it (and goes on). A wheel turn over a canvas zooms its camera and is taken.
+  bool canvas3d_pointer(const SDL_Event& event);
+  // Reload and shutdown: every scene server's connection stopped, every canvas forgotten, the drag ended.
+  void reset_canvas3d();
+
   // Kept from the launch record for the page loader and the in-window sign-in.
   std::optional<std::string> start_url;
   std::optional<std::string> post_login_url;
@@ -213,6 +232,10 @@ class RunnerState final : public EventLoopHandler {
   std::optional<std::pair<int32_t, int32_t>> last_saved_position;
   std::optional<ShellStateSnapshot> last_shell_snapshot;
 
+  // The playback keys' paused mark (Space sends Pause while it is clear), and the orbit drag under way.
+  bool canvas3d_paused = false;
+  std::optional<Canvas3dDrag> canvas3d_drag;
+
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
   // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
@@ -242,6 +265,8 @@ class RunnerState final : public EventLoopHandler {
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
+  // Last, so that it goes first: its canvases' textures and data sources before the renderer and the window.
+  std::unique_ptr<Canvas3dService> canvas3d_;
 };
 
 }  // namespace morva::scene

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "morva-base/log.h"
+#include "morva-scene/loader/subresources.h"
 
 namespace morva::scene {
 
@@ -103,9 +104,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     frame.scroll_x = scroll.x;
     frame.scroll_y = scroll.y;
     frame.committed_nodes_empty = inputs.committed_nodes_empty;
-    if (state.images->base_url != inputs.page_url) {
-      state.images->base_url = inputs.page_url.empty() ? std::nullopt : std::optional<std::string>(inputs.page_url);
-    }
+    if (state.images->base_url.value_or("") != inputs.page_url) set_image_page(*state.images, inputs.page_url);
     frame.resolve_image = [images = state.images](std::string_view source) {
       return resolve_image_source(*images, source);
     };
@@ -137,7 +136,9 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   state.vscrollbar_shown = shown;
 
   zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
-  return RecordedWebFrame{std::move(painter), std::move(hit)};
+  std::vector<Canvas3dRequest> canvases;
+  if (view_shown) canvases = std::exchange(inputs.view->scene.canvas3d_requests, {});
+  return RecordedWebFrame{std::move(painter), std::move(hit), std::move(canvases)};
 }
 
 }  // namespace morva::scene

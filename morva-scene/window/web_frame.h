@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "morva-base/geometry.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-scene/views/view_render.h"
@@ -70,6 +72,8 @@ struct WebFrameInputs {
 struct RecordedWebFrame {
   zog::draw::Painter painter;
   zog::draw::HitIndex hit_index;
+  // The 3D canvases the frame painted, for the 3D pass that draws their pictures.
+  std::vector<Canvas3dRequest> canvas3d_requests;
 };
 
 // The painter's clear colour: the frame around the content area.

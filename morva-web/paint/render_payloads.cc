@@ -158,9 +158,16 @@ ParagraphFlowPaint paragraph_flow(const ViewDocument& document, const PaintTable
   for (float top : tops) {
     if (kept.empty() || std::fabs(top - kept.back()) > 0.5f) kept.push_back(top);
   }
+  // The first line whose top is within half a pixel. The tops are sorted and more than half a pixel apart, so
+  // for a finite y the search starts a pixel above it and looks at a few tops only: a paragraph of many lines
+  // costs no more per run than one of few.
+  const auto first_finite = std::ranges::find_if(kept, [](float top) { return std::isfinite(top); });
+  const auto end_finite = std::find_if(first_finite, kept.end(), [](float top) { return !std::isfinite(top); });
+  // (No top is within half a pixel of an infinite or NaN y: such a run goes on the first line.)
   const auto line_of = [&](float y) -> std::size_t {
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (std::fabs(kept[i] - y) <= 0.5f) return i;
+    if (!std::isfinite(y)) return 0;
+    for (auto at = std::lower_bound(first_finite, end_finite, y - 1.0f); at != end_finite && *at <= y + 1.0f; ++at) {
+      if (std::fabs(*at - y) <= 0.5f) return static_cast<std::size_t>(at - kept.begin());
     }
     return 0;
   };

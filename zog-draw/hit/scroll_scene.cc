@@ -10,7 +10,7 @@ namespace {
 }  // namespace
 
 DrawList place_scene_commands(const ScrollScene& scene, const Transform2D& entry_transform,
-                              const ScrollOffsets& offsets) {
+                              const ScrollOffsets& offsets, const PlacementFilter& keep) {
   DrawList out;
   if (!scene.commands) return out;
   out.reserve(scene.commands->size());
@@ -51,6 +51,7 @@ DrawList place_scene_commands(const ScrollScene& scene, const Transform2D& entry
                      out.emplace_back(std::move(moved));
                    },
                    [&](const auto&) {
+                     if (keep && !keep(cmd, shift)) return;
                      DrawCmd copy = cmd;
                      if (Transform2D* t = command_transform(copy)) *t = t->translated_by(shift.x, shift.y);
                      out.push_back(std::move(copy));

@@ -12,9 +12,12 @@ namespace zog::draw {
 
 // The scene's commands with every transform moved for the entry's placement and live scroll offsets. Each
 // BeginScrollLayer gains a PushTransform before it and each EndScrollLayer a PopTransform after it, so the
-// result stays balanced.
+// result stays balanced. `keep`, when given, sees every other command in order, as recorded, with the
+// translation its transform is to get; a command it refuses is left out, so a caller drops what cannot be
+// seen without copying it first.
+using PlacementFilter = std::function<bool(const DrawCmd& command, Vec2 shift)>;
 [[nodiscard]] DrawList place_scene_commands(const ScrollScene& scene, const Transform2D& entry_transform,
-                                            const ScrollOffsets& offsets);
+                                            const ScrollOffsets& offsets, const PlacementFilter& keep = {});
 
 // Builds the entry's sub-index once, over the placed commands, with the outer index's target size.
 void build_scene_sub_index(const HitIndex& outer, const HitSceneEntry& entry);

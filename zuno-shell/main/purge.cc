@@ -41,11 +41,19 @@ std::optional<std::string> usable_text(const nlohmann::json& manifest, const cha
   return value;
 }
 
+// The purge names the app's state by the built app's manifest: its appId keys the pinned entry and the
+// installation key, and its nativeUrlScheme the storage origin. A launch reads zuno.config.json too, but that
+// file carries no appId.
+constexpr std::string_view kManifestNeed =
+    "purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name the app's "
+    "stored state; zuno.config.json, which a launch also reads, has no appId";
+
 Result<nlohmann::json> read_manifest(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int code = errno;
-    return fail(Error(std::error_code(code, std::generic_category()).message()).context("cannot read " + file.string()));
+    return fail(Error(std::error_code(code, std::generic_category()).message())
+                    .context("cannot read " + file.string() + " (" + std::string(kManifestNeed) + ")"));
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -77,6 +85,17 @@ Result<std::uint64_t> count_or_clear(platform::CredentialStore& store, std::stri
   }
   MORVA_TRY_ASSIGN(const std::size_t removed, store.clear(service));
   return removed;
+}
+
+// The page database at its usual place. A dry run changes nothing, so it creates nothing either: without a
+// database file there is nothing stored, and an empty database in memory stands in for it.
+Result<Connection> open_database(bool dry_run) {
+  MORVA_TRY_ASSIGN(const fs::path file, morva::scene::page_database_file());
+  std::error_code ec;
+  if (!dry_run || fs::exists(file, ec)) return morva::scene::open_page_database_at(file);
+  MORVA_TRY_ASSIGN(Connection empty, Connection::open(":memory:"));
+  MORVA_TRY(morva::scene::create_page_schema(empty));
+  return empty;
 }
 
 }  // namespace
@@ -206,7 +225,7 @@ Result<void> purge_app(const PurgeApp& command) {
     MORVA_TRY_ASSIGN(const nlohmann::json manifest, read_manifest(manifest_file));
     MORVA_TRY(check_identity(usable_text(manifest, "appId"), usable_text(manifest, "nativeUrlScheme"), manifest_file));
   }
-  MORVA_TRY_ASSIGN(Connection database, morva::scene::open_page_database());
+  MORVA_TRY_ASSIGN(Connection database, open_database(command.dry_run));
 
   const auto profile = morva::config::user_profile_folder();
   // The developer switch puts every secret into the developer secrets file instead of the platform store.

@@ -53,6 +53,11 @@ std::string DiskAppError::message() const {
           [](const InvalidLaunchUrl& e) {
             return "failed to create file URL for index.html at " + e.index_html.string();
           },
+          [](const IndexEscapesAppRoot& e) {
+            return "index.html at " + e.index_html.string() + " leads to " + e.resolved_path.string() +
+                   ", outside the app folder " + e.app_root.string() +
+                   ": the entry page must be a file inside the app folder";
+          },
       },
       value_);
 }
@@ -79,6 +84,10 @@ std::string DiskAppError::debug_form() const {
                    ", resolved_path: " + quoted(e.resolved_path) + ", app_root: " + quoted(e.app_root) + " }";
           },
           [](const InvalidLaunchUrl& e) { return "InvalidLaunchUrl { index_html: " + quoted(e.index_html) + " }"; },
+          [](const IndexEscapesAppRoot& e) {
+            return "IndexEscapesAppRoot { index_html: " + quoted(e.index_html) + ", resolved_path: " +
+                   quoted(e.resolved_path) + ", app_root: " + quoted(e.app_root) + " }";
+          },
       },
       value_);
 }
@@ -233,16 +242,27 @@ Result<AppLaunch> discover_disk_app(const fs::path& path) {
     if (path.filename() != "index.html") {
       return discovery_error(path, DiskAppError::InputFileMustBeIndexHtml{path});
     }
-    index_path = fs::canonical(path, ec);
+    // The app folder is the one the named index.html sits in, whatever a link there leads to.
+    const fs::path absolute = fs::absolute(path, ec);
     if (ec) return discovery_error(path, DiskAppError::ReadInput{path, ec.message()});
-    if (!index_path.has_relative_path()) return discovery_error(path, DiskAppError::IndexHasNoParent{index_path});
-    app_root = index_path.parent_path();
+    if (!absolute.has_relative_path() || absolute.parent_path() == absolute) {
+      return discovery_error(path, DiskAppError::IndexHasNoParent{absolute});
+    }
+    app_root = fs::canonical(absolute.parent_path(), ec);
+    if (ec) return discovery_error(path, DiskAppError::ReadInput{path, ec.message()});
+    index_path = app_root / "index.html";
   } else {
     return discovery_error(path, DiskAppError::UnsupportedInputKind{path});
   }
 
   if (!fs::is_regular_file(index_path, ec)) {
     return discovery_error(path, DiskAppError::MissingIndexHtml{app_root, index_path});
+  }
+  // Followed through its links, the entry page must still be a file of the app.
+  const fs::path resolved_index = fs::canonical(index_path, ec);
+  if (ec) return discovery_error(path, DiskAppError::ReadInput{index_path, ec.message()});
+  if (!is_inside(resolved_index, app_root)) {
+    return discovery_error(path, DiskAppError::IndexEscapesAppRoot{index_path, resolved_index, app_root});
   }
   auto html = morva::base::read_utf8_file(index_path.string());
   if (!html) return discovery_error(path, DiskAppError::ReadInput{index_path, html.error().message()});

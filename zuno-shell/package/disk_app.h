@@ -44,8 +44,15 @@ class DiskAppError {
   struct InvalidLaunchUrl {
     std::filesystem::path index_html;
   };
+  // index.html is a link to a file outside the app folder.
+  struct IndexEscapesAppRoot {
+    std::filesystem::path index_html;
+    std::filesystem::path resolved_path;
+    std::filesystem::path app_root;
+  };
   using Variant = std::variant<ReadInput, MissingIndexHtml, InputFileMustBeIndexHtml, IndexHasNoParent,
-                               UnsupportedInputKind, MissingLocalAsset, AssetEscapesAppRoot, InvalidLaunchUrl>;
+                               UnsupportedInputKind, MissingLocalAsset, AssetEscapesAppRoot, InvalidLaunchUrl,
+                               IndexEscapesAppRoot>;
 
   template <typename V>
   DiskAppError(V value) : value_(std::move(value)) {}  // NOLINT: each variant converts implicitly
@@ -81,7 +88,8 @@ struct LocalAsset {
                                                                           std::string_view reference,
                                                                           LocalAssetKind kind);
 
-// Turns a built app folder, or the path of its index.html, into a launch.
+// Turns a built app folder, or the path of its index.html, into a launch. The index page may be a link, but what
+// it leads to must lie inside the app folder.
 [[nodiscard]] morva::base::Result<AppLaunch> discover_disk_app(const std::filesystem::path& path);
 
 }  // namespace zuno::shell

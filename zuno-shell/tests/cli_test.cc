@@ -117,7 +117,9 @@ TEST(CliTest, ErrorsArePrintedWithTheirCausesAndExitOne) {
       {{"purge-app", dir.path().string()},
        {},
        "Error: cannot read " + (dir.path() / "zuno-package.json").string() +
-           "\n\nCaused by:\n    No such file or directory\n"},
+           " (purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name the "
+           "app's stored state; zuno.config.json, which a launch also reads, has no appId)\n\nCaused by:\n    No "
+           "such file or directory\n"},
       {{"mcp-stdio", dir.path().string()}, {}, "Error: mcp-stdio is not available in this build\n"},
       {{"mcp-socket", dir.path().string()}, {}, "Error: mcp-socket is not available in this build\n"},
   };

@@ -44,6 +44,10 @@ TEST(DiskAppErrorTest, MessagesAndDebugForms) {
        R"(AssetEscapesAppRoot { reference: "../x.css", resolved_path: "/x.css", app_root: "/app" })"},
       {E::InvalidLaunchUrl{"/app/index.html"}, "failed to create file URL for index.html at /app/index.html",
        R"(InvalidLaunchUrl { index_html: "/app/index.html" })"},
+      {E::IndexEscapesAppRoot{"/app/index.html", "/etc/passwd", "/app"},
+       "index.html at /app/index.html leads to /etc/passwd, outside the app folder /app: the entry page must be a "
+       "file inside the app folder",
+       R"(IndexEscapesAppRoot { index_html: "/app/index.html", resolved_path: "/etc/passwd", app_root: "/app" })"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.message);
@@ -97,6 +101,30 @@ TEST(DiskAppTest, FolderAndDirectIndexGiveTheSameLaunch) {
   auto registry = morva::scene::app_asset_registry();
   EXPECT_EQ(registry->file_root, dir.path());
   EXPECT_EQ(registry->reader->prefix, "site");
+}
+
+TEST(DiskAppTest, AnIndexPageLinkedOutOfTheAppIsRefused) {
+  TempDir dir;
+  const fs::path root = write_app(dir, "app");
+  const fs::path secret = dir.write("secret.txt", "not the app's");
+  fs::remove(root / "index.html");
+  fs::create_symlink(secret, root / "index.html");
+  for (const fs::path& input : {root, root / "index.html"}) {
+    EXPECT_EQ(discovery_failure(input), "failed to discover ZUNO disk app from " + input.string() +
+                                            "\n\nCaused by:\n    index.html at " + (root / "index.html").string() +
+                                            " leads to " + secret.string() + ", outside the app folder " +
+                                            root.string() + ": the entry page must be a file inside the app folder");
+  }
+  // A link that stays inside the app is the app's own page.
+  const fs::path page = dir.write("app/pages/home.html", "<p>home</p>");
+  fs::remove(root / "index.html");
+  fs::create_symlink(page, root / "index.html");
+  for (const fs::path& input : {root, root / "index.html"}) {
+    auto launch = discover_disk_app(input);
+    ASSERT_TRUE(launch) << launch.error().render();
+    EXPECT_EQ(launch->app_root, root);
+    EXPECT_EQ(launch->index_path, root / "index.html");
+  }
 }
 
 TEST(DiskAppTest, LocalReferencesMustExistInsideTheAppRoot) {

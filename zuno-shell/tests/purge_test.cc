@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,7 +178,10 @@ TEST_F(PurgeTest, UnreadableOrInvalidManifestsFailWithTheirPath) {
   auto missing = purge(dir_.path() / "none", false);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().one_line(),
-            "cannot read " + (dir_.path() / "none/zuno-package.json").string() + ": No such file or directory");
+            "cannot read " + (dir_.path() / "none/zuno-package.json").string() +
+                " (purge-app reads the built app's manifest zuno-package.json: its appId and nativeUrlScheme name "
+                "the app's stored state; zuno.config.json, which a launch also reads, has no appId): No such file "
+                "or directory");
   auto invalid = purge(app("{not json"), false);
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().message(), (dir_.path() / "app/zuno-package.json").string() + " is not valid JSON");
@@ -191,6 +196,21 @@ TEST(PurgeServiceNamesTest, SlugAndHashFollowTheCredentialStoreRules) {
   EXPECT_EQ(app_keychain_service("dev.morva.zuno.vault", "a"), "dev.morva.zuno.vault.a.af63dc4c8601ec8c");
 }
 
+// An app folder holding the manifest of the app the seeded state belongs to.
+fs::path write_notes_app(const TempDir& home) {
+  return home
+      .write("app/zuno-package.json", R"({"appId": "com.example.notes", "nativeUrlScheme": "com.example.notes"})")
+      .parent_path();
+}
+
+// The shell's environment with `home` as the profile folder and the platform credential store.
+std::map<std::string, std::optional<std::string>> profile_env(const TempDir& home) {
+  auto env = testing::clean_launch_env();
+  env["HOME"] = home.path().string();
+  env["MORVA_ZUNO_DEV_SECRETS_FILE"] = std::nullopt;
+  return env;
+}
+
 // The subcommand as a user runs it, on the database and credential file in a profile folder.
 TEST(PurgeCommandTest, DryRunThenRunThenNothingLeft) {
   TempDir home;
@@ -200,12 +220,8 @@ TEST(PurgeCommandTest, DryRunThenRunThenNothingLeft) {
     platform::FileCredentialStore store(platform::credential_store_file(home.path()));
     seed(*db, store);
   }
-  const fs::path app = home.write("app/zuno-package.json",
-                                  R"({"appId": "com.example.notes", "nativeUrlScheme": "com.example.notes"})")
-                           .parent_path();
-  auto env = testing::clean_launch_env();
-  env["HOME"] = home.path().string();
-  env["MORVA_ZUNO_DEV_SECRETS_FILE"] = std::nullopt;
+  const fs::path app = write_notes_app(home);
+  const auto env = profile_env(home);
   const std::string counts =
       " 2 localStorage entries\n{v} 1 pinned entries\n{v} 3 keychain secrets\n{v} the installation key: yes\n"
       "{v} the sign-in session: yes\nleft: cookies: kept by website, shared by every app that uses it\n";
@@ -228,6 +244,18 @@ TEST(PurgeCommandTest, DryRunThenRunThenNothingLeft) {
   struct stat info {};
   ASSERT_EQ(::stat(platform::credential_store_file(home.path()).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PurgeCommandTest, ADryRunOnAFreshProfileCreatesNothing) {
+  TempDir home;
+  const fs::path app = write_notes_app(home);
+  const auto env = profile_env(home);
+  auto dry = testing::run_child(ZUNO_SHELL_EXE, {"purge-app", "--dry-run", app.string()}, env);
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.out.substr(0, dry.out.find("left:")),
+            "would remove 0 localStorage entries\nwould remove 0 pinned entries\nwould remove 0 keychain secrets\n"
+            "would remove the installation key: none\nwould remove the sign-in session: none\n");
+  EXPECT_FALSE(fs::exists(home.path() / ".morva")) << "a dry run leaves the profile folder as it was";
 }
 
 }  // namespace
