@@ -50,8 +50,9 @@ struct DomShimContext {
   DomShimHandles handles;
 };
 
-// One step of the installation. A step without work is the place of page objects not built yet (fetch, storage,
-// URL and the other web data objects, the media and canvas halves).
+// One step of the installation. A step without work is the place of page objects not built yet (storage, the
+// document scroller, which patches the root element as it installs and so waits for the document natives, the
+// media and canvas halves, app menus).
 struct DomShimStep {
   std::string_view name;
   base::Result<void> (*run)(DomShimContext& context) = nullptr;

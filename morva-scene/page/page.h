@@ -12,6 +12,7 @@
 
 #include "morva-base/shared_cell.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/view_document.h"
@@ -44,9 +45,9 @@ using PageSheet = std::pair<std::string, std::string>;
 
 class Page {
  public:
-  // A page over a document already built from `markup` and `sheets`.
+  // A page over a document already built from `markup` and `sheets`, with the form-control states made with it.
   Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
-       std::vector<PageSheet> sheets);
+       std::vector<PageSheet> sheets, web::FormControlStates form_controls = {});
 
   // Builds the live document of a finished load (its HTML with the linked sheets) at `viewport` (CSS pixels),
   // measured with `measurer`; images that can be read at once (data and file sources) are sized before the first
@@ -55,7 +56,8 @@ class Page {
                                                      web::ViewportSize viewport, const web::TextMeasurer& measurer,
                                                      const std::shared_ptr<ImageSourceState>& images);
 
-  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too).
+  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too). What
+  // the user did to the form controls stays: the same markup gives the same node ids.
   void rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
                const std::shared_ptr<ImageSourceState>& images);
 
@@ -66,6 +68,10 @@ class Page {
   [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
   [[nodiscard]] const base::SharedCell<web::PaintTable>& paint() const { return paint_; }
   [[nodiscard]] const base::SharedCell<web::DirtySet>& dirty() const { return dirty_; }
+  [[nodiscard]] const base::SharedCell<web::FormControlStates>& form_controls() const { return form_controls_; }
+  // The page's input: its event queue, focus and default actions. The page's script runtime keeps a share of it.
+  [[nodiscard]] PageInput& input() { return *input_; }
+  [[nodiscard]] const std::shared_ptr<PageInput>& input_handle() const { return input_; }
 
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
@@ -79,6 +85,8 @@ class Page {
   base::SharedCell<web::ViewDocument> document_;
   base::SharedCell<web::PaintTable> paint_;
   base::SharedCell<web::DirtySet> dirty_;
+  base::SharedCell<web::FormControlStates> form_controls_;
+  std::shared_ptr<PageInput> input_;
   std::unique_ptr<web::PaintOutput> output_;
   std::uint64_t output_epoch_ = UINT64_MAX;
 };

@@ -27,6 +27,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "runner_fakes.h"
+#include "window_driver.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
@@ -34,39 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-class FakeFactory final : public SceneHandlerFactory {
- public:
-  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
-    return std::make_unique<testing::FakeSceneHandler>(std::make_shared<testing::FakeHandlerState>());
-  }
-};
-
-// Drives the runner and, once its page is shown, runs the test's script on every pass until it asks to stop.
-class Driver final : public EventLoopHandler {
- public:
-  Driver(RunnerState& state, std::function<bool(RunnerState&, Clock::duration since_shown)> script)
-      : state_(state), script_(std::move(script)) {}
-  void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
-  void woken(EventLoop& loop) override { state_.woken(loop); }
-  void redraw(EventLoop& loop) override { state_.redraw(loop); }
-  ControlFlow about_to_wait(EventLoop& loop) override {
-    const ControlFlow flow = state_.about_to_wait(loop);
-    const auto now = Clock::now();
-    if (now - started_ > 20s) loop.exit(1);  // a stuck run ends the test instead of hanging it
-    if ((state_.page || state_.shown_view) && !shown_) shown_ = now;
-    if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
-    const auto soon = now + 10ms;
-    return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
-  }
-  void exiting(EventLoop& loop) override { state_.exiting(loop); }
-
- private:
-  RunnerState& state_;
-  std::function<bool(RunnerState&, Clock::duration)> script_;
-  const Clock::time_point started_ = Clock::now();
-  std::optional<Clock::time_point> shown_;
-};
 
 struct Image {
   std::uint32_t width = 0;
@@ -111,13 +79,13 @@ int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
 int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState&, Clock::duration)> script) {
   RunnerLaunch launch;
   launch.start_url = url;
-  FakeFactory factory;
+  testing::FakeSceneHandlerFactory factory;
   auto app = app_loop_init(std::move(launch), factory);
   if (!app) {
     ADD_FAILURE() << app.error().render();
     return -1;
   }
-  Driver driver(*app->state, std::move(script));
+  testing::ScriptedLoopDriver driver(*app->state, std::move(script));
   return app->event_loop->run(driver);
 }
 

@@ -30,12 +30,15 @@
 
 struct SDL_Window;
 struct SDL_KeyboardEvent;
+union SDL_Event;
 
 namespace zog::draw {
 class TextProvider;
 }
 
 namespace morva::scene {
+
+class RunnerWebInput;
 
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
 class RunnerWindow {
@@ -135,6 +138,13 @@ class RunnerState final : public EventLoopHandler {
   void close_pages();
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
+
+  // The installed page's own input (page_input_glue.cc): pointer buttons, keys and typed text into its event
+  // queue; the tick of a page without a script runtime, which runs its default actions and commits what they
+  // changed; and the loads its links asked for.
+  void page_input_event(const SDL_Event& event);
+  TickStats tick_page_input();
+  void take_page_navigations();
 
   // One frame, drawn at once when one is needed.
   void handle_redraw();
@@ -253,6 +263,9 @@ class RunnerState final : public EventLoopHandler {
   // Lays the installed page out again at a new viewport (CSS pixels), until its script runtime keeps it current.
   void relayout_page(float width, float height);
   void draw_frame_in_pass();
+
+  friend class RunnerWebInput;
+  std::unique_ptr<RunnerWebInput> web_input_;
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;
