@@ -10,5 +10,6 @@ extern const std::string_view kStorageDenialScript;
 extern const std::string_view kBrowserCompatibilityScript;
 extern const std::string_view kSignInDrainScript;
 extern const std::string_view kWptReportCollectorScript;
+extern const std::string_view kEventDispatchScript;
 
 }  // namespace morva::scene

@@ -210,6 +210,8 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->dom_shim = s.dom_shim;
   runtime->dom_bridge = s.bridge;
   runtime->documents = s.inputs.shared_documents;
+  runtime->input = s.inputs.page_input;
+  if (!runtime->input && s.inputs.shared_documents) runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
   runtime->mutation_layer = std::move(s.mutation_layer);
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;

@@ -36,6 +36,8 @@ struct PageRuntimeInputs {
   // The page's external import maps as the page loader fetched them, by resolved URL.
   std::map<std::string, std::string> import_map_texts;
   std::optional<SharedDocuments> shared_documents;
+  // The page's input, shared with the window; one over the shared documents is made when absent.
+  std::shared_ptr<PageInput> page_input;
   // The runner's precompiled-view document, for a page without shared documents; read during construction only.
   const SceneDocument* scene_document = nullptr;
   // The URL the DOM shim shows scripts; the page URL when absent.

@@ -10,7 +10,9 @@
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/push_registration_hook.h"
+#include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
 
 namespace morva::scene {
@@ -34,7 +36,9 @@ std::uint64_t layout_flush_count(const WebPageRuntime& runtime) {
   return runtime.dom_bridge->layout_read.borrow()->flush_count;
 }
 
-bool queue_empty(const WebPageRuntime& runtime) { return runtime.queued_events.empty(); }
+bool queue_empty(const WebPageRuntime& runtime) {
+  return runtime.queued_events.empty() && (!runtime.input || !runtime.input->has_pending_events());
+}
 
 // ---- The phases, in order ----
 
@@ -69,16 +73,21 @@ void staged_scripts(TickContext& tick) {
 // 6. The identity broker's hand-over flag reaches the page here; this process raises none yet.
 void broker_callback(TickContext&) {}
 
-// 7. The clicks scripts asked for, taken out whole: a click asked for while these are dispatched waits for the
-// next tick. Their dispatch with the click defaults comes with the page's event dispatch; until then they are
-// counted and dropped with a warning.
+// 7. The clicks scripts asked for, taken out whole, each dispatched with the click defaults at (0, 0): a click
+// asked for while these are delivered waits for the next tick.
 void script_clicks(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   if (!runtime.dom_bridge) return;
   timed(tick.stats.clicks_time, [&] {
     const std::vector<js::NodeId> clicks = std::exchange(runtime.dom_bridge->page_state.borrow_mut()->click_queue, {});
     tick.stats.clicks += clicks.size();
-    for (const js::NodeId node : clicks) tick_log().warn("script click not dispatched: no event dispatch node={}", node);
+    for (const js::NodeId node : clicks) {
+      if (runtime.input) {
+        dispatch_click(*runtime.input, std::to_string(node), 0, 0, {});
+      } else {
+        tick_log().warn("script click dropped: the page has no input node={}", node);
+      }
+    }
   });
 }
 
@@ -94,9 +103,18 @@ void pre_event_pump(TickContext& tick) {
   tick.stats.append(TickPhase::EventsNext);
 }
 
-// 10. Every event queued so far, in order.
+// 10. Every event queued so far, in order: the window's lifecycle events, then the page's input records, each
+// dispatched along its path to the page's listeners with its default actions.
 void queued_events(TickContext& tick) {
-  timed(tick.stats.dispatch, [&] { tick.stats.events += deliver_queued_events(tick.runtime); });
+  WebPageRuntime& runtime = tick.runtime;
+  timed(tick.stats.dispatch, [&] {
+    tick.stats.events += deliver_queued_events(runtime);
+    if (!runtime.input) return;
+    ScriptListenerSide side(runtime);
+    TickStats delivered = runtime.input->tick(side);
+    tick.stats.events += delivered.events;
+    if (delivered.first_error) tick.stats.note_error(std::move(*delivered.first_error));
+  });
 }
 
 // 11. The end of the event batch ends the pointer's suppression states; the page keeps none yet.

@@ -76,6 +76,7 @@ bool WebPageRuntime::has_deferred_message_tasks() const {
 bool WebPageRuntime::tick_has_work() const {
   if (pagehide_done) return false;
   if (!queued_events.empty() || !staged_scripts.empty() || !pending_modules.empty()) return true;
+  if (input && input->has_pending_events()) return true;
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();

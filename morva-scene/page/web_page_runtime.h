@@ -27,6 +27,7 @@
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
@@ -38,15 +39,6 @@
 #include "morva-web/runtime/runtime_mutations.h"
 
 namespace morva::scene {
-
-// The live document of a page and what is kept beside it, handed over together: the runtime, its mutation layer
-// and the window share them.
-struct SharedDocuments {
-  base::SharedCell<web::ViewDocument> document;
-  base::SharedCell<web::FormControlStates> form_controls;
-  base::SharedCell<web::PaintTable> paint;
-  base::SharedCell<web::DirtySet> dirty;
-};
 
 // What the host function installation hands back to construction; empty (no capability, no grant) for a page
 // without host functions.
@@ -164,6 +156,11 @@ class WebPageRuntime final : public PageRuntimeDriver {
   bool input_flush_skip_frames = false;
   bool input_flush_microtasks_only = false;
   std::vector<QueuedPageEvent> queued_events;
+  // The page's input: its event queue, focus and default actions, shared with the window (absent for a page
+  // without a live document).
+  std::shared_ptr<PageInput> input;
+  // The script half of the event dispatch is evaluated at the first dispatch.
+  bool event_dispatch_installed = false;
 
   // The listener functions the runtime holds, and the listeners registered on elements (inline click handlers
   // among them). Declared after the engine, so they are dropped before it.

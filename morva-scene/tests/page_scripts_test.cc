@@ -10,6 +10,7 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-js/engine/v8/native.h"
+#include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/inline_click_handlers.h"
 #include "morva-scene/page/module_scripts.h"
 #include "morva-scene/page/test_harness_collector.h"
@@ -151,6 +152,19 @@ TEST(InlineClickHandlerTest, AnOnclickSourceIsCompiledAsAFunctionOfEventAndFalse
   EXPECT_EQ(page.js("got"), "click");
   EXPECT_EQ(click("8"), "false");
   EXPECT_EQ(page.js("other"), "m");
+}
+
+TEST(InlineClickHandlerTest, AnOnclickReturningFalseStopsTheLinksActivation) {
+  LivePageRuntime page("<a id=stay href=/next onclick=\"return false\">x</a><a id=go href=/other>y</a>");
+  WebPageRuntime& runtime = *page.runtime;
+  runtime.compile_onclick_handler(std::to_string(page.by_id("stay")), "return false");
+  dispatch_click(*runtime.input, std::to_string(page.by_id("stay")), 0, 0, {});
+  (void)runtime.tick();
+  EXPECT_TRUE(runtime.input->navigation.pending.empty());
+  dispatch_click(*runtime.input, std::to_string(page.by_id("go")), 0, 0, {});
+  (void)runtime.tick();
+  ASSERT_EQ(runtime.input->navigation.pending.size(), 1u);
+  EXPECT_EQ(runtime.input->navigation.pending[0].url, "/other");
 }
 
 TEST(InlineClickHandlerTest, DataOnclickNamesAFunctionAndNothingElse) {

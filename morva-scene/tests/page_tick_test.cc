@@ -9,6 +9,7 @@
 
 #include "morva-js/engine/v8/native.h"
 
+#include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/page_tick.h"
 #include "morva-scene/page/tick_stats.h"
 #include "page_runtime_fixture.h"
@@ -138,6 +139,31 @@ TEST(PageTickTest, AResizeObservationFlushesLayoutFirstAndEveryFlushIsCounted) {
   EXPECT_EQ(phases(runtime), (Log{1, 2, 10, 3, 6, 7, 11, 4}));
   EXPECT_EQ(runtime.last_tick_stats().layout_flushes, 2u);
   EXPECT_EQ(flushes, 4);
+}
+
+TEST(PageTickTest, ScriptClicksAndQueuedRecordsReachThePagesListenersAlongTheirPath) {
+  LivePageRuntime page("<div id=outer><button id=b>x</button></div>");
+  WebPageRuntime& runtime = *page.runtime;
+  const web::NodeId button = page.by_id("b");
+  const auto clicks = runtime.dom_bridge->page_state;
+  ASSERT_TRUE(js::register_global_fn(runtime.engine.realm(), "clickAgain", [clicks, button](const js::NativeArgs&) {
+    clicks.borrow_mut()->click_queue.push_back(button);
+    return base::Result<js::ScriptValue>(js::ScriptValue::undefined());
+  }));
+  ASSERT_EQ(page.js("globalThis.seen = []; const b = document.getElementById('b'); "
+                    "b.addEventListener('click', e => { seen.push('target:' + e.eventPhase); "
+                    "if (!globalThis.again) { globalThis.again = 1; clickAgain(); } }); "
+                    "document.getElementById('outer').addEventListener('click', e => "
+                    "seen.push('outer:' + e.eventPhase + ':' + (e.target === b)), true); 0"),
+            "0");
+  clicks.borrow_mut()->click_queue.push_back(button);
+  (void)runtime.tick();
+  // Capture at the ancestor first, then the target; the click asked for meanwhile waits for the next tick.
+  EXPECT_EQ(page.js("seen.join()"), "outer:1:true,target:2");
+  EXPECT_EQ(runtime.last_tick_stats().clicks, 1u);
+  EXPECT_GE(runtime.last_tick_stats().events, 1u);
+  (void)runtime.tick();
+  EXPECT_EQ(page.js("seen.join()"), "outer:1:true,target:2,outer:1:true,target:2");
 }
 
 TEST(TickStatsTest, TheCanvasMarkIsAppendedOnceAtTheEnd) {
