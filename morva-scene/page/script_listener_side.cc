@@ -124,7 +124,9 @@ void ScriptListenerSide::set_current_target(const PathEntry& entry, std::string_
 
 void ScriptListenerSide::invoke_listeners(const PathEntry& entry, std::string_view name, ListenerStore store,
                                           bool capture) {
-  if (store == ListenerStore::Script) {
+  // The window's listeners are kept on the window object by its listener script, which is where they are read
+  // for its native store.
+  if (store == ListenerStore::Script || entry.kind == PathEntry::Kind::Window) {
     (void)ask(std::string("invoke(") + (capture ? "true" : "false") + ")");
     return;
   }

@@ -11,6 +11,7 @@
 
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/page_tick.h"
+#include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/page/tick_stats.h"
 #include "page_runtime_fixture.h"
 
@@ -164,6 +165,19 @@ TEST(PageTickTest, ScriptClicksAndQueuedRecordsReachThePagesListenersAlongTheirP
   EXPECT_GE(runtime.last_tick_stats().events, 1u);
   (void)runtime.tick();
   EXPECT_EQ(page.js("seen.join()"), "outer:1:true,target:2,outer:1:true,target:2");
+}
+
+TEST(PageTickTest, EachTickEndsWithThePushRegistrationStep) {
+  LivePageRuntime page("<p>x</p>");
+  int steps = 0;
+  install_push_registration_step([&steps] { ++steps; });
+  (void)page.runtime->tick();
+  (void)page.runtime->tick();
+  page.runtime->dispatch_pagehide();
+  (void)page.runtime->tick();
+  install_push_registration_step(nullptr);
+  (void)page.runtime->tick();
+  EXPECT_EQ(steps, 2);
 }
 
 TEST(TickStatsTest, TheCanvasMarkIsAppendedOnceAtTheEnd) {

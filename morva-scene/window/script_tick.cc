@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/runner_state.h"
@@ -49,8 +48,6 @@ void RunnerState::about_to_wait_js_tick() {
   } else {
     const auto start = Clock::now();
     mutations = runtime->tick();
-    // The page's tick ends with the push device registration step.
-    run_push_registration_step();
     const auto elapsed = Clock::now() - start;
     seconds = std::chrono::duration<double>(elapsed).count();
     if (auto* log = frame_timing_log()) {
@@ -93,6 +90,10 @@ void RunnerState::about_to_wait_js_tick() {
     request_frame();
   }
   page_runtime = std::move(runtime);
+  // What the tick's scripts wrote reaches the next frame through the commit (no rebuild from markup), and the loads
+  // the page's links asked for start.
+  commit_page_writes();
+  take_page_navigations();
 }
 
 }  // namespace morva::scene

@@ -11,8 +11,13 @@
   function objectFor(kind, id) {
     if (kind === 'window') return g.window || g;
     if (kind === 'document') return g.document || null;
-    if (kind === 'node') return typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(id) : null;
-    return null;
+    if (kind !== 'node' || typeof D.getOrCreateElement !== 'function') return null;
+    // A node whose element object cannot be made has no script listeners; its event still reaches the others.
+    try {
+      return D.getOrCreateElement(id);
+    } catch (e) {
+      return null;
+    }
   }
   function set(object, name, value) {
     try {
