@@ -82,6 +82,29 @@ TEST(PageScriptRunTest, ABlockingScriptFindsOnlyTheElementsBeforeIt) {
   EXPECT_TRUE(state.borrow()->script_visible.empty());
 }
 
+TEST(PageScriptRunTest, ARefusedMoveReachesThePageAsAHierarchyRequestError) {
+  LivePageRuntime page("<html><body><p id=p><i id=i></i></p><b id=b></b></body></html>");
+  web::NodeId html = 0;
+  web::NodeId body = 0;
+  {
+    const auto document = page.documents.document.borrow();
+    html = document->root;
+    body = *document->parent(page.by_id("p"));
+  }
+  const auto element = [](web::NodeId id) { return "__morva_dom.getOrCreateElement('" + std::to_string(id) + "')"; };
+  const auto thrown = [&](const std::string& call) {
+    return page.js("(() => { try { " + call + "; return 'no throw'; } catch (e) { return e.name; } })()");
+  };
+  EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(body) + ")"), "HierarchyRequestError");
+  EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(html) + ")"), "HierarchyRequestError");
+  EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", " +
+                   element(page.by_id("b")) + ")"),
+            "HierarchyRequestError");
+  // A null reference appends.
+  EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", null)"), "no throw");
+  EXPECT_EQ(page.documents.document.borrow()->parent(page.by_id("b")), page.by_id("p"));
+}
+
 TEST(ModuleScriptTest, InlineModulesGetUrlsOfTheirOwnBesideThePage) {
   EXPECT_EQ(*inline_module_url("https://app.test/dir/page.html", 0), "https://app.test/dir/__morva_inline_module_0.mjs");
   EXPECT_EQ(*inline_module_url("https://app.test/dir/page.html", 3), "https://app.test/dir/__morva_inline_module_3.mjs");
