@@ -100,15 +100,40 @@ void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer
   web::DocumentPipelineOutput built = build_document(url_, markup_, sheets_, viewport, measurer, images);
   *document_.borrow_mut() = std::move(built.document);
   *paint_.borrow_mut() = std::move(built.paint);
-  auto document = document_.borrow_mut();
-  web::refresh_form_controls_in_subtree(*document, *paint_.borrow_mut(), *form_controls_.borrow_mut(), document->root);
+  {
+    auto document = document_.borrow_mut();
+    web::refresh_form_controls_in_subtree(*document, *paint_.borrow_mut(), *form_controls_.borrow_mut(),
+                                          document->root);
+  }
+  animations.document_replaced();
+}
+
+void Page::build_paint_output(std::uint64_t view_epoch) {
+  output_ = std::make_unique<web::PaintOutput>(
+      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), animations.overlay(), {}));
+  output_epoch_ = view_epoch;
+  output_index_.clear();
 }
 
 const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch) {
-  if (!output_ || output_epoch_ != view_epoch) {
-    output_ = std::make_unique<web::PaintOutput>(web::build_paint_output(*document_.borrow(), *paint_.borrow(), {}));
-    output_epoch_ = view_epoch;
+  if (!output_ || output_epoch_ != view_epoch) build_paint_output(view_epoch);
+  return output_.get();
+}
+
+const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame) {
+  if (!output_ || output_epoch_ != view_epoch || frame.rebuild) {
+    build_paint_output(view_epoch);
+    return output_.get();
   }
+  if (frame.repaint.empty()) return output_.get();
+  bool refreshed = false;
+  {
+    auto document = document_.borrow_mut();
+    const web::StyleOverlayInPlace in_place(*document, animations.overlay());
+    refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), {},
+                                                frame.repaint);
+  }
+  if (!refreshed) build_paint_output(view_epoch);
   return output_.get();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-scene/animation/page_animations.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/paint/image_source.h"
@@ -18,6 +19,7 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/paint_refresh.h"
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
@@ -61,8 +63,12 @@ class Page {
   void rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
                const std::shared_ptr<ImageSourceState>& images);
 
-  // The document's paint output, built again when `view_epoch` is not the one it was last built at.
+  // The document's paint output, built again when `view_epoch` is not the one it was last built at, with the
+  // running animations' paint values in place.
   [[nodiscard]] const web::PaintOutput* paint_output(std::uint64_t view_epoch);
+  // The same for an animation frame: only the frame's nodes are painted again, unless the frame or a node's
+  // changed commands ask for the whole output.
+  [[nodiscard]] const web::PaintOutput* animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame);
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
@@ -73,6 +79,8 @@ class Page {
   [[nodiscard]] PageInput& input() { return *input_; }
   [[nodiscard]] const std::shared_ptr<PageInput>& input_handle() const { return input_; }
 
+  // The document's CSS transitions and animations.
+  PageAnimations animations;
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
   // The viewport width (CSS pixels) the document was last laid out at.
@@ -89,6 +97,9 @@ class Page {
   std::shared_ptr<PageInput> input_;
   std::unique_ptr<web::PaintOutput> output_;
   std::uint64_t output_epoch_ = UINT64_MAX;
+  web::PaintCommandIndex output_index_;
+
+  void build_paint_output(std::uint64_t view_epoch);
 };
 
 }  // namespace morva::scene

@@ -463,4 +463,46 @@ TEST_F(RenderToolTest, AViewsCanvasShowsItsScene) {
   EXPECT_TRUE(near(png.at(180, 60), {255, 255, 255}, 0));
 }
 
+// The leftmost dark pixel of row `y`; -1 without one.
+int dark_left(const Png& png, std::uint32_t y) {
+  for (std::uint32_t x = 0; x < png.width; ++x) {
+    const auto pixel = png.at(x, y);
+    if (pixel[0] + pixel[1] + pixel[2] < 3 * 128) return static_cast<int>(x);
+  }
+  return -1;
+}
+
+// --at samples the CSS animations the page's styles name that many milliseconds after the first frame: a box that
+// moves its `left` from 0 to 200 px in one linear second stands half way at 500 ms.
+TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
+  const std::string html =
+      "<style>body{margin:8px}@keyframes slide{from{left:0}to{left:200px}}"
+      "#box{position:relative;width:40px;height:40px;background:#000;animation:slide 1s linear}</style>"
+      "<div id=box></div>";
+  for (const auto& [at, left] : std::vector<std::pair<std::string, int>>{{"500", 108}, {"250", 58}, {"", 8}}) {
+    std::vector<std::string> extra;
+    if (!at.empty()) extra = {"--at", at};
+    const ChildResult rendered = render(html, extra);
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    EXPECT_NEAR(dark_left(read_png(out()), 28), left, 1) << "--at " << at;
+  }
+  EXPECT_EQ(render(html, {"--at", "-1"}).exit_code, 2);
+}
+
+// A view whose node plays a registered animation starts it once, and says so with MORVA_ANIM_DEBUG on.
+TEST_F(RenderToolTest, AViewStartsItsAutoplayAnimationOnce) {
+  const ChildResult rendered = run_child(
+      MORVA_RENDER, {MORVA_AUTOPLAY_PACKAGE, "--view", "main", "--at", "500", "--out", out()},
+      {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"MORVA_ANIM_DEBUG", "1"}});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const std::regex started("Started autoplay animation 'fade' on node 'n1' \\(id=[0-9]+\\)\n");
+  const auto matches = std::distance(std::sregex_iterator(rendered.err.begin(), rendered.err.end(), started),
+                                     std::sregex_iterator());
+  EXPECT_EQ(matches, 1) << rendered.err;
+  // Half way through the fade the black box is grey over the white page: neither black nor white.
+  const auto pixel = read_png(out()).at(20, 20);
+  EXPECT_GT(pixel[0], 60);
+  EXPECT_LT(pixel[0], 230);
+}
+
 }  // namespace

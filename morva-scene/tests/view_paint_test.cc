@@ -295,6 +295,30 @@ TEST_F(ViewWalkTest, AnimationDebugLinesOncePerView) {
   ::unsetenv("MORVA_ANIM_DEBUG");
 }
 
+// A node whose style plays an animation the view registered starts it once, on the scene engine, and is painted
+// with its values as the engine moves on.
+TEST_F(ViewWalkTest, AutoplayStartsANodesAnimationOnceAndItsValuesArePainted) {
+  // Its node n1 plays "fade", an opacity from 0 to 1 in a linear second.
+  auto loaded = load_entry_view(MORVA_AUTOPLAY_PACKAGE);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  ::setenv("MORVA_ANIM_DEBUG", "1", 1);
+  ViewSceneState scene;
+  ::testing::internal::CaptureStderr();
+  (void)paint(scene, *loaded);
+  (void)paint(scene, *loaded);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("MORVA_ANIM_DEBUG");
+  const std::string started = "Started autoplay animation 'fade' on node 'n1' (id=";
+  EXPECT_NE(printed.find(started), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(started), printed.rfind(started)) << "started once: " << printed;
+  scene.scene_engine.advance(250);
+  const zog::draw::Painter painter = paint(scene, *loaded);
+  EXPECT_TRUE(std::ranges::any_of(painter.commands, [](const auto& command) {
+    const auto* group = std::get_if<zog::draw::PushOpacity>(&command);
+    return group && std::fabs(group->opacity - 0.25f) < 1e-4f;
+  })) << "the node is painted at the animation's opacity";
+}
+
 TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
   ir::IrViewDocument view;
   view.root = "root";

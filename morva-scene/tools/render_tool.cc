@@ -16,10 +16,12 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
+#include "morva-scene/animation/page_sampling.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/window/snapshot.h"
@@ -53,7 +55,8 @@ std::optional<std::string> too_large_for_device(const zog::draw::HeadlessRendere
 // A view of a view package: laid out and painted by the view walk, its 3D canvases drawn, then drawn like a page
 // frame.
 int render_view(const std::string& folder, const std::string& name, float width, float height, float scale,
-                const std::string& out, const morva::scene::Canvas3dServiceFactory& make_canvas3d) {
+                std::optional<float> at_ms, const std::string& out,
+                const morva::scene::Canvas3dServiceFactory& make_canvas3d) {
   auto loaded = morva::scene::load_view_package(folder, name);
   if (!loaded) return failed("cannot read " + folder + ": " + loaded.error().one_line());
   auto provider = zog::draw::resolve_canvas_font_family();
@@ -64,6 +67,11 @@ int render_view(const std::string& folder, const std::string& name, float width,
   if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
   morva::scene::ViewSceneState scene;
   auto painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  if (painter && at_ms) {
+    // The first frame started the view's animations; the frame `at_ms` later is the one drawn.
+    scene.scene_engine.advance(*at_ms);
+    painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  }
   if (!painter) return failed("cannot paint the view: " + painter.error().one_line());
   // No event loop waits here for the scene servers, so there is nothing to wake.
   const std::unique_ptr<morva::scene::Canvas3dService> canvas3d =
@@ -108,6 +116,9 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
       ->check(CLI::Range(0, 100));
   std::string view;
   app.add_option("--view", view, "render this view of the view package folder PAGE");
+  std::optional<float> at_ms;
+  app.add_option("--at", at_ms, "show the page this many milliseconds after its first frame, animations sampled")
+      ->check(CLI::Range(0.0f, 86400000.0f));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -115,8 +126,8 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
     return code == 0 ? 0 : 2;
   }
   // Every comparison with NaN is false, so the range checks above let it through.
-  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale)) {
-    morva::base::write_stderr_line("morva-render: --width, --height and --scale take finite numbers");
+  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale) || (at_ms && !std::isfinite(*at_ms))) {
+    morva::base::write_stderr_line("morva-render: --width, --height, --scale and --at take finite numbers");
     return 2;
   }
   if (out.empty() && a11y.empty()) {
@@ -132,7 +143,7 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
       morva::base::write_stderr_line("morva-render: --view needs --out");
       return 2;
     }
-    return render_view(page, view, width, height, scale, out, make_canvas3d);
+    return render_view(page, view, width, height, scale, at_ms, out, make_canvas3d);
   }
 
   auto files = morva::scene::read_page_files(page);
@@ -150,7 +161,12 @@ int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_ca
   const double setup_ms = ms_since(setup_start);
 
   const auto pipeline_start = std::chrono::steady_clock::now();
-  const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  morva::scene::PageAnimations animations;
+  if (at_ms) {
+    const morva::scene::ProviderTextMeasurer measurer(**provider, scale);
+    built.paint = morva::scene::sample_page_animations(built.pipeline, animations, *at_ms, {width, height}, measurer);
+  }
   const double pipeline_ms = ms_since(pipeline_start);
   if (!a11y.empty()) {
     if (auto wrote = morva::scene::write_accessibility_json(a11y, built.pipeline.document,

@@ -11,6 +11,8 @@
 // --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
 // morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead, its
 // 3D canvases drawn by the 3D engine the program installs.
+// --at MS shows the page (or view) MS milliseconds after its first frame: the CSS animations its styles name start
+// with that frame and are sampled MS later; no scripts run.
 #pragma once
 
 #include "morva-scene/paint/canvas3d_pass.h"

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morva-base/channel.h"
 #include "morva-base/locked.h"
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/loader/web_fonts.h"
@@ -225,6 +227,8 @@ class RunnerState final : public EventLoopHandler {
   bool full_repaint = false;
   const char* frame_source = "redraw_request";
   Instant last_frame;
+  // The frame clock's instant of the last animation advance; none before the first frame.
+  std::optional<FrameClock::Clock::time_point> last_animation_instant;
   Instant last_tick;
   Instant start_instant;
   std::chrono::nanoseconds inpass_redraw_time{0};
@@ -242,6 +246,8 @@ class RunnerState final : public EventLoopHandler {
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
   CaretBlink caret;
+  // The playback state of the page's media elements with native controls, by node id, asked each frame.
+  std::unordered_map<uint32_t, MediaPlaybackState> media_control_states;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
   WebFrameState web_frame;
@@ -269,8 +275,12 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
+  // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
+  void deliver_animation_events();
+  // Whether a page or view animation still runs.
+  [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
-                          const FrameSummary& summary);
+                          uint64_t paint_build_us, const FrameSummary& summary);
   void apply_answer(const HostAnswer& answer);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
   // Registers the font batches of the shown page and lays it out again with them.

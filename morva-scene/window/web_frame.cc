@@ -108,6 +108,13 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     frame.resolve_image = [images = state.images](std::string_view source) {
       return resolve_image_source(*images, source);
     };
+    if (inputs.media_states != nullptr) {
+      frame.media_state = [states = inputs.media_states](web::NodeId node) -> std::optional<MediaPlaybackState> {
+        const auto found = states->find(node);
+        if (found == states->end()) return std::nullopt;
+        return found->second;
+      };
+    }
     std::vector<ScrollContainerRecord> containers;
     extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
   } else if (view_shown && inputs.text) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct WebFrameInputs {
   bool committed_nodes_empty = true;
   // A box (logical pixels, page coordinates) to bring into view.
   std::optional<base::Rect> reveal;
+  // The playback state of the page's media elements with native controls, by node id; none: not known.
+  const std::unordered_map<std::uint32_t, MediaPlaybackState>* media_states = nullptr;
 };
 
 struct RecordedWebFrame {
