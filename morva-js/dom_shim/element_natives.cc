@@ -1,6 +1,11 @@
 #include "morva-js/dom_shim/element_natives.h"
 
+#include "morva-js/dom_shim/element_attribute_natives.h"
+#include "morva-js/dom_shim/element_layout_natives.h"
+#include "morva-js/dom_shim/element_markup_natives.h"
+#include "morva-js/dom_shim/element_query_natives.h"
 #include "morva-js/dom_shim/element_tree_natives.h"
+#include "morva-js/dom_shim/inline_style_natives.h"
 
 namespace morva::js {
 
@@ -61,7 +66,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_querySelectorAll", kDocument},
     {"__morva_el_getBoundingClientRect", kLayout | kDocument},
     {"__morva_el_getLayoutMetrics", kLayout | kDocument},
-    {"__morva_el_setScroll", kLayout},
+    {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
 };
 static_assert(std::size(kEntries) == 46);
@@ -80,7 +85,12 @@ ElementHandles ElementHandles::only(HandleMask mask) const {
 
 BridgeTable<ElementHandles> element_native_table() {
   BridgeTable<ElementHandles> table = not_built_table<H>(kEntries);
+  install_attribute_bodies(table);
+  install_markup_bodies(table);
+  install_tree_read_bodies(table);
   install_tree_mutation_bodies(table);
+  install_layout_read_bodies(table);
+  append_inline_style_natives(table);
   return table;
 }
 

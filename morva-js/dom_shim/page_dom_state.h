@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
-#include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-css/shared_style.h"
+#include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/shim_stylesheet.h"
@@ -45,6 +45,13 @@ struct FocusEventEntry {
   friend bool operator==(const FocusEventEntry&, const FocusEventEntry&) = default;
 };
 
+struct PendingMaterialisation {
+  std::string node_id;
+  std::string parent_id;
+
+  friend bool operator==(const PendingMaterialisation&, const PendingMaterialisation&) = default;
+};
+
 struct PageDomState {
   PageDomState(NodeRegistry registry, double viewport_width, double viewport_height);
 
@@ -54,9 +61,6 @@ struct PageDomState {
   std::vector<FocusEventEntry> focus_events;  // oldest first
   // Nodes whose script click awaits dispatch by the page runtime.
   std::vector<NodeId> click_queue;
-  // The logic mutations scripts issued since the last tick (page fetches among them), in order; the tick takes
-  // them.
-  std::vector<ir::IrMutation> logic_mutations;
   // Set by the input dispatch while it runs listeners.
   bool input_dispatch_active = false;
   // The page's style sheets changed through a style element's text.
@@ -80,6 +84,14 @@ struct PageDomState {
   std::map<std::string, std::string, std::less<>> root_custom_properties;
   // The width its style-sheet parser resolves "@media" against.
   double shim_parser_width = 0;
+
+  // The inline styles of a page without a live document (a precompiled view's), by node id: property name to
+  // value text. A page with one reads its elements' style attributes.
+  std::unordered_map<NodeId, std::map<std::string, std::string, std::less<>>> inline_styles;
+  // Insertions of registry nodes that the tick completes as view operations (node id text, parent id text).
+  std::vector<PendingMaterialisation> pending_materialisations;
+  // The logic mutations queued for the tick to return, oldest first.
+  std::vector<ir::IrMutation> logic_mutations;
 };
 
 }  // namespace morva::js

@@ -95,7 +95,8 @@ std::string names_missing(Page& page, const BridgeTable<Handles>& table, std::st
 TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   Page page;
   const DomBridgeTables tables;
-  EXPECT_EQ(tables.element.size(), 46u);
+  // The 46 element natives and the five inline-style natives.
+  EXPECT_EQ(tables.element.size(), 51u);
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),
@@ -135,8 +136,7 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
     return page.js("(function () { try { " + std::string(call) +
                    "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
-  EXPECT_EQ(message("__morva_el_getAttribute('1', 'x')"),
-            "NotSupportedError: __morva_el_getAttribute is not built yet");
+  EXPECT_EQ(message("__morva_el_click('1')"), "NotSupportedError: __morva_el_click is not built yet");
   EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
   EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");

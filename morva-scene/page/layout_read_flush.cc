@@ -8,41 +8,13 @@
 #include <vector>
 
 #include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/layout_rect_source.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/commit/document_commit.h"
 
 namespace morva::scene {
 
 namespace {
-
-// A scroll container on an axis: content beyond its box is clipped and can be scrolled to.
-bool scrolls(css::OverflowKind overflow) {
-  return overflow == css::OverflowKind::Hidden || overflow == css::OverflowKind::Scroll ||
-         overflow == css::OverflowKind::Auto;
-}
-
-// How far a box can be scrolled on one axis, from its border, padding and overflow sizes: the padding size, or the
-// overflow when it reaches beyond the border box.
-float scroll_extent(float border, float padding, float overflow) {
-  if (!(overflow > border + 0.01f)) return padding;
-  return std::isnan(padding) ? overflow : std::max(overflow, padding);
-}
-
-// A node's layout record at its document position, before any scrolling moves it.
-js::LayoutRect document_rect(const web::NodeGeometry& geometry) {
-  const float x = geometry.x + geometry.sticky_translate_x;
-  const float y = geometry.y + geometry.sticky_translate_y;
-  js::LayoutRect rect{.x = x, .y = y, .width = geometry.width, .height = geometry.height};
-  const web::Fragment* fragment = geometry.layout_fragment ? &*geometry.layout_fragment : nullptr;
-  const base::Rect padding = fragment ? fragment->padding_rect : base::Rect{x, y, geometry.width, geometry.height};
-  const base::Rect overflow =
-      fragment ? fragment->scrollable_overflow : base::Rect{x, y, geometry.width, geometry.height};
-  rect.client_width = padding.width;
-  rect.client_height = padding.height;
-  rect.scroll_width = scroll_extent(geometry.width, padding.width, overflow.width);
-  rect.scroll_height = scroll_extent(geometry.height, padding.height, overflow.height);
-  return rect;
-}
 
 // What a node's descendants inherit: whether they sit in a fixed subtree, and how far the scroll containers above
 // them are scrolled.
@@ -68,7 +40,7 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
   const web::GeometryTable& geometry = web::geometry_table(document);
   // Each node's record, its carried-over offset clamped to its new extents.
   for (const auto& [id, node] : document.nodes) {
-    js::LayoutRect rect = document_rect(geometry[id]);
+    js::LayoutRect rect = js::document_layout_record(geometry[id]);
     if (const auto at = remembered.find(id); at != remembered.end()) {
       const auto [left, top] = js::clamp_scroll_position(rect, at->second.left, at->second.top);
       rect.scroll_left = left;
@@ -96,7 +68,7 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
       placed.insert(id);
       Context inner = context;
       const web::NodeGeometry& own = geometry[id];
-      if (scrolls(own.overflow_x) || scrolls(own.overflow_y)) {
+      if (js::scrolls_its_content(own)) {
         const js::LayoutRect& rect = state.rect_cache.at(id);
         inner.scrolled_x += rect.scroll_left;
         inner.scrolled_y += rect.scroll_top;

@@ -11,6 +11,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/node_materialisation.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
@@ -175,13 +176,13 @@ void gpu_canvases(TickContext& tick) {
 // 22. The page's unhandled script errors are picked up here.
 void unhandled_error(TickContext& tick) { tick.stats.append(TickPhase::ErrorsPicked); }
 
-// 23. What scripts left for the window: the logic mutations they queued, taken out whole; push registration runs
-// after the page's network requests.
+// 23. What scripts left for the window: the registry nodes they inserted made view operations, and the logic
+// mutations they queued, taken out whole; push registration runs after the page's network requests.
 void collect(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   timed(tick.stats.collect, [&] {
     if (runtime.dom_bridge) {
-      tick.mutations = std::exchange(runtime.dom_bridge->page_state.borrow_mut()->logic_mutations, {});
+      tick.mutations = take_mutations(*runtime.dom_bridge);
     }
     run_push_registration_step();
   });

@@ -130,15 +130,8 @@ TextContentWrite ViewDocument::set_text_content(NodeId id, std::string_view text
     kind.text = std::string(text);
     write.text_node = id;
   } else {
-    const std::vector<NodeId> old_children = live != nullptr ? live->children : held->children;
-    for (NodeId child : old_children) {
-      if (contains(child)) detach_child(child);
-      // The child leaves this node's list before it is deleted, also when this node is detached.
-      if (detached_parent(child) == id) unlink_from_detached_parent(child);
-      remove_detached_subtree(child);
-    }
-    if (ViewNode* still_live = node(id)) still_live->children.clear();
-    if (DetachedViewNode* still_held = detached_node(id)) still_held->children.clear();
+    // The old children leave as removeChild takes them, so one a script holds stays usable.
+    write.records = remove_all_children(id).records;
 
     const NodeId text_id = allocate_node_id();
     detached.insert_or_assign(text_id, DetachedViewNode{.node_id = text_id,

@@ -137,6 +137,37 @@ TEST(TextWritesTest, AnElementsChildrenGiveWayToOneNewTextNode) {
   EXPECT_EQ(document.text_content(box), "newer");
 }
 
+TEST(TextWritesTest, ChildrenAScriptHoldsStayInTheArenaAndStyleElementsRecordTheirDetachment) {
+  Page page(R"(<body><div id="box"><p id="kept"><b id="deep">b</b></p><style id="s">p{}</style><i id="gone"></i></div>
+    </body>)");
+  ViewDocument& document = page.document();
+  const NodeId box = page.by_id("box");
+  const NodeId kept = page.by_id("kept");
+  const NodeId deep = page.by_id("deep");
+  const NodeId style = page.by_id("s");
+  const NodeId gone = page.by_id("gone");
+  // A node deep in a subtree holds the whole subtree.
+  document.note_handed_to_script(deep);
+  EXPECT_TRUE(document.handed_to_script(deep));
+  EXPECT_FALSE(document.handed_to_script(kept));
+  EXPECT_TRUE(document.subtree_handed_to_script(kept));
+
+  const TextContentWrite write = document.set_text_content(box, "t");
+  ASSERT_EQ(write.records.size(), 2u);
+  EXPECT_EQ(write.records[0], style_sheet_record("stylesheet-detach", style));
+  EXPECT_EQ(write.records[1].kind, MutationKind{MutationKind::TextChange{2}});
+  EXPECT_TRUE(document.is_detached(kept));
+  EXPECT_EQ(document.detached_parent(kept), std::nullopt);
+  EXPECT_EQ(document.detached_parent(deep), kept);
+  EXPECT_EQ(document.text_content(kept), "b");
+  EXPECT_FALSE(document.is_detached(style));
+  EXPECT_FALSE(document.is_detached(gone));
+  EXPECT_FALSE(document.id_index.contains("kept"));
+  // A held node can be inserted again.
+  EXPECT_TRUE(document.reparent_child(box, kept));
+  EXPECT_EQ(document.text_content(box), "tb");
+}
+
 TEST(TextWritesTest, ADetachedElementKeepsOnlyTheNewTextChild) {
   ViewDocument document;
   const NodeId holder = document.create_element("div");
