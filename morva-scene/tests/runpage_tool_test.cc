@@ -65,6 +65,10 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
        {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver, typeof document.createElement]"},
        "[\"undefined\",\"function\",\"function\",\"function\"]\n"},
       {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
+      // A refused move reaches the page's element objects as the DOM's error.
+      {"<p>x</p>",
+       {"--eval", "(()=>{try{document.body.appendChild(document.body)}catch(e){return e.name}})()"},
+       "\"HierarchyRequestError\"\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
        "c.port2.postMessage('m')</script>",

@@ -25,7 +25,6 @@
 #include "morva-scene/window/snapshot.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
-#include "morva-web/dom/build.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
@@ -153,39 +152,27 @@ TEST_F(WebFrameWindowTest, ARedPageSnapshotAfterThreeFramesHasARedCentre) {
   EXPECT_NE(err.find("[frame] ir_walk="), std::string::npos) << err;
 }
 
-// A page whose blocking script puts a red 100 x 100 box into the body and whose deferred script puts a blue one
-// in its place (the boxes wait in a hidden holder; the scripts move them with the tree natives, by node id).
+// A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.
 class PageScriptFramesTest : public WebFrameWindowTest {
  protected:
   std::array<int, 4> box_pixel_after_frames(int frames) {
     static constexpr std::string_view kHtml =
         "<!doctype html><html><body style='margin:0;background:#fff'>"
-        "<div id=holder style='display:none'>"
-        "<div id=red style='width:100px;height:100px;background:#ff0000'></div>"
-        "<div id=blue style='width:100px;height:100px;background:#0000ff'></div></div>"
         "<script src=blocking.js></script><script defer src=deferred.js></script></body></html>";
-    const web::BuiltDocument built = web::build_view_document(kHtml, web::FetchedTexts{});
-    const auto id = [&](const std::string& name) { return "'" + std::to_string(built.document.id_index.at(name)) + "'"; };
-    std::string body;
-    built.document.visit_live_subtree(built.document.root, true, [&](web::NodeId node, const web::ViewNode& view) {
-      if (view.tag == web::TagKind::Body) body = "'" + std::to_string(node) + "'";
-    });
-    dir_.write("blocking.js", "__morva_el_appendChild(" + body + ", " + id("red") + ");");
-    dir_.write("deferred.js", "__morva_el_insertBefore(" + body + ", " + id("blue") + ", " + id("red") +
-                                  "); __morva_el_removeChild(" + body + ", " + id("red") + ");");
+    dir_.write("blocking.js",
+               "const box = document.createElement('div'); box.id = 'box';"
+               "box.style.cssText = 'width:100px;height:100px;background:#ff0000'; document.body.appendChild(box);");
+    dir_.write("deferred.js", "document.getElementById('box').style.background = '#0000ff';");
     const std::string out = (dir_.path() / ("frame" + std::to_string(frames) + ".png")).string();
     base::env_set("MORVA_SNAPSHOT_OUT", out);
     base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", std::to_string(frames));
     ::testing::internal::CaptureStderr();
-    bool same_ids = true;
     const int code = run_window(dir_, std::string(kHtml), [&](RunnerState& state, Clock::duration since) {
-      same_ids = same_ids && state.page->document().borrow()->id_index.at("holder") == built.document.id_index.at("holder");
       state.request_frame();
       return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
     });
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0) << err;
-    EXPECT_TRUE(same_ids) << "the window's document numbers its nodes as the test's does";
     return pixel_at(out, 50, 50);
   }
 };
