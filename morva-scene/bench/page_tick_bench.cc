@@ -1,6 +1,7 @@
 // A page's script runtime over the generated page of about 5,000 elements: one tree native called from script (a
-// child moved to the end of its parent), a script that takes the body's content out and builds it again element by
-// element through the tree natives with the commit of what it changed, and an idle tick.
+// child moved to the end of its parent), a script that takes every element out and builds the page again element
+// by element (through the tree natives, or through the page's element objects) with the commit of what it
+// changed, and an idle tick.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -56,6 +57,7 @@ struct BenchPage {
       if (node.tag == web::TagKind::Body) body = id;
       if (!node.kind.is_element()) return;
       if (node.children.empty() && !leaf) leaf = id;
+      if (!body_element && body != 0 && document->parent(id) == body) body_element = id;
       // Every element with element children builds the page from them.
       for (const web::NodeId child : node.children) {
         if (document->is_element(child)) builders.emplace_back(id, child);
@@ -71,7 +73,12 @@ struct BenchPage {
     return changed;
   }
 
-  void run(const std::string& source) { (void)js::eval_script(runtime->engine.realm(), source); }
+  // The script's error, or nothing.
+  std::optional<std::string> run(const std::string& source) {
+    const auto ran = js::eval_script(runtime->engine.realm(), source);
+    if (!ran) return ran.error().one_line();
+    return std::nullopt;
+  }
 
   web::testing::FixedAdvanceTextMeasurer measurer;
   std::optional<scene::SharedDocuments> documents;
@@ -79,6 +86,8 @@ struct BenchPage {
   std::size_t nodes = 0;
   web::NodeId body = 0;
   std::optional<web::NodeId> leaf;
+  // The body's first element child when the page was read; each move keeps it the same node.
+  std::optional<web::NodeId> body_element;
   // (parent, element child) for every element child of the page, in tree order.
   std::vector<std::pair<web::NodeId, web::NodeId>> builders;
 };
@@ -88,12 +97,11 @@ BenchPage& bench_page() {
   return page;
 }
 
-// A child moved to the end of its parent: a leaf element (arg 0), or the body's first child with its whole
-// subtree (arg 1), whose form controls and inline svgs are looked at again.
+// A child moved to the end of its parent: a leaf element (arg 0), or the body's first element child with its
+// whole subtree (arg 1), whose style elements, form controls and inline svgs are looked at again on each move.
 void BM_TreeNativeFromScript(benchmark::State& state) {
   BenchPage& page = bench_page();
-  const web::NodeId child =
-      state.range(0) == 0 ? *page.leaf : page.documents->document.borrow()->children(page.body).front();
+  const web::NodeId child = state.range(0) == 0 ? *page.leaf : *page.body_element;
   const web::NodeId parent = *page.documents->document.borrow()->parent(child);
   constexpr int kCalls = 1000;
   const std::string loop = "for (let i = 0; i < " + std::to_string(kCalls) + "; i++) __morva_el_appendChild('" +
@@ -101,7 +109,10 @@ void BM_TreeNativeFromScript(benchmark::State& state) {
   Clock::duration spent{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    page.run(loop);
+    if (const auto failed = page.run(loop)) {
+      state.SkipWithError(failed->c_str());
+      break;
+    }
     spent += Clock::now() - start;
     // The dirty set's notes of the moves are dropped, as a commit would take them.
     (void)page.documents->dirty.borrow_mut()->take_batch();
@@ -109,25 +120,52 @@ void BM_TreeNativeFromScript(benchmark::State& state) {
   }
   state.counters["ns_per_native"] = std::chrono::duration<double, std::nano>(spent).count() /
                                     static_cast<double>(state.iterations() * kCalls);
+  std::size_t subtree = 0;
+  const auto document = page.documents->document.borrow();
+  document->visit_live_subtree(child, true, [&](web::NodeId, const web::ViewNode&) { ++subtree; });
+  state.counters["subtree_nodes"] = static_cast<double>(subtree);
 }
 BENCHMARK(BM_TreeNativeFromScript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The page built anew by script: every element of the page taken out of its parent, deepest first, then put back
-// in tree order, each by one tree native; then the commit of what that changed.
+// in tree order, each by one tree call: the natives themselves (arg 0), or the page's element objects' removeChild
+// and appendChild (arg 1); then the commit of what that changed.
 void BM_ScriptBuildsThePageAndCommits(benchmark::State& state) {
   BenchPage& page = bench_page();
+  const bool objects = state.range(0) == 1;
+  // With element objects, the images stay under their parents and move with them (an img's element object reads
+  // the page's location, whose natives a page here does not have yet), and head and body stay under the root
+  // (removing the body, which holds the focus, blurs it, whose native is not here yet either).
   std::string pairs;
+  std::size_t moved = 0;
+  const web::NodeId root = page.documents->document.borrow()->root;
   for (const auto& [parent, child] : page.builders) {
+    if (objects && (parent == root || page.documents->document.borrow()->tag_name(child) == "img")) continue;
     pairs += (pairs.empty() ? "" : ",") + std::string("['") + std::to_string(parent) + "','" + std::to_string(child) + "']";
+    ++moved;
   }
-  const std::string build = "(() => { const pairs = [" + pairs + "]; "
-                            "for (let i = pairs.length - 1; i >= 0; i--) __morva_el_removeChild(pairs[i][0], pairs[i][1]); "
-                            "for (const [p, c] of pairs) __morva_el_appendChild(p, c); })()";
+  if (const auto failed = page.run("globalThis.benchPairs = [" + pairs + "];" +
+                                   (objects ? "benchPairs = benchPairs.map(([p, c]) => [__morva_dom.getOrCreateElement(p), "
+                                              "__morva_dom.getOrCreateElement(c)]);"
+                                            : ""))) {
+    state.SkipWithError(failed->c_str());
+    return;
+  }
+  const std::string build =
+      objects ? "(() => { const pairs = benchPairs; "
+                "for (let i = pairs.length - 1; i >= 0; i--) pairs[i][0].removeChild(pairs[i][1]); "
+                "for (const [p, c] of pairs) p.appendChild(c); })()"
+              : "(() => { const pairs = benchPairs; "
+                "for (let i = pairs.length - 1; i >= 0; i--) __morva_el_removeChild(pairs[i][0], pairs[i][1]); "
+                "for (const [p, c] of pairs) __morva_el_appendChild(p, c); })()";
   Clock::duration script{};
   Clock::duration commit{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    page.run(build);
+    if (const auto failed = page.run(build)) {
+      state.SkipWithError(failed->c_str());
+      break;
+    }
     const auto ran = Clock::now();
     benchmark::DoNotOptimize(page.commit());
     commit += Clock::now() - ran;
@@ -136,10 +174,18 @@ void BM_ScriptBuildsThePageAndCommits(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["script_ms"] = std::chrono::duration<double, std::milli>(script).count() / n;
   state.counters["commit_ms"] = std::chrono::duration<double, std::milli>(commit).count() / n;
-  state.counters["natives"] = static_cast<double>(page.builders.size() * 2);
+  state.counters["natives"] = static_cast<double>(moved * 2);
   state.counters["nodes"] = static_cast<double>(page.nodes);
+  // Every element is back where it was.
+  const auto document = page.documents->document.borrow();
+  for (const auto& [parent, child] : page.builders) {
+    if (document->parent(child) != parent) {
+      state.SkipWithError("the page was not rebuilt as it was");
+      break;
+    }
+  }
 }
-BENCHMARK(BM_ScriptBuildsThePageAndCommits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptBuildsThePageAndCommits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleTick(benchmark::State& state) {
   BenchPage& page = bench_page();
