@@ -46,6 +46,8 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
+  // The runner's theme, which the page's `prefers-color-scheme` queries answer to.
+  web::ColorScheme color_scheme = web::ColorScheme::Light;
   // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives
   // written in script); the page's own bridge, with the bodies of `dom_tables`, when empty.
   js::DomBridgeRegistration dom_bridge;
@@ -69,6 +71,7 @@ struct ConstructionState {
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
   std::optional<js::DomBridgeRecords> bridge;
+  std::optional<WebSocketHostHandle> web_sockets;
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;

@@ -59,8 +59,10 @@ void start(TickContext& tick) {
 // 3 and 21.
 void module_evaluations(TickContext& tick) { tick.runtime.run_module_evaluations(); }
 
-// 4. The page's WebSocket host delivers its socket events here; a page has none yet.
-void page_sockets(TickContext&) {}
+// 4. Every event the page's WebSockets sent since the last tick, each followed by the microtasks it queued.
+void page_sockets(TickContext& tick) {
+  if (tick.runtime.web_sockets) deliver_socket_events(tick.runtime.engine, *tick.runtime.web_sockets);
+}
 
 // 5. The scripts staged at boot run in the first tick after the first paint, once.
 void staged_scripts(TickContext& tick) {

@@ -8,6 +8,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/page/page_tick.h"
+#include "morva-scene/page/viewport_update.h"
 
 namespace morva::scene {
 
@@ -66,6 +67,16 @@ void WebPageRuntime::queue_event(const std::string& type, const std::string& tar
   queued_events.push_back(QueuedPageEvent{type, target});
 }
 
+std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {
+  base::Result<std::string> value = js::eval_to_string(engine, script);
+  (void)js::pump_microtasks(engine);
+  if (!value) {
+    log().debug("page script evaluation failed: {}", value.error().one_line());
+    return std::nullopt;
+  }
+  return std::move(*value);
+}
+
 bool WebPageRuntime::has_deferred_message_tasks() const {
   base::Result<js::ScriptValue> pending = js::eval_script(engine.realm(),
                                                           "!!(globalThis.__morva && __morva.deferredMessageTasks && "
@@ -77,6 +88,7 @@ bool WebPageRuntime::tick_has_work() const {
   if (pagehide_done) return false;
   if (!queued_events.empty() || !staged_scripts.empty() || !pending_modules.empty()) return true;
   if (input && input->has_pending_events()) return true;
+  if (web_sockets && web_sockets->borrow()->undelivered() > 0) return true;
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();
@@ -101,6 +113,13 @@ void WebPageRuntime::set_page_visibility(bool visible) {
 void WebPageRuntime::set_viewport(double width, double height) {
   viewport_width = width;
   viewport_height = height;
+  apply_viewport_change(ViewportTargets{.engine = engine,
+                                        .records = dom_bridge ? &*dom_bridge : nullptr,
+                                        .queue_event =
+                                            [this](std::string_view type, std::string_view target) {
+                                              queue_event(std::string(type), std::string(target));
+                                            }},
+                        width, height);
 }
 
 void WebPageRuntime::dispatch_pagehide() {

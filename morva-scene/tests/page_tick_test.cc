@@ -109,6 +109,23 @@ TEST(PageTickTest, TheLogicMutationsScriptsQueuedComeBackInOrderOnce) {
   EXPECT_TRUE(runtime.tick().empty());
 }
 
+TEST(PageTickTest, SocketEventsWaitForTheTickAndItsMicrotasksRunAfterEach) {
+  LivePageRuntime page("<p>x</p>");
+  WebPageRuntime& runtime = *page.runtime;
+  (void)runtime.tick();
+  ASSERT_FALSE(runtime.tick_has_work());
+  // A plain socket from a secure page is refused by the page's host: an error, then a close.
+  ASSERT_EQ(page.js("globalThis.seen = []; const ws = new WebSocket('ws://example.test/');"
+                    "ws.onerror = () => { seen.push('error'); Promise.resolve().then(() => seen.push('micro')); };"
+                    "ws.onclose = e => seen.push('close ' + e.code); seen.length"),
+            "0");
+  EXPECT_TRUE(runtime.tick_has_work());
+  EXPECT_EQ(page.js("seen.join()"), "");
+  (void)runtime.tick();
+  EXPECT_EQ(page.js("seen.join()"), "error,micro,close 1006");
+  EXPECT_FALSE(runtime.tick_has_work());
+}
+
 TEST(PageTickTest, AResizeObservationFlushesLayoutFirstAndEveryFlushIsCounted) {
   LivePageRuntime page("<p>x</p>");
   WebPageRuntime& runtime = *page.runtime;
