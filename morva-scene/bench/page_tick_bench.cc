@@ -133,14 +133,13 @@ BENCHMARK(BM_TreeNativeFromScript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 void BM_ScriptBuildsThePageAndCommits(benchmark::State& state) {
   BenchPage& page = bench_page();
   const bool objects = state.range(0) == 1;
-  // With element objects, the images stay under their parents and move with them (an img's element object reads
-  // the page's location, whose natives a page here does not have yet), and head and body stay under the root
-  // (removing the body, which holds the focus, blurs it, whose native is not here yet either).
+  // With element objects, head and body stay under the root: removing the body, which holds the focus, blurs it,
+  // and a page here has no blur native yet.
   std::string pairs;
   std::size_t moved = 0;
   const web::NodeId root = page.documents->document.borrow()->root;
   for (const auto& [parent, child] : page.builders) {
-    if (objects && (parent == root || page.documents->document.borrow()->tag_name(child) == "img")) continue;
+    if (objects && parent == root) continue;
     pairs += (pairs.empty() ? "" : ",") + std::string("['") + std::to_string(parent) + "','" + std::to_string(child) + "']";
     ++moved;
   }
