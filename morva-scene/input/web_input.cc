@@ -7,6 +7,8 @@
 
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/form_edits.h"
+#include "morva-scene/paint/media_commands.h"
+#include "morva-scene/paint/media_controls.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/util/numbers.h"
 
@@ -80,49 +82,20 @@ std::string media_control_name(const MediaControlAction& action) {
   return text;
 }
 
-namespace {
-
-struct ControlBar {
-  float top = 0;
-  float height = 0;
-  float button = 0;  // the buttons' diameter
-  float inset = 0;
-};
-
-ControlBar control_bar(bool video, float width, float height) {
-  ControlBar bar;
-  bar.height = video ? std::min(height, 46.0f) : std::clamp(height, 36.0f, 48.0f);
-  bar.top = video ? height - bar.height : (height - bar.height) / 2;
-  bar.button = std::clamp(bar.height, 22.0f, 32.0f);
-  bar.inset = std::clamp(0.06f * width, 6.0f, 12.0f);
-  return bar;
-}
-
-}  // namespace
-
-std::optional<SeekBar> seek_bar_rect(bool video, float width, float height) {
-  const ControlBar bar = control_bar(video, width, height);
-  const float left = bar.inset + 3 * bar.button + 28;
-  const float seek = std::max(width - bar.inset - std::clamp(0.35f * width, 54.0f, 110.0f) - left, 0.0f);
-  if (seek < 32) return std::nullopt;
-  return SeekBar{left, seek};
-}
-
 std::optional<MediaControlAction> media_control_at(bool video, float width, float height, InputPoint local) {
-  if (width <= 0 || height <= 0) return std::nullopt;
-  const ControlBar bar = control_bar(video, width, height);
+  if (!(width > 0) || !(height > 0)) return std::nullopt;
+  const MediaBarLayout bar = media_bar_layout({0, 0, width, height}, video);
   if (local.y < bar.top || local.y > bar.top + bar.height) return std::nullopt;
-  const float r = bar.button / 2;
-  const float cy = bar.top + bar.height / 2;
+  const float r = bar.diameter / 2;
   const auto on_button = [&](float cx) {
-    return (local.x - cx) * (local.x - cx) + (local.y - cy) * (local.y - cy) <= r * r;
+    return (local.x - cx) * (local.x - cx) + (local.y - bar.center_y) * (local.y - bar.center_y) <= r * r;
   };
   using Kind = MediaControlAction::Kind;
-  if (on_button(bar.inset + r)) return MediaControlAction{Kind::Play};
-  if (on_button(bar.inset + r + bar.button + 6)) return MediaControlAction{Kind::Pause};
-  if (on_button(bar.inset + r + 2 * bar.button + 12)) return MediaControlAction{Kind::Stop};
-  if (width >= 180 && on_button(width - bar.inset - r)) return MediaControlAction{Kind::ToggleMute};
-  const std::optional<SeekBar> seek = seek_bar_rect(video, width, height);
+  if (on_button(bar.play_x)) return MediaControlAction{Kind::Play};
+  if (on_button(bar.pause_x)) return MediaControlAction{Kind::Pause};
+  if (on_button(bar.stop_x)) return MediaControlAction{Kind::Stop};
+  if (bar.has_volume && on_button(bar.volume_x)) return MediaControlAction{Kind::ToggleMute};
+  const std::optional<SeekTrack> seek = seek_track_rect(video, width, height);
   if (seek && seek->left <= local.x && local.x <= seek->left + seek->width) {
     return MediaControlAction{Kind::Seek, std::clamp((local.x - seek->left) / seek->width, 0.0f, 1.0f)};
   }

@@ -51,14 +51,8 @@ struct MediaControlAction {
 // "Play", "Pause", "Stop", "ToggleMute" or "Seek(0.5)".
 [[nodiscard]] std::string media_control_name(const MediaControlAction& action);
 
-// The seek bar of a media element's controls in its own coordinates (left and width); none when narrower than
-// 32 px.
-struct SeekBar {
-  float left = 0;
-  float width = 0;
-};
-[[nodiscard]] std::optional<SeekBar> seek_bar_rect(bool video, float width, float height);
-// The control bar action a press at `local` (within a media element of `width` × `height`) hits, if any.
+// The control bar action a press at `local` (within a media element of `width` × `height`) hits, if any: the
+// bar is where the controls paint it.
 [[nodiscard]] std::optional<MediaControlAction> media_control_at(bool video, float width, float height,
                                                                  InputPoint local);
 
@@ -201,6 +195,8 @@ class WebInput {
   std::optional<std::pair<SelectionPosition, SelectionPosition>> selection_press_range;
   bool selecting = false;
   SelectionGranularity selection_granularity = SelectionGranularity::Character;
+  // The page scroll container (its registry label) whose scrollbar the pointer is over.
+  std::optional<std::string> hovered_scroll_container;
 
  private:
   struct PagePoints {
@@ -218,6 +214,8 @@ class WebInput {
   // The element under the pointer: the hit geometry's, else the layout rectangles'.
   [[nodiscard]] std::optional<HitTarget> pointer_target(const WebInputFrame& frame, const PagePoints& at) const;
   void page_hover(const WebInputFrame& frame, const PagePoints& at);
+  // The hovered flags of the page's scrollbars follow the pointer; a bar it leaves starts fading from now.
+  void scrollbar_hover(const WebInputFrame& frame, const PagePoints& at);
   void drag_text_control(const WebInputFrame& frame, const PagePoints& at);
   void drag_document_selection(const WebInputFrame& frame, const PagePoints& at);
   // A press in a text control (or on a label of one) puts its caret under the pointer; true when it did.

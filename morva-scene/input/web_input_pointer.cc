@@ -105,7 +105,48 @@ void WebInput::cursor_moved(const WebInputFrame& frame, double x, double y) {
   if (!at || frame.page == nullptr) return;
   if (text_control_drag) drag_text_control(frame, *at);
   if (selecting) drag_document_selection(frame, *at);
+  scrollbar_hover(frame, *at);
   page_hover(frame, *at);
+}
+
+void WebInput::scrollbar_hover(const WebInputFrame& frame, const PagePoints& at) {
+  WebScrollRegistry* registry = frame.scroll_registry;
+  if (registry == nullptr) return;
+  std::optional<std::string> over;
+  if (at.over_page && frame.geometry != nullptr) {
+    // Bars sit where their container was painted: the point moves by the scrolling above each container, and
+    // of two bars under it the one whose container is on top wins.
+    std::size_t best = SIZE_MAX;
+    const WebHitGeometry& hits = frame.geometry->hit();
+    for (const auto& [label, entry] : registry->view_scroll_states) {
+      const std::optional<web::NodeId> node = web::parse_u32(label);
+      if (!node) continue;
+      const std::optional<WebHit> box = node_hit(hits, *node, frame.geometry->scroll());
+      const zog::draw::Vec2 delta = box ? scroll_delta(hits.contexts[box->index], frame.geometry->scroll())
+                                        : zog::draw::Vec2{};
+      const std::size_t order = box ? box->index : SIZE_MAX - 1;
+      if (order < best && scrollbar_holds(entry.state, at.document.x + delta.x, at.document.y + delta.y)) {
+        best = order;
+        over = label;
+      }
+    }
+  }
+  if (over == hovered_scroll_container) return;
+  const double now = host_.now_seconds();
+  if (hovered_scroll_container) {
+    if (const auto left = registry->view_scroll_states.find(*hovered_scroll_container);
+        left != registry->view_scroll_states.end() && left->second.state.hovered) {
+      left->second.state.hovered = false;
+      left->second.state.changed_at = now;
+    }
+  }
+  if (over) {
+    ScrollState& entered = registry->view_scroll_states.at(*over).state;
+    entered.hovered = true;
+    entered.changed_at = now;
+  }
+  hovered_scroll_container = std::move(over);
+  host_.request_frame();
 }
 
 void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {

@@ -123,7 +123,8 @@ std::optional<WheelRoute> WebInput::scroll_page_element(const WebInputFrame& fra
   }
   host_.element_scrolled(scrolled->node, scrolled->x, scrolled->y);
   if (host_.page_scripts()) queue_scroll_event(frame.page->input(), key);
-  host_.page_changed();
+  // The frame paints the container at its new offset from the scroll registry: nothing is laid out again.
+  host_.request_frame();
   return route;
 }
 

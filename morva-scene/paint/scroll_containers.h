@@ -73,6 +73,10 @@ struct ScrollState {
 // The opacity of a container's overlay scrollbar at `now`: full while hovered and for 1.5 s after its last
 // change, then fading out over 0.3 s.
 [[nodiscard]] float scrollbar_fade(const ScrollState& state, double now);
+// How long after its last change an overlay scrollbar has faded out, in seconds.
+inline constexpr double kScrollbarFadeEnd = 1.8;
+// The point (in the coordinates the container was painted in) lies on the track of one of its shown bars.
+[[nodiscard]] bool scrollbar_holds(const ScrollState& state, float x, float y);
 
 // One scroll container met by a replay, for the caller's wheel and pointer routing.
 struct ScrollContainerRecord {

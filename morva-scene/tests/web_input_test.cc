@@ -191,7 +191,7 @@ TEST(MediaControlsTest, TheBarsButtonsAndSeekBarSitWhereTheControlsDrawThem) {
   ASSERT_TRUE(seek);
   EXPECT_EQ(seek->kind, Kind::Seek);
   EXPECT_FLOAT_EQ(seek->fraction, 0.5f);
-  EXPECT_EQ(seek_bar_rect(true, 100, 46), std::nullopt);
+  EXPECT_EQ(media_control_at(true, 100, 46, {80, 23}), std::nullopt);  // between buttons, no room for a seek track
 }
 
 // ---- Keys and text from SDL ----

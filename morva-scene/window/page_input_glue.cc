@@ -124,6 +124,16 @@ void RunnerWebInput::page_changed() {
   state_.request_frame();
 }
 
+std::optional<TextSelection> RunnerWebInput::paint_selection() const {
+  const std::optional<std::pair<SelectionPosition, SelectionPosition>> selected = input_.document_selection();
+  if (!selected) return std::nullopt;
+  // Both count text runs in paint-stream order and bytes into the run's text.
+  const auto endpoint = [](const SelectionPosition& at) {
+    return SelectionEndpoint{static_cast<std::uint32_t>(at.fragment_index), static_cast<std::size_t>(at.offset), {}};
+  };
+  return TextSelection{endpoint(selected->first), endpoint(selected->second)};
+}
+
 double RunnerWebInput::now_seconds() {
   return std::chrono::duration<double>(Clock::now() - state_.start_instant).count();
 }
@@ -161,6 +171,18 @@ TickStats RunnerState::tick_page_input() {
 
 void RunnerState::take_page_navigations() {
   if (!page) return;
+  std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
+  for (const FormSubmissionRequest& request : submissions) {
+    if (!is_web_page_url(request.url)) {
+      base::diag("web-rendering", "form submission to " + request.url + " is not a page the window loads");
+      continue;
+    }
+    // The answer replaces the page as a load of the action URL would; later submissions would load over it.
+    page->input().navigation.pending.clear();
+    pending_web_url = request.url;
+    if (spawn_form_submission_) spawn_form_submission_(request, request.url, page_load_.first);
+    return;
+  }
   std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});
   for (const PageNavigationState::PendingNavigation& navigation : pending) {
     base::Result<std::string> url = resolve_link_navigation(page->url(), navigation.url);

@@ -40,6 +40,9 @@ class RunnerWebInput final : public WebInputHost {
   [[nodiscard]] double now_seconds() override;
   [[nodiscard]] bool page_scripts() override;
 
+  // The document's text selection as the frame highlights it; none without one.
+  [[nodiscard]] std::optional<TextSelection> paint_selection() const;
+
   // The page's geometry as input last built it; none before the first input.
   [[nodiscard]] PageGeometry& geometry() { return geometry_; }
 

@@ -77,7 +77,8 @@ RunnerState::RunnerState(RunnerParts parts)
       scene_handler_(std::move(parts.scene_handler)),
       database_(std::move(parts.database)),
       text_provider_(std::move(parts.text_provider)),
-      spawn_page_load_(std::move(parts.spawn_page_load)) {
+      spawn_page_load_(std::move(parts.spawn_page_load)),
+      spawn_form_submission_(std::move(parts.spawn_form_submission)) {
   const auto [width, height] = window_->physical_size();
   surface_width = width;
   surface_height = height;

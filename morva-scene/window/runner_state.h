@@ -118,6 +118,7 @@ struct RunnerParts {
   bool light = true;
   float ui_scale = 1.0f;
   PageLoadSpawner spawn_page_load;
+  FormSubmissionSpawner spawn_form_submission;
   // The precompiled view the window shows while no web page is installed; none for a web app.
   std::optional<LoadedView> view;
 };
@@ -305,6 +306,7 @@ class RunnerState final : public EventLoopHandler {
   PageDatabaseHandle database_;
   std::shared_ptr<zog::draw::TextProvider> text_provider_;
   PageLoadSpawner spawn_page_load_;
+  FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
