@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "morva-scene/views/field_editing.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-web/style/sheet/media_query.h"
 
@@ -69,8 +70,62 @@ bool wheel_in_view(const InputTargets& targets, const SDL_MouseWheelEvent& event
   return true;
 }
 
+// The focused widget when it is an input box.
+InputBoxState* focused_input_box(ViewSceneState& scene) {
+  if (!scene.focused_widget || scene.focused_widget->second != FocusKind::InputBox) return nullptr;
+  const auto found = scene.input_box_states.find(scene.focused_widget->first);
+  return found == scene.input_box_states.end() ? nullptr : &found->second;
+}
+
+EditModifiers edit_modifiers(std::uint16_t mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+std::optional<zog::text::FontFace> input_box_face(const InputBoxState& box) {
+  return resolve_input_box_font(box, *zog::text::system_font_database(), std::nullopt);
+}
+
+// A key press for a focused input box of the view: its edit, then the scroll that keeps its caret in sight.
+bool key_in_input_box(InputBoxState& box, const SDL_KeyboardEvent& event) {
+  EditKey key = EditKey::Other;
+  switch (event.keysym.sym) {
+    case SDLK_a: key = EditKey::A; break;
+    case SDLK_c: key = EditKey::C; break;
+    case SDLK_v: key = EditKey::V; break;
+    case SDLK_x: key = EditKey::X; break;
+    case SDLK_y: key = EditKey::Y; break;
+    case SDLK_z: key = EditKey::Z; break;
+    case SDLK_LEFT: key = EditKey::ArrowLeft; break;
+    case SDLK_RIGHT: key = EditKey::ArrowRight; break;
+    case SDLK_HOME: key = EditKey::Home; break;
+    case SDLK_END: key = EditKey::End; break;
+    case SDLK_BACKSPACE: key = EditKey::Backspace; break;
+    case SDLK_DELETE: key = EditKey::Delete; break;
+    default: return false;
+  }
+  if (!handle_input_box_key(box, key, edit_modifiers(event.keysym.mod), input_box_face(box),
+                            zog::text::system_clipboard())) {
+    return false;
+  }
+  scroll_to_caret(box);
+  return true;
+}
+
+// Typed text for the view's focused input box.
+bool text_in_view(const InputTargets& targets, const SDL_TextInputEvent& event) {
+  InputBoxState* box = focused_input_box(targets.view->scene);
+  if (box == nullptr) return false;
+  if (!insert_input_box_text(*box, event.text, edit_modifiers(static_cast<std::uint16_t>(SDL_GetModState())),
+                             input_box_face(*box))) {
+    return false;
+  }
+  scroll_to_caret(*box);
+  return true;
+}
+
 // A key press for the shown view's focused widget.
 bool key_in_view(const InputTargets& targets, const SDL_KeyboardEvent& event) {
+  if (InputBoxState* box = focused_input_box(targets.view->scene)) return key_in_input_box(*box, event);
   FieldKey key = FieldKey::Other;
   switch (event.keysym.sym) {
     case SDLK_SPACE: key = FieldKey::Space; break;
@@ -136,6 +191,9 @@ InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& tar
       break;
     case SDL_KEYDOWN:
       if (view_only) outcome.frame_needed = key_in_view(targets, event.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (view_only) outcome.frame_needed = text_in_view(targets, event.text);
       break;
     case SDL_MOUSEWHEEL: {
       const WheelNotches notches = wheel_notches(event.wheel);

@@ -1,5 +1,8 @@
-// Pointer moves, hover, wheel steps and the clipboard shortcuts over a page, against a fake runner that records
-// the cursor shape and holds a clipboard of its own; and the wheel's, pinch's and scrollbar fade's arithmetic.
+// Pointer moves, hover, wheel steps, scrollbar hover, text selection, HTML drags, editing keys and the clipboard
+// shortcuts over a page, against a fake runner that records the cursor shape, the scripts handed to the page and
+// a clipboard of its own; the wheel's, pinch's and scrollbar fade's arithmetic; and a view's input box typed into
+// through the window's events.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +10,8 @@
 #include <regex>
 
 #include "morva-scene/input/web_input.h"
+#include "morva-scene/input/window_input.h"
+#include "morva-scene/views/view_render.h"
 #include "morva-scene/paint/scroll_containers.h"
 #include "morva-scene/page/drag_start.h"
 #include "morva-scene/page/keyboard.h"
@@ -459,6 +464,30 @@ TEST(DragStartTest, TheDraggableAttributeDecidesAndWithoutItImagesAndLinksDrag) 
 }
 
 // ---- Editing keys through the window ----
+
+TEST(ViewInputBoxWindowTest, TypedTextAndKeysReachTheFocusedInputBoxOfAShownView) {
+  ShownView view;
+  InputBoxState& box = view.scene.input_box_states["n"];
+  box.input_type = "number";
+  box.focused = true;
+  box.required = true;
+  view.scene.focused_widget = std::pair{std::string("n"), FocusKind::InputBox};
+  SmoothScroll scroll;
+  InputTargets targets;
+  targets.view = &view;
+  targets.scroll = &scroll;
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  SDL_strlcpy(typed.text.text, "5-", sizeof typed.text.text);
+  EXPECT_TRUE(handle_window_input(typed, targets).frame_needed);
+  EXPECT_EQ(box.value, "5");
+  SDL_Event backspace{};
+  backspace.type = SDL_KEYDOWN;
+  backspace.key.keysym.sym = SDLK_BACKSPACE;
+  EXPECT_TRUE(handle_window_input(backspace, targets).frame_needed);
+  EXPECT_EQ(box.value, "");
+  EXPECT_EQ(box.validation_message, "This field is required");
+}
 
 TEST_F(PointerTest, BackspaceLeftShiftHomeAndCutEditTheFocusedField) {
   load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
