@@ -154,7 +154,9 @@ struct FakeRunner {
   // The navigation URLs of the form submissions handed to the submission worker.
   std::shared_ptr<std::vector<std::string>> submitted = std::make_shared<std::vector<std::string>>();
 
-  explicit FakeRunner(PageDatabaseHandle database = nullptr) {
+  // With a text provider the runner lays out the pages it is given; `light` is its theme.
+  explicit FakeRunner(PageDatabaseHandle database = nullptr,
+                      std::shared_ptr<zog::draw::TextProvider> text_provider = nullptr, bool light = true) {
     RunnerParts parts;
     parts.spawn_form_submission = [submitted = submitted](const FormSubmissionRequest&, const std::string& url,
                                                           const base::Sender<PageLoadMessage>&) {
@@ -164,6 +166,8 @@ struct FakeRunner {
     parts.renderer = std::make_unique<FakeRenderer>(renderer);
     parts.scene_handler = std::make_unique<FakeSceneHandler>(handler);
     parts.database = std::move(database);
+    parts.text_provider = std::move(text_provider);
+    parts.light = light;
     state = std::make_unique<RunnerState>(std::move(parts));
   }
 };
