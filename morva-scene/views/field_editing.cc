@@ -50,6 +50,15 @@ void follow_layout(InputBoxState& box, std::size_t caret) {
   caret_moved(box);
 }
 
+// After an undo or a redo the value and the selection come back from the history, held to the text.
+void follow_history(InputBoxState& box, const zog::text::UndoResult& result) {
+  box.value = box.layout->text();
+  const std::size_t length = box.value.size();
+  box.anchor = std::min(result.selection.first, length);
+  box.focus = box.caret = std::min(result.caret, length);
+  caret_moved(box);
+}
+
 std::pair<std::size_t, std::size_t> selected_range(const InputBoxState& box) {
   return {std::min(box.anchor, box.focus), std::max(box.anchor, box.focus)};
 }
@@ -149,13 +158,7 @@ bool clipboard_key(InputBoxState& box, EditKey key, EditModifiers modifiers,
         (void)redo_input_box(box, face);
         return true;
       }
-      if (const std::optional<zog::text::UndoResult> undone = box.layout->undo(params)) {
-        box.value = box.layout->text();
-        const std::size_t length = box.value.size();
-        box.anchor = std::min(undone->selection.first, length);
-        box.focus = box.caret = std::min(undone->caret, length);
-        caret_moved(box);
-      }
+      if (const std::optional<zog::text::UndoResult> undone = box.layout->undo(params)) follow_history(box, *undone);
       return true;
     }
     default: return false;
@@ -383,11 +386,7 @@ bool redo_input_box(InputBoxState& box, const std::optional<zog::text::FontFace>
   if (!box.layout || !face) return false;
   const std::optional<zog::text::UndoResult> redone = box.layout->redo(params_for(box, *face));
   if (!redone) return false;
-  box.value = box.layout->text();
-  const std::size_t length = box.value.size();
-  box.anchor = std::min(redone->selection.first, length);
-  box.focus = box.caret = std::min(redone->caret, length);
-  caret_moved(box);
+  follow_history(box, *redone);
   return true;
 }
 
