@@ -85,25 +85,44 @@ std::optional<zog::text::FontFace> input_box_face(const InputBoxState& box) {
   return resolve_input_box_font(box, *zog::text::system_font_database(), std::nullopt);
 }
 
+// The focused widget when it is a text area.
+TextAreaState* focused_text_area(ViewSceneState& scene) {
+  if (!scene.focused_widget || scene.focused_widget->second != FocusKind::TextArea) return nullptr;
+  const auto found = scene.text_area_states.find(scene.focused_widget->first);
+  return found == scene.text_area_states.end() ? nullptr : &found->second;
+}
+
+// Text areas edit with the system's user-interface font.
+std::optional<zog::text::FontFace> text_area_face() {
+  base::Result<zog::text::FontFace> face = zog::text::load_system_ui_font();
+  return face ? std::optional<zog::text::FontFace>(std::move(*face)) : std::nullopt;
+}
+
+EditKey edit_key(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_a: return EditKey::A;
+    case SDLK_c: return EditKey::C;
+    case SDLK_v: return EditKey::V;
+    case SDLK_x: return EditKey::X;
+    case SDLK_y: return EditKey::Y;
+    case SDLK_z: return EditKey::Z;
+    case SDLK_LEFT: return EditKey::ArrowLeft;
+    case SDLK_RIGHT: return EditKey::ArrowRight;
+    case SDLK_HOME: return EditKey::Home;
+    case SDLK_END: return EditKey::End;
+    case SDLK_BACKSPACE: return EditKey::Backspace;
+    case SDLK_DELETE: return EditKey::Delete;
+    case SDLK_UP: return EditKey::ArrowUp;
+    case SDLK_DOWN: return EditKey::ArrowDown;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return EditKey::Enter;
+    default: return EditKey::Other;
+  }
+}
+
 // A key press for a focused input box of the view: its edit, then the scroll that keeps its caret in sight.
 bool key_in_input_box(InputBoxState& box, const SDL_KeyboardEvent& event) {
-  EditKey key = EditKey::Other;
-  switch (event.keysym.sym) {
-    case SDLK_a: key = EditKey::A; break;
-    case SDLK_c: key = EditKey::C; break;
-    case SDLK_v: key = EditKey::V; break;
-    case SDLK_x: key = EditKey::X; break;
-    case SDLK_y: key = EditKey::Y; break;
-    case SDLK_z: key = EditKey::Z; break;
-    case SDLK_LEFT: key = EditKey::ArrowLeft; break;
-    case SDLK_RIGHT: key = EditKey::ArrowRight; break;
-    case SDLK_HOME: key = EditKey::Home; break;
-    case SDLK_END: key = EditKey::End; break;
-    case SDLK_BACKSPACE: key = EditKey::Backspace; break;
-    case SDLK_DELETE: key = EditKey::Delete; break;
-    default: return false;
-  }
-  if (!handle_input_box_key(box, key, edit_modifiers(event.keysym.mod), input_box_face(box),
+  if (!handle_input_box_key(box, edit_key(event.keysym.sym), edit_modifiers(event.keysym.mod), input_box_face(box),
                             zog::text::system_clipboard())) {
     return false;
   }
@@ -111,14 +130,14 @@ bool key_in_input_box(InputBoxState& box, const SDL_KeyboardEvent& event) {
   return true;
 }
 
-// Typed text for the view's focused input box.
+// Typed text for the view's focused input box or text area.
 bool text_in_view(const InputTargets& targets, const SDL_TextInputEvent& event) {
-  InputBoxState* box = focused_input_box(targets.view->scene);
-  if (box == nullptr) return false;
-  if (!insert_input_box_text(*box, event.text, edit_modifiers(static_cast<std::uint16_t>(SDL_GetModState())),
-                             input_box_face(*box))) {
-    return false;
+  const EditModifiers held = edit_modifiers(static_cast<std::uint16_t>(SDL_GetModState()));
+  if (TextAreaState* area = focused_text_area(targets.view->scene)) {
+    return insert_text_area_text(*area, event.text, held, text_area_face());
   }
+  InputBoxState* box = focused_input_box(targets.view->scene);
+  if (box == nullptr || !insert_input_box_text(*box, event.text, held, input_box_face(*box))) return false;
   scroll_to_caret(*box);
   return true;
 }
@@ -126,6 +145,10 @@ bool text_in_view(const InputTargets& targets, const SDL_TextInputEvent& event) 
 // A key press for the shown view's focused widget.
 bool key_in_view(const InputTargets& targets, const SDL_KeyboardEvent& event) {
   if (InputBoxState* box = focused_input_box(targets.view->scene)) return key_in_input_box(*box, event);
+  if (TextAreaState* area = focused_text_area(targets.view->scene)) {
+    return handle_text_area_key(*area, edit_key(event.keysym.sym), edit_modifiers(event.keysym.mod), text_area_face(),
+                                zog::text::system_clipboard());
+  }
   FieldKey key = FieldKey::Other;
   switch (event.keysym.sym) {
     case SDLK_SPACE: key = FieldKey::Space; break;

@@ -1,6 +1,7 @@
 // A view's input box edited from the keyboard: typed text and a number box's filter, validation messages,
 // caret moves, deletion with and without a text layout, the clipboard, undo and redo, line starts and ends, the
-// scroll that keeps the caret inside the box, and the font a box asks for.
+// scroll that keeps the caret inside the box, and the font a box asks for; and a text area's lines, Enter and
+// the scroll that follows its caret.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,6 +197,58 @@ TEST(ViewFieldFontTest, FamiliesAreUnquotedGenericsExpandAndWeightsAreHeld) {
   EXPECT_EQ(input_box_font_weight(50), 100);
   EXPECT_EQ(input_box_font_weight(950), 900);
   EXPECT_EQ(input_box_font_weight(450.6f), 451);
+}
+
+TEST(ViewTextAreaTest, LinesUpAndDownEnterTypingAndTheScrollThatFollowsTheCaret) {
+  const std::optional<FontFace> face = test_face();
+  ASSERT_TRUE(face);
+  MemoryClipboard clipboard;
+  TextAreaState area;
+  area.focused = true;
+  area.rect = {0, 0, 300, 60};
+  area.wrap_width = 280;
+  area.layout = zog::text::TextLayout::create("", *face, 16, {.max_width = 280, .wrap = true});
+  ASSERT_TRUE(insert_text_area_text(area, "abc\rabc", {}, face));
+  EXPECT_EQ(area.value, "abc\nabc");  // a carriage return is a line feed
+  const auto key = [&](EditKey k, EditModifiers m = {}) {
+    return handle_text_area_key(area, k, m, face, clipboard);
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(key(EditKey::Enter));
+  ASSERT_TRUE(insert_text_area_text(area, "end", {}, face));
+  EXPECT_EQ(area.value, "abc\nabc\n\n\n\nend");
+  const auto& lines = area.layout->lines();
+  ASSERT_EQ(lines.size(), 6u);
+  // The last line is below the 60 px box: it is scrolled up to 10 px above the bottom edge.
+  EXPECT_FLOAT_EQ(area.scroll_y, lines.back().y + lines.back().height + 10 - 60);
+
+  // Shift+ArrowDown on the last line keeps the anchor and the caret on that line.
+  const std::size_t end = area.value.size();
+  area.anchor = area.focus = area.caret = end - 1;
+  EXPECT_TRUE(key(EditKey::ArrowDown, {.shift = true}));
+  EXPECT_EQ(area.anchor, end - 1);
+  EXPECT_GE(area.focus, lines.back().start);
+
+  // Up from the end of the second line lands at the end of the first; ctrl+Home goes to the top and scrolls there.
+  area.anchor = area.focus = area.caret = 7;
+  area.preferred_column.reset();  // the caret was put there, not moved up or down
+  EXPECT_TRUE(key(EditKey::ArrowUp));
+  EXPECT_EQ(area.caret, 3u);
+  EXPECT_TRUE(key(EditKey::End, {.ctrl = true}));
+  EXPECT_EQ(area.caret, end);
+  EXPECT_TRUE(key(EditKey::Home, {.ctrl = true}));
+  EXPECT_EQ(area.caret, 0u);
+  EXPECT_FLOAT_EQ(area.scroll_y, 0);
+  EXPECT_TRUE(key(EditKey::Delete));
+  EXPECT_EQ(area.value, "bc\nabc\n\n\n\nend");
+  EXPECT_FALSE(key(EditKey::Other));
+
+  // Without a layout Backspace is still handled and deletes nothing.
+  TextAreaState bare;
+  bare.focused = true;
+  bare.value = "ab";
+  bare.caret = bare.anchor = bare.focus = 2;
+  EXPECT_TRUE(handle_text_area_key(bare, EditKey::Backspace, {}, face, clipboard));
+  EXPECT_EQ(bare.value, "ab");
 }
 
 }  // namespace

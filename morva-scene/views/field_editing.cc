@@ -26,7 +26,12 @@ std::size_t scalar_count(std::string_view text) {
   return count;
 }
 
-const std::string& box_text(const InputBoxState& box) { return box.layout ? box.layout->text() : box.value; }
+// What both kinds of field share: the text (the layout's when there is one), caret, anchor and focus as byte
+// offsets, and a blink to restart.
+template <class Field>
+const std::string& box_text(const Field& box) {
+  return box.layout ? box.layout->text() : box.value;
+}
 
 std::size_t floor_boundary(std::string_view text, std::size_t at) {
   at = std::min(at, text.size());
@@ -34,32 +39,72 @@ std::size_t floor_boundary(std::string_view text, std::size_t at) {
   return at;
 }
 
-void set_collapsed(InputBoxState& box, std::size_t at) { box.caret = box.anchor = box.focus = at; }
-void set_focus(InputBoxState& box, std::size_t at) { box.caret = box.focus = at; }
+template <class Field>
+void set_collapsed(Field& box, std::size_t at) {
+  box.caret = box.anchor = box.focus = at;
+}
+template <class Field>
+void set_focus(Field& box, std::size_t at) {
+  box.caret = box.focus = at;
+}
+template <class Field>
+void caret_moved(Field& box) {
+  box.caret_blink_restart = true;
+}
 
-void caret_moved(InputBoxState& box) { box.caret_blink_restart = true; }
+template <class Field>
+void clamp_field(Field& box) {
+  const std::string& text = box_text(box);
+  box.caret = floor_boundary(text, box.caret);
+  box.anchor = floor_boundary(text, box.anchor);
+  box.focus = floor_boundary(text, box.focus);
+}
 
 zog::text::LayoutParams params_for(const InputBoxState& box, const zog::text::FontFace& face) {
   return zog::text::LayoutParams{face, box.font_size, kDefaultWrapWidth, false};
 }
+// A text area wraps at its own width, else at its widest line (100 px at the least).
+zog::text::LayoutParams params_for(const TextAreaState& area, const zog::text::FontFace& face) {
+  const float widest = area.layout ? area.layout->max_line_width() : 0.0f;
+  return zog::text::LayoutParams{face, area.font_size, area.wrap_width.value_or(std::max(widest, kDefaultWrapWidth)),
+                                 true};
+}
+
+// What an edit leaves besides the text: a text area forgets its remembered column.
+void edited(InputBoxState&) {}
+void edited(TextAreaState& area) { area.preferred_column.reset(); }
 
 // After an edit through the layout the value and the caret follow it.
-void follow_layout(InputBoxState& box, std::size_t caret) {
+template <class Field>
+void follow_layout(Field& box, std::size_t caret) {
   box.value = box.layout->text();
   set_collapsed(box, std::min(caret, box.value.size()));
+  edited(box);
   caret_moved(box);
 }
 
 // After an undo or a redo the value and the selection come back from the history, held to the text.
-void follow_history(InputBoxState& box, const zog::text::UndoResult& result) {
+template <class Field>
+void follow_history(Field& box, const zog::text::UndoResult& result) {
   box.value = box.layout->text();
   const std::size_t length = box.value.size();
   box.anchor = std::min(result.selection.first, length);
   box.focus = box.caret = std::min(result.caret, length);
+  edited(box);
   caret_moved(box);
 }
 
-std::pair<std::size_t, std::size_t> selected_range(const InputBoxState& box) {
+template <class Field>
+bool redo_field(Field& box, const std::optional<zog::text::FontFace>& face) {
+  if (!box.layout || !face) return false;
+  const std::optional<zog::text::UndoResult> redone = box.layout->redo(params_for(box, *face));
+  if (!redone) return false;
+  follow_history(box, *redone);
+  return true;
+}
+
+template <class Field>
+std::pair<std::size_t, std::size_t> selected_range(const Field& box) {
   return {std::min(box.anchor, box.focus), std::max(box.anchor, box.focus)};
 }
 
@@ -96,7 +141,8 @@ bool delete_in_box(InputBoxState& box, bool backward, const std::optional<zog::t
 }
 
 // The position a horizontal move reaches: a grapheme, or a word with the word modifier.
-std::size_t step(const InputBoxState& box, bool right, bool word) {
+template <class Field>
+std::size_t step(const Field& box, bool right, bool word) {
   const std::string& text = box_text(box);
   if (right) return word ? zog::text::next_word_boundary(text, box.focus) : zog::text::next_grapheme_boundary(text, box.focus);
   return word ? zog::text::prev_word_boundary(text, box.focus) : zog::text::prev_grapheme_boundary(text, box.focus);
@@ -124,8 +170,9 @@ bool horizontal(InputBoxState& box, bool right, EditModifiers modifiers) {
   return true;
 }
 
-bool clipboard_key(InputBoxState& box, EditKey key, EditModifiers modifiers,
-                   const std::optional<zog::text::FontFace>& face, zog::text::Clipboard& clipboard) {
+template <class Field>
+bool clipboard_key(Field& box, EditKey key, EditModifiers modifiers, const std::optional<zog::text::FontFace>& face,
+                   zog::text::Clipboard& clipboard) {
   if (key == EditKey::A) {
     const std::size_t length = box_text(box).size();
     box.anchor = 0;
@@ -133,7 +180,7 @@ bool clipboard_key(InputBoxState& box, EditKey key, EditModifiers modifiers,
     return true;
   }
   if (!box.layout || !face) return true;  // handled, nothing to edit through
-  clamp_input_box_selection(box);
+  clamp_field(box);
   const auto [start, end] = selected_range(box);
   const zog::text::LayoutParams params = params_for(box, *face);
   switch (key) {
@@ -152,10 +199,10 @@ bool clipboard_key(InputBoxState& box, EditKey key, EditModifiers modifiers,
       if (caret) follow_layout(box, *caret);
       return true;
     }
-    case EditKey::Y: (void)redo_input_box(box, face); return true;
+    case EditKey::Y: (void)redo_field(box, face); return true;
     case EditKey::Z: {
       if (modifiers.shift) {
-        (void)redo_input_box(box, face);
+        (void)redo_field(box, face);
         return true;
       }
       if (const std::optional<zog::text::UndoResult> undone = box.layout->undo(params)) follow_history(box, *undone);
@@ -294,12 +341,7 @@ std::optional<zog::text::FontFace> resolve_input_box_font(const InputBoxState& b
   return fallback;
 }
 
-void clamp_input_box_selection(InputBoxState& box) {
-  const std::string& text = box_text(box);
-  box.caret = floor_boundary(text, box.caret);
-  box.anchor = floor_boundary(text, box.anchor);
-  box.focus = floor_boundary(text, box.focus);
-}
+void clamp_input_box_selection(InputBoxState& box) { clamp_field(box); }
 
 bool handle_input_box_key(InputBoxState& box, EditKey key, EditModifiers modifiers,
                           const std::optional<zog::text::FontFace>& face, zog::text::Clipboard& clipboard) {
@@ -338,6 +380,9 @@ bool handle_input_box_key(InputBoxState& box, EditKey key, EditModifiers modifie
     }
     case EditKey::Backspace: (void)delete_in_box(box, true, face); return true;
     case EditKey::Delete: (void)delete_in_box(box, false, face); return true;
+    case EditKey::ArrowUp:
+    case EditKey::ArrowDown:
+    case EditKey::Enter:
     case EditKey::Other: return false;
   }
   return false;
@@ -383,11 +428,7 @@ void move_to_line_end(InputBoxState& box, bool select) {
 }
 
 bool redo_input_box(InputBoxState& box, const std::optional<zog::text::FontFace>& face) {
-  if (!box.layout || !face) return false;
-  const std::optional<zog::text::UndoResult> redone = box.layout->redo(params_for(box, *face));
-  if (!redone) return false;
-  follow_history(box, *redone);
-  return true;
+  return redo_field(box, face);
 }
 
 void scroll_to_caret(InputBoxState& box) {
@@ -413,6 +454,152 @@ void scroll_to_caret(InputBoxState& box) {
     scroll = std::max(caret_x - kCaretMargin, 0.0f);
   }
   box.scroll_offset = std::clamp(scroll, 0.0f, maximum);
+}
+
+namespace {
+
+// The caret's line kept inside the area, 10 px from its top and bottom edges.
+void scroll_text_area_to_caret(TextAreaState& area) {
+  if (!area.layout) return;
+  const std::vector<zog::text::LayoutLine>& lines = area.layout->lines();
+  const std::optional<std::size_t> index = area.layout->line_index_for_offset(area.caret);
+  if (!index || *index >= lines.size()) return;
+  const zog::text::LayoutLine& line = lines[*index];
+  const float visible = area.rect.height - 2 * area.padding_y;
+  if (!(visible > 0)) return;
+  if (line.y - kCaretMargin < area.scroll_y) {
+    area.scroll_y = line.y - kCaretMargin;
+  } else if (line.y + line.height + kCaretMargin > area.scroll_y + visible) {
+    area.scroll_y = line.y + line.height + kCaretMargin - visible;
+  }
+  area.scroll_y = std::max(area.scroll_y, 0.0f);
+}
+
+void text_area_insert(TextAreaState& area, std::string_view text, const std::optional<zog::text::FontFace>& face) {
+  clamp_field(area);
+  const auto [start, end] = selected_range(area);
+  if (face && area.layout) {
+    const zog::text::LayoutParams params = params_for(area, *face);
+    follow_layout(area, start != end ? area.layout->replace_range(start, end, text, params)
+                                     : area.layout->insert_text(area.caret, text, params));
+    return;
+  }
+  // Without a layout the text goes straight into the value.
+  area.value.replace(start, end - start, text);
+  set_collapsed(area, start + text.size());
+  edited(area);
+  caret_moved(area);
+}
+
+std::size_t area_line_start(const TextAreaState& area) {
+  return area.layout ? area.layout->line_start_offset(area.focus) : 0;
+}
+std::size_t area_line_end(const TextAreaState& area) {
+  return area.layout ? area.layout->line_end_offset(area.focus) : box_text(area).size();
+}
+
+template <class Field>
+void move_or_extend(Field& field, std::size_t to, bool extend) {
+  if (extend) {
+    set_focus(field, to);
+  } else {
+    set_collapsed(field, to);
+  }
+  caret_moved(field);
+}
+
+}  // namespace
+
+bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifiers,
+                          const std::optional<zog::text::FontFace>& face, zog::text::Clipboard& clipboard) {
+  if (!area.focused) return false;
+  clamp_field(area);
+  bool handled = true;
+  switch (key) {
+    case EditKey::A:
+    case EditKey::C:
+    case EditKey::V:
+    case EditKey::X:
+    case EditKey::Y:
+    case EditKey::Z: handled = modifiers.command() && clipboard_key(area, key, modifiers, face, clipboard); break;
+    case EditKey::ArrowUp:
+    case EditKey::ArrowDown: {
+      if (!area.layout) break;
+      const auto [offset, x] = key == EditKey::ArrowUp
+                                   ? area.layout->offset_on_previous_line(area.focus, area.preferred_column)
+                                   : area.layout->offset_on_next_line(area.focus, area.preferred_column);
+      move_or_extend(area, offset, modifiers.shift);
+      area.preferred_column = x;
+      break;
+    }
+    case EditKey::ArrowLeft:
+    case EditKey::ArrowRight: {
+      const bool right = key == EditKey::ArrowRight;
+      const bool keep_column = modifiers.shift && modifiers.word();
+      if (modifiers.super) {
+        move_or_extend(area, right ? area_line_end(area) : area_line_start(area), modifiers.shift);
+      } else if (modifiers.shift) {
+        move_or_extend(area, step(area, right, modifiers.word()), true);
+      } else if (area.anchor != area.focus && !modifiers.word()) {
+        const auto [start, end] = selected_range(area);
+        move_or_extend(area, right ? end : start, false);
+      } else if (right ? area.focus < box_text(area).size() : area.focus > 0) {
+        move_or_extend(area, step(area, right, modifiers.word()), false);
+      }
+      if (!keep_column) area.preferred_column.reset();
+      break;
+    }
+    case EditKey::Home:
+    case EditKey::End: {
+      const bool home = key == EditKey::Home;
+      if (modifiers.command()) {
+        move_or_extend(area, home ? 0 : box_text(area).size(), modifiers.shift);
+        if (home && !modifiers.shift) area.scroll_y = 0;
+      } else {
+        move_or_extend(area, home ? area_line_start(area) : area_line_end(area), modifiers.shift);
+      }
+      break;
+    }
+    case EditKey::Backspace:
+    case EditKey::Delete: {
+      // Only through the layout: a text area has no direct fallback.
+      if (!area.layout || !face) break;
+      const bool backward = key == EditKey::Backspace;
+      const auto [start, end] = selected_range(area);
+      const zog::text::LayoutParams params = params_for(area, *face);
+      if (start != end) {
+        follow_layout(area, area.layout->delete_range(start, end, params));
+      } else if (backward ? area.caret > 0 : area.caret < box_text(area).size()) {
+        follow_layout(area, backward ? area.layout->delete_at(area.caret, params)
+                                     : area.layout->delete_forward(area.caret, params));
+      }
+      break;
+    }
+    case EditKey::Enter: text_area_insert(area, "\n", face); break;
+    case EditKey::Other: handled = false; break;
+  }
+  if (handled) scroll_text_area_to_caret(area);
+  return handled;
+}
+
+bool insert_text_area_text(TextAreaState& area, std::string_view text, EditModifiers modifiers,
+                           const std::optional<zog::text::FontFace>& face) {
+  if (modifiers.ctrl || modifiers.alt || modifiers.super || text.empty() || !area.focused) return false;
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    const char32_t cp = c.code_point;
+    if (cp == '\r' || cp == '\n') {
+      kept += '\n';
+    } else if (!(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) {
+      kept.append(text.substr(at, c.length));
+    }
+    at += c.length;
+  }
+  if (kept.empty()) return false;
+  text_area_insert(area, kept, face);
+  scroll_text_area_to_caret(area);
+  return true;
 }
 
 }  // namespace morva::scene

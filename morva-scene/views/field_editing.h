@@ -18,7 +18,24 @@
 namespace morva::scene {
 
 // The keys an input box answers to.
-enum class EditKey : std::uint8_t { A, C, V, X, Y, Z, ArrowLeft, ArrowRight, Home, End, Backspace, Delete, Other };
+enum class EditKey : std::uint8_t {
+  A,
+  C,
+  V,
+  X,
+  Y,
+  Z,
+  ArrowLeft,
+  ArrowRight,
+  ArrowUp,
+  ArrowDown,
+  Home,
+  End,
+  Backspace,
+  Delete,
+  Enter,
+  Other,
+};
 
 struct EditModifiers {
   bool shift = false;
@@ -70,5 +87,15 @@ bool redo_input_box(InputBoxState& box, const std::optional<zog::text::FontFace>
 
 // The box's horizontal scroll, so that the caret stays 10 px inside both edges of the text area.
 void scroll_to_caret(InputBoxState& box);
+
+// A key pressed in a focused text area, edited through its layout with `face` (the system's default font): the
+// input box's keys, lines up and down at the remembered column, line and text starts and ends, and Enter's line
+// feed; the area then scrolls so that the caret's line stays 10 px inside it. True when the area took the key.
+bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifiers,
+                          const std::optional<zog::text::FontFace>& face, zog::text::Clipboard& clipboard);
+// Typed text for a focused text area: control characters other than line breaks are skipped, a carriage return
+// is a line feed. Nothing with control, alt or super held.
+bool insert_text_area_text(TextAreaState& area, std::string_view text, EditModifiers modifiers,
+                           const std::optional<zog::text::FontFace>& face);
 
 }  // namespace morva::scene

@@ -205,6 +205,12 @@ struct TextAreaState {
   bool mouse_selecting = false;
   std::optional<std::pair<float, float>> press_point;
   std::optional<zog::text::TextLayout> layout;
+  // The text, kept with the layout's after every edit.
+  std::string value;
+  bool focused = false;
+  std::optional<float> wrap_width;
+  float line_height = 1.2f;  // times the font size
+  bool caret_blink_restart = false;
 };
 
 // Which widget took the last click.
