@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -359,14 +360,33 @@ ProcessedText processed_node_text(std::string_view text, bool preserve) {
   return out;
 }
 
-std::string selected_document_text(const web::PaintOutput& output, const web::ViewDocument* document,
+const std::vector<SelectionFragment>& unscrolled_runs(const web::PaintOutput& output, UnscrolledRuns& cache) {
+  if (!cache.commands || cache.commands != output.stream.commands) {
+    cache.runs = fragments_without_scroll(output);
+    cache.commands = output.stream.commands;
+  }
+  return cache.runs;
+}
+
+std::string selected_document_text(const std::vector<SelectionFragment>& runs, const web::ViewDocument* document,
                                    const std::optional<SelectionPosition>& anchor,
                                    const std::optional<SelectionPosition>& focus) {
   if (!anchor || !focus) return {};
   const bool anchor_first = !position_before(*focus, *anchor);
   const SelectionPosition& start = anchor_first ? *anchor : *focus;
   const SelectionPosition& end = anchor_first ? *focus : *anchor;
-  const std::vector<SelectionFragment> fragments = fragments_without_scroll(output);
+  // Only the nodes with a run between the ends take part; a run's place in its node's text depends on that
+  // node's runs alone.
+  std::set<web::NodeId> selected_nodes;
+  for (const SelectionFragment& fragment : runs) {
+    if (fragment.index >= start.fragment_index && fragment.index <= end.fragment_index) {
+      selected_nodes.insert(fragment.node_id);
+    }
+  }
+  std::vector<SelectionFragment> fragments;
+  for (const SelectionFragment& fragment : runs) {
+    if (selected_nodes.contains(fragment.node_id)) fragments.push_back(fragment);
+  }
   std::map<web::NodeId, ProcessedText> texts;
   if (document != nullptr) texts = node_texts(*document, fragments);
   const std::vector<Placed> placed = place_fragments(fragments, texts);
@@ -418,7 +438,7 @@ std::string selected_document_text(const web::PaintOutput& output, const web::Vi
   return out;
 }
 
-std::size_t script_offset(const web::PaintOutput& output, const web::ViewDocument& document,
+std::size_t script_offset(const std::vector<SelectionFragment>& runs, const web::ViewDocument& document,
                           const SelectionPosition& position) {
   const std::string raw = document.text_content(position.node_id).value_or("");
   const web::ViewNode* node = document.node(position.node_id);
@@ -433,12 +453,9 @@ std::size_t script_offset(const web::PaintOutput& output, const web::ViewDocumen
   };
   if (node == nullptr || !node->kind.is_text()) return utf16(position.node_offset);
   const ProcessedText processed = processed_node_text(raw, preserves_white_space(*node->computed_style));
-  std::vector<SelectionFragment> own;
-  for (SelectionFragment& fragment : fragments_without_scroll(output)) {
-    if (fragment.node_id == position.node_id) own.push_back(std::move(fragment));
-  }
   std::size_t cursor = 0;
-  for (const SelectionFragment& fragment : own) {
+  for (const SelectionFragment& fragment : runs) {
+    if (fragment.node_id != position.node_id) continue;
     const std::size_t at = processed.text.find(fragment.run->text, cursor);
     if (at == std::string::npos) continue;
     cursor = at + fragment.run->text.size();

@@ -84,15 +84,25 @@ struct ProcessedText {
 };
 [[nodiscard]] ProcessedText processed_node_text(std::string_view text, bool preserve);
 
+// The paint stream's selectable runs where its commands put them, without scrolling: what the selection's text
+// and its script offsets are read from, made once per paint output and kept while a selection is dragged.
+struct UnscrolledRuns {
+  std::shared_ptr<const std::vector<web::WebPaintCommand>> commands;  // what `runs` were made from
+  std::vector<SelectionFragment> runs;
+};
+// The runs of `output`, made again only when its commands are not those `cache` holds runs of.
+const std::vector<SelectionFragment>& unscrolled_runs(const web::PaintOutput& output, UnscrolledRuns& cache);
+
 // The text between the two ends (ordered), with the white space between runs of one node kept and a line break
-// between blocks; empty when an end is missing.
-[[nodiscard]] std::string selected_document_text(const web::PaintOutput& output, const web::ViewDocument* document,
+// between blocks; empty when an end is missing. `runs` are the output's unscrolled runs.
+[[nodiscard]] std::string selected_document_text(const std::vector<SelectionFragment>& runs,
+                                                 const web::ViewDocument* document,
                                                  const std::optional<SelectionPosition>& anchor,
                                                  const std::optional<SelectionPosition>& focus);
 
 // A position as the page's scripts count it: UTF-16 code units into the node's own text, found through the
-// run's place in that text.
-[[nodiscard]] std::size_t script_offset(const web::PaintOutput& output, const web::ViewDocument& document,
+// run's place in that text. `runs` are the output's unscrolled runs.
+[[nodiscard]] std::size_t script_offset(const std::vector<SelectionFragment>& runs, const web::ViewDocument& document,
                                         const SelectionPosition& position);
 
 // The script that mirrors the selection into the page: `set` with the text and both ends, or `clear`.

@@ -230,6 +230,8 @@ class WebInput {
   void scroll_viewport(const WebInputFrame& frame, float sx, float sy, bool smooth);
 
   WebInputHost& host_;
+  // The last paint output's unscrolled text runs, for the selection's text and script offsets.
+  mutable UnscrolledRuns unscrolled_;
 };
 
 // The page element under a document point from the hit geometry (inline frames passed over) and the point within

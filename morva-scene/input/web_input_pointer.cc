@@ -337,9 +337,10 @@ void WebInput::drag_document_selection(const WebInputFrame& frame, const PagePoi
 
 std::string WebInput::document_selection_text(const WebInputFrame& frame) const {
   if (frame.paint_output == nullptr) return {};
-  if (frame.page == nullptr) return selected_document_text(*frame.paint_output, nullptr, selection_anchor, selection_focus);
+  const std::vector<SelectionFragment>& runs = unscrolled_runs(*frame.paint_output, unscrolled_);
+  if (frame.page == nullptr) return selected_document_text(runs, nullptr, selection_anchor, selection_focus);
   const auto document = frame.page->document().borrow();
-  return selected_document_text(*frame.paint_output, &*document, selection_anchor, selection_focus);
+  return selected_document_text(runs, &*document, selection_anchor, selection_focus);
 }
 
 void WebInput::sync_document_selection(const WebInputFrame& frame) {
@@ -350,9 +351,11 @@ void WebInput::sync_document_selection(const WebInputFrame& frame) {
     const auto document = frame.page->document().borrow();
     // The page counts offsets in UTF-16 code units of the node's own text, not in bytes of what was painted.
     script = selection_mirror_script(text, selection_anchor->node_id,
-                                     script_offset(*frame.paint_output, *document, *selection_anchor),
+                                     script_offset(unscrolled_runs(*frame.paint_output, unscrolled_), *document,
+                                                   *selection_anchor),
                                      selection_focus->node_id,
-                                     script_offset(*frame.paint_output, *document, *selection_focus));
+                                     script_offset(unscrolled_runs(*frame.paint_output, unscrolled_), *document,
+                                                   *selection_focus));
   } else {
     script = selection_mirror_script(std::nullopt, 0, 0, 0, 0);
   }
