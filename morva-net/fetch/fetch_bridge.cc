@@ -139,13 +139,6 @@ bool is_valid_header_value(std::string_view value) {
   });
 }
 
-bool is_visible_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 32 && byte <= 126);
-  });
-}
-
 FetchBridgeResponse blocked_fetch_response(std::string request_id) {
   return FetchBridgeResponse{.request_id = std::move(request_id),
                              .status = 0,
@@ -250,7 +243,8 @@ base::Sender<ModuleFetchRequest> spawn_module_fetch_worker() {
     auto [requests, receiver] = base::channel<ModuleFetchRequest>();
     try {
       std::thread([receiver = std::move(receiver)]() mutable {
-        pthread_setname_np(pthread_self(), "morva-module-fetch");
+        // The kernel keeps 15 bytes of a thread's name.
+        pthread_setname_np(pthread_self(), "morva-modfetch");
         while (std::optional<ModuleFetchRequest> request = receiver.recv()) {
           (void)request->reply.send(fetch_module(*request));
         }

@@ -15,6 +15,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-net/cookie_store.h"
+#include "morva-net/loader_text.h"
 
 namespace morva::net {
 
@@ -52,8 +53,6 @@ struct FetchOrigin {
 // An HTTP token (RFC 9110) and a field value without control bytes other than tab, nor surrounding blanks.
 [[nodiscard]] bool is_http_token(std::string_view text);
 [[nodiscard]] bool is_valid_header_value(std::string_view value);
-// Every byte a tab or from 32 to 126.
-[[nodiscard]] bool is_visible_ascii(std::string_view text);
 
 // What the page side hands to a fetch worker. `headers` holds the script's headers with the internal ones, in the
 // script's letter case and the map's order.
@@ -108,7 +107,7 @@ struct ModuleFetchRequest {
   CredentialsMode credentials = CredentialsMode::SameOrigin;
 };
 
-// The one module fetch thread ("morva-module-fetch"), started by the first call; every call gives its request
+// The one module fetch thread ("morva-modfetch"), started by the first call; every call gives its request
 // channel. Modules are fetched one after the other, in arrival order.
 [[nodiscard]] base::Sender<ModuleFetchRequest> spawn_module_fetch_worker();
 // What the module fetch thread does with one request (GET with the module "accept" header, mode "cors"; a status
