@@ -8,6 +8,7 @@
 
 #include "morva-base/json/text.h"
 #include "morva-base/log.h"
+#include "morva-base/url.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/web_page_runtime.h"
 
@@ -64,13 +65,16 @@ void prepare_fetch_mutations(WebPageRuntime& runtime, std::vector<ir::IrMutation
     const std::string_view credentials = script_credentials_mode(crossorigin);
     headers.insert_or_assign("x-morva-internal-fetch-mode", "cors");
     headers.insert_or_assign("x-morva-internal-credentials-mode", std::string(credentials));
-    if (std::optional<std::string> refused = csp_script_verdict(policy, document_url, fetch->url, nonce)) {
+    // The policy judges the script's absolute URL, as the bridge will resolve it against the document.
+    const base::Result<base::Url> resolved = base::Url::parse(fetch->url, document_url);
+    const std::string script_url = resolved ? resolved->href() : fetch->url;
+    if (std::optional<std::string> refused = csp_script_verdict(policy, document_url, script_url, nonce)) {
       blocked.emplace_back(fetch->callback, std::move(*refused));
       continue;
     }
     const std::uint8_t code = credentials == "omit" ? 1 : credentials == "include" ? 2 : 0;
     runtime.pending_script_fetches.insert_or_assign(
-        fetch->callback, PendingScriptFetch{fetch->callback, fetch->url, std::move(nonce), std::move(integrity), code});
+        fetch->callback, PendingScriptFetch{fetch->callback, script_url, std::move(nonce), std::move(integrity), code});
   }
   if (blocked.empty()) return;
   std::erase_if(mutations, [&](const ir::IrMutation& mutation) {
