@@ -9,6 +9,7 @@
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-net/fetch/fetch_sequence.h"
 #include "morva-net/http_client.h"
+#include "morva-net/loader_text.h"
 
 namespace morva::net {
 
@@ -319,7 +320,7 @@ class NetworkSequence {
     out.body = response.body;
     out.url = url;
     out.status = static_cast<std::uint16_t>(response.status);
-    out.status_text = std::string(http_reason_phrase(response.status));
+    out.status_text = reason_phrase(response.status);
     out.redirected = redirected_;
     const bool opaque = opaque_ && request_.kind != "image";
     if (!cross_origin) {
@@ -412,61 +413,6 @@ std::expected<AssetResponse, std::string> check_asset_request_policy(const Asset
     if (redirects == kMaxAssetRedirects) return Failure("TypeError: too many redirects");
     ++redirects;
     url = std::get<base::Url>(std::move(*outcome));
-  }
-}
-
-std::string_view http_reason_phrase(int status) {
-  switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Content";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    default: return "";
   }
 }
 

@@ -95,8 +95,6 @@ struct AssetResponse {
                                                                                    const AssetRequest& request,
                                                                                    const std::atomic<bool>& cancelled);
 
-// The standard reason phrase of a status, empty for an unknown one.
-[[nodiscard]] std::string_view http_reason_phrase(int status);
 // Whether the whitespace-separated tokens of an attribute value hold `token`, ASCII case ignored.
 [[nodiscard]] bool has_sandbox_token(std::optional<std::string_view> value, std::string_view token);
 

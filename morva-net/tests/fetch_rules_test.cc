@@ -219,9 +219,7 @@ TEST(AssetPolicy, LocalAnswersAndRefusals) {
             "AbortError: cancelled");
 }
 
-TEST(AssetPolicy, ReasonPhrasesAndSandboxTokens) {
-  EXPECT_EQ(http_reason_phrase(404), "Not Found");
-  EXPECT_EQ(http_reason_phrase(299), "");
+TEST(AssetPolicy, SandboxTokens) {
   EXPECT_TRUE(has_sandbox_token(" allow-scripts\tALLOW-SAME-ORIGIN ", "allow-same-origin"));
   EXPECT_FALSE(has_sandbox_token("allow-scriptsx", "allow-scripts"));
   EXPECT_FALSE(has_sandbox_token(std::nullopt, "allow-scripts"));
