@@ -280,6 +280,31 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
             "3,1");
 }
 
+TEST_F(DomShimTest, NodeObjectsTakeTheInterfaceOfTheirKindAndLocalName) {
+  // local name -> the interface its element is an instance of, and one it is not.
+  const struct {
+    const char* local_name;
+    const char* is;
+    const char* is_not;
+  } cases[] = {
+      {"a", "HTMLAnchorElement", "HTMLDivElement"},  {"h3", "HTMLHeadingElement", "HTMLUnknownElement"},
+      {"TD", "HTMLTableCellElement", "HTMLTableRowElement"}, {"video", "HTMLMediaElement", "HTMLAudioElement"},
+      {"section", "HTMLElement", "HTMLUnknownElement"}, {"xxx", "HTMLUnknownElement", "HTMLSpanElement"},
+      {"my-widget", "HTMLElement", "HTMLUnknownElement"}, {"input", "HTMLInputElement", "HTMLButtonElement"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local_name);
+    EXPECT_EQ(js(std::string("(() => { const e = document.createElement('") + c.local_name +
+                 "'); return [e instanceof " + c.is + ", e instanceof " + c.is_not +
+                 ", e instanceof HTMLElement, e.cloneNode() instanceof " + c.is + "].join(); })()"),
+              "true,false,true,true");
+  }
+  EXPECT_EQ(js("const t = document.createTextNode('x'), c = document.createComment('y'); "
+               "[t instanceof Text, t instanceof CharacterData, t instanceof Node, t instanceof Element, "
+               "c instanceof Comment, c instanceof Text, typeof t.replaceWith].join()"),
+            "true,true,true,false,true,false,function");
+}
+
 TEST_F(DomShimTest, TreeWalkersPruneRejectedNodesAndSkipSkippedOnes) {
   ASSERT_EQ(js("globalThis.tree = __fixture_tree(['div', ['p', {id: 'cut'}, ['i']], ['p', {id: 'skip'}, ['b']], "
                "['u']], document.body); 0"),

@@ -724,16 +724,19 @@
     };
   });
 
+  // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
+  // local name.
+  var interfaceOfType = { 3: 'Text', 4: 'CDATASection', 7: 'ProcessingInstruction', 8: 'Comment',
+    10: 'DocumentType', 11: 'DocumentFragment' };
   function prototypeFor(tag, nodeType, namespace) {
     var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
+    if (interfaceOfType[nodeType] && pick(interfaceOfType[nodeType])) return pick(interfaceOfType[nodeType]);
     if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
-    var byTag = { INPUT: 'HTMLInputElement', SELECT: 'HTMLSelectElement', OPTION: 'HTMLOptionElement',
-      TEXTAREA: 'HTMLTextAreaElement', BUTTON: 'HTMLButtonElement', VIDEO: 'HTMLVideoElement',
-      AUDIO: 'HTMLAudioElement', IFRAME: 'HTMLIFrameElement' };
-    if (byTag[tag] && pick(byTag[tag])) return pick(byTag[tag]);
-    if (nodeType === 11 && pick('DocumentFragment')) return pick('DocumentFragment');
-    return pick('HTMLElement') || Object.prototype;
+    if (namespace !== XHTML && namespace !== null && pick('Element')) return pick('Element');
+    var name = typeof D.htmlInterfaceName === 'function' ? D.htmlInterfaceName(tag) : 'HTMLElement';
+    return pick(name) || pick('HTMLElement') || Object.prototype;
   }
+  D.prototypeForElement = prototypeFor;
 
   var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
   D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId) {
