@@ -1,5 +1,8 @@
 #include "morva-js/dom_shim/document_natives.h"
 
+#include <utility>
+#include <vector>
+
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/css_supports.h"
@@ -67,6 +70,45 @@ bool cookie_line_is_http_only(std::string_view line) {
   }
   return false;
 }
+
+namespace {
+
+class PageCookieJar final : public DocumentCookies {
+ public:
+  std::string read() override {
+    std::string joined;
+    for (const auto& [name, value] : pairs_) {
+      if (!joined.empty()) joined += "; ";
+      joined += name;
+      joined += '=';
+      joined += value;
+    }
+    return joined;
+  }
+
+  void write(std::string_view line) override {
+    const std::string_view pair = base::trim_white_space(line.substr(0, line.find(';')));
+    const std::size_t equals = pair.find('=');
+    const std::string_view name = base::trim_white_space(pair.substr(0, equals));
+    if (name.empty()) return;
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : base::trim_white_space(pair.substr(equals + 1));
+    for (auto& [held, held_value] : pairs_) {
+      if (held == name) {
+        held_value = value;
+        return;
+      }
+    }
+    pairs_.emplace_back(std::string(name), std::string(value));
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentCookies> make_page_cookie_jar() { return std::make_shared<PageCookieJar>(); }
 
 DocumentHandles DocumentHandles::only(HandleMask mask) const {
   DocumentHandles held;

@@ -112,7 +112,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                                            : history)
         .push_back(native);
   }
-  EXPECT_EQ(globals.size(), 8u);
+  EXPECT_EQ(globals.size(), 9u);
   EXPECT_EQ(names_missing(page, globals, "globalThis"), "");
   EXPECT_EQ(names_missing(page, location, "location"), "");
   EXPECT_EQ(names_missing(page, history, "history"), "");
@@ -134,8 +134,6 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
                    "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
   EXPECT_EQ(message("__morva_el_click('1')"), "NotSupportedError: __morva_el_click is not built yet");
-  EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
-  EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
   // Without a mutation layer a move is refused, not answered as done.
   EXPECT_EQ(message("__morva_el_appendChild('1', '2')"),
@@ -385,7 +383,7 @@ TEST(DomBridgeGlue, HitsBeforeTheFirstFrameAreComputedFromBoxesAndStyles) {
             "6,5,1|0");
 }
 
-TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
+TEST(DomBridgeGlue, DocumentCookiesGoToTheirJar) {
   auto cookies = std::make_shared<FakeCookies>();
   DomBridgeOptions options;
   options.cookies = cookies;
@@ -397,6 +395,15 @@ TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
   // A document without cookies (an opaque origin) reads nothing and keeps nothing.
   Page opaque;
   EXPECT_EQ(opaque.js("document.cookie = 'a=1'; '[' + document.cookie + ']'"), "[]");
+}
+
+TEST(DomBridgeGlue, ThePagesOwnJarKeepsOnePairPerName) {
+  DomBridgeOptions options;
+  options.cookies = make_page_cookie_jar();
+  Page page(std::move(options));
+  EXPECT_EQ(page.js("document.cookie = ' a = 1 ; path=/'; document.cookie = '=1'; document.cookie = 'b=2';"
+                    "document.cookie = 'a=3; Max-Age=10'; document.cookie = 'flag'; document.cookie"),
+            "a=3; b=2; flag=");
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
+  // The runner's theme, which the page's `prefers-color-scheme` queries answer to.
+  web::ColorScheme color_scheme = web::ColorScheme::Light;
   // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives
   // written in script); the page's own bridge when empty.
   js::DomBridgeRegistration dom_bridge;
@@ -65,6 +67,7 @@ struct ConstructionState {
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
   std::optional<js::DomBridgeRecords> bridge;
+  std::optional<WebSocketHostHandle> web_sockets;
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;

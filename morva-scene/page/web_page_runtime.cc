@@ -9,6 +9,7 @@
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
+#include "morva-scene/page/viewport_update.h"
 
 namespace morva::scene {
 
@@ -89,6 +90,16 @@ std::vector<TickMutation> WebPageRuntime::tick() {
   return {};
 }
 
+std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {
+  base::Result<std::string> value = js::eval_to_string(engine, script);
+  (void)js::pump_microtasks(engine);
+  if (!value) {
+    log().debug("page script evaluation failed: {}", value.error().one_line());
+    return std::nullopt;
+  }
+  return std::move(*value);
+}
+
 bool WebPageRuntime::has_deferred_message_tasks() const {
   base::Result<js::ScriptValue> pending = js::eval_script(engine.realm(),
                                                           "!!(globalThis.__morva && __morva.deferredMessageTasks && "
@@ -108,6 +119,13 @@ void WebPageRuntime::set_page_visibility(bool visible) {
 void WebPageRuntime::set_viewport(double width, double height) {
   viewport_width = width;
   viewport_height = height;
+  apply_viewport_change(ViewportTargets{.engine = engine,
+                                        .records = dom_bridge ? &*dom_bridge : nullptr,
+                                        .queue_event =
+                                            [this](std::string_view type, std::string_view target) {
+                                              queue_event(std::string(type), std::string(target));
+                                            }},
+                        width, height);
 }
 
 void WebPageRuntime::dispatch_pagehide() {

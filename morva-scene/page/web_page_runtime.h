@@ -23,6 +23,7 @@
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
+#include "morva-scene/page/page_web_sockets.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
@@ -73,11 +74,15 @@ class WebPageRuntime final : public PageRuntimeDriver {
   void set_document_ready_state(const std::string& state) override { document_ready_state = state; }
   // "document" or "window"; the event reaches the page's listeners on the next tick.
   void queue_event(const std::string& type, const std::string& target) override;
+  // The script's value as text, with the microtasks it queued run after it; none when it threw.
+  [[nodiscard]] std::optional<std::string> eval_to_string(const std::string& script) override;
   [[nodiscard]] std::vector<ConsoleEntry> take_console() override { return {}; }
   [[nodiscard]] bool has_deferred_message_tasks() const override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override;
   [[nodiscard]] std::optional<std::uint32_t> focused_text_control_id() const override { return std::nullopt; }
   void set_page_visibility(bool visible) override;
+  // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
+  // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
   void dispatch_pagehide() override;
   [[nodiscard]] std::vector<std::uint32_t> inline_frame_ids() const override;
@@ -100,6 +105,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The DOM shim, and the DOM bridge's records its natives hold (set by construction).
   js::DomShimHandles dom_shim;
   std::optional<js::DomBridgeRecords> dom_bridge;
+  // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
+  std::optional<WebSocketHostHandle> web_sockets;
 
   // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
   // the same one).

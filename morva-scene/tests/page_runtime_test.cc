@@ -145,7 +145,21 @@ TEST(PageRuntimeConstructionTest, OpaqueOriginsHaveNoStorageUnlessTheyAreTheLoca
   TempDir app;
   std::unique_ptr<WebPageRuntime> local = construct(page("file://" + (app.path() / "index.html").string()));
   ASSERT_TRUE(local);
-  EXPECT_EQ(run(*local, "typeof localStorage"), "undefined");
+  EXPECT_EQ(run(*local, "localStorage.setItem('k', 'v'); localStorage.getItem('k')"), "v");
+}
+
+TEST(PageRuntimeConstructionTest, APageKeepsItsScriptCookiesAndAnOpaqueOneKeepsNone) {
+  const std::string write_then_read = "document.cookie = 'a=1; path=/'; '[' + document.cookie + ']'";
+  std::unique_ptr<WebPageRuntime> https = construct(page("https://app.test/"));
+  ASSERT_TRUE(https);
+  EXPECT_EQ(run(*https, write_then_read), "[a=1]");
+  std::unique_ptr<WebPageRuntime> opaque = construct(page("data:text/html,x"));
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(run(*opaque, write_then_read), "[]");
+  // Each page has a jar of its own.
+  std::unique_ptr<WebPageRuntime> next = construct(page("https://app.test/"));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(run(*next, "'[' + document.cookie + ']'"), "[]");
 }
 
 TEST(PageRuntimeConstructionTest, TheTestReportNativeWritesOnlyFinishedReportsWhole) {

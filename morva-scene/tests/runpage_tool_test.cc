@@ -86,9 +86,10 @@ TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   EXPECT_EQ(thrown.exit_code, 1);
   EXPECT_NE(thrown.err.find("JsError: ReferenceError: missing is not defined"), std::string::npos) << thrown.err;
   // A DOM native whose body is not there yet says so rather than answering for no node.
-  const ChildResult stub = run_page("<p>x</p>", {"--eval", "location.href"});
+  const ChildResult stub = run_page("<p>x</p>", {"--eval", "__morva_el_click('1')"});
   EXPECT_EQ(stub.exit_code, 1);
-  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __get is not built yet"), std::string::npos) << stub.err;
+  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __morva_el_click is not built yet"), std::string::npos)
+      << stub.err;
 }
 
 TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunning) {

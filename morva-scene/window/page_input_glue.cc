@@ -10,6 +10,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_pacing.h"
@@ -45,9 +46,23 @@ TickStats RunnerWebInput::run_tick() {
   return state_.tick_page_input();
 }
 
-bool RunnerWebInput::run_media_control(const std::string&, const MediaControlAction&) {
+bool RunnerWebInput::run_media_control(const std::string& target, const MediaControlAction& action) {
   // Media elements are played through the page's script, which a page without a runtime does not have.
-  return false;
+  if (!state_.page_runtime) return false;
+  MediaControlCommand command;
+  switch (action.kind) {
+    case MediaControlAction::Kind::Play: command.kind = MediaControlCommand::Kind::Play; break;
+    case MediaControlAction::Kind::Pause: command.kind = MediaControlCommand::Kind::Pause; break;
+    case MediaControlAction::Kind::Stop: command.kind = MediaControlCommand::Kind::Stop; break;
+    case MediaControlAction::Kind::ToggleMute: command.kind = MediaControlCommand::Kind::ToggleMute; break;
+    case MediaControlAction::Kind::Seek:
+      command.kind = MediaControlCommand::Kind::Seek;
+      command.fraction = action.fraction;
+      break;
+  }
+  PageRuntimeDriver& runtime = *state_.page_runtime;
+  return scene::run_media_control([&](const std::string& script) { return runtime.eval_to_string(script); },
+                                  target, command);
 }
 
 void RunnerWebInput::request_frame() { state_.request_frame(); }
