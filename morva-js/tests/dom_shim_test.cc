@@ -280,6 +280,24 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
             "3,1");
 }
 
+TEST_F(DomShimTest, StorageKeysAreItsNamedProperties) {
+  EXPECT_EQ(js("(() => { const s = localStorage; s.clear(); s.b = 1; s['a'] = null; s.setItem('getItem', 'x'); "
+               "return [s.length, s.b, s.getItem('a'), typeof s.getItem, s.getItem('getItem'), 'b' in s, "
+               "'zz' in s, Object.keys(s).join('/'), s instanceof Storage, delete s.b, s.getItem('b'), "
+               "sessionStorage.length].join(); })()"),
+            "3,1,null,function,x,true,false,a/b,true,true,,0");
+  // A value whose text cannot be made leaves the item as it was, through either form.
+  EXPECT_EQ(js("(() => { const bad = {toString() { throw new Error('no'); }}; localStorage.setItem('k', 'v'); "
+               "const thrown = []; for (const write of [() => localStorage.setItem('k', bad), () => { "
+               "localStorage.k = bad; }]) { try { write(); } catch (e) { thrown.push(e.message); } } "
+               "return [thrown.join(), localStorage.k].join(); })()"),
+            "no,no,v");
+  EXPECT_EQ(js("(() => { const e = new StorageEvent('storage', {key: 'k', newValue: 2}); "
+               "return [e.type, e.key, e.oldValue, e.newValue, e.url, e instanceof Event, StorageEvent.length].join(); "
+               "})()"),
+            "storage,k,,2,,true,1");
+}
+
 TEST_F(DomShimTest, NodeObjectsTakeTheInterfaceOfTheirKindAndLocalName) {
   // local name -> the interface its element is an instance of, and one it is not.
   const struct {
