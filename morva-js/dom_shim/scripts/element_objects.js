@@ -176,6 +176,7 @@
       if (g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
+      setMember(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
       setMember(event, 'eventPhase', 1);
       for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
@@ -194,6 +195,10 @@
       }
       setMember(event, 'currentTarget', null);
       setMember(event, 'eventPhase', 0);
+      setMember(event, '_dispatching', false);
+      // Once dispatched, the stop flags are cleared (DOM, "dispatch", last step).
+      setMember(event, '_stopped', false);
+      setMember(event, '_immediateStopped', false);
       return notPrevented(event);
     };
   }
@@ -653,7 +658,13 @@
     addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
     removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
     // Along the tree, as the standard dispatches an event at a node.
-    dispatchEvent: function (event) { return D.dispatchTreeEvent(this, event); },
+    dispatchEvent: function (event) {
+      if (event === null || typeof event !== 'object') {
+        throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
+      }
+      if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      return D.dispatchTreeEvent(this, event);
+    },
   };
   methods.scroll = methods.scrollTo;
   var methodNames = Object.keys(methods);
