@@ -468,6 +468,21 @@
       return truthy(call('__morva_el_hasAttribute', [this.__node_id, String(name)], false));
     },
     getAttributeNames: function () { return idsOf(call('__morva_el_getAttributeNames', [this.__node_id], '')); },
+    // Attributes are kept by qualified name alone: those in no namespace are the ones the namespaced forms reach.
+    getAttributeNS: function (namespace, localName) {
+      return noNamespace(namespace) ? this.getAttribute(localName) : null;
+    },
+    setAttributeNS: function (namespace, qualifiedName, value) { this.setAttribute(qualifiedName, value); },
+    removeAttributeNS: function (namespace, localName) {
+      if (noNamespace(namespace)) this.removeAttribute(localName);
+    },
+    hasAttributeNS: function (namespace, localName) {
+      return noNamespace(namespace) ? this.hasAttribute(localName) : false;
+    },
+    getElementsByTagName: function (name) { return D.elementsByQualifiedName(this, String(name)); },
+    getElementsByTagNameNS: function (namespace, localName) {
+      return D.elementsByNamespaceAndLocalName(this, namespace, String(localName));
+    },
     appendChild: function (child) {
       if (!hasId(child)) return child;
       if (isFragment(child)) {
@@ -734,6 +749,45 @@
       configurable: true,
     };
   });
+
+  function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
+
+  // The descendant elements of `root` in tree order that `accepts` takes.
+  function descendantElements(root, accepts) {
+    var found = [];
+    var walk = function (node) {
+      var children = node.children || [];
+      for (var i = 0; i < children.length; i++) {
+        if (accepts(children[i])) found.push(children[i]);
+        walk(children[i]);
+      }
+    };
+    walk(root);
+    return found;
+  }
+  function localNameOf(el) {
+    var tag = String(el.tagName || '');
+    var local = tag.slice(tag.indexOf(':') + 1);
+    return el.namespaceURI === XHTML ? local.toLowerCase() : local;
+  }
+  // DOM, "list of elements with qualified name": "*" takes every element, an HTML element matches the name in
+  // lower case, any other element the name as it is.
+  D.elementsByQualifiedName = function (root, name) {
+    var lower = name.toLowerCase();
+    return descendantElements(root, function (el) {
+      if (name === '*') return true;
+      var qualified = String(el.tagName || '');
+      return el.namespaceURI === XHTML ? qualified.toLowerCase() === lower : qualified === name;
+    });
+  };
+  // DOM, "list of elements with namespace and local name", "*" matching any of either.
+  D.elementsByNamespaceAndLocalName = function (root, namespace, localName) {
+    var wanted = noNamespace(namespace) ? null : String(namespace);
+    return descendantElements(root, function (el) {
+      var own = el.namespaceURI === undefined ? null : el.namespaceURI;
+      return (wanted === '*' || own === wanted) && (localName === '*' || localNameOf(el) === localName);
+    });
+  };
 
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
   // local name.
