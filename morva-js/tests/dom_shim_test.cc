@@ -227,6 +227,37 @@ TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {
             "false true");
 }
 
+TEST_F(DomShimTest, EventFlagsConstantsAndReinitialisation) {
+  EXPECT_EQ(js("(() => { const e = new Event('a'); const before = e.cancelBubble; e.cancelBubble = true; "
+               "const set = e.cancelBubble; e.cancelBubble = false; "
+               "return [Event.NONE, Event.CAPTURING_PHASE, e.AT_TARGET, e.BUBBLING_PHASE, before, set, "
+               "e.cancelBubble].join(); })()"),
+            "0,1,2,3,false,true,true");
+  // initEvent while dispatching changes nothing; afterwards it resets the type and the stop flag.
+  EXPECT_EQ(js("(() => { const el = __fixture_tree(['p'], document.body); const e = new CustomEvent('go'); "
+               "let inner = ''; el.addEventListener('go', ev => { ev.initEvent('other', true, true); "
+               "ev.stopPropagation(); try { el.dispatchEvent(ev); } catch (x) { inner = x.name; } }); "
+               "el.dispatchEvent(e); const during = [e.type, e.bubbles, inner, e.cancelBubble]; "
+               "e.stopPropagation(); e.initEvent('again', true); "
+               "return during.concat([e.type, e.bubbles, e.cancelBubble]).join(); })()"),
+            "go,false,InvalidStateError,false,again,true,false");
+  EXPECT_EQ(js("(() => { try { document.body.dispatchEvent(null); return 'dispatched'; } "
+               "catch (e) { return e instanceof TypeError; } })()"),
+            "true");
+}
+
+TEST_F(DomShimTest, NamespacedAttributesAndTagNameLists) {
+  EXPECT_EQ(js("(() => { const root = __fixture_tree(['div', {type: 'x'}, ['i'], ['p', ['I'], ['b']]], "
+               "document.body); __fixture_tree(['i'], document.body); "
+               "return [root.getAttributeNS(null, 'type'), root.getAttributeNS('', 'type'), "
+               "root.getAttributeNS('urn:other', 'type'), root.hasAttributeNS(null, 'type'), "
+               "root.getElementsByTagName('I').length, root.getElementsByTagName('*').length, "
+               "root.getElementsByTagNameNS('*', 'b').length, "
+               "root.getElementsByTagNameNS('http://www.w3.org/1999/xhtml', 'i').length, "
+               "root.getElementsByTagNameNS('urn:other', '*').length].join(); })()"),
+            "x,x,,true,2,4,1,2,0");
+}
+
 TEST_F(DomShimTest, PointerCaptureNeedsAnActivePointerWithButtonsDown) {
   EXPECT_EQ(js("const el = __fixture_tree(['div'], document.body); "
                "(() => { try { el.setPointerCapture(1); } catch (e) { return [e instanceof DOMException, e.name, "
