@@ -9,6 +9,7 @@
 #include "morva-js/dom_shim/document_cookies.h"
 #include "morva-js/dom_shim/document_tree_natives.h"
 #include "morva-js/dom_shim/glue_scripts.h"
+#include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/style/values/registry.h"
 
 namespace morva::js {
@@ -48,6 +49,12 @@ base::Result<ScriptValue> set_cookie(const H& handles, const NativeArgs& args) {
   const std::string line = native_arg_string(args, 0);
   if (handles.cookies && !cookie_line_is_http_only(line)) handles.cookies->write(line);
   return ScriptValue::undefined();
+}
+
+// document.readyState: the state the page runtime keeps ("loading", "interactive", "complete").
+base::Result<ScriptValue> get_ready_state(const H& handles, const NativeArgs&) {
+  if (!handles.page_state) return ScriptValue::string("complete");
+  return ScriptValue::string(handles.page_state->borrow()->ready_state);
 }
 
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
@@ -125,6 +132,7 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  table.push_back(BridgeNative<H>{.name = "__morva_doc_getReadyState", .holds = H::kPageState, .body = get_ready_state});
   return table;
 }
 

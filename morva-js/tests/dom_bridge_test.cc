@@ -100,7 +100,10 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),
-                    [](const auto& n) { return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie"); }),
+                    [](const auto& n) {
+                      return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie") &&
+                             n.name != "__morva_doc_getReadyState";
+                    }),
       15);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.document, "globalThis"), "");
@@ -320,7 +323,7 @@ TEST(DomBridgeGlue, DocumentObjectOverItsNatives) {
   page.js("document.title = null");
   EXPECT_EQ(calls->log.back(), "setTitle()");
   EXPECT_EQ(page.js("[document.nodeType, document.readyState, document.hidden, document.visibilityState].join()"),
-            "9,complete,false,visible");
+            "9,loading,false,visible");
   EXPECT_EQ(page.js("__morva_changePageVisibility(0); document.hidden + document.visibilityState"), "truehidden");
   EXPECT_EQ(page.js("var hits = document.elementsFromPoint(NaN, 0); Array.isArray(hits) && hits.length === 0 && "
                     "document.elementFromPoint(1, Infinity) === null"),

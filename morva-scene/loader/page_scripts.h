@@ -50,6 +50,9 @@ struct ScriptExecutionMode {
 // The src (or "<inline>"), then " type=" and the type when there is one.
 [[nodiscard]] std::string script_label(const PageScript& script);
 
+// The Accept header of script and module requests.
+inline constexpr std::string_view kScriptAcceptHeader = "application/javascript, text/javascript, */*";
+
 [[nodiscard]] std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url,
                                                         std::string_view html);
 

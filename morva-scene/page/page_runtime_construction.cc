@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <utility>
@@ -173,9 +174,10 @@ base::Result<void> dom_shim(ConstructionState& s) {
   }
   s.bridge = js::make_dom_bridge_records(std::move(options));
   const js::DomBridgeRecords& records = *s.bridge;
-  const js::DomBridgeRegistration own_bridge = [&records](js::EngineRealm& realm, const js::DomShimInputs&,
-                                                          const js::DomBridgeStepHook& between) {
-    return js::install_dom_bridge(realm, records, {}, between);
+  const js::DomBridgeTables& tables = s.inputs.dom_tables;
+  const js::DomBridgeRegistration own_bridge = [&records, &tables](js::EngineRealm& realm, const js::DomShimInputs&,
+                                                                   const js::DomBridgeStepHook& between) {
+    return js::install_dom_bridge(realm, records, tables, between);
   };
   const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
                                  .viewport_height = s.inputs.viewport_height,
@@ -230,6 +232,8 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->dom_bridge = s.bridge;
   runtime->web_sockets = std::move(s.web_sockets);
   runtime->documents = s.inputs.shared_documents;
+  runtime->input = s.inputs.page_input;
+  if (!runtime->input && s.inputs.shared_documents) runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
   runtime->mutation_layer = std::move(s.mutation_layer);
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;

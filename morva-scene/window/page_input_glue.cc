@@ -40,8 +40,10 @@ WebInputFrame RunnerWebInput::frame() {
 TickStats RunnerWebInput::run_tick() {
   if (state_.page == nullptr) return {};
   if (state_.page_runtime) {
+    // The runtime ticks now, with the page's listeners; its statistics are the flush trace's.
+    state_.page_runtime->raise_input_flush();
     state_.about_to_wait_js_tick();
-    return {};
+    return state_.page_runtime ? state_.page_runtime->last_tick_stats() : TickStats{};
   }
   return state_.tick_page_input();
 }
@@ -115,7 +117,7 @@ TickStats RunnerState::tick_page_input() {
     page->dirty().borrow_mut()->clear();
   }
   // The default actions changed paint records the frame's recording does not have yet.
-  if (stats.events_dispatched > 0) {
+  if (stats.events > 0) {
     ++view_epoch;
     request_frame();
   }

@@ -9,6 +9,7 @@
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/shell_state.h"
+#include "morva-web/dom/dirty_set.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -51,7 +52,9 @@ void RunnerState::apply_page_load_result() {
     const float vw = std::max(zone_layout.viewport.width, 0.0f);
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
     const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    retire_page_runtime();
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
     request_shell_navigation_as_web(url);
@@ -101,7 +104,25 @@ void RunnerState::apply_web_font_batches() {
 }
 
 void RunnerState::relayout_page(float width, float height) {
-  if (!page || !text_provider_ || page_runtime) return;
+  if (!page || !text_provider_) return;
+  if (page_runtime) {
+    // The live document holds what the page's scripts built, so it is never rebuilt from markup: the commit
+    // restyles it whole (its @media rules meet the content area's new size) and lays it out whole again.
+    const web::NodeId root = page->document().borrow()->root;
+    {
+      auto dirty = page->dirty().borrow_mut();
+      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                             .node = root,
+                                             .flags = web::mutation_flags::kDocument});
+      // A whole-document note keeps no node; the root's own note asks for the whole layout even where no style
+      // changed (a percentage width, a box sized by the viewport).
+      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                             .node = root,
+                                             .flags = web::mutation_flags::kRelayout});
+    }
+    commit_page_writes();
+    return;
+  }
   const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
   page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
 }
