@@ -180,6 +180,25 @@ TEST_F(DomShimTest, ClassListDatasetAndInlineStyle) {
       "red");
 }
 
+TEST_F(DomShimTest, InputAndButtonTypesAreEnumeratedInAsciiCase) {
+  // type attribute (none for a missing one) -> input.type, button.type
+  const struct {
+    const char* attribute;
+    const char* input;
+    const char* button;
+  } cases[] = {
+      {nullptr, "text", "submit"}, {"CheckBox", "checkbox", "submit"}, {"datetime", "text", "submit"},
+      {"fİle", "text", "submit"},  {"RESET", "reset", "reset"},        {"", "text", "submit"},
+  };
+  for (const auto& c : cases) {
+    const std::string set = c.attribute ? std::string("e.setAttribute('type', '") + c.attribute + "'); " : "";
+    SCOPED_TRACE(c.attribute ? c.attribute : "(none)");
+    EXPECT_EQ(js("(() => { const types = []; for (const tag of ['input', 'button']) { "
+                 "const e = document.createElement(tag); " + set + "types.push(e.type); } return types.join(); })()"),
+              std::string(c.input) + "," + c.button);
+  }
+}
+
 TEST_F(DomShimTest, SelectsAndFileInputs) {
   ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
                "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
