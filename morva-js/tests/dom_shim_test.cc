@@ -199,6 +199,29 @@ TEST_F(DomShimTest, InputAndButtonTypesAreEnumeratedInAsciiCase) {
   }
 }
 
+TEST_F(DomShimTest, InputValueFormsStepsAndLengthLimits) {
+  ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
+               "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
+            "0");
+  EXPECT_EQ(js("(() => { const t = document.createElement('input'); let thrown = ''; "
+               "try { t.stepUp(); } catch (e) { thrown = e.name; } "
+               "const h = document.createElement('input'); h.type = 'hidden'; "
+               "return [t.valueAsNumber, t.valueAsDate, t.list, thrown, t.willValidate, h.willValidate].join(); })()"),
+            "NaN,,,InvalidStateError,true,false");
+  EXPECT_EQ(js("(() => { const n = document.createElement('input'); n.type = 'number'; n.setAttribute('max', '7'); "
+               "n.setAttribute('step', '2'); n.value = '3'; n.stepUp(); const up = n.valueAsNumber; n.stepUp(5); "
+               "const d = document.createElement('input'); d.type = 'date'; d.value = '2024-02-29'; "
+               "return [up, n.value, d.valueAsDate.toISOString(), (d.value = '2023-02-29', d.valueAsDate)].join(); "
+               "})()"),
+            "5,7,2024-02-29T00:00:00.000Z,");
+  // length limit attribute -> maxLength; assigning -1 throws, a non-number writes 0.
+  EXPECT_EQ(js("(() => { const a = document.createElement('textarea'); const seen = [a.maxLength]; "
+               "for (const v of [' +12x', '-3', 'ten']) { a.setAttribute('maxlength', v); seen.push(a.maxLength); } "
+               "try { a.maxLength = -1; } catch (e) { seen.push(e.name); } a.maxLength = 'x'; "
+               "seen.push(a.getAttribute('maxlength')); return seen.join(); })()"),
+            "-1,12,-1,-1,IndexSizeError,0");
+}
+
 TEST_F(DomShimTest, SelectsAndFileInputs) {
   ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
                "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
