@@ -41,6 +41,8 @@ WebPageRuntime::WebPageRuntime(js::ScriptEngine engine_in, std::uint64_t id, js:
 
 WebPageRuntime::~WebPageRuntime() {
   if (!shut_down_) run_page_shutdown_hooks();
+  // The natives hold the same records until the engine goes; its functions must not outlive it.
+  listeners.borrow_mut()->clear();
 }
 
 void WebPageRuntime::run_page_shutdown_hooks() { run_shutdown_hooks(engine); }
@@ -92,7 +94,7 @@ bool WebPageRuntime::tick_has_work() const {
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();
-      if (!page->click_queue.empty() || !page->focus_events.empty()) return true;
+      if (!page->click_queue.empty() || !page->focus.borrow()->pending.empty()) return true;
     }
     const auto layout = dom_bridge->layout_read.borrow();
     if (!layout->popstate_states.empty() || !layout->form_submissions.empty()) return true;
