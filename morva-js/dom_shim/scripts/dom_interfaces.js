@@ -98,7 +98,9 @@
       var el = D.elementCache[key];
       var proto = el && D.prototypeForElement(el.tagName, el.nodeType, el.namespaceURI);
       var current = el && Object.getPrototypeOf(el);
-      if (proto && (current === Object.prototype || current === HTMLElement.prototype)) Object.setPrototypeOf(el, proto);
+      if (proto && (current === Object.prototype || current === HTMLElement.prototype)) {
+        Object.setPrototypeOf(el, proto);
+      }
     });
   }
 
