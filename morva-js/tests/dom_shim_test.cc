@@ -39,6 +39,12 @@ class DomShimTest : public ::testing::Test {
     handles = *installed;
   }
   std::string js(std::string_view source) { return run(engine, source); }
+  // Control values kept in script (hostValues by node id) in place of the value natives.
+  void fake_control_values() {
+    ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
+                 "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
+              "0");
+  }
 
   ScriptEngine engine = make_engine();
   DomShimHandles handles;
@@ -200,9 +206,7 @@ TEST_F(DomShimTest, InputAndButtonTypesAreEnumeratedInAsciiCase) {
 }
 
 TEST_F(DomShimTest, InputValueFormsStepsAndLengthLimits) {
-  ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
-               "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
-            "0");
+  fake_control_values();
   EXPECT_EQ(js("(() => { const t = document.createElement('input'); let thrown = ''; "
                "try { t.stepUp(); } catch (e) { thrown = e.name; } "
                "const h = document.createElement('input'); h.type = 'hidden'; "
@@ -223,9 +227,7 @@ TEST_F(DomShimTest, InputValueFormsStepsAndLengthLimits) {
 }
 
 TEST_F(DomShimTest, SelectsAndFileInputs) {
-  ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
-               "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
-            "0");
+  fake_control_values();
   EXPECT_EQ(js("const s = __fixture_tree(['select', ['option', 'one'], ['option', {value: '2'}, 'two'], "
                "['option', 'three']], document.body); "
                "const first = [s.value, s.selectedIndex].join(); s.selectedIndex = 7; "
