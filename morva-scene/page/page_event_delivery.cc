@@ -208,7 +208,7 @@ std::uint64_t deliver_popstates(WebPageRuntime& runtime) {
     const js::ScriptValue receiver = window ? std::move(*window) : js::ScriptValue::undefined();
     const js::ScriptValue arguments[] = {event->clone()};
     for (const js::ScriptValue& listener : listeners) {
-      base::Result<js::ScriptValue> called = js::call_function(realm, listener, receiver, arguments);
+      const base::Result<js::ScriptValue> called = call_event_listener(realm, listener, receiver, arguments);
       if (!called) delivery_log().warn("[web-js] popstate listener threw error={}", called.error().one_line());
     }
     js::pump_queued_microtasks(runtime.engine);

@@ -243,6 +243,15 @@ base::Result<ScriptDispatchFunctions*> script_dispatch_functions(WebPageRuntime&
   return &*runtime.dispatch_functions;
 }
 
+base::Result<js::ScriptValue> call_event_listener(js::EngineRealm& realm, const js::ScriptValue& listener,
+                                                  const js::ScriptValue& receiver,
+                                                  std::span<const js::ScriptValue> arguments) {
+  if (listener.kind() == js::ScriptValueKind::Function) return js::call_function(realm, listener, receiver, arguments);
+  MORVA_TRY_ASSIGN(const js::ScriptValue handle, js::get_property(realm, listener, "handleEvent"));
+  if (handle.kind() != js::ScriptValueKind::Function) return js::ScriptValue::undefined();
+  return js::call_function(realm, handle, listener, arguments);
+}
+
 base::Result<js::ScriptValue> build_script_event(WebPageRuntime& runtime, const js::DomEventRecord& record) {
   std::optional<base::SharedCell<web::ViewDocument>::Ref> document;
   if (runtime.documents) document.emplace(runtime.documents->document.borrow());
@@ -427,18 +436,7 @@ void ScriptListenerSide::invoke_native(const PathEntry& entry, std::string_view 
       }
     }
     js::ScriptValue arguments[] = {std::move(event_)};
-    base::Result<js::ScriptValue> called;
-    if (listener.kind() == js::ScriptValueKind::Function) {
-      called = js::call_function(realm, listener, *receiver, arguments);
-    } else {
-      // An EventListener object: its handleEvent, with the object as `this`.
-      base::Result<js::ScriptValue> handle = js::get_property(realm, listener, "handleEvent");
-      if (!handle) {
-        called = base::fail(handle.error());
-      } else if (handle->kind() == js::ScriptValueKind::Function) {
-        called = js::call_function(realm, *handle, listener, arguments);
-      }
-    }
+    const base::Result<js::ScriptValue> called = call_event_listener(realm, listener, *receiver, arguments);
     event_ = std::move(arguments[0]);
     if (!called) report_listener_error(type_, called.error());
     read_state();

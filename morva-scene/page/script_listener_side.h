@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "morva-base/error.h"
 #include "morva-js/engine/v8/script_value.h"
 #include "morva-scene/page/listener_side.h"
+
+namespace morva::js {
+class EngineRealm;
+}  // namespace morva::js
 
 namespace morva::scene {
 
@@ -93,6 +98,12 @@ class ScriptListenerSide final : public ListenerSide {
   // One digit per stop of the path: 1 capture listeners in its store, 2 others, 3 both.
   std::string plan_;
 };
+
+// Calls a registered listener with the event arguments: a function with `receiver` as `this`, an EventListener
+// object's handleEvent with the object as `this` (an object without one is not called).
+[[nodiscard]] base::Result<js::ScriptValue> call_event_listener(js::EngineRealm& realm, const js::ScriptValue& listener,
+                                                                const js::ScriptValue& receiver,
+                                                                std::span<const js::ScriptValue> arguments);
 
 // The event object of a record as the page's listeners see it, without dispatching it: for tests and tools.
 [[nodiscard]] base::Result<js::ScriptValue> build_script_event(WebPageRuntime& runtime,

@@ -179,9 +179,11 @@ TEST(PageEventDelivery, HistoryTraversalsBecomePopstateAtTheWindow) {
   page.js("globalThis.log = []; window.addEventListener('popstate', function (e) { log.push('bubble:' + "
           "(e.state && e.state.x)); });"
           "window.addEventListener('popstate', function (e) { log.push('capture'); }, true);"
+          "window.addEventListener('popstate', {name: 'object', handleEvent: function (e) {"
+          "  log.push(this.name + ':' + e.type); }});"
           "history.pushState({x: 1}, '', '#one'); history.pushState({x: 2}, '', '#two'); history.back();");
   page.tick();
-  EXPECT_EQ(page.js("log.join()"), "capture,bubble:1");
+  EXPECT_EQ(page.js("log.join()"), "capture,bubble:1,object:popstate");
 }
 
 }  // namespace
