@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
 
 namespace morva::scene {
@@ -66,6 +67,8 @@ class PageRuntimeDriver {
   virtual void set_viewport(double width, double height) = 0;
   // Fires pagehide and the page's clean-up; acts at most once.
   virtual void dispatch_pagehide() = 0;
+  // Hands the answer of one of the page's HTTP fetches to the script callback waiting under its request id.
+  virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
 };

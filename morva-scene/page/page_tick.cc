@@ -11,6 +11,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/fetch_mutations.h"
 #include "morva-scene/page/node_materialisation.h"
 #include "morva-scene/page/page_event_delivery.h"
 #include "morva-scene/page/push_registration_hook.h"
@@ -202,6 +203,7 @@ void collect(TickContext& tick) {
     if (runtime.dom_bridge) {
       tick.mutations = take_mutations(*runtime.dom_bridge);
     }
+    prepare_fetch_mutations(runtime, tick.mutations);
     run_push_registration_step();
   });
   tick.stats.mutations = tick.mutations.size();

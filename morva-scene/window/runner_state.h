@@ -18,6 +18,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/canvas3d_hooks.h"
@@ -161,6 +162,8 @@ class RunnerState final : public EventLoopHandler {
   void boot_page_runtime(const std::string& url, const PageLoadResult& result);
   // The page's runtime gets page hide and is dropped.
   void retire_page_runtime();
+  // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
+  void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
   // then asked for.
   bool commit_page_writes();
@@ -241,6 +244,8 @@ class RunnerState final : public EventLoopHandler {
   // frames, and the URL being loaded.
   std::unique_ptr<Page> page;
   std::unique_ptr<PageRuntimeDriver> page_runtime;
+  // The page's HTTP fetches in flight and their answers, drained on every loop pass.
+  HttpCallbackChannel http_callbacks;
   std::vector<FrameRuntime> frame_runtimes;
   std::optional<std::string> pending_web_url;
   // The content area's scroll while no page is installed: the shown view's.
