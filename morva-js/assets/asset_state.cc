@@ -48,6 +48,16 @@ void AssetState::cancel_job(std::uint64_t id) {
   jobs.erase(found);
 }
 
+void reset_page_assets(AssetState& state) {
+  while (!state.jobs.empty()) state.cancel_job(state.jobs.begin()->first);
+  state.images.clear();
+  state.image_extra_bytes.clear();
+  state.retained_media_sources.clear();
+  state.registered_media_sources.clear();
+  state.element_images.clear();
+  state.sizes_waiting.clear();
+}
+
 void AssetState::close_image(std::uint64_t token) {
   images.erase(token);
   image_extra_bytes.erase(token);

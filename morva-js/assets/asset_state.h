@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +84,12 @@ struct AssetJob {
   bool cancelled = false;
 };
 
+// The image an element registered (its source URL), with the image's natural size once it is decoded.
+struct ElementImage {
+  std::string url;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> natural_size;
+};
+
 struct RetainedImage {
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0;
@@ -122,6 +129,9 @@ class AssetState {
   std::unordered_map<std::string, MediaSourceData> registered_media_sources;
   std::uint64_t next_token = 0;
   std::uint64_t decoded_image_budget = 0;
+  // Elements' images by node id text, and the node ids whose decoded size waits to reach the document.
+  std::map<std::string, ElementImage> element_images;
+  std::set<std::string> sizes_waiting;
 
  private:
   AssetState(std::uint64_t decoded_image_budget_bytes,
@@ -132,6 +142,10 @@ class AssetState {
   base::Receiver<AssetCompletion> receiver_;
   std::shared_ptr<std::atomic<bool>> signal_ = std::make_shared<std::atomic<bool>>(false);
 };
+
+// The page's assets forgotten, as when the page is left: every pending job told to cancel (its completion is
+// dropped), retained images and media sources released, element images forgotten.
+void reset_page_assets(AssetState& state);
 
 // MORVA_DECODED_IMAGE_BUDGET_MIB as bytes: a whole number from 128 to 1024 (surrounding blanks allowed), else
 // 128 MiB. A set variable is reported at info level as "retained decoded-image budget".

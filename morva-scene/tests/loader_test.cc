@@ -24,6 +24,7 @@
 #include "morva-scene/loader/page_stylesheets.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/loader/subresources.h"
+#include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -434,7 +435,10 @@ TEST(WebFonts, DecodedWoff2RegistersWithTheTextProvider) {
   request.family = "Zuno Web Mono";
   const float fallback = (*provider)->measure_run(request);
   WebFontBatch batch{"page", {LoadedWebFont{"Zuno Web Mono", *decoded, 400, 400, 400}}};
-  EXPECT_EQ(register_web_fonts(**provider, batch), 1u);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(register_web_fonts(**provider, batch));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[web-fonts] \u2713 Registered: Zuno Web Mono (weight 400, style normal)\n");
   const float web = (*provider)->measure_run(request);
   // Monospaced i's are far wider than proportional ones.
   EXPECT_GT(web, fallback * 1.5f);

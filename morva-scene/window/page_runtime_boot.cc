@@ -42,8 +42,11 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
 }
 
 void RunnerState::retire_page_runtime() {
+  // Page hide for the page, then for its frames, which are dropped; without a runtime only the frames go, so
+  // nothing is retired twice.
+  close_pages();
   if (!page_runtime) return;
-  page_runtime->dispatch_pagehide();
+  page_runtime->retire();
   page_runtime.reset();
 }
 
@@ -76,7 +79,11 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   WebPageRuntime& runtime = **made;
   runtime.set_page_visibility(visible);
   base::write_stderr_line(fmt::format("[web-rendering] web runtime created in {:.2f}s", seconds_since(started)));
-  const auto measurer = std::make_shared<ProviderTextMeasurer>(*text_provider_, sanitized_scale(scale_factor));
+  runtime.report_storage_hydration();
+  runtime.report_session_storage_restored();
+  // The page measures with its own font scope; the runtime keeps a share of it until it is released.
+  runtime.font_scope = page_fonts_;
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
   js::install_layout_flush(*runtime.dom_bridge->layout_read.borrow_mut(),
                            document_layout_flush(documents, viewport, measurer));
 
@@ -118,7 +125,7 @@ bool RunnerState::commit_page_writes() {
   if (!page || !text_provider_) return false;
   const web::ViewportSize viewport{std::max(zone_layout.viewport.width, 0.0f),
                                    std::max(zone_layout.viewport.height, 0.0f)};
-  const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+  const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
   const bool changed =
       web::document_commit(page->document(), page->paint(), page->dirty(), viewport, measurer).has_value();
   page->dirty().borrow_mut()->clear();

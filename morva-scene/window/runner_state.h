@@ -300,6 +300,12 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<SceneHandler> scene_handler_;
   PageDatabaseHandle database_;
   std::shared_ptr<zog::draw::TextProvider> text_provider_;
+  // The installed page's font scope over `text_provider_` (its web fonts live there); none before a page.
+  std::shared_ptr<zog::draw::TextProvider> page_fonts_;
+  // What the installed page measures and draws with: its font scope, else the shell's provider; null without one.
+  [[nodiscard]] const zog::draw::TextProvider* page_text() const {
+    return page_fonts_ ? page_fonts_.get() : text_provider_.get();
+  }
   PageLoadSpawner spawn_page_load_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
