@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -155,6 +156,13 @@ TickStats PageInput::tick(ListenerSide& side) {
     }
   }
   return stats;
+}
+
+void schedule_drag_release(PageInput& page, std::string drag_id) {
+  if (std::find(page.drags_to_release.begin(), page.drags_to_release.end(), drag_id) != page.drags_to_release.end()) {
+    return;
+  }
+  page.drags_to_release.push_back(std::move(drag_id));
 }
 
 }  // namespace morva::scene

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
+#include "morva-scene/page/autofocus.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -112,6 +113,8 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
     }
   }
   for (const auto& [key, source] : handlers) runtime.compile_onclick_handler(key, source);
+  // After the page's first scripts, its autofocus control takes the focus.
+  if (runtime.input) (void)focus_autofocus_element(*runtime.input);
 
   // What the blocking scripts wrote is committed now: the first frame shows it.
   commit_page_writes();

@@ -24,6 +24,7 @@
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
 #include "morva-scene/window/frame_renderer.h"
+#include "morva-scene/window/native_drag.h"
 #include "morva-scene/window/page_loads.h"
 #include "morva-scene/window/scene_handler.h"
 #include "morva-scene/window/window_preferences.h"
@@ -62,6 +63,8 @@ class RunnerWindow {
   [[nodiscard]] virtual RefreshRate refresh_rate() const = 0;
   // The SDL window identifier events carry; 0 for a stand-in.
   [[nodiscard]] virtual uint32_t id() const { return 0; }
+  // Shows the system's default pointer over the window.
+  virtual void show_default_cursor() {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -79,6 +82,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void request_redraw() override;
   [[nodiscard]] RefreshRate refresh_rate() const override;
   [[nodiscard]] uint32_t id() const override;
+  void show_default_cursor() override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -159,8 +163,11 @@ class RunnerState final : public EventLoopHandler {
   // (the others staged for the first tick after the first frame), its onclick attributes compiled, and what its
   // scripts wrote committed.
   void boot_page_runtime(const std::string& url, const PageLoadResult& result);
-  // The page's runtime gets page hide and is dropped.
+  // The page's runtime and those of its frames get page hide; the page's is then released and dropped.
   void retire_page_runtime();
+  // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
+  // cursor comes back and a frame is asked for.
+  void end_native_drag(bool dropped);
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
   // then asked for.
   bool commit_page_writes();
@@ -242,6 +249,8 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<Page> page;
   std::unique_ptr<PageRuntimeDriver> page_runtime;
   std::vector<FrameRuntime> frame_runtimes;
+  // A drag from outside the window while it is over the window.
+  NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
