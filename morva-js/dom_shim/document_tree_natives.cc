@@ -127,8 +127,7 @@ base::Result<ScriptValue> get_body(const H& h, const NativeArgs&) {
 base::Result<ScriptValue> get_active_element(const H& h, const NativeArgs&) {
   std::optional<NodeId> focused;
   if (h.page_state) {
-    const auto page = h.page_state->borrow();
-    if (page->focus.focused) focused = page->focus.node;
+    focused = h.page_state->borrow()->focus.borrow()->focused;
   }
   if (!h.document) {
     if (focused) return id_or_null(focused);
@@ -137,9 +136,9 @@ base::Result<ScriptValue> get_active_element(const H& h, const NativeArgs&) {
   if (focused) {
     if (h.document->borrow()->contains(*focused)) return id_or_null(focused);
     // The focused element left the tree: nothing holds the focus any more.
-    auto page = h.page_state->borrow_mut();
-    page->focus.focused = false;
-    page->focus.text_entry = false;
+    auto focus = h.page_state->borrow()->focus.borrow_mut();
+    focus->focused.reset();
+    focus->text_entry = false;
   }
   return id_or_null(body_of(*h.document->borrow()));
 }

@@ -70,7 +70,8 @@ base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords
   const WindowHandles window{.location = nav.location,
                              .history = nav.history,
                              .layout_read = nav.layout_read,
-                             .media_queries = records.media_queries};
+                             .media_queries = records.media_queries,
+                             .listeners = records.listeners};
   MORVA_TRY(register_window_natives(realm, records.viewport_width, records.viewport_height, window, tables.window));
   MORVA_TRY(step_done(DomBridgeStep::WindowNatives));
   return {};

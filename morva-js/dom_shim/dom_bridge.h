@@ -32,6 +32,7 @@
 #include "morva-js/dom_shim/document_natives.h"
 #include "morva-js/dom_shim/element_natives.h"
 #include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/listener_registry.h"
 #include "morva-js/dom_shim/media_query_registry.h"
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/page_dom_state.h"
@@ -75,6 +76,9 @@ struct DomBridgeRecords {
   std::optional<base::SharedCell<web::FormControlStates>> form_controls;
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::shared_ptr<DocumentCookies> cookies;
+  // The native listener records: the window's listener natives fill them, the page runtime's event dispatch
+  // reads them, and the runtime drops them before its engine.
+  base::SharedCell<ListenerTables> listeners = base::SharedCell<ListenerTables>::make();
   double viewport_width = 0;
   double viewport_height = 0;
 };

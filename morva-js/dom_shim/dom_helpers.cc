@@ -130,8 +130,8 @@ std::pair<float, float> clamp_scroll_position(const LayoutRect& box, float x, fl
 FocusInSubtree focused_node_in_subtree(const PageDomState& page, const web::ViewDocument* document,
                                        const web::FormControlStates* form_controls, NodeId removed) {
   std::optional<NodeId> focused;
-  if (page.focus.focused) {
-    focused = page.focus.node;
+  if (const std::optional<NodeId> held = page.focus.borrow()->focused) {
+    focused = held;
   } else if (form_controls != nullptr && form_controls->editing) {
     focused = *form_controls->editing;
   }
@@ -147,9 +147,12 @@ FocusInSubtree focused_node_in_subtree(const PageDomState& page, const web::View
 void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_controls,
                                const FocusInSubtree& removal) {
   if (!removal.inside || !removal.focused) return;
-  if (page.focus.focused && page.focus.node != *removal.focused) return;
-  page.focus.focused = false;
-  page.focus.text_entry = false;
+  {
+    auto focus = page.focus.borrow_mut();
+    if (focus->focused && focus->focused != removal.focused) return;
+    focus->focused.reset();
+    focus->text_entry = false;
+  }
   if (form_controls != nullptr) form_controls->end_editing(*removal.focused);
   helpers_log().debug("cleared focus because the active element's DOM subtree was removed node={}", *removal.focused);
 }

@@ -2,6 +2,7 @@
 
 #include "morva-js/dom_shim/element_attribute_natives.h"
 #include "morva-js/dom_shim/element_control_natives.h"
+#include "morva-js/dom_shim/element_focus_natives.h"
 #include "morva-js/dom_shim/element_layout_natives.h"
 #include "morva-js/dom_shim/element_markup_natives.h"
 #include "morva-js/dom_shim/element_query_natives.h"
@@ -91,6 +92,7 @@ BridgeTable<ElementHandles> element_native_table() {
   install_tree_read_bodies(table);
   install_tree_mutation_bodies(table);
   install_control_value_bodies(table);
+  install_focus_click_bodies(table);
   install_layout_read_bodies(table);
   append_inline_style_natives(table);
   return table;

@@ -44,7 +44,7 @@ struct ElementHandles {
 // frame (native_frame.h): identity, attributes and text (element_attribute_natives.h), markup
 // (element_markup_natives.h), tree reads (element_query_natives.h), tree mutations (element_tree_natives.h),
 // layout reads (element_layout_natives.h), control values and selection (element_control_natives.h) and inline
-// style (inline_style_natives.h); the focus and click natives are not built yet.
+// style (inline_style_natives.h), focus and clicks (element_focus_natives.h).
 [[nodiscard]] BridgeTable<ElementHandles> element_native_table();
 
 // Registers the table's natives as globals of the page engine over `handles`; the first failure ends it.

@@ -25,24 +25,27 @@ struct PropertyRegistry;
 
 namespace morva::js {
 
-struct FocusRecord {
-  bool focused = false;
-  NodeId node = 0;
-  // Whether the focused node is a text entry, and the node that flag was last set for (by a script's focus or
-  // by the focus dispatch).
-  bool text_entry = false;
-  std::optional<NodeId> text_entry_node;
-
-  friend bool operator==(const FocusRecord&, const FocusRecord&) = default;
-};
-
-// A "focus" or "blur" the natives queued for the script side.
+// A "focus" or "blur" a script's focus or blur made, waiting for the script side or the tick.
 struct FocusEventEntry {
   std::string type;
   NodeId target = 0;
   std::optional<NodeId> related;
 
   friend bool operator==(const FocusEventEntry&, const FocusEventEntry&) = default;
+};
+
+// The page's one focus record, shared by its input (pointer, keys, Tab, agents), the DOM bridge's natives and the
+// page runtime's tick.
+struct FocusState {
+  std::optional<NodeId> focused;
+  // Whether the focused node takes typing, and the node that was recorded for.
+  bool text_entry = false;
+  std::optional<NodeId> text_entry_node;
+  // True while a user-input event is being dispatched: only then may a script move focus away from a text entry
+  // or a menu item.
+  bool user_input_dispatch_active = false;
+  // The focus changes scripts made, oldest first.
+  std::vector<FocusEventEntry> pending;
 };
 
 struct PendingMaterialisation {
@@ -57,12 +60,10 @@ struct PageDomState {
 
   NodeRegistry registry;
   std::string ready_state = "loading";
-  FocusRecord focus;
-  std::vector<FocusEventEntry> focus_events;  // oldest first
+  // The page's focus; the page runtime hands the bridge the one its input keeps.
+  base::SharedCell<FocusState> focus{FocusState{}};
   // Nodes whose script click awaits dispatch by the page runtime.
   std::vector<NodeId> click_queue;
-  // Set by the input dispatch while it runs listeners.
-  bool input_dispatch_active = false;
   // The page's style sheets changed through a style element's text.
   bool style_sheets_changed = false;
   std::optional<base::SharedCell<LayoutReadState>> layout_read;

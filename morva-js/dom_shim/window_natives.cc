@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "morva-js/dom_shim/glue_scripts.h"
+#include "morva-js/dom_shim/window_listener_natives.h"
 #include "morva-js/dom_shim/window_nav_natives.h"
 #include "morva-js/dom_shim/window_view_natives.h"
 
@@ -39,8 +40,12 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_window_scrollX", H::kLayoutRead, NativeHome::Global},
     {"__morva_window_scrollY", H::kLayoutRead, NativeHome::Global},
     {"__morva_form_submit", H::kLayoutRead, NativeHome::Global},
+    {"addEventListener", H::kListeners, NativeHome::Global},
+    {"removeEventListener", H::kListeners, NativeHome::Global},
+    {"__morva_window_listeners", H::kListeners, NativeHome::Global},
+    {"__morva_window_listener", H::kListeners, NativeHome::Global},
 };
-static_assert(std::size(kEntries) == 24);
+static_assert(std::size(kEntries) == 28);
 
 // An object with the table's methods of one home, in table order.
 base::Result<ScriptValue> method_object(EngineRealm& realm, const BridgeTable<H>& table, const H& handles,
@@ -80,6 +85,7 @@ WindowHandles WindowHandles::only(HandleMask mask) const {
   if ((mask & kHistory) != 0) held.history = history;
   if ((mask & kLayoutRead) != 0) held.layout_read = layout_read;
   if ((mask & kMediaQueries) != 0) held.media_queries = media_queries;
+  if ((mask & kListeners) != 0) held.listeners = listeners;
   return held;
 }
 
@@ -87,6 +93,7 @@ BridgeTable<WindowHandles> window_native_table() {
   BridgeTable<WindowHandles> table = not_built_table<H>(kEntries);
   install_location_history_bodies(table);
   install_window_view_bodies(table);
+  install_window_listener_bodies(table);
   return table;
 }
 
@@ -134,6 +141,9 @@ base::Result<void> register_window_natives(EngineRealm& realm, double viewport_w
   MORVA_TRY(eval_builtin_script(realm, "morva:window-scroll-offsets", kWindowScrollOffsetsScript));
   MORVA_TRY(eval_builtin_script(realm, "morva:window-merge", kWindowMergeScript));
   MORVA_TRY(register_globals(realm, table, handles, {"__morva_form_submit"}));
+  MORVA_TRY(register_globals(realm, table, handles,
+                             {"addEventListener", "removeEventListener", "__morva_window_listeners",
+                              "__morva_window_listener"}));
   return {};
 }
 

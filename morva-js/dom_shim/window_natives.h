@@ -16,6 +16,7 @@ namespace morva::js {
 
 class PageHistory;
 struct LayoutReadState;
+struct ListenerTables;
 struct MediaQueryRegistry;
 struct PageLocation;
 
@@ -29,12 +30,14 @@ struct WindowHandles {
     kHistory = 1u << 1,
     kLayoutRead = 1u << 2,
     kMediaQueries = 1u << 3,
+    kListeners = 1u << 4,
   };
 
   std::optional<base::SharedCell<PageLocation>> location;
   std::optional<base::SharedCell<PageHistory>> history;
   std::optional<base::SharedCell<LayoutReadState>> layout_read;
   std::optional<base::SharedCell<MediaQueryRegistry>> media_queries;
+  std::optional<base::SharedCell<ListenerTables>> listeners;
 
   [[nodiscard]] WindowHandles only(HandleMask mask) const;
 };

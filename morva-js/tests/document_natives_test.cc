@@ -127,9 +127,7 @@ TEST(DocumentNatives, CreationMakesDetachedNodes) {
 TEST(DocumentNatives, TheActiveElementForgetsAFocusThatLeftTheTree) {
   LiveDomPage page(kPage);
   {
-    auto state = page.records.page_state.borrow_mut();
-    state->focus.focused = true;
-    state->focus.node = page.id("b1");
+    page.records.page_state.borrow()->focus.borrow_mut()->focused = page.id("b1");
   }
   EXPECT_EQ(page.call("__morva_doc_getActiveElement()"), std::to_string(page.id("b1")));
   {
@@ -137,7 +135,7 @@ TEST(DocumentNatives, TheActiveElementForgetsAFocusThatLeftTheTree) {
     doc->detach_child(doc->id_index.at("a"));
   }
   EXPECT_EQ(page.call("__morva_doc_getActiveElement()"), std::to_string(page.id("body")));
-  EXPECT_FALSE(page.records.page_state.borrow()->focus.focused);
+  EXPECT_FALSE(page.records.page_state.borrow()->focus.borrow()->focused);
 }
 
 TEST(DocumentNatives, WithoutALiveDocumentTheRegistryAnswers) {

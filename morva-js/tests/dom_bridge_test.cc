@@ -115,7 +115,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                                            : history)
         .push_back(native);
   }
-  EXPECT_EQ(globals.size(), 9u);
+  EXPECT_EQ(globals.size(), 13u);
   EXPECT_EQ(names_missing(page, globals, "globalThis"), "");
   EXPECT_EQ(names_missing(page, location, "location"), "");
   EXPECT_EQ(names_missing(page, history, "history"), "");
@@ -131,6 +131,7 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
   table_entry(tables.element, "__morva_el_matches").body = [](const ElementHandles&, const NativeArgs&) {
     return base::Result<ScriptValue>(base::fail("HierarchyRequestError: matches failed for parent=1 child=2"));
   };
+  table_entry(tables.element, "__morva_el_click").body = not_built_body<ElementHandles>("__morva_el_click");
   Page page({}, std::move(tables));
   const auto message = [&](std::string_view call) {
     return page.js("(function () { try { " + std::string(call) +

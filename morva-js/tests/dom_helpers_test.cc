@@ -111,18 +111,22 @@ TEST(DomHelpers, RemovingTheFocusedSubtreeClearsTheFocus) {
   const NodeId text = doc.children(by_id(doc, "s")).front();
   Page page;
   auto state = page.state.borrow_mut();
-  state->focus = FocusRecord{.focused = true, .node = c, .text_entry = true};
+  {
+    auto focus = state->focus.borrow_mut();
+    focus->focused = c;
+    focus->text_entry = true;
+  }
 
   const FocusInSubtree elsewhere = focused_node_in_subtree(*state, &doc, &built.form_controls, text);
   EXPECT_FALSE(elsewhere.inside);
   clear_focus_after_removal(*state, &built.form_controls, elsewhere);
-  EXPECT_TRUE(state->focus.focused);
+  EXPECT_TRUE(state->focus.borrow()->focused);
 
   const FocusInSubtree ancestor = focused_node_in_subtree(*state, &doc, &built.form_controls, a);
   EXPECT_EQ(ancestor, (FocusInSubtree{.inside = true, .focused = c}));
   clear_focus_after_removal(*state, &built.form_controls, ancestor);
-  EXPECT_FALSE(state->focus.focused);
-  EXPECT_FALSE(state->focus.text_entry);
+  EXPECT_FALSE(state->focus.borrow()->focused);
+  EXPECT_FALSE(state->focus.borrow()->text_entry);
 
   // Without a focused node, the control being edited counts.
   std::ignore = built.form_controls.set_editing(c, false);

@@ -93,14 +93,12 @@ TEST(MarkupNatives, AChildAScriptHoldsSurvivesAndLoopsKeepTheNodeCountFlat) {
 TEST(MarkupNatives, ReplacingTheFocusedSubtreeClearsTheFocus) {
   LiveDomPage page(kPage);
   {
-    auto state = page.records.page_state.borrow_mut();
-    state->focus.focused = true;
-    state->focus.node = page.id("field");
+    page.records.page_state.borrow()->focus.borrow_mut()->focused = page.id("field");
   }
   (void)page.call("__morva_el_setInnerHTML(" + page.arg("p") + ", 'x')");
-  EXPECT_TRUE(page.records.page_state.borrow()->focus.focused);
+  EXPECT_TRUE(page.records.page_state.borrow()->focus.borrow()->focused);
   (void)page.call("__morva_el_setTextContent(" + page.arg("q") + ", 'plain')");
-  EXPECT_FALSE(page.records.page_state.borrow()->focus.focused);
+  EXPECT_FALSE(page.records.page_state.borrow()->focus.borrow()->focused);
 }
 
 TEST(MarkupNatives, TextAndUnknownTargetsAreNotWritten) {

@@ -253,11 +253,9 @@ TEST(TreeMutationNatives, RemovalsClearFocusOnlyWhenItGoesWithTheSubtree) {
   const NodeId section = page.id("q");
   const NodeId field = page.id("field");
   const auto focus_on = [&](NodeId node) {
-    auto state = page.records.page_state.borrow_mut();
-    state->focus.focused = true;
-    state->focus.node = node;
+    page.records.page_state.borrow()->focus.borrow_mut()->focused = node;
   };
-  const auto focused = [&] { return page.records.page_state.borrow()->focus.focused; };
+  const auto focused = [&] { return page.records.page_state.borrow()->focus.borrow()->focused.has_value(); };
 
   // An unrelated removal leaves focus alone.
   focus_on(field);

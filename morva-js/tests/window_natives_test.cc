@@ -231,6 +231,23 @@ TEST(WindowViewNatives, WindowListenersRegisterOncePerPhase) {
   EXPECT_EQ(page.js("calls.length"), "3");
   page.js("removeEventListener('x', f, {capture: true}); calls = []; dispatchEvent(new Event('x'))");
   EXPECT_EQ(page.js("calls.length"), "1");
+  // The registrations are the native records' (one function, two phases), not a script-side list.
+  const auto tables = page.records.listeners.borrow();
+  EXPECT_EQ(tables->functions.size(), 1u);
+  EXPECT_EQ(tables->globals.registrations(GlobalTarget::Window, "x", false).size(), 1u);
+  EXPECT_TRUE(tables->globals.registrations(GlobalTarget::Window, "x", true).empty());
+  EXPECT_EQ(page.js("typeof __morva_listeners.x"), "undefined");
+}
+
+TEST(WindowViewNatives, WindowListenersTakeObjectsOnceAndRemovalDuringDispatch) {
+  WindowPage page("http://h/");
+  page.js("var log = []; var obj = {handleEvent: function (e) { log.push('obj:' + (this === obj) + ':' + e.type); }};"
+          "function once() { log.push('once'); } function later() { log.push('later'); }"
+          "addEventListener('x', function () { log.push('first'); removeEventListener('x', later); });"
+          "addEventListener('x', obj); addEventListener('x', once, {once: true}); addEventListener('x', later);"
+          "addEventListener('x', 7); addEventListener('x', null);");
+  page.js("dispatchEvent(new Event('x')); dispatchEvent(new Event('x'))");
+  EXPECT_EQ(page.js("log.join()"), "first,obj:true:x,once,first,obj:true:x");
 }
 
 TEST(WindowViewNatives, FormSubmissionsQueueNonEmptyIds) {

@@ -1,6 +1,7 @@
-// A click on a node 20 levels deep in the generated page of about 5,000 elements, dispatched through the
-// engine-agnostic path with no listeners: the click's defaults, the queued record's capture, target and bubble
-// walk over the node's ancestors, and the dispatcher's own defaults, per event.
+// A click on a node 20 levels deep in the generated page of about 5,000 elements: dispatched through the
+// engine-agnostic path with no listeners (the click's defaults, the queued record's capture, target and bubble
+// walk over the node's ancestors, and the dispatcher's own defaults), and through a page's script runtime with no
+// listeners and with 10 (on the node, its ancestors, the document and the window), per event.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +9,10 @@
 #include "morva-base/text.h"
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/page/page_event_delivery.h"
+#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/script_listener_side.h"
+#include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -48,5 +53,50 @@ void BM_ClickWithoutListeners(benchmark::State& state) {
   state.counters["ancestors"] = static_cast<double>(depth);
 }
 BENCHMARK(BM_ClickWithoutListeners)->Unit(benchmark::kMicrosecond);
+
+void BM_ClickThroughScriptRuntime(benchmark::State& state) {
+  const std::string html = page_with_deep_node();
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
+  const std::size_t live_nodes = built.document.nodes.size();
+  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
+  scene::PageRuntimeInputs inputs;
+  inputs.viewport_width = 800;
+  inputs.viewport_height = 600;
+  inputs.page_url = "https://bench.test/";
+  inputs.shared_documents = documents;
+  base::Result<std::unique_ptr<scene::WebPageRuntime>> made = scene::construct_web_page_runtime(inputs);
+  if (!made) {
+    state.SkipWithError(made.error().one_line().c_str());
+    return;
+  }
+  scene::WebPageRuntime& runtime = **made;
+  const std::string target = std::to_string(documents.document.borrow()->id_index.at("deep"));
+  if (state.range(0) > 0) {
+    // Ten listeners along the path: three on the node, five on its ancestors, one on the document, one on the
+    // window.
+    (void)js::eval_to_string(
+        runtime.engine,
+        "globalThis.calls = 0; var n = document.getElementById('deep'); function f() { calls++; }"
+        "n.addEventListener('click', f); n.addEventListener('click', function () { calls++; }, true);"
+        "n.addEventListener('click', function () { calls++; });"
+        "for (var p = n.parentElement, i = 0; i < 5; i++, p = p.parentElement) p.addEventListener('click', f, i % 2);"
+        "document.addEventListener('click', f); window.addEventListener('click', f);");
+  }
+  scene::ScriptListenerSide side(runtime);
+  scene::RuntimeDeliveryHooks hooks(runtime, side);
+  for (auto _ : state) {
+    scene::dispatch_click(*runtime.input, target, 1, 1, {});
+    const scene::TickStats stats = runtime.input->tick(side, &hooks);
+    benchmark::DoNotOptimize(stats.events);
+  }
+  const base::Result<std::string> calls = js::eval_to_string(runtime.engine, "String(globalThis.calls || 0)");
+  state.counters["listener_calls_per_event"] =
+      calls ? std::stod(*calls) / static_cast<double>(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_ClickThroughScriptRuntime)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

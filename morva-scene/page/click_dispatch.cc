@@ -114,7 +114,7 @@ web::ControlActivation date_popup_click(const web::DateTimePickerPopupPaint& pop
 // An attribute that selectors read changed without a mutation record: one is noted so the commit restyles.
 void note_attribute_restyle(PageInput& page, web::NodeId id, std::string_view name) {
   if (page.mutations) {
-    page.mutations->record_mutations({web::attribute_mutation_record(id, name)});
+    page.mutations->borrow_mut()->record_mutations({web::attribute_mutation_record(id, name)});
     return;
   }
   web::MutationRecord record = web::attribute_mutation_record(id, name);

@@ -24,7 +24,7 @@ std::optional<web::NodeId> node_id_of(std::string_view text) { return web::parse
 // Restores the user-input flag on every way out of a dispatch; nested dispatches restore what they found.
 class UserInputScope {
  public:
-  UserInputScope(const base::SharedCell<FocusState>& focus, bool user_input) : focus_(focus), active_(user_input) {
+  UserInputScope(const base::SharedCell<js::FocusState>& focus, bool user_input) : focus_(focus), active_(user_input) {
     if (!active_) return;
     auto state = focus_.borrow_mut();
     previous_ = state->user_input_dispatch_active;
@@ -37,7 +37,7 @@ class UserInputScope {
   UserInputScope& operator=(const UserInputScope&) = delete;
 
  private:
-  const base::SharedCell<FocusState>& focus_;
+  const base::SharedCell<js::FocusState>& focus_;
   bool active_;
   bool previous_ = false;
 };
@@ -222,8 +222,8 @@ bool toggle_details_for_click(PageInput& page, web::NodeId target) {
     details = parent;
     open = parent_node->attributes.contains("open");
   }
-  const bool changed = open ? page.mutations->remove_attribute(*details, "open")
-                            : page.mutations->set_attribute(*details, "open", "");
+  const bool changed = open ? page.mutations->borrow_mut()->remove_attribute(*details, "open")
+                            : page.mutations->borrow_mut()->set_attribute(*details, "open", "");
   if (!changed) return false;
   js::DomEventRecord toggle = js::init_dom_event("toggle", std::to_string(*details));
   toggle.bubbles = false;

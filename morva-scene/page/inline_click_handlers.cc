@@ -109,8 +109,9 @@ void WebPageRuntime::compile_onclick_handler(const std::string& target_key, cons
     handlers_log().warn("onclick handler is not callable view_node_id={}", target_key);
     return;
   }
-  const std::uint64_t listener = listener_functions.id_for(engine.realm(), std::move(*handler));
-  element_listeners.add(target_key, "click", listener, false);
+  auto tables = listeners.borrow_mut();
+  const std::uint64_t listener = tables->functions.id_for(engine.realm(), std::move(*handler));
+  tables->elements.add(target_key, "click", listener, false);
   handlers_log().debug("registered inline onclick handler view_node_id={}", target_key);
 }
 

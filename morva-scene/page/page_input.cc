@@ -52,9 +52,9 @@ std::uint16_t buttons_bit_for_button(std::int32_t button) {
 
 PageInput::PageInput(std::optional<SharedDocuments> shared) : documents(std::move(shared)) {
   if (documents) {
-    mutations = std::make_shared<web::RuntimeMutationLayer>(documents->document, documents->form_controls,
-                                                            documents->paint, documents->dirty,
-                                                            std::make_shared<std::uint64_t>(0));
+    mutations = base::SharedCell<web::RuntimeMutationLayer>::make(documents->document, documents->form_controls,
+                                                                  documents->paint, documents->dirty,
+                                                                  std::make_shared<std::uint64_t>(0));
   }
 }
 
@@ -112,13 +112,59 @@ void PageInput::queue_dblclick(const std::string& target, const PointerPoint& po
   events.push(std::move(record));
 }
 
-TickStats PageInput::tick(ListenerSide& side) {
+namespace {
+
+// A batch that holds a real touch record of some type loses the single-point twins of that type made from a
+// pointer.
+void drop_synthesised_touch_twins(std::deque<js::DomEventRecord>& batch) {
+  std::vector<std::string_view> real;
+  for (const js::DomEventRecord& record : batch) {
+    if (!record.touches.empty()) real.push_back(record.event_type);
+  }
+  if (real.empty()) return;
+  std::erase_if(batch, [&](const js::DomEventRecord& record) {
+    return record.event_type.starts_with("touch") && record.touches.empty() &&
+           std::ranges::find(real, std::string_view(record.event_type)) != real.end();
+  });
+}
+
+}  // namespace
+
+bool PageInput::suppressed_by_canceled_press(const js::DomEventRecord& record) {
+  if (!canceled_pointer_target) return false;
+  const std::string& type = record.event_type;
+  if (type == "mousedown" || type == "mouseup" || type == "mousemove") return true;
+  if (type == "click" || type == "dblclick") {
+    const bool swallowed = touch_press_canceled;
+    canceled_pointer_target.reset();
+    touch_press_canceled = false;
+    suppression_ends_after_batch = false;
+    return swallowed;
+  }
+  return false;
+}
+
+TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
   TickStats stats;
-  for (js::DomEventRecord& record : events.take_all()) {
+  std::deque<js::DomEventRecord> batch = events.take_all();
+  drop_synthesised_touch_twins(batch);
+  if (!batch.empty()) {
+    base::logger("morva_scene::web_page_runtime").debug("processing queued events count={}", batch.size());
+    if (hooks != nullptr) hooks->begin_batch();
+  }
+  for (js::DomEventRecord& record : batch) {
     if (!take_activation_record(*this, record)) continue;
+    if (hooks != nullptr) hooks->before_dispatch(record);
     if (record.event_type == "pointermove") record.button = -1;
-    const base::Result<bool> result = dispatch_event(*this, side, record);
     ++stats.events;
+    if (suppressed_by_canceled_press(record)) {
+      base::logger("morva_scene::web_page_runtime")
+          .debug("suppressed mouse compatibility event after canceled pointerdown type={} target={}",
+                 record.event_type, record.target);
+      if (hooks != nullptr) hooks->after_record();
+      continue;
+    }
+    const base::Result<bool> result = dispatch_event(*this, side, record);
     const std::string& type = record.event_type;
     if (!result) {
       if (type == "keydown") dispatch_form_visual_selection(*this, record.target, false);
@@ -127,33 +173,40 @@ TickStats PageInput::tick(ListenerSide& side) {
           .warn("[web-js] error dispatching DOM event type={} target={} error={}", type, record.target,
                 result.error().message());
       settle_activation(*this, record, true);
-      continue;
-    }
-    const bool allowed = *result;
-    settle_activation(*this, record, allowed);
-    if (type == "click" && allowed && record.submit_form_id) {
-      events.push(js::new_submit_event(*record.submit_form_id));
-    } else if (type == "keydown") {
-      dispatch_form_visual_selection(*this, record.target, allowed);
-    } else if (type == "pointerdown" && !allowed) {
-      note_canceled_pointer_target(*this, record);
-    } else if ((type == "touchstart" || type == "touchmove") && !allowed) {
-      note_canceled_pointer_target(*this, record);
-      if (canceled_pointer_target) touch_press_canceled = true;
-    } else if (type == "mousedown" && allowed) {
-      focus_node(record.target, false);
-    } else if (type == "submit") {
-      if (allowed) {
-        submitted_forms.push_back(record.target);
-      } else {
-        base::write_stderr_line("[web-form] submit default prevented by JS: form=" + record.target);
+    } else {
+      const bool allowed = *result;
+      settle_activation(*this, record, allowed);
+      if (type == "click" && allowed && record.submit_form_id) {
+        events.push(js::new_submit_event(*record.submit_form_id));
+      } else if (type == "keydown") {
+        dispatch_form_visual_selection(*this, record.target, allowed);
+      } else if (type == "pointerdown" && !allowed) {
+        note_canceled_pointer_target(*this, record);
+        suppression_ends_after_batch = false;
+      } else if ((type == "touchstart" || type == "touchmove") && !allowed) {
+        note_canceled_pointer_target(*this, record);
+        suppression_ends_after_batch = false;
+        if (canceled_pointer_target) touch_press_canceled = true;
+      } else if (type == "mousedown" && allowed) {
+        focus_node(record.target, false);
+      } else if (type == "submit") {
+        if (allowed) {
+          submitted_forms.push_back(record.target);
+        } else {
+          base::write_stderr_line("[web-form] submit default prevented by JS: form=" + record.target);
+        }
       }
+      if (type == "pointerup" && record.is_primary && canceled_pointer_target) suppression_ends_after_batch = true;
+      if (hooks != nullptr) hooks->after_dispatch(record, allowed);
     }
-    // The click (or double click) that follows a canceled press ends its suppression.
-    if (type == "click" || type == "dblclick") {
-      canceled_pointer_target.reset();
-      touch_press_canceled = false;
-    }
+    if (is_user_input_event_type(type)) deliver_focus_changes(side);
+    if (hooks != nullptr) hooks->after_record();
+  }
+  // The end of the batch in which the canceled press's pointer went up without a click ends its suppression.
+  if (suppression_ends_after_batch) {
+    canceled_pointer_target.reset();
+    touch_press_canceled = false;
+    suppression_ends_after_batch = false;
   }
   return stats;
 }
@@ -163,6 +216,59 @@ void schedule_drag_release(PageInput& page, std::string drag_id) {
     return;
   }
   page.drags_to_release.push_back(std::move(drag_id));
+}
+
+void PageInput::coalesce_focus_changes() {
+  const std::vector<js::FocusEventEntry> taken = std::exchange(focus.borrow_mut()->pending, {});
+  std::optional<web::NodeId> blurred;
+  std::optional<web::NodeId> focused;
+  for (const js::FocusEventEntry& entry : taken) {
+    if (entry.type == "blur" && !blurred) blurred = entry.target;
+    if (entry.type == "focus") focused = entry.target;
+  }
+  if (blurred && blurred == focused) {
+    base::logger("morva_scene::web_page_runtime::focus")
+        .debug("coalesced focus events: net zero, dropping pending blur/focus pair node_id={}", *blurred);
+    return;
+  }
+  const bool visible = focus_visible_node.has_value();
+  const auto text = [](std::optional<web::NodeId> node) {
+    return node ? std::optional(std::to_string(*node)) : std::nullopt;
+  };
+  if (blurred) {
+    if (focus_visible_node == blurred) focus_visible_node.reset();
+    if (host_driven_focus_node == blurred) host_driven_focus_node.reset();
+    apply_blur_state(*this, *blurred);
+    events.push(js::new_blur_event(std::to_string(*blurred), text(focused)));
+    events.push(js::new_focusout_event(std::to_string(*blurred), text(focused)));
+  }
+  if (focused) {
+    focus_moved_this_tick = true;
+    focus_visible_node = visible ? focused : std::nullopt;
+    host_driven_focus_node = visible ? focused : std::nullopt;
+    apply_focus_state(*this, *focused);
+    events.push(js::new_focus_event(std::to_string(*focused), text(blurred)));
+    events.push(js::new_focusin_event(std::to_string(*focused), text(blurred)));
+  }
+}
+
+void PageInput::deliver_focus_changes(ListenerSide& side) {
+  const std::vector<js::FocusEventEntry> taken = std::exchange(focus.borrow_mut()->pending, {});
+  for (const js::FocusEventEntry& entry : taken) {
+    const std::string target = std::to_string(entry.target);
+    const std::optional<std::string> related =
+        entry.related ? std::optional(std::to_string(*entry.related)) : std::nullopt;
+    if (entry.type == "focus") {
+      focus_moved_this_tick = true;
+      apply_focus_state(*this, entry.target);
+      (void)dispatch_event(*this, side, js::new_focus_event(target, related));
+      (void)dispatch_event(*this, side, js::new_focusin_event(target, related));
+    } else {
+      apply_blur_state(*this, entry.target);
+      (void)dispatch_event(*this, side, js::new_blur_event(target, related));
+      (void)dispatch_event(*this, side, js::new_focusout_event(target, related));
+    }
+  }
 }
 
 }  // namespace morva::scene

@@ -16,6 +16,7 @@
 
 #include "morva-base/shared_cell.h"
 #include "morva-js/dom_shim/event_records.h"
+#include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-scene/page/event_queue.h"
 #include "morva-scene/page/listener_side.h"
 #include "morva-scene/page/tick_stats.h"
@@ -33,17 +34,6 @@ struct SharedDocuments {
   base::SharedCell<web::FormControlStates> form_controls;
   base::SharedCell<web::PaintTable> paint;
   base::SharedCell<web::DirtySet> dirty;
-};
-
-// The page's focus, shared with the DOM bridge's focus natives.
-struct FocusState {
-  std::optional<web::NodeId> focused;
-  // Whether the focused node takes typing, and the node that was recorded for.
-  bool text_entry = false;
-  std::optional<web::NodeId> text_entry_node;
-  // True while a user-input event is being dispatched: only then may a script move focus away from a text entry
-  // or a menu item.
-  bool user_input_dispatch_active = false;
 };
 
 // Where the page is and how it got there, as far as its own links moved it without a load.
@@ -130,6 +120,21 @@ class PointerHooks {
   virtual void release(PageInput& /*page*/) {}
 };
 
+// The steps of a record's delivery that belong to the page's script side (its pointer bookkeeping and
+// microtasks); a page without a script runtime has none.
+class DeliveryHooks {
+ public:
+  virtual ~DeliveryHooks() = default;
+  // Before the first record of a batch.
+  virtual void begin_batch() {}
+  // Before a record's dispatch: the record may be retargeted and its positions fixed.
+  virtual void before_dispatch(js::DomEventRecord& /*record*/) {}
+  // After a dispatch that answered.
+  virtual void after_dispatch(const js::DomEventRecord& /*record*/, bool /*allowed*/) {}
+  // After each record, delivered or not.
+  virtual void after_record() {}
+};
+
 // The DOM `buttons` bit of a DOM button code: 0 gives 1, 1 gives 4, 2 gives 2, 3 gives 8, 4 gives 16, others 0.
 [[nodiscard]] std::uint16_t buttons_bit_for_button(std::int32_t button);
 
@@ -141,11 +146,12 @@ class PageInput {
   // The shared documents, and the layer that default actions change attributes through (none: such changes,
   // the details toggle, do not happen).
   std::optional<SharedDocuments> documents;
-  std::shared_ptr<web::RuntimeMutationLayer> mutations;
+  std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutations;
 
   EventQueue events;
   std::deque<KeyboardDefaultAction> keyboard_defaults;
-  base::SharedCell<FocusState> focus{FocusState{}};
+  // The page's focus record, which its script runtime's DOM bridge shares.
+  base::SharedCell<js::FocusState> focus{js::FocusState{}};
   PageNavigationState navigation;
   std::string document_ready_state = "loading";
 
@@ -159,7 +165,10 @@ class PageInput {
   std::optional<std::string> canceled_pointer_target;
   // That press was a touch start or touch move: the click that follows is swallowed.
   bool touch_press_canceled = false;
-  // The tick moved focus in this tick: the click of the same gesture does not blur it again.
+  // The canceled press's primary pointer went up: its suppression ends with the batch.
+  bool suppression_ends_after_batch = false;
+  // A script moved focus (set by the focus changes the tick applies): the click of the same gesture does not
+  // blur it again.
   bool focus_moved_this_tick = false;
   // The node that selects its whole text when it gains focus, and the flag passed with it.
   std::optional<std::pair<web::NodeId, bool>> select_on_focus_target;
@@ -197,7 +206,22 @@ class PageInput {
   // Delivers every record queued so far through `side`, with the default actions that follow each dispatch;
   // records queued meanwhile wait for the next tick. The statistics count the records dispatched and keep the
   // first dispatch error.
-  TickStats tick(ListenerSide& side);
+  // While a canceled primary press's suppression lasts, its compatibility mouse events are not delivered, and
+  // after a canceled touch its click is not either; a page's script runtime adds its `hooks`. After a user-input
+  // record the focus changes its listeners made are delivered at once.
+  TickStats tick(ListenerSide& side, DeliveryHooks* hooks = nullptr);
+
+  // The focus changes scripts made since the last tick, reduced to at most one blur (of the first node blurred)
+  // and one focus (of the last node focused), applied to the focus state and queued as "blur", "focusout",
+  // "focus" and "focusin" records; a node blurred and focused again queues nothing.
+  void coalesce_focus_changes();
+  // The focus changes listeners made, applied and dispatched at once through `side` (each "focus" and "focusin",
+  // or "blur" and "focusout"), their results ignored.
+  void deliver_focus_changes(ListenerSide& side);
+
+  // Whether a record is a compatibility mouse event of a canceled press, or the click of a canceled touch; a click
+  // or double click ends the suppression.
+  [[nodiscard]] bool suppressed_by_canceled_press(const js::DomEventRecord& record);
 
   // Whether the page has records or default actions waiting for a tick.
   [[nodiscard]] bool has_pending_events() const { return !events.empty(); }

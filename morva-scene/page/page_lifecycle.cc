@@ -79,7 +79,7 @@ void WebPageRuntime::dispatch_pagehide() {
   }
   pagehide_done = true;
   // No listener of this page runs again.
-  listener_functions.clear();
+  listeners.borrow_mut()->functions.clear();
 }
 
 void WebPageRuntime::set_page_visibility(bool visible) {

@@ -222,6 +222,14 @@ base::Result<void> shim_state(ConstructionState& s) {
   return {};
 }
 
+// The runtime adopts the page's input: the bridge's natives share its focus record, and the default actions
+// change the document through the runtime's mutation layer, so that observers and the commit see their writes.
+void adopt_page_input(WebPageRuntime& runtime) {
+  PageInput& input = *runtime.input;
+  if (runtime.dom_bridge) runtime.dom_bridge->page_state.borrow_mut()->focus = input.focus;
+  if (runtime.mutation_layer) input.mutations = runtime.mutation_layer;
+}
+
 base::Result<void> assembly(ConstructionState& s) {
   auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
   s.engine.reset();
@@ -234,9 +242,11 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->dom_bridge = s.bridge;
   runtime->web_sockets = std::move(s.web_sockets);
   runtime->documents = s.inputs.shared_documents;
+  if (s.bridge) runtime->listeners = s.bridge->listeners;
   runtime->input = s.inputs.page_input;
   if (!runtime->input && s.inputs.shared_documents) runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
   runtime->mutation_layer = std::move(s.mutation_layer);
+  if (runtime->input) adopt_page_input(*runtime);
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;
   runtime->viewport_height = s.inputs.viewport_height;

@@ -15,6 +15,7 @@
 #include "morva-scene/page/node_materialisation.h"
 #include "morva-scene/page/observer_delivery.h"
 #include "morva-scene/page/page_pickups.h"
+#include "morva-scene/page/page_event_delivery.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
@@ -97,8 +98,19 @@ void script_clicks(TickContext& tick) {
   });
 }
 
-// 8. Focus changes are coalesced into queued focus and blur events here; the page queues none yet.
-void focus_changes(TickContext&) {}
+// 8. The focus changes scripts made since the last tick become at most one blur and one focus, queued for this
+// tick's delivery.
+void focus_changes(TickContext& tick) {
+  WebPageRuntime& runtime = tick.runtime;
+  timed(tick.stats.focus, [&] {
+    if (runtime.input) {
+      runtime.input->coalesce_focus_changes();
+    } else if (runtime.dom_bridge) {
+      // Without a live document there is nothing to focus: what scripts asked for goes.
+      runtime.dom_bridge->page_state.borrow()->focus.borrow_mut()->pending.clear();
+    }
+  });
+}
 
 // 9. The pump before the events runs only when events wait.
 void pre_event_pump(TickContext& tick) {
@@ -117,7 +129,8 @@ void queued_events(TickContext& tick) {
     tick.stats.events += deliver_queued_events(runtime);
     if (!runtime.input) return;
     ScriptListenerSide side(runtime);
-    TickStats delivered = runtime.input->tick(side);
+    RuntimeDeliveryHooks hooks(runtime, side);
+    TickStats delivered = runtime.input->tick(side, &hooks);
     tick.stats.events += delivered.events;
     if (delivered.first_error) tick.stats.note_error(std::move(*delivered.first_error));
   });
@@ -136,8 +149,11 @@ void post_event_pump(TickContext& tick) {
 // 13. Form submissions scripts asked for run their default submission here; they stay queued until it exists.
 void form_submissions(TickContext&) {}
 
-// 14. History entries become "popstate" events here; the page delivers none yet.
-void history_entries(TickContext& tick) { tick.stats.append(TickPhase::HistoryDone); }
+// 14. History traversals become "popstate" events at the window.
+void history_entries(TickContext& tick) {
+  timed(tick.stats.history, [&] { tick.stats.history_entries += deliver_popstates(tick.runtime); });
+  tick.stats.append(TickPhase::HistoryDone);
+}
 
 // 15. Mutation observers. A layout flush that scripts forced so far shows in the log.
 void mutation_observers(TickContext& tick) {

@@ -41,7 +41,11 @@ WebPageRuntime::WebPageRuntime(js::ScriptEngine engine_in, std::uint64_t id, js:
   };
 }
 
-WebPageRuntime::~WebPageRuntime() { shutdown(); }
+WebPageRuntime::~WebPageRuntime() {
+  shutdown();
+  // The natives hold the same records until the engine goes; its functions must not outlive it.
+  listeners.borrow_mut()->clear();
+}
 
 void WebPageRuntime::run_page_shutdown_hooks() { run_shutdown_hooks(engine); }
 
@@ -63,7 +67,7 @@ void WebPageRuntime::shutdown() {
   // Only what changed since the stored copy was read is written back (page_storage.h).
   if (storage_origin) persist_local_storage(dom_shim.local_storage, *storage_origin);
   // No script value outlives the engine.
-  listener_functions.clear();
+  listeners.borrow_mut()->clear();
   // The page's web faces go with it: no later page and not the shell measures with them.
   font_scope.reset();
   js::reset_page_assets(*engine.assets.borrow_mut());
@@ -139,7 +143,7 @@ bool WebPageRuntime::tick_has_work() const {
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();
-      if (!page->click_queue.empty() || !page->focus_events.empty()) return true;
+      if (!page->click_queue.empty() || !page->focus.borrow()->pending.empty()) return true;
     }
     const auto layout = dom_bridge->layout_read.borrow();
     if (!layout->popstate_states.empty() || !layout->form_submissions.empty()) return true;

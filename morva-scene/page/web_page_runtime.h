@@ -34,6 +34,7 @@
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
 #include "morva-scene/page/page_web_sockets.h"
+#include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/tick_stats.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
@@ -200,13 +201,13 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The page's input: its event queue, focus and default actions, shared with the window (absent for a page
   // without a live document).
   std::shared_ptr<PageInput> input;
-  // The script half of the event dispatch is evaluated at the first dispatch.
-  bool event_dispatch_installed = false;
+  // The script half of the event dispatch, evaluated at the first dispatch.
+  std::optional<ScriptDispatchFunctions> dispatch_functions;
 
-  // The listener functions the runtime holds, and the listeners registered on elements (inline click handlers
-  // among them). Declared after the engine, so they are dropped before it.
-  js::ListenerFunctionTable listener_functions;
-  js::ElementListenerRegistry element_listeners;
+  // The listener functions, the listeners registered on elements (inline click handlers among them) and the
+  // window's, shared with the DOM bridge's listener natives (construction hands over the bridge's). Emptied when
+  // the runtime goes, before its engine.
+  base::SharedCell<js::ListenerTables> listeners = base::SharedCell<js::ListenerTables>::make();
 
  private:
   void run_page_shutdown_hooks();

@@ -36,7 +36,7 @@ TEST(PageHideTest, AVisiblePageSeesPagehideThenVisibilitychangeOnce) {
   EXPECT_FALSE(page.runtime->page_visible);
   page.runtime->set_page_visibility(true);
   EXPECT_EQ(page.js("seen.length"), "2") << "no visibilitychange after page hide";
-  EXPECT_EQ(page.runtime->listener_functions.size(), 0u);
+  EXPECT_EQ(page.runtime->listeners.borrow()->functions.size(), 0u);
 }
 
 TEST(PageHideTest, AHiddenPageSeesPagehideOnlyAndEachRealChangeFiresOnce) {

@@ -166,12 +166,12 @@ TEST(PageRuntimeDomTest, ALiveDocumentIsReadInPlaceAndItsMutationLayerIsTheBridg
   ASSERT_FALSE(registry.order().empty());
   for (const std::string& id : registry.order()) EXPECT_TRUE(id.starts_with("src-")) << id;
   EXPECT_TRUE(runtime->dom_bridge->page_state.borrow()->computed_styles.empty());
-  // The bridge's natives are in place, and its stubs say which body is missing.
+  // The bridge's natives are in place, over the runtime's records.
   EXPECT_EQ(run(*runtime, "[typeof document.createElement, typeof __morva_el_appendChild, "
                           "typeof __morva_native.mutObTakeRecords].join()"),
             "function,function,function");
-  EXPECT_EQ(run(*runtime, "(() => { try { return __morva_el_click('1'); } catch (e) { return e.message; } })()"),
-            "NotSupportedError: __morva_el_click is not built yet");
+  run(*runtime, "document.body.click()");
+  EXPECT_EQ(runtime->dom_bridge->page_state.borrow()->click_queue.size(), 1u);
   EXPECT_EQ(run(*runtime, "location.href"), "https://app.test/index.html");
 }
 

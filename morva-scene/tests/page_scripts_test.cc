@@ -160,9 +160,10 @@ TEST(InlineClickHandlerTest, AnOnclickSourceIsCompiledAsAFunctionOfEventAndFalse
       << log.text();
   // Calls the registered listener of a target with a cancelable event; answers whether its default was prevented.
   const auto click = [&](const std::string& target) {
-    const std::vector<js::ListenerRegistration>& registered = runtime.element_listeners.registrations(target, "click");
+    const auto tables = runtime.listeners.borrow();
+    const std::vector<js::ListenerRegistration>& registered = tables->elements.registrations(target, "click");
     if (registered.size() != 1) return std::string("listeners: ") + std::to_string(registered.size());
-    const js::ScriptValue* listener = runtime.listener_functions.function(registered[0].listener_id);
+    const js::ScriptValue* listener = tables->functions.function(registered[0].listener_id);
     base::Result<js::ScriptValue> event =
         js::eval_script(runtime.engine.realm(), "globalThis.ev = new Event('click', {cancelable: true}); ev");
     base::Result<js::ScriptValue> receiver = js::eval_script(runtime.engine.realm(), "({marker: 'm'})");
@@ -215,7 +216,7 @@ TEST(InlineClickHandlerTest, DataOnclickNamesAFunctionAndNothingElse) {
   EXPECT_EQ(page.js("document.getElementById(\"a'b\").dispatchEvent(new Event('click')); "
                     "document.getElementById('plain').dispatchEvent(new Event('click')); clicks.join()"),
             "click");
-  EXPECT_EQ(page.runtime->element_listeners.registrations("v2", "click").size(), 1u);
+  EXPECT_EQ(page.runtime->listeners.borrow()->elements.registrations("v2", "click").size(), 1u);
 }
 
 }  // namespace

@@ -152,12 +152,16 @@ struct FakeRunner {
   std::shared_ptr<FakeHandlerState> handler = std::make_shared<FakeHandlerState>();
   std::unique_ptr<RunnerState> state;
 
-  explicit FakeRunner(PageDatabaseHandle database = nullptr) {
+  // With a text provider the runner lays out the pages it is given; `light` is its theme.
+  explicit FakeRunner(PageDatabaseHandle database = nullptr,
+                      std::shared_ptr<zog::draw::TextProvider> text_provider = nullptr, bool light = true) {
     RunnerParts parts;
     parts.window = std::make_unique<FakeWindow>(window);
     parts.renderer = std::make_unique<FakeRenderer>(renderer);
     parts.scene_handler = std::make_unique<FakeSceneHandler>(handler);
     parts.database = std::move(database);
+    parts.text_provider = std::move(text_provider);
+    parts.light = light;
     state = std::make_unique<RunnerState>(std::move(parts));
   }
 };

@@ -90,11 +90,10 @@ TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   const ChildResult thrown = run_page("<p>x</p>", {"--eval", "missing.member"});
   EXPECT_EQ(thrown.exit_code, 1);
   EXPECT_NE(thrown.err.find("JsError: ReferenceError: missing is not defined"), std::string::npos) << thrown.err;
-  // A DOM native whose body is not there yet says so rather than answering for no node.
-  const ChildResult stub = run_page("<p>x</p>", {"--eval", "__morva_el_click('1')"});
-  EXPECT_EQ(stub.exit_code, 1);
-  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __morva_el_click is not built yet"), std::string::npos)
-      << stub.err;
+  // A DOM native that refuses says why rather than answering for no node.
+  const ChildResult refused = run_page("<p>x</p>", {"--eval", "__morva_el_appendChild('1', 'x')"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("JsError: Error: HierarchyRequestError: "), std::string::npos) << refused.err;
 }
 
 TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunning) {

@@ -11,6 +11,7 @@
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/shell_state.h"
 #include "zog-draw/text/system_text_provider.h"
+#include "morva-web/dom/dirty_set.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -109,29 +110,40 @@ void RunnerState::apply_web_font_batches() {
     if (register_web_fonts(*page_fonts_, *batch, admit)) added = true;
   }
   if (!added) return;
-  // New faces measure differently: with a script runtime the document root is relaid out through the commit, as
-  // every other change; without one the document is built again from its markup.
-  if (page_runtime) {
-    const web::NodeId root = page->document().borrow()->root;
-    page->dirty().borrow_mut()->note_mutation(
-        web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
-                          .node = root,
-                          .flags = web::mutation_flags::kDocument | web::mutation_flags::kRelayout});
-    commit_page_writes();
-  } else {
+  // New faces measure differently: with a script runtime the whole document is laid out again through the
+  // commit; without one it is built again from its markup.
+  if (!page_runtime) {
     log_page_load_phase("font relayout: building measurer");
     log_page_load_phase("font relayout: re-cascade start");
     log_page_load_phase("font relayout: layout start");
-    const auto [lw, lh] = logical_window_size();
-    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
-    log_page_load_phase("font re-layout complete");
   }
+  const auto [lw, lh] = logical_window_size();
+  relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+  if (!page_runtime) log_page_load_phase("font re-layout complete");
   ++view_epoch;
   request_frame();
 }
 
 void RunnerState::relayout_page(float width, float height) {
-  if (!page || page_text() == nullptr || page_runtime) return;
+  if (!page || page_text() == nullptr) return;
+  if (page_runtime) {
+    // The live document holds what the page's scripts built, so it is never rebuilt from markup: the commit
+    // restyles it whole (its @media rules meet the content area's new size) and lays it out whole again.
+    const web::NodeId root = page->document().borrow()->root;
+    {
+      auto dirty = page->dirty().borrow_mut();
+      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                             .node = root,
+                                             .flags = web::mutation_flags::kDocument});
+      // A whole-document note keeps no node; the root's own note asks for the whole layout even where no style
+      // changed (a percentage width, a box sized by the viewport).
+      dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                             .node = root,
+                                             .flags = web::mutation_flags::kRelayout});
+    }
+    commit_page_writes();
+    return;
+  }
   const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
   page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
 }

@@ -21,6 +21,11 @@ namespace {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The content area the page is laid out in, in CSS pixels.
+web::ViewportSize content_viewport(const ZoneLayout& zone) {
+  return {std::max(zone.viewport.width, 0.0f), std::max(zone.viewport.height, 0.0f)};
+}
+
 }  // namespace
 
 PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts) {
@@ -60,8 +65,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   if (need == PageRuntimeNeed::None) return;
 
   const auto started = Clock::now();
-  const web::ViewportSize viewport{std::max(zone_layout.viewport.width, 0.0f),
-                                   std::max(zone_layout.viewport.height, 0.0f)};
+  const web::ViewportSize viewport = content_viewport(zone_layout);
   const SharedDocuments documents{page->document(), page->form_controls(), page->paint(), page->dirty()};
   PageRuntimeInputs inputs;
   inputs.viewport_width = viewport.width;
@@ -72,6 +76,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   inputs.import_map_texts = result.import_maps;
   inputs.shared_documents = documents;
   inputs.page_input = page->input_handle();
+  inputs.color_scheme = is_light_theme ? web::ColorScheme::Light : web::ColorScheme::Dark;
   base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
   if (!made) {
     base::write_stderr_line("[web-rendering] Failed to create JS runtime: " + made.error().one_line());
@@ -85,8 +90,12 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   // The page measures with its own font scope; the runtime keeps a share of it until it is released.
   runtime.font_scope = page_fonts_;
   const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
+  // A script's layout read lays the page out in the content area as it is at the read, not as it was at boot:
+  // the window may have been resized since. The runtime is the runner's own and goes before it.
   js::install_layout_flush(*runtime.dom_bridge->layout_read.borrow_mut(),
-                           document_layout_flush(documents, viewport, measurer));
+                           [zone = &zone_layout, documents, measurer](js::LayoutReadState& state) {
+                             document_layout_flush(documents, content_viewport(*zone), measurer)(state);
+                           });
 
   const bool scripts_run = need == PageRuntimeNeed::RunScripts;
   if (scripts_run) {
@@ -126,11 +135,10 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
 
 bool RunnerState::commit_page_writes() {
   if (!page || !text_provider_) return false;
-  const web::ViewportSize viewport{std::max(zone_layout.viewport.width, 0.0f),
-                                   std::max(zone_layout.viewport.height, 0.0f)};
   const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
-  const bool changed =
-      web::document_commit(page->document(), page->paint(), page->dirty(), viewport, measurer).has_value();
+  const bool changed = web::document_commit(page->document(), page->paint(), page->dirty(),
+                                            content_viewport(zone_layout), measurer)
+                           .has_value();
   page->dirty().borrow_mut()->clear();
   if (changed) {
     ++view_epoch;

@@ -266,7 +266,7 @@ void RunnerState::on_resized(uint32_t width, uint32_t height) {
   const bool web_work = page && (height != old_height || std::fabs(page->layout_width - vw) >= 1.0f);
   const char* path = "no_web_rebuild";
   if (web_work) {
-    // Until the commit pipeline marks the live document, the page is laid out again at the new viewport.
+    // A page with a runtime is laid out again through the commit, one without is rebuilt from its markup.
     path = page_runtime ? "live_dirty" : "rebuild";
     if (text_provider_) {
       relayout_page(vw, vh);

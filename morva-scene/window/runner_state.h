@@ -296,7 +296,8 @@ class RunnerState final : public EventLoopHandler {
   void apply_web_font_batches();
   // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
   void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
-  // Lays the installed page out again at a new viewport (CSS pixels), until its script runtime keeps it current.
+  // Lays the installed page out again at a new viewport (CSS pixels): rebuilt from its markup, or, with a script
+  // runtime, its live document restyled and laid out whole through the commit in the content area.
   void relayout_page(float width, float height);
   void draw_frame_in_pass();
 

@@ -125,6 +125,11 @@
   // each only while it is still registered; a `once` entry goes after its call. Ends early when a listener stops
   // the event immediately.
   function invokeListeners(node, store, event, accepts) {
+    // The window's listeners are kept natively when the page has its listener natives.
+    if (node === g.window && typeof D.invokeWindowListeners === 'function') {
+      D.invokeWindowListeners(event, accepts);
+      return;
+    }
     var live = store && store[event.type];
     if (!Array.isArray(live) || live.length === 0) return;
     var entries = live.slice();

@@ -1,30 +1,86 @@
-// The window's listeners: kept on the script side in `window.__morva_listeners`, where the native dispatch reads
-// them, and handed on to the window listener natives when the page has them. A second registration of the same
-// (type, function, capture) is ignored, as the standard says.
+// The window's listeners. With the window's listener natives they are kept natively, where the page's event
+// dispatch reads them, and the window's own dispatchEvent and the script-side tree dispatch walk them through
+// `__morva_dom.invokeWindowListeners`. Without the natives they are kept on the script side in
+// `window.__morva_listeners`. A second registration of the same (type, listener, capture) is ignored, as the
+// standard says.
 (function () {
   'use strict';
   var g = globalThis;
   var w = g.window;
   var D = g.__morva_dom;
   if (!w || (typeof w !== 'object' && typeof w !== 'function') || !D || typeof D.addListener !== 'function') return;
-  var nativeAdd = typeof w.addEventListener === 'function' ? w.addEventListener : null;
-  var nativeRemove = typeof w.removeEventListener === 'function' ? w.removeEventListener : null;
-  if (nativeAdd && nativeAdd.__morva_window_listener_wrapper === true) return;
+  var rowsOf = g.__morva_window_listeners;
+  var listenerOf = g.__morva_window_listener;
 
-  var add = function addEventListener(type, fn, opts) {
-    if (typeof fn === 'function') D.addListener(w, '__morva_listeners', type, fn, opts);
-    if (nativeAdd) return nativeAdd.apply(w, arguments);
-  };
-  var remove = function removeEventListener(type, fn, opts) {
-    if (typeof fn === 'function') D.removeListener(w, '__morva_listeners', type, fn, opts);
-    if (nativeRemove) return nativeRemove.apply(w, arguments);
-  };
-  add.__morva_window_listener_wrapper = true;
-  remove.__morva_window_listener_wrapper = true;
-  w.addEventListener = add;
-  w.removeEventListener = remove;
-  if (typeof w.dispatchEvent !== 'function') {
-    w.dispatchEvent = function dispatchEvent(event) { return D.dispatchLocalEvent(w, w.__morva_listeners, event); };
+  function setMember(event, name, value) {
+    try {
+      event[name] = value;
+    } catch (e) {
+      // A read-only member stays as it is.
+    }
+  }
+  function report(type, e) {
+    var message = e && e.message !== undefined ? e.message : String(e);
+    var text = "[js:error] event listener for '" + type + "' threw: " + message;
+    if (g.console && typeof g.console.error === 'function') g.console.error(text);
+  }
+
+  if (typeof w.addEventListener === 'function' && typeof rowsOf === 'function' && typeof listenerOf === 'function') {
+    // Calls the window's listeners of the event's type whose capture flag passes `accepts`: capture ones first,
+    // each phase in registration order, each only while still registered; a `once` one goes after its call.
+    D.invokeWindowListeners = function (event, accepts) {
+      var type = String(event.type);
+      var rows;
+      try {
+        rows = JSON.parse(String(rowsOf(type)));
+      } catch (e) {
+        rows = [];
+      }
+      for (var i = 0; i < rows.length; i++) {
+        var row = rows[i];
+        if (!accepts({ capture: row[1] })) continue;
+        var listener = listenerOf(type, row[0], row[1]);
+        if (listener === undefined || listener === null) continue;
+        setMember(event, 'currentTarget', w);
+        if (row[2]) w.removeEventListener(type, listener, { capture: row[1] });
+        try {
+          if (typeof listener === 'function') listener.call(w, event);
+          else if (typeof listener.handleEvent === 'function') listener.handleEvent(event);
+        } catch (e) {
+          report(type, e);
+        }
+        if (event._immediateStopped) return;
+      }
+    };
+    w.dispatchEvent = function dispatchEvent(event) {
+      if (!event || typeof event.type !== 'string') return true;
+      if (event.target === null || event.target === undefined) setMember(event, 'target', w);
+      setMember(event, 'eventPhase', 2);
+      D.invokeWindowListeners(event, function () { return true; });
+      setMember(event, 'currentTarget', null);
+      setMember(event, 'eventPhase', 0);
+      return !(event.defaultPrevented || event._prevented);
+    };
+  } else {
+    var nativeAdd = typeof w.addEventListener === 'function' ? w.addEventListener : null;
+    var nativeRemove = typeof w.removeEventListener === 'function' ? w.removeEventListener : null;
+    if (!(nativeAdd && nativeAdd.__morva_window_listener_wrapper === true)) {
+      var add = function addEventListener(type, fn, opts) {
+        if (typeof fn === 'function') D.addListener(w, '__morva_listeners', type, fn, opts);
+        if (nativeAdd) return nativeAdd.apply(w, arguments);
+      };
+      var remove = function removeEventListener(type, fn, opts) {
+        if (typeof fn === 'function') D.removeListener(w, '__morva_listeners', type, fn, opts);
+        if (nativeRemove) return nativeRemove.apply(w, arguments);
+      };
+      add.__morva_window_listener_wrapper = true;
+      remove.__morva_window_listener_wrapper = true;
+      w.addEventListener = add;
+      w.removeEventListener = remove;
+      if (typeof w.dispatchEvent !== 'function') {
+        w.dispatchEvent = function dispatchEvent(event) { return D.dispatchLocalEvent(w, w.__morva_listeners, event); };
+      }
+    }
   }
 
   // A document object without listener methods of its own keeps its listeners the way elements do.

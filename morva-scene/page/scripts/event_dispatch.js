@@ -1,23 +1,32 @@
-// The script half of the page runtime's event dispatch: the dispatcher walks the propagation path natively and,
-// at each stop, asks these helpers to build the event, to set its phase and current target, and to call the
-// listeners that page scripts keep on the current target's object.
+// The script half of the page runtime's event dispatch. The dispatcher walks the propagation path natively and
+// calls the natively registered listeners itself; it asks these four functions, whose handles it keeps, to build
+// a record's event, to name a stop's object, to call the listeners page scripts keep on a stop's object, and to
+// close the event after its dispatch.
 (function () {
   'use strict';
   var g = globalThis;
   var D = g.__morva_dom || (g.__morva_dom = {});
-  var event = null;
-  var current = null;
 
+  // Events a page may never cancel, whatever the record says.
+  var kUncancelable = { gotpointercapture: 1, lostpointercapture: 1, pointercancel: 1, touchcancel: 1,
+    visibilitychange: 1, pagehide: 1, pageshow: 1 };
+
+  // The element object of a node id, made when asked for; the document and the window as themselves.
   function objectFor(kind, id) {
     if (kind === 'window') return g.window || g;
     if (kind === 'document') return g.document || null;
     if (kind !== 'node' || typeof D.getOrCreateElement !== 'function') return null;
-    // A node whose element object cannot be made has no script listeners; its event still reaches the others.
     try {
       return D.getOrCreateElement(id);
     } catch (e) {
       return null;
     }
+  }
+  // The object of a stop only when it exists already: an element without an object has no listeners on it.
+  function existingObject(kind, id) {
+    if (kind === 'node') return D.elementCache ? D.elementCache[id] || null : null;
+    if (kind === 'document') return g.document || null;
+    return null;
   }
   function set(object, name, value) {
     try {
@@ -37,62 +46,220 @@
     var text = "[js:error] event listener for '" + type + "' threw: " + message;
     if (g.console && typeof g.console.error === 'function') g.console.error(text);
   }
-
-  D.__dispatch = {
-    begin: function (record) {
-      var Family = typeof g[record.family] === 'function' ? g[record.family] : g.Event;
-      var e = new Family(record.type, { bubbles: record.bubbles, cancelable: record.cancelable });
-      var fields = record.fields;
-      for (var name in fields) set(e, name, fields[name]);
-      set(e, 'isTrusted', record.isTrusted);
-      set(e, 'target', objectFor(record.targetKind, record.targetId));
-      set(e, 'relatedTarget', record.relatedKind ? objectFor(record.relatedKind, record.relatedId) : null);
-      event = e;
-      current = null;
-      return true;
-    },
-    phase: function (phase) { set(event, 'eventPhase', phase); },
-    current: function (kind, id) {
-      current = objectFor(kind, id);
-      set(event, 'currentTarget', current);
-    },
-    currentTarget: function () { return current; },
-    event: function () { return event; },
-    // The listeners scripts keep on the current target, of the capture flag given, in registration order; a
-    // listener removed meanwhile is not called, a `once` listener goes after its call.
-    invoke: function (capture) {
-      var live = storeOf(current);
-      live = live && live[event.type];
-      if (!Array.isArray(live) || live.length === 0) return;
-      var entries = live.slice();
-      for (var i = 0; i < entries.length; i++) {
-        var entry = entries[i];
-        if (!entry || typeof entry.fn !== 'function' || !!entry.capture !== capture || live.indexOf(entry) < 0) {
-          continue;
-        }
-        try {
-          entry.fn.call(current, event);
-        } catch (e) {
-          report(event.type, e);
-        }
-        if (entry.once) {
-          var at = live.indexOf(entry);
-          if (at >= 0) {
-            live.splice(at, 1);
-            if (typeof D.noteListener === 'function') D.noteListener(event.type, -1);
-          }
-        }
-        if (event._immediateStopped) return;
+  function family(type) {
+    if (type === 'wheel') return 'WheelEvent';
+    if (/^pointer|^gotpointer|^lostpointer/.test(type)) return 'PointerEvent';
+    if (/^touch/.test(type)) return 'TouchEvent';
+    if (/^drag|^drop$/.test(type)) return 'DragEvent';
+    if (/^mouse|^click$|^dblclick$|^contextmenu$|^auxclick$/.test(type)) return 'MouseEvent';
+    if (/^key/.test(type)) return 'KeyboardEvent';
+    if (/^focus|^blur$/.test(type)) return 'FocusEvent';
+    if (type === 'input' || type === 'beforeinput') return 'InputEvent';
+    if (/^composition/.test(type)) return 'CompositionEvent';
+    if (/^(copy|cut|paste)$/.test(type)) return 'ClipboardEvent';
+    return 'Event';
+  }
+  function touchList(points, eventTarget, eventTargetId, onlyTarget) {
+    var list = [];
+    list.item = function (i) { return (i >= 0 && i < this.length) ? this[i] : null; };
+    for (var i = 0; i < points.length; i++) {
+      var p = points[i];
+      if (onlyTarget && p.target !== eventTargetId) continue;
+      var touch = { identifier: p.identifier, clientX: p.clientX, clientY: p.clientY, pageX: p.pageX, pageY: p.pageY,
+        screenX: p.screenX, screenY: p.screenY, radiusX: p.radiusX, radiusY: p.radiusY, rotationAngle: 0,
+        force: p.force, __target_node_id: p.target };
+      var target = p.target === eventTargetId ? eventTarget : objectFor('node', p.target);
+      if (target && typeof target === 'object') touch.target = target;
+      list.push(touch);
+    }
+    return list;
+  }
+  function clipboardData() {
+    var store = { 'text/plain': g.__morva_clipboard && typeof g.__morva_clipboard.getText === 'function'
+      ? String(g.__morva_clipboard.getText()) : '' };
+    return {
+      getData: function (type) { return Object.prototype.hasOwnProperty.call(store, type) ? store[type] : ''; },
+      setData: function (type, value) { store[String(type)] = String(value); },
+      clearData: function (type) {
+        if (arguments.length === 0) store = {};
+        else delete store[type];
+      },
+      get types() { return Object.keys(store); },
+    };
+  }
+  function installMethods(e) {
+    set(e, 'preventDefault', function () {
+      if (this.cancelable && !this.__passive) {
+        this._prevented = true;
+        this.defaultPrevented = true;
       }
-    },
-    stopped: function () { return !!(event && (event._stopped || event._immediateStopped)); },
-    immediatelyStopped: function () { return !!(event && event._immediateStopped); },
-    prevented: function () { return !!(event && event.cancelable && (event.defaultPrevented || event._prevented)); },
-    end: function () {
-      set(event, 'currentTarget', null);
-      set(event, 'eventPhase', 0);
-      event = null;
-      current = null;
-    },
-  };
+    });
+    set(e, 'stopPropagation', function () { this._stopped = true; });
+    set(e, 'stopImmediatePropagation', function () {
+      this._stopped = true;
+      this._immediateStopped = true;
+    });
+  }
+
+  function begin(text) {
+    var r = JSON.parse(text);
+    var type = r.type;
+    var f = r.fields;
+    var Family = typeof g[family(type)] === 'function' ? g[family(type)] : g.Event;
+    var cancelable = r.cancelable && !kUncancelable[type];
+    var e;
+    try {
+      e = new Family(type, { bubbles: r.bubbles, cancelable: cancelable });
+    } catch (err) {
+      e = new g.Event(type, { bubbles: r.bubbles, cancelable: cancelable });
+    }
+    set(e, 'type', type);
+    set(e, 'bubbles', r.bubbles);
+    set(e, 'cancelable', cancelable);
+    set(e, 'defaultPrevented', false);
+    set(e, '_prevented', false);
+    set(e, '_stopped', false);
+    set(e, '_immediateStopped', false);
+    set(e, 'view', g.window);
+    set(e, 'detail', f.detail);
+    set(e, 'timeStamp', typeof g.performance !== 'undefined' && typeof g.performance.now === 'function'
+      ? g.performance.now() : Date.now());
+    set(e, 'isTrusted', r.isTrusted);
+    installMethods(e);
+    var target = r.targetKind ? objectFor(r.targetKind, r.targetId) : null;
+    set(e, 'target', target);
+    set(e, 'srcElement', target);
+    set(e, '__target_node_id', r.targetId);
+    if (type === 'pagehide' || type === 'pageshow') set(e, 'persisted', false);
+    var mouse = r.mouse, pointer = r.pointer, touch = r.touch;
+    if (mouse || pointer || touch || r.drag || type === 'keydown' || type === 'keyup') {
+      set(e, 'ctrlKey', f.ctrlKey);
+      set(e, 'shiftKey', f.shiftKey);
+      set(e, 'altKey', f.altKey);
+      set(e, 'metaKey', f.metaKey);
+    }
+    if (mouse || pointer || r.drag) {
+      ['clientX', 'clientY', 'button', 'buttons', 'screenX', 'screenY', 'offsetX', 'offsetY', 'pageX', 'pageY',
+        'movementX', 'movementY'].forEach(function (name) { set(e, name, f[name]); });
+      set(e, 'x', f.clientX);
+      set(e, 'y', f.clientY);
+    }
+    if (pointer) {
+      ['pointerId', 'pointerType', 'isPrimary', 'width', 'height', 'pressure'].forEach(function (name) {
+        set(e, name, f[name]);
+      });
+      ['tangentialPressure', 'tiltX', 'tiltY', 'twist'].forEach(function (name) { set(e, name, 0); });
+    }
+    if (touch) {
+      if (r.touches.length === 0 && r.changedTouches.length === 0) {
+        // A touch made from a pointer: one touch at the pointer, gone from the lists once it ends.
+        var one = { identifier: f.pointerId - 2, target: target, clientX: f.clientX, clientY: f.clientY,
+          pageX: f.pageX, pageY: f.pageY, screenX: f.clientX, screenY: f.clientY, radiusX: f.width * 0.5,
+          radiusY: f.width * 0.5, rotationAngle: 0, force: 0.5 };
+        var ended = type === 'touchend' || type === 'touchcancel';
+        set(e, 'changedTouches', touchList([], target, r.targetId, false));
+        e.changedTouches.push(one);
+        set(e, 'touches', touchList([], target, r.targetId, false));
+        if (!ended) e.touches.push(one);
+        set(e, 'targetTouches', touchList([], target, r.targetId, false));
+        if (!ended) e.targetTouches.push(one);
+      } else {
+        set(e, 'touches', touchList(r.touches, target, r.targetId, false));
+        set(e, 'targetTouches', touchList(r.touches, target, r.targetId, true));
+        set(e, 'changedTouches', touchList(r.changedTouches, target, r.targetId, false));
+      }
+    }
+    if (type === 'wheel') {
+      ['deltaX', 'deltaY', 'deltaZ', 'deltaMode'].forEach(function (name) { set(e, name, f[name]); });
+    }
+    if (/^transition(run|start|end|cancel)$/.test(type) || /^animation(start|end|cancel|iteration)$/.test(type)) {
+      set(e, type.charAt(0) === 't' ? 'propertyName' : 'animationName', f.name);
+      set(e, 'elapsedTime', f.elapsedTime);
+      set(e, 'pseudoElement', f.pseudoElement);
+    }
+    if (type === 'beforeinput') {
+      set(e, 'inputType', f.inputType);
+      set(e, 'data', f.data === '' ? null : f.data);
+    } else if (type === 'input') {
+      set(e, 'inputType', f.inputType);
+      set(e, 'data', f.data === '' ? null : f.data);
+    } else if (/^composition(start|update|end)$/.test(type)) {
+      set(e, 'data', f.data);
+    }
+    if (type === 'copy' || type === 'cut' || type === 'paste') {
+      try {
+        set(e, 'clipboardData', clipboardData());
+      } catch (err) {
+        // The event goes without its clipboard data.
+      }
+    }
+    if (r.drag) {
+      var transfer = null;
+      if (r.dragData !== null && typeof D.getDragDataTransfer === 'function') {
+        transfer = D.getDragDataTransfer(r.dragData);
+      } else if (typeof g.DataTransfer !== 'undefined') {
+        transfer = new g.DataTransfer();
+      }
+      set(e, 'dataTransfer', transfer);
+    }
+    if (type === 'keydown' || type === 'keyup') {
+      set(e, 'key', f.key);
+      set(e, 'code', f.code);
+      set(e, 'keyCode', f.keyCode);
+      set(e, 'which', f.keyCode);
+      set(e, 'charCode', 0);
+      set(e, 'location', 0);
+      set(e, 'repeat', false);
+      var modifiers = { Shift: f.shiftKey, Control: f.ctrlKey, Alt: f.altKey, Meta: f.metaKey };
+      set(e, 'getModifierState', function (key) { return modifiers[key] === true; });
+    }
+    // focusin and focusout carry the related target as focus and blur do (the UI Events standard).
+    if (/^(focus|blur|focusin|focusout)$/.test(type) || mouse || pointer || r.drag) {
+      set(e, 'relatedTarget', r.relatedKind ? objectFor(r.relatedKind, r.relatedId) : null);
+    }
+    return e;
+  }
+
+  // The listeners page scripts keep on a stop's object, of the capture flag given, in registration order, from a
+  // snapshot: an entry removed meanwhile is not called, a `once` entry goes after its call, and a listener that
+  // stops the event immediately ends the rest.
+  function invoke(e, kind, id, capture) {
+    var node = existingObject(kind, id);
+    var live = storeOf(node);
+    live = live && live[e.type];
+    if (!Array.isArray(live) || live.length === 0) return;
+    set(e, 'currentTarget', node);
+    var entries = live.slice();
+    for (var i = 0; i < entries.length; i++) {
+      if (e._immediateStopped) return;
+      var entry = entries[i];
+      if (!entry || typeof entry !== 'object' || live.indexOf(entry) < 0 || !!entry.capture !== capture) continue;
+      if (typeof entry.fn !== 'function') continue;
+      try {
+        entry.fn.call(node, e);
+      } catch (err) {
+        report(e.type, err);
+      }
+      if (entry.once) {
+        var at = live.indexOf(entry);
+        if (at >= 0) {
+          live.splice(at, 1);
+          if (typeof D.noteListener === 'function') D.noteListener(e.type, -1);
+        }
+      }
+    }
+  }
+
+  function current(e, kind, id) {
+    var node = objectFor(kind, id);
+    set(e, 'currentTarget', node);
+    return node;
+  }
+
+  function end(e) {
+    set(e, 'currentTarget', null);
+    set(e, 'eventPhase', 0);
+  }
+
+  D.__dispatch = { begin: begin, current: current, invoke: invoke, end: end };
 })();
