@@ -65,6 +65,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::optional<uint32_t> focused_text_control_id() const = 0;
   virtual void set_page_visibility(bool visible) = 0;
   virtual void set_viewport(double width, double height) = 0;
+  // The window laid the page out again (new fonts): the page's next layout read reads the new layout.
+  virtual void layout_changed() {}
   // Fires pagehide and the page's clean-up; acts at most once.
   virtual void dispatch_pagehide() = 0;
   // The page is left for good: page hide, then the release of everything the runtime holds (its storage written

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/page/broker_callback.h"
@@ -155,6 +156,10 @@ std::optional<std::chrono::steady_clock::time_point> WebPageRuntime::next_wakeup
   return js::next_wakeup_deadline(engine);
 }
 
+
+void WebPageRuntime::layout_changed() {
+  if (dom_bridge) js::mark_layout_dirty(*dom_bridge->layout_read.borrow_mut());
+}
 
 void WebPageRuntime::set_viewport(double width, double height) {
   viewport_width = width;

@@ -113,6 +113,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
   // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
+  void layout_changed() override;
   // Once (page_lifecycle.cc): "pagehide" at the window, the page hidden, what it holds released, its child
   // processes killed with their trees, its listener functions dropped.
   void dispatch_pagehide() override;

@@ -96,6 +96,20 @@ TEST(PageHideTest, APoisonedRegistryIsOneWarningAndItsChildrenStillGo) {
   EXPECT_NE(::kill(*child, 0), 0);
 }
 
+TEST(PageReleaseTest, ReleaseDropsTheListenersAndTheFontScopeOnce) {
+  LivePageRuntime page("<p>x</p>");
+  auto scope = std::make_shared<int>(0);
+  std::weak_ptr<int> held = scope;
+  page.runtime->font_scope = std::shared_ptr<zog::draw::TextProvider>(scope, nullptr);
+  scope.reset();
+  ASSERT_EQ(page.js("window.addEventListener('load', () => {}); 0"), "0");
+  page.runtime->shutdown();
+  EXPECT_TRUE(held.expired()) << "no later page measures with the page's web faces";
+  EXPECT_TRUE(page.runtime->is_shut_down());
+  EXPECT_EQ(page.runtime->listeners.borrow()->functions.size(), 0u);
+  page.runtime->shutdown();
+}
+
 TEST(PointerCaptureTest, AStaleCaptureIsForgottenAndTheHitTargetIsNotRetargeted) {
   LivePageRuntime page("<div id=a></div><div id=b></div>");
   WebPageRuntime& runtime = *page.runtime;

@@ -119,7 +119,11 @@ void RunnerState::apply_web_font_batches() {
   }
   const auto [lw, lh] = logical_window_size();
   relayout_page(static_cast<float>(lw), static_cast<float>(lh));
-  if (!page_runtime) log_page_load_phase("font re-layout complete");
+  if (page_runtime) {
+    page_runtime->layout_changed();
+  } else {
+    log_page_load_phase("font re-layout complete");
+  }
   ++view_epoch;
   request_frame();
 }

@@ -184,6 +184,8 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] SleepPlan plan_sleep(Instant now);
 
   [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
+  // Where the web-font workers send the fonts of the page they loaded for.
+  [[nodiscard]] base::Sender<WebFontBatch> web_font_sender() const { return web_fonts_.first; }
   [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
   [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
   // The content area's scroll: the installed page's, else the one of what is shown without a page.
