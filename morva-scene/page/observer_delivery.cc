@@ -41,7 +41,7 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '\'';
 }
 
-void append_rect(std::string& out, const ObserverRect& rect) {
+void append_rect(std::string& out, const base::Rect& rect) {
   out += "{x:" + script_number(rect.x) + ",y:" + script_number(rect.y) + ",width:" + script_number(rect.width) +
          ",height:" + script_number(rect.height) + "}";
 }
@@ -84,16 +84,16 @@ std::string script_number(float value) {
   return std::string(buffer, end);
 }
 
-std::optional<ObserverRect> observed_content_rect(const web::ViewDocument& document, std::uint32_t node) {
+std::optional<base::Rect> observed_content_rect(const web::ViewDocument& document, std::uint32_t node) {
   if (!document.contains(node)) return std::nullopt;
   const std::optional<web::Fragment>& fragment = web::geometry(document, node).layout_fragment;
   if (!fragment) return std::nullopt;
-  return ObserverRect{fragment->content_rect.x - fragment->padding_rect.x,
+  return base::Rect{fragment->content_rect.x - fragment->padding_rect.x,
                       fragment->content_rect.y - fragment->padding_rect.y, fragment->content_rect.width,
                       fragment->content_rect.height};
 }
 
-Intersection intersect_with_viewport(const ObserverRect& box, double viewport_width, double viewport_height,
+Intersection intersect_with_viewport(const base::Rect& box, double viewport_width, double viewport_height,
                                      float margin) {
   const float m = margin;
   const float left = std::max(box.x, -m);
@@ -103,7 +103,7 @@ Intersection intersect_with_viewport(const ObserverRect& box, double viewport_wi
   const float iw = std::max(0.0f, right - left);
   const float ih = std::max(0.0f, bottom - top);
   const float area = box.width * box.height;
-  return Intersection{.ratio = area > 0 ? iw * ih / area : 0.0f, .rect = ObserverRect{left, top, iw, ih}};
+  return Intersection{.ratio = area > 0 ? iw * ih / area : 0.0f, .rect = base::Rect{left, top, iw, ih}};
 }
 
 bool crosses_threshold(std::span<const float> thresholds, float previous, float ratio) {
@@ -163,7 +163,7 @@ std::uint32_t deliver_resize_observations(WebPageRuntime& runtime) {
     for (js::ResizeObservation& observation : state->observations) {
       const std::optional<js::NodeId> node = js::parse_node_id(observation.target);
       if (!node || !layout->rect_cache.contains(*node) || !document) continue;
-      const std::optional<ObserverRect> content = observed_content_rect(**document, *node);
+      const std::optional<base::Rect> content = observed_content_rect(**document, *node);
       if (!content) continue;
       const bool changed = std::fabs(content->width - observation.last_width) > kResizeTolerance ||
                            std::fabs(content->height - observation.last_height) > kResizeTolerance;
@@ -198,7 +198,7 @@ std::uint32_t deliver_intersection_observations(WebPageRuntime& runtime) {
       if (!rect) continue;
       const auto options_at = state->options.find(observation.observer_id);
       const js::IntersectionOptions& options = options_at != state->options.end() ? options_at->second : kDefaults;
-      const ObserverRect box{rect->x, rect->y, rect->width, rect->height};
+      const base::Rect box{rect->x, rect->y, rect->width, rect->height};
       const Intersection hit =
           intersect_with_viewport(box, state->viewport_width, state->viewport_height, options.root_margin);
       if (!crosses_threshold(options.thresholds, observation.last_ratio, hit.ratio)) continue;

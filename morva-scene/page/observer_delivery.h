@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "morva-base/geometry.h"
 #include "morva-js/host_fns/observers.h"
 
 namespace morva::web {
@@ -27,25 +28,17 @@ class WebPageRuntime;
 // Sizes closer than this (2^-23) count as unchanged.
 inline constexpr float kResizeTolerance = 1.1920929e-7f;
 
-struct ObserverRect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  friend bool operator==(const ObserverRect&, const ObserverRect&) = default;
-};
-
 // What a resize observer reports of a node: its content box, x and y being the padding's left and top widths
 // (the content box's offset inside the padding box). None for a node that is not live or not laid out.
-[[nodiscard]] std::optional<ObserverRect> observed_content_rect(const web::ViewDocument& document,
+[[nodiscard]] std::optional<base::Rect> observed_content_rect(const web::ViewDocument& document,
                                                                 std::uint32_t node);
 
 // The intersection of a target's box (viewport coordinates) with the viewport grown by `margin` on every side.
 struct Intersection {
   float ratio = 0;
-  ObserverRect rect;
+  base::Rect rect;
 };
-[[nodiscard]] Intersection intersect_with_viewport(const ObserverRect& box, double viewport_width,
+[[nodiscard]] Intersection intersect_with_viewport(const base::Rect& box, double viewport_width,
                                                    double viewport_height, float margin);
 // Whether a ratio moving from `previous` to `ratio` crosses one of the thresholds (the threshold 0 tests
 // "greater than 0", the others "at least"); a negative previous ratio (never reported) always does.

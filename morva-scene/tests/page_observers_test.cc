@@ -161,7 +161,7 @@ TEST(IntersectionObserverDeliveryTest, ObservationsAreReportedWhenTheyCrossAThre
 TEST(IntersectionGeometryTest, RatiosAndThresholdCrossings) {
   const Intersection half = intersect_with_viewport({-50, 0, 100, 100}, 800, 600, 0);
   EXPECT_FLOAT_EQ(half.ratio, 0.5f);
-  EXPECT_EQ(half.rect, (ObserverRect{0, 0, 50, 100}));
+  EXPECT_EQ(half.rect, (base::Rect{0, 0, 50, 100}));
   EXPECT_EQ(intersect_with_viewport({900, 0, 10, 10}, 800, 600, 0).ratio, 0);
 
   const float zero[] = {0.0f};
