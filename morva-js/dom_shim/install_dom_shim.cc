@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/crypto_object.h"
+#include "morva-js/dom_shim/fetch_native.h"
 #include "morva-js/dom_shim/shim_scripts.h"
 #include "morva-js/dom_shim/storage/storage_objects.h"
 #include "morva-js/dom_shim/web_data.h"
@@ -75,6 +76,7 @@ base::Result<void> link_document_and_window(DomShimContext& context) {
 }
 
 base::Result<void> open_fetch_bridge_object(DomShimContext& context) {
+  if (context.inputs.fetch_state) return install_fetch_native(context.realm, *context.inputs.fetch_state);
   return evaluate_text(context, "if (!globalThis.__morva_dom) { globalThis.__morva_dom = {}; }");
 }
 

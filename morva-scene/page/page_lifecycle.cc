@@ -9,7 +9,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-base/env.h"
-#include "morva-js/assets/asset_state.h"
+#include "morva-js/assets/object_urls.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/engine_runtime/script_engine.h"

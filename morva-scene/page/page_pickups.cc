@@ -77,59 +77,60 @@ void apply_element_image_sizes(WebPageRuntime& runtime) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
   };
+  // The elements whose bound image changed, with the decoded image's size; a binding whose image is gone is
+  // dropped.
   std::vector<Pending> pending;
   {
     auto assets = runtime.engine.assets.borrow_mut();
-    for (const std::string& node : std::exchange(assets->sizes_waiting, {})) {
-      const auto at = assets->element_images.find(node);
-      if (at == assets->element_images.end() || !at->second.natural_size) continue;
-      pending.push_back(Pending{node, at->second.url, at->second.natural_size->first, at->second.natural_size->second});
+    for (const std::string& node : std::exchange(assets->changed_element_images, {})) {
+      const auto bound = assets->element_images.find(node);
+      if (bound == assets->element_images.end()) continue;
+      const auto image = assets->images.find(bound->second.token);
+      if (image == assets->images.end()) continue;
+      pending.push_back(Pending{node, bound->second.url, image->second.width, image->second.height});
     }
   }
   if (pending.empty()) return;
-  std::set<web::NodeId> repainted;
+  std::set<web::NodeId> sized;
   std::set<std::string> still_waiting;
   bool layout_changed = false;
   {
     auto document = runtime.documents->document.borrow_mut();
     const auto assets = runtime.engine.assets.borrow();
+    const auto showing_url = [&](const web::ViewNode* node, std::string_view url) {
+      return node != nullptr && node->tag == web::TagKind::Img && node->element_data && node->element_data->url == url;
+    };
     for (const Pending& entry : pending) {
       const std::optional<js::NodeId> id = js::parse_node_id(entry.node);
-      const web::ViewNode* node = id ? document->node(*id) : nullptr;
-      const bool found = node != nullptr && node->tag == web::TagKind::Img && node->element_data &&
-                         node->element_data->url == entry.url;
-      if (!found) {
-        const auto at = assets->element_images.find(entry.node);
-        if (at != assets->element_images.end() && at->second.url == entry.url) still_waiting.insert(entry.node);
+      if (!id || !showing_url(document->node(*id), entry.url)) {
+        // Not live yet: tried again in a later tick while the element is still bound to that image.
+        const auto bound = assets->element_images.find(entry.node);
+        if (bound != assets->element_images.end() && bound->second.url == entry.url) still_waiting.insert(entry.node);
         continue;
       }
       const auto width = static_cast<float>(entry.width);
       const auto height = static_cast<float>(entry.height);
       if (width <= 0 || height <= 0) continue;
-      // The other elements showing the URL are those registered with it; each is looked up by its id.
+      // The other elements showing the URL are those bound to it; each is looked up by its id.
       const web::IntrinsicSize wanted{width, height, width / height};
-      std::vector<web::NodeId> showing;
-      for (const auto& [other, image] : assets->element_images) {
-        if (image.url != entry.url) continue;
-        const std::optional<js::NodeId> other_id = js::parse_node_id(other);
-        const web::ViewNode* live = other_id ? document->node(*other_id) : nullptr;
-        if (live == nullptr || live->tag != web::TagKind::Img || !live->element_data ||
-            live->element_data->url != entry.url) {
-          continue;
+      std::vector<web::NodeId> showing{*id};
+      for (const auto& [other, binding] : assets->element_images) {
+        const std::optional<js::NodeId> other_id = binding.url == entry.url ? js::parse_node_id(other) : std::nullopt;
+        if (other_id && *other_id != *id && showing_url(document->node(*other_id), entry.url)) {
+          showing.push_back(*other_id);
         }
-        showing.push_back(*other_id);
-        if (live->element_data->intrinsic != wanted) layout_changed = true;
       }
-      if (document->set_image_natural_size(entry.url, width, height) > 0 && !showing.empty()) {
-        repainted.insert(showing.begin(), showing.end());
+      for (const web::NodeId node : showing) {
+        if (document->node(node)->element_data->intrinsic != wanted) layout_changed = true;
       }
+      if (document->set_image_natural_size(entry.url, width, height) > 0) sized.insert(showing.begin(), showing.end());
     }
   }
-  if (!still_waiting.empty()) runtime.engine.assets.borrow_mut()->sizes_waiting.merge(still_waiting);
+  if (!still_waiting.empty()) runtime.engine.assets.borrow_mut()->changed_element_images.merge(still_waiting);
   if (!layout_changed) return;
   if (runtime.dom_bridge) js::mark_layout_dirty(*runtime.dom_bridge->layout_read.borrow_mut());
   auto dirty = runtime.documents->dirty.borrow_mut();
-  for (const web::NodeId id : repainted) {
+  for (const web::NodeId id : sized) {
     dirty->note_mutation(web::MutationNote{
         .kind = {web::MutationKind::Repaint{}}, .node = id, .flags = web::mutation_flags::kRelayout});
   }

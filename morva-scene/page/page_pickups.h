@@ -17,8 +17,8 @@ struct TickStats;
 
 // Step 19: the live nodes among `__morva_media.takeFrameInvalidations()` noted for repaint (flag 0x10).
 void take_media_frame_invalidations(WebPageRuntime& runtime);
-// Step 23.2: each decoded element image whose node is live sizes every img of its URL; the others wait for a
-// later tick while their node is still registered with that URL.
+// Step 23.2: each element whose bound image changed, when its node is live, gives the decoded image's size to
+// every img of its URL; the others wait for a later tick while their node is still bound to that URL.
 void apply_element_image_sizes(WebPageRuntime& runtime);
 // Step 22: `__morva_lastError`, read and cleared in one evaluation; logged once and kept as the tick's first error
 // when it has none.

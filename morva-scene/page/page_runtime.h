@@ -11,6 +11,7 @@
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-scene/loader/font_faces.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
 
 namespace morva::scene {
@@ -77,6 +78,8 @@ class PageRuntimeDriver {
   // Offers one of the document's web fonts to the page's canvas text; a runtime without canvases ignores it.
   virtual void admit_canvas_web_font(const std::string& /*family*/, const std::vector<std::uint8_t>& /*data*/,
                                      std::uint16_t /*weight*/, FontStyle /*style*/) {}
+  // Hands the answer of one of the page's HTTP fetches to the script callback waiting under its request id.
+  virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
 };

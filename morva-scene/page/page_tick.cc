@@ -12,6 +12,7 @@
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/broker_callback.h"
 #include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/fetch_mutations.h"
 #include "morva-scene/page/node_materialisation.h"
 #include "morva-scene/page/observer_delivery.h"
 #include "morva-scene/page/page_pickups.h"
@@ -213,6 +214,7 @@ void collect(TickContext& tick) {
       tick.mutations = take_mutations(*runtime.dom_bridge);
     }
     apply_element_image_sizes(runtime);
+    prepare_fetch_mutations(runtime, tick.mutations);
     run_push_registration_step();
   });
   tick.stats.mutations = tick.mutations.size();

@@ -71,7 +71,6 @@ void WebPageRuntime::shutdown() {
   listeners.borrow_mut()->clear();
   // The page's web faces go with it: no later page and not the shell measures with them.
   font_scope.reset();
-  js::reset_page_assets(*engine.assets.borrow_mut());
   run_page_shutdown_hooks();
 }
 

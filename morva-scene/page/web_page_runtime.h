@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
+#include "morva-scene/page/fetch_mutations.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/page_lifecycle.h"
@@ -124,6 +126,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   [[nodiscard]] std::string document_url() const override { return page_url; }
   void admit_canvas_web_font(const std::string& family, const std::vector<std::uint8_t>& data, std::uint16_t weight,
                              FontStyle style) override;
+  // The answer of an HTTP fetch to its callback (http_callbacks.cc).
+  void deliver_http_callback(const net::FetchBridgeResponse& response) override;
 
   // ---- Scripts ----
   // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the
@@ -156,6 +160,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   ScriptSrcPolicy script_policy;
   PageScriptRunReport script_report;
   std::vector<js::PendingModuleEvaluation> pending_modules;
+  // The dynamic script fetches sent and not yet answered, by callback id.
+  std::map<std::string, PendingScriptFetch> pending_script_fetches;
   // One budget bounds a whole script run.
   std::chrono::milliseconds script_run_budget{10'000};
   // The fetch of a missing script body; the loader's sub-resource fetch with its retry, policy and integrity

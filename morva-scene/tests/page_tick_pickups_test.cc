@@ -141,11 +141,13 @@ TEST(ElementImageSizesTest, AnImageDecodedBeforeItsNodeIsLiveIsSizedWhenItBecome
                                    "img.setAttribute('src', 'https://app.test/p.png'); img.__node_id");
   ASSERT_FALSE(made.empty());
   {
+    // A decoded image of 40 x 30, bound to both elements; the new one's binding is what changed.
     auto assets = page.runtime->engine.assets.borrow_mut();
+    assets->images[9] = js::RetainedImage{.width = 40, .height = 30};
     for (const std::string& node : {made, shown}) {
-      assets->element_images[node] = js::ElementImage{"https://app.test/p.png", std::pair(40u, 30u)};
+      assets->element_images[node] = js::ElementImageBinding{"https://app.test/p.png", 9};
     }
-    assets->sizes_waiting.insert(made);
+    assets->changed_element_images.insert(made);
   }
   const auto intrinsic_width = [&](web::NodeId id) {
     const web::ViewNode* node = page.documents.document.borrow()->node(id);
@@ -154,7 +156,7 @@ TEST(ElementImageSizesTest, AnImageDecodedBeforeItsNodeIsLiveIsSizedWhenItBecome
   (void)page.runtime->tick();
   (void)page.runtime->tick();
   EXPECT_EQ(intrinsic_width(page.by_id("shown")), 0) << "the node of the decoded image is not live yet";
-  EXPECT_TRUE(page.runtime->engine.assets.borrow()->sizes_waiting.contains(made));
+  EXPECT_TRUE(page.runtime->engine.assets.borrow()->changed_element_images.contains(made));
 
   ASSERT_EQ(page.js("document.body.appendChild(img); 0"), "0");
   page.documents.dirty.borrow_mut()->clear();
@@ -166,19 +168,19 @@ TEST(ElementImageSizesTest, AnImageDecodedBeforeItsNodeIsLiveIsSizedWhenItBecome
   std::size_t sized = 0;
   for (const web::MutationNote& note : page.documents.dirty.borrow()->pending()) sized += note.flags == 0x40u;
   EXPECT_EQ(sized, 2u) << "both images of the URL";
-  EXPECT_TRUE(page.runtime->engine.assets.borrow()->sizes_waiting.empty());
+  EXPECT_TRUE(page.runtime->engine.assets.borrow()->changed_element_images.empty());
 
-  // A node that is never live waits while its image stays registered, and is dropped once it is not.
+  // A node that is never live waits while it stays bound to its image, and is dropped once it is not.
   {
     auto assets = page.runtime->engine.assets.borrow_mut();
-    assets->element_images["4000"] = js::ElementImage{"https://app.test/q.png", std::pair(1u, 1u)};
-    assets->sizes_waiting.insert("4000");
+    assets->element_images["4000"] = js::ElementImageBinding{"https://app.test/q.png", 9};
+    assets->changed_element_images.insert("4000");
   }
   (void)page.runtime->tick();
-  EXPECT_TRUE(page.runtime->engine.assets.borrow()->sizes_waiting.contains("4000"));
+  EXPECT_TRUE(page.runtime->engine.assets.borrow()->changed_element_images.contains("4000"));
   page.runtime->engine.assets.borrow_mut()->element_images.erase("4000");
   (void)page.runtime->tick();
-  EXPECT_TRUE(page.runtime->engine.assets.borrow()->sizes_waiting.empty());
+  EXPECT_TRUE(page.runtime->engine.assets.borrow()->changed_element_images.empty());
 }
 
 TEST(UnhandledErrorPickupTest, TheLastErrorIsLoggedOnceAndIsTheTicksFirstError) {

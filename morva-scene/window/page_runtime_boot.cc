@@ -54,6 +54,8 @@ void RunnerState::retire_page_runtime() {
   if (!page_runtime) return;
   page_runtime->retire();
   page_runtime.reset();
+  // Answers still on their way belong to the retired page: its channel goes with it.
+  http_callbacks = HttpCallbackChannel();
 }
 
 void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult& result) {

@@ -18,6 +18,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/canvas3d_hooks.h"
@@ -168,6 +169,8 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
   // cursor comes back and a frame is asked for.
   void end_native_drag(bool dropped);
+  // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
+  void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
   // then asked for.
   bool commit_page_writes();
@@ -250,6 +253,8 @@ class RunnerState final : public EventLoopHandler {
   // frames, and the URL being loaded.
   std::unique_ptr<Page> page;
   std::unique_ptr<PageRuntimeDriver> page_runtime;
+  // The page's HTTP fetches in flight and their answers, drained on every loop pass.
+  HttpCallbackChannel http_callbacks;
   std::vector<FrameRuntime> frame_runtimes;
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
