@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
 
@@ -69,8 +70,18 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::optional<uint32_t> focused_text_control_id() const = 0;
   virtual void set_page_visibility(bool visible) = 0;
   virtual void set_viewport(double width, double height) = 0;
+  // The window laid the page out again (new fonts): the page's next layout read reads the new layout.
+  virtual void layout_changed() {}
   // Fires pagehide and the page's clean-up; acts at most once.
   virtual void dispatch_pagehide() = 0;
+  // The page is left for good: page hide, then the release of everything the runtime holds (its storage written
+  // back). The runtime is dropped afterwards.
+  virtual void retire() { dispatch_pagehide(); }
+  // The URL of the document the runtime runs.
+  [[nodiscard]] virtual std::string document_url() const { return {}; }
+  // Offers one of the document's web fonts to the page's canvas text; a runtime without canvases ignores it.
+  virtual void admit_canvas_web_font(const std::string& /*family*/, const std::vector<std::uint8_t>& /*data*/,
+                                     std::uint16_t /*weight*/, FontStyle /*style*/) {}
   // Hands the answer of one of the page's HTTP fetches to the script callback waiting under its request id.
   virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.

@@ -276,6 +276,8 @@ base::Result<void> assembly(ConstructionState& s) {
   auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
   s.engine.reset();
   runtime->page_url = s.inputs.page_url;
+  runtime->top_level = !s.inputs.inline_frame;
+  runtime->storage_origin = storage_origin(s.origin);
   runtime->script_ids_before = std::move(s.script_ids_before);
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;

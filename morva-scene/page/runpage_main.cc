@@ -93,6 +93,10 @@ void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readines
   scene::advance_document_readiness(runtime, readiness);
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
   (void)runtime.tick();
+  // The tick takes the page's recorded error itself: it is the tick's first error.
+  if (const std::optional<std::string>& error = runtime.last_tick_stats().first_error) {
+    morva::scene::report_script_error(*error);
+  }
 }
 
 }  // namespace
@@ -165,6 +169,9 @@ int main(int argc, char** argv) {
   report_unhandled_rejections(engine);
   if (page_runtime.staged_script_count() > 0) {
     (void)page_runtime.tick();
+    if (const std::optional<std::string>& error = page_runtime.last_tick_stats().first_error) {
+      morva::scene::report_script_error(*error);
+    }
     report_recorded_error(engine);
     report_unhandled_rejections(engine);
   }
