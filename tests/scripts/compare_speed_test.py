@@ -51,7 +51,9 @@ class ScriptPages(unittest.TestCase):
             self.assertEqual(compare_speed.body_tree(markup)[2][0][2], tree[2])
             for name in ("build", "layout-loop", "inner-html", "events", "queries"):
                 self.assertIn("globalThis.__speed = {ms:", pages[name].read_text(encoding="utf-8"), name)
-            script = (Path(folder) / "script" / "startup.js").read_bytes()
+            self.assertEqual(pages["startup"], Path(folder) / "script" / "startup" / "index.html")
+            self.assertTrue((Path(folder) / "script" / "startup" / "zuno.config.json").is_file())
+            script = (Path(folder) / "script" / "startup" / "startup.js").read_bytes()
             self.assertGreaterEqual(len(script), 300_000)
             self.assertLess(len(script), 330_000)
 
