@@ -296,7 +296,10 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
-  if (request.method != "GET" && request.method != "POST") {
+  if (request.method == "HEAD") {
+    // A HEAD response announces a body length but carries no body.
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET" && request.method != "POST") {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

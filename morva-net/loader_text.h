@@ -16,7 +16,7 @@ namespace morva::net {
 // Seconds with a fixed number of decimals ("0.125").
 [[nodiscard]] std::string fixed_seconds(std::chrono::duration<double> duration, int decimals);
 
-// The reason phrase of a common status ("See Other"), empty for others.
+// The standard reason phrase of a status ("See Other"), empty for an unknown one.
 [[nodiscard]] std::string reason_phrase(int status);
 // The status code with its reason phrase when it has one ("303 See Other", "299").
 [[nodiscard]] std::string status_with_reason(int status);

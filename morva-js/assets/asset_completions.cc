@@ -1,4 +1,4 @@
-// The completion stage of the task pump and the asset natives.
+// The completion stage of the task pump.
 #include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
@@ -25,7 +25,7 @@ std::string error_result(std::string_view text) { return base::json::to_text(Jso
 std::optional<std::string> settle(AssetState& state, AssetCompletion completion) {
   const auto job = state.jobs.find(completion.job_id);
   if (job == state.jobs.end()) return std::nullopt;
-  const bool cancelled = job->second.cancelled;
+  const bool cancelled = job->second.cancelled();
   state.jobs.erase(job);
   if (cancelled) return std::nullopt;
   return std::visit(
@@ -57,12 +57,6 @@ std::optional<std::string> settle(AssetState& state, AssetCompletion completion)
       completion.outcome);
 }
 
-std::uint64_t id_argument(const NativeArgs& args) {
-  const double id = native_arg_f64(args, 0, 0);
-  if (!(id >= 1) || id > 9007199254740991.0) return 0;
-  return static_cast<std::uint64_t>(id);
-}
-
 }  // namespace
 
 void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetState>& assets) {
@@ -91,29 +85,6 @@ void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetS
       return;
     }
   }
-}
-
-base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets) {
-  const NativeFn request = [](const NativeArgs& args) -> base::Result<ScriptValue> {
-    // A page's fetch fails as a network error does, so fetch and XMLHttpRequest report it as pages expect.
-    const Json request = base::json::parse_json_text(native_arg_string(args, 0)).value_or(Json::object());
-    if (request.is_object() && request.value("kind", std::string()) == "fetch") {
-      return ScriptValue::string(error_result("TypeError: Failed to fetch: the network is not available"));
-    }
-    return ScriptValue::string(error_result("NotSupportedError: asset jobs are not available"));
-  };
-  const NativeFn cancel = [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
-    if (const std::uint64_t id = id_argument(args); id != 0) assets.borrow_mut()->cancel_job(id);
-    return ScriptValue::undefined();
-  };
-  const NativeFn close_image = [assets](const NativeArgs& args) -> base::Result<ScriptValue> {
-    if (const std::uint64_t token = id_argument(args); token != 0) assets.borrow_mut()->close_image(token);
-    return ScriptValue::undefined();
-  };
-  MORVA_TRY(register_global_fn(realm, "__morva_asset_request", request));
-  MORVA_TRY(register_global_fn(realm, "__morva_asset_cancel", cancel));
-  MORVA_TRY(register_global_fn(realm, "__morva_image_close", close_image));
-  return {};
 }
 
 }  // namespace morva::js

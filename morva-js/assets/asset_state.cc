@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 #include "morva-base/env.h"
@@ -35,20 +36,25 @@ std::vector<AssetCompletion> AssetState::take_completions(std::size_t limit) {
   return taken;
 }
 
+OwnedTempFile::~OwnedTempFile() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
 std::uint64_t AssetState::admit_job() {
-  const std::uint64_t id = ++next_job_id_;
+  const std::uint64_t id = ++next_token;
   jobs.emplace(id, AssetJob{});
   return id;
 }
 
 void AssetState::cancel_job(std::uint64_t id) {
   const auto found = jobs.find(id);
-  if (found == jobs.end()) return;
-  found->second.cancelled = true;
-  jobs.erase(found);
+  if (found != jobs.end()) found->second.cancel->store(true, std::memory_order_release);
 }
 
 void AssetState::close_image(std::uint64_t token) {
+  std::erase_if(element_images, [&](const auto& entry) { return entry.second.token == token; });
+  std::erase_if(changed_element_images, [&](const std::string& node) { return !element_images.contains(node); });
   images.erase(token);
   image_extra_bytes.erase(token);
 }

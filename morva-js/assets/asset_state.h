@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "morva-base/channel.h"
 #include "morva-base/error.h"
 #include "morva-base/shared_cell.h"
+#include "morva-net/asset_policy.h"
 
 namespace morva::js {
 
@@ -44,9 +47,24 @@ struct DecodedImage {
   bool premultiplied = false;
 };
 
+// A temporary file of the page's, removed from disk when the last holder lets go.
+class OwnedTempFile {
+ public:
+  explicit OwnedTempFile(std::string path) : path_(std::move(path)) {}
+  ~OwnedTempFile();
+  OwnedTempFile(const OwnedTempFile&) = delete;
+  OwnedTempFile& operator=(const OwnedTempFile&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 struct MediaSourceData {
   // The file that holds the media.
   std::string file_path;
+  // Set for a file this page wrote: the file goes with the last copy of the record.
+  std::shared_ptr<const OwnedTempFile> owned_file;
   std::uint64_t byte_length = 0;
   bool streaming = false;
 };
@@ -79,9 +97,18 @@ class CompletionSink {
   std::shared_ptr<std::atomic<bool>> signal_;
 };
 
+// An admitted job: its cancel flag, which the job's worker reads before each request and after it finishes.
 struct AssetJob {
-  bool cancelled = false;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  [[nodiscard]] bool cancelled() const { return cancel->load(std::memory_order_acquire); }
 };
+
+// Image elements whose source is a blob: URL, bound to the decoded image drawn for them.
+struct ElementImageBinding {
+  std::string url;
+  std::uint64_t token = 0;
+};
+inline constexpr std::size_t kMaxElementImageBindings = 1024;
 
 struct RetainedImage {
   std::vector<std::uint8_t> pixels;
@@ -102,9 +129,9 @@ class AssetState {
   // Up to `limit` completions that have arrived, in arrival order, without waiting.
   [[nodiscard]] std::vector<AssetCompletion> take_completions(std::size_t limit);
 
-  // Admits a job and gives its id (the first is 1).
+  // Admits a job and gives its id. Job ids, image tokens and media tokens share one sequence starting at 1.
   std::uint64_t admit_job();
-  // Marks the job cancelled and forgets it; its completion will be dropped.
+  // Marks the job cancelled; it stays pending until its completion arrives, which is then dropped.
   void cancel_job(std::uint64_t id);
   // Releases a retained decoded image; an unknown token is ignored.
   void close_image(std::uint64_t token);
@@ -122,12 +149,19 @@ class AssetState {
   std::unordered_map<std::string, MediaSourceData> registered_media_sources;
   std::uint64_t next_token = 0;
   std::uint64_t decoded_image_budget = 0;
+  // What the page's jobs know of it; replaced for every new page, kept by the jobs queued before.
+  std::shared_ptr<const net::AssetTransport> transport;
+  // Called by a worker after it sent its completion; nothing until the page runtime installs the wake-up.
+  std::shared_ptr<std::function<void()>> notifier = std::make_shared<std::function<void()>>([] {});
+  // The owner key of the page's object URLs, unique in the process.
+  std::uint64_t realm_id = 0;
+  std::map<std::string, ElementImageBinding> element_images;
+  std::set<std::string> changed_element_images;
 
  private:
   AssetState(std::uint64_t decoded_image_budget_bytes,
              std::pair<base::Sender<AssetCompletion>, base::Receiver<AssetCompletion>> channel);
 
-  std::uint64_t next_job_id_ = 0;
   base::Sender<AssetCompletion> sender_;
   base::Receiver<AssetCompletion> receiver_;
   std::shared_ptr<std::atomic<bool>> signal_ = std::make_shared<std::atomic<bool>>(false);
@@ -141,9 +175,8 @@ class AssetState {
 // budgets, and settles each job in script through `__morva_asset_complete`, with a microtask checkpoint after each.
 void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
 
-// The asset natives over the state: `__morva_asset_request` (until asset jobs exist, a "fetch" job is answered
-// "TypeError: Failed to fetch: the network is not available" and every other "NotSupportedError: asset jobs are not
-// available"), `__morva_asset_cancel` and `__morva_image_close`.
+// The asset natives over the state: `__morva_asset_request` (queues a job, asset_jobs.h), `__morva_asset_cancel`,
+// `__morva_image_close`, `__morva_resource_url`, `__morva_object_url` and `__morva_image_bind` (object_urls.h).
 [[nodiscard]] base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
 
 }  // namespace morva::js

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/crypto_object.h"
+#include "morva-js/dom_shim/fetch_native.h"
 #include "morva-js/dom_shim/shim_scripts.h"
 #include "morva-js/dom_shim/storage/storage_objects.h"
 #include "morva-js/dom_shim/web_data.h"
@@ -31,6 +32,7 @@ constexpr ShimScript kWindowListeners{"morva:window-listeners", &kWindowListener
 constexpr ShimScript kEventClasses{"morva:event-classes", &kEventClassesScript};
 constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
 constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
+constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
@@ -75,6 +77,7 @@ base::Result<void> link_document_and_window(DomShimContext& context) {
 }
 
 base::Result<void> open_fetch_bridge_object(DomShimContext& context) {
+  if (context.inputs.fetch_state) return install_fetch_native(context.realm, *context.inputs.fetch_state);
   return evaluate_text(context, "if (!globalThis.__morva_dom) { globalThis.__morva_dom = {}; }");
 }
 
@@ -161,6 +164,7 @@ constexpr std::array kSteps{
     DomShimStep{"error events", evaluate<&kErrorEvents>},
     DomShimStep{"structured clone", web_data<WebDataStep::StructuredClone>},
     DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
+    DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"document scroller"},

@@ -13,6 +13,7 @@
 #include "morva-base/error.h"
 #include "morva-js/dom_shim/console_natives.h"
 #include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-js/dom_shim/storage/storage_area.h"
 #include "morva-js/engine/v8/realm.h"
 
@@ -29,6 +30,8 @@ struct DomShimInputs {
   // The origin whose storage areas the page shares with the origin's other runtimes (the runtime's origin text);
   // none gives the page areas of its own, which no other page reaches (an opaque origin's).
   std::optional<std::string> storage_origin;
+  // The page's DOM state, where `__morva_dom.emitHttpFetch` queues its requests; none leaves the native out.
+  std::optional<base::SharedCell<PageDomState>> fetch_state;
 };
 
 // The DOM bridge's part of the installation, run at its place among the scripts: it registers the natives family

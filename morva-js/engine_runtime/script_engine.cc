@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "morva-js/assets/object_urls.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine_runtime/builtin_scripts.h"
 #include "morva-js/engine_runtime/engine_natives.h"
@@ -36,8 +37,26 @@ PageSecurityOrigin page_security_origin(std::optional<std::string_view> url, boo
   return security;
 }
 
+std::shared_ptr<const net::AssetTransport> page_asset_transport(const PageSecurityOrigin& security) {
+  auto transport = std::make_shared<net::AssetTransport>(net::AssetTransport{.page_url = security.url});
+  if (security.local_app_origin) {
+    transport->origin = net::AssetOrigin{.opaque = false, .text = security.url.href()};
+  } else {
+    transport->origin = net::AssetOrigin{.opaque = security.origin.opaque,
+                                         .opaque_id = security.origin.opaque_id,
+                                         .text = security.origin.opaque ? std::string() : security.origin.serialize()};
+  }
+  transport->secure = security.secure_context;
+  transport->object_urls = lookup_object_url;
+  return transport;
+}
+
 ScriptEngine::~ScriptEngine() {
-  if (realm_ptr) release_realm_handles(*realm_ptr);
+  if (realm_ptr) {
+    // The page's jobs, images and object URLs go with it.
+    reset_page_assets(*assets.borrow_mut());
+    release_realm_handles(*realm_ptr);
+  }
 }
 
 base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& security, const EngineOptions& options) {
@@ -61,6 +80,11 @@ base::Result<ScriptEngine> create_script_engine(const PageSecurityOrigin& securi
                             (security.secure_context ? "true" : "false") + ";}})"));
   // WebGPU is installed here for secure contexts once the page WebGPU layer exists.
   engine.assets = base::SharedCell<AssetState>(AssetState(decoded_image_budget_from_env()));
+  {
+    auto assets = engine.assets.borrow_mut();
+    assets->realm_id = engine.realm_id;
+    assets->transport = page_asset_transport(security);
+  }
   MORVA_TRY(install_asset_natives(realm, engine.assets));
   MORVA_TRY(eval_builtin_script(realm, "morva:asset-job", kAssetJobScript));
   return engine;

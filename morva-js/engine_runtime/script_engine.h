@@ -47,6 +47,9 @@ struct PageSecurityOrigin {
 // pages too.
 [[nodiscard]] PageSecurityOrigin page_security_origin(std::optional<std::string_view> url, bool allow_app_schemes);
 
+// What the page's asset jobs know of it: its URL, origin and security flag, and the process's object URLs.
+[[nodiscard]] std::shared_ptr<const net::AssetTransport> page_asset_transport(const PageSecurityOrigin& security);
+
 // A host callback that takes the page's mutations (`morva.core.dispatchMutation`): the mutation's type and value;
 // true when it took the mutation.
 using MutationHandler = std::function<bool(std::string_view type, const base::json::Json& value)>;

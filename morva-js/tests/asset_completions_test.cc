@@ -55,16 +55,17 @@ TEST_F(AssetCompletionsTest, AnImageAtTheBudgetIsKeptAndOneByteMoreIsRefused) {
   finish(DecodedImage{.pixels = std::vector<std::uint8_t>(300), .width = 1, .height = 1});
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "JSON.stringify(settled.map(s => s[1]))"),
-            R"([{"value":{"image":1,"width":10,"height":15,"colorSpace":"srgb","premultiplied":true}},)"
+            R"([{"value":{"image":4,"width":10,"height":15,"colorSpace":"srgb","premultiplied":true}},)"
             R"({"error":"QuotaExceededError: decoded image budget exceeded"},)"
-            R"({"value":{"image":2,"width":1,"height":1,"colorSpace":"","premultiplied":false}}])");
+            R"({"value":{"image":5,"width":1,"height":1,"colorSpace":"","premultiplied":false}}])");
   // Closing an image frees its share, extra bytes included.
-  ASSERT_EQ(run(engine, "__morva_image_close(1); 0"), "0");
+  ASSERT_EQ(run(engine, "__morva_image_close(4); 0"), "0");
   EXPECT_EQ(engine.assets.borrow()->images.size(), 1u);
   EXPECT_TRUE(engine.assets.borrow()->image_extra_bytes.empty());
   finish(DecodedImage{.pixels = std::vector<std::uint8_t>(700)});
   (void)pump_step_with_frame(engine);
-  EXPECT_EQ(last_result(), R"({"value":{"image":3,"width":0,"height":0,"colorSpace":"","premultiplied":false}})");
+  // Job ids and tokens are one sequence: job 6 gives image 7.
+  EXPECT_EQ(last_result(), R"({"value":{"image":7,"width":0,"height":0,"colorSpace":"","premultiplied":false}})");
 }
 
 TEST_F(AssetCompletionsTest, MediaSourcesShareTheTokensAndHaveTheirOwnBudget) {
@@ -73,8 +74,8 @@ TEST_F(AssetCompletionsTest, MediaSourcesShareTheTokensAndHaveTheirOwnBudget) {
   finish(MediaSourceData{.byte_length = 1u << 30, .streaming = true});
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "JSON.stringify(settled.map(s => s[1].value))"),
-            R"([{"mediaToken":1},{"mediaToken":2},{"mediaToken":3},{"mediaToken":4},{"mediaToken":5},)"
-            R"({"image":6,"width":0,"height":0,"colorSpace":"","premultiplied":false},{"streaming":true}])");
+            R"([{"mediaToken":8},{"mediaToken":9},{"mediaToken":10},{"mediaToken":11},{"mediaToken":12},)"
+            R"({"image":13,"width":0,"height":0,"colorSpace":"","premultiplied":false},{"streaming":true}])");
   // 128 sources counting the page's registered ones: the 129th is refused; so is one past 128 MiB.
   engine.assets.borrow_mut()->registered_media_sources["video-1"] = MediaSourceData{.byte_length = 10};
   for (int i = 0; i < 122; ++i) finish(MediaSourceData{.byte_length = 1});
@@ -97,26 +98,19 @@ TEST_F(AssetCompletionsTest, ACancelledJobNeverSettles) {
   EXPECT_EQ(run(engine, "JSON.stringify(settled)"), R"([[2,{"value":2}]])");
 }
 
-TEST(AssetJobScriptTest, RequestsAreRefusedUntilAssetJobsExistAndResultsBecomeExceptions) {
+TEST(AssetJobScriptTest, RefusalsAndResultsBecomeNamedExceptions) {
   ScriptEngine engine = make_engine();
-  ASSERT_EQ(run(engine, "__morva_asset_job({kind: 'image'}).catch(e => globalThis.refused = e.name + '|' + e.message); "
-                        "0"),
+  ASSERT_EQ(run(engine, "__morva_asset_job({kind: 'canvas-encode'}).catch(e => globalThis.refused = e.name + '|' + "
+                        "e.message); 0"),
             "0");
   pump_queued_microtasks(engine);
-  EXPECT_EQ(run(engine, "refused"), "NotSupportedError|asset jobs are not available");
-  // A page's fetch fails as a network error.
-  ASSERT_EQ(run(engine, "__morva_asset_job({kind: 'fetch', url: 'https://a.test/'}).catch(e => "
-                        "globalThis.offline = [e instanceof TypeError, e.message].join('|')); 0"),
-            "0");
-  pump_queued_microtasks(engine);
-  EXPECT_EQ(run(engine, "offline"), "true|Failed to fetch: the network is not available");
+  EXPECT_EQ(run(engine, "refused"), "InvalidStateError|canvas realm unavailable");
   // A job the natives admitted settles through the completion stage with its named exception.
   ASSERT_EQ(run(engine, "__morva_asset_request = () => JSON.stringify({id: 1}); "
                         "__morva_asset_job({}).catch(e => "
                         "globalThis.failed = [e instanceof TypeError, e.message].join('|')); 0"),
             "0");
   const std::uint64_t id = engine.assets.borrow_mut()->admit_job();
-  ASSERT_EQ(id, 1u);
   ASSERT_TRUE(engine.assets.borrow()->completion_sink().send({id, AssetError{"TypeError: bad: input"}}));
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "failed"), "true|bad: input");

@@ -54,10 +54,10 @@ TEST(ScriptEngineTest, CreationInstallsTheBrowserGlobalsOnce) {
   EXPECT_EQ(run(secure, "[typeof setTimeout, typeof queueMicrotask, typeof MessageChannel, typeof morva.http.get, "
                         "typeof __morva_asset_job, typeof __morva_native.scheduleTimer].join()"),
             "function,function,function,function,function,function");
-  // The object-URL, image-bind and resource-URL natives wait for asset jobs; WebGPU for the page WebGPU layer.
+  // WebGPU waits for the page WebGPU layer.
   EXPECT_EQ(run(secure, "[typeof __morva_object_url, typeof __morva_image_bind, typeof __morva_resource_url, "
                         "typeof navigator.gpu].join()"),
-            "undefined,undefined,undefined,undefined");
+            "function,function,function,undefined");
   ScriptEngine insecure = make_engine("http://192.168.1.2/");
   EXPECT_EQ(run(insecure, "isSecureContext"), "false");
   // The compat script again changes nothing.

@@ -2,6 +2,8 @@
 // fake asset job where a test needs answers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -162,8 +164,13 @@ TEST_F(WebDataFetchTest, RequestsCheckTheirUrlMethodPoliciesAndBody) {
 }
 
 TEST_F(WebDataFetchTest, FetchGoesOutAsAnAssetJob) {
-  // Until the network half lands, the page's fetch fails as a network error.
-  EXPECT_EQ(outcome(engine, "fetch('/data')"), "err:TypeError:Failed to fetch: the network is not available");
+  // A failed job is a network error of the page's fetch.
+  ASSERT_EQ(run(engine, "fetch('data:nocomma').catch(e => globalThis.refused = e.name + ':' + e.message); 0"), "0");
+  for (int i = 0; i < 400 && run(engine, "String(globalThis.refused)") == "undefined"; ++i) {
+    settle(engine);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(run(engine, "refused"), "TypeError:invalid data URL");
   answer_fetches(
       "{status: 200, statusText: 'OK', headers: {'content-type': 'text/plain'}, body: btoa('hi'), "
       "url: request.url, type: 'basic', redirected: true}");
@@ -370,9 +377,12 @@ TEST_F(WebDataFetchTest, XhrAbortsAndNetworkErrors) {
   ASSERT_EQ(run(offline,
                 "location.href = 'https://app.test/'; globalThis.log = []; const e = new XMLHttpRequest(); "
                 "['error', 'load', 'loadend'].forEach(t => e.addEventListener(t, () => log.push(t))); "
-                "e.open('GET', '/x'); e.send(); 0"),
+                "e.open('GET', 'data:nocomma'); e.send(); 0"),
             "0");
-  settle(offline);
+  for (int i = 0; i < 400 && run(offline, "log.length") == "0"; ++i) {
+    settle(offline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(run(offline, "log.join()"), "error,loadend");
 }
 

@@ -45,6 +45,18 @@ TEST_F(WebDataObjectsTest, BlobsCopyTheirPartsAndSlice) {
     EXPECT_EQ(outcome(engine, "new Blob(['abcde']).slice(" + c.args + ").text()"), "ok:" + c.text) << c.args;
   }
   EXPECT_EQ(run(engine, "new Blob(['x']).slice(0, 1, 'T/X').type"), "t/x");
+  // Options: endings, checked and read before type; native endings become LF in text parts only.
+  EXPECT_EQ(run(engine, "thrown(() => new Blob([], {endings: 'unix'})).split(':')[0] + ',' + "
+                        "thrown(() => new Blob([], 5)).split(':')[0]"),
+            "TypeError,TypeError");
+  EXPECT_EQ(outcome(engine, "(async () => [await new Blob(['a\\r\\nb\\rc\\n'], {endings: 'native'}).text(), "
+                            "await new Blob(['a\\r\\n', new Blob(['\\r'])], {endings: 'native'}).text(), "
+                            "await new Blob(['a\\r\\n']).text()].map(JSON.stringify).join())()"),
+            "ok:\"a\\nb\\nc\\n\",\"a\\n\\r\",\"a\\r\\n\"");
+  EXPECT_EQ(run(engine, "(() => { const read = []; new Blob([{toString() { read.push('part'); return 'x'; }}], "
+                        "{get type() { read.push('type'); return ''; }, get endings() { read.push('endings'); }}); "
+                        "return read.join() + ' ' + Blob.length; })()"),
+            "part,endings,type 0");
   // Reads copy: changing what one read gave changes neither the blob nor the next read.
   EXPECT_EQ(outcome(engine,
                     "(async () => { const b = new Blob([Uint8Array.of(7)]); const a = await b.arrayBuffer(); "
@@ -58,7 +70,9 @@ TEST_F(WebDataObjectsTest, BlobsCopyTheirPartsAndSlice) {
                 "String(f), new File([], 'x', {lastModified: 'soon'}).lastModified, "
                 "Math.abs(new File([], 'y').lastModified - Date.now()) < 5000].join()"),
             "true,n.txt,2,text/plain,12,true,[object File],0,true");
-  EXPECT_EQ(run(engine, "thrown(() => URL.createObjectURL(new Blob()))"),
+  // Without the host's object URLs.
+  EXPECT_EQ(run(engine, "globalThis.__morva_real_object_url = __morva_object_url; delete globalThis.__morva_object_url; "
+                        "thrown(() => URL.createObjectURL(new Blob()))"),
             "DOMException NotSupportedError: Object URLs require the browser asset host");
   EXPECT_EQ(run(engine, "thrown(() => URL.createObjectURL({}))"), "TypeError: Expected Blob");
   // With the host's object URLs: the bytes and type go over, an empty answer is the budget's refusal.
@@ -155,9 +169,11 @@ TEST_F(WebDataObjectsTest, ImageBitmapsGoThroughBitmapJobs) {
   EXPECT_EQ(outcome(engine, "createImageBitmap({})"), "err:TypeError:Unsupported image source");
   EXPECT_EQ(outcome(engine, "createImageBitmap(new ImageData(1, 1), {imageOrientation: 'upside'})"),
             "err:TypeError:Invalid imageOrientation");
-  // Without the host's bitmap jobs the request is refused.
+  // A bitmap job the host refuses rejects with the host's error.
+  ASSERT_EQ(run(engine, "globalThis.__morva_real_request = __morva_asset_request; globalThis.__morva_asset_request = () => JSON.stringify({error: 'NotSupportedError: asset jobs are not available'}); 0"), "0");
   EXPECT_EQ(outcome(engine, "createImageBitmap(new ImageData(1, 1))"),
             "err:NotSupportedError:asset jobs are not available");
+  ASSERT_EQ(run(engine, "globalThis.__morva_asset_request = __morva_real_request; 0"), "0");
   ASSERT_EQ(run(engine,
                 "globalThis.closed = []; globalThis.__morva_image_close = t => closed.push(t); "
                 "globalThis.__morva_asset_job = (request, bytes) => { globalThis.sent = [request, bytes]; "
@@ -201,7 +217,8 @@ TEST_F(WebDataObjectsTest, ImageElementsLoadThroughImageJobs) {
                 "img.crossOrigin, (img.setAttribute('crossorigin', 'USE-credentials'), img.crossOrigin), "
                 "thrown(() => new HTMLImageElement())].join('|')"),
             "true|40|0|true|true|0|12||use-credentials|TypeError: Illegal constructor");
-  // Without the host's image jobs a load fires "error" and decode() rejects with an EncodingError.
+  // An image job the host refuses fires "error", and decode() rejects with an EncodingError.
+  ASSERT_EQ(run(engine, "globalThis.__morva_real_request = __morva_asset_request; globalThis.__morva_asset_request = () => JSON.stringify({error: 'NotSupportedError: asset jobs are not available'}); 0"), "0");
   ASSERT_EQ(run(engine,
                 "location.href = 'https://app.test/dir/'; globalThis.failing = new Image(); "
                 "failing.onerror = () => failing.events.push('onerror'); failing.src = 'a.png'; 0"),
@@ -210,6 +227,7 @@ TEST_F(WebDataObjectsTest, ImageElementsLoadThroughImageJobs) {
   EXPECT_EQ(run(engine, "[failing.events.join(), failing.complete, failing.src, failing.naturalWidth].join('|')"),
             "onerror,error|true|https://app.test/dir/a.png|0");
   EXPECT_EQ(outcome(engine, "new Image().decode()"), "err:EncodingError:Image has no source");
+  ASSERT_EQ(run(engine, "globalThis.__morva_asset_request = __morva_real_request; 0"), "0");
   // Two sources set quickly: only the second loads; the first result's token is closed.
   ASSERT_EQ(run(engine, R"(
     globalThis.closed = []; globalThis.bound = []; globalThis.requests = []; globalThis.answers = [];
@@ -251,7 +269,7 @@ TEST_F(WebDataObjectsTest, SvgImagesLoadThroughAProxyImage) {
   EXPECT_EQ(run(engine,
                 "[svg instanceof SVGImageElement, svg.href.baseVal, requests[0].url, svg.events.join(), "
                 "__morva_svgImageLoading(svg), JSON.stringify(__morva_image_source(svg))].join('|')"),
-            "true|pic.svg|https://app.test/pic.svg|load|false|{\"image\":5}");
+            "true|pic.svg|https://app.test/dir/pic.svg|load|false|{\"image\":5}");
   ASSERT_EQ(run(engine, "svg.href.baseVal = 'other.svg'; 0"), "0");
   EXPECT_EQ(run(engine, "[svg.getAttribute('xlink:href'), requests.length].join()"), "other.svg,2");
 }

@@ -16,6 +16,7 @@
 
 #include "morva-base/text.h"
 #include "morva-js/engine/v8/realm.h"
+#include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/runtime/commit/document_commit.h"
@@ -192,5 +193,50 @@ void BM_IdleTick(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(page.runtime->tick());
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+// A tick with 500 of the page's elements under intersection observation, laid out and cached: none crosses a
+// threshold (arg 0), or every one is reported again, in one batch to one observer (arg 1).
+void BM_TickWithIntersectionObservations(benchmark::State& state) {
+  BenchPage& page = bench_page();
+  const auto measurer = std::make_shared<web::testing::FixedAdvanceTextMeasurer>();
+  {
+    auto layout = page.runtime->dom_bridge->layout_read.borrow_mut();
+    js::install_layout_flush(*layout, scene::document_layout_flush(*page.documents, {800, 600}, measurer));
+    layout->force_flush = true;
+    js::flush_layout_for_read(*layout);
+  }
+  const auto id = js::eval_script(page.runtime->engine.realm(),
+                                  "globalThis.__bench_seen = 0; globalThis.__bench_io = new IntersectionObserver("
+                                  "es => { __bench_seen += es.length; }); __bench_io._id");
+  if (!id) {
+    state.SkipWithError(id.error().one_line().c_str());
+    return;
+  }
+  const auto observer = static_cast<std::uint32_t>(id->number_value());
+  {
+    auto observers = page.runtime->dom_bridge->observers.intersection.borrow_mut();
+    for (std::size_t i = 0; i < page.builders.size() && observers->observations.size() < 500; ++i) {
+      observers->observations.push_back(
+          js::IntersectionObservation{.target = std::to_string(page.builders[i].second), .observer_id = observer});
+    }
+  }
+  (void)page.runtime->tick();
+  const bool every_time = state.range(0) == 1;
+  for (auto _ : state) {
+    if (every_time) {
+      state.PauseTiming();
+      for (js::IntersectionObservation& observation :
+           page.runtime->dom_bridge->observers.intersection.borrow_mut()->observations) {
+        observation.last_ratio = -1;
+      }
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(page.runtime->tick());
+  }
+  state.counters["observations"] =
+      static_cast<double>(page.runtime->dom_bridge->observers.intersection.borrow()->observations.size());
+  page.runtime->dom_bridge->observers.intersection.borrow_mut()->observations.clear();
+}
+BENCHMARK(BM_TickWithIntersectionObservations)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

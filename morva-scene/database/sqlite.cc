@@ -63,6 +63,8 @@ Result<bool> Statement::step() {
   return fail(sqlite_error(db_, rc));
 }
 
+void Statement::reset() { sqlite3_reset(stmt_); }
+
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
 SqlValue Statement::column(int index) const {

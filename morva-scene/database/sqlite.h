@@ -34,6 +34,8 @@ class Statement {
   [[nodiscard]] base::Result<void> bind_at(int index, const SqlValue& value);
   // Runs to the next row: true when a row is ready, false when the statement is done.
   [[nodiscard]] base::Result<bool> step();
+  // Back to before the first step, the bindings kept, so the statement can run again with new values.
+  void reset();
 
   [[nodiscard]] int column_count() const;
   [[nodiscard]] SqlValue column(int index) const;

@@ -274,18 +274,4 @@ void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<
   net::wake_event_loop();
 }
 
-std::size_t register_web_fonts(zog::draw::TextProvider& provider, const WebFontBatch& batch) {
-  std::size_t added = 0;
-  for (const LoadedWebFont& font : batch.fonts) {
-    auto registered = provider.register_font_bytes(font.family, font.data, font.weight,
-                                                   font.style != FontStyle::Normal);
-    if (!registered) {
-      diag_fonts("Failed to register " + font.family + ": " + registered.error().one_line());
-    } else if (*registered) {
-      ++added;
-    }
-  }
-  return added;
-}
-
 }  // namespace morva::scene

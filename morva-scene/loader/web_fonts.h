@@ -1,6 +1,7 @@
 // The web-font worker of a page: each declared font from the per-user disk cache, a local file of the app, or
 // the network; WOFF 2.0 and WOFF 1.0 turned into plain font files, which the cache keeps; the page's fonts
-// sent in one batch. `register_web_fonts` hands a batch to the text provider on the UI thread.
+// sent in one batch. `register_web_fonts` (web_font_registration.h) hands a batch to the page's font scope on the UI
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +66,5 @@ void load_web_fonts(const base::Sender<WebFontBatch>& sender, const std::vector<
 // WOFF 1.0 rebuilt as a plain font; the declared lengths are checked against the input and the size cap
 // before anything is inflated.
 [[nodiscard]] base::Result<std::vector<std::uint8_t>> woff1_to_sfnt(std::string_view bytes);
-
-// Registers each font of the batch with the text provider under its family name; the number added.
-std::size_t register_web_fonts(zog::draw::TextProvider& provider, const WebFontBatch& batch);
 
 }  // namespace morva::scene

@@ -176,7 +176,12 @@ base::Result<bool> dispatch_event(PageInput& page, ListenerSide& side, const js:
   }
   base::logger(kDispatchLog)
       .debug("dispatch event (engine-agnostic path) event_type={} target={}", record.event_type, record.target);
+  side.set_path(path, record.target);
   walk_path(side, path, record.target, record.bubbles);
+  if (std::optional<std::string> error = side.late_build_error()) {
+    side.end_event();
+    return base::fail("failed to build JS event: " + *error);
+  }
   const bool allowed = !side.default_prevented();
   side.end_event();
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-js/dom_shim/event_records.h"
 #include "morva-web/dom/node_id.h"
@@ -43,10 +44,15 @@ class ListenerSide {
 
   // Builds the script event of `record`; its target resolves as `target`, its related target as `related` (none
   // when the record names none that resolves). An error text when the event cannot be built, and then nothing
-  // else is asked for this record.
+  // else is asked for this record. A side may build the event only when a listener is to hear it; the record
+  // stays valid until `end_event`.
   [[nodiscard]] virtual std::optional<std::string> begin_event(const js::DomEventRecord& record,
                                                                ScriptTarget target,
                                                                std::optional<ScriptTarget> related) = 0;
+  // The propagation path of the event begun, target first, and the record's target text; called once, before
+  // the first listener is asked for, so that a side may look ahead at which stops hold listeners. Both stay
+  // valid until `end_event`.
+  virtual void set_path(const std::vector<PathEntry>& /*path*/, std::string_view /*target*/) {}
   virtual void set_phase(EventPhase phase) = 0;
   // `name` is the entry's text: a node id in decimal, the target text, "document" or "window".
   virtual void set_current_target(const PathEntry& entry, std::string_view name) = 0;
@@ -62,6 +68,9 @@ class ListenerSide {
   [[nodiscard]] virtual bool immediate_propagation_stopped() = 0;
   // preventDefault was called on a cancelable event; unreadable counts as not prevented.
   [[nodiscard]] virtual bool default_prevented() = 0;
+  // The event could not be built when a listener was to hear it (a side that builds it late): the error text;
+  // the walk stops there.
+  [[nodiscard]] virtual std::optional<std::string> late_build_error() { return std::nullopt; }
   // The record's dispatch is over.
   virtual void end_event() = 0;
 };

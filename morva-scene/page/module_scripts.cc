@@ -22,16 +22,16 @@ spdlog::logger& evaluations_log() { return base::logger("morva_scene::web_page_r
 
 }  // namespace
 
-ModuleCredentials module_credentials(CrossOriginMode mode) {
+net::CredentialsMode module_credentials(CrossOriginMode mode) {
   switch (mode) {
     case CrossOriginMode::Anonymous:
-      return ModuleCredentials::Omit;
+      return net::CredentialsMode::Omit;
     case CrossOriginMode::UseCredentials:
-      return ModuleCredentials::Include;
+      return net::CredentialsMode::Include;
     case CrossOriginMode::Default:
       break;
   }
-  return ModuleCredentials::SameOrigin;
+  return net::CredentialsMode::SameOrigin;
 }
 
 base::Result<std::string> fetch_module_source(const ModuleSourceContext& context, std::string_view module_url) {
@@ -50,10 +50,10 @@ base::Result<std::string> fetch_module_source(const ModuleSourceContext& context
   if (auto* text = std::get_if<std::string>(&local)) return std::move(*text);
 
   auto [reply, answer] = base::channel<base::Result<std::string>>();
-  const bool sent = spawn_module_fetch_worker().send(ModuleFetchRequest{.module_url = std::string(module_url),
-                                                                        .page_url = context.page_url,
-                                                                        .credentials = context.credentials,
-                                                                        .reply = std::move(reply)});
+  const bool sent = net::spawn_module_fetch_worker().send(net::ModuleFetchRequest{.reply = std::move(reply),
+                                                                                  .module_url = std::string(module_url),
+                                                                                  .document_url = context.page_url,
+                                                                                  .credentials = context.credentials});
   if (!sent) return base::fail("module fetch worker stopped");
   std::optional<base::Result<std::string>> source = answer.recv();
   if (!source) return base::fail("module fetch worker stopped before replying");

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
-#include "morva-scene/loader/module_fetch_worker.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
 
@@ -26,12 +26,12 @@ struct ModuleSourceContext {
   std::optional<std::string> nonce;
   // Module URL and source text pairs, in page order.
   std::vector<std::pair<std::string, std::string>> preloaded;
-  ModuleCredentials credentials = ModuleCredentials::SameOrigin;
+  net::CredentialsMode credentials = net::CredentialsMode::SameOrigin;
 };
 
 // A module script's crossorigin attribute as fetch credentials: absent same-origin, "anonymous" omit,
 // "use-credentials" include.
-[[nodiscard]] ModuleCredentials module_credentials(CrossOriginMode mode);
+[[nodiscard]] net::CredentialsMode module_credentials(CrossOriginMode mode);
 
 // The source of the module at `module_url`: refused by the policy ("module fetch blocked by policy: ..."), a
 // preloaded source with exactly that URL text, a local file of the app, or the network through the module fetch

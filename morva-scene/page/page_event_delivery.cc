@@ -4,6 +4,7 @@
 #include <spdlog/logger.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/util/numbers.h"
 
@@ -27,19 +29,18 @@ spdlog::logger& delivery_log() { return base::logger("morva_scene::web_page_runt
 
 std::string json_quoted(std::string_view text) { return base::json::to_text(base::json::Json(std::string(text))); }
 
-// A page-side pointer function's answer as JSON; none when it fails or is not JSON.
-std::optional<Json> shim_answer(WebPageRuntime& runtime, const std::string& expression) {
-  base::Result<std::string> text = js::eval_to_string(runtime.engine, "JSON.stringify(" + expression + ")");
-  if (!text) return std::nullopt;
-  Json parsed = Json::parse(*text, nullptr, false);
+// A page-side pointer function's answer as JSON, called through its kept handle; none when the page has no such
+// function, when it fails or when its answer is not JSON.
+std::optional<Json> shim_answer(WebPageRuntime& runtime, js::ScriptValue ScriptDispatchFunctions::* function,
+                                std::span<const js::ScriptValue> arguments = {}) {
+  const base::Result<ScriptDispatchFunctions*> functions = script_dispatch_functions(runtime);
+  if (!functions) return std::nullopt;
+  const base::Result<js::ScriptValue> text = js::call_function(runtime.engine.realm(), (*functions)->*function,
+                                                               js::ScriptValue::undefined(), arguments);
+  if (!text || text->kind() != js::ScriptValueKind::String || text->string_value().empty()) return std::nullopt;
+  Json parsed = Json::parse(text->string_value(), nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
-}
-
-bool has_pointer_shim(WebPageRuntime& runtime) {
-  base::Result<js::ScriptValue> present = js::eval_script(
-      runtime.engine.realm(), "!!(globalThis.__morva_dom && typeof __morva_dom.beginPointerInput === 'function')");
-  return present && present->boolean_value();
 }
 
 std::string pointer_type_of(std::string_view type) {
@@ -50,12 +51,28 @@ std::string pointer_type_of(std::string_view type) {
   return {};
 }
 
+// Dispatches the capture events a pointer function of the shim answered with (`events`: a JSON array of
+// {type, target}) for the record's pointer.
+void apply_pointer_capture_events(WebPageRuntime& runtime, ListenerSide& side, const Json& events,
+                                  const js::DomEventRecord& record) {
+  if (!events.is_array()) return;
+  for (const Json& event : events) {
+    if (!event.is_object() || !event.contains("type") || !event["type"].is_string()) continue;
+    js::DomEventRecord capture = record;
+    capture.event_type = event["type"].get<std::string>();
+    capture.target = event.contains("target") && event["target"].is_string() ? event["target"].get<std::string>()
+                                                                             : std::string("document");
+    capture.cancelable = false;
+    capture.activation = 0;
+    capture.submit_form_id.reset();
+    (void)dispatch_event(*runtime.input, side, capture);
+  }
+}
+
 }  // namespace
 
 void RuntimeDeliveryHooks::expire_detached_captures() {
-  const std::optional<Json> events =
-      shim_answer(runtime_, "globalThis.__morva_dom && __morva_dom.expireDetachedCaptures ? "
-                            "__morva_dom.expireDetachedCaptures() : []");
+  const std::optional<Json> events = shim_answer(runtime_, &ScriptDispatchFunctions::expire_captures);
   if (!events || !events->is_array() || events->empty()) return;
   for (const Json& event : *events) {
     if (!event.is_object()) continue;
@@ -70,30 +87,13 @@ void RuntimeDeliveryHooks::expire_detached_captures() {
 
 void RuntimeDeliveryHooks::begin_batch() { expire_detached_captures(); }
 
-void RuntimeDeliveryHooks::apply_pointer_capture_events(const std::string& events_json,
-                                                        const js::DomEventRecord& record) {
-  const Json events = Json::parse(events_json, nullptr, false);
-  if (!events.is_array()) return;
-  for (const Json& event : events) {
-    if (!event.is_object() || !event.contains("type") || !event["type"].is_string()) continue;
-    js::DomEventRecord capture = record;
-    capture.event_type = event["type"].get<std::string>();
-    capture.target = event.contains("target") && event["target"].is_string() ? event["target"].get<std::string>()
-                                                                             : std::string("document");
-    capture.cancelable = false;
-    capture.activation = 0;
-    capture.submit_form_id.reset();
-    (void)dispatch_event(*runtime_.input, side_, capture);
-  }
-}
-
 void RuntimeDeliveryHooks::before_dispatch(js::DomEventRecord& record) {
   expire_detached_captures();
   const std::string& type = record.event_type;
   if (type == "pointermove") record.button = -1;
 
   if (type == "click") {
-    if (const std::optional<Json> up = shim_answer(runtime_, "__morva_dom.lastPointerUp||null");
+    if (const std::optional<Json> up = shim_answer(runtime_, &ScriptDispatchFunctions::last_pointer_up);
         up && up->is_object() && up->contains("id") && (*up)["id"].is_number()) {
       record.pointer_id = (*up)["id"].get<std::int32_t>();
       record.pointer_type = up->contains("kind") && (*up)["kind"].is_string() ? (*up)["kind"].get<std::string>()
@@ -104,7 +104,7 @@ void RuntimeDeliveryHooks::before_dispatch(js::DomEventRecord& record) {
   if (!type.starts_with("pointer")) {
     const std::string mapped = pointer_type_of(type);
     if (!mapped.empty()) {
-      const std::optional<Json> last = shim_answer(runtime_, "__morva_dom.lastHostPointerInput||null");
+      const std::optional<Json> last = shim_answer(runtime_, &ScriptDispatchFunctions::last_host_pointer_input);
       if (last && last->is_object() && last->value("type", "") == mapped) {
         if (type.starts_with("touch")) {
           if (last->value("kind", "") == "touch" && last->contains("id") && (*last)["id"].is_number() &&
@@ -118,14 +118,19 @@ void RuntimeDeliveryHooks::before_dispatch(js::DomEventRecord& record) {
         }
       }
     }
-  } else if (has_pointer_shim(runtime_)) {
-    const std::string call = "__morva_dom.beginPointerInput(" + std::to_string(record.pointer_id) + "," +
-                             json_quoted(type) + "," + std::to_string(record.buttons) + "," + json_quoted(record.target) +
-                             "," + json_quoted(record.pointer_type) + "," + base::json::to_text(base::json::Json(record.client_x)) +
-                             "," + base::json::to_text(base::json::Json(record.client_y)) + "," +
-                             std::to_string(record.button) + ")";
-    if (const std::optional<Json> answer = shim_answer(runtime_, call); answer && answer->is_object()) {
-      if (answer->contains("events")) apply_pointer_capture_events((*answer)["events"].dump(), record);
+  } else {
+    const js::ScriptValue arguments[] = {js::ScriptValue::number(record.pointer_id),
+                                         js::ScriptValue::string(type),
+                                         js::ScriptValue::number(record.buttons),
+                                         js::ScriptValue::string(record.target),
+                                         js::ScriptValue::string(record.pointer_type),
+                                         js::ScriptValue::number(record.client_x),
+                                         js::ScriptValue::number(record.client_y),
+                                         js::ScriptValue::number(record.button)};
+    if (const std::optional<Json> answer =
+            shim_answer(runtime_, &ScriptDispatchFunctions::begin_pointer_input, arguments);
+        answer && answer->is_object()) {
+      if (answer->contains("events")) apply_pointer_capture_events(runtime_, side_, (*answer)["events"], record);
       // The shim is the page's to replace: an answer without a target leaves the record's own.
       if (answer->contains("target") && (*answer)["target"].is_string()) {
         record.target = (*answer)["target"].get<std::string>();
@@ -161,14 +166,13 @@ void RuntimeDeliveryHooks::before_dispatch(js::DomEventRecord& record) {
 
 void RuntimeDeliveryHooks::after_dispatch(const js::DomEventRecord& record, bool) {
   if (record.event_type != "pointerup" && record.event_type != "pointercancel") return;
-  if (!has_pointer_shim(runtime_)) return;
-  const std::optional<Json> answer =
-      shim_answer(runtime_, "__morva_dom.endPointerInput(" + std::to_string(record.pointer_id) + "," +
-                                json_quoted(record.pointer_type) + ")");
+  const js::ScriptValue arguments[] = {js::ScriptValue::number(record.pointer_id),
+                                       js::ScriptValue::string(record.pointer_type)};
+  const std::optional<Json> answer = shim_answer(runtime_, &ScriptDispatchFunctions::end_pointer_input, arguments);
   if (answer && answer->is_object() && answer->contains("events")) {
-    apply_pointer_capture_events((*answer)["events"].dump(), record);
+    apply_pointer_capture_events(runtime_, side_, (*answer)["events"], record);
   } else if (answer && answer->is_array()) {
-    apply_pointer_capture_events(answer->dump(), record);
+    apply_pointer_capture_events(runtime_, side_, *answer, record);
   }
 }
 
@@ -204,7 +208,7 @@ std::uint64_t deliver_popstates(WebPageRuntime& runtime) {
     const js::ScriptValue receiver = window ? std::move(*window) : js::ScriptValue::undefined();
     const js::ScriptValue arguments[] = {event->clone()};
     for (const js::ScriptValue& listener : listeners) {
-      base::Result<js::ScriptValue> called = js::call_function(realm, listener, receiver, arguments);
+      const base::Result<js::ScriptValue> called = call_event_listener(realm, listener, receiver, arguments);
       if (!called) delivery_log().warn("[web-js] popstate listener threw error={}", called.error().one_line());
     }
     js::pump_queued_microtasks(runtime.engine);

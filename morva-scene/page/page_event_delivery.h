@@ -22,9 +22,6 @@ class RuntimeDeliveryHooks final : public DeliveryHooks {
   void after_record() override;
 
  private:
-  // Dispatches the capture events a pointer function of the shim answered with (`events`: a JSON array of
-  // {type, target}) for the record's pointer.
-  void apply_pointer_capture_events(const std::string& events_json, const js::DomEventRecord& record);
   void expire_detached_captures();
 
   WebPageRuntime& runtime_;

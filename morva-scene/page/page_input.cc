@@ -224,6 +224,13 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
   return stats;
 }
 
+void schedule_drag_release(PageInput& page, std::string drag_id) {
+  if (std::find(page.drags_to_release.begin(), page.drags_to_release.end(), drag_id) != page.drags_to_release.end()) {
+    return;
+  }
+  page.drags_to_release.push_back(std::move(drag_id));
+}
+
 void PageInput::coalesce_focus_changes() {
   const std::vector<js::FocusEventEntry> taken = std::exchange(focus.borrow_mut()->pending, {});
   std::optional<web::NodeId> blurred;

@@ -196,6 +196,8 @@ class PageInput {
   PageDragState drag;
   // Evaluates a script in the page's script runtime, errors ignored; none for a page without one.
   std::function<void(const std::string& script)> script_eval;
+  // Drags whose page-side DataTransfer is released after the events that still read it are delivered.
+  std::vector<std::string> drags_to_release;
 
   // A press of DOM button `button` on `target`: its bit joins `pressed_buttons`, then "pointerdown" and
   // "mousedown" are queued; a main-button press on a closed select opens its list. True when a select opened.
@@ -236,5 +238,8 @@ class PageInput {
   // Whether the page has records or default actions waiting for a tick.
   [[nodiscard]] bool has_pending_events() const { return !events.empty(); }
 };
+
+// Schedules the release of a drag's DataTransfer; an id already scheduled is not added twice.
+void schedule_drag_release(PageInput& page, std::string drag_id);
 
 }  // namespace morva::scene

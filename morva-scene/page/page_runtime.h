@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-scene/loader/font_faces.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
 
 namespace morva::scene {
@@ -19,6 +21,10 @@ struct ConsoleEntry {
   std::string message;
   uint8_t level = 0;
 };
+
+// How far the document's load lifecycle has come: the readyState it shows, each step announced by its event
+// (DOMContentLoaded, then load).
+enum class DocumentReadiness : std::uint8_t { Loading, Interactive, Complete };
 
 // The script runtime of one page (the top-level page or an inline frame).
 class PageRuntimeDriver {
@@ -64,8 +70,20 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::optional<uint32_t> focused_text_control_id() const = 0;
   virtual void set_page_visibility(bool visible) = 0;
   virtual void set_viewport(double width, double height) = 0;
+  // The window laid the page out again (new fonts): the page's next layout read reads the new layout.
+  virtual void layout_changed() {}
   // Fires pagehide and the page's clean-up; acts at most once.
   virtual void dispatch_pagehide() = 0;
+  // The page is left for good: page hide, then the release of everything the runtime holds (its storage written
+  // back). The runtime is dropped afterwards.
+  virtual void retire() { dispatch_pagehide(); }
+  // The URL of the document the runtime runs.
+  [[nodiscard]] virtual std::string document_url() const { return {}; }
+  // Offers one of the document's web fonts to the page's canvas text; a runtime without canvases ignores it.
+  virtual void admit_canvas_web_font(const std::string& /*family*/, const std::vector<std::uint8_t>& /*data*/,
+                                     std::uint16_t /*weight*/, FontStyle /*style*/) {}
+  // Hands the answer of one of the page's HTTP fetches to the script callback waiting under its request id.
+  virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
 };
@@ -76,5 +94,21 @@ struct FrameRuntime {
   bool gone = false;
   std::unique_ptr<PageRuntimeDriver> runtime;
 };
+
+// The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading
+// document becomes "interactive" with DOMContentLoaded queued at the document, an interactive one "complete" with
+// load queued at the window, one step a turn.
+inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness) {
+  if (runtime.staged_script_count() > 0) return;
+  if (readiness == DocumentReadiness::Loading) {
+    runtime.set_document_ready_state("interactive");
+    runtime.queue_event("DOMContentLoaded", "document");
+    readiness = DocumentReadiness::Interactive;
+  } else if (readiness == DocumentReadiness::Interactive) {
+    runtime.set_document_ready_state("complete");
+    runtime.queue_event("load", "window");
+    readiness = DocumentReadiness::Complete;
+  }
+}
 
 }  // namespace morva::scene

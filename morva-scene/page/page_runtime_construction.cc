@@ -3,20 +3,26 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <utility>
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/text.h"
 #include "morva-base/url.h"
+#include "morva-js/assets/object_urls.h"
 #include "morva-js/dom_shim/document_cookies.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-js/host_fns/observers.h"
+#include "morva-net/asset_policy.h"
+#include "morva-net/wake.h"
 #include "morva-scene/loader/app_assets.h"
 #include "morva-scene/loader/asset_urls.h"
+#include "morva-scene/loader/subresources.h"
 #include "morva-scene/page/construction_scripts.h"
 #include "morva-scene/page/import_maps.h"
 #include "morva-scene/page/node_registry_seed.h"
@@ -126,6 +132,20 @@ base::Result<void> page_url_check(ConstructionState& s) {
   return {};
 }
 
+// The type a local file is served with, by its extension.
+std::string local_content_type(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes = {{
+      {".html", "text/html"}, {".htm", "text/html"}, {".css", "text/css"}, {".js", "text/javascript"},
+      {".mjs", "text/javascript"}, {".json", "application/json"}, {".txt", "text/plain"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
+      {".webp", "image/webp"}, {".wasm", "application/wasm"}, {".mp4", "video/mp4"}, {".mp3", "audio/mpeg"}}};
+  const std::string lower = base::ascii_lowercase(path);
+  for (const auto& [extension, type] : kTypes) {
+    if (lower.ends_with(extension)) return std::string(type);
+  }
+  return "application/octet-stream";
+}
+
 // The page URL resolver's roots: a file page's app folder, and the registered app's package prefix.
 base::Result<void> asset_clients(ConstructionState& s) {
   PageUrlResolver resolver{.base = s.origin.url};
@@ -145,7 +165,28 @@ base::Result<void> asset_clients(ConstructionState& s) {
     const auto registry = app_asset_registry();
     if (registry->reader) resolver.package_asset_root = registry->reader->prefix;
   }
-  s.url_resolver = std::move(resolver);
+  s.url_resolver = resolver;
+
+  // The page's own transport for its asset jobs: relative URLs resolve as the page's references do, local
+  // resources come from the app's folder, and a finished job wakes the window's event loop.
+  auto transport = std::make_shared<net::AssetTransport>(*js::page_asset_transport(s.origin));
+  transport->resolve = [resolver](std::string_view reference) { return resolve_page_url(resolver, reference); };
+  const base::Url page_url = s.origin.url;
+  transport->local_reader = [page_url](const base::Url& url) -> net::LocalResourceAnswer {
+    base::Result<std::variant<NotLocal, std::string>> read =
+        read_local_resource(page_url, url, net::kAssetByteBudget + 1);
+    if (!read) {
+      const std::string message = read.error().one_line();
+      if (message.find("outside the app's folder") != std::string::npos) return net::OutsideAppRoot{};
+      return "NotFoundError: " + message;
+    }
+    if (std::holds_alternative<NotLocal>(*read)) return net::OutsideAppRoot{};
+    return net::LocalResource{std::move(std::get<std::string>(*read)), local_content_type(url.pathname())};
+  };
+  auto assets = s.engine->assets.borrow_mut();
+  js::reset_page_assets(*assets);
+  assets->transport = std::move(transport);
+  *assets->notifier = [] { net::try_wake_event_loop(); };
   return {};
 }
 
@@ -184,7 +225,8 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
                                  .origin_override = s.inputs.origin_override.value_or(""),
-                                 .storage_origin = storage_origin(s.origin)};
+                                 .storage_origin = storage_origin(s.origin),
+                                 .fetch_state = records.page_state};
   base::Result<js::DomShimHandles> installed =
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
@@ -234,6 +276,8 @@ base::Result<void> assembly(ConstructionState& s) {
   auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
   s.engine.reset();
   runtime->page_url = s.inputs.page_url;
+  runtime->top_level = !s.inputs.inline_frame;
+  runtime->storage_origin = storage_origin(s.origin);
   runtime->script_ids_before = std::move(s.script_ids_before);
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;

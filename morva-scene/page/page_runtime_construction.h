@@ -46,6 +46,8 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
+  // The runtime of an inline frame: it never takes what is meant for the window's page (the broker's hand-over).
+  bool inline_frame = false;
   // The runner's theme, which the page's `prefers-color-scheme` queries answer to.
   web::ColorScheme color_scheme = web::ColorScheme::Light;
   // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives

@@ -10,8 +10,12 @@
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-scene/page/broker_callback.h"
 #include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/fetch_mutations.h"
 #include "morva-scene/page/node_materialisation.h"
+#include "morva-scene/page/observer_delivery.h"
+#include "morva-scene/page/page_pickups.h"
 #include "morva-scene/page/page_event_delivery.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/page/script_listener_side.h"
@@ -74,8 +78,8 @@ void staged_scripts(TickContext& tick) {
   timed(tick.stats.staged_scripts, [&] { runtime.script_report = runtime.run_page_scripts(scripts); });
 }
 
-// 6. The identity broker's hand-over flag reaches the page here; this process raises none yet.
-void broker_callback(TickContext&) {}
+// 6. The identity broker's hand-over, for the window's page only.
+void broker_callback(TickContext& tick) { deliver_broker_callback(tick.runtime); }
 
 // 7. The clicks scripts asked for, taken out whole, each dispatched with the click defaults at (0, 0): a click
 // asked for while these are delivered waits for the next tick.
@@ -152,8 +156,10 @@ void history_entries(TickContext& tick) {
   tick.stats.append(TickPhase::HistoryDone);
 }
 
-// 15. Mutation observers are delivered here. A layout flush that scripts forced so far shows in the log.
+// 15. Mutation observers. A layout flush that scripts forced so far shows in the log.
 void mutation_observers(TickContext& tick) {
+  timed(tick.stats.mutation_observers,
+        [&] { tick.stats.mutation_observer_batches += deliver_mutation_records(tick.runtime); });
   if (layout_flush_count(tick.runtime) > tick.flush_count_at_start) tick.stats.append(TickPhase::LayoutFlushed);
 }
 
@@ -164,25 +170,26 @@ void animation_frames(TickContext& tick) {
   tick.stats.animation_frame_callbacks += js::collect_animation_frame_callbacks(tick.runtime.engine).animation_frames_run;
 }
 
-// 17. With a resize observation, layout is brought up to date first; the changed sizes are delivered here.
+// 17. With a resize observation, layout is brought up to date first, then the changed sizes are delivered.
 void resize_observers(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   if (!runtime.dom_bridge || runtime.dom_bridge->observers.resize.borrow()->observations.empty()) return;
   timed(tick.stats.resize_observers, [&] {
     tick.stats.append(TickPhase::LayoutFlushed);
-    js::LayoutReadState& layout = *runtime.dom_bridge->layout_read.borrow_mut();
-    layout.force_flush = true;
-    js::flush_layout_for_read(layout);
     tick.stats.append(TickPhase::ResizeObservers);
+    tick.stats.resize_observer_batches += deliver_resize_observations(runtime);
   });
   tick.stats.append(TickPhase::ResizeObserversDone);
 }
 
-// 18. Intersection observers are delivered here.
-void intersection_observers(TickContext&) {}
+// 18.
+void intersection_observers(TickContext& tick) {
+  timed(tick.stats.intersection_observers,
+        [&] { tick.stats.intersection_observer_batches += deliver_intersection_observations(tick.runtime); });
+}
 
-// 19. Media elements' frame invalidations are taken here; the page has no media host yet.
-void media_frames(TickContext&) {}
+// 19. Media elements whose frame changed are repainted by the next commit.
+void media_frames(TickContext& tick) { take_media_frame_invalidations(tick.runtime); }
 
 // 20. GPU canvases expire unless the tick pumps microtasks only, or skips frames of a visible page.
 void gpu_canvases(TickContext& tick) {
@@ -191,17 +198,23 @@ void gpu_canvases(TickContext& tick) {
   js::expire_gpu_canvases(tick.runtime.engine);
 }
 
-// 22. The page's unhandled script errors are picked up here.
-void unhandled_error(TickContext& tick) { tick.stats.append(TickPhase::ErrorsPicked); }
+// 22. The last error no handler of the page caught.
+void unhandled_error(TickContext& tick) {
+  timed(tick.stats.errors, [&] { pick_up_unhandled_error(tick.runtime, tick.stats); });
+  tick.stats.append(TickPhase::ErrorsPicked);
+}
 
 // 23. What scripts left for the window: the registry nodes they inserted made view operations, and the logic
-// mutations they queued, taken out whole; push registration runs after the page's network requests.
+// mutations they queued, taken out whole; decoded images reach their elements; push registration runs after the
+// page's network requests.
 void collect(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   timed(tick.stats.collect, [&] {
     if (runtime.dom_bridge) {
       tick.mutations = take_mutations(*runtime.dom_bridge);
     }
+    apply_element_image_sizes(runtime);
+    prepare_fetch_mutations(runtime, tick.mutations);
     run_push_registration_step();
   });
   tick.stats.mutations = tick.mutations.size();
@@ -216,8 +229,8 @@ void layout_flushes(TickContext& tick) {
   }
 }
 
-// 25. The web APIs the page's shims reported missing are taken here.
-void missing_apis(TickContext&) {}
+// 25.
+void missing_apis(TickContext& tick) { tick.stats.missing_apis = take_missing_apis(tick.runtime); }
 
 // 26.
 void timing_line(TickContext& tick) {

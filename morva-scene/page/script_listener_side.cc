@@ -1,10 +1,9 @@
 #include "morva-scene/page/script_listener_side.h"
 
-#include <nlohmann/json.hpp>
-
 #include <utility>
 #include <vector>
 
+#include "morva-base/json/pretty_writer.h"
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/dom_helpers.h"
@@ -17,8 +16,6 @@
 namespace morva::scene {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view kind_of(ScriptTarget target) {
   switch (target) {
@@ -48,72 +45,167 @@ std::string_view kind_of(const PathEntry& entry) {
   return "";
 }
 
-std::string text_of(std::string_view text) { return base::utf8_with_replacement(text); }
-
-Json touch_points(const std::vector<js::TouchPoint>& points) {
-  Json list = Json::array();
-  for (const js::TouchPoint& p : points) {
-    list.push_back({{"target", text_of(p.target)}, {"identifier", p.identifier}, {"clientX", p.client_x},
-                    {"clientY", p.client_y}, {"pageX", p.page_x}, {"pageY", p.page_y}, {"screenX", p.screen_x},
-                    {"screenY", p.screen_y}, {"radiusX", p.radius_x}, {"radiusY", p.radius_y}, {"force", p.force}});
+// The record as the JSON text the script half's `begin` reads, written directly (it is made for every event). Only
+// the members of the event's families go in; texts that are not UTF-8 get replacement characters.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::string& out) : out_(out) {}
+  void open() { out_.push_back('{'), first_ = true; }
+  void close() { out_.push_back('}'), first_ = false; }
+  void key(std::string_view name) {
+    if (!first_) out_.push_back(',');
+    first_ = false;
+    out_.push_back('"');
+    out_.append(name);
+    out_.append("\":");
   }
-  return list;
-}
+  void text(std::string_view name, std::string_view value) {
+    key(name);
+    if (base::is_valid_utf8(value)) {
+      base::json::append_json_string(out_, value);
+    } else {
+      base::json::append_json_string(out_, base::utf8_with_replacement(value));
+    }
+  }
+  void number(std::string_view name, float value) {
+    key(name);
+    base::json::append_json_float32(out_, value);
+  }
+  void number(std::string_view name, double value) {
+    key(name);
+    base::json::append_json_float64(out_, value);
+  }
+  void integer(std::string_view name, std::int64_t value) {
+    key(name);
+    out_.append(std::to_string(value));
+  }
+  void flag(std::string_view name, bool value) {
+    key(name);
+    out_.append(value ? "true" : "false");
+  }
+  void touch_points(std::string_view name, const std::vector<js::TouchPoint>& points) {
+    key(name);
+    out_.push_back('[');
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const js::TouchPoint& p = points[i];
+      if (i > 0) out_.push_back(',');
+      open();
+      text("target", p.target);
+      integer("identifier", p.identifier);
+      number("clientX", p.client_x);
+      number("clientY", p.client_y);
+      number("pageX", p.page_x);
+      number("pageY", p.page_y);
+      number("screenX", p.screen_x);
+      number("screenY", p.screen_y);
+      number("radiusX", p.radius_x);
+      number("radiusY", p.radius_y);
+      number("force", p.force);
+      close();
+    }
+    out_.push_back(']');
+    first_ = false;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
 
 std::string record_json(const js::DomEventRecord& r, ScriptTarget target, std::optional<ScriptTarget> related) {
   const std::string_view type = r.event_type;
-  const bool transition = type.starts_with("transition");
-  Json fields = {{"clientX", r.client_x},   {"clientY", r.client_y},     {"pageX", r.page_x},
-                 {"pageY", r.page_y},       {"screenX", r.screen_x},     {"screenY", r.screen_y},
-                 {"offsetX", r.offset_x},   {"offsetY", r.offset_y},     {"movementX", r.movement_x},
-                 {"movementY", r.movement_y}, {"button", r.button},      {"buttons", r.buttons},
-                 {"detail", r.detail},      {"shiftKey", r.shift_key},   {"ctrlKey", r.ctrl_key},
-                 {"altKey", r.alt_key},     {"metaKey", r.meta_key},     {"pointerType", text_of(r.pointer_type)},
-                 {"pointerId", r.pointer_id}, {"isPrimary", r.is_primary}, {"pressure", r.pressure},
-                 {"width", r.width},        {"height", r.height},        {"key", text_of(r.key)},
-                 {"code", text_of(r.code)}, {"keyCode", r.key_code},     {"deltaX", r.delta_x},
-                 {"deltaY", r.delta_y},     {"deltaZ", r.delta_z},       {"deltaMode", r.delta_mode},
-                 {"inputType", text_of(r.input_type)}, {"data", text_of(r.data)},
-                 {"name", text_of(transition ? r.property_name : r.animation_name)},
-                 {"elapsedTime", r.elapsed_time}, {"pseudoElement", text_of(r.pseudo_element)}};
+  const bool mouse = js::is_mouse_event_type(type);
+  const bool pointer = js::is_pointer_event_type(type);
   const bool touch = js::is_touch_event_type(type);
-  Json record = {{"type", text_of(type)},
-                 {"bubbles", r.bubbles},
-                 {"cancelable", r.cancelable},
-                 {"isTrusted", r.is_trusted},
-                 {"targetKind", kind_of(target)},
-                 {"targetId", text_of(r.target)},
-                 {"relatedKind", related ? kind_of(*related) : ""},
-                 {"relatedId", text_of(r.related_target.value_or(""))},
-                 {"mouse", js::is_mouse_event_type(type)},
-                 {"pointer", js::is_pointer_event_type(type)},
-                 {"touch", touch},
-                 {"drag", js::is_drag_event_type(type)},
-                 {"dragData", r.drag_data ? Json(text_of(*r.drag_data)) : Json(nullptr)},
-                 {"touches", touch ? touch_points(r.touches) : Json::array()},
-                 {"changedTouches", touch ? touch_points(r.changed_touches) : Json::array()},
-                 {"fields", std::move(fields)}};
-  return record.dump();
-}
-
-// The script half's functions, evaluated and looked up at the runtime's first dispatch.
-base::Result<ScriptDispatchFunctions*> dispatch_functions(WebPageRuntime& runtime) {
-  if (runtime.dispatch_functions) return &*runtime.dispatch_functions;
-  js::EngineRealm& realm = runtime.engine.realm();
-  MORVA_TRY(js::eval_builtin_script(realm, "morva:event-dispatch", kEventDispatchScript));
-  MORVA_TRY_ASSIGN(const js::ScriptValue helpers, js::eval_script(realm, "__morva_dom.__dispatch"));
-  ScriptDispatchFunctions functions;
-  MORVA_TRY_ASSIGN(functions.begin, js::get_property(realm, helpers, "begin"));
-  MORVA_TRY_ASSIGN(functions.current, js::get_property(realm, helpers, "current"));
-  MORVA_TRY_ASSIGN(functions.invoke, js::get_property(realm, helpers, "invoke"));
-  MORVA_TRY_ASSIGN(functions.end, js::get_property(realm, helpers, "end"));
-  runtime.dispatch_functions = std::move(functions);
-  return &*runtime.dispatch_functions;
+  const bool drag = js::is_drag_event_type(type);
+  std::string out;
+  out.reserve(512);
+  RecordWriter w(out);
+  w.open();
+  w.text("type", type);
+  w.flag("bubbles", r.bubbles);
+  w.flag("cancelable", r.cancelable);
+  w.flag("isTrusted", r.is_trusted);
+  w.text("targetKind", kind_of(target));
+  w.text("targetId", r.target);
+  w.text("relatedKind", related ? kind_of(*related) : "");
+  w.text("relatedId", r.related_target.value_or(""));
+  w.flag("mouse", mouse);
+  w.flag("pointer", pointer);
+  w.flag("touch", touch);
+  w.flag("drag", drag);
+  if (r.drag_data) {
+    w.text("dragData", *r.drag_data);
+  } else {
+    w.key("dragData");
+    out.append("null");
+  }
+  if (touch) {
+    w.touch_points("touches", r.touches);
+    w.touch_points("changedTouches", r.changed_touches);
+  } else {
+    w.key("touches");
+    out.append("[]");
+    w.key("changedTouches");
+    out.append("[]");
+  }
+  w.key("fields");
+  w.open();
+  w.integer("detail", r.detail);
+  w.flag("shiftKey", r.shift_key);
+  w.flag("ctrlKey", r.ctrl_key);
+  w.flag("altKey", r.alt_key);
+  w.flag("metaKey", r.meta_key);
+  if (mouse || pointer || touch || drag || type == "wheel") {
+    w.number("clientX", r.client_x);
+    w.number("clientY", r.client_y);
+    w.number("pageX", r.page_x);
+    w.number("pageY", r.page_y);
+    w.number("screenX", r.screen_x);
+    w.number("screenY", r.screen_y);
+    w.number("offsetX", r.offset_x);
+    w.number("offsetY", r.offset_y);
+    w.number("movementX", r.movement_x);
+    w.number("movementY", r.movement_y);
+    w.integer("button", r.button);
+    w.integer("buttons", r.buttons);
+  }
+  if (pointer || touch) {
+    w.text("pointerType", r.pointer_type);
+    w.integer("pointerId", r.pointer_id);
+    w.flag("isPrimary", r.is_primary);
+    w.number("pressure", r.pressure);
+    w.number("width", r.width);
+    w.number("height", r.height);
+  }
+  if (type.starts_with("key")) {
+    w.text("key", r.key);
+    w.text("code", r.code);
+    w.integer("keyCode", r.key_code);
+  }
+  if (type == "wheel") {
+    w.number("deltaX", r.delta_x);
+    w.number("deltaY", r.delta_y);
+    w.number("deltaZ", r.delta_z);
+    w.integer("deltaMode", r.delta_mode);
+  }
+  if (type.starts_with("transition") || type.starts_with("animation")) {
+    w.text("name", type.starts_with("transition") ? r.property_name : r.animation_name);
+    w.number("elapsedTime", r.elapsed_time);
+    w.text("pseudoElement", r.pseudo_element);
+  }
+  if (type == "input" || type == "beforeinput" || type.starts_with("composition")) {
+    w.text("inputType", r.input_type);
+    w.text("data", r.data);
+  }
+  w.close();
+  w.close();
+  return out;
 }
 
 base::Result<js::ScriptValue> begin(WebPageRuntime& runtime, const js::DomEventRecord& record, ScriptTarget target,
                                     std::optional<ScriptTarget> related) {
-  MORVA_TRY_ASSIGN(ScriptDispatchFunctions * functions, dispatch_functions(runtime));
+  MORVA_TRY_ASSIGN(ScriptDispatchFunctions * functions, script_dispatch_functions(runtime));
   const js::ScriptValue argument[] = {js::ScriptValue::string(record_json(record, target, related))};
   return js::call_function(runtime.engine.realm(), functions->begin, js::ScriptValue::undefined(), argument);
 }
@@ -124,6 +216,41 @@ void report_listener_error(std::string_view type, const base::Error& error) {
 }
 
 }  // namespace
+
+base::Result<ScriptDispatchFunctions*> script_dispatch_functions(WebPageRuntime& runtime) {
+  if (runtime.dispatch_functions) return &*runtime.dispatch_functions;
+  js::EngineRealm& realm = runtime.engine.realm();
+  MORVA_TRY(js::eval_builtin_script(realm, "morva:event-dispatch", kEventDispatchScript));
+  MORVA_TRY_ASSIGN(const js::ScriptValue helpers, js::eval_script(realm, "__morva_dom.__dispatch"));
+  MORVA_TRY_ASSIGN(const js::ScriptValue pointer, js::get_property(realm, helpers, "pointer"));
+  ScriptDispatchFunctions functions;
+  const std::pair<js::ScriptValue*, const char*> members[] = {
+      {&functions.begin, "begin"}, {&functions.listening, "listening"}, {&functions.state, "state"}, {&functions.plan, "plan"},
+      {&functions.current, "current"}, {&functions.invoke, "invoke"}, {&functions.end, "end"}};
+  for (const auto& [member, name] : members) {
+    MORVA_TRY_ASSIGN(*member, js::get_property(realm, helpers, name));
+  }
+  const std::pair<js::ScriptValue*, const char*> pointer_members[] = {
+      {&functions.expire_captures, "expire"},
+      {&functions.last_pointer_up, "lastUp"},
+      {&functions.last_host_pointer_input, "lastHost"},
+      {&functions.begin_pointer_input, "begin"},
+      {&functions.end_pointer_input, "end"}};
+  for (const auto& [member, name] : pointer_members) {
+    MORVA_TRY_ASSIGN(*member, js::get_property(realm, pointer, name));
+  }
+  runtime.dispatch_functions = std::move(functions);
+  return &*runtime.dispatch_functions;
+}
+
+base::Result<js::ScriptValue> call_event_listener(js::EngineRealm& realm, const js::ScriptValue& listener,
+                                                  const js::ScriptValue& receiver,
+                                                  std::span<const js::ScriptValue> arguments) {
+  if (listener.kind() == js::ScriptValueKind::Function) return js::call_function(realm, listener, receiver, arguments);
+  MORVA_TRY_ASSIGN(const js::ScriptValue handle, js::get_property(realm, listener, "handleEvent"));
+  if (handle.kind() != js::ScriptValueKind::Function) return js::ScriptValue::undefined();
+  return js::call_function(realm, handle, listener, arguments);
+}
 
 base::Result<js::ScriptValue> build_script_event(WebPageRuntime& runtime, const js::DomEventRecord& record) {
   std::optional<base::SharedCell<web::ViewDocument>::Ref> document;
@@ -143,41 +270,125 @@ base::Result<js::ScriptValue> build_script_event(WebPageRuntime& runtime, const 
 std::optional<std::string> ScriptListenerSide::begin_event(const js::DomEventRecord& record, ScriptTarget target,
                                                            std::optional<ScriptTarget> related) {
   type_ = record.event_type;
-  begun_ = false;
-  base::Result<js::ScriptValue> event = begin(runtime_, record, target, related);
-  if (!event) return event.error().one_line();
-  if (!event->is_heap_kind()) return std::string("the event is not an object");
-  event_ = std::move(*event);
-  begun_ = true;
+  record_ = &record;
+  target_ = target;
+  related_ = related;
+  active_ = false;
+  built_ = false;
+  heard_ = false;
+  build_error_.reset();
+  state_ = 0;
+  phase_ = EventPhase::None;
+  path_ = nullptr;
+  plan_.clear();
+  base::Result<ScriptDispatchFunctions*> functions = script_dispatch_functions(runtime_);
+  if (!functions) return functions.error().one_line();
+  active_ = true;
+  // A drag event's data transfer is the page's from the moment the event exists, whoever hears it.
+  if (js::is_drag_event_type(type_)) {
+    if (!build_event()) {
+      active_ = false;
+      return build_error_;
+    }
+    read_state();
+    return std::nullopt;
+  }
+  const js::ScriptValue arguments[] = {js::ScriptValue::string(type_)};
+  note_state(js::call_function(runtime_.engine.realm(), (*functions)->listening, js::ScriptValue::undefined(),
+                               arguments));
   return std::nullopt;
 }
 
-void ScriptListenerSide::set_phase(EventPhase phase) {
-  if (!begun_) return;
-  (void)js::set_property(runtime_.engine.realm(), event_, "eventPhase",
-                         js::ScriptValue::number(static_cast<double>(phase)));
+bool ScriptListenerSide::build_event() {
+  if (built_) return true;
+  if (build_error_ || record_ == nullptr) return false;
+  base::Result<js::ScriptValue> event = begin(runtime_, *record_, target_, related_);
+  if (event && !event->is_heap_kind()) event = base::fail("the event is not an object");
+  if (!event) {
+    build_error_ = event.error().one_line();
+    // Nothing further is asked of a record whose event does not exist.
+    state_ |= kStopped | kImmediateStopped;
+    return false;
+  }
+  event_ = std::move(*event);
+  built_ = true;
+  return true;
 }
 
-// The current target is set where listeners run: the script half sets it before the stop's script listeners, the
-// native step before its own.
+std::optional<std::string> ScriptListenerSide::late_build_error() { return build_error_; }
+
+void ScriptListenerSide::note_state(const base::Result<js::ScriptValue>& answer) {
+  // An unreadable state counts as listeners kept everywhere and nothing stopped.
+  state_ = answer && answer->kind() == js::ScriptValueKind::Number ? static_cast<unsigned>(answer->number_value())
+                                                                    : kScriptListeners;
+  if ((state_ & kListenerRan) != 0) heard_ = true;
+}
+
+void ScriptListenerSide::read_state() {
+  if (!built_) return;
+  js::ScriptValue arguments[] = {std::move(event_)};
+  const base::Result<js::ScriptValue> answer = js::call_function(
+      runtime_.engine.realm(), runtime_.dispatch_functions->state, js::ScriptValue::undefined(), arguments);
+  event_ = std::move(arguments[0]);
+  note_state(answer);
+}
+
+void ScriptListenerSide::set_path(const std::vector<PathEntry>& path, std::string_view) {
+  path_ = &path;
+  plan_.clear();
+}
+
+bool ScriptListenerSide::stop_has_script_listeners(const PathEntry& entry, bool capture) {
+  if (path_ == nullptr) return true;
+  if (plan_.empty() || (state_ & kStoresChanged) != 0) {
+    std::string names;
+    for (const PathEntry& stop : *path_) {
+      if (&stop != &path_->front()) names.push_back(',');
+      if (stop.kind == PathEntry::Kind::Node) {
+        names.append(std::to_string(stop.node));
+      } else if (stop.kind == PathEntry::Kind::Document) {
+        names.append("document");
+      }
+    }
+    const js::ScriptValue arguments[] = {js::ScriptValue::string(type_), js::ScriptValue::string(std::move(names))};
+    const base::Result<js::ScriptValue> answer = js::call_function(
+        runtime_.engine.realm(), runtime_.dispatch_functions->plan, js::ScriptValue::undefined(), arguments);
+    const bool readable =
+        answer && answer->kind() == js::ScriptValueKind::String && answer->string_value().size() == path_->size() &&
+        answer->string_value().find_first_not_of("0123") == std::string::npos;
+    // Without a readable plan every stop is visited.
+    plan_ = readable ? answer->string_value() : std::string(path_->size(), '3');
+    state_ &= ~static_cast<unsigned>(kStoresChanged);
+  }
+  for (std::size_t i = 0; i < path_->size(); ++i) {
+    if ((*path_)[i] == entry) return ((plan_[i] - '0') & (capture ? 1 : 2)) != 0;
+  }
+  return true;
+}
+
+// The phase reaches the event where listeners run, with its current target.
+void ScriptListenerSide::set_phase(EventPhase phase) { phase_ = phase; }
+
 void ScriptListenerSide::set_current_target(const PathEntry&, std::string_view) {}
 
 void ScriptListenerSide::invoke_listeners(const PathEntry& entry, std::string_view name, ListenerStore store,
                                           bool capture) {
-  if (!begun_) return;
+  if (!active_) return;
   if (store == ListenerStore::Native) {
     invoke_native(entry, name, capture);
     return;
   }
-  // The window keeps no script-side store.
-  if (entry.kind == PathEntry::Kind::Window || !runtime_.dispatch_functions) return;
-  const js::ScriptValue arguments[] = {event_.clone(), js::ScriptValue::string(std::string(kind_of(entry))),
-                                       js::ScriptValue::string(std::string(name)), js::ScriptValue::boolean(capture)};
-  if (base::Result<js::ScriptValue> called = js::call_function(
-          runtime_.engine.realm(), runtime_.dispatch_functions->invoke, js::ScriptValue::undefined(), arguments);
-      !called) {
-    report_listener_error(type_, called.error());
-  }
+  // The window keeps no script-side store; without a listener of the type in any store nothing is to be called.
+  if (entry.kind == PathEntry::Kind::Window || (state_ & kScriptListeners) == 0) return;
+  if (!stop_has_script_listeners(entry, capture) || !build_event()) return;
+  js::ScriptValue arguments[] = {std::move(event_), js::ScriptValue::string(std::string(kind_of(entry))),
+                                 js::ScriptValue::string(std::string(name)), js::ScriptValue::boolean(capture),
+                                 js::ScriptValue::number(static_cast<double>(phase_))};
+  const base::Result<js::ScriptValue> answer = js::call_function(
+      runtime_.engine.realm(), runtime_.dispatch_functions->invoke, js::ScriptValue::undefined(), arguments);
+  event_ = std::move(arguments[0]);
+  if (!answer) report_listener_error(type_, answer.error());
+  note_state(answer);
 }
 
 void ScriptListenerSide::invoke_native(const PathEntry& entry, std::string_view name, bool capture) {
@@ -196,13 +407,19 @@ void ScriptListenerSide::invoke_native(const PathEntry& entry, std::string_view 
       }
     }
   }
-  if (registered.empty()) return;
+  if (registered.empty() || !build_event()) return;
   js::EngineRealm& realm = runtime_.engine.realm();
-  const js::ScriptValue current_arguments[] = {event_.clone(), js::ScriptValue::string(std::string(kind_of(entry))),
-                                               js::ScriptValue::string(std::string(name))};
-  base::Result<js::ScriptValue> receiver = js::call_function(realm, runtime_.dispatch_functions->current,
-                                                             js::ScriptValue::undefined(), current_arguments);
+  base::Result<js::ScriptValue> receiver;
+  {
+    js::ScriptValue arguments[] = {std::move(event_), js::ScriptValue::string(std::string(kind_of(entry))),
+                                   js::ScriptValue::string(std::string(name)),
+                                   js::ScriptValue::number(static_cast<double>(phase_))};
+    receiver = js::call_function(realm, runtime_.dispatch_functions->current, js::ScriptValue::undefined(),
+                                 arguments);
+    event_ = std::move(arguments[0]);
+  }
   if (!receiver) return;
+  heard_ = true;
   for (const js::ListenerRegistration& registration : registered) {
     if (immediate_propagation_stopped()) return;
     js::ScriptValue listener;
@@ -218,43 +435,32 @@ void ScriptListenerSide::invoke_native(const PathEntry& entry, std::string_view 
         tables->globals.remove(js::GlobalTarget::Window, type_, registration.listener_id, capture);
       }
     }
-    const js::ScriptValue arguments[] = {event_.clone()};
-    base::Result<js::ScriptValue> called;
-    if (listener.kind() == js::ScriptValueKind::Function) {
-      called = js::call_function(realm, listener, *receiver, arguments);
-    } else {
-      // An EventListener object: its handleEvent, with the object as `this`.
-      base::Result<js::ScriptValue> handle = js::get_property(realm, listener, "handleEvent");
-      if (!handle) {
-        called = base::fail(handle.error());
-      } else if (handle->kind() == js::ScriptValueKind::Function) {
-        called = js::call_function(realm, *handle, listener, arguments);
-      }
-    }
+    js::ScriptValue arguments[] = {std::move(event_)};
+    const base::Result<js::ScriptValue> called = call_event_listener(realm, listener, *receiver, arguments);
+    event_ = std::move(arguments[0]);
     if (!called) report_listener_error(type_, called.error());
+    read_state();
   }
 }
 
-bool ScriptListenerSide::flag(std::string_view name) {
-  if (!begun_) return false;
-  base::Result<js::ScriptValue> value = js::get_property(runtime_.engine.realm(), event_, name);
-  return value && js::value_to_bool(runtime_.engine.realm(), *value);
-}
+bool ScriptListenerSide::propagation_stopped() { return (state_ & kStopped) != 0; }
 
-bool ScriptListenerSide::propagation_stopped() { return flag("_stopped") || flag("_immediateStopped"); }
+bool ScriptListenerSide::immediate_propagation_stopped() { return (state_ & kImmediateStopped) != 0; }
 
-bool ScriptListenerSide::immediate_propagation_stopped() { return flag("_immediateStopped"); }
-
-bool ScriptListenerSide::default_prevented() { return flag("cancelable") && flag("_prevented"); }
+bool ScriptListenerSide::default_prevented() { return (state_ & kPrevented) != 0; }
 
 void ScriptListenerSide::end_event() {
-  if (begun_ && runtime_.dispatch_functions) {
-    const js::ScriptValue arguments[] = {event_.clone()};
+  // An event no listener saw has no current target or phase to reset.
+  if (built_ && heard_) {
+    const js::ScriptValue arguments[] = {std::move(event_)};
     (void)js::call_function(runtime_.engine.realm(), runtime_.dispatch_functions->end, js::ScriptValue::undefined(),
                             arguments);
   }
   event_ = js::ScriptValue();
-  begun_ = false;
+  active_ = false;
+  built_ = false;
+  record_ = nullptr;
+  path_ = nullptr;
 }
 
 }  // namespace morva::scene

@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
+#include "morva-scene/page/broker_callback.h"
+#include "morva-scene/page/page_storage.h"
 #include "morva-scene/page/page_tick.h"
 #include "morva-scene/page/viewport_update.h"
 
@@ -40,7 +43,7 @@ WebPageRuntime::WebPageRuntime(js::ScriptEngine engine_in, std::uint64_t id, js:
 }
 
 WebPageRuntime::~WebPageRuntime() {
-  if (!shut_down_) run_page_shutdown_hooks();
+  shutdown();
   // The natives hold the same records until the engine goes; its functions must not outlive it.
   listeners.borrow_mut()->clear();
 }
@@ -50,7 +53,52 @@ void WebPageRuntime::run_page_shutdown_hooks() { run_shutdown_hooks(engine); }
 void WebPageRuntime::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  spdlog::logger& retirement = base::logger("morva_scene::web_page_runtime::retirement");
+  if (media_host) {
+    if (media_host->is_borrowed()) {
+      retirement.warn("browser media host was borrowed during runtime shutdown error={}",
+                      "the media host is already borrowed");
+    } else if (auto host = media_host->borrow_mut(); *host) {
+      if (js::MediaResult<void> stopped = (*host)->shutdown(); !stopped) {
+        retirement.warn("failed to shut down browser media host error={}: {}", stopped.error().name(),
+                        stopped.error().message);
+      }
+    }
+  }
+  // Only what changed since the stored copy was read is written back (page_storage.h).
+  if (storage_origin) persist_local_storage(dom_shim.local_storage, *storage_origin);
+  // No script value outlives the engine.
+  listeners.borrow_mut()->clear();
+  // The page's web faces go with it: no later page and not the shell measures with them.
+  font_scope.reset();
   run_page_shutdown_hooks();
+}
+
+void WebPageRuntime::report_storage_hydration() const {
+  if (const std::size_t keys = dom_shim.local_storage.borrow()->size(); keys > 0) {
+    base::write_stderr_line("[web-rendering] hydrated localStorage (" + std::to_string(keys) + " keys)");
+  }
+}
+
+void WebPageRuntime::report_session_storage_restored() const {
+  if (const std::size_t keys = dom_shim.session_storage.borrow()->size(); keys > 0) {
+    base::write_stderr_line("[web-rendering] hydrated sessionStorage (" + std::to_string(keys) + " keys)");
+  }
+}
+
+void WebPageRuntime::admit_canvas_web_font(const std::string& family, const std::vector<std::uint8_t>& data,
+                                           std::uint16_t weight, FontStyle style) {
+  if (holds.admit_canvas_font) holds.admit_canvas_font(family, data, weight, static_cast<std::uint8_t>(style));
+}
+
+void WebPageRuntime::retire() {
+  dispatch_pagehide();
+  // The origin's sessionStorage area lives on in the process's registry for its next page.
+  if (const std::size_t keys = dom_shim.session_storage.borrow()->size(); keys > 0 && storage_origin) {
+    base::write_stderr_line("[web-rendering] saved sessionStorage (" + std::to_string(keys) +
+                            " keys): " + *storage_origin);
+  }
+  shutdown();
 }
 
 void WebPageRuntime::promote_deferred_tasks() { js::promote_deferred_tasks(engine); }
@@ -91,6 +139,7 @@ bool WebPageRuntime::tick_has_work() const {
   if (!queued_events.empty() || !staged_scripts.empty() || !pending_modules.empty()) return true;
   if (input && input->has_pending_events()) return true;
   if (web_sockets && web_sockets->borrow()->undelivered() > 0) return true;
+  if (top_level && broker_callback_flag().load()) return true;
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();
@@ -106,10 +155,9 @@ std::optional<std::chrono::steady_clock::time_point> WebPageRuntime::next_wakeup
   return js::next_wakeup_deadline(engine);
 }
 
-void WebPageRuntime::set_page_visibility(bool visible) {
-  page_visible = visible;
-  engine.page_visible = visible;
-  if (!visible) js::expire_gpu_canvases(engine);
+
+void WebPageRuntime::layout_changed() {
+  if (dom_bridge) js::mark_layout_dirty(*dom_bridge->layout_read.borrow_mut());
 }
 
 void WebPageRuntime::set_viewport(double width, double height) {
@@ -124,13 +172,6 @@ void WebPageRuntime::set_viewport(double width, double height) {
                         width, height);
 }
 
-void WebPageRuntime::dispatch_pagehide() {
-  if (pagehide_done) return;
-  // The page's last events: its "pagehide" is delivered now; the tick never runs again.
-  queued_events.push_back(QueuedPageEvent{"pagehide", "window"});
-  (void)deliver_queued_events(*this);
-  pagehide_done = true;
-}
 
 std::vector<std::uint32_t> WebPageRuntime::inline_frame_ids() const {
   std::vector<std::uint32_t> ids;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,11 +24,14 @@
 #include "morva-js/dom_shim/listener_registry.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-js/media/media_host_factory.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
+#include "morva-scene/page/fetch_mutations.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/page_input.h"
+#include "morva-scene/page/page_lifecycle.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
@@ -39,6 +43,10 @@
 #include "morva-web/dom/view_document.h"
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/runtime_mutations.h"
+
+namespace zog::draw {
+class TextProvider;
+}
 
 namespace morva::scene {
 
@@ -72,8 +80,15 @@ class WebPageRuntime final : public PageRuntimeDriver {
   WebPageRuntime(const WebPageRuntime&) = delete;
   WebPageRuntime& operator=(const WebPageRuntime&) = delete;
 
-  // Retires an assembled runtime: the page's shutdown hooks run (once).
+  // Releases the runtime, once (also when it is dropped): the media host is shut down, what changed in
+  // `localStorage` is written back to the page database (page_storage.h), the listener functions, the font scope
+  // and the asset state go, and the page's WebGPU and canvas shutdown hooks run.
   void shutdown();
+  // The boot's lines for storage a new runtime starts with: "[web-rendering] hydrated localStorage (N keys)" and,
+  // for a page built from a background load, "[web-rendering] hydrated sessionStorage (N keys)"; nothing for an
+  // empty area.
+  void report_storage_hydration() const;
+  void report_session_storage_restored() const;
   [[nodiscard]] bool is_shut_down() const { return shut_down_; }
 
   // ---- PageRuntimeDriver ----
@@ -94,12 +109,25 @@ class WebPageRuntime final : public PageRuntimeDriver {
   [[nodiscard]] bool tick_has_work() const override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override;
   [[nodiscard]] std::optional<std::uint32_t> focused_text_control_id() const override { return std::nullopt; }
+  // Stores a real change, then (page_lifecycle.cc) hiding runs the microtasks and expires GPU canvases, the page's
+  // `document.hidden` follows, and one "visibilitychange" is dispatched at the document. Nothing after page hide.
   void set_page_visibility(bool visible) override;
   // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
   // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
+  void layout_changed() override;
+  // Once (page_lifecycle.cc): "pagehide" at the window, the page hidden, what it holds released, its child
+  // processes killed with their trees, its listener functions dropped.
   void dispatch_pagehide() override;
   [[nodiscard]] std::vector<std::uint32_t> inline_frame_ids() const override;
+  // Page hide, the sessionStorage line ("[web-rendering] saved sessionStorage (N keys): <origin>"), then
+  // `shutdown`.
+  void retire() override;
+  [[nodiscard]] std::string document_url() const override { return page_url; }
+  void admit_canvas_web_font(const std::string& family, const std::vector<std::uint8_t>& data, std::uint16_t weight,
+                             FontStyle style) override;
+  // The answer of an HTTP fetch to its callback (http_callbacks.cc).
+  void deliver_http_callback(const net::FetchBridgeResponse& response) override;
 
   // ---- Scripts ----
   // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the
@@ -120,6 +148,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The engine comes first: it outlives nothing that holds its handles.
   mutable js::ScriptEngine engine;
   std::uint64_t runtime_id = 0;
+  // False for the runtime of an inline frame.
+  bool top_level = true;
   std::string page_url;
   js::PageSecurityOrigin security_origin;
   std::string origin_text;
@@ -130,6 +160,8 @@ class WebPageRuntime final : public PageRuntimeDriver {
   ScriptSrcPolicy script_policy;
   PageScriptRunReport script_report;
   std::vector<js::PendingModuleEvaluation> pending_modules;
+  // The dynamic script fetches sent and not yet answered, by callback id.
+  std::map<std::string, PendingScriptFetch> pending_script_fetches;
   // One budget bounds a whole script run.
   std::chrono::milliseconds script_run_budget{10'000};
   // The fetch of a missing script body; the loader's sub-resource fetch with its retry, policy and integrity
@@ -156,6 +188,15 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::string document_ready_state = "loading";
   double viewport_width = 0;
   double viewport_height = 0;
+
+  // What the page holds outside its engine, released at page hide.
+  PageHolds holds;
+  // The origin the page's storage is kept under; none for an opaque origin, whose storage is never kept.
+  std::optional<std::string> storage_origin;
+  // The page's media host, when the page has one; shut down at release.
+  std::optional<js::SharedMediaHost> media_host;
+  // The text provider scope the page's web fonts live in; released with the runtime.
+  std::shared_ptr<zog::draw::TextProvider> font_scope;
 
   // The tick's own state.
   bool page_visible = true;

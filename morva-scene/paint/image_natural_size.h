@@ -2,10 +2,12 @@
 // (raster formats) or its root element (SVG), without decoding, and written onto the image elements that show it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-web/dom/view_document.h"
 
@@ -23,8 +25,21 @@ struct NaturalSize {
 // The local file an image source leads to now (data and file sources); none for sources that cannot be read at once.
 using LocalImageResolver = std::function<std::optional<std::string>(std::string_view source)>;
 
-// Reads the natural size of every image element's source that resolves to a local file and sets it on the elements
-// showing that source. True when any element's size changed, so the caller lays the document out again.
+// An image a document shows: an img's source or a video's poster.
+enum class ImageSourceKind : std::uint8_t { Image, Poster };
+struct ImageSourceEntry {
+  ImageSourceKind kind = ImageSourceKind::Image;
+  std::string url;
+  friend bool operator==(const ImageSourceEntry&, const ImageSourceEntry&) = default;
+};
+
+// The images of the live document, depth first from the root in document order, each (kind, URL) pair once, where
+// the walk first meets it.
+[[nodiscard]] std::vector<ImageSourceEntry> collect_image_sources(const web::ViewDocument& document);
+
+// Reads the natural size of every image source of the document that resolves to a local file (each once) and sets
+// it on every element showing it: the img elements of an image source, the video elements of a poster. True when
+// any element's size changed, so the caller lays the document out again.
 [[nodiscard]] bool apply_local_image_sizes(web::ViewDocument& document, const LocalImageResolver& resolve);
 
 }  // namespace morva::scene

@@ -24,6 +24,7 @@
 #include "morva-scene/loader/page_stylesheets.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/loader/subresources.h"
+#include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -434,10 +435,68 @@ TEST(WebFonts, DecodedWoff2RegistersWithTheTextProvider) {
   request.family = "Zuno Web Mono";
   const float fallback = (*provider)->measure_run(request);
   WebFontBatch batch{"page", {LoadedWebFont{"Zuno Web Mono", *decoded, 400, 400, 400}}};
-  EXPECT_EQ(register_web_fonts(**provider, batch), 1u);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(register_web_fonts(**provider, batch));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[web-fonts] \u2713 Registered: Zuno Web Mono (weight 400, style normal)\n");
   const float web = (*provider)->measure_run(request);
   // Monospaced i's are far wider than proportional ones.
   EXPECT_GT(web, fallback * 1.5f);
+}
+
+TEST(WebFontNames, AWeightSuffixGivesAnAliasWhenItsWeightIsClose) {
+  struct Case {
+    const char* family;
+    std::uint16_t weight;
+    std::optional<std::string> alias;
+  } cases[] = {
+      {"Inter Semi Bold", 600, "Inter"},  {"Inter Semi Bold", 300, std::nullopt}, {"Roboto-Bold", 700, "Roboto"},
+      {"Roboto_Light", 300, "Roboto"},    {"Bold", 700, std::nullopt},          {"InterBold", 700, "Inter"},
+      {"Open Sans Extra Light", 200, "Open Sans"}, {"Lato  -Black", 900, "Lato"}, {"Lato", 400, std::nullopt},
+      {"Mono Regular", 400, "Mono"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(weight_alias(c.family, c.weight), c.alias) << c.family << " @" << c.weight;
+
+  EXPECT_EQ(web_font_names("Inter Semi Bold", 600), (std::vector<std::string>{"Inter Semi Bold", "Inter"}));
+  EXPECT_EQ(web_font_names("Inter", 400), (std::vector<std::string>{"Inter"}));
+  EXPECT_EQ(web_font_names("", 400), (std::vector<std::string>{""}));
+}
+
+TEST(WebFontNames, AVariableFontRegistersTheStandardWeightsOfItsRange) {
+  LoadedWebFont font{"Var", {}, 400, 300, 700};
+  EXPECT_EQ(web_font_weights(font), (std::vector<std::uint16_t>{300, 400, 500, 600, 700}));
+  font.weight_min = 450;
+  font.weight_max = 480;
+  EXPECT_TRUE(web_font_weights(font).empty());
+  EXPECT_EQ(web_font_weights(LoadedWebFont{"Static", {}, 350, 350, 350}), (std::vector<std::uint16_t>{350}));
+}
+
+TEST(WebFonts, ABatchRegistersEachNameAndWeightOnceAndAKnownBatchNothing) {
+  const zog::text::testing::TestFonts fonts;
+  auto provider = zog::draw::SystemTextProvider::create(fonts.database());
+  ASSERT_TRUE(provider);
+  const std::vector<std::uint8_t> bytes =
+      zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  const WebFontBatch batch{"page", {LoadedWebFont{"Zuno Semi Bold", bytes, 600, 500, 600},
+                                    LoadedWebFont{"Broken", {1, 2, 3}, 400, 400, 400, FontStyle::Italic}}};
+  std::vector<std::string> admitted;
+  const CanvasFontAdmission admit = [&](const LoadedWebFont& font) { admitted.push_back(font.family); };
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(register_web_fonts(**provider, batch, admit));
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("[web-fonts] \u2713 Registered: Zuno Semi Bold (weight 500, style normal)\n"
+                         "[web-fonts] \u2713 Registered: Zuno Semi Bold (weight 600, style normal)\n"
+                         "[web-fonts] \u2713 Registered alias: Zuno Semi Bold -> Zuno (weight 500, style normal)\n"
+                         "[web-fonts] \u2713 Registered alias: Zuno Semi Bold -> Zuno (weight 600, style normal)\n"
+                         "[web-fonts] Failed to register Broken (source Broken): "),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(admitted, (std::vector<std::string>{"Zuno Semi Bold", "Broken"})) << "a refused font is still offered";
+
+  const WebFontBatch again{"page", {batch.fonts[0]}};
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(register_web_fonts(**provider, again));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(WebFonts, CacheFolderIsPrivateAndKeyedByUrl) {

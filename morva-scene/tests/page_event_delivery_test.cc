@@ -82,6 +82,34 @@ TEST(PageEventDelivery, PushedRecordsReachListenersWithTheirMembers) {
             "remover,focusin related=outer");
 }
 
+// The dispatcher visits only the stops whose stores hold listeners of the type; a listener added on a later stop
+// during the dispatch, or a first listener of a type nothing listened to, is still called.
+TEST(PageEventDelivery, ListenersAddedDuringADispatchOnLaterStopsAreCalled) {
+  LivePage page("<body><div id=outer><p id=middle><span id=inner>x</span></p></div><button id=other></button>"
+                "</body>");
+  page.js("globalThis.log = []; var inner = document.getElementById('inner');"
+          "var middle = document.getElementById('middle'), outer = document.getElementById('outer');"
+          "function note(e) { log.push(e.type + '@' + (e.currentTarget.id || (e.currentTarget === document ?"
+          "  'document' : 'window')) + '/' + e.eventPhase); }"
+          // A listener of the type on a node off the path: the path's stops are looked at, not visited.
+          "document.getElementById('other').addEventListener('click', note);"
+          "outer.addEventListener('click', function (e) { note(e); middle.addEventListener('click', note); }, true);"
+          "inner.addEventListener('click', function (e) { note(e); document.addEventListener('click', note); });"
+          // keydown: no script listener of the type until the window's native listener adds one.
+          "window.addEventListener('keydown', function (e) { note(e); outer.addEventListener('keydown', note); },"
+          "  true);");
+  page.push(js::new_mouse_event("click", page.id("inner"), 1, 1, std::nullopt, 0, {}));
+  page.push(js::init_dom_event("keydown", page.id("inner")));
+  page.tick();
+  EXPECT_EQ(page.js("log.join()"),
+            "click@outer/1,click@inner/2,click@middle/3,click@document/3,keydown@window/1,keydown@outer/3");
+  // After the dispatch the event keeps neither its phase nor a current target.
+  page.js("globalThis.kept = null; inner.addEventListener('click', function (e) { kept = e; });");
+  page.push(js::new_mouse_event("click", page.id("inner"), 1, 1, std::nullopt, 0, {}));
+  page.tick();
+  EXPECT_EQ(page.js("String(kept.eventPhase) + ' ' + kept.currentTarget + ' ' + kept.target.id"), "0 null inner");
+}
+
 TEST(PageEventDelivery, ACanceledPointerdownDropsItsMouseEventsButNotItsClick) {
   LivePage page("<body><button id=b>b</button></body>");
   const std::string b = page.id("b");
@@ -151,9 +179,11 @@ TEST(PageEventDelivery, HistoryTraversalsBecomePopstateAtTheWindow) {
   page.js("globalThis.log = []; window.addEventListener('popstate', function (e) { log.push('bubble:' + "
           "(e.state && e.state.x)); });"
           "window.addEventListener('popstate', function (e) { log.push('capture'); }, true);"
+          "window.addEventListener('popstate', {name: 'object', handleEvent: function (e) {"
+          "  log.push(this.name + ':' + e.type); }});"
           "history.pushState({x: 1}, '', '#one'); history.pushState({x: 2}, '', '#two'); history.back();");
   page.tick();
-  EXPECT_EQ(page.js("log.join()"), "capture,bubble:1");
+  EXPECT_EQ(page.js("log.join()"), "capture,bubble:1,object:popstate");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The page's input in a real window (Xvfb, SwiftShader), driven the way a person would through xdotool: a click
-// on a label checks its checkbox on screen, a click into a text input and typing put the text there, and Tab
-// moves to the next control; hover paints :hover styles, the wheel scrolls the page or the element under the
-// pointer, a drag selects text that ctrl+c copies, and editing keys cut part of a field's text.
+// on a label checks its checkbox on screen, a click into a text input and typing put the text there, Tab moves
+// to the next control, and a click on a button runs the page script's listener, whose change is committed and
+// drawn; hover paints :hover styles, the wheel scrolls the page or the element under the pointer, a drag selects
+// text that ctrl+c copies, and editing keys cut part of a field's text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +19,8 @@
 #include "morva-base/url.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-web/layout/node_geometry.h"
-#include "zog-text/layout/text_layout.h"
 #include "window_driver.h"
+#include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
 
@@ -187,6 +188,41 @@ TEST_F(PageInputWindowTest, TypingIntoAClickedInputPutsTheTextThereAndTabMovesTo
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, "h\xC3\xA9llo");
   EXPECT_EQ(focused, "u");
+}
+
+TEST_F(PageInputWindowTest, ClickingAButtonRunsItsScriptListenerAndTheChangeIsCommittedAndDrawn) {
+  Box button;
+  Box backdrop;
+  std::atomic<int> changed = -1;
+  std::string clicked;
+  const int code = run_page(
+      "<!doctype html><style>body[data-clicked=yes] #backdrop { background: #08a }</style>"
+      "<body id=page style='margin:0;background:#fff'>"
+      "<button id=b style='display:block;width:120px;height:40px;margin:20px'>Press</button>"
+      "<div id=backdrop style='width:200px;height:60px'></div>"
+      "<script>document.getElementById('b').addEventListener('click', function (e) {"
+      "  document.body.setAttribute('data-clicked', e.isTrusted && e.target.id === 'b' ? 'yes' : 'wrong'); });"
+      "</script></body>",
+      [&](RunnerState& state) {
+        button = window_box(state, "b");
+        backdrop = window_box(state, "backdrop");
+        return [&](unsigned long window) {
+          const std::optional<base::testing::RgbImage> before = base::testing::screenshot_rgb(window);
+          run("xdotool mousemove --window " + std::to_string(window) + " " + button.centre() + " click 1");
+          std::this_thread::sleep_for(800ms);
+          changed = changed_pixels(before, base::testing::screenshot_rgb(window), backdrop);
+        };
+      },
+      [&](RunnerState& state) {
+        const auto document = state.page->document().borrow();
+        const web::ViewNode* body = document->node(document->id_index.at("page"));
+        const std::optional<std::string_view> value = body ? body->attributes.get("data-clicked") : std::nullopt;
+        clicked = value ? std::string(*value) : "";
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(clicked, "yes");
+  // The rule the body's new attribute matches is restyled and painted: the whole backdrop takes its background.
+  EXPECT_GT(changed, backdrop.width * backdrop.height * 9 / 10);
 }
 
 // The reddish pixels inside a box of a screenshot; -1 without one.

@@ -14,7 +14,7 @@
 #include "morva-base/testing/scoped_env.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/tests/loopback_server.h"
-#include "morva-scene/loader/module_fetch_worker.h"
+#include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/module_scripts.h"
 #include "page_runtime_fixture.h"
@@ -115,7 +115,9 @@ TEST(ModuleFetchWorkerTest, APlainGetWithTheStatusRuleOnItsOwnThread) {
       {"/empty.js", Reply{204, {}, ""}},
   }));
   const auto fetch = [&](const std::string& path) {
-    return fetch_module_over_network(server.url(path), server.url("/"), ModuleCredentials::SameOrigin);
+    return net::fetch_module(net::ModuleFetchRequest{.reply = base::channel<base::Result<std::string>>().first,
+                                                     .module_url = server.url(path),
+                                                     .document_url = server.url("/")});
   };
   EXPECT_EQ(*fetch("/n.js"), "export const n = 5;");
   EXPECT_EQ(*fetch("/empty.js"), "");

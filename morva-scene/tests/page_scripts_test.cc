@@ -123,13 +123,14 @@ TEST(ModuleScriptTest, AModuleThatNeverSettlesIsReportedOnceItsDeadlinePasses) {
   (void)page.runtime->tick();
   EXPECT_EQ(page.js("typeof __morva_lastError"), "undefined");
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  // The failure reaches the page's error slot, which the same tick's error pickup reports and clears.
   (void)page.runtime->tick();
-  EXPECT_EQ(page.js("__morva_lastError"),
+  EXPECT_EQ(page.runtime->last_tick_stats().first_error,
             "[module execution timed out] https://app.test/__morva_inline_module_0.mjs");
+  EXPECT_EQ(page.js("typeof __morva_lastError"), "undefined");
   EXPECT_TRUE(page.runtime->pending_modules.empty());
-  ASSERT_EQ(page.js("__morva_lastError = 'seen'"), "seen");
   (void)page.runtime->tick();
-  EXPECT_EQ(page.js("__morva_lastError"), "seen");
+  EXPECT_EQ(page.runtime->last_tick_stats().first_error, std::nullopt) << "reported once";
 }
 
 TEST(TestHarnessCollectorTest, OnlyTheHarnessPathCounts) {

@@ -1,5 +1,6 @@
 // morva-runpage as a child process over file pages: its exit codes, the order it runs a page's scripts in, timers
-// across turns, modules read beside the page, script errors on standard error and the budget of a turn.
+// across turns, modules read beside the page, script errors on standard error, the budget of a turn, and the
+// events a page's own clicks, focus moves and history traversals cause in its turns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,15 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
       {"<p>x</p>",
        {"--eval", "(()=>{try{document.body.appendChild(document.body)}catch(e){return e.name}})()"},
        "\"HierarchyRequestError\"\n"},
+      // The document's lifecycle advances one step a turn after the scripts, as in a window.
+      {"<script>globalThis.seen = [document.readyState]; "
+       "document.addEventListener('DOMContentLoaded', () => seen.push('ready ' + document.readyState)); "
+       "window.addEventListener('load', () => seen.push('load ' + document.readyState))</script>",
+       {"--ticks", "3", "--eval", "seen"},
+       "[\"loading\",\"ready interactive\",\"load complete\"]\n"},
+      {"<script>globalThis.seen = []; window.onload = () => seen.push('load')</script>",
+       {"--ticks", "1", "--eval", "[document.readyState, seen]"},
+       "[\"interactive\",[]]\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
        "c.port2.postMessage('m')</script>",
@@ -213,6 +223,72 @@ TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << result.err;
+}
+
+TEST_F(RunPageToolTest, ScriptClicksFocusMovesAndHistoryTraversalsReachThePagesListeners) {
+  const struct {
+    const char* name;
+    const char* html;
+    const char* eval;
+    const char* out;
+    // A focus decision the run traces (its operation and its reason), or none.
+    const char* operation;
+    const char* reason;
+  } cases[] = {
+      {"a script click on a checkbox's label clicks the checkbox, which then changes",
+       "<label id=l for=c>label</label><input id=c type=checkbox><script>globalThis.log = [];"
+       "var c = document.getElementById('c');"
+       "document.body.addEventListener('click', function (e) { log.push('click@' + e.target.id); });"
+       "c.addEventListener('input', function () { log.push('input'); });"
+       "c.addEventListener('change', function () { log.push('change'); });"
+       "document.getElementById('l').click();</script>",
+       "[log, c.checked]", "[[\"click@l\",\"click@c\",\"input\",\"change\"],true]\n", nullptr, nullptr},
+      {"a timer cannot take focus from a text entry",
+       "<input id=t><button id=b>b</button><script>globalThis.log = []; document.getElementById('t').focus();"
+       "setTimeout(function () { document.getElementById('b').focus(); log.push(document.activeElement.id); }, 0);"
+       "</script>",
+       "log", "[\"t\"]\n", "__morva_el_focus/pinned", "focus held on text entry (no user-input dispatch active)"},
+      {"a click listener can",
+       "<input id=t><button id=b>b</button><script>globalThis.log = []; var t = document.getElementById('t');"
+       "t.focus(); t.addEventListener('click', function () { document.getElementById('b').focus();"
+       "  log.push(document.activeElement.id); }); t.click();</script>",
+       "log", "[\"b\"]\n", "__morva_el_focus/set", "JS element.focus()"},
+      {"focus moved three times in one turn is one move from the first to the last",
+       "<button id=a>a</button><button id=b>b</button><button id=c>c</button><script>globalThis.log = [];"
+       "['a', 'b', 'c'].forEach(function (id) { var el = document.getElementById(id);"
+       "  ['focus', 'blur', 'focusin', 'focusout'].forEach(function (type) { el.addEventListener(type,"
+       "    function (e) { log.push(type + ':' + id + '/' + (e.relatedTarget ? e.relatedTarget.id : '-')); }); });"
+       "  el.focus(); });</script>",
+       "log", "[\"blur:a/c\",\"focusout:a/c\",\"focus:c/a\",\"focusin:c/a\"]\n", nullptr, nullptr},
+      {"the focus changes a script takes are taken once",
+       "<button id=a>a</button><button id=b>b</button><script>var a = document.getElementById('a');"
+       "var b = document.getElementById('b'); a.focus(); __morva_takeFocusEvents(); b.focus();"
+       "var names = function (text) { return JSON.parse(text).map(function (row) { return row.map(function (v) {"
+       "  return v === a.__node_id ? 'a' : v === b.__node_id ? 'b' : v; }); }); };"
+       "globalThis.log = [names(__morva_takeFocusEvents()), __morva_takeFocusEvents()];</script>",
+       "log", "[[[\"blur\",\"a\",\"b\"],[\"focus\",\"b\",\"a\"]],\"[]\"]\n", nullptr, nullptr},
+      {"history.back() delivers popstate with the entry's state",
+       "<script>globalThis.log = []; window.addEventListener('popstate', function (e) {"
+       "  log.push(e.type + ':' + (e.state && e.state.x)); });"
+       "history.pushState({x: 1}, '', '#one'); history.pushState({x: 2}, '', '#two'); history.back();</script>",
+       "log", "[\"popstate:1\"]\n", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string page = dir_.write("page.html", std::string("<body>") + c.html + "</body>").string();
+    const ChildResult result = run_child(MORVA_RUNPAGE, {page, "--ticks", "2", "--eval", c.eval},
+                                         {{"FONTCONFIG_FILE", fonts_.config_file().string()},
+                                          {"HOME", home_.path().string()},
+                                          {"MORVA_FOCUS_TRACE", "1"}});
+    EXPECT_EQ(result.exit_code, 0) << c.name << "\n" << result.err;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    if (c.operation == nullptr) continue;
+    // "[focus-trace] <operation> prev=Some(<the text entry>) next=Some(<the button>) <reason>".
+    const std::size_t at = result.err.find(std::string("[focus-trace] ") + c.operation + " prev=Some(");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << result.err;
+    const std::string line = result.err.substr(at, result.err.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(std::string(") ") + c.reason)) << line;
+    EXPECT_NE(line.find(") next=Some("), std::string::npos) << line;
+  }
 }
 
 }  // namespace

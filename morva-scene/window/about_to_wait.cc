@@ -72,6 +72,8 @@ void RunnerState::handle_about_to_wait() {
 
   apply_page_load_result();
   apply_web_font_batches();
+  // Fetch answers are taken on every pass, whether a tick is due or not: a worker wakes the loop for them.
+  deliver_http_callbacks();
 
   sync_shell_state();
   const bool timer_due = [&] {

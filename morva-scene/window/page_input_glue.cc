@@ -150,10 +150,10 @@ TickStats RunnerState::tick_page_input() {
   if (!page) return {};
   NoListenerSide no_listeners;
   TickStats stats = page->input().tick(no_listeners);
-  if (text_provider_) {
+  if (const zog::draw::TextProvider* text = page_text()) {
     const float vw = std::max(zone_layout.viewport.width, 0.0f);
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
-    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    const ProviderTextMeasurer measurer(*text, sanitized_scale(scale_factor));
     if (web::document_commit(page->document(), page->paint(), page->dirty(), web::ViewportSize{vw, vh}, measurer)) {
       ++view_epoch;
       request_frame();

@@ -5,10 +5,12 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
+#include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/shell_state.h"
+#include "zog-draw/text/system_text_provider.h"
 #include "morva-web/dom/dirty_set.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -51,8 +53,10 @@ void RunnerState::apply_page_load_result() {
   } else {
     const float vw = std::max(zone_layout.viewport.width, 0.0f);
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
-    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
     retire_page_runtime();
+    // A new page gets a font scope of its own: its web fonts never reach the shell or later pages.
+    page_fonts_ = zog::draw::new_font_scope(text_provider_);
+    const ProviderTextMeasurer measurer(*page_fonts_, sanitized_scale(scale_factor));
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
     boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
@@ -93,18 +97,39 @@ void RunnerState::apply_web_font_batches() {
       base::diag("web-fonts", "Skipping stale font batch for " + batch->page_key);
       continue;
     }
-    if (text_provider_ && register_web_fonts(*text_provider_, *batch) > 0) added = true;
+    if (!page_fonts_) continue;
+    // The page's canvases and those of its frames showing the same document may draw with the fonts too.
+    const CanvasFontAdmission admit = [this, &batch](const LoadedWebFont& font) {
+      if (page_runtime) page_runtime->admit_canvas_web_font(font.family, font.data, font.weight, font.style);
+      for (FrameRuntime& frame : frame_runtimes) {
+        if (!frame.gone && frame.runtime && frame.runtime->document_url() == batch->page_key) {
+          frame.runtime->admit_canvas_web_font(font.family, font.data, font.weight, font.style);
+        }
+      }
+    };
+    if (register_web_fonts(*page_fonts_, *batch, admit)) added = true;
   }
   if (!added) return;
-  // New faces measure differently: the page is laid out again with them.
+  // New faces measure differently: with a script runtime the whole document is laid out again through the
+  // commit; without one it is built again from its markup.
+  if (!page_runtime) {
+    log_page_load_phase("font relayout: building measurer");
+    log_page_load_phase("font relayout: re-cascade start");
+    log_page_load_phase("font relayout: layout start");
+  }
   const auto [lw, lh] = logical_window_size();
   relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+  if (page_runtime) {
+    page_runtime->layout_changed();
+  } else {
+    log_page_load_phase("font re-layout complete");
+  }
   ++view_epoch;
   request_frame();
 }
 
 void RunnerState::relayout_page(float width, float height) {
-  if (!page || !text_provider_) return;
+  if (!page || page_text() == nullptr) return;
   if (page_runtime) {
     // The live document holds what the page's scripts built, so it is never rebuilt from markup: the commit
     // restyles it whole (its @media rules meet the content area's new size) and lays it out whole again.
@@ -123,7 +148,7 @@ void RunnerState::relayout_page(float width, float height) {
     commit_page_writes();
     return;
   }
-  const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+  const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
   page->rebuild(web::ViewportSize{width, height}, measurer, web_frame.images);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "morva-base/log.h"
+#include "morva-scene/page/autofocus.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -47,9 +48,14 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
 }
 
 void RunnerState::retire_page_runtime() {
+  // Page hide for the page, then for its frames, which are dropped; without a runtime only the frames go, so
+  // nothing is retired twice.
+  close_pages();
   if (!page_runtime) return;
-  page_runtime->dispatch_pagehide();
+  page_runtime->retire();
   page_runtime.reset();
+  // Answers still on their way belong to the retired page: its channel goes with it.
+  http_callbacks = HttpCallbackChannel();
 }
 
 void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult& result) {
@@ -81,7 +87,11 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   WebPageRuntime& runtime = **made;
   runtime.set_page_visibility(visible);
   base::write_stderr_line(fmt::format("[web-rendering] web runtime created in {:.2f}s", seconds_since(started)));
-  const auto measurer = std::make_shared<ProviderTextMeasurer>(*text_provider_, sanitized_scale(scale_factor));
+  runtime.report_storage_hydration();
+  runtime.report_session_storage_restored();
+  // The page measures with its own font scope; the runtime keeps a share of it until it is released.
+  runtime.font_scope = page_fonts_;
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
   // A script's layout read lays the page out in the content area as it is at the read, not as it was at boot:
   // the window may have been resized since. The runtime is the runner's own and goes before it.
   js::install_layout_flush(*runtime.dom_bridge->layout_read.borrow_mut(),
@@ -114,6 +124,8 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
     }
   }
   for (const auto& [key, source] : handlers) runtime.compile_onclick_handler(key, source);
+  // After the page's first scripts, its autofocus control takes the focus.
+  if (runtime.input) (void)focus_autofocus_element(*runtime.input);
 
   // What the blocking scripts wrote is committed now: the first frame shows it.
   commit_page_writes();
@@ -125,7 +137,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
 
 bool RunnerState::commit_page_writes() {
   if (!page || !text_provider_) return false;
-  const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+  const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
   const bool changed = web::document_commit(page->document(), page->paint(), page->dirty(),
                                             content_viewport(zone_layout), measurer)
                            .has_value();

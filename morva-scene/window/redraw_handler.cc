@@ -103,8 +103,8 @@ void RunnerState::handle_redraw() {
   // overlay paint reads; the paint output is then refreshed for the nodes that changed alone.
   const auto build_start = Clock::now();
   std::optional<AnimationFrame> animation_frame;
-  if (page && text_provider_ && page->animations.has_values()) {
-    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+  if (page && page_text() != nullptr && page->animations.has_values()) {
+    const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
     const web::ViewportSize viewport{std::max(zone_layout.viewport.width, 0.0f),
                                      std::max(zone_layout.viewport.height, 0.0f)};
     animation_frame = page->animations.apply(page->document(), page->paint(), page->dirty(), viewport, measurer);
@@ -136,7 +136,7 @@ void RunnerState::handle_redraw() {
       Clock::now() - build_start));
   request.web.view = shown_view.get();
   request.web.page_url = page ? page->url() : std::string();
-  request.web.text = text_provider_;
+  request.web.text = page_fonts_ ? page_fonts_ : text_provider_;
   request.web.scroll_only = scroll_only;
   request.web.package_reused = pkg_reused;
   // Commits of script mutations come with the page runtime; until then a changed document is a new epoch, and an

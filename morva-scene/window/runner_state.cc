@@ -45,6 +45,8 @@ RefreshRate SdlRunnerWindow::refresh_rate() const { return monitor_refresh_mhz(w
 
 uint32_t SdlRunnerWindow::id() const { return SDL_GetWindowID(window_); }
 
+void SdlRunnerWindow::show_default_cursor() { SDL_SetCursor(SDL_GetDefaultCursor()); }
+
 // ---- Small schedules ----
 
 bool CaretBlink::advance(Instant now, bool focused) {

@@ -19,12 +19,14 @@
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
 #include "morva-scene/window/frame_renderer.h"
+#include "morva-scene/window/native_drag.h"
 #include "morva-scene/window/page_loads.h"
 #include "morva-scene/window/scene_handler.h"
 #include "morva-scene/window/window_preferences.h"
@@ -65,6 +67,8 @@ class RunnerWindow {
   [[nodiscard]] virtual uint32_t id() const { return 0; }
   // Shows the mouse cursor's shape over the window.
   virtual void set_cursor(CursorIcon /*icon*/) {}
+  // Shows the system's default pointer over the window.
+  virtual void show_default_cursor() {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -83,6 +87,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   [[nodiscard]] RefreshRate refresh_rate() const override;
   [[nodiscard]] uint32_t id() const override;
   void set_cursor(CursorIcon icon) override;
+  void show_default_cursor() override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -164,8 +169,13 @@ class RunnerState final : public EventLoopHandler {
   // (the others staged for the first tick after the first frame), its onclick attributes compiled, and what its
   // scripts wrote committed.
   void boot_page_runtime(const std::string& url, const PageLoadResult& result);
-  // The page's runtime gets page hide and is dropped.
+  // The page's runtime and those of its frames get page hide; the page's is then released and dropped.
   void retire_page_runtime();
+  // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
+  // cursor comes back and a frame is asked for.
+  void end_native_drag(bool dropped);
+  // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
+  void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
   // then asked for.
   bool commit_page_writes();
@@ -182,6 +192,8 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] SleepPlan plan_sleep(Instant now);
 
   [[nodiscard]] base::Sender<PageLoadMessage> page_load_sender() const { return page_load_.first; }
+  // Where the web-font workers send the fonts of the page they loaded for.
+  [[nodiscard]] base::Sender<WebFontBatch> web_font_sender() const { return web_fonts_.first; }
   [[nodiscard]] FrameRenderer& renderer() { return *renderer_; }
   [[nodiscard]] SceneHandler& scene_handler() { return *scene_handler_; }
   // The content area's scroll: the installed page's, else the one of what is shown without a page.
@@ -246,7 +258,11 @@ class RunnerState final : public EventLoopHandler {
   // frames, and the URL being loaded.
   std::unique_ptr<Page> page;
   std::unique_ptr<PageRuntimeDriver> page_runtime;
+  // The page's HTTP fetches in flight and their answers, drained on every loop pass.
+  HttpCallbackChannel http_callbacks;
   std::vector<FrameRuntime> frame_runtimes;
+  // A drag from outside the window while it is over the window.
+  NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
@@ -306,6 +322,12 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<SceneHandler> scene_handler_;
   PageDatabaseHandle database_;
   std::shared_ptr<zog::draw::TextProvider> text_provider_;
+  // The installed page's font scope over `text_provider_` (its web fonts live there); none before a page.
+  std::shared_ptr<zog::draw::TextProvider> page_fonts_;
+  // What the installed page measures and draws with: its font scope, else the shell's provider; null without one.
+  [[nodiscard]] const zog::draw::TextProvider* page_text() const {
+    return page_fonts_ ? page_fonts_.get() : text_provider_.get();
+  }
   PageLoadSpawner spawn_page_load_;
   FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;

@@ -27,17 +27,7 @@ void RunnerState::about_to_wait_js_tick() {
 
   lifecycle_deferred = false;
   runtime->promote_deferred_tasks();
-  if (runtime->staged_script_count() == 0 && page) {
-    if (page->readiness == DocumentReadiness::Loading) {
-      runtime->set_document_ready_state("interactive");
-      runtime->queue_event("DOMContentLoaded", "document");
-      page->readiness = DocumentReadiness::Interactive;
-    } else if (page->readiness == DocumentReadiness::Interactive) {
-      runtime->set_document_ready_state("complete");
-      runtime->queue_event("load", "window");
-      page->readiness = DocumentReadiness::Complete;
-    }
-  }
+  if (page) advance_document_readiness(*runtime, page->readiness);
 
   std::vector<ir::IrMutation> mutations;
   double seconds = 0;
@@ -74,8 +64,10 @@ void RunnerState::about_to_wait_js_tick() {
     notification.text = line.label;
     notification.detail = line.detail;
     notify_scene_handler(notification);
-    if (!std::holds_alternative<ir::mutation::IrDiff>(mutation)) {
-      // HTTP callbacks reach the page through the fetch bridge, which is not part of this build.
+    if (const auto* fetch = std::get_if<ir::mutation::HttpFetch>(&mutation)) {
+      spawn_http_callback_fetch(http_callbacks, fetch->callback, fetch->method, fetch->headers, fetch->body,
+                                fetch->url);
+    } else if (!std::holds_alternative<ir::mutation::IrDiff>(mutation)) {
       base::logger("morva_scene::ir_renderer::runner::frame_handler")
           .warn("unexpected IrMutation variant in web-page JS runtime tick");
     }
@@ -94,6 +86,14 @@ void RunnerState::about_to_wait_js_tick() {
   // the page's links asked for start.
   commit_page_writes();
   take_page_navigations();
+}
+
+void RunnerState::deliver_http_callbacks() {
+  for (const net::FetchBridgeResponse& answer : drain_http_callback_results(http_callbacks)) {
+    if (!page_runtime) continue;
+    page_runtime->deliver_http_callback(answer);
+    about_to_wait_js_tick();
+  }
 }
 
 }  // namespace morva::scene

@@ -248,5 +248,34 @@ TEST_F(TextProviderTest, Registration) {
   EXPECT_FLOAT_EQ(provider_->measure_run(request("iii", "My Mono")), provider_->measure_run(request("MMM", "My Mono")));
 }
 
+// A page's web face named like an installed family ("DejaVu Sans", with the advances of a monospaced face) is
+// seen by that page's scope alone: the shell's provider and another page's scope measure as before, and the
+// faces go with the scope.
+TEST_F(TextProviderTest, AFontScopeKeepsItsFacesToItself) {
+  const TextRunRequest run = request("iiiiiiii", std::string("'DejaVu Sans'"));
+  const float installed = provider_->measure_run(run);
+  std::shared_ptr<SystemTextProvider> page_a = SystemTextProvider::create_scope(provider_);
+  std::shared_ptr<SystemTextProvider> page_b = SystemTextProvider::create_scope(provider_);
+  EXPECT_NE(page_a->serial(), provider_->serial()) << "measurement caches key by the scope";
+
+  const auto mono = zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono);
+  EXPECT_EQ(page_a->register_font_bytes("DejaVu Sans", mono, 400, false), true);
+  EXPECT_EQ(page_a->register_font_bytes("DejaVu Sans", mono, 400, false), false) << "known already";
+  EXPECT_GT(page_a->measure_run(run), installed * 1.3f);
+  EXPECT_FLOAT_EQ(provider_->measure_run(run), installed);
+  EXPECT_FLOAT_EQ(page_b->measure_run(run), installed);
+  EXPECT_EQ(provider_->font_generation(), 0u);
+
+  // What the shell registers reaches every scope, behind the scope's own faces.
+  EXPECT_EQ(provider_->register_font_bytes("Shell Mono", mono, 400, false), true);
+  EXPECT_FLOAT_EQ(page_b->measure_run(request("iiiiiiii", std::string("'Shell Mono'"))),
+                  page_a->measure_run(run));
+  EXPECT_GT(page_b->font_generation(), 0u) << "a scope's caches see the shell's registrations";
+
+  std::weak_ptr<SystemTextProvider> gone = page_a;
+  page_a.reset();
+  EXPECT_TRUE(gone.expired());
+}
+
 }  // namespace
 }  // namespace zog::draw

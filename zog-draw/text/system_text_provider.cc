@@ -200,6 +200,30 @@ morva::base::Result<std::shared_ptr<SystemTextProvider>> SystemTextProvider::cre
   return provider;
 }
 
+std::shared_ptr<SystemTextProvider> SystemTextProvider::create_scope(std::shared_ptr<const SystemTextProvider> parent) {
+  std::shared_ptr<SystemTextProvider> scope(new SystemTextProvider(parent->database_, parent->regular_));
+  scope->bold_ = parent->bold_;
+  scope->italic_ = parent->italic_;
+  scope->monospace_ = parent->monospace_;
+  scope->emoji_ = parent->emoji_;
+  scope->parent_ = std::move(parent);
+  return scope;
+}
+
+std::optional<FamilyFaces> SystemTextProvider::cached_family(const std::string& key) const {
+  std::lock_guard lock(family_mutex_);
+  const auto it = family_cache_.find(key);
+  if (it == family_cache_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::shared_ptr<TextProvider> new_font_scope(const std::shared_ptr<TextProvider>& provider) {
+  if (auto system = std::dynamic_pointer_cast<SystemTextProvider>(provider)) {
+    return SystemTextProvider::create_scope(std::move(system));
+  }
+  return provider;
+}
+
 FontFace SystemTextProvider::resolve_family(const TextRunRequest& request) const {
   const std::uint16_t w = face_choice_weight(request.weight);
   const bool i = request.italic;
@@ -210,6 +234,12 @@ FontFace SystemTextProvider::resolve_family(const TextRunRequest& request) const
         std::lock_guard lock(family_mutex_);
         if (auto it = family_cache_.find(key); it != family_cache_.end()) {
           if (std::optional<FontFace> face = pick_variant(it->second, w, i)) return std::move(*face);
+        }
+      }
+      // A scope's own faces come first; then whatever the provider it was made over knows of the family.
+      if (parent_) {
+        if (std::optional<FamilyFaces> known = parent_->cached_family(key)) {
+          if (std::optional<FontFace> face = pick_variant(*known, w, i)) return std::move(*face);
         }
       }
       const std::vector<QueryFamily> families = families_of(spec);
@@ -258,7 +288,9 @@ std::vector<std::pair<std::uint32_t, float>> SystemTextProvider::glyph_advances(
   return advances;
 }
 
-std::uint64_t SystemTextProvider::font_generation() const { return generation_.load(); }
+std::uint64_t SystemTextProvider::font_generation() const {
+  return generation_.load() + (parent_ ? parent_->font_generation() : 0);
+}
 
 std::optional<LineMetrics> SystemTextProvider::line_metrics(float size) const {
   const zog::text::ScaledMetrics m = regular_.scaled_metrics(std::max(size, 1.0f));
@@ -270,11 +302,12 @@ std::optional<LineMetrics> SystemTextProvider::family_line_metrics(float size,
                                                                    std::uint16_t weight, bool italic) const {
   if (family) {
     const std::vector<FontFamilySpec> specs = parse_font_family_list(*family);
-    std::lock_guard lock(family_mutex_);
     for (const FontFamilySpec& spec : specs) {
-      auto it = family_cache_.find(family_cache_key(spec));
-      if (it == family_cache_.end()) continue;
-      if (std::optional<FontFace> face = pick_variant(it->second, weight, italic)) {
+      const std::string key = family_cache_key(spec);
+      std::optional<FamilyFaces> known = cached_family(key);
+      if (!known && parent_) known = parent_->cached_family(key);
+      if (!known) continue;
+      if (std::optional<FontFace> face = pick_variant(*known, weight, italic)) {
         const zog::text::ScaledMetrics m = face->scaled_metrics(std::max(size, 1.0f));
         return LineMetrics{m.ascent, m.descent, m.line_gap};
       }
@@ -289,16 +322,16 @@ morva::base::Result<bool> SystemTextProvider::register_font_bytes(const std::str
   // Registration folds the name the way lookups do (ASCII lower case), so a registered family is found by
   // every spelling a lookup accepts.
   const std::string key = morva::base::ascii_lowercase(name);
+  // A face registered before under the name and weight is known; one the system lookup cached is replaced.
+  const RegisteredFace registered{key, weight, italic};
   {
     std::lock_guard lock(family_mutex_);
-    if (auto it = family_cache_.find(key); it != family_cache_.end()) {
-      const WeightedFaces& list = italic ? it->second.italic : it->second.upright;
-      if (std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == weight; })) return false;
-    }
+    if (registered_.contains(registered)) return false;
   }
   auto face = FontFace::from_bytes(std::move(data), 0);
   if (!face) return morva::base::fail("invalid font data for '" + name + "': " + face.error().message());
   std::lock_guard lock(family_mutex_);
+  if (!registered_.insert(registered).second) return false;
   FamilyFaces& entry = family_cache_[key];
   add_face_variant(italic ? entry.italic : entry.upright, weight, std::move(*face));
   clear_text_run_cache();

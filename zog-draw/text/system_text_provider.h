@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +81,10 @@ class SystemTextProvider final : public TextProvider {
   // no user-interface family.
   [[nodiscard]] static morva::base::Result<std::shared_ptr<SystemTextProvider>> create(
       std::shared_ptr<const zog::text::FontDatabase> database);
+  // A font scope over `parent`: a provider of its own (its own serial, so measurement caches keep its answers
+  // apart) whose registrations only it sees. Its lookups try its own faces first, then what the parent knows
+  // (the parent's registrations included), then the system fonts. Dropping the scope drops its faces.
+  [[nodiscard]] static std::shared_ptr<SystemTextProvider> create_scope(std::shared_ptr<const SystemTextProvider> parent);
 
   [[nodiscard]] std::vector<std::pair<std::uint32_t, float>> glyph_advances(std::string_view text,
                                                                             float size) const override;
@@ -116,6 +122,11 @@ class SystemTextProvider final : public TextProvider {
                                                               std::uint16_t weight, zog::text::FontStyle style,
                                                               std::optional<std::string>* first_family) const;
   [[nodiscard]] std::optional<zog::text::FontFace> load_face(const zog::text::FaceInfo& info) const;
+  // A copy of the faces this provider keeps for a family key, if any.
+  [[nodiscard]] std::optional<FamilyFaces> cached_family(const std::string& key) const;
+
+  // The provider a scope was made over; none for the shell's own provider.
+  std::shared_ptr<const SystemTextProvider> parent_;
 
   std::shared_ptr<const zog::text::FontDatabase> database_;
   zog::text::FontFace regular_;
@@ -125,6 +136,9 @@ class SystemTextProvider final : public TextProvider {
   std::optional<zog::text::FontFace> emoji_;
   mutable std::mutex family_mutex_;
   mutable std::unordered_map<std::string, FamilyFaces> family_cache_;
+  // The faces registered at run time, by family key, weight and italic flag (under the family lock).
+  using RegisteredFace = std::tuple<std::string, std::uint16_t, bool>;
+  std::set<RegisteredFace> registered_;
   mutable std::mutex fallback_mutex_;
   // Keyed by character, weight and italic flag: a bold or italic run must not take the face found for another.
   struct FallbackKey {
@@ -141,6 +155,10 @@ class SystemTextProvider final : public TextProvider {
   mutable std::unordered_map<FallbackKey, std::optional<zog::text::FontFace>, FallbackKeyHash> fallback_cache_;
   std::atomic<std::uint64_t> generation_{0};
 };
+
+// A font scope over the provider when it is the system provider (SystemTextProvider::create_scope); any other
+// provider cannot keep scopes and is answered itself.
+[[nodiscard]] std::shared_ptr<TextProvider> new_font_scope(const std::shared_ptr<TextProvider>& provider);
 
 // The ink of a run when the provider can shape to glyph boxes (the system provider); none otherwise.
 [[nodiscard]] std::optional<RunInkBounds> run_ink_bounds(const TextProvider& provider, const TextRunRequest& request);

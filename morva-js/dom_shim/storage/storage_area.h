@@ -73,6 +73,8 @@ class StorageArea {
   [[nodiscard]] const StorageChanges& changes() const { return changes_; }
   // The change log, handed to the writer, which then owns it; the area starts a new one.
   [[nodiscard]] StorageChanges take_changes() { return std::exchange(changes_, {}); }
+  // A log handed back unwritten (the write failed): it is the area's log again.
+  void restore_changes(StorageChanges changes) { changes_ = std::move(changes); }
 
  private:
   [[nodiscard]] std::vector<StorageEntry>::iterator find(std::string_view key);

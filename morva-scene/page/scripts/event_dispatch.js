@@ -1,7 +1,11 @@
 // The script half of the page runtime's event dispatch. The dispatcher walks the propagation path natively and
-// calls the natively registered listeners itself; it asks these four functions, whose handles it keeps, to build
-// a record's event, to name a stop's object, to call the listeners page scripts keep on a stop's object, and to
-// close the event after its dispatch.
+// calls the natively registered listeners itself; it asks these functions, whose handles it keeps, to build a
+// record's event, to read the event's state, to name a stop's object, to call the listeners page scripts keep on
+// a stop's object, and to close the event after its dispatch. The event's state crosses as bits (`state`), so
+// that the dispatcher reads it once after the listeners of a stop ran rather than member by member at every stop,
+// and `plan` tells it in one call which stops of a path it needs to visit at all.
+// The pointer functions of the DOM shim are called through the same kept handles, each answering the JSON text
+// of the shim's answer ('' when the page has no such function).
 (function () {
   'use strict';
   var g = globalThis;
@@ -220,21 +224,82 @@
     return e;
   }
 
+  // Every change to a listener store goes through `noteListener`; counting the changes tells the dispatcher
+  // when the stops it planned to visit may hold other listeners.
+  var generation = 0;
+  var planned = -1;
+  var counted = null;
+  if (typeof D.noteListener === 'function') {
+    var note = D.noteListener;
+    counted = function (type, delta) {
+      generation++;
+      return note.call(this, type, delta);
+    };
+    D.noteListener = counted;
+  }
+
+  // 1: propagation stopped, 2: immediate propagation stopped, 4: default prevented, 8: page scripts keep listeners
+  // of the event's type somewhere (without the count, assumed), 16: a listener ran in this call, 32: a store
+  // changed since the last `plan` (always, when the changes cannot be counted).
+  // `listening` answers the bits of an event not built yet: 8 and 32 only.
+  function listening(type) {
+    var d = g.__morva_dom;
+    var bits = 0;
+    if (!d || typeof d.hasListenerOfType !== 'function' || d.hasListenerOfType(type)) bits |= 8;
+    if (counted === null || D.noteListener !== counted || generation !== planned) bits |= 32;
+    return bits;
+  }
+  function state(e) {
+    var bits = listening(e.type);
+    if (e._stopped || e._immediateStopped) bits |= 1;
+    if (e._immediateStopped) bits |= 2;
+    if (e.cancelable && e._prevented) bits |= 4;
+    return bits;
+  }
+
+  // Which stops of a path hold listeners of an event type in their stores: `names` joins the stops' names
+  // (node ids, 'document', '' for a stop without a store) with ','; the answer has one digit per stop, 1 for
+  // capture listeners, 2 for others, 3 for both.
+  function plan(type, names) {
+    planned = generation;
+    var list = names.split(',');
+    var out = '';
+    for (var i = 0; i < list.length; i++) {
+      var name = list[i];
+      var live = name === '' ? null : storeOf(existingObject(name === 'document' ? 'document' : 'node', name));
+      live = live && live[type];
+      var bits = 0;
+      if (Array.isArray(live)) {
+        for (var j = 0; j < live.length && bits !== 3; j++) {
+          var entry = live[j];
+          if (entry && typeof entry === 'object') bits |= entry.capture ? 1 : 2;
+        }
+      }
+      out += bits;
+    }
+    return out;
+  }
+
   // The listeners page scripts keep on a stop's object, of the capture flag given, in registration order, from a
   // snapshot: an entry removed meanwhile is not called, a `once` entry goes after its call, and a listener that
-  // stops the event immediately ends the rest.
-  function invoke(e, kind, id, capture) {
+  // stops the event immediately ends the rest. Answers the event's state.
+  function invoke(e, kind, id, capture, phase) {
     var node = existingObject(kind, id);
     var live = storeOf(node);
     live = live && live[e.type];
-    if (!Array.isArray(live) || live.length === 0) return;
-    set(e, 'currentTarget', node);
+    if (!Array.isArray(live) || live.length === 0) return state(e);
+    var ran = 0;
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
-      if (e._immediateStopped) return;
+      if (e._immediateStopped) break;
       var entry = entries[i];
       if (!entry || typeof entry !== 'object' || live.indexOf(entry) < 0 || !!entry.capture !== capture) continue;
       if (typeof entry.fn !== 'function') continue;
+      if (!ran) {
+        set(e, 'currentTarget', node);
+        set(e, 'eventPhase', phase);
+        ran = 16;
+      }
       try {
         entry.fn.call(node, e);
       } catch (err) {
@@ -248,11 +313,13 @@
         }
       }
     }
+    return state(e) | ran;
   }
 
-  function current(e, kind, id) {
+  function current(e, kind, id, phase) {
     var node = objectFor(kind, id);
     set(e, 'currentTarget', node);
+    set(e, 'eventPhase', phase);
     return node;
   }
 
@@ -261,5 +328,29 @@
     set(e, 'eventPhase', 0);
   }
 
-  D.__dispatch = { begin: begin, current: current, invoke: invoke, end: end };
+  function answer(value) { return value === undefined || value === null ? '' : JSON.stringify(value); }
+  function shim(name) {
+    var d = g.__morva_dom;
+    return d && typeof d[name] === 'function' ? d : null;
+  }
+  var pointer = {
+    expire: function () {
+      var d = shim('expireDetachedCaptures');
+      var events = d ? d.expireDetachedCaptures() : null;
+      return Array.isArray(events) && events.length === 0 ? '' : answer(events);
+    },
+    lastUp: function () { return answer(g.__morva_dom && g.__morva_dom.lastPointerUp); },
+    lastHost: function () { return answer(g.__morva_dom && g.__morva_dom.lastHostPointerInput); },
+    begin: function (id, type, buttons, target, kind, x, y, button) {
+      var d = shim('beginPointerInput');
+      return d ? answer(d.beginPointerInput(id, type, buttons, target, kind, x, y, button)) : '';
+    },
+    end: function (id, kind) {
+      var d = shim('endPointerInput');
+      return d ? answer(d.endPointerInput(id, kind)) : '';
+    },
+  };
+
+  D.__dispatch = { begin: begin, listening: listening, state: state, plan: plan, current: current, invoke: invoke,
+    end: end, pointer: pointer };
 })();
