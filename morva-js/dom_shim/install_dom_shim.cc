@@ -34,6 +34,7 @@ constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
 constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
+constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 
 // Evaluates a shim script; its value is dropped.
@@ -165,6 +166,7 @@ constexpr std::array kSteps{
     DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"forms", evaluate<&kForms>},
+    DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"document scroller"},
     DomShimStep{"media elements"},
     DomShimStep{"canvas elements"},
