@@ -1,5 +1,5 @@
-// The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: an
-// inline-style write, a document-wide and an element querySelectorAll('div'), and one write followed by a layout
+// The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: a node
+// read (an attribute, the parent), a node write (an attribute set), an inline-style write, a document-wide and an element querySelectorAll('div'), and one write followed by a layout
 // read (the read's flush commits the write and lays the page out again). Each reports the heap allocations per
 // call beside its time.
 #include <benchmark/benchmark.h>
@@ -92,6 +92,24 @@ BenchPage& page() {
   static BenchPage shared;
   return shared;
 }
+
+// getAttribute('class') of one element: the id read, the attribute found, the value handed back as text.
+void BM_NodeReadAttribute(benchmark::State& state) {
+  page().run(state, "s += __morva_el_getAttribute('" + page().target + "', 'class').length;", 1'000);
+}
+BENCHMARK(BM_NodeReadAttribute);
+
+// parentNode of one element: a tree read whose answer is a node id.
+void BM_NodeReadParent(benchmark::State& state) {
+  page().run(state, "s += __morva_el_parentOf('" + page().target + "').length;", 1'000);
+}
+BENCHMARK(BM_NodeReadParent);
+
+// setAttribute('data-n', ...) of one element: the attribute written through the mutation layer, one record.
+void BM_NodeWriteAttribute(benchmark::State& state) {
+  page().run(state, "__morva_el_setAttribute('" + page().target + "', 'data-n', 'v' + (i % 50));", 1'000);
+}
+BENCHMARK(BM_NodeWriteAttribute);
 
 // style.setProperty('width', ...): the element's style attribute rewritten, the value applied to its computed
 // style, one record, and the layout epoch.

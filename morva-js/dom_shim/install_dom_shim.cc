@@ -32,6 +32,7 @@ constexpr ShimScript kWindowListeners{"morva:window-listeners", &kWindowListener
 constexpr ShimScript kEventClasses{"morva:event-classes", &kEventClassesScript};
 constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
 constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
+constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
@@ -164,6 +165,7 @@ constexpr std::array kSteps{
     DomShimStep{"error events", evaluate<&kErrorEvents>},
     DomShimStep{"structured clone", web_data<WebDataStep::StructuredClone>},
     DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
+    DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},

@@ -39,6 +39,12 @@ class DomShimTest : public ::testing::Test {
     handles = *installed;
   }
   std::string js(std::string_view source) { return run(engine, source); }
+  // Control values kept in script (hostValues by node id) in place of the value natives.
+  void fake_control_values() {
+    ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
+                 "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
+              "0");
+  }
 
   ScriptEngine engine = make_engine();
   DomShimHandles handles;
@@ -180,10 +186,48 @@ TEST_F(DomShimTest, ClassListDatasetAndInlineStyle) {
       "red");
 }
 
+TEST_F(DomShimTest, InputAndButtonTypesAreEnumeratedInAsciiCase) {
+  // type attribute (none for a missing one) -> input.type, button.type
+  const struct {
+    const char* attribute;
+    const char* input;
+    const char* button;
+  } cases[] = {
+      {nullptr, "text", "submit"}, {"CheckBox", "checkbox", "submit"}, {"datetime", "text", "submit"},
+      {"fİle", "text", "submit"},  {"RESET", "reset", "reset"},        {"", "text", "submit"},
+  };
+  for (const auto& c : cases) {
+    const std::string set = c.attribute ? std::string("e.setAttribute('type', '") + c.attribute + "'); " : "";
+    SCOPED_TRACE(c.attribute ? c.attribute : "(none)");
+    EXPECT_EQ(js("(() => { const types = []; for (const tag of ['input', 'button']) { "
+                 "const e = document.createElement(tag); " + set + "types.push(e.type); } return types.join(); })()"),
+              std::string(c.input) + "," + c.button);
+  }
+}
+
+TEST_F(DomShimTest, InputValueFormsStepsAndLengthLimits) {
+  fake_control_values();
+  EXPECT_EQ(js("(() => { const t = document.createElement('input'); let thrown = ''; "
+               "try { t.stepUp(); } catch (e) { thrown = e.name; } "
+               "const h = document.createElement('input'); h.type = 'hidden'; "
+               "return [t.valueAsNumber, t.valueAsDate, t.list, thrown, t.willValidate, h.willValidate].join(); })()"),
+            "NaN,,,InvalidStateError,true,false");
+  EXPECT_EQ(js("(() => { const n = document.createElement('input'); n.type = 'number'; n.setAttribute('max', '7'); "
+               "n.setAttribute('step', '2'); n.value = '3'; n.stepUp(); const up = n.valueAsNumber; n.stepUp(5); "
+               "const d = document.createElement('input'); d.type = 'date'; d.value = '2024-02-29'; "
+               "return [up, n.value, d.valueAsDate.toISOString(), (d.value = '2023-02-29', d.valueAsDate)].join(); "
+               "})()"),
+            "5,7,2024-02-29T00:00:00.000Z,");
+  // length limit attribute -> maxLength; assigning -1 throws, a non-number writes 0.
+  EXPECT_EQ(js("(() => { const a = document.createElement('textarea'); const seen = [a.maxLength]; "
+               "for (const v of [' +12x', '-3', 'ten']) { a.setAttribute('maxlength', v); seen.push(a.maxLength); } "
+               "try { a.maxLength = -1; } catch (e) { seen.push(e.name); } a.maxLength = 'x'; "
+               "seen.push(a.getAttribute('maxlength')); return seen.join(); })()"),
+            "-1,12,-1,-1,IndexSizeError,0");
+}
+
 TEST_F(DomShimTest, SelectsAndFileInputs) {
-  ASSERT_EQ(js("globalThis.hostValues = {}; __morva_el_getValue = id => hostValues[id] || ''; "
-               "__morva_el_setValue = (id, v) => { hostValues[id] = v; }; 0"),
-            "0");
+  fake_control_values();
   EXPECT_EQ(js("const s = __fixture_tree(['select', ['option', 'one'], ['option', {value: '2'}, 'two'], "
                "['option', 'three']], document.body); "
                "const first = [s.value, s.selectedIndex].join(); s.selectedIndex = 7; "
@@ -225,6 +269,37 @@ TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {
   EXPECT_EQ(js("__morva_dom.noteListener('never', -5); __morva_dom.hasListenerOfType('never') + ' ' + "
                "__morva_dom.hasListenerOfType('ping')"),
             "false true");
+}
+
+TEST_F(DomShimTest, EventFlagsConstantsAndReinitialisation) {
+  EXPECT_EQ(js("(() => { const e = new Event('a'); const before = e.cancelBubble; e.cancelBubble = true; "
+               "const set = e.cancelBubble; e.cancelBubble = false; "
+               "return [Event.NONE, Event.CAPTURING_PHASE, e.AT_TARGET, e.BUBBLING_PHASE, before, set, "
+               "e.cancelBubble].join(); })()"),
+            "0,1,2,3,false,true,true");
+  // initEvent while dispatching changes nothing; afterwards it resets the type and the stop flag.
+  EXPECT_EQ(js("(() => { const el = __fixture_tree(['p'], document.body); const e = new CustomEvent('go'); "
+               "let inner = ''; el.addEventListener('go', ev => { ev.initEvent('other', true, true); "
+               "ev.stopPropagation(); try { el.dispatchEvent(ev); } catch (x) { inner = x.name; } }); "
+               "el.dispatchEvent(e); const during = [e.type, e.bubbles, inner, e.cancelBubble]; "
+               "e.stopPropagation(); e.initEvent('again', true); "
+               "return during.concat([e.type, e.bubbles, e.cancelBubble]).join(); })()"),
+            "go,false,InvalidStateError,false,again,true,false");
+  EXPECT_EQ(js("(() => { try { document.body.dispatchEvent(null); return 'dispatched'; } "
+               "catch (e) { return e instanceof TypeError; } })()"),
+            "true");
+}
+
+TEST_F(DomShimTest, NamespacedAttributesAndTagNameLists) {
+  EXPECT_EQ(js("(() => { const root = __fixture_tree(['div', {type: 'x'}, ['i'], ['p', ['I'], ['b']]], "
+               "document.body); __fixture_tree(['i'], document.body); "
+               "return [root.getAttributeNS(null, 'type'), root.getAttributeNS('', 'type'), "
+               "root.getAttributeNS('urn:other', 'type'), root.hasAttributeNS(null, 'type'), "
+               "root.getElementsByTagName('I').length, root.getElementsByTagName('*').length, "
+               "root.getElementsByTagNameNS('*', 'b').length, "
+               "root.getElementsByTagNameNS('http://www.w3.org/1999/xhtml', 'i').length, "
+               "root.getElementsByTagNameNS('urn:other', '*').length].join(); })()"),
+            "x,x,,true,2,4,1,2,0");
 }
 
 TEST_F(DomShimTest, PointerCaptureNeedsAnActivePointerWithButtonsDown) {
@@ -278,6 +353,49 @@ TEST_F(DomShimTest, DomInterfacesAndExceptions) {
   EXPECT_EQ(js("const frag = new DocumentFragment(); frag.append('t', document.createElement('b')); "
                "Array.from(frag.childNodes).map(n => n.nodeType).join()"),
             "3,1");
+}
+
+TEST_F(DomShimTest, StorageKeysAreItsNamedProperties) {
+  EXPECT_EQ(js("(() => { const s = localStorage; s.clear(); s.b = 1; s['a'] = null; s.setItem('getItem', 'x'); "
+               "return [s.length, s.b, s.getItem('a'), typeof s.getItem, s.getItem('getItem'), 'b' in s, "
+               "'zz' in s, Object.keys(s).join('/'), s instanceof Storage, delete s.b, s.getItem('b'), "
+               "sessionStorage.length].join(); })()"),
+            "3,1,null,function,x,true,false,a/b,true,true,,0");
+  // A value whose text cannot be made leaves the item as it was, through either form.
+  EXPECT_EQ(js("(() => { const bad = {toString() { throw new Error('no'); }}; localStorage.setItem('k', 'v'); "
+               "const thrown = []; for (const write of [() => localStorage.setItem('k', bad), () => { "
+               "localStorage.k = bad; }]) { try { write(); } catch (e) { thrown.push(e.message); } } "
+               "return [thrown.join(), localStorage.k].join(); })()"),
+            "no,no,v");
+  EXPECT_EQ(js("(() => { const e = new StorageEvent('storage', {key: 'k', newValue: 2}); "
+               "return [e.type, e.key, e.oldValue, e.newValue, e.url, e instanceof Event, StorageEvent.length].join(); "
+               "})()"),
+            "storage,k,,2,,true,1");
+}
+
+TEST_F(DomShimTest, NodeObjectsTakeTheInterfaceOfTheirKindAndLocalName) {
+  // local name -> the interface its element is an instance of, and one it is not.
+  const struct {
+    const char* local_name;
+    const char* is;
+    const char* is_not;
+  } cases[] = {
+      {"a", "HTMLAnchorElement", "HTMLDivElement"},  {"h3", "HTMLHeadingElement", "HTMLUnknownElement"},
+      {"TD", "HTMLTableCellElement", "HTMLTableRowElement"}, {"video", "HTMLMediaElement", "HTMLAudioElement"},
+      {"section", "HTMLElement", "HTMLUnknownElement"}, {"xxx", "HTMLUnknownElement", "HTMLSpanElement"},
+      {"my-widget", "HTMLElement", "HTMLUnknownElement"}, {"input", "HTMLInputElement", "HTMLButtonElement"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local_name);
+    EXPECT_EQ(js(std::string("(() => { const e = document.createElement('") + c.local_name +
+                 "'); return [e instanceof " + c.is + ", e instanceof " + c.is_not +
+                 ", e instanceof HTMLElement, e.cloneNode() instanceof " + c.is + "].join(); })()"),
+              "true,false,true,true");
+  }
+  EXPECT_EQ(js("const t = document.createTextNode('x'), c = document.createComment('y'); "
+               "[t instanceof Text, t instanceof CharacterData, t instanceof Node, t instanceof Element, "
+               "c instanceof Comment, c instanceof Text, typeof t.replaceWith].join()"),
+            "true,true,true,false,true,false,function");
 }
 
 TEST_F(DomShimTest, TreeWalkersPruneRejectedNodesAndSkipSkippedOnes) {

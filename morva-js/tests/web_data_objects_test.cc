@@ -45,6 +45,18 @@ TEST_F(WebDataObjectsTest, BlobsCopyTheirPartsAndSlice) {
     EXPECT_EQ(outcome(engine, "new Blob(['abcde']).slice(" + c.args + ").text()"), "ok:" + c.text) << c.args;
   }
   EXPECT_EQ(run(engine, "new Blob(['x']).slice(0, 1, 'T/X').type"), "t/x");
+  // Options: endings, checked and read before type; native endings become LF in text parts only.
+  EXPECT_EQ(run(engine, "thrown(() => new Blob([], {endings: 'unix'})).split(':')[0] + ',' + "
+                        "thrown(() => new Blob([], 5)).split(':')[0]"),
+            "TypeError,TypeError");
+  EXPECT_EQ(outcome(engine, "(async () => [await new Blob(['a\\r\\nb\\rc\\n'], {endings: 'native'}).text(), "
+                            "await new Blob(['a\\r\\n', new Blob(['\\r'])], {endings: 'native'}).text(), "
+                            "await new Blob(['a\\r\\n']).text()].map(JSON.stringify).join())()"),
+            "ok:\"a\\nb\\nc\\n\",\"a\\n\\r\",\"a\\r\\n\"");
+  EXPECT_EQ(run(engine, "(() => { const read = []; new Blob([{toString() { read.push('part'); return 'x'; }}], "
+                        "{get type() { read.push('type'); return ''; }, get endings() { read.push('endings'); }}); "
+                        "return read.join() + ' ' + Blob.length; })()"),
+            "part,endings,type 0");
   // Reads copy: changing what one read gave changes neither the blob nor the next read.
   EXPECT_EQ(outcome(engine,
                     "(async () => { const b = new Blob([Uint8Array.of(7)]); const a = await b.arrayBuffer(); "

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,49 +25,57 @@ struct Context {
 }  // namespace
 
 void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutReadState& state, float tx, float ty) {
-  std::unordered_map<js::NodeId, js::ScrollOffset> remembered;
-  remembered.reserve(state.rect_cache.size());
+  // Only the records a script scrolled carry anything over; the others are overwritten in place, so that a flush
+  // after each of many small writes neither rebuilds the cache's nodes nor looks every node up twice.
+  std::vector<std::pair<js::NodeId, js::ScrollOffset>> remembered;
   for (const auto& [id, rect] : state.rect_cache) {
-    remembered.emplace(id, js::ScrollOffset{rect.scroll_left, rect.scroll_top});
+    if (rect.scroll_left != 0 || rect.scroll_top != 0) {
+      remembered.emplace_back(id, js::ScrollOffset{rect.scroll_left, rect.scroll_top});
+    }
   }
-  state.rect_cache.clear();
+  std::erase_if(state.rect_cache, [&](const auto& entry) { return !document.contains(entry.first); });
   state.computed_styles.clear();
   state.scroll_x = std::max(-tx, 0.0f);
   state.scroll_y = std::max(-ty, 0.0f);
 
   const web::GeometryTable& geometry = web::geometry_table(document);
-  // Each node's record, its carried-over offset clamped to its new extents.
+  state.rect_cache.reserve(document.nodes.size());
   for (const auto& [id, node] : document.nodes) {
-    js::LayoutRect rect = js::document_layout_record(geometry[id]);
-    if (const auto at = remembered.find(id); at != remembered.end()) {
-      const auto [left, top] = js::clamp_scroll_position(rect, at->second.left, at->second.top);
-      rect.scroll_left = left;
-      rect.scroll_top = top;
-    }
-    state.rect_cache.emplace(id, rect);
+    state.rect_cache.insert_or_assign(id, js::document_layout_record(geometry[id]));
+  }
+  // Each carried-over offset, clamped to its node's new extents.
+  for (const auto& [id, offset] : remembered) {
+    const auto at = state.rect_cache.find(id);
+    if (at == state.rect_cache.end()) continue;
+    const auto [left, top] = js::clamp_scroll_position(at->second, offset.left, offset.top);
+    at->second.scroll_left = left;
+    at->second.scroll_top = top;
   }
   // Then each is moved into the viewport: in tree order, so that a node's context is its parent's, once.
-  const auto place = [&](js::NodeId id, const Context& context) {
-    js::LayoutRect& rect = state.rect_cache.at(id);
+  const auto place = [&](js::LayoutRect& rect, const Context& context) {
     rect.x = (context.fixed ? 0.0f : tx) + rect.x - context.scrolled_x;
     rect.y = (context.fixed ? 0.0f : ty) + rect.y - context.scrolled_y;
   };
-  std::unordered_set<js::NodeId> placed;
-  placed.reserve(document.nodes.size());
+  std::vector<bool> placed(document.next_node_id, false);
+  const auto is_placed = [&](js::NodeId id) { return id < placed.size() && placed[id]; };
+  const auto mark_placed = [&](js::NodeId id) {
+    if (id >= placed.size()) placed.resize(id + 1, false);
+    placed[id] = true;
+  };
+  std::vector<std::pair<js::NodeId, Context>> work;
   const auto walk = [&](js::NodeId root) {
-    std::vector<std::pair<js::NodeId, Context>> work{{root, Context{}}};
+    work.assign(1, {root, Context{}});
     while (!work.empty()) {
       auto [id, context] = work.back();
       work.pop_back();
       const web::ViewNode* node = document.node(id);
-      if (node == nullptr || placed.contains(id)) continue;
+      if (node == nullptr || is_placed(id)) continue;
       context.fixed = context.fixed || node->computed_style->position == css::PositionKind::Fixed;
-      place(id, context);
-      placed.insert(id);
+      js::LayoutRect& rect = state.rect_cache.at(id);
+      place(rect, context);
+      mark_placed(id);
       Context inner = context;
-      const web::NodeGeometry& own = geometry[id];
-      if (js::scrolls_its_content(own)) {
-        const js::LayoutRect& rect = state.rect_cache.at(id);
+      if (js::scrolls_its_content(geometry[id])) {
         inner.scrolled_x += rect.scroll_left;
         inner.scrolled_y += rect.scroll_top;
       }
@@ -81,7 +87,7 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
   if (document.contains(document.root)) walk(document.root);
   // Live nodes outside the tree have no ancestors to move them.
   for (const auto& [id, node] : document.nodes) {
-    if (!placed.contains(id)) walk(id);
+    if (!is_placed(id)) walk(id);
   }
   state.flushed_epoch = state.layout_epoch;
   state.layout_dirty = false;

@@ -14,6 +14,7 @@
 #include "morva-scene/animation/page_animations.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/page_input.h"
+#include "morva-scene/page/page_runtime.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/view_document.h"
@@ -37,10 +38,6 @@ struct SmoothScroll {
   // Advances by dt seconds; true when the scroll moved.
   bool advance(float dt);
 };
-
-// How far the document's load lifecycle has come: the readyState it shows, each step announced by its event
-// (DOMContentLoaded, then load).
-enum class DocumentReadiness : std::uint8_t { Loading, Interactive, Complete };
 
 // A linked style sheet: the href the page wrote and its text, its imports already inlined by the loader.
 using PageSheet = std::pair<std::string, std::string>;

@@ -21,6 +21,10 @@ struct ConsoleEntry {
   uint8_t level = 0;
 };
 
+// How far the document's load lifecycle has come: the readyState it shows, each step announced by its event
+// (DOMContentLoaded, then load).
+enum class DocumentReadiness : std::uint8_t { Loading, Interactive, Complete };
+
 // The script runtime of one page (the top-level page or an inline frame).
 class PageRuntimeDriver {
  public:
@@ -79,5 +83,21 @@ struct FrameRuntime {
   bool gone = false;
   std::unique_ptr<PageRuntimeDriver> runtime;
 };
+
+// The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading
+// document becomes "interactive" with DOMContentLoaded queued at the document, an interactive one "complete" with
+// load queued at the window, one step a turn.
+inline void advance_document_readiness(PageRuntimeDriver& runtime, DocumentReadiness& readiness) {
+  if (runtime.staged_script_count() > 0) return;
+  if (readiness == DocumentReadiness::Loading) {
+    runtime.set_document_ready_state("interactive");
+    runtime.queue_event("DOMContentLoaded", "document");
+    readiness = DocumentReadiness::Interactive;
+  } else if (readiness == DocumentReadiness::Interactive) {
+    runtime.set_document_ready_state("complete");
+    runtime.queue_event("load", "window");
+    readiness = DocumentReadiness::Complete;
+  }
+}
 
 }  // namespace morva::scene

@@ -4,7 +4,8 @@
 // window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the
 // deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint);
 // a script's layout read commits its writes and lays the document out again, as the window does. Then N ticks of
-// the runtime follow (a tick whose next timer or poll is due within a second first waits for it). The script run
+// the runtime follow (a tick whose next timer or poll is due within a second first waits for it), the document's
+// lifecycle advancing as in the window: DOMContentLoaded in the first, load in the second. The script run
 // and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
 // output.
 //
@@ -80,14 +81,16 @@ void report_unhandled_rejections(js::ScriptEngine& engine) {
   }
 }
 
-// One tick of the page's event loop, as the window runs it when the page's next timer or poll is due.
-void run_tick(scene::WebPageRuntime& runtime, std::chrono::milliseconds budget) {
+// One tick of the page's event loop, as the window runs it when the page's next timer or poll is due: the
+// document's lifecycle steps first, one a tick, as in the window.
+void run_tick(scene::WebPageRuntime& runtime, scene::DocumentReadiness& readiness, std::chrono::milliseconds budget) {
   js::ScriptEngine& engine = runtime.engine;
   if (const auto wakeup = js::next_wakeup_deadline(engine)) {
     const auto now = engine.now();
     if (*wakeup > now && *wakeup - now <= kLongestWait) std::this_thread::sleep_until(*wakeup);
   }
   runtime.promote_deferred_tasks();
+  scene::advance_document_readiness(runtime, readiness);
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
   (void)runtime.tick();
 }
@@ -165,8 +168,9 @@ int main(int argc, char** argv) {
     report_recorded_error(engine);
     report_unhandled_rejections(engine);
   }
+  scene::DocumentReadiness readiness = scene::DocumentReadiness::Loading;
   for (int turn = 0; turn < ticks; ++turn) {
-    run_tick(page_runtime, budget);
+    run_tick(page_runtime, readiness, budget);
     report_recorded_error(engine);
     report_unhandled_rejections(engine);
   }

@@ -69,6 +69,15 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
       {"<p>x</p>",
        {"--eval", "(()=>{try{document.body.appendChild(document.body)}catch(e){return e.name}})()"},
        "\"HierarchyRequestError\"\n"},
+      // The document's lifecycle advances one step a turn after the scripts, as in a window.
+      {"<script>globalThis.seen = [document.readyState]; "
+       "document.addEventListener('DOMContentLoaded', () => seen.push('ready ' + document.readyState)); "
+       "window.addEventListener('load', () => seen.push('load ' + document.readyState))</script>",
+       {"--ticks", "3", "--eval", "seen"},
+       "[\"loading\",\"ready interactive\",\"load complete\"]\n"},
+      {"<script>globalThis.seen = []; window.onload = () => seen.push('load')</script>",
+       {"--ticks", "1", "--eval", "[document.readyState, seen]"},
+       "[\"interactive\",[]]\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
        "c.port2.postMessage('m')</script>",

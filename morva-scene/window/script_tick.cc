@@ -27,17 +27,7 @@ void RunnerState::about_to_wait_js_tick() {
 
   lifecycle_deferred = false;
   runtime->promote_deferred_tasks();
-  if (runtime->staged_script_count() == 0 && page) {
-    if (page->readiness == DocumentReadiness::Loading) {
-      runtime->set_document_ready_state("interactive");
-      runtime->queue_event("DOMContentLoaded", "document");
-      page->readiness = DocumentReadiness::Interactive;
-    } else if (page->readiness == DocumentReadiness::Interactive) {
-      runtime->set_document_ready_state("complete");
-      runtime->queue_event("load", "window");
-      page->readiness = DocumentReadiness::Complete;
-    }
-  }
+  if (page) advance_document_readiness(*runtime, page->readiness);
 
   std::vector<ir::IrMutation> mutations;
   double seconds = 0;

@@ -113,6 +113,11 @@ class ViewDocument {
   // An element id value to the element that most recently received it while becoming live or through an
   // attribute write. Change it through `index_element_id` and `unindex_element_id`.
   std::unordered_map<std::string, NodeId> id_index;
+  // How many live elements carry the id value (duplicates included); with one, `id_index` names it.
+  [[nodiscard]] std::uint32_t id_holder_count(const std::string& value) const {
+    const auto found = id_holders_.find(value);
+    return found == id_holders_.end() ? 0 : found->second;
+  }
   std::vector<NodeId> adopted_stylesheets;
   ir::KeyframeAnimationMap animations;
   // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a

@@ -89,6 +89,53 @@ TEST(QuerySelectorTest, QueriesWalkThePreOrderFromTheStartNodeItself) {
   EXPECT_FALSE(element_matches(page.document, 999999, *list));
 }
 
+TEST(QuerySelectorTest, IdQueriesFindTheOneHolderInScopeAndWalkWhenSeveralOrNoneAreLive) {
+  Page page(R"(<div id="a"><p id="b" class="x"></p></div><section id="s"><i id="d"></i><b id="d"></b></section>)");
+  ViewDocument& document = page.document;
+  const NodeId root = document.root;
+  const NodeId a = page.by_id("a");
+  const NodeId b = page.by_id("b");
+  const NodeId s = page.by_id("s");
+  const std::vector<NodeId> italics = document.elements_by_tag_name("i");
+  const NodeId i = italics.at(0);
+  struct Case {
+    NodeId start;
+    const char* selector;
+    std::optional<NodeId> first;
+  };
+  const Case cases[] = {
+      {root, "#b", b},         {root, "p#b.x", b},      {root, "div > #b", b}, {root, "section #b", std::nullopt},
+      {root, "#b.y", std::nullopt}, {a, "#a", a},        {s, "#b", std::nullopt}, {root, "#none", std::nullopt},
+      // Two elements carry "d": the first in tree order, whichever the index names.
+      {root, "#d", i},         {s, "b#d", document.elements_by_tag_name("b").at(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    EXPECT_EQ(query_selector(document, c.start, c.selector), c.first);
+  }
+  EXPECT_EQ(query_selector_all(document, root, "#d").size(), 2u);
+  EXPECT_EQ(query_selector_all(document, root, "#b"), Ids{b});
+
+  // An element's own query leaves the element out.
+  const base::Result<css::SelectorList> own = css::parse_selector_list("#a");
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(query_descendant(document, a, *own), std::nullopt);
+  const base::Result<css::SelectorList> below = css::parse_selector_list("#b");
+  ASSERT_TRUE(below.has_value());
+  EXPECT_EQ(query_descendant(document, a, *below), b);
+
+  // Ids written by script, and ids in a detached tree, which the index does not follow.
+  ASSERT_TRUE(document.set_attribute(b, "id", "moved"));
+  EXPECT_EQ(query_selector(document, root, "#b"), std::nullopt);
+  EXPECT_EQ(query_selector(document, root, "#moved"), b);
+  const NodeId loose = document.create_element("div");
+  const NodeId inside = document.create_element("span");
+  document.link_detached_child(loose, inside);
+  ASSERT_TRUE(document.set_attribute(inside, "id", "moved"));
+  EXPECT_EQ(query_selector(document, loose, "#moved"), inside);
+  EXPECT_EQ(query_selector(document, root, "#moved"), b);
+}
+
 TEST(QuerySelectorTest, DetachedTreesMatchThroughTheirDetachedAncestorsAndSiblings) {
   Page page("<p>x</p>");
   ViewDocument& document = page.document;

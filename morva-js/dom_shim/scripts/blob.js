@@ -36,15 +36,45 @@
     return record;
   }
 
-  function Blob(parts, options) {
+  // The parts as converted in order (blobs and buffers as they are, anything else to text at once), then the
+  // options bag read member by member in name order, as Web IDL converts the constructor's arguments.
+  function convertedParts(list) {
+    var parts = [];
+    for (var part of list) {
+      parts.push(records.has(part) || part instanceof ArrayBuffer || ArrayBuffer.isView(part) ? part : String(part));
+    }
+    return parts;
+  }
+  function blobOptions(options) {
+    if (options === undefined || options === null) return { endings: 'transparent', type: '' };
+    if (typeof options !== 'object' && typeof options !== 'function') {
+      throw new TypeError("Failed to construct 'Blob': The provided value is not of type 'BlobPropertyBag'.");
+    }
+    var endings = options.endings;
+    endings = endings === undefined ? 'transparent' : String(endings);
+    if (endings !== 'transparent' && endings !== 'native') {
+      throw new TypeError("Failed to construct 'Blob': The provided value '" + endings +
+                          "' is not a valid enum value of type EndingType.");
+    }
+    var type = options.type;
+    return { endings: endings, type: type === undefined ? '' : String(type) };
+  }
+  // File API, "convert line endings to native": every CR LF, CR and LF becomes this platform's LF.
+  function nativeLineEndings(text) { return text.replace(/\r\n|\r/g, '\n'); }
+
+  function Blob() {
     if (!new.target) throw new TypeError("Constructor Blob requires 'new'");
-    var list = parts === undefined ? [] : parts;
+    var list = arguments[0] === undefined ? [] : arguments[0];
     if (typeof list === 'string' || list === null || typeof list !== 'object' ||
         typeof list[Symbol.iterator] !== 'function') {
       throw new TypeError('Blob parts must be a sequence');
     }
-    var type = options !== undefined && options !== null ? options.type : undefined;
-    records.set(this, { bytes: joined(list), type: normaliseType(type) });
+    var parts = convertedParts(list);
+    var options = blobOptions(arguments[1]);
+    if (options.endings === 'native') {
+      parts = parts.map(function (part) { return typeof part === 'string' ? nativeLineEndings(part) : part; });
+    }
+    records.set(this, { bytes: joined(parts), type: normaliseType(options.type) });
   }
   Object.defineProperty(Blob.prototype, 'size', {
     get: function () { return own(this).bytes.length; },

@@ -67,6 +67,12 @@
   doc.getElementById = function (id) { return element(g.__morva_doc_getElementById(String(id))); };
   doc.querySelectorAll = function (selector) { return elementsOf(g.__morva_doc_querySelectorAll(String(selector))); };
   doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
+  doc.getElementsByTagNameNS = function (namespace, localName) {
+    var root = doc.documentElement;
+    var D = g.__morva_dom;
+    if (!root || !D || !D.elementsByNamespaceAndLocalName) return [];
+    return D.elementsByNamespaceAndLocalName({ children: [root] }, namespace, String(localName));
+  };
   doc.getElementsByClassName = function (names) {
     return elementsOf(g.__morva_doc_getElementsByClassName(String(names)));
   };

@@ -43,9 +43,66 @@
   var SVGElement = iface('SVGElement', Element);
   iface('SVGSVGElement', SVGElement);
   iface('DocumentFragment', Node);
-  iface('HTMLIFrameElement', HTMLElement);
-  ['HTMLInputElement', 'HTMLSelectElement', 'HTMLOptionElement', 'HTMLTextAreaElement', 'HTMLButtonElement']
-    .forEach(function (name) { iface(name, HTMLElement); });
+  var CharacterData = iface('CharacterData', Node);
+  iface('Text', CharacterData);
+  iface('CDATASection', g.Text);
+  iface('Comment', CharacterData);
+  iface('ProcessingInstruction', CharacterData);
+  iface('DocumentType', Node);
+
+  // The HTML element interfaces and the local names they stand for (HTML, "Elements" and "Obsolete features");
+  // a name in none of them and not a custom element name is an HTMLUnknownElement, and the known elements
+  // without an interface of their own are plain HTMLElements.
+  var HTMLMediaElement = iface('HTMLMediaElement', HTMLElement);
+  var elementInterfaces = {
+    HTMLAnchorElement: 'a', HTMLAreaElement: 'area', HTMLAudioElement: 'audio', HTMLBaseElement: 'base',
+    HTMLBodyElement: 'body', HTMLBRElement: 'br', HTMLButtonElement: 'button', HTMLCanvasElement: 'canvas',
+    HTMLDataElement: 'data', HTMLDataListElement: 'datalist', HTMLDetailsElement: 'details',
+    HTMLDialogElement: 'dialog', HTMLDirectoryElement: 'dir', HTMLDivElement: 'div', HTMLDListElement: 'dl',
+    HTMLEmbedElement: 'embed', HTMLFieldSetElement: 'fieldset', HTMLFontElement: 'font', HTMLFormElement: 'form',
+    HTMLFrameElement: 'frame', HTMLFrameSetElement: 'frameset', HTMLHeadElement: 'head',
+    HTMLHeadingElement: 'h1 h2 h3 h4 h5 h6', HTMLHRElement: 'hr', HTMLHtmlElement: 'html',
+    HTMLIFrameElement: 'iframe', HTMLImageElement: 'img', HTMLInputElement: 'input', HTMLLabelElement: 'label',
+    HTMLLegendElement: 'legend', HTMLLIElement: 'li', HTMLLinkElement: 'link', HTMLMapElement: 'map',
+    HTMLMarqueeElement: 'marquee', HTMLMenuElement: 'menu', HTMLMetaElement: 'meta', HTMLMeterElement: 'meter',
+    HTMLModElement: 'del ins', HTMLObjectElement: 'object', HTMLOListElement: 'ol', HTMLOptGroupElement: 'optgroup',
+    HTMLOptionElement: 'option', HTMLOutputElement: 'output', HTMLParagraphElement: 'p', HTMLParamElement: 'param',
+    HTMLPictureElement: 'picture', HTMLPreElement: 'pre listing xmp', HTMLProgressElement: 'progress',
+    HTMLQuoteElement: 'q blockquote', HTMLScriptElement: 'script', HTMLSelectElement: 'select',
+    HTMLSlotElement: 'slot', HTMLSourceElement: 'source', HTMLSpanElement: 'span', HTMLStyleElement: 'style',
+    HTMLTableCaptionElement: 'caption', HTMLTableCellElement: 'td th', HTMLTableColElement: 'col colgroup',
+    HTMLTableElement: 'table', HTMLTableRowElement: 'tr', HTMLTableSectionElement: 'tbody thead tfoot',
+    HTMLTemplateElement: 'template', HTMLTextAreaElement: 'textarea', HTMLTimeElement: 'time',
+    HTMLTitleElement: 'title', HTMLTrackElement: 'track', HTMLUListElement: 'ul', HTMLVideoElement: 'video',
+    HTMLElement: 'abbr acronym address article aside b basefont bdi bdo big center cite code dd dfn dt em ' +
+      'figcaption figure footer header hgroup i kbd main mark nav nobr noembed noframes noscript plaintext rb rp ' +
+      'rt rtc ruby s samp search section small strike strong sub summary sup tt u var wbr',
+  };
+  var interfaceOfName = Object.create(null);
+  Object.keys(elementInterfaces).forEach(function (name) {
+    if (name !== 'HTMLElement') {
+      iface(name, name === 'HTMLAudioElement' || name === 'HTMLVideoElement' ? HTMLMediaElement : HTMLElement);
+    }
+    elementInterfaces[name].split(' ').forEach(function (local) { interfaceOfName[local] = name; });
+  });
+  iface('HTMLUnknownElement', HTMLElement);
+  // The interface of an HTML element by its local name, in any case.
+  D.htmlInterfaceName = function (localName) {
+    var name = String(localName).toLowerCase();
+    if (interfaceOfName[name]) return interfaceOfName[name];
+    return name.indexOf('-') > 0 ? 'HTMLElement' : 'HTMLUnknownElement';
+  };
+  // Element objects made before these interfaces existed take theirs now.
+  if (D.elementCache && typeof D.prototypeForElement === 'function') {
+    Object.keys(D.elementCache).forEach(function (key) {
+      var el = D.elementCache[key];
+      var proto = el && D.prototypeForElement(el.tagName, el.nodeType, el.namespaceURI);
+      var current = el && Object.getPrototypeOf(el);
+      if (proto && (current === Object.prototype || current === HTMLElement.prototype)) {
+        Object.setPrototypeOf(el, proto);
+      }
+    });
+  }
 
   var nodeTypes = { ELEMENT_NODE: 1, ATTRIBUTE_NODE: 2, TEXT_NODE: 3, CDATA_SECTION_NODE: 4,
     PROCESSING_INSTRUCTION_NODE: 7, COMMENT_NODE: 8, DOCUMENT_NODE: 9, DOCUMENT_TYPE_NODE: 10,

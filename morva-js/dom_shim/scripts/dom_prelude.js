@@ -65,6 +65,10 @@
 
   // ---- Form controls ----
 
+  var inputTypes = ['hidden', 'text', 'search', 'tel', 'url', 'email', 'password', 'date', 'month', 'week', 'time',
+    'datetime-local', 'number', 'range', 'color', 'checkbox', 'radio', 'file', 'submit', 'image', 'reset', 'button'];
+  var buttonTypes = ['submit', 'reset', 'button'];
+  function asciiLowercase(text) { return String(text).replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
   function tagOf(el) { return el && typeof el.tagName === 'string' ? el.tagName : ''; }
   function attr(el, name) { return el && typeof el.getAttribute === 'function' ? el.getAttribute(name) : null; }
   function setAttr(el, name, value) { if (el && typeof el.setAttribute === 'function') el.setAttribute(name, value); }
@@ -435,9 +439,13 @@
     children: accessor(function () { return this.__getChildren(true); }, undefined),
     type: accessor(function () {
       var v = attr(this, 'type');
-      if (v !== null && v !== '') return v.toLowerCase();
       var tag = tagOf(this);
-      return tag === 'INPUT' ? 'text' : tag === 'BUTTON' ? 'submit' : '';
+      // An input's and a button's type are enumerated attributes: matched in ASCII case, an unknown or missing
+      // value giving the default (HTML, "the input element", "the button element").
+      var keyword = v === null ? '' : asciiLowercase(v);
+      if (tag === 'INPUT') return inputTypes.indexOf(keyword) >= 0 ? keyword : 'text';
+      if (tag === 'BUTTON') return buttonTypes.indexOf(keyword) >= 0 ? keyword : 'submit';
+      return v !== null && v !== '' ? v.toLowerCase() : '';
     }, function (v) { setAttr(this, 'type', String(v)); }),
     noModule: presentAttr('nomodule'),
     checked: accessor(function () { return F.checkedValue(this); }, function (v) { F.setCheckedValue(this, !!v); }),

@@ -181,6 +181,7 @@
       if (g.document && path.indexOf(g.document) < 0) path.push(g.document);
       if (g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
+      setMember(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
       setMember(event, 'eventPhase', 1);
       for (var i = path.length - 1; i >= 1 && !stopped(); i--) {
@@ -199,6 +200,10 @@
       }
       setMember(event, 'currentTarget', null);
       setMember(event, 'eventPhase', 0);
+      setMember(event, '_dispatching', false);
+      // Once dispatched, the stop flags are cleared (DOM, "dispatch", last step).
+      setMember(event, '_stopped', false);
+      setMember(event, '_immediateStopped', false);
       return notPrevented(event);
     };
   }
@@ -468,6 +473,21 @@
       return truthy(call('__morva_el_hasAttribute', [this.__node_id, String(name)], false));
     },
     getAttributeNames: function () { return idsOf(call('__morva_el_getAttributeNames', [this.__node_id], '')); },
+    // Attributes are kept by qualified name alone: those in no namespace are the ones the namespaced forms reach.
+    getAttributeNS: function (namespace, localName) {
+      return noNamespace(namespace) ? this.getAttribute(localName) : null;
+    },
+    setAttributeNS: function (namespace, qualifiedName, value) { this.setAttribute(qualifiedName, value); },
+    removeAttributeNS: function (namespace, localName) {
+      if (noNamespace(namespace)) this.removeAttribute(localName);
+    },
+    hasAttributeNS: function (namespace, localName) {
+      return noNamespace(namespace) ? this.hasAttribute(localName) : false;
+    },
+    getElementsByTagName: function (name) { return D.elementsByQualifiedName(this, String(name)); },
+    getElementsByTagNameNS: function (namespace, localName) {
+      return D.elementsByNamespaceAndLocalName(this, namespace, String(localName));
+    },
     appendChild: function (child) {
       if (!hasId(child)) return child;
       if (isFragment(child)) {
@@ -660,7 +680,13 @@
     addEventListener: function (type, fn, opts) { D.addListener(this, '__listeners', type, fn, opts); },
     removeEventListener: function (type, fn, opts) { D.removeListener(this, '__listeners', type, fn, opts); },
     // Along the tree, as the standard dispatches an event at a node.
-    dispatchEvent: function (event) { return D.dispatchTreeEvent(this, event); },
+    dispatchEvent: function (event) {
+      if (event === null || typeof event !== 'object') {
+        throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
+      }
+      if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      return D.dispatchTreeEvent(this, event);
+    },
   };
   methods.scroll = methods.scrollTo;
   var methodNames = Object.keys(methods);
@@ -731,16 +757,58 @@
     };
   });
 
+  function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
+
+  // The descendant elements of `root` in tree order that `accepts` takes.
+  function descendantElements(root, accepts) {
+    var found = [];
+    var walk = function (node) {
+      var children = node.children || [];
+      for (var i = 0; i < children.length; i++) {
+        if (accepts(children[i])) found.push(children[i]);
+        walk(children[i]);
+      }
+    };
+    walk(root);
+    return found;
+  }
+  function localNameOf(el) {
+    var tag = String(el.tagName || '');
+    var local = tag.slice(tag.indexOf(':') + 1);
+    return el.namespaceURI === XHTML ? local.toLowerCase() : local;
+  }
+  // DOM, "list of elements with qualified name": "*" takes every element, an HTML element matches the name in
+  // lower case, any other element the name as it is.
+  D.elementsByQualifiedName = function (root, name) {
+    var lower = name.toLowerCase();
+    return descendantElements(root, function (el) {
+      if (name === '*') return true;
+      var qualified = String(el.tagName || '');
+      return el.namespaceURI === XHTML ? qualified.toLowerCase() === lower : qualified === name;
+    });
+  };
+  // DOM, "list of elements with namespace and local name", "*" matching any of either.
+  D.elementsByNamespaceAndLocalName = function (root, namespace, localName) {
+    var wanted = noNamespace(namespace) ? null : String(namespace);
+    return descendantElements(root, function (el) {
+      var own = el.namespaceURI === undefined ? null : el.namespaceURI;
+      return (wanted === '*' || own === wanted) && (localName === '*' || localNameOf(el) === localName);
+    });
+  };
+
+  // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
+  // local name.
+  var interfaceOfType = { 3: 'Text', 4: 'CDATASection', 7: 'ProcessingInstruction', 8: 'Comment',
+    10: 'DocumentType', 11: 'DocumentFragment' };
   function prototypeFor(tag, nodeType, namespace) {
     var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
+    if (interfaceOfType[nodeType] && pick(interfaceOfType[nodeType])) return pick(interfaceOfType[nodeType]);
     if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
-    var byTag = { INPUT: 'HTMLInputElement', SELECT: 'HTMLSelectElement', OPTION: 'HTMLOptionElement',
-      TEXTAREA: 'HTMLTextAreaElement', BUTTON: 'HTMLButtonElement', VIDEO: 'HTMLVideoElement',
-      AUDIO: 'HTMLAudioElement', IFRAME: 'HTMLIFrameElement' };
-    if (byTag[tag] && pick(byTag[tag])) return pick(byTag[tag]);
-    if (nodeType === 11 && pick('DocumentFragment')) return pick('DocumentFragment');
-    return pick('HTMLElement') || Object.prototype;
+    if (namespace !== XHTML && namespace !== null && pick('Element')) return pick('Element');
+    var name = typeof D.htmlInterfaceName === 'function' ? D.htmlInterfaceName(tag) : 'HTMLElement';
+    return pick(name) || pick('HTMLElement') || Object.prototype;
   }
+  D.prototypeForElement = prototypeFor;
 
   var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
   D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId) {

@@ -475,27 +475,29 @@
     return new g.Animation(new g.KeyframeEffect(this, keyframes, options));
   });
   mixin(EP, 'getAnimations', function () { return []; });
-  if (EP && typeof EP.replaceWith !== 'function') {
-    mixin(EP, 'before', function () {
+  // The ChildNode methods, which elements and character data share.
+  [EP, g.CharacterData && g.CharacterData.prototype].forEach(function (proto) {
+    if (!proto || typeof proto.replaceWith === 'function') return;
+    mixin(proto, 'before', function () {
       var parent = this.parentNode;
       if (!parent) return;
       for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), this);
     });
-    mixin(EP, 'after', function () {
+    mixin(proto, 'after', function () {
       var parent = this.parentNode;
       if (!parent) return;
       var next = this.nextSibling;
       for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), next);
     });
-    mixin(EP, 'replaceWith', function () {
+    mixin(proto, 'replaceWith', function () {
       var parent = this.parentNode;
       if (!parent) return;
       for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), this);
       parent.removeChild(this);
     });
-    mixin(EP, 'remove', function () {
+    mixin(proto, 'remove', function () {
       var parent = this.parentNode;
       if (parent) parent.removeChild(this);
     });
-  }
+  });
 })();

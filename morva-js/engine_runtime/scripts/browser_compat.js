@@ -256,8 +256,16 @@
     event.__is_event = true;
   }
   function Event(type, opts) {
+    if (arguments.length === 0) throw new TypeError("Failed to construct 'Event': 1 argument required, but only 0 present.");
     initEvent(this, type, opts);
   }
+  // The phase constants (DOM, "Interface Event"), on the interface and its prototype.
+  var phases = { NONE: 0, CAPTURING_PHASE: 1, AT_TARGET: 2, BUBBLING_PHASE: 3 };
+  Object.keys(phases).forEach(function (name) {
+    var constant = { value: phases[name], enumerable: true };
+    Object.defineProperty(Event, name, constant);
+    Object.defineProperty(Event.prototype, name, constant);
+  });
   Event.prototype.stopPropagation = function () { this._stopped = true; };
   Event.prototype.stopImmediatePropagation = function () {
     this._stopped = true;
@@ -269,13 +277,46 @@
       this._prevented = true;
     }
   };
+  // The legacy stop flag: setting it true stops propagation, setting it false does nothing.
+  Object.defineProperty(Event.prototype, 'cancelBubble', {
+    get: function () { return !!this._stopped; },
+    set: function (value) { if (value) this._stopped = true; },
+    configurable: true,
+  });
+  Object.defineProperty(Event.prototype, 'returnValue', {
+    get: function () { return !this.defaultPrevented; },
+    set: function (value) { if (!value) this.preventDefault(); },
+    configurable: true,
+  });
+  Object.defineProperty(Event.prototype, 'srcElement', {
+    get: function () { return this.target; },
+    configurable: true,
+  });
+  // An event being dispatched keeps its type and flags; any other is initialised afresh, its stop and cancel
+  // flags cleared.
+  Event.prototype.initEvent = function (type, bubbles, cancelable) {
+    if (arguments.length === 0) throw new TypeError("Failed to execute 'initEvent' on 'Event': 1 argument required.");
+    if (this._dispatching) return;
+    initEvent(this, type, { bubbles: bubbles, cancelable: cancelable });
+    this._stopped = false;
+    this._immediateStopped = false;
+    this._prevented = false;
+  };
   function CustomEvent(type, opts) {
+    if (arguments.length === 0) {
+      throw new TypeError("Failed to construct 'CustomEvent': 1 argument required, but only 0 present.");
+    }
     initEvent(this, type, opts);
     this.detail = opts && opts.detail !== undefined ? opts.detail : null;
   }
   CustomEvent.prototype = Object.create(Event.prototype, {
     constructor: { value: CustomEvent, writable: true, configurable: true },
   });
+  CustomEvent.prototype.initCustomEvent = function (type, bubbles, cancelable, detail) {
+    if (this._dispatching) return;
+    this.initEvent(type, bubbles, cancelable);
+    this.detail = detail === undefined ? null : detail;
+  };
   if (typeof g.Event === 'undefined') g.Event = Event;
   if (typeof g.CustomEvent === 'undefined') g.CustomEvent = CustomEvent;
 })();

@@ -2,6 +2,8 @@
 // reader.
 #include "morva-web/runtime/dom_api/read.h"
 
+#include <variant>
+
 #include "morva-css/selectors/parser.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/runtime/dom_api/detached_matching.h"
@@ -61,23 +63,69 @@ void all_matches(const ViewDocument& document, std::vector<NodeId> work, const c
   });
 }
 
+// The id the subject of a one-selector list must carry ("#a", "div#a.b", "p > #a"), if it names one.
+const std::string* subject_id(const css::SelectorList& selectors) {
+  if (selectors.selectors.size() != 1 || selectors.selectors.front().compounds.empty()) return nullptr;
+  for (const css::SimpleSelector& part : selectors.selectors.front().compounds.back().parts) {
+    if (const auto* id = std::get_if<css::IdSelector>(&part)) return &id->name;
+  }
+  return nullptr;
+}
+
+enum class Scope : bool { WithStart, BelowStart };
+
+// Answers a query over the live subtree of `start` whose subject must carry an id held by at most one live
+// element: that element, if it lies in the scope and matches, else nothing, found through the id index instead
+// of a walk (the subtree of a live node is live). False, leaving `found` alone, when the walk is needed: a
+// detached start, no subject id, or an id that several elements carry.
+bool answer_by_id(const ViewDocument& document, NodeId start, Scope scope, const css::SelectorList& selectors,
+                  std::optional<NodeId>& found) {
+  const std::string* id = subject_id(selectors);
+  if (id == nullptr || document.node(start) == nullptr) return false;
+  const std::uint32_t holders = document.id_holder_count(*id);
+  if (holders > 1) return false;
+  found.reset();
+  const auto holder = document.id_index.find(*id);
+  if (holders == 0 || holder == document.id_index.end()) return true;
+  const NodeId candidate = holder->second;
+  bool in_scope = scope == Scope::WithStart && candidate == start;
+  for (const NodeId ancestor : document.ancestors(candidate)) {
+    if (in_scope) break;
+    if (ancestor == start) in_scope = true;
+  }
+  if (in_scope && element_matches(document, candidate, selectors)) found = candidate;
+  return true;
+}
+
 }  // namespace
 
 std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start, const css::SelectorList& selectors) {
+  std::optional<NodeId> found;
+  if (answer_by_id(document, start, Scope::WithStart, selectors, found)) return found;
   return first_match(document, {start}, selectors);
 }
 
 void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
                         std::vector<NodeId>& out) {
+  if (std::optional<NodeId> found; answer_by_id(document, start, Scope::WithStart, selectors, found)) {
+    if (found) out.push_back(*found);
+    return;
+  }
   all_matches(document, {start}, selectors, out);
 }
 
 std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors) {
+  std::optional<NodeId> found;
+  if (answer_by_id(document, scope, Scope::BelowStart, selectors, found)) return found;
   return first_match(document, children_to_walk(document, scope), selectors);
 }
 
 void query_descendants(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
                        std::vector<NodeId>& out) {
+  if (std::optional<NodeId> found; answer_by_id(document, scope, Scope::BelowStart, selectors, found)) {
+    if (found) out.push_back(*found);
+    return;
+  }
   all_matches(document, children_to_walk(document, scope), selectors, out);
 }
 
