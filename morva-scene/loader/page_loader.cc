@@ -178,9 +178,12 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   std::map<std::string, std::string> import_maps;
   std::vector<DroppedResource> dropped;
   {
-    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, html, &dropped); });
-    std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, html); });
-    std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, html); });
+    // One parse serves the three gatherers, which only read it.
+    const web::ParsedHtml parsed = web::ParsedHtml::parse(html);
+    const web::ParsedNode document = parsed.document();
+    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, document, &dropped); });
+    std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, document); });
+    std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, document); });
   }
   const auto phase = Clock::now() - phase_start;
   timing.line("CSS + script fetch done (" + std::to_string(sheets.size()) + " sheets, " +
