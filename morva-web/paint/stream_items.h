@@ -162,8 +162,11 @@ struct CollapsedCellBorderItem {
   friend bool operator==(const CollapsedCellBorderItem&, const CollapsedCellBorderItem&) = default;
 };
 
+// A text node's runs, one for each line its text is on. A run's `x` and `y` are where it is painted (the shifted
+// box origin added, `space_before` 0); the list is shared, not copied, by the item's copies, so a long text's
+// paint item and command carry its lines once.
 struct TextRunItem {
-  std::string text;
+  std::shared_ptr<const std::vector<PositionedTextFragment>> runs;
   SharedComputedStyle style;  // the text node's own record, shared
   // How far right of the origin the text may run before an ancestor's text-overflow ellipsis cuts it.
   std::optional<float> ellipsis_limit;
@@ -172,17 +175,16 @@ struct TextRunItem {
   float box_width = 0.0f;
   float box_height = 0.0f;
   std::optional<Rect> gradient;  // a background gradient clipped to the text paints its glyphs
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
   css::Color color;
   float font_size = 0.0f;
 
   friend bool operator==(const TextRunItem& a, const TextRunItem& b) {
-    return a.text == b.text && same_style(a.style, b.style) && a.ellipsis_limit == b.ellipsis_limit &&
+    const bool same_runs = a.runs == b.runs || (a.runs && b.runs && *a.runs == *b.runs) ||
+                           (!a.runs && b.runs->empty()) || (!b.runs && a.runs->empty());
+    return same_runs && same_style(a.style, b.style) && a.ellipsis_limit == b.ellipsis_limit &&
            a.origin_x == b.origin_x && a.origin_y == b.origin_y && a.box_width == b.box_width &&
-           a.box_height == b.box_height && a.gradient == b.gradient && a.x == b.x && a.y == b.y &&
-           a.width == b.width && a.color == b.color && a.font_size == b.font_size;
+           a.box_height == b.box_height && a.gradient == b.gradient && a.color == b.color &&
+           a.font_size == b.font_size;
   }
 };
 

@@ -129,11 +129,13 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   t.paint.set_text_paint_runs(text.node_id, {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}});
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   const std::vector<NodeId> runs = ids_of<TextRunItem>(stream);
-  ASSERT_EQ(runs.size(), 1u);  // an empty run paints nothing
+  ASSERT_EQ(runs.size(), 1u);
   const TextRunItem* run = find_item<TextRunItem>(stream, text.node_id);
   ASSERT_TRUE(run->ellipsis_limit.has_value());
   EXPECT_EQ(*run->ellipsis_limit, 80.0f);
-  EXPECT_EQ(run->x, 30.0f);
+  // An empty run paints nothing; the other is placed at the box's origin.
+  ASSERT_NE(run->runs, nullptr);
+  EXPECT_EQ(*run->runs, (std::vector<PositionedTextFragment>{{30, 0, 72, 0, "long text"}}));
   ASSERT_NE(run->style, nullptr);
   const css::ComputedStyle& text_style = text.computed_style;
   EXPECT_EQ(run->style->color, text_style.color);
