@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 
 #include "morva-base/error.h"
@@ -30,18 +31,24 @@ void Sha256::update(std::string_view bytes) {
   if (EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size()) != 1) invariant_failed("SHA-256 digest failed");
 }
 
-std::string Sha256::finish_hex() {
+std::array<std::uint8_t, 32> Sha256::finish() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(state_->ctx, digest.data(), &length) != 1 || length != 32) {
     invariant_failed("SHA-256 digest failed");
   }
+  std::array<std::uint8_t, 32> out{};
+  std::copy_n(digest.begin(), out.size(), out.begin());
+  return out;
+}
+
+std::string Sha256::finish_hex() {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(64);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
+  for (const std::uint8_t byte : finish()) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
   }
   return out;
 }

@@ -1,6 +1,8 @@
 // SHA-256 (FIPS 180-4) fed in pieces, for digests of content that is never held whole.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void update(std::string_view bytes);
+  // The digest of everything fed so far, 32 bytes; the hasher is spent afterwards.
+  [[nodiscard]] std::array<std::uint8_t, 32> finish();
   // The digest of everything fed so far as 64 lower-case hexadecimal digits; the hasher is spent afterwards.
   [[nodiscard]] std::string finish_hex();
 

@@ -56,6 +56,20 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t utf8_incomplete_tail(std::string_view bytes) {
+  const std::size_t window = std::min<std::size_t>(bytes.size(), U8_MAX_LENGTH - 1);
+  for (std::size_t k = 1; k <= window; ++k) {
+    const auto byte = static_cast<std::uint8_t>(bytes[bytes.size() - k]);
+    if (U8_IS_TRAIL(byte)) continue;
+    // The lead of the last character: its sequence is cut when it needs more bytes than remain and everything after
+    // it continues it (the maximal subpart reaches the end).
+    if (!U8_IS_LEAD(byte) || static_cast<std::size_t>(U8_COUNT_TRAIL_BYTES(byte)) + 1 <= k) return 0;
+    const Utf8Char c = decode_utf8_at(bytes, bytes.size() - k);
+    return !c.valid && c.length == k ? k : 0;
+  }
+  return 0;
+}
+
 std::string utf8_with_replacement(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -31,6 +31,10 @@ struct Utf8Char {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// How many bytes at the end of `bytes` (0 to 3) begin a well-formed character and stop before its end: what a
+// decoder fed in pieces holds back for the next piece.
+[[nodiscard]] std::size_t utf8_incomplete_tail(std::string_view bytes);
+
 // The lossy decoder: the text with each ill-formed sequence replaced by U+FFFD, as UTF-8. A byte order mark
 // is kept.
 [[nodiscard]] std::string utf8_with_replacement(std::string_view bytes);

@@ -99,6 +99,8 @@ class Canvas3dViewport {
   void orbit(float dx, float dy);
   void zoom(float amount);
   [[nodiscard]] const OrbitCamera& camera() const { return camera_; }
+  // Whether the canvas turns by itself from frame to frame.
+  [[nodiscard]] bool auto_rotates() const { return auto_rotate_speed_ != 0.0f; }
 
   // ---- Scene content, as set-up and scene messages change it ----
 

@@ -2,10 +2,12 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
+
 #include "engine-3d/scene/scene_messages.h"
 #include "morva-base/log.h"
 #include "morva-base/shell_slots.h"
-#include "zog-draw/gpu/renderer.h"
+#include "zog-draw/gpu/pass_manager.h"
 
 namespace engine3d {
 namespace {
@@ -55,23 +57,22 @@ CanvasDescription describe_request(const Canvas3dRequest& request) {
 
 Canvas3dEngine::Canvas3dEngine(std::function<void()> wake) : sources_(std::move(wake)) {}
 
-void Canvas3dEngine::render_requests(zog::draw::Renderer& renderer, WGPUTextureFormat surface_format,
-                                     float scale_factor, std::vector<Canvas3dRequest> requests) {
+void Canvas3dEngine::render_requests(const morva::scene::Canvas3dFrame& frame, std::vector<Canvas3dRequest> requests) {
   if (requests.empty()) return;
   WGPUCommandEncoderDescriptor descriptor{};
   descriptor.label = zog::draw::wgpu_string("canvas3d-encoder");
-  const zog::draw::GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(renderer.device(), &descriptor));
+  const zog::draw::GpuCommandEncoder encoder(wgpuDeviceCreateCommandEncoder(frame.device, &descriptor));
   const auto package_root = morva::base::current_package_root();
   for (const Canvas3dRequest& request : requests) {
     auto& slot = viewports_[request.key];
-    if (!slot) slot = std::make_unique<Canvas3dViewport>(renderer.device(), renderer.queue(), surface_format);
+    if (!slot) slot = std::make_unique<Canvas3dViewport>(frame.device, frame.queue, frame.surface_format);
     if (request.data_source_url && !sources_.contains(request.key)) {
       morva::base::logger("morva_scene::ir_renderer::runner::render_frame_overlays")
           .info("canvas3d: connecting data source for {}: {}", request.key, *request.data_source_url);
       sources_.start(request.key, *request.data_source_url, request.data_source_reconnect);
     }
     if (!slot->initialised()) slot->set_up(describe_request(request), package_root);
-    if (slot->render_frame(encoder.get(), request.rect.width, request.rect.height, scale_factor) ==
+    if (slot->render_frame(encoder.get(), request.rect.width, request.rect.height, frame.scale_factor) ==
         FrameOutcome::Skipped) {
       continue;
     }
@@ -79,14 +80,14 @@ void Canvas3dEngine::render_requests(zog::draw::Renderer& renderer, WGPUTextureF
     // size) replaces it, and a texture drawn again in place needs nothing.
     const std::uint64_t image_id = morva::scene::canvas3d_image_id(request.key);
     WGPUTexture texture = slot->color_texture();
-    if (renderer.pass_manager().external_texture(image_id) != texture) {
+    if (frame.textures != nullptr && frame.textures->external_texture(image_id) != texture) {
       wgpuTextureAddRef(texture);
-      renderer.set_external_texture(image_id, zog::draw::GpuTexture(texture));
+      frame.textures->set_external_texture(image_id, zog::draw::GpuTexture(texture));
     }
   }
   const zog::draw::GpuCommandBuffer commands(wgpuCommandEncoderFinish(encoder.get(), nullptr));
   WGPUCommandBuffer buffer = commands.get();
-  wgpuQueueSubmit(renderer.queue(), 1, &buffer);
+  wgpuQueueSubmit(frame.queue, 1, &buffer);
 }
 
 bool Canvas3dEngine::apply_pending_messages() {
@@ -107,6 +108,10 @@ void Canvas3dEngine::send_command(Canvas3dCommand command, double speed) {
 }
 
 bool Canvas3dEngine::has_viewport(std::string_view key) const { return viewports_.contains(std::string(key)); }
+
+bool Canvas3dEngine::animating() const {
+  return std::ranges::any_of(viewports_, [](const auto& entry) { return entry.second->auto_rotates(); });
+}
 
 Canvas3dViewport* Canvas3dEngine::viewport(std::string_view key) {
   const auto found = viewports_.find(std::string(key));

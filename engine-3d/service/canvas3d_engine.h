@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine-3d/scene/viewport.h"
-#include "engine-3d/service/canvas3d_service.h"
 #include "engine-3d/source/data_source.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 
 namespace engine3d {
 
@@ -24,11 +24,13 @@ class Canvas3dEngine final : public morva::scene::Canvas3dService {
   // `wake` wakes the UI event loop; data-source workers call it after queuing a message.
   explicit Canvas3dEngine(std::function<void()> wake);
 
-  void render_requests(zog::draw::Renderer& renderer, WGPUTextureFormat surface_format, float scale_factor,
+  void render_requests(const morva::scene::Canvas3dFrame& frame,
                        std::vector<morva::scene::Canvas3dRequest> requests) override;
   bool apply_pending_messages() override;
   void send_command(morva::scene::Canvas3dCommand command, double speed = 0.0) override;
+  [[nodiscard]] bool has_canvases() const override { return !viewports_.empty(); }
   [[nodiscard]] bool has_viewport(std::string_view key) const override;
+  [[nodiscard]] bool animating() const override;
   bool orbit(std::string_view key, float dx, float dy) override;
   bool zoom(std::string_view key, float wheel_amount) override;
   void reset() override;

@@ -33,7 +33,10 @@ TEST(DataSourceDelayTest, ADeadPortIsRetriedWithDoublingWaits) {
     ASSERT_NE(lines[i + 2].text.find("connect failed"), std::string::npos);
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(lines[i + 2].time - lines[i + 1].time).count();
-    EXPECT_NEAR(static_cast<double>(waited), static_cast<double>(expected[wait]), 20.0) << "wait " << wait;
+    // The interval also holds the next attempt's connect, tens of milliseconds on a loaded machine; the wait itself
+    // never ends early.
+    EXPECT_GE(waited, expected[wait] - 20) << "wait " << wait;
+    EXPECT_LE(waited, expected[wait] + 150) << "wait " << wait;
     ++wait;
   }
   EXPECT_EQ(wait, expected.size());

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "engine-3d/scene/viewport.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "platform/webgpu/testing/dawn_test_support.h"
 #include "zog-draw/gpu/gpu_context.h"
 #include "zog-draw/gpu/readback.h"
+#include "zog-draw/gpu/renderer.h"
 
 namespace engine3d::testing {
 
@@ -61,6 +63,11 @@ class GpuTest : public ::testing::Test {
     WGPUCommandBuffer buffer = commands.get();
     wgpuQueueSubmit(queue(), 1, &buffer);
     return outcome;
+  }
+
+  // The frame a 2D renderer on the test device gives the canvas service, at one device pixel per CSS pixel.
+  static morva::scene::Canvas3dFrame frame_of(zog::draw::Renderer& renderer) {
+    return {renderer.device(), renderer.queue(), &renderer.pass_manager(), kSurfaceFormat, 1.0f};
   }
 
   static zog::draw::RgbaImage read(WGPUTexture texture) {

@@ -27,7 +27,7 @@ TEST_F(LiveCanvasTest, AServersSceneIsDrawnAndCommandsReachIt) {
   request.rect = {0, 0, 64, 64};
   request.data_source_url = server.url();
   const auto frame = [&] {
-    engine.render_requests(renderer, testing::kSurfaceFormat, 1.0f, {request});
+    engine.render_requests(frame_of(renderer), {request});
     return centre(read(engine.viewport("live")->color_texture()));
   };
   EXPECT_TRUE(near_rgba(frame(), {80, 80, 97, 255}, 1));

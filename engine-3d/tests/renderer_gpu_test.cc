@@ -284,18 +284,20 @@ TEST_F(CanvasRenderTest, TheServiceHandsTexturesToThe2dRenderer) {
   morva::scene::Canvas3dRequest empty = request;
   empty.key = "empty";
   empty.rect.width = 0.3f;
-  engine.render_requests(renderer, testing::kSurfaceFormat, 1.0f, {request, empty});
+  engine.render_requests(frame_of(renderer), {request, empty});
   const std::uint64_t id = morva::scene::canvas3d_image_id("scene");
   WGPUTexture registered = renderer.pass_manager().external_texture(id);
   ASSERT_NE(registered, nullptr);
   EXPECT_EQ(registered, engine.viewport("scene")->color_texture());
   EXPECT_TRUE(near_rgba(centre(read(registered)), {0, 255, 0, 255}, 0));
   EXPECT_TRUE(engine.has_viewport("empty"));
+  EXPECT_TRUE(engine.has_canvases());
+  EXPECT_FALSE(engine.animating());
   EXPECT_EQ(renderer.pass_manager().external_texture(morva::scene::canvas3d_image_id("empty")), nullptr);
 
   // Later requests drive drawing only; the scene is set up once.
   request.objects_json = "[]";
-  engine.render_requests(renderer, testing::kSurfaceFormat, 1.0f, {request});
+  engine.render_requests(frame_of(renderer), {request});
   EXPECT_EQ(renderer.pass_manager().external_texture(id), registered);
   EXPECT_EQ(engine.viewport("scene")->item_count(), 1u);
 
@@ -303,8 +305,16 @@ TEST_F(CanvasRenderTest, TheServiceHandsTexturesToThe2dRenderer) {
   EXPECT_FALSE(engine.orbit("nowhere", 10, 0));
   EXPECT_TRUE(engine.zoom("scene", 30));
   EXPECT_FALSE(engine.apply_pending_messages());
+  // A canvas that turns by itself asks for the frames after it.
+  morva::scene::Canvas3dRequest turning = request;
+  turning.key = "turning";
+  turning.auto_rotate = 30;
+  engine.render_requests(frame_of(renderer), {turning});
+  EXPECT_TRUE(engine.animating());
   engine.reset();
   EXPECT_FALSE(engine.has_viewport("scene"));
+  EXPECT_FALSE(engine.has_canvases());
+  EXPECT_FALSE(engine.animating());
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include "engine-3d/scene/widget_specs.h"
 #include "engine-3d/service/canvas3d_engine.h"
-#include "engine-3d/service/canvas3d_service.h"
-#include "morva-base/siphash.h"
 
 namespace engine3d {
 namespace {
@@ -117,22 +115,6 @@ TEST(WidgetSpecsTest, RequestsDescribeTheirCanvas) {
   EXPECT_FALSE(description.environment);
   EXPECT_EQ(description.fov, 60.0f);
   EXPECT_EQ(description.camera_position, (Vec3{0, 5, 10}));
-}
-
-TEST(WidgetSpecsTest, VectorAttributes) {
-  using morva::scene::parse_vec3_attr;
-  EXPECT_EQ(parse_vec3_attr("1, x, 2, 3, 4"), (std::array<float, 3>{1, 2, 3}));
-  EXPECT_EQ(parse_vec3_attr("1, 2"), (std::array<float, 3>{0, 0, 0}));
-  EXPECT_EQ(parse_vec3_attr(" -1.5 ,+2,3e1"), (std::array<float, 3>{-1.5f, 2, 30}));
-  EXPECT_EQ(parse_vec3_attr("1,,2,3"), (std::array<float, 3>{1, 2, 3}));
-  EXPECT_EQ(parse_vec3_attr("1x, 2, 3"), (std::array<float, 3>{0, 0, 0}));
-}
-
-TEST(WidgetSpecsTest, ImageIdIsTheKeyHashKeptFromTheRenderersOwnKeys) {
-  const std::uint64_t id = morva::scene::canvas3d_image_id("scene");
-  EXPECT_EQ(id, morva::base::siphash13(std::string("canvas3d_scene\xFF")) & 0x0FFFFFFFFFFFFFFFull);
-  EXPECT_LT(id, 0x7000000000000000ull);
-  EXPECT_NE(id, morva::scene::canvas3d_image_id("other"));
 }
 
 }  // namespace

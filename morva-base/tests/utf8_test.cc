@@ -102,5 +102,28 @@ TEST(Utf8Test, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_FALSE(is_unicode_white_space(U'\u180E'));
 }
 
+// A decoder fed in pieces holds back only a sequence that is cut, never one that is already broken.
+TEST(Utf8Test, IncompleteTailCountsOnlyCutSequences) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xC3", 1},              // é cut after its lead
+      {"a\xE2\x82", 2},          // € cut after two bytes
+      {"\xF0\x9F\x98", 3},       // emoji cut after three bytes
+      {"\xE2\x82\xAC", 0},       // complete
+      {"\xC0", 0},               // never a lead
+      {"\xE0\x80", 0},           // overlong: broken at its second byte
+      {"\xED\xA0", 0},           // a surrogate: broken at its second byte
+      {"\xF4\x90", 0},           // beyond U+10FFFF
+      {"\x80\x80", 0},           // continuations without a lead
+      {"\xF0\x9F\x98\x80\xE2", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_incomplete_tail(c.bytes), c.tail) << ::testing::PrintToString(c.bytes);
+}
+
 }  // namespace
 }  // namespace morva::base

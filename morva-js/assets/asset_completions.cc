@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "morva-base/json/json.h"
+#include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-base/overloaded.h"
 #include "morva-js/assets/asset_state.h"
@@ -93,7 +94,12 @@ void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetS
 }
 
 base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets) {
-  const NativeFn request = [](const NativeArgs&) -> base::Result<ScriptValue> {
+  const NativeFn request = [](const NativeArgs& args) -> base::Result<ScriptValue> {
+    // A page's fetch fails as a network error does, so fetch and XMLHttpRequest report it as pages expect.
+    const Json request = base::json::parse_json_text(native_arg_string(args, 0)).value_or(Json::object());
+    if (request.is_object() && request.value("kind", std::string()) == "fetch") {
+      return ScriptValue::string(error_result("TypeError: Failed to fetch: the network is not available"));
+    }
     return ScriptValue::string(error_result("NotSupportedError: asset jobs are not available"));
   };
   const NativeFn cancel = [assets](const NativeArgs& args) -> base::Result<ScriptValue> {

@@ -141,8 +141,9 @@ class AssetState {
 // budgets, and settles each job in script through `__morva_asset_complete`, with a microtask checkpoint after each.
 void deliver_asset_completions(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
 
-// The asset natives over the state: `__morva_asset_request` (until asset jobs exist, every request is answered
-// "NotSupportedError: asset jobs are not available"), `__morva_asset_cancel` and `__morva_image_close`.
+// The asset natives over the state: `__morva_asset_request` (until asset jobs exist, a "fetch" job is answered
+// "TypeError: Failed to fetch: the network is not available" and every other "NotSupportedError: asset jobs are not
+// available"), `__morva_asset_cancel` and `__morva_image_close`.
 [[nodiscard]] base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedCell<AssetState>& assets);
 
 }  // namespace morva::js

@@ -1,5 +1,7 @@
 #include "morva-js/dom_shim/cssom_natives.h"
 
+#include "morva-js/dom_shim/cssom_rule_natives.h"
+#include "morva-js/dom_shim/cssom_sheet_natives.h"
 #include "morva-js/dom_shim/glue_scripts.h"
 
 namespace morva::js {
@@ -37,7 +39,12 @@ CssomHandles CssomHandles::only(HandleMask mask) const {
   return held;
 }
 
-BridgeTable<CssomHandles> cssom_native_table() { return not_built_table<H>(kEntries); }
+BridgeTable<CssomHandles> cssom_native_table() {
+  BridgeTable<CssomHandles> table = not_built_table<H>(kEntries);
+  install_cssom_sheet_bodies(table);
+  install_cssom_rule_bodies(table);
+  return table;
+}
 
 base::Result<void> register_cssom_natives(EngineRealm& realm, const CssomHandles& handles,
                                           const BridgeTable<CssomHandles>& table) {

@@ -28,8 +28,8 @@ struct CssomHandles {
   [[nodiscard]] CssomHandles only(HandleMask mask) const;
 };
 
-// The sixteen natives in registration order; the readers hold the document, the editors the mutation layer.
-// Their bodies are not built yet.
+// The sixteen natives in registration order; the readers hold the document, the editors the mutation layer
+// (cssom_sheet_natives.h, cssom_rule_natives.h).
 [[nodiscard]] BridgeTable<CssomHandles> cssom_native_table();
 
 // Registers the natives, then evaluates the CSSOM half.

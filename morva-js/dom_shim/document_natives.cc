@@ -4,6 +4,7 @@
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/css_supports.h"
 #include "morva-js/dom_shim/document_cookies.h"
+#include "morva-js/dom_shim/document_tree_natives.h"
 #include "morva-js/dom_shim/glue_scripts.h"
 #include "morva-web/style/values/registry.h"
 
@@ -78,6 +79,7 @@ DocumentHandles DocumentHandles::only(HandleMask mask) const {
 
 BridgeTable<DocumentHandles> document_native_table() {
   BridgeTable<DocumentHandles> table = not_built_table<H>(kEntries);
+  install_document_tree_bodies(table);
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});

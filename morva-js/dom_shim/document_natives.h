@@ -39,7 +39,7 @@ struct DocumentHandles {
   [[nodiscard]] DocumentHandles only(HandleMask mask) const;
 };
 
-// The fifteen document natives in registration order (their bodies are not built yet), then
+// The fifteen document natives in registration order (document_tree_natives.h), then
 // `__morva_doc_getCookie` and `__morva_doc_setCookie` over the document's cookies (the empty text and no write
 // without them; a line with HttpOnly is refused), and `__morva_css_supports` (text, value, argument count) over
 // the property registry.

@@ -73,9 +73,6 @@ base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords
                              .media_queries = records.media_queries};
   MORVA_TRY(register_window_natives(realm, records.viewport_width, records.viewport_height, window, tables.window));
   MORVA_TRY(step_done(DomBridgeStep::WindowNatives));
-
-  MORVA_TRY(register_observer_natives(realm, records.observers));
-  MORVA_TRY(step_done(DomBridgeStep::ObserverNatives));
   return {};
 }
 

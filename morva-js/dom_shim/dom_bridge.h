@@ -7,10 +7,12 @@
 // `install_dom_bridge` registers, in this order: the element natives; the document natives with the document
 // object, page-visibility and hit-test scripts; the CSSOM natives with the CSSOM half; the window (location,
 // history, navigator, viewport values, scrolling, getComputedStyle, matchMedia, the window being the global
-// object); and the twelve observer natives on `__morva_native`. After each step it calls `after_step` with the
-// step just done, so that the DOM shim's installation can evaluate its prelude scripts between them (the element
-// objects after the element natives, and so on); a failure there ends the installation with that text. The
-// first failure ends it; what was installed before stays in the engine, which the caller then drops.
+// object). The observer natives over `records.observers` are set later, by the page runtime's construction
+// (`install_observer_natives`), once the compatibility script has defined the observers. After each step it calls
+// `after_step` with the step just done, so that the DOM shim's installation can evaluate its prelude scripts
+// between them (the element objects after the element natives, and so on); a failure there ends the installation
+// with that text. The first failure ends it; what was installed before stays in the engine, which the caller then
+// drops.
 //
 // The records live as long as the page runtime keeps them: the page runtime's tick reads the queues of the
 // layout-read state, re-evaluates the media-query registry, drains the observers' records and measures their
@@ -94,9 +96,11 @@ enum class DomBridgeStep : std::uint8_t {
   ElementNatives,
   DocumentNatives,
   CssomNatives,
-  WindowNatives,
-  ObserverNatives
+  WindowNatives
 };
+// The steps in the order `install_dom_bridge` takes them.
+inline constexpr DomBridgeStep kDomBridgeSteps[] = {DomBridgeStep::ElementNatives, DomBridgeStep::DocumentNatives,
+                                                    DomBridgeStep::CssomNatives, DomBridgeStep::WindowNatives};
 using DomBridgeStepHook = std::function<base::Result<void>(DomBridgeStep done)>;
 
 [[nodiscard]] base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords& records,

@@ -14,6 +14,7 @@
 #include "morva-js/dom_shim/trace_switches.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/dom_api/inline_style_write.h"
 #include "morva-web/runtime/dom_api/write_style.h"
 
 namespace morva::js {
@@ -40,27 +41,6 @@ constexpr std::string_view kLayoutProperties[] = {
 };
 // These move boxes without laying them out again.
 constexpr std::string_view kTransformProperties[] = {"transform", "transform-origin", "translate", "rotate", "scale"};
-
-// The numbered classes that paint only.
-bool paints_only(web::InlineStyleProperty property) {
-  using P = web::InlineStyleProperty;
-  switch (property) {
-    case P::Color:
-    case P::BackgroundColor:
-    case P::Opacity:
-    case P::Visibility:
-    case P::PointerEvents:
-    case P::ZIndex:
-    case P::Transform:
-    case P::BoxShadow:
-    case P::Outline:
-    case P::TextDecoration:
-    case P::Other:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The ancestors of a node through live and detached parents, nearest first, as texts.
 std::vector<std::string> ancestor_texts(const web::ViewDocument* document, NodeId id) {
@@ -99,12 +79,13 @@ bool reflected_attribute_names(std::string_view name) {
 
 void note_style_property_change(PageDomState& page, std::string_view property, std::source_location caller) {
   const std::string name = base::ascii_lowercase(base::trim_white_space(property));
-  if (name.empty() || name.starts_with("--") || !page.layout_read) return;
-  if (listed(name, kTransformProperties)) {
+  if (name.empty() || !page.layout_read) return;
+  // A custom property can reach layout through any var() that reads it: the next read flushes.
+  if (name.starts_with("--") || listed(name, kTransformProperties)) {
     mark_layout_rects_stale(*page.layout_read->borrow_mut(), caller);
     return;
   }
-  if (listed(name, kLayoutProperties) || !paints_only(web::property_id_from_name(name))) {
+  if (listed(name, kLayoutProperties) || web::changes_layout(web::property_id_from_name(name))) {
     mark_layout_dirty(*page.layout_read->borrow_mut(), caller);
   }
 }
@@ -175,7 +156,8 @@ void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_
 
 void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,
                       std::span<const NodeId> added, std::span<const NodeId> removed) {
-  if (!page.mutation_observers) return;
+  // Nothing is built (no texts, no ancestor chain) while no observer is registered.
+  if (!page.mutation_observers || page.mutation_observers->borrow()->registrations.empty()) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
                            id_texts(removed));
@@ -190,7 +172,7 @@ void queue_move_records(PageDomState& page, const web::ViewDocument* document, s
 
 void queue_attribute_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
                             std::string_view attribute_name) {
-  if (!page.mutation_observers) return;
+  if (!page.mutation_observers || page.mutation_observers->borrow()->registrations.empty()) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name);
 }

@@ -31,8 +31,9 @@ struct PageDomState;
 // markers, none of the other data- and aria- attributes, and the attributes that style or size an element.
 [[nodiscard]] bool reflected_attribute_names(std::string_view name);
 
-// After an inline-style write of `property`: a transform moves boxes (the next read flushes, no new epoch),
-// a property that lays boxes out starts a new layout epoch, and paint-only properties change nothing.
+// After an inline-style write of `property`: a transform or a custom property may move boxes (the next read
+// flushes, no new epoch), a property that lays boxes out starts a new layout epoch, and paint-only properties
+// change nothing.
 void note_style_property_change(PageDomState& page, std::string_view property,
                                 std::source_location caller = std::source_location::current());
 

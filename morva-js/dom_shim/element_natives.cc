@@ -1,10 +1,11 @@
 #include "morva-js/dom_shim/element_natives.h"
 
-#include <spdlog/logger.h>
-
-#include "morva-base/log.h"
-#include "morva-js/dom_shim/bridge_helpers.h"
-#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/element_attribute_natives.h"
+#include "morva-js/dom_shim/element_layout_natives.h"
+#include "morva-js/dom_shim/element_markup_natives.h"
+#include "morva-js/dom_shim/element_query_natives.h"
+#include "morva-js/dom_shim/element_tree_natives.h"
+#include "morva-js/dom_shim/inline_style_natives.h"
 
 namespace morva::js {
 
@@ -65,26 +66,10 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_querySelectorAll", kDocument},
     {"__morva_el_getBoundingClientRect", kLayout | kDocument},
     {"__morva_el_getLayoutMetrics", kLayout | kDocument},
-    {"__morva_el_setScroll", kLayout},
+    {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
 };
 static_assert(std::size(kEntries) == 46);
-
-// A move is refused outright without the mutation layer or with an id that names no node; the move itself
-// comes with the tree bodies.
-BridgeBody<H> guarded_move(std::string_view operation, std::string_view name) {
-  return [operation, stub = not_built_body<H>(name)](const H& handles,
-                                                     const NativeArgs& args) -> base::Result<ScriptValue> {
-    const std::string parent = native_arg_string(args, 0);
-    const std::string child = native_arg_string(args, 1);
-    if (!handles.mutation_layer || !parse_node_id(parent) || !parse_node_id(child)) {
-      base::logger("morva_js::dom_shim")
-          .warn("{}: no RuntimeMutationLayer; parent={} child={}", operation, parent, child);
-      return base::fail(hierarchy_error_text(operation, parent, child));
-    }
-    return stub(handles, args);
-  };
-}
 
 }  // namespace
 
@@ -100,9 +85,12 @@ ElementHandles ElementHandles::only(HandleMask mask) const {
 
 BridgeTable<ElementHandles> element_native_table() {
   BridgeTable<ElementHandles> table = not_built_table<H>(kEntries);
-  table_entry(table, "__morva_el_appendChild").body = guarded_move("appendChild", "__morva_el_appendChild");
-  table_entry(table, "__morva_el_insertBefore").body = guarded_move("insertBefore", "__morva_el_insertBefore");
-  table_entry(table, "__morva_el_removeChild").body = guarded_move("removeChild", "__morva_el_removeChild");
+  install_attribute_bodies(table);
+  install_markup_bodies(table);
+  install_tree_read_bodies(table);
+  install_tree_mutation_bodies(table);
+  install_layout_read_bodies(table);
+  append_inline_style_natives(table);
   return table;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morva-js/dom_shim/shim_scripts.h"
+#include "morva-js/dom_shim/web_data.h"
 #include "morva-js/engine/v8/native.h"
 
 namespace morva::js {
@@ -44,9 +45,25 @@ base::Result<void> evaluate_text(DomShimContext& context, std::string_view sourc
   return {};
 }
 
+// The prelude scripts that need a family of the bridge's natives, run right after it.
+base::Result<void> after_bridge_step(DomShimContext& context, DomBridgeStep done) {
+  switch (done) {
+    case DomBridgeStep::ElementNatives:
+      return evaluate<&kElementObjects>(context);
+    case DomBridgeStep::DocumentNatives:
+      return evaluate<&kOptionLabels>(context);
+    case DomBridgeStep::CssomNatives:
+    case DomBridgeStep::WindowNatives:
+      return {};
+  }
+  return {};
+}
+
 base::Result<void> register_dom_bridge(DomShimContext& context) {
-  if (!context.register_bridge) return {};
-  return context.register_bridge(context.realm, context.inputs);
+  const DomBridgeStepHook between = [&context](DomBridgeStep done) { return after_bridge_step(context, done); };
+  if (context.register_bridge) return context.register_bridge(context.realm, context.inputs, between);
+  for (DomBridgeStep step : kDomBridgeSteps) MORVA_TRY(between(step));
+  return {};
 }
 
 base::Result<void> link_document_and_window(DomShimContext& context) {
@@ -81,6 +98,19 @@ base::Result<void> install_performance(DomShimContext& context) {
   return set_global(context.realm, "performance", std::move(performance));
 }
 
+// A step of the web data objects (URL, codecs, fetch objects, geometry and the rest), at its place in the shim.
+template <WebDataStep... Steps>
+base::Result<void> web_data(DomShimContext& context) {
+  for (WebDataStep step : {Steps...}) MORVA_TRY(install_web_data_step(context.realm, step));
+  return {};
+}
+
+// DOMMatrix and the visual viewport, which starts at the page's viewport.
+base::Result<void> install_geometry(DomShimContext& context) {
+  MORVA_TRY(install_web_data_step(context.realm, WebDataStep::Geometry));
+  return set_visual_viewport(context.realm, context.inputs.viewport_width, context.inputs.viewport_height);
+}
+
 base::Result<void> open_permission_object(DomShimContext& context) {
   return evaluate_text(context, "globalThis.__morva_permission_native = globalThis.__morva_permission_native || {};");
 }
@@ -88,27 +118,27 @@ base::Result<void> open_permission_object(DomShimContext& context) {
 constexpr std::array kSteps{
     DomShimStep{"prelude: DOM helper object, web-API diagnostics, form-control interfaces", evaluate<&kPrelude>},
     DomShimStep{"inline style and URL accessors", evaluate<&kElementStyle>},
-    DomShimStep{"DOM bridge records and natives", register_dom_bridge},
-    DomShimStep{"element objects, listeners, pointer capture", evaluate<&kElementObjects>},
-    DomShimStep{"option labels", evaluate<&kOptionLabels>},
+    DomShimStep{"DOM bridge natives, with the element objects and option labels between their families",
+                register_dom_bridge},
     DomShimStep{"selection", evaluate<&kSelection>},
-    DomShimStep{"DOMMatrix and the visual viewport"},
+    DomShimStep{"DOMMatrix and the visual viewport", install_geometry},
     DomShimStep{"window listeners", evaluate<&kWindowListeners>},
     DomShimStep{"document.defaultView", link_document_and_window},
-    DomShimStep{"console"},
+    DomShimStep{"console", web_data<WebDataStep::Console>},
     DomShimStep{"fetch bridge object", open_fetch_bridge_object},
-    DomShimStep{"streams, Headers, Request, Response, fetch and XMLHttpRequest"},
+    DomShimStep{"streams, Headers, Request, Response, fetch and XMLHttpRequest", web_data<WebDataStep::Network>},
     DomShimStep{"localStorage and sessionStorage"},
-    DomShimStep{"URL, URLSearchParams and AbortController"},
+    DomShimStep{"URL, URLSearchParams and AbortController", web_data<WebDataStep::UrlAndAbort>},
     DomShimStep{"performance", install_performance},
-    DomShimStep{"Base64"},
-    DomShimStep{"crypto"},
-    DomShimStep{"text codecs, images, drag data, clipboard, Blob and FileReader"},
-    DomShimStep{"queue fallback"},
+    DomShimStep{"Base64", web_data<WebDataStep::Base64>},
+    DomShimStep{"crypto", web_data<WebDataStep::Crypto>},
+    DomShimStep{"text codecs, images, drag data, clipboard, Blob and FileReader",
+               web_data<WebDataStep::CodecsAndImages, WebDataStep::BlobAndFileReader>},
+    DomShimStep{"queue fallback", web_data<WebDataStep::QueueFallback>},
     DomShimStep{"event classes", evaluate<&kEventClasses>},
-    DomShimStep{"idle callbacks"},
+    DomShimStep{"idle callbacks", web_data<WebDataStep::IdleCallbacks>},
     DomShimStep{"error events", evaluate<&kErrorEvents>},
-    DomShimStep{"structured clone"},
+    DomShimStep{"structured clone", web_data<WebDataStep::StructuredClone>},
     DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"forms", evaluate<&kForms>},

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/dom_bridge.h"
 #include "morva-js/engine/v8/realm.h"
 
 namespace morva::js {
@@ -25,11 +26,15 @@ struct DomShimInputs {
   std::string origin_override;
 };
 
-// The DOM bridge's part of the installation, run at its place among the scripts: the page's DOM-bridge records and
-// the natives over them (element, document, CSSOM and window natives with their glue, the inline-style, listener,
-// form and console natives). The caller passes it; it may be empty (a page engine without the bridge's natives,
-// whose shim scripts then answer the neutral values).
-using DomBridgeRegistration = std::function<base::Result<void>(EngineRealm& realm, const DomShimInputs& inputs)>;
+// The DOM bridge's part of the installation, run at its place among the scripts: it registers the natives family
+// by family (element, document, CSSOM, window, with their glue) and calls `between` after each, which evaluates
+// the prelude scripts that need that family (the element objects after the element natives, the option labels
+// after the document natives) and whose failure ends the registration with its text. The page runtime's
+// construction passes one over the page's bridge records (`install_dom_bridge`); tests pass natives written in
+// script. None gives a page engine without the bridge's natives, whose shim scripts then answer the neutral
+// values.
+using DomBridgeRegistration = std::function<base::Result<void>(EngineRealm& realm, const DomShimInputs& inputs,
+                                                                const DomBridgeStepHook& between)>;
 
 // What the installation leaves the page runtime.
 struct DomShimHandles {
@@ -45,8 +50,9 @@ struct DomShimContext {
   DomShimHandles handles;
 };
 
-// One step of the installation. A step without work is the place of page objects not built yet (fetch, storage,
-// URL and the other web data objects, the media and canvas halves).
+// One step of the installation. A step without work is the place of page objects not built yet (storage, the
+// document scroller, which patches the root element as it installs and so waits for the document natives, the
+// media and canvas halves, app menus).
 struct DomShimStep {
   std::string_view name;
   base::Result<void> (*run)(DomShimContext& context) = nullptr;

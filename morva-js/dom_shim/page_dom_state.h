@@ -7,10 +7,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-css/shared_style.h"
+#include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/node_registry.h"
 #include "morva-js/dom_shim/shim_stylesheet.h"
@@ -42,6 +45,13 @@ struct FocusEventEntry {
   friend bool operator==(const FocusEventEntry&, const FocusEventEntry&) = default;
 };
 
+struct PendingMaterialisation {
+  std::string node_id;
+  std::string parent_id;
+
+  friend bool operator==(const PendingMaterialisation&, const PendingMaterialisation&) = default;
+};
+
 struct PageDomState {
   PageDomState(NodeRegistry registry, double viewport_width, double viewport_height);
 
@@ -63,6 +73,10 @@ struct PageDomState {
   double viewport_width = 0;
   double viewport_height = 0;
 
+  // The computed styles of a page without a live document (a precompiled view's), by node id. A page with one
+  // reads its nodes' styles in place.
+  std::unordered_map<NodeId, css::SharedStyle> computed_styles;
+
   // The shim's own cascade: the style texts it was handed, their rules, and the custom properties of the root
   // rules (":root", "html", "*").
   std::vector<std::string> style_sheet_texts;
@@ -70,6 +84,14 @@ struct PageDomState {
   std::map<std::string, std::string, std::less<>> root_custom_properties;
   // The width its style-sheet parser resolves "@media" against.
   double shim_parser_width = 0;
+
+  // The inline styles of a page without a live document (a precompiled view's), by node id: property name to
+  // value text. A page with one reads its elements' style attributes.
+  std::unordered_map<NodeId, std::map<std::string, std::string, std::less<>>> inline_styles;
+  // Insertions of registry nodes that the tick completes as view operations (node id text, parent id text).
+  std::vector<PendingMaterialisation> pending_materialisations;
+  // The logic mutations queued for the tick to return, oldest first.
+  std::vector<ir::IrMutation> logic_mutations;
 };
 
 }  // namespace morva::js

@@ -116,16 +116,24 @@ std::string_view mutation_record_type(MutationRecordKind kind) {
   return "childList";
 }
 
-base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverStates& states) {
-  MORVA_TRY_ASSIGN(ScriptValue native, get_global(realm, "__morva_native"));
-  if (!native.is_heap_kind()) {
-    MORVA_TRY_ASSIGN(native, build_object(realm, {}));
-    MORVA_TRY(set_global(realm, "__morva_native", native.clone()));
+std::string_view observer_family_name(ObserverFamily family) {
+  switch (family) {
+    case ObserverFamily::Mutation:
+      return "MutationObserver";
+    case ObserverFamily::Resize:
+      return "ResizeObserver";
+    case ObserverFamily::Intersection:
+      return "IntersectionObserver";
   }
-  const auto mutation = states.mutation;
-  const auto resize = states.resize;
-  const auto intersection = states.intersection;
-  const std::pair<std::string_view, NativeFn> natives[] = {
+  return "MutationObserver";
+}
+
+namespace {
+
+using NamedNative = std::pair<std::string_view, NativeFn>;
+
+std::vector<NamedNative> mutation_natives(const base::SharedCell<MutationObserverState>& mutation) {
+  return {
       {"createMutationObserver",
        [mutation](const NativeArgs&) -> base::Result<ScriptValue> {
          auto state = mutation.borrow_mut();
@@ -165,6 +173,11 @@ base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverS
          }
          return ScriptValue::string(mutation_records_json(records));
        }},
+  };
+}
+
+std::vector<NamedNative> resize_natives(const base::SharedCell<ResizeObserverState>& resize) {
+  return {
       {"createResizeObserver",
        [resize](const NativeArgs&) -> base::Result<ScriptValue> {
          auto state = resize.borrow_mut();
@@ -187,6 +200,11 @@ base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverS
                        [&](const ResizeObservation& o) { return o.observer_id == id; });
          return ScriptValue::undefined();
        }},
+  };
+}
+
+std::vector<NamedNative> intersection_natives(const base::SharedCell<IntersectionObserverState>& intersection) {
+  return {
       {"createIntersectionObserver",
        [intersection](const NativeArgs& args) -> base::Result<ScriptValue> {
          IntersectionOptions options{.thresholds = thresholds_from(native_arg_string(args, 0)),
@@ -215,7 +233,31 @@ base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverS
          return ScriptValue::undefined();
        }},
   };
-  for (const auto& [name, fn] : natives) MORVA_TRY(set_function_property(realm, native, name, fn));
+}
+
+std::vector<NamedNative> family_natives(ObserverFamily family, const ObserverStates& states) {
+  switch (family) {
+    case ObserverFamily::Mutation:
+      return mutation_natives(states.mutation);
+    case ObserverFamily::Resize:
+      return resize_natives(states.resize);
+    case ObserverFamily::Intersection:
+      return intersection_natives(states.intersection);
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> install_observer_natives(EngineRealm& realm, ObserverFamily family, const ObserverStates& states) {
+  MORVA_TRY_ASSIGN(ScriptValue native, get_global(realm, "__morva_native"));
+  if (native.is_undefined() || native.is_null()) {
+    return base::fail("__morva_native not found; " + std::string(observer_family_name(family)) +
+                      " natives not installed");
+  }
+  for (auto& [name, fn] : family_natives(family, states)) {
+    MORVA_TRY(set_function_property(realm, native, name, std::move(fn)));
+  }
   return {};
 }
 

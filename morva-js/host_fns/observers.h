@@ -1,7 +1,8 @@
 // The native side of MutationObserver, ResizeObserver and IntersectionObserver. The browser compatibility shim
-// keeps each observer's callback in the page and asks these twelve natives on `__morva_native` for ids and the
-// observation bookkeeping; DOM writes queue mutation records through the builders below, and the page runtime's
-// tick drains them and measures the observed boxes.
+// keeps each observer's callback in the page and asks twelve natives on `__morva_native` (four per family, set by
+// the page runtime's construction after that shim) for ids and the observation bookkeeping; DOM writes queue
+// mutation records through the builders below, and the page runtime's tick drains them and measures the observed
+// boxes.
 //
 // Targets cross as node id texts (the element's `__node_id`, or the empty text for a non-node). None of the
 // natives throws for bad input: unparsable options fall back as documented, unknown ids change nothing.
@@ -102,10 +103,18 @@ struct ObserverStates {
   base::SharedCell<IntersectionObserverState> intersection = base::SharedCell<IntersectionObserverState>::make();
 };
 
-// Sets createMutationObserver, mutObObserve, mutObDisconnect, mutObTakeRecords, createResizeObserver,
-// resizeObObserve, resizeObUnobserve, resizeObDisconnect, createIntersectionObserver, intersectionObObserve,
-// intersectionObUnobserve and intersectionObDisconnect on `__morva_native` (made when missing).
-[[nodiscard]] base::Result<void> register_observer_natives(EngineRealm& realm, const ObserverStates& states);
+enum class ObserverFamily : std::uint8_t { Mutation, Resize, Intersection };
+
+// "MutationObserver", "ResizeObserver" or "IntersectionObserver".
+[[nodiscard]] std::string_view observer_family_name(ObserverFamily family);
+
+// Sets the family's four natives on `__morva_native`, each holding the family's state: createMutationObserver,
+// mutObObserve, mutObDisconnect, mutObTakeRecords; createResizeObserver, resizeObObserve, resizeObUnobserve,
+// resizeObDisconnect; createIntersectionObserver, intersectionObObserve, intersectionObUnobserve,
+// intersectionObDisconnect. Without a `__morva_native` (undefined or null) it fails with "__morva_native not
+// found; <family> natives not installed"; a failed read or property set gives that error's own text.
+[[nodiscard]] base::Result<void> install_observer_natives(EngineRealm& realm, ObserverFamily family,
+                                                          const ObserverStates& states);
 
 // ---- Record builders, called for every DOM write ----
 //

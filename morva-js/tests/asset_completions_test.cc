@@ -104,6 +104,12 @@ TEST(AssetJobScriptTest, RequestsAreRefusedUntilAssetJobsExistAndResultsBecomeEx
             "0");
   pump_queued_microtasks(engine);
   EXPECT_EQ(run(engine, "refused"), "NotSupportedError|asset jobs are not available");
+  // A page's fetch fails as a network error.
+  ASSERT_EQ(run(engine, "__morva_asset_job({kind: 'fetch', url: 'https://a.test/'}).catch(e => "
+                        "globalThis.offline = [e instanceof TypeError, e.message].join('|')); 0"),
+            "0");
+  pump_queued_microtasks(engine);
+  EXPECT_EQ(run(engine, "offline"), "true|Failed to fetch: the network is not available");
   // A job the natives admitted settles through the completion stage with its named exception.
   ASSERT_EQ(run(engine, "__morva_asset_request = () => JSON.stringify({id: 1}); "
                         "__morva_asset_job({}).catch(e => "

@@ -64,6 +64,10 @@ struct Page {
       return base::Result<void>{};
     });
     EXPECT_TRUE(installed) << installed.error().one_line();
+    // As the page runtime's construction does later, over the same records.
+    for (ObserverFamily family : {ObserverFamily::Mutation, ObserverFamily::Resize, ObserverFamily::Intersection}) {
+      EXPECT_TRUE(install_observer_natives(engine.realm(), family, records.observers));
+    }
   }
   std::string js(std::string_view source) { return run(engine, source); }
 
@@ -91,7 +95,8 @@ std::string names_missing(Page& page, const BridgeTable<Handles>& table, std::st
 TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   Page page;
   const DomBridgeTables tables;
-  EXPECT_EQ(tables.element.size(), 46u);
+  // The 46 element natives and the five inline-style natives.
+  EXPECT_EQ(tables.element.size(), 51u);
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),
@@ -128,8 +133,7 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
     return page.js("(function () { try { " + std::string(call) +
                    "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
-  EXPECT_EQ(message("__morva_el_getAttribute('1', 'x')"),
-            "NotSupportedError: __morva_el_getAttribute is not built yet");
+  EXPECT_EQ(message("__morva_el_click('1')"), "NotSupportedError: __morva_el_click is not built yet");
   EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
   EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
@@ -149,8 +153,9 @@ TEST(DomBridgeInstall, MovesWithALayerAndNumericIdsReachTheirBody) {
       document, base::SharedCell<web::FormControlStates>::make(), base::SharedCell<web::PaintTable>::make(),
       base::SharedCell<web::DirtySet>::make(), std::make_shared<std::uint64_t>(0));
   Page page(std::move(options));
+  // The body runs: the empty document refuses the move, which is thrown, not answered as done.
   EXPECT_EQ(page.js("try { __morva_el_appendChild('1', '2') } catch (e) { e.message }"),
-            "NotSupportedError: __morva_el_appendChild is not built yet");
+            "HierarchyRequestError: appendChild failed for parent=1 child=2");
   EXPECT_EQ(page.js("try { __morva_el_appendChild('1', '-2') } catch (e) { e.message }"),
             "HierarchyRequestError: appendChild failed for parent=1 child=-2");
 }

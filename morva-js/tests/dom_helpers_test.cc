@@ -72,7 +72,7 @@ TEST(DomHelpers, InlineStyleWritesMarkLayoutByWhatThePropertyDoes) {
   };
   const std::vector<Case> cases = {
       {"transform", 0, true},      {" Rotate ", 0, true}, {"color", 0, false},      {"outline-color", 0, false},
-      {"--gap", 0, false},         {"", 0, false},        {"box-shadow", 0, false}, {"width", 1, true},
+      {"--gap", 0, true},          {"", 0, false},        {"box-shadow", 0, false}, {"width", 1, true},
       {"  MARGIN-left ", 1, true}, {"font", 1, true},     {"grid-area", 1, true},   {"flex", 1, true},
       {"unknown-thing", 0, false},
   };

@@ -20,9 +20,11 @@ namespace {
 using testing::make_engine;
 using testing::run;
 
+// Natives written in script, all defined at once; the scripts between the families then run in their order.
 DomBridgeRegistration script_bridge(std::string_view source) {
-  return [source](EngineRealm& realm, const DomShimInputs&) -> base::Result<void> {
+  return [source](EngineRealm& realm, const DomShimInputs&, const DomBridgeStepHook& between) -> base::Result<void> {
     MORVA_TRY(eval_script(realm, source, "bridge"));
+    for (DomBridgeStep step : kDomBridgeSteps) MORVA_TRY(between(step));
     return {};
   };
 }
@@ -53,6 +55,28 @@ TEST(DomShimInstallTest, AFailingStepEndsTheInstallationWithItsTextAndNoLaterSte
                 "typeof __morva_dom.defineElementProps + ' ' + typeof __morva_dom.getOrCreateElement + ' ' + "
                 "typeof performance"),
             "function undefined undefined");
+}
+
+TEST(DomShimInstallTest, ThePreludeScriptsThatNeedAFamilyRunRightAfterIt) {
+  ScriptEngine engine = make_engine();
+  std::vector<std::string> seen;
+  const auto note = [&](std::string_view when) {
+    seen.push_back(std::string(when) + ": " +
+                   run(engine, "[typeof __morva_dom.getOrCreateElement, typeof Option].join()"));
+  };
+  const DomBridgeRegistration families = [&](EngineRealm&, const DomShimInputs&,
+                                             const DomBridgeStepHook& between) -> base::Result<void> {
+    note("first");
+    for (DomBridgeStep step : kDomBridgeSteps) {
+      MORVA_TRY(between(step));
+      note(std::to_string(static_cast<int>(step)));
+    }
+    return {};
+  };
+  ASSERT_TRUE(install_dom_shim(engine.realm(), DomShimInputs{}, families));
+  EXPECT_EQ(seen, (std::vector<std::string>{"first: undefined,undefined", "0: function,undefined",
+                                            "1: function,function", "2: function,function",
+                                            "3: function,function"}));
 }
 
 TEST(DomShimInstallTest, WithoutTheBridgeElementObjectsAnswerNeutralValues) {

@@ -20,7 +20,9 @@ class ObserverNatives : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_ = make_engine();
-    ASSERT_TRUE(register_observer_natives(engine_.realm(), states_));
+    for (ObserverFamily family : {ObserverFamily::Mutation, ObserverFamily::Resize, ObserverFamily::Intersection}) {
+      ASSERT_TRUE(install_observer_natives(engine_.realm(), family, states_));
+    }
   }
   std::string js(std::string_view source) { return run(engine_, source); }
   void style_write(std::string_view target, std::span<const std::string> ancestors = {}) {
@@ -114,6 +116,28 @@ TEST_F(ObserverNatives, ResizeAndIntersectionObservations) {
   EXPECT_TRUE(states_.resize.borrow()->observations.empty());
   EXPECT_TRUE(states_.intersection.borrow()->observations.empty());
   EXPECT_FALSE(states_.intersection.borrow()->options.contains(1));
+}
+
+TEST(ObserverInstall, WithoutTheNativeObjectEachFamilyNamesWhatIsMissing) {
+  const std::pair<ObserverFamily, const char*> cases[] = {
+      {ObserverFamily::Mutation, "__morva_native not found; MutationObserver natives not installed"},
+      {ObserverFamily::Resize, "__morva_native not found; ResizeObserver natives not installed"},
+      {ObserverFamily::Intersection, "__morva_native not found; IntersectionObserver natives not installed"},
+  };
+  ScriptEngine engine = make_engine();
+  ObserverStates states;
+  for (const char* missing : {"undefined", "null"}) {
+    ASSERT_EQ(run(engine, std::string("globalThis.__morva_native = ") + missing + "; 0"), "0");
+    for (const auto& [family, text] : cases) {
+      const base::Result<void> installed = install_observer_natives(engine.realm(), family, states);
+      ASSERT_FALSE(installed) << missing;
+      EXPECT_EQ(installed.error().one_line(), text);
+    }
+  }
+  ASSERT_EQ(run(engine, "globalThis.__morva_native = 7; 0"), "0");
+  const base::Result<void> not_object = install_observer_natives(engine.realm(), ObserverFamily::Resize, states);
+  ASSERT_FALSE(not_object);
+  EXPECT_EQ(not_object.error().one_line(), "set_function_property: value is not an object");
 }
 
 TEST(ObserverMeasurement, FirstTargetWithALaidOutBox) {

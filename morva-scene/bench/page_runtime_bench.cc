@@ -1,6 +1,7 @@
 // Constructing a page's script runtime: for an empty page, and over the generated page of about 5,000 elements (its
-// HTML read for the policy, import maps and preceding ids, its built document shared with the runtime). Each case
-// reports the engine heap of the constructed runtime and how much the process's resident size grew over the run.
+// HTML read for the policy, import maps, preceding ids and head elements, its built document shared with the
+// runtime and read in place by the DOM bridge). Each case reports the engine heap of the constructed runtime and how
+// much the process's resident size grew over the run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

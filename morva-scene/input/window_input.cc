@@ -22,17 +22,6 @@ zog::draw::Vec2 view_point(const InputTargets& targets, zog::draw::Vec2 logical)
   return {logical.x - targets.viewport.x + targets.scroll->x, logical.y - targets.viewport.y + targets.scroll->y};
 }
 
-// The key of the shown view's widget whose hit region is topmost at a logical point.
-std::optional<std::string> view_key_at(const InputTargets& targets, zog::draw::Vec2 logical) {
-  if (!targets.hit_index) return std::nullopt;
-  const auto hit = targets.hit_index->hit_test(logical);
-  if (!hit || !hit->region_id) return std::nullopt;
-  const auto& keys = targets.view->scene.hit_ids.keys_by_id;
-  const auto key = keys.find(*hit->region_id);
-  if (key == keys.end()) return std::nullopt;
-  return key->second;
-}
-
 // A mouse press over the shown view: to the widget whose hit region is topmost under the pointer; a release to the
 // focused widget.
 bool click_view(const InputTargets& targets, const SDL_MouseButtonEvent& event) {
@@ -107,6 +96,16 @@ bool register_pointing_device(const SDL_Event& event) {
 }
 
 }  // namespace
+
+std::optional<std::string> view_key_at(const InputTargets& targets, zog::draw::Vec2 logical) {
+  if (!targets.hit_index || !targets.view) return std::nullopt;
+  const auto hit = targets.hit_index->hit_test(logical);
+  if (!hit || !hit->region_id) return std::nullopt;
+  const auto& keys = targets.view->scene.hit_ids.keys_by_id;
+  const auto key = keys.find(*hit->region_id);
+  if (key == keys.end()) return std::nullopt;
+  return key->second;
+}
 
 WheelNotches wheel_notches(const SDL_MouseWheelEvent& event) {
   const bool precise = event.preciseX != 0 || event.preciseY != 0;

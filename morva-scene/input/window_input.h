@@ -42,6 +42,10 @@ struct InputOutcome {
 // Hands one event to the page, the view or the scroll it reaches.
 [[nodiscard]] InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& targets);
 
+// The key of the shown view's widget whose hit region is topmost at a logical point of the window; none without a
+// view or a hit index.
+[[nodiscard]] std::optional<std::string> view_key_at(const InputTargets& targets, zog::draw::Vec2 logical);
+
 // A wheel event's notches as the system reports them (precise where it gives them), SDL's signs: x to the right,
 // y up, before a flipped direction is turned back.
 struct WheelNotches {

@@ -8,6 +8,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/paint/image_natural_size.h"
+#include "morva-web/paint/form_control_paint.h"
 
 namespace morva::scene {
 
@@ -61,13 +62,18 @@ bool SmoothScroll::advance(float dt) {
 }
 
 Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
-           std::vector<PageSheet> sheets)
+           std::vector<PageSheet> sheets, web::FormControlStates form_controls)
     : url_(std::move(url)),
       markup_(std::move(markup)),
       sheets_(std::move(sheets)),
       document_(std::move(document)),
       paint_(std::move(paint)),
-      dirty_(web::DirtySet(document_.borrow()->nodes.size())) {}
+      dirty_(web::DirtySet(document_.borrow()->nodes.size())),
+      form_controls_(std::move(form_controls)),
+      input_(std::make_shared<PageInput>(SharedDocuments{document_, form_controls_, paint_, dirty_})) {
+  input_->navigation.url = url_;
+  input_->navigation.history.push_back(url_);
+}
 
 std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& result, web::ViewportSize viewport,
                                     const web::TextMeasurer& measurer,
@@ -84,7 +90,7 @@ std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& resul
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   base::diag("morva-web", line + url);
   auto page = std::make_unique<Page>(std::move(url), std::move(built.document), std::move(built.paint), *result.html,
-                                     std::move(sheets));
+                                     std::move(sheets), std::move(built.form_controls));
   page->layout_width = viewport.width;
   return page;
 }
@@ -94,13 +100,40 @@ void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer
   web::DocumentPipelineOutput built = build_document(url_, markup_, sheets_, viewport, measurer, images);
   *document_.borrow_mut() = std::move(built.document);
   *paint_.borrow_mut() = std::move(built.paint);
+  {
+    auto document = document_.borrow_mut();
+    web::refresh_form_controls_in_subtree(*document, *paint_.borrow_mut(), *form_controls_.borrow_mut(),
+                                          document->root);
+  }
+  animations.document_replaced();
+}
+
+void Page::build_paint_output(std::uint64_t view_epoch) {
+  output_ = std::make_unique<web::PaintOutput>(
+      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), animations.overlay(), {}));
+  output_epoch_ = view_epoch;
+  output_index_.clear();
 }
 
 const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch) {
-  if (!output_ || output_epoch_ != view_epoch) {
-    output_ = std::make_unique<web::PaintOutput>(web::build_paint_output(*document_.borrow(), *paint_.borrow(), {}));
-    output_epoch_ = view_epoch;
+  if (!output_ || output_epoch_ != view_epoch) build_paint_output(view_epoch);
+  return output_.get();
+}
+
+const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame) {
+  if (!output_ || output_epoch_ != view_epoch || frame.rebuild) {
+    build_paint_output(view_epoch);
+    return output_.get();
   }
+  if (frame.repaint.empty()) return output_.get();
+  bool refreshed = false;
+  {
+    auto document = document_.borrow_mut();
+    const web::StyleOverlayInPlace in_place(*document, animations.overlay());
+    refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), {},
+                                                frame.repaint);
+  }
+  if (!refreshed) build_paint_output(view_epoch);
   return output_.get();
 }
 

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-scene/animation/page_animations.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/view_document.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/paint_refresh.h"
 #include "morva-web/paint/paint_table.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
@@ -44,9 +47,9 @@ using PageSheet = std::pair<std::string, std::string>;
 
 class Page {
  public:
-  // A page over a document already built from `markup` and `sheets`.
+  // A page over a document already built from `markup` and `sheets`, with the form-control states made with it.
   Page(std::string url, web::ViewDocument document, web::PaintTable paint, std::string markup,
-       std::vector<PageSheet> sheets);
+       std::vector<PageSheet> sheets, web::FormControlStates form_controls = {});
 
   // Builds the live document of a finished load (its HTML with the linked sheets) at `viewport` (CSS pixels),
   // measured with `measurer`; images that can be read at once (data and file sources) are sized before the first
@@ -55,18 +58,29 @@ class Page {
                                                      web::ViewportSize viewport, const web::TextMeasurer& measurer,
                                                      const std::shared_ptr<ImageSourceState>& images);
 
-  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too).
+  // Builds the document again from its markup and sheets at `viewport` (new fonts measure differently too). What
+  // the user did to the form controls stays: the same markup gives the same node ids.
   void rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
                const std::shared_ptr<ImageSourceState>& images);
 
-  // The document's paint output, built again when `view_epoch` is not the one it was last built at.
+  // The document's paint output, built again when `view_epoch` is not the one it was last built at, with the
+  // running animations' paint values in place.
   [[nodiscard]] const web::PaintOutput* paint_output(std::uint64_t view_epoch);
+  // The same for an animation frame: only the frame's nodes are painted again, unless the frame or a node's
+  // changed commands ask for the whole output.
+  [[nodiscard]] const web::PaintOutput* animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame);
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
   [[nodiscard]] const base::SharedCell<web::PaintTable>& paint() const { return paint_; }
   [[nodiscard]] const base::SharedCell<web::DirtySet>& dirty() const { return dirty_; }
+  [[nodiscard]] const base::SharedCell<web::FormControlStates>& form_controls() const { return form_controls_; }
+  // The page's input: its event queue, focus and default actions. The page's script runtime keeps a share of it.
+  [[nodiscard]] PageInput& input() { return *input_; }
+  [[nodiscard]] const std::shared_ptr<PageInput>& input_handle() const { return input_; }
 
+  // The document's CSS transitions and animations.
+  PageAnimations animations;
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
   // The viewport width (CSS pixels) the document was last laid out at.
@@ -79,8 +93,13 @@ class Page {
   base::SharedCell<web::ViewDocument> document_;
   base::SharedCell<web::PaintTable> paint_;
   base::SharedCell<web::DirtySet> dirty_;
+  base::SharedCell<web::FormControlStates> form_controls_;
+  std::shared_ptr<PageInput> input_;
   std::unique_ptr<web::PaintOutput> output_;
   std::uint64_t output_epoch_ = UINT64_MAX;
+  web::PaintCommandIndex output_index_;
+
+  void build_paint_output(std::uint64_t view_epoch);
 };
 
 }  // namespace morva::scene

@@ -38,6 +38,22 @@ class PageRuntimeDriver {
   virtual void set_document_ready_state(const std::string& state) = 0;
   // Queues a DOM event on the page's event queue; `target` is "document" or "window".
   virtual void queue_event(const std::string& type, const std::string& target) = 0;
+  // Queues an animation or transition event ("animationstart", "transitionend", ...) on the element whose node
+  // id, in decimal, is `target`, with the animation's name or the transitioned property's CSS name. A runtime
+  // that carries no event details queues the plain event.
+  virtual void queue_animation_event(const std::string& type, const std::string& target,
+                                     const std::string& /*animation_name*/) {
+    queue_event(type, target);
+  }
+  virtual void queue_transition_event(const std::string& type, const std::string& target,
+                                      const std::string& /*property_name*/) {
+    queue_event(type, target);
+  }
+  // Evaluates a script in the page and gives its result as text; none when it throws or the runtime evaluates
+  // nothing from outside.
+  [[nodiscard]] virtual std::optional<std::string> eval_to_string(const std::string& /*script*/) {
+    return std::nullopt;
+  }
   [[nodiscard]] virtual std::vector<ConsoleEntry> take_console() = 0;
   [[nodiscard]] virtual bool has_deferred_message_tasks() const = 0;
   // The earliest script timer, if any.

@@ -9,12 +9,16 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
+#include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-js/host_fns/observers.h"
 #include "morva-scene/loader/app_assets.h"
 #include "morva-scene/loader/asset_urls.h"
 #include "morva-scene/page/construction_scripts.h"
 #include "morva-scene/page/import_maps.h"
+#include "morva-scene/page/node_registry_seed.h"
+#include "morva-scene/page/page_sources.h"
 
 namespace morva::scene {
 
@@ -87,18 +91,31 @@ base::Result<void> import_maps(ConstructionState& s) {
   return {};
 }
 
-// The node registry comes with the DOM bridge; the preceding-id lists need only the page's HTML.
+// The registry holds what the DOM natives cannot read from a live document: a precompiled view's nodes, and the
+// page's shell and head elements of its HTML. A live document is read in place, never copied into it.
 base::Result<void> node_registry(ConstructionState& s) {
-  if (s.parsed_html) s.script_ids_before = ScriptIdsBefore::from_document(s.parsed_html->document());
+  std::size_t source_nodes = 0;
+  if (s.inputs.shared_documents) {
+    source_nodes = s.inputs.shared_documents->document.borrow()->nodes.size();
+  } else if (s.inputs.scene_document != nullptr) {
+    s.registry = registry_from_scene_document(*s.inputs.scene_document);
+    source_nodes = s.inputs.scene_document->nodes.size();
+  }
+  if (s.parsed_html) {
+    std::uint64_t counter = 0;
+    extract_html_parts(s.registry, s.parsed_html->document(), std::nullopt, counter);
+    s.script_ids_before = ScriptIdsBefore::from_document(s.parsed_html->document());
+  }
+  construction_log().debug("built NodeRegistry from ViewDocument node_count={}", source_nodes);
   return {};
 }
 
 base::Result<void> mutation_layer(ConstructionState& s) {
   if (!s.inputs.shared_documents) return {};
   const SharedDocuments& documents = *s.inputs.shared_documents;
-  s.mutation_layer =
-      std::make_shared<web::RuntimeMutationLayer>(documents.document, documents.form_controls, documents.paint,
-                                                  documents.dirty, std::make_shared<std::uint64_t>(0));
+  s.mutation_layer = base::SharedCell<web::RuntimeMutationLayer>::make(
+      documents.document, documents.form_controls, documents.paint, documents.dirty,
+      std::make_shared<std::uint64_t>(0));
   return {};
 }
 
@@ -130,13 +147,33 @@ base::Result<void> asset_clients(ConstructionState& s) {
   return {};
 }
 
+// The page's DOM-bridge records over its registry, documents and mutation layer, and the shim installed with the
+// bridge's natives at their place among its scripts.
 base::Result<void> dom_shim(ConstructionState& s) {
+  js::DomBridgeOptions options{.registry = std::move(s.registry),
+                               .viewport_width = s.inputs.viewport_width,
+                               .viewport_height = s.inputs.viewport_height,
+                               .page_url = s.inputs.page_url,
+                               .document_url = s.inputs.document_url,
+                               .origin_override = s.inputs.origin_override.value_or(""),
+                               .mutation_layer = s.mutation_layer};
+  if (s.inputs.shared_documents) {
+    options.document = s.inputs.shared_documents->document;
+    options.form_controls = s.inputs.shared_documents->form_controls;
+  }
+  s.bridge = js::make_dom_bridge_records(std::move(options));
+  const js::DomBridgeRecords& records = *s.bridge;
+  const js::DomBridgeRegistration own_bridge = [&records](js::EngineRealm& realm, const js::DomShimInputs&,
+                                                          const js::DomBridgeStepHook& between) {
+    return js::install_dom_bridge(realm, records, {}, between);
+  };
   const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
                                  .viewport_height = s.inputs.viewport_height,
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
                                  .origin_override = s.inputs.origin_override.value_or("")};
-  base::Result<js::DomShimHandles> installed = js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge);
+  base::Result<js::DomShimHandles> installed =
+      js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
   return {};
@@ -147,6 +184,21 @@ base::Result<void> opaque_storage(ConstructionState& s) {
   return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
 }
 
+// The shim's own state: a precompiled view's computed styles, and the page's style sheets for its cascade. The
+// script policy stays with the runtime, whose tick is its only reader.
+base::Result<void> shim_state(ConstructionState& s) {
+  auto page = s.bridge->page_state.borrow_mut();
+  if (!s.inputs.shared_documents && s.inputs.scene_document != nullptr) {
+    seed_scene_computed_styles(*page, *s.inputs.scene_document);
+  }
+  for (const std::string& text : s.inputs.stylesheet_texts) js::add_shim_stylesheet(*page, text);
+  if (!page->shim_rules.empty()) {
+    base::write_stderr_line("[web-rendering] Injected " + std::to_string(s.inputs.stylesheet_texts.size()) +
+                            " external stylesheet(s) (" + std::to_string(page->shim_rules.size()) + " CSS rules)");
+  }
+  return {};
+}
+
 base::Result<void> assembly(ConstructionState& s) {
   auto runtime = std::make_unique<WebPageRuntime>(std::move(*s.engine), next_runtime_id(), s.origin);
   s.engine.reset();
@@ -154,6 +206,7 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->script_ids_before = std::move(s.script_ids_before);
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;
+  runtime->dom_bridge = s.bridge;
   runtime->documents = s.inputs.shared_documents;
   runtime->mutation_layer = std::move(s.mutation_layer);
   runtime->url_resolver = std::move(s.url_resolver);
@@ -167,6 +220,20 @@ base::Result<void> compatibility_shim(ConstructionState& s) {
   if (base::Result<void> ran = evaluate(s.page_engine(), "morva:browser-compatibility", kBrowserCompatibilityScript);
       !ran) {
     construction_log().error("browser compatibility shim failed error={}", ran.error().one_line());
+  }
+  return {};
+}
+
+// The observers' natives, family by family, now that the compatibility script has defined the observers over
+// them. A family that cannot be installed leaves its observers without natives; the page is still built.
+base::Result<void> observer_natives(ConstructionState& s) {
+  for (js::ObserverFamily family :
+       {js::ObserverFamily::Mutation, js::ObserverFamily::Resize, js::ObserverFamily::Intersection}) {
+    base::Result<void> installed = js::install_observer_natives(s.page_engine().realm(), family, s.bridge->observers);
+    if (!installed) {
+      construction_log().error("{} natives installation failed error={}", js::observer_family_name(family),
+                               installed.error().one_line());
+    }
   }
   return {};
 }
@@ -230,10 +297,10 @@ std::vector<ConstructionStep> construction_steps() {
       {15, "WebSocket host", {}},
       {16, "frame access host", {}},
       {17, "pointer geometry host", {}},
-      {18, "shim state: script policy, computed styles, style sheets", {}},
+      {18, "shim state: computed styles, style sheets", shim_state},
       {kAssemblyStep, "assembly", assembly},
       {20, "compatibility shim", compatibility_shim},
-      {21, "observer natives", {}},
+      {21, "observer natives", observer_natives},
       {22, "host API", {}},
       {23, "media host", {}},
       {24, "sign-in drain script", sign_in_drain},

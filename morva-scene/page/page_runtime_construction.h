@@ -19,6 +19,7 @@
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/views/scene_document.h"
 
 namespace morva::scene {
 
@@ -34,14 +35,16 @@ struct PageRuntimeInputs {
   // The page's external import maps as the page loader fetched them, by resolved URL.
   std::map<std::string, std::string> import_map_texts;
   std::optional<SharedDocuments> shared_documents;
+  // The runner's precompiled-view document, for a page without shared documents; read during construction only.
+  const SceneDocument* scene_document = nullptr;
   // The URL the DOM shim shows scripts; the page URL when absent.
   std::optional<std::string> document_url;
   // Replaces the origin text of a local app page (an override of "null" is ignored).
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
-  // The DOM bridge's records and natives, registered at their place in the DOM shim's installation; none gives a
-  // page whose DOM objects answer the neutral values.
+  // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives
+  // written in script); the page's own bridge when empty.
   js::DomBridgeRegistration dom_bridge;
   js::EngineOptions engine_options;
 };
@@ -57,8 +60,11 @@ struct ConstructionState {
   std::optional<web::ParsedHtml> parsed_html;
   ScriptSrcPolicy policy;
   ScriptIdsBefore script_ids_before;
-  std::shared_ptr<web::RuntimeMutationLayer> mutation_layer;
+  // The nodes the DOM natives find outside the live document; moved into the bridge's records by the DOM shim step.
+  js::NodeRegistry registry;
+  std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
+  std::optional<js::DomBridgeRecords> bridge;
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;

@@ -1,5 +1,6 @@
 #include "morva-scene/page/page_sources.h"
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/json/text.h"
 #include "morva-base/private_files.h"
+#include "morva-base/utf8.h"
 #include "morva-js/engine/v8/native.h"
 #include "morva-scene/loader/asset_urls.h"
 
@@ -47,6 +49,17 @@ base::Result<base::Url> file_asset_url(const std::filesystem::path& root, std::s
   return with_rest;
 }
 
+// The elements whose records a page's scripts find in the registry.
+constexpr std::string_view kRecordedElements[] = {"html", "head",  "body", "script", "style",
+                                                  "link", "meta", "title", "base",  "noscript"};
+
+bool is_recorded_element(std::string_view local_name) {
+  for (std::string_view name : kRecordedElements) {
+    if (name == local_name) return true;
+  }
+  return false;
+}
+
 bool is_root_relative(std::string_view reference) { return reference.starts_with('/') && !reference.starts_with("//"); }
 
 base::Result<void> valid_report(const base::json::Json& report) {
@@ -79,6 +92,65 @@ base::Result<base::Url> resolve_page_url(const PageUrlResolver& resolver, std::s
     }
   }
   return base::Url::parse(reference, &resolver.base);
+}
+
+void extract_html_parts(js::NodeRegistry& registry, const web::ParsedNode& node, std::optional<std::string> parent,
+                        std::uint64_t& counter) {
+  const auto record = [&](std::string tag, std::optional<std::string_view> html_id,
+                          std::map<std::string, std::string, std::less<>> attributes,
+                          const std::optional<std::string>& under) {
+    std::string id = "src-" + std::to_string(counter++);
+    registry.insert(js::RegisteredNode{.node_id = id,
+                                       .tag = std::move(tag),
+                                       .html_id = html_id ? std::optional<std::string>(*html_id) : std::nullopt,
+                                       .attributes = std::move(attributes)});
+    if (under) registry.link(*under, id);
+    return id;
+  };
+  // Depth first on a stack of its own (markup can nest deeper than the call stack), children in document order.
+  struct Pending {
+    web::ParsedNode node;
+    std::optional<std::string> parent;
+  };
+  std::vector<Pending> work{{node, std::move(parent)}};
+  while (!work.empty()) {
+    Pending current = std::move(work.back());
+    work.pop_back();
+    std::optional<std::string> children_parent = current.parent;
+    switch (current.node.kind()) {
+      case web::ParsedNodeKind::Element: {
+        const std::string name = current.node.local_name();
+        if (current.node.element_namespace() != web::ParsedNamespace::Html || !is_recorded_element(name)) break;
+        std::map<std::string, std::string, std::less<>> attributes;
+        for (std::size_t i = 0; i < current.node.attribute_count(); ++i) {
+          const web::ParsedAttribute attribute = current.node.attribute(i);
+          attributes.insert_or_assign(std::string(attribute.name), std::string(attribute.value));
+        }
+        children_parent = record(name, current.node.find_attribute("id"), std::move(attributes), current.parent);
+        break;
+      }
+      case web::ParsedNodeKind::Text:
+        if (current.parent && !base::trim_white_space(current.node.text()).empty()) {
+          record("#text", std::nullopt, {{"__morva_text_content", std::string(current.node.text())}}, current.parent);
+        }
+        continue;
+      case web::ParsedNodeKind::Comment:
+        if (current.parent) {
+          record("#comment", std::nullopt, {{"__morva_text_content", std::string(current.node.text())}},
+                 current.parent);
+        }
+        continue;
+      case web::ParsedNodeKind::Document:
+      case web::ParsedNodeKind::Fragment:
+        break;
+      case web::ParsedNodeKind::Doctype:
+      case web::ParsedNodeKind::ProcessingInstruction:
+        continue;
+    }
+    for (std::size_t i = current.node.child_count(); i > 0; --i) {
+      work.push_back({current.node.child(i - 1), children_parent});
+    }
+  }
 }
 
 base::Result<void> register_wpt_report_native(js::EngineRealm& realm, std::filesystem::path report_path) {

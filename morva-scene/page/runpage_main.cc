@@ -2,10 +2,11 @@
 // what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads as the window loads it, its
 // document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
 // its scripts run: the classic ones in order, the modules through the module loader, each external source read as
-// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint). Then
-// N turns of the page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer
-// or poll is due within a second first waits for it), each turn and the script run under MS milliseconds (10 s by
-// default). Finally JSON.stringify(EXPR) is written to standard output.
+// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint); a
+// script's layout read commits its writes and lays the document out again, as the window does. Then N turns of the
+// page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer or poll is due
+// within a second first waits for it), each turn and the script run under MS milliseconds (10 s by default).
+// Finally JSON.stringify(EXPR) is written to standard output.
 //
 // Script errors are "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws,
 // 2 on bad arguments.
@@ -26,6 +27,7 @@
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/loader/page_loader.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-web/layout/text_measurer.h"
@@ -118,14 +120,19 @@ int main(int argc, char** argv) {
   if (!loaded.html) return failed("cannot load " + *url);
   const std::string page_url = loaded.final_url.value_or(*url);
 
-  base::Result<std::unique_ptr<web::TextMeasurer>> measurer = make_text_measurer();
-  if (!measurer) return failed("no usable font found: " + measurer.error().one_line());
+  base::Result<std::unique_ptr<web::TextMeasurer>> made_measurer = make_text_measurer();
+  if (!made_measurer) return failed("no usable font found: " + made_measurer.error().one_line());
+  const std::shared_ptr<const web::TextMeasurer> measurer = std::move(*made_measurer);
   web::FetchedTexts fetched;
   for (const scene::PageStyleSheet& sheet : loaded.stylesheets) {
     if (sheet.href) fetched.sheets.emplace(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, **measurer);
+  web::DocumentPipelineOutput built = web::process_top_level_document(*loaded.html, fetched, kViewport, *measurer);
   const std::size_t live_nodes = built.document.nodes.size();
+  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
+                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
   scene::PageRuntimeInputs inputs{
       .viewport_width = kViewport.width,
       .viewport_height = kViewport.height,
@@ -133,16 +140,15 @@ int main(int argc, char** argv) {
       .stylesheet_texts = loaded.stylesheet_texts,
       .page_html = loaded.html,
       .import_map_texts = loaded.import_maps,
-      .shared_documents =
-          scene::SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                 base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                 base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                 base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))},
+      .shared_documents = documents,
       .engine_options = js::EngineOptions{.script_budget = budget},
   };
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
   if (!runtime) return failed(runtime.error().one_line());
   js::ScriptEngine& engine = (*runtime)->engine;
+  // A script's layout read commits its writes and lays the document out again, as in a window.
+  js::install_layout_flush(*(*runtime)->dom_bridge->layout_read.borrow_mut(),
+                           scene::document_layout_flush(documents, kViewport, measurer));
   js::module_config(engine.realm()).borrow_mut()->fetcher =
       std::make_shared<const js::ModuleFetcher>(scene::loader_module_fetcher(client, page_url));
 

@@ -97,12 +97,14 @@ class WebPageRuntime final : public PageRuntimeDriver {
   PageScriptCounters script_counters;
   std::vector<js::PendingModuleEvaluation> pending_modules;
 
-  // The DOM shim.
+  // The DOM shim, and the DOM bridge's records its natives hold (set by construction).
   js::DomShimHandles dom_shim;
+  std::optional<js::DomBridgeRecords> dom_bridge;
 
-  // Documents, when the page has them.
+  // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
+  // the same one).
   std::optional<SharedDocuments> documents;
-  std::shared_ptr<web::RuntimeMutationLayer> mutation_layer;
+  std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
 
   // What the host installation granted.

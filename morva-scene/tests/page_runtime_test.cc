@@ -110,7 +110,8 @@ TEST(PageRuntimeConstructionTest, AFailureAfterAssemblyShutsTheRuntimeDownAndLea
 
 TEST(PageRuntimeConstructionTest, AFailingShimStepFailsTheConstructionWithItsText) {
   PageRuntimeInputs inputs = page("https://app.test/");
-  inputs.dom_bridge = [](js::EngineRealm& realm, const js::DomShimInputs&) -> base::Result<void> {
+  inputs.dom_bridge = [](js::EngineRealm& realm, const js::DomShimInputs&,
+                         const js::DomBridgeStepHook&) -> base::Result<void> {
     MORVA_TRY(js::eval_script(realm, "throw new TypeError('no bridge today')"));
     return {};
   };

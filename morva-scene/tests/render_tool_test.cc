@@ -1,10 +1,11 @@
 // morva-render as a child process: its exit codes, the pixels of pages drawn through the engine, the replay and
-// the GPU renderer on SwiftShader, and the accessibility tree it writes.
+// the GPU renderer on SwiftShader, the accessibility tree it writes, and views with their widgets and 3D canvases.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -420,6 +421,88 @@ TEST_F(RenderToolTest, ViewOfAPackageRendersItsWidgets) {
   const ChildResult unknown = run_child(MORVA_RENDER, {MORVA_VIEW_PACKAGE, "--view", "nope", "--out", out()});
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_NE(unknown.err.find("no view named"), std::string::npos) << unknown.err;
+}
+
+// A view's 3D canvas is drawn by the 3D engine the program installs, before the 2D frame that shows it: a flat red
+// cube in the middle of the canvas's clear colour.
+TEST_F(RenderToolTest, AViewsCanvasShowsItsScene) {
+  const std::string objects =
+      R"([{\"id\": \"cube\", \"geometry\": {\"type\": \"Cube\"}, )"
+      R"(\"material\": {\"type\": \"Flat\", \"color\": \"#ff0000\"}}])";
+  dir_.write("app/MORVA.MANIFEST.json",
+             R"({"schema_version": "1.0.0", "entrypoint": {"id": "main", "data": "data/app.json", )"
+             R"("view": "views/main.plov"}})");
+  dir_.write("app/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir_.write("app/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [)"
+                                    R"({"id": "root", "type": "box", "children": ["scene"]},)"
+                                    R"({"id": "scene", "type": "canvas3d", "attrs": {"objects_json": ")" +
+                                        objects +
+                                        R"("}, "computed_style": {"display": "block", )"
+                                        R"("width": {"length": {"px": 160}}, "height": {"length": {"px": 120}}}}]})");
+  const ChildResult rendered =
+      run_child(MORVA_RENDER,
+                {(dir_.path() / "app").string(), "--view", "main", "--width", "200", "--height", "150", "--out", out()},
+                {{"FONTCONFIG_FILE", fonts_.config_file().string()}});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const Png png = read_png(out());
+  ASSERT_EQ(png.width, 200u);
+  const auto near = [](std::array<int, 4> pixel, std::array<int, 3> expected, int tolerance) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(pixel[i] - expected[i]) > tolerance) return false;
+    }
+    return true;
+  };
+  const auto centre = png.at(80, 60);
+  EXPECT_TRUE(near(centre, {255, 0, 0}, 2)) << centre[0] << "," << centre[1] << "," << centre[2];
+  for (const auto& [x, y] : {std::pair{1u, 1u}, {158u, 1u}, {1u, 118u}, {158u, 118u}}) {
+    const auto corner = png.at(x, y);
+    EXPECT_TRUE(near(corner, {80, 80, 97}, 2)) << x << "," << y << ": " << corner[0] << "," << corner[1] << ","
+                                              << corner[2];
+  }
+  // Beside the canvas the view's white shows.
+  EXPECT_TRUE(near(png.at(180, 60), {255, 255, 255}, 0));
+}
+
+// The leftmost dark pixel of row `y`; -1 without one.
+int dark_left(const Png& png, std::uint32_t y) {
+  for (std::uint32_t x = 0; x < png.width; ++x) {
+    const auto pixel = png.at(x, y);
+    if (pixel[0] + pixel[1] + pixel[2] < 3 * 128) return static_cast<int>(x);
+  }
+  return -1;
+}
+
+// --at samples the CSS animations the page's styles name that many milliseconds after the first frame: a box that
+// moves its `left` from 0 to 200 px in one linear second stands half way at 500 ms.
+TEST_F(RenderToolTest, AtSamplesThePagesAnimationsAtThatTime) {
+  const std::string html =
+      "<style>body{margin:8px}@keyframes slide{from{left:0}to{left:200px}}"
+      "#box{position:relative;width:40px;height:40px;background:#000;animation:slide 1s linear}</style>"
+      "<div id=box></div>";
+  for (const auto& [at, left] : std::vector<std::pair<std::string, int>>{{"500", 108}, {"250", 58}, {"", 8}}) {
+    std::vector<std::string> extra;
+    if (!at.empty()) extra = {"--at", at};
+    const ChildResult rendered = render(html, extra);
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    EXPECT_NEAR(dark_left(read_png(out()), 28), left, 1) << "--at " << at;
+  }
+  EXPECT_EQ(render(html, {"--at", "-1"}).exit_code, 2);
+}
+
+// A view whose node plays a registered animation starts it once, and says so with MORVA_ANIM_DEBUG on.
+TEST_F(RenderToolTest, AViewStartsItsAutoplayAnimationOnce) {
+  const ChildResult rendered = run_child(
+      MORVA_RENDER, {MORVA_AUTOPLAY_PACKAGE, "--view", "main", "--at", "500", "--out", out()},
+      {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"MORVA_ANIM_DEBUG", "1"}});
+  ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+  const std::regex started("Started autoplay animation 'fade' on node 'n1' \\(id=[0-9]+\\)\n");
+  const auto matches = std::distance(std::sregex_iterator(rendered.err.begin(), rendered.err.end(), started),
+                                     std::sregex_iterator());
+  EXPECT_EQ(matches, 1) << rendered.err;
+  // Half way through the fade the black box is grey over the white page: neither black nor white.
+  const auto pixel = read_png(out()).at(20, 20);
+  EXPECT_GT(pixel[0], 60);
+  EXPECT_LT(pixel[0], 230);
 }
 
 }  // namespace

@@ -113,6 +113,14 @@ class FakeRuntime final : public PageRuntimeDriver {
   }
   void set_document_ready_state(const std::string& state) override { note("readyState=" + state); }
   void queue_event(const std::string& type, const std::string& target) override { note(type + "@" + target); }
+  void queue_animation_event(const std::string& type, const std::string& target,
+                             const std::string& name) override {
+    note(type + "@" + target + ":" + name);
+  }
+  void queue_transition_event(const std::string& type, const std::string& target,
+                              const std::string& property) override {
+    note(type + "@" + target + ":" + property);
+  }
   std::vector<ConsoleEntry> take_console() override { return {}; }
   bool has_deferred_message_tasks() const override { return false; }
   std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override { return {}; }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/tests/runner_fakes.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/media_control_states.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/shell_state.h"
 #include "morva-scene/window/window_preferences.h"
@@ -217,6 +219,63 @@ TEST(RedrawHandlerTest, PresentedFramesAreCountedWithTheLogOff) {
   }
   EXPECT_EQ(frames_presented(), before + 3) << "a frame wait must see frames while the log is off";
   EXPECT_EQ(frame_timing_frames(), 0u);
+}
+
+// Frames advance the page's animations by the frame clock, hand their events to the page's runtime, and stop being
+// asked for once nothing runs.
+TEST(RedrawHandlerTest, AnimationEventsReachThePageAndFramesEndWithTheAnimation) {
+  FakeRunner runner;
+  auto journal = std::make_shared<std::vector<std::string>>();
+  runner.state->page =
+      std::make_unique<Page>("about:blank", web::ViewDocument(), web::PaintTable(), "", std::vector<PageSheet>());
+  runner.state->page_runtime = std::make_unique<FakeRuntime>("page", journal);
+  FrameClock::set_manual(FrameClock::Clock::now());
+  runner.state->page->animations.engine().start_transition(
+      "5", AnimatableProperty::Opacity, AnimatedValue::number(0), AnimatedValue::number(1),
+      TransitionTiming{.easing = {Easing::Linear{}}, .duration_ms = 100});
+  const auto frame = [&] {
+    runner.state->frame_needed = true;
+    runner.state->handle_redraw();
+  };
+  frame();
+  EXPECT_EQ(*journal, (std::vector<std::string>{"page:transitionrun@5:opacity", "page:transitionstart@5:opacity"}));
+  EXPECT_TRUE(runner.state->frame_needed) << "a running transition asks for the next frame";
+  FrameClock::advance_manual(60ms);
+  frame();
+  EXPECT_NEAR(runner.state->page->animations.engine().current_animated_value("5", AnimatableProperty::Opacity)
+                  .number_value(),
+              0.6, 1e-6);
+  FrameClock::advance_manual(60ms);
+  frame();
+  FrameClock::use_steady();
+  EXPECT_EQ(journal->back(), "page:transitionend@5:opacity");
+  EXPECT_FALSE(runner.state->frame_needed);
+  EXPECT_EQ(runner.renderer->frames, 3);
+}
+
+TEST(MediaControlStatesTest, RepliesAreReadWithTheirDefaults) {
+  struct Case {
+    const char* reply;
+    std::optional<MediaPlaybackState> state;
+  };
+  const Case cases[] = {
+      {R"({"paused": false, "muted": true, "currentTime": 2.5, "duration": 10})",
+       MediaPlaybackState{.paused = false, .current_time = 2.5f, .duration = 10.0f, .muted = true}},
+      {R"({"currentTime": 1, "duration": null})", MediaPlaybackState{.paused = true, .current_time = 1.0f}},
+      {R"({"paused": "no", "duration": -3})", MediaPlaybackState{.paused = true}},
+      {"not json", std::nullopt},
+      {"[1, 2]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<MediaPlaybackState> got = parse_media_state_reply(c.reply);
+    ASSERT_EQ(got.has_value(), c.state.has_value()) << c.reply;
+    if (!got) continue;
+    EXPECT_EQ(got->paused, c.state->paused) << c.reply;
+    EXPECT_EQ(got->muted, c.state->muted) << c.reply;
+    EXPECT_FLOAT_EQ(got->current_time, c.state->current_time) << c.reply;
+    EXPECT_FLOAT_EQ(got->duration, c.state->duration) << c.reply;
+  }
+  EXPECT_NE(media_state_query(42).find(R"(getOrCreateElement("42"))"), std::string::npos);
 }
 
 TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {

@@ -59,10 +59,10 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
       {"<script>setTimeout(() => t = 1, 50)</script>", {"--ticks", "2", "--eval", "t"}, "1\n"},
       {"<script>globalThis.t = 0; setTimeout(() => t = 1, 50)</script>", {"--eval", "t"}, "0\n"},
       {"<p>no scripts</p>", {"--eval", "undefined"}, "undefined\n"},
-      // A page without host functions, and the observers of the compatibility script.
+      // A page without host functions, the observers of the compatibility script and the DOM bridge's document.
       {"<p>x</p>",
-       {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver]"},
-       "[\"undefined\",\"function\",\"function\"]\n"},
+       {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver, typeof document.createElement]"},
+       "[\"undefined\",\"function\",\"function\",\"function\"]\n"},
       {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
@@ -85,6 +85,10 @@ TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   const ChildResult thrown = run_page("<p>x</p>", {"--eval", "missing.member"});
   EXPECT_EQ(thrown.exit_code, 1);
   EXPECT_NE(thrown.err.find("JsError: ReferenceError: missing is not defined"), std::string::npos) << thrown.err;
+  // A DOM native whose body is not there yet says so rather than answering for no node.
+  const ChildResult stub = run_page("<p>x</p>", {"--eval", "location.href"});
+  EXPECT_EQ(stub.exit_code, 1);
+  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __get is not built yet"), std::string::npos) << stub.err;
 }
 
 TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunning) {

@@ -76,6 +76,9 @@ TEST(ViewWidgetSupport, PlayerTimeAndVectors) {
   EXPECT_EQ(parse_vec3("1, x, 2, 3"), (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(parse_vec3("1,2"), (std::array<float, 3>{0, 0, 0}));
   EXPECT_EQ(parse_vec3("4,5,6,7"), (std::array<float, 3>{4, 5, 6}));
+  EXPECT_EQ(parse_vec3(" -1.5 ,+2,3e1"), (std::array<float, 3>{-1.5f, 2, 30}));
+  EXPECT_EQ(parse_vec3("1,,2,3"), (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(parse_vec3("1x, 2, 3"), (std::array<float, 3>{0, 0, 0}));
 }
 
 TEST(ViewWidgetSupport, MediaFit) {
@@ -292,6 +295,30 @@ TEST_F(ViewWalkTest, AnimationDebugLinesOncePerView) {
   ::unsetenv("MORVA_ANIM_DEBUG");
 }
 
+// A node whose style plays an animation the view registered starts it once, on the scene engine, and is painted
+// with its values as the engine moves on.
+TEST_F(ViewWalkTest, AutoplayStartsANodesAnimationOnceAndItsValuesArePainted) {
+  // Its node n1 plays "fade", an opacity from 0 to 1 in a linear second.
+  auto loaded = load_entry_view(MORVA_AUTOPLAY_PACKAGE);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  ::setenv("MORVA_ANIM_DEBUG", "1", 1);
+  ViewSceneState scene;
+  ::testing::internal::CaptureStderr();
+  (void)paint(scene, *loaded);
+  (void)paint(scene, *loaded);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("MORVA_ANIM_DEBUG");
+  const std::string started = "Started autoplay animation 'fade' on node 'n1' (id=";
+  EXPECT_NE(printed.find(started), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(started), printed.rfind(started)) << "started once: " << printed;
+  scene.scene_engine.advance(250);
+  const zog::draw::Painter painter = paint(scene, *loaded);
+  EXPECT_TRUE(std::ranges::any_of(painter.commands, [](const auto& command) {
+    const auto* group = std::get_if<zog::draw::PushOpacity>(&command);
+    return group && std::fabs(group->opacity - 0.25f) < 1e-4f;
+  })) << "the node is painted at the animation's opacity";
+}
+
 TEST_F(ViewWalkTest, ScrollContainerTranslatesItsChildrenAndFades) {
   ir::IrViewDocument view;
   view.root = "root";
@@ -388,6 +415,97 @@ TEST_F(ViewWalkTest, CullingTransformsAndClosedDialogs) {
   EXPECT_TRUE(scene.hit_ids.ids_by_key.contains("__scrim__dialog"));
 }
 
+// ---- 3D canvases.
+
+TEST(ViewCanvas3dWidget, RequestFromAttributes) {
+  using Attrs = std::unordered_map<std::string, ir::AttrValue>;
+  const auto request_of = [](Attrs attrs) {
+    ir::IrViewNode node = view_node("scene", ir::ViewNodeKind::Canvas3D);
+    node.attrs = std::move(attrs);
+    return canvas3d_request(node, {5, 6, 320, 240});
+  };
+  const Canvas3dRequest plain = request_of({});
+  EXPECT_EQ(plain.key, "scene");
+  EXPECT_FLOAT_EQ(plain.rect.width, 320);
+  EXPECT_FLOAT_EQ(plain.rect.y, 6);
+  EXPECT_EQ(plain.camera_position, (std::array<float, 3>{0, 5, 10}));
+  EXPECT_EQ(plain.camera_target, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_FLOAT_EQ(plain.fov, 45);
+  EXPECT_FLOAT_EQ(plain.near, 0.1f);
+  EXPECT_FLOAT_EQ(plain.far, 1000);
+  EXPECT_FLOAT_EQ(plain.auto_rotate, 0);
+  EXPECT_TRUE(plain.orbit && plain.pan && plain.zoom && plain.data_source_reconnect);
+  EXPECT_FALSE(plain.orthographic || plain.objects_json || plain.data_source_url || plain.environment_json);
+
+  // Two numbers are no vector, and a piece that is not a number is skipped.
+  EXPECT_EQ(request_of({{"camera_position", std::string("1, 2")}}).camera_position, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(request_of({{"camera_target", std::string("1, x, 2, 3, 4")}}).camera_target,
+            (std::array<float, 3>{1, 2, 3}));
+  // A vector that is not a text, and a number that is a text, keep their defaults.
+  EXPECT_EQ(request_of({{"camera_position", std::int64_t{3}}}).camera_position, (std::array<float, 3>{0, 5, 10}));
+  EXPECT_FLOAT_EQ(request_of({{"camera_fov", std::string("60")}}).fov, 45);
+  EXPECT_FLOAT_EQ(request_of({{"camera_fov", std::int64_t{60}}}).fov, 60);
+  EXPECT_FLOAT_EQ(request_of({{"interaction_auto_rotate", 12.5}}).auto_rotate, 12.5f);
+  EXPECT_TRUE(request_of({{"camera_kind", std::string("ORTHOGRAPHIC")}}).orthographic);
+  EXPECT_FALSE(request_of({{"camera_kind", std::string("ortho")}}).orthographic);
+  // A text is not a flag.
+  const Canvas3dRequest flags = request_of({{"interaction_orbit", false}, {"interaction_pan", std::string("false")}});
+  EXPECT_FALSE(flags.orbit);
+  EXPECT_TRUE(flags.pan);
+  // The reconnect flag is read only with a URL.
+  EXPECT_TRUE(request_of({{"data_source_reconnect", false}}).data_source_reconnect);
+  const Canvas3dRequest fed =
+      request_of({{"data_source_url", std::string("ws://127.0.0.1:9/scene")}, {"data_source_reconnect", false}});
+  EXPECT_EQ(fed.data_source_url, "ws://127.0.0.1:9/scene");
+  EXPECT_FALSE(fed.data_source_reconnect);
+  // The JSON texts go on unread, even when they would not read.
+  EXPECT_EQ(request_of({{"objects_json", std::string("[{")}}).objects_json, "[{");
+}
+
+TEST_F(ViewWalkTest, Canvas3dQueuesARequestAndDrawsItsPictureUnlessClippedAway) {
+  // Two canvases with one id: two requests with one key, both drawing the same picture.
+  ir::IrViewDocument view;
+  view.root = "root";
+  ir::IrViewNode canvas = view_node("scene", ir::ViewNodeKind::Canvas3D);
+  canvas.computed_style.display = css::Display::Block;
+  canvas.computed_style.height = css::LengthPercentageAuto::px(100);
+  view.nodes = {view_node("root", ir::ViewNodeKind::Box, {"scene", "scene"}), canvas};
+  ViewSceneState scene;
+  zog::draw::Painter painter(1, 400, 300);
+  ASSERT_TRUE(paint_styled_tree(scene, painter, {}, view, 400, 300, 0, 0, *provider_));
+  ASSERT_EQ(scene.canvas3d_requests.size(), 2u);
+  EXPECT_EQ(scene.canvas3d_requests[1].key, "scene");
+  EXPECT_FLOAT_EQ(scene.canvas3d_requests[0].rect.height, 100);
+  std::vector<zog::draw::CompositeTexture> slots;
+  for (const auto& command : painter.commands) {
+    if (const auto* slot = std::get_if<zog::draw::CompositeTexture>(&command)) slots.push_back(*slot);
+  }
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_EQ(slots[0].texture_id, canvas3d_image_id("scene"));
+  EXPECT_EQ(slots[1].texture_id, slots[0].texture_id);
+  EXPECT_FLOAT_EQ(slots[0].rect.width, 300);  // a canvas's default width
+  EXPECT_TRUE(scene.hit_ids.ids_by_key.contains("scene"));
+
+  // Outside the clip: the request, but no picture.
+  ViewSceneState clipped_scene;
+  zog::draw::Painter clipped(1, 400, 300);
+  clipped.push_clip_rect({0, 0, 10, 10});
+  ElementPaintContext context(clipped_scene, clipped, {}, view, *provider_, {0, 0, 400, 300});
+  (void)paint_widget(context, canvas, canvas.computed_style, {50, 50, 20, 20}, {50, 50, 20, 20}, 0);
+  EXPECT_EQ(clipped_scene.canvas3d_requests.size(), 1u);
+  EXPECT_TRUE(std::ranges::none_of(clipped.commands, [](const zog::draw::DrawCmd& command) {
+    return std::holds_alternative<zog::draw::CompositeTexture>(command);
+  }));
+}
+
+TEST(ViewCanvas3dWidget, ImageIdOfTheKey) {
+  // SipHash-1-3 of "canvas3d_" + key and one 0xFF byte, kept below the keys the 2D renderer forgets every frame.
+  const std::uint64_t id = canvas3d_image_id("c1");
+  EXPECT_EQ(id, base::siphash13(std::string("canvas3d_c1\xFF")) & 0x0FFF'FFFF'FFFF'FFFFull);
+  EXPECT_LT(id, 0x7000'0000'0000'0000ull);
+  EXPECT_NE(id, canvas3d_image_id("c2"));
+}
+
 TEST(ViewWalk, PageScrollbarGeometry) {
   EXPECT_FALSE(view_scrollbar_geometry(0, 300, 400, 300));  // nothing overflows
   EXPECT_FALSE(view_scrollbar_geometry(0, 900, 6, 300));    // too narrow
@@ -397,7 +515,6 @@ TEST(ViewWalk, PageScrollbarGeometry) {
   // The thumb is a third of the track, half way down its travel.
   EXPECT_NEAR(bars->second.height, 292.0f / 3, 1e-3f);
   EXPECT_NEAR(bars->second.y, 4 + 0.5f * (292 - 292.0f / 3), 1e-3f);
-  EXPECT_EQ(canvas3d_key("c1"), "canvas3d_c1");
 }
 
 // ---- Element painting's geometry.

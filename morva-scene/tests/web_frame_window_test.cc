@@ -17,6 +17,7 @@
 #include "morva-base/text.h"
 #include "morva-base/url.h"
 #include "morva-net/tests/loopback_server.h"
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/paint/replay.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-scene/window/app_loop_init.h"
@@ -24,9 +25,12 @@
 #include "morva-scene/window/snapshot.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 #include "runner_fakes.h"
+#include "window_driver.h"
 #include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
@@ -34,39 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-class FakeFactory final : public SceneHandlerFactory {
- public:
-  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
-    return std::make_unique<testing::FakeSceneHandler>(std::make_shared<testing::FakeHandlerState>());
-  }
-};
-
-// Drives the runner and, once its page is shown, runs the test's script on every pass until it asks to stop.
-class Driver final : public EventLoopHandler {
- public:
-  Driver(RunnerState& state, std::function<bool(RunnerState&, Clock::duration since_shown)> script)
-      : state_(state), script_(std::move(script)) {}
-  void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
-  void woken(EventLoop& loop) override { state_.woken(loop); }
-  void redraw(EventLoop& loop) override { state_.redraw(loop); }
-  ControlFlow about_to_wait(EventLoop& loop) override {
-    const ControlFlow flow = state_.about_to_wait(loop);
-    const auto now = Clock::now();
-    if (now - started_ > 20s) loop.exit(1);  // a stuck run ends the test instead of hanging it
-    if ((state_.page || state_.shown_view) && !shown_) shown_ = now;
-    if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
-    const auto soon = now + 10ms;
-    return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
-  }
-  void exiting(EventLoop& loop) override { state_.exiting(loop); }
-
- private:
-  RunnerState& state_;
-  std::function<bool(RunnerState&, Clock::duration)> script_;
-  const Clock::time_point started_ = Clock::now();
-  std::optional<Clock::time_point> shown_;
-};
 
 struct Image {
   std::uint32_t width = 0;
@@ -111,13 +82,13 @@ int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
 int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState&, Clock::duration)> script) {
   RunnerLaunch launch;
   launch.start_url = url;
-  FakeFactory factory;
+  testing::FakeSceneHandlerFactory factory;
   auto app = app_loop_init(std::move(launch), factory);
   if (!app) {
     ADD_FAILURE() << app.error().render();
     return -1;
   }
-  Driver driver(*app->state, std::move(script));
+  testing::ScriptedLoopDriver driver(*app->state, std::move(script));
   return app->event_loop->run(driver);
 }
 
@@ -229,6 +200,83 @@ TEST_F(WebFrameWindowTest, APageWithABackdropBlurIsReplayedEveryFrame) {
     if (frame.at("scroll_only") == true) ++scroll_only;
   }
   EXPECT_GT(scroll_only, 0u);
+}
+
+// The left edge of the dark pixels in rows [top, bottom); -1 without any.
+int ink_left(const Image& image, std::uint32_t top, std::uint32_t bottom) {
+  for (std::uint32_t x = 0; x < image.width; ++x) {
+    for (std::uint32_t y = top; y < bottom && y < image.height; ++y) {
+      const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+      if (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] < 3 * 128) return static_cast<int>(x);
+    }
+  }
+  return -1;
+}
+
+// A style change committed through the document's mutation layer (as a script's is, with the commit's call that
+// starts transitions) moves a box with `transition: left 1s linear`. With the frame clock moved by hand, snapshots
+// at 0, 500 and 1000 ms show its left edge at 8, 108 and 208, and once it has ended the window draws no more frames.
+TEST_F(WebFrameWindowTest, ALeftTransitionMovesTheBoxInSnapshotsAtExactInstants) {
+  FrameClock::set_manual(FrameClock::Clock::now());
+  const std::array<std::string, 3> shots = {(dir_.path() / "at0.png").string(), (dir_.path() / "at500.png").string(),
+                                            (dir_.path() / "at1000.png").string()};
+  int stage = 0;
+  Clock::duration staged{};
+  std::size_t frames_after_end = 0;
+  std::size_t frames_later = 0;
+  const int code = run_window(
+      dir_,
+      "<!doctype html><body style='margin:8px;background:#fff'><div id=box style='position:relative;left:0;"
+      "width:40px;height:40px;background:#000;transition:left 1s linear'></div></body>",
+      [&](RunnerState& state, Clock::duration since) {
+        if (since > 15s) return false;
+        if (stage == 0 && since > 300ms) {
+          Page& page = *state.page;
+          const web::NodeId box = page.document().borrow()->id_index.at("box");
+          const base::SharedCell<web::FormControlStates> controls(web::FormControlStates{});
+          web::RuntimeMutationLayer layer(page.document(), controls, page.paint(), page.dirty(),
+                                          std::make_shared<std::uint64_t>(1));
+          EXPECT_TRUE(layer.set_attribute(box, "style",
+                                          "position:relative;left:200px;width:40px;height:40px;background:#000;"
+                                          "transition:left 1s linear"));
+          const auto viewport = web::ViewportSize{state.zone_layout.viewport.width, state.zone_layout.viewport.height};
+          const web::testing::FixedAdvanceTextMeasurer measurer;
+          auto outcome = web::document_commit(page.document(), page.paint(), page.dirty(), viewport, measurer);
+          page.dirty().borrow_mut()->clear();
+          if (outcome) page.animations.start_transitions(*page.document().borrow(), *outcome);
+          base::env_set("MORVA_SNAPSHOT_OUT", shots[0]);
+          state.request_frame();
+          ++stage;
+        } else if ((stage == 1 || stage == 2) && !base::env_present("MORVA_SNAPSHOT_OUT")) {
+          FrameClock::advance_manual(500ms);
+          base::env_set("MORVA_SNAPSHOT_OUT", shots[stage]);
+          state.request_frame();
+          ++stage;
+        } else if (stage == 3 && !base::env_present("MORVA_SNAPSHOT_OUT")) {
+          // The frame that settles it follows; then nothing more is drawn.
+          staged = since;
+          ++stage;
+        } else if (stage == 4 && since - staged > 100ms) {
+          frames_after_end = frame_records(trace()).size();
+          staged = since;
+          ++stage;
+        } else if (stage == 5 && since - staged > 500ms) {
+          frames_later = frame_records(trace()).size();
+          return false;
+        }
+        return true;
+      });
+  FrameClock::use_steady();
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(stage, 5);
+  const std::array<int, 3> expected = {8, 108, 208};
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    const Image image = read_png(shots[i]);
+    ASSERT_FALSE(image.rgba.empty()) << shots[i];
+    EXPECT_NEAR(ink_left(image, 12, 40), expected[i], 1) << shots[i];
+  }
+  EXPECT_GT(frames_after_end, 0u);
+  EXPECT_EQ(frames_later, frames_after_end) << "no frame in the 500 ms after the transition ended";
 }
 
 // A view package of one entry view whose nodes are `nodes` (the root "root" among them), named to the runner.

@@ -8,6 +8,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/text.h"
+#include "morva-scene/animation/style_values.h"
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/image_source.h"
@@ -419,12 +420,18 @@ base::Result<void> paint_element(ElementPaintContext& c, std::string_view id, st
   if (!node) return {};
   const std::string key(id);
   const auto resolved = c.scene.view_resolved_styles.find(key);
-  const css::ComputedStyle& s =
+  const css::ComputedStyle& resolved_style =
       resolved != c.scene.view_resolved_styles.end() ? resolved->second : node->computed_style;
   PaintRect box;
   if (const auto found = c.scene.view_layout_boxes.find(key); found != c.scene.view_layout_boxes.end()) {
     box = {found->second.x, found->second.y, found->second.width, found->second.height};
   }
+  // The frame's effective style: running animations and transitions laid over the resolved one.
+  std::optional<css::ComputedStyle> animated;
+  if (c.scene.scene_engine.animates(key)) {
+    animated = apply_animated_style(resolved_style, key, c.scene.scene_engine, box.width, box.height);
+  }
+  const css::ComputedStyle& s = animated ? *animated : resolved_style;
   const std::vector<std::string> children = node->children;
 
   if (hides(s)) return {};

@@ -16,6 +16,9 @@
 #include "morva-css/computed_style.h"
 #include "morva-ir/keyframes.h"
 #include "morva-ir/view_document.h"
+#include "morva-scene/animation/keyframes.h"
+#include "morva-scene/animation/transition_engine.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/scroll_containers.h"
@@ -217,7 +220,10 @@ struct ViewSceneState {
   // (root id, node count): another view, or a changed one, has another key.
   std::optional<std::pair<std::string, std::size_t>> animation_view_key;
   std::optional<std::pair<std::string, std::size_t>> structure_view_key;
-  std::unordered_map<std::string, ir::KeyframeAnimationSpec> view_animation_registry;
+  // Runs the view's animations; emptied when another view is shown.
+  TransitionEngine scene_engine;
+  // The view's keyframe animations by name, converted, and the nodes whose CSS animation was started.
+  std::unordered_map<std::string, KeyframeAnimation> view_animation_registry;
   std::unordered_set<std::string> view_animations_started;
   std::unordered_map<std::string, std::string> view_parent_ids;
   std::unordered_map<std::string, ViewScrollState> view_scroll_states;
@@ -246,6 +252,9 @@ struct ViewSceneState {
   std::unordered_map<std::string, TextAreaState> text_area_states;
   std::unordered_map<std::string, NodeGraphState> node_graph_states;
   std::unordered_map<std::string, DatePicker> date_input_states;
+
+  // The 3D canvases painted this frame, in paint order; the frame's 3D pass takes them.
+  std::vector<Canvas3dRequest> canvas3d_requests;
 
   std::optional<std::pair<std::string, FocusKind>> focused_widget;
   bool redraw_requested = false;

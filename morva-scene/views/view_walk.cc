@@ -13,6 +13,7 @@
 #include "morva-scene/views/widget_support.h"
 #include "morva-web/dom/element_tag.h"
 #include "morva-web/layout/size_pass.h"
+#include "morva-web/style/cascade/animation_export.h"
 #include "zog-draw/painter/painter.h"
 
 namespace morva::scene {
@@ -280,13 +281,38 @@ bool anim_debug_enabled() {
 void register_view_animations(ViewSceneState& scene, const ir::IrViewDocument& view) {
   std::pair<std::string, std::size_t> key{view.root, view.nodes.size()};
   if (scene.animation_view_key == key) return;
+  scene.scene_engine.clear();
   scene.view_animation_registry.clear();
   scene.view_animations_started.clear();
   for (const auto& [name, animation] : view.animations) {
-    scene.view_animation_registry.insert_or_assign(name, animation);
+    scene.view_animation_registry.insert_or_assign(name, convert_keyframe_animation(animation));
     if (anim_debug_enabled()) std::fprintf(stderr, "Registered animation '%s' from ViewDocument\n", name.c_str());
   }
   scene.animation_view_key = std::move(key);
+}
+
+void start_view_autoplay(ViewSceneState& scene, const ir::IrViewDocument& view) {
+  for (const ir::IrViewNode& node : view.nodes) {
+    if (scene.view_animations_started.contains(node.id)) continue;
+    // A paused animation leaves the node unstarted; it is looked at again next frame.
+    const std::optional<ir::AnimationRefSpec> ref = web::animation_ref_from_style(node.computed_style.animation);
+    if (!ref || !ref->playing) continue;
+    const auto registered = scene.view_animation_registry.find(ref->name);
+    if (registered == scene.view_animation_registry.end()) {
+      if (anim_debug_enabled()) {
+        std::fprintf(stderr, "Warning: Animation '%s' referenced by node '%s' not found in registry\n",
+                     ref->name.c_str(), node.id.c_str());
+      }
+      continue;
+    }
+    const AnimationId id =
+        scene.scene_engine.register_animation(node.id, apply_animation_ref(registered->second, *ref));
+    scene.view_animations_started.insert(node.id);
+    if (anim_debug_enabled()) {
+      std::fprintf(stderr, "Started autoplay animation '%s' on node '%s' (id=%llu)\n", ref->name.c_str(),
+                   node.id.c_str(), static_cast<unsigned long long>(id.value));
+    }
+  }
 }
 
 void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const ir::DataDocument& data,
@@ -347,6 +373,7 @@ base::Result<std::pair<float, float>> paint_styled_tree(ViewSceneState& scene, z
     scene.active_breakpoint_name = ir::active_breakpoint(scene.view_breakpoints->entries, viewport_width);
   }
   register_view_animations(scene, view);
+  start_view_autoplay(scene, view);
   lay_out_view(scene, view, data, viewport_width, viewport_height, text);
 
   const float margin = std::max(std::max(scene.paint_overscan, 0.0f) + 200.0f, 0.0f);
@@ -368,7 +395,5 @@ std::optional<std::pair<zog::draw::PaintRect, zog::draw::PaintRect>> view_scroll
   return std::pair{zog::draw::PaintRect{viewport_width - 6, 4, 6, g},
                    zog::draw::PaintRect{viewport_width - 6, top, 6, l}};
 }
-
-std::string canvas3d_key(std::string_view id) { return "canvas3d_" + std::string(id); }
 
 }  // namespace morva::scene

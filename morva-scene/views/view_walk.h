@@ -77,6 +77,11 @@ class ViewLayoutHost final : public web::LayoutHost {
 // Registers the view's keyframe animations when another view (root id, node count) is shown.
 void register_view_animations(ViewSceneState& scene, const ir::IrViewDocument& view);
 
+// Starts, on the scene engine, the CSS animation of every node not started yet whose style plays one the view
+// registered, with the node's timing laid over it; with MORVA_ANIM_DEBUG on, prints the start (or that the name
+// is not registered) on standard error.
+void start_view_autoplay(ViewSceneState& scene, const ir::IrViewDocument& view);
+
 // Lays the view out at the viewport size and publishes the boxes and resolved styles.
 void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const ir::DataDocument& data,
                   float viewport_width, float viewport_height, const zog::draw::TextProvider& text);
@@ -89,8 +94,5 @@ void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const i
 // The page's vertical overlay scrollbar (track, thumb); none when nothing overflows or the view is too narrow.
 [[nodiscard]] std::optional<std::pair<zog::draw::PaintRect, zog::draw::PaintRect>> view_scrollbar_geometry(
     float scroll_y, float content_height, float viewport_width, float viewport_height);
-
-// The key of a 3D canvas's per-element state.
-[[nodiscard]] std::string canvas3d_key(std::string_view id);
 
 }  // namespace morva::scene

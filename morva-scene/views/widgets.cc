@@ -424,6 +424,29 @@ std::string file_names_text(const std::vector<std::string>& files, bool multiple
   return joined;
 }
 
+Canvas3dRequest canvas3d_request(const ir::IrViewNode& node, const PaintRect& rect) {
+  Canvas3dRequest request;
+  request.objects_json = attr_text(node, "objects_json");
+  request.lights_json = attr_text(node, "lights_json");
+  request.environment_json = attr_text(node, "environment_json");
+  request.data_source_url = attr_text(node, "data_source_url");
+  if (request.data_source_url) request.data_source_reconnect = attr_flag_or_true(node, "data_source_reconnect");
+  request.auto_rotate = attr_number(node, "interaction_auto_rotate").value_or(request.auto_rotate);
+  request.orbit = attr_flag_or_true(node, "interaction_orbit");
+  request.pan = attr_flag_or_true(node, "interaction_pan");
+  request.zoom = attr_flag_or_true(node, "interaction_zoom");
+  if (const auto position = attr_text(node, "camera_position")) request.camera_position = parse_vec3(*position);
+  if (const auto target = attr_text(node, "camera_target")) request.camera_target = parse_vec3(*target);
+  request.fov = attr_number(node, "camera_fov").value_or(request.fov);
+  request.near = attr_number(node, "camera_near").value_or(request.near);
+  request.far = attr_number(node, "camera_far").value_or(request.far);
+  const auto kind = attr_text(node, "camera_kind");
+  request.orthographic = kind && base::equals_ignoring_ascii_case(*kind, "orthographic");
+  request.key = node.id;
+  request.rect = {rect.x, rect.y, rect.width, rect.height};
+  return request;
+}
+
 PaintRect modal_card_rect(const PaintRect& viewport, const PaintRect& rect, std::optional<float> children_reach,
                           float bottom_padding) {
   const float narrowed = viewport.width - 32.0f;
@@ -433,6 +456,19 @@ PaintRect modal_card_rect(const PaintRect& viewport, const PaintRect& rect, std:
   const float limit = viewport.height - 32.0f;
   if (!std::isnan(limit) && !std::isnan(height)) height = std::min(height, limit);
   return {viewport.x + (viewport.width - w) / 2.0f, viewport.y + (viewport.height - height) / 2.0f, w, height};
+}
+
+// A 3D canvas: the slot its picture fills, unless the clip leaves none of it, and its request for the frame's 3D
+// pass, which renders the picture before the 2D frame is drawn.
+void paint_canvas3d(ElementPaintContext& c, const ir::IrViewNode& node, const PaintRect& rect, std::int32_t z) {
+  Canvas3dRequest request = canvas3d_request(node, rect);
+  const auto clip = c.painter.local_clip_rect();
+  if (!clip || clip_rect_to(rect, clip)) {
+    c.painter.draw_external_texture(rect, canvas3d_image_id(request.key), static_cast<std::uint32_t>(std::max(z, 0)),
+                                    1);
+  }
+  c.scene.canvas3d_requests.push_back(std::move(request));
+  element_hit_region(c, node, rect, z);
 }
 
 // The date picker of a view: the web date control's picker, kept per element and restyled every frame.
@@ -486,7 +522,8 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
     case ViewNodeKind::Modal:
     case ViewNodeKind::Confirm: return paint_modal(c, node, style, rect);
     case ViewNodeKind::NodeGraph: paint_node_graph_widget(c, node, rect, z); break;
-    default: break;  // the media and 3D kinds are painted with their subsystems
+    case ViewNodeKind::Canvas3D: paint_canvas3d(c, node, rect, z); break;
+    default: break;  // the media kinds are painted with their subsystem
   }
   paint_element_outline(c.painter, style, rect, z);
   return {};

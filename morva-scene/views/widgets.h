@@ -12,6 +12,7 @@
 #include "morva-base/error.h"
 #include "morva-css/computed_style.h"
 #include "morva-ir/view_node.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {
@@ -29,6 +30,10 @@ struct WidgetPaintOutcome {
 [[nodiscard]] WidgetPaintOutcome paint_widget(ElementPaintContext& context, const ir::IrViewNode& node,
                                               const css::ComputedStyle& style, const zog::draw::PaintRect& rect,
                                               const zog::draw::PaintRect& layout_rect, std::int32_t z);
+
+// What a 3D canvas element asks of this frame, read from its attributes: absent attributes, and attributes of
+// another kind, take their defaults; the JSON texts are passed on unread. `rect` is the element's paint rectangle.
+[[nodiscard]] Canvas3dRequest canvas3d_request(const ir::IrViewNode& node, const zog::draw::PaintRect& rect);
 
 // ---- Geometry.
 

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "morva-base/log.h"
+#include "morva-scene/page/keyboard.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/runner_state.h"
 
@@ -51,7 +52,8 @@ void RunnerState::handle_about_to_wait() {
   const Instant now = Clock::now();
 
   // Caret blink of the focused text control of the page or of an inline frame.
-  bool focused = page_runtime && page_runtime->focused_text_control_id().has_value();
+  bool focused = page_runtime ? page_runtime->focused_text_control_id().has_value()
+                              : page && focused_text_control_id(page->input()).has_value();
   for (const auto& frame : frame_runtimes) {
     if (focused) break;
     focused = !frame.gone && frame.runtime && frame.runtime->focused_text_control_id().has_value();
@@ -83,6 +85,8 @@ void RunnerState::handle_about_to_wait() {
   } else {
     tick_pending = true;
   }
+
+  apply_canvas3d_messages();
 
   // Console messages, in the order they were logged, to the scene handler.
   std::vector<ConsoleLogEntry> messages = console_log_.replace({});

@@ -115,6 +115,11 @@ class WebFrameRenderer final : public FrameRenderer {
     const uint64_t walk_us = micros_since(walk_start);
 
     const auto submit_start = Clock::now();
+    // The 3D canvases first: the 2D frame shows their pictures under their image ids.
+    run_canvas3d_pass(request.canvas3d,
+                      {gpu_->device, gpu_->queue, &renderer_.pass_manager(), gpu_->surface_config.format,
+                       inputs.scale_factor},
+                      std::move(recorded.canvas3d_requests));
     const zog::draw::Painter& painter = recorded.painter;
     zog::draw::DisplayList list{prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter)), width,
                                 height};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/web_frame.h"
 #include "platform/webgpu/webgpu.h"
@@ -40,6 +41,8 @@ struct FrameRequest {
   ScrollPosition* scroll = nullptr;
   // Keep this frame's pixels for `grab_last_frame_rgba` (snapshots and screenshots).
   bool capture = false;
+  // Renders the frame's 3D canvases before the 2D frame is drawn; none: they stay empty.
+  Canvas3dService* canvas3d = nullptr;
 };
 
 struct FrameSummary {

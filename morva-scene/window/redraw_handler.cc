@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-base/log.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/media_control_states.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/shell_state.h"
@@ -16,14 +18,60 @@ namespace morva::scene {
 using base::json::Json;
 
 namespace {
+
 constexpr const char* kLogTarget = "handle_redraw";
-}
+
+// Relays a document's animation and transition events to its page's event queue.
+class PageEventQueue final : public AnimationEventSink {
+ public:
+  explicit PageEventQueue(PageRuntimeDriver& runtime) : runtime_(runtime) {}
+  void queue_animation_event(std::string_view type, std::string_view target, std::string_view name) override {
+    runtime_.queue_animation_event(std::string(type), std::string(target), std::string(name));
+  }
+  void queue_transition_event(std::string_view type, std::string_view target, std::string_view property) override {
+    runtime_.queue_transition_event(std::string(type), std::string(target), std::string(property));
+  }
+
+ private:
+  PageRuntimeDriver& runtime_;
+};
+
+}  // namespace
 
 void RunnerState::advance_frame_animations(float& dt, bool& scroll_moved) {
   const Instant now = Clock::now();
   dt = std::max(std::chrono::duration<float>(now - last_frame).count(), 0.0f);
   last_frame = now;
   scroll_moved = content_scroll().advance(dt);
+
+  // Animations move by the frame clock (which tests move by hand); the first frame moves nothing.
+  const FrameClock::Clock::time_point animation_now = FrameClock::now();
+  float animation_ms = 0.0f;
+  if (last_animation_instant) {
+    animation_ms = std::max(std::chrono::duration<float, std::milli>(animation_now - *last_animation_instant).count(),
+                            0.0f);
+  }
+  last_animation_instant = animation_now;
+  if (page) page->animations.advance(animation_ms, *page->document().borrow());
+  if (shown_view) shown_view->scene.scene_engine.advance(animation_ms);
+}
+
+void RunnerState::deliver_animation_events() {
+  std::optional<PageEventQueue> queue;
+  if (page_runtime) queue.emplace(*page_runtime);
+  for (TransitionEngine* engine : {page ? &page->animations.engine() : nullptr,
+                                   shown_view ? &shown_view->scene.scene_engine : nullptr}) {
+    if (engine == nullptr) continue;
+    if (queue) {
+      engine->deliver_events(*queue);
+    } else {
+      (void)engine->take_events();
+    }
+  }
+}
+
+bool RunnerState::animations_running() const {
+  return (page && page->animations.active()) || (shown_view && animations_active(shown_view->scene.scene_engine));
 }
 
 void RunnerState::handle_redraw() {
@@ -48,8 +96,27 @@ void RunnerState::handle_redraw() {
   bool scroll_moved = false;
   advance_frame_animations(dt, scroll_moved);
 
+  // The page's running animations laid over it: their layout values committed, their paint values in the
+  // overlay paint reads; the paint output is then refreshed for the nodes that changed alone.
+  const auto build_start = Clock::now();
+  std::optional<AnimationFrame> animation_frame;
+  if (page && text_provider_ && page->animations.has_values()) {
+    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    const web::ViewportSize viewport{std::max(zone_layout.viewport.width, 0.0f),
+                                     std::max(zone_layout.viewport.height, 0.0f)};
+    animation_frame = page->animations.apply(page->document(), page->paint(), page->dirty(), viewport, measurer);
+    if (animation_frame->rebuild) ++view_epoch;
+  }
+  if (page && page_runtime) {
+    media_control_states = collect_media_control_states(*page->document().borrow(), *page_runtime);
+  } else {
+    media_control_states.clear();
+  }
+  deliver_animation_events();
+
   const bool scroll_only = view_epoch == painted_epoch;
-  const bool pkg_reused = scroll_only;
+  const bool animated_paint = animation_frame && (animation_frame->committed || !animation_frame->repaint.empty());
+  const bool pkg_reused = scroll_only && !animated_paint;
   full_repaint = false;
 
   FrameRequest request;
@@ -58,19 +125,27 @@ void RunnerState::handle_redraw() {
   request.web.scale_factor = sanitized_scale(scale_factor);
   request.web.content = zone_layout.viewport;
   request.web.theme_background = theme_colours.first;
-  request.web.page = page ? page->paint_output(view_epoch) : nullptr;
+  if (page) {
+    request.web.page = animation_frame ? page->animated_paint_output(view_epoch, *animation_frame)
+                                       : page->paint_output(view_epoch);
+  }
+  const uint64_t paint_build_us = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(
+      Clock::now() - build_start));
   request.web.view = shown_view.get();
   request.web.page_url = page ? page->url() : std::string();
   request.web.text = text_provider_;
   request.web.scroll_only = scroll_only;
   request.web.package_reused = pkg_reused;
-  // Commits of script mutations come with the page runtime; until then a changed document is a new epoch.
-  request.web.committed_nodes_empty = scroll_only;
+  // Commits of script mutations come with the page runtime; until then a changed document is a new epoch, and an
+  // animation frame's refreshed nodes count as committed.
+  request.web.committed_nodes_empty = pkg_reused;
+  request.web.media_states = &media_control_states;
   SmoothScroll& content = content_scroll();
   ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;
   request.scroll = &scroll;
   request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
+  request.canvas3d = canvas3d_.get();
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");
@@ -100,7 +175,7 @@ void RunnerState::handle_redraw() {
   count_presented_frame();
   if (log && painted->durations) log->set_paint_durations(*painted->durations);
   const uint64_t submit_us = log ? log->now_us() : 0;
-  if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, *painted);
+  if (log) write_frame_record(start_us, submit_us, scroll_only, pkg_reused, paint_build_us, *painted);
 
   if (page || shown_view) {
     const Rect& view = zone_layout.viewport;
@@ -132,7 +207,8 @@ void RunnerState::handle_redraw() {
     web_frame.redraw_requested = false;
     frame_needed = true;
   }
-  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again) {
+  if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again ||
+      (canvas3d_ && canvas3d_->animating()) || animations_running()) {
     frame_needed = true;
   }
   if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;
@@ -141,14 +217,14 @@ void RunnerState::handle_redraw() {
 }
 
 void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
-                                     const FrameSummary& summary) {
+                                     uint64_t paint_build_us, const FrameSummary& summary) {
   auto* log = frame_timing_log();
   if (!log) return;
   Json fields = Json::object();
   fields["scroll_only"] = scroll_only;
   fields["pkg_reused"] = pkg_reused;
   fields["full_repaint"] = full_repaint;
-  fields["paint_build_us"] = 0;
+  fields["paint_build_us"] = paint_build_us;
   fields["viewport_w"] = zone_layout.viewport.width;
   fields["viewport_h"] = zone_layout.viewport.height;
   const SmoothScroll& scroll = content_scroll();

@@ -9,6 +9,7 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/input/window_input.h"
+#include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/frame_timing.h"
 #include "zog-draw/text/text_provider.h"
 
@@ -157,13 +158,18 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     default:
       break;
   }
-  const InputOutcome input = handle_window_input(event, input_targets());
-  if (input.media_changed) {
-    const auto [lw, lh] = logical_window_size();
-    relayout_page(static_cast<float>(lw), static_cast<float>(lh));
-    ++view_epoch;
+  // The 3D canvases' playback keys, orbit drags and wheel zoom come first; what they take goes no further.
+  const bool canvas3d_took = event.type == SDL_KEYDOWN ? canvas3d_key(event.key) : canvas3d_pointer(event);
+  if (!canvas3d_took) {
+    page_input_event(event);
+    const InputOutcome input = handle_window_input(event, input_targets());
+    if (input.media_changed) {
+      const auto [lw, lh] = logical_window_size();
+      relayout_page(static_cast<float>(lw), static_cast<float>(lh));
+      ++view_epoch;
+    }
+    if (input.media_changed || input.frame_needed) request_frame();
   }
-  if (input.media_changed || input.frame_needed) request_frame();
   if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
 }
 
@@ -366,6 +372,7 @@ void RunnerState::close_requested(EventLoop& loop) {
 void RunnerState::exiting(EventLoop&) {
   frame_timing_end();
   close_pages();
+  reset_canvas3d();
 }
 
 void RunnerState::start_web_load(const std::string& url) {

@@ -8,15 +8,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morva-base/channel.h"
 #include "morva-base/locked.h"
+#include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/page_runtime.h"
+#include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
 #include "morva-scene/window/frame_renderer.h"
@@ -27,12 +31,16 @@
 #include "zog-draw/paint_color.h"
 
 struct SDL_Window;
+struct SDL_KeyboardEvent;
+union SDL_Event;
 
 namespace zog::draw {
 class TextProvider;
 }
 
 namespace morva::scene {
+
+class RunnerWebInput;
 
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
 class RunnerWindow {
@@ -133,6 +141,13 @@ class RunnerState final : public EventLoopHandler {
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
 
+  // The installed page's own input (page_input_glue.cc): pointer buttons, keys and typed text into its event
+  // queue; the tick of a page without a script runtime, which runs its default actions and commits what they
+  // changed; and the loads its links asked for.
+  void page_input_event(const SDL_Event& event);
+  TickStats tick_page_input();
+  void take_page_navigations();
+
   // One frame, drawn at once when one is needed.
   void handle_redraw();
   // The polling work of a loop pass.
@@ -151,6 +166,22 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] SmoothScroll& content_scroll() { return page ? page->scroll : view_scroll; }
   [[nodiscard]] const SmoothScroll& content_scroll() const { return page ? page->scroll : view_scroll; }
   [[nodiscard]] base::Locked<std::vector<ConsoleLogEntry>>& console_log() { return console_log_; }
+
+  // 3D canvases: the engine that draws them and feeds them from their scene servers; none until the program
+  // installs one, and the canvases stay empty.
+  void install_canvas3d(std::unique_ptr<Canvas3dService> service);
+  [[nodiscard]] Canvas3dService* canvas3d() const { return canvas3d_.get(); }
+  // The about-to-wait step's stage for them: the scene servers' messages applied, and a frame when any came or a
+  // canvas turns by itself.
+  void apply_canvas3d_messages();
+  // A playback key for the scene servers, taken while canvases are shown and nothing holds the keyboard focus:
+  // whether it was taken (the command sent and a frame requested).
+  bool canvas3d_key(const SDL_KeyboardEvent& event);
+  // A left press on a canvas starts an orbit drag and is taken; pointer moves during the drag turn its camera and
+  // are taken; any release ends it (and goes on). A wheel turn over a canvas zooms its camera and is taken.
+  bool canvas3d_pointer(const SDL_Event& event);
+  // Reload and shutdown: every scene server's connection stopped, every canvas forgotten, the drag ended.
+  void reset_canvas3d();
 
   // Kept from the launch record for the page loader and the in-window sign-in.
   std::optional<std::string> start_url;
@@ -179,6 +210,8 @@ class RunnerState final : public EventLoopHandler {
   bool full_repaint = false;
   const char* frame_source = "redraw_request";
   Instant last_frame;
+  // The frame clock's instant of the last animation advance; none before the first frame.
+  std::optional<FrameClock::Clock::time_point> last_animation_instant;
   Instant last_tick;
   Instant start_instant;
   std::chrono::nanoseconds inpass_redraw_time{0};
@@ -196,6 +229,8 @@ class RunnerState final : public EventLoopHandler {
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
   CaretBlink caret;
+  // The playback state of the page's media elements with native controls, by node id, asked each frame.
+  std::unordered_map<uint32_t, MediaPlaybackState> media_control_states;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
   WebFrameState web_frame;
@@ -213,14 +248,22 @@ class RunnerState final : public EventLoopHandler {
   std::optional<std::pair<int32_t, int32_t>> last_saved_position;
   std::optional<ShellStateSnapshot> last_shell_snapshot;
 
+  // The playback keys' paused mark (Space sends Pause while it is clear), and the orbit drag under way.
+  bool canvas3d_paused = false;
+  std::optional<Canvas3dDrag> canvas3d_drag;
+
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
   // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
   [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
+  // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
+  void deliver_animation_events();
+  // Whether a page or view animation still runs.
+  [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
-                          const FrameSummary& summary);
+                          uint64_t paint_build_us, const FrameSummary& summary);
   void apply_answer(const HostAnswer& answer);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
   // Registers the font batches of the shown page and lays it out again with them.
@@ -230,6 +273,9 @@ class RunnerState final : public EventLoopHandler {
   // Lays the installed page out again at a new viewport (CSS pixels), until its script runtime keeps it current.
   void relayout_page(float width, float height);
   void draw_frame_in_pass();
+
+  friend class RunnerWebInput;
+  std::unique_ptr<RunnerWebInput> web_input_;
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;
@@ -242,6 +288,8 @@ class RunnerState final : public EventLoopHandler {
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
+  // Last, so that it goes first: its canvases' textures and data sources before the renderer and the window.
+  std::unique_ptr<Canvas3dService> canvas3d_;
 };
 
 }  // namespace morva::scene

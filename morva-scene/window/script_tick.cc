@@ -20,7 +20,11 @@ void RunnerState::about_to_wait_js_tick() {
     return;
   }
   std::unique_ptr<PageRuntimeDriver> runtime = std::move(page_runtime);
-  if (!runtime) return;  // a page without scripts: no lifecycle events, nothing to tick
+  if (!runtime) {
+    // A page without scripts has no lifecycle events; what its input queued still runs its default actions.
+    if (page && page->input().has_pending_events()) tick_page_input();
+    return;
+  }
 
   lifecycle_deferred = false;
   runtime->promote_deferred_tasks();

@@ -108,6 +108,13 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     frame.resolve_image = [images = state.images](std::string_view source) {
       return resolve_image_source(*images, source);
     };
+    if (inputs.media_states != nullptr) {
+      frame.media_state = [states = inputs.media_states](web::NodeId node) -> std::optional<MediaPlaybackState> {
+        const auto found = states->find(node);
+        if (found == states->end()) return std::nullopt;
+        return found->second;
+      };
+    }
     std::vector<ScrollContainerRecord> containers;
     extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
   } else if (view_shown && inputs.text) {
@@ -136,7 +143,9 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   state.vscrollbar_shown = shown;
 
   zog::draw::HitIndex hit = frame_hit_index(state.cache, painter);
-  return RecordedWebFrame{std::move(painter), std::move(hit)};
+  std::vector<Canvas3dRequest> canvases;
+  if (view_shown) canvases = std::exchange(inputs.view->scene.canvas3d_requests, {});
+  return RecordedWebFrame{std::move(painter), std::move(hit), std::move(canvases)};
 }
 
 }  // namespace morva::scene

@@ -8,9 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "morva-base/geometry.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-scene/views/view_render.h"
@@ -65,11 +68,15 @@ struct WebFrameInputs {
   bool committed_nodes_empty = true;
   // A box (logical pixels, page coordinates) to bring into view.
   std::optional<base::Rect> reveal;
+  // The playback state of the page's media elements with native controls, by node id; none: not known.
+  const std::unordered_map<std::uint32_t, MediaPlaybackState>* media_states = nullptr;
 };
 
 struct RecordedWebFrame {
   zog::draw::Painter painter;
   zog::draw::HitIndex hit_index;
+  // The 3D canvases the frame painted, for the 3D pass that draws their pictures.
+  std::vector<Canvas3dRequest> canvas3d_requests;
 };
 
 // The painter's clear colour: the frame around the content area.

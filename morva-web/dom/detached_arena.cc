@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-web/dom/attribute_ingestion.h"
 #include "morva-web/dom/view_document.h"
 
 namespace morva::web {
@@ -137,6 +138,7 @@ std::optional<NodeId> ViewDocument::clone_node(NodeId id, bool deep) {
     std::optional<NodeId> parent_copy;
   };
   std::optional<NodeId> result;
+  std::vector<NodeId> style_copies;
   std::vector<Pending> work{{id, std::nullopt}};
   while (!work.empty()) {
     const Pending pending = work.back();
@@ -144,14 +146,16 @@ std::optional<NodeId> ViewDocument::clone_node(NodeId id, bool deep) {
     const std::optional<NodeParts> source = node_parts(pending.source);
     if (!source) continue;
     DetachedViewNode copy{.kind = source->kind};
+    const NodeId copy_id = allocate_node_id();
     if (source->kind.is_element()) {
+      // The DOM's clone copies every attribute, the id among them; what derives from them is derived again.
       copy.tag = source->tag;
       copy.attributes = source->attributes;
-      copy.attributes.erase("id");
+      copy.element_data = element_data_from_attributes(copy.tag, copy.attributes);
+      if (copy.tag == TagKind::Style) style_copies.push_back(copy_id);
     } else {
       copy.tag = ElementTag::unknown(source->kind.is_text() ? "#text" : "#comment");
     }
-    const NodeId copy_id = allocate_node_id();
     copy.node_id = copy_id;
     if (deep) {
       for (auto child = source->children.rbegin(); child != source->children.rend(); ++child) {
@@ -167,6 +171,8 @@ std::optional<NodeId> ViewDocument::clone_node(NodeId id, bool deep) {
       result = copy_id;
     }
   }
+  // A copied style element reads its sheet from its copied text.
+  for (const NodeId style : style_copies) refresh_style_element(style);
   return result;
 }
 

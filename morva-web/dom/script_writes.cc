@@ -1,5 +1,6 @@
 // The document operations behind setAttribute, removeAttribute, getAttribute, textContent,
-// getElementsByTagName and the tree part of appendChild.
+// getElementsByTagName and the tree part of appendChild, insertBefore and removeChild.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,45 @@
 
 namespace morva::web {
 namespace {
+
+// The records of `child` leaving live `old_parent`: the child list first, then the style-sheet bookkeeping.
+void append_removal_records(ViewDocument& document, NodeId old_parent, NodeId child, bool held_style,
+                            std::vector<MutationRecord>& records) {
+  records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kRemoved, child}},
+                                   .target = old_parent,
+                                   .flags = mutation_flags::kChildList});
+  std::vector<MutationRecord> removal = note_style_text_change(document, old_parent, child, held_style);
+  records.insert(records.end(), removal.begin(), removal.end());
+}
+
+// The records of `child` entering live `parent`: the child list first, then the style-sheet bookkeeping.
+void append_insertion_records(ViewDocument& document, NodeId parent, NodeId child,
+                              std::vector<MutationRecord>& records) {
+  records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kAdded, child}},
+                                   .target = parent,
+                                   .flags = mutation_flags::kChildList});
+  std::vector<MutationRecord> insertion = note_style_attach(document, parent, child);
+  records.insert(records.end(), insertion.begin(), insertion.end());
+}
+
+// The records of a move of `child` from its live parent before the move (if any) to `parent`: the removal
+// first when the parent changed, then the insertion when the new parent is live; a detached style parent only
+// re-reads its sheet.
+std::vector<MutationRecord> move_records(ViewDocument& document, std::optional<NodeId> previous_parent,
+                                         NodeId parent, bool parent_live, NodeId child, bool held_style) {
+  std::vector<MutationRecord> records;
+  if (previous_parent && *previous_parent != parent) {
+    append_removal_records(document, *previous_parent, child, held_style, records);
+  }
+  if (parent_live) {
+    append_insertion_records(document, parent, child, records);
+  } else {
+    document.refresh_style_element(parent);
+  }
+  return records;
+}
+
+bool lists(const std::vector<NodeId>& children, NodeId id) { return std::ranges::find(children, id) != children.end(); }
 
 // The parts of a node, live or detached, that attribute writes touch.
 struct AttributeTarget {
@@ -90,15 +130,8 @@ TextContentWrite ViewDocument::set_text_content(NodeId id, std::string_view text
     kind.text = std::string(text);
     write.text_node = id;
   } else {
-    const std::vector<NodeId> old_children = live != nullptr ? live->children : held->children;
-    for (NodeId child : old_children) {
-      if (contains(child)) detach_child(child);
-      // The child leaves this node's list before it is deleted, also when this node is detached.
-      if (detached_parent(child) == id) unlink_from_detached_parent(child);
-      remove_detached_subtree(child);
-    }
-    if (ViewNode* still_live = node(id)) still_live->children.clear();
-    if (DetachedViewNode* still_held = detached_node(id)) still_held->children.clear();
+    // The old children leave as removeChild takes them, so one a script holds stays usable.
+    write.records = remove_all_children(id).records;
 
     const NodeId text_id = allocate_node_id();
     detached.insert_or_assign(text_id, DetachedViewNode{.node_id = text_id,
@@ -142,20 +175,55 @@ std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_child_records(
   const bool held_style = previous_parent.has_value() && subtree_contains_style(child);
   if (!reparent_child(parent_id, child)) return {false, {}};
 
-  std::vector<MutationRecord> records;
-  if (previous_parent && *previous_parent != parent_id) {
-    records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kRemoved, child}},
-                                     .target = *previous_parent,
-                                     .flags = mutation_flags::kChildList});
-    std::vector<MutationRecord> removal = note_style_text_change(*this, *previous_parent, child, held_style);
-    records.insert(records.end(), removal.begin(), removal.end());
+  return {true, move_records(*this, previous_parent, parent_id, parent_live, child, held_style)};
+}
+
+std::pair<bool, std::vector<MutationRecord>> ViewDocument::insert_before_records(NodeId parent_id, NodeId child,
+                                                                                 NodeId reference) {
+  const bool parent_live = contains(parent_id);
+  const std::optional<NodeId> previous_parent = contains(child) ? parent(child) : std::nullopt;
+  const bool held_style = previous_parent.has_value() && subtree_contains_style(child);
+  if (parent_id == child) return {false, {}};
+  const std::vector<NodeId>* siblings = nullptr;
+  if (const ViewNode* live = node(parent_id)) {
+    siblings = &live->children;
+  } else if (const DetachedViewNode* held = detached_node(parent_id)) {
+    siblings = &held->children;
   }
+  if (siblings == nullptr || !lists(*siblings, reference)) return {false, {}};
+
+  if (reference != child) {
+    if (parent_live && is_detached(child)) {
+      attach_child_before(parent_id, child, reference);
+    } else if (parent_live && contains(child)) {
+      if (child == root) return {false, {}};
+      for (const NodeId ancestor : ancestors(parent_id)) {
+        if (ancestor == child) return {false, {}};
+      }
+      detach_child(child);
+      attach_child_before(parent_id, child, reference);
+    } else if (!parent_live && contains(child)) {
+      if (child == root) return {false, {}};
+      detach_child(child);
+      link_detached_child_before(parent_id, child, reference);
+    } else if (!parent_live && is_detached(child)) {
+      if (is_detached_ancestor_or_self(child, parent_id)) return {false, {}};
+      link_detached_child_before(parent_id, child, reference);
+    } else {
+      return {false, {}};
+    }
+  }
+
+  return {true, move_records(*this, previous_parent, parent_id, parent_live, child, held_style)};
+}
+
+std::pair<bool, std::vector<MutationRecord>> ViewDocument::remove_child_records(NodeId parent_id, NodeId child) {
+  const bool parent_live = contains(parent_id);
+  const bool held_style = parent_live && subtree_contains_style(child);
+  if (!remove_node(*this, parent_id, child)) return {false, {}};
+  std::vector<MutationRecord> records;
   if (parent_live) {
-    records.push_back(MutationRecord{.kind = {MutationKind::ChildList{child_list::kAdded, child}},
-                                     .target = parent_id,
-                                     .flags = mutation_flags::kChildList});
-    std::vector<MutationRecord> insertion = note_style_attach(*this, parent_id, child);
-    records.insert(records.end(), insertion.begin(), insertion.end());
+    append_removal_records(*this, parent_id, child, held_style, records);
   } else {
     refresh_style_element(parent_id);
   }

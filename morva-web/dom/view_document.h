@@ -235,9 +235,9 @@ class ViewDocument {
   void move_detached_subtree_live(NodeId child, NodeId parent);
   // Drops `id` and its detached descendants from the arena; live ids met on the way are left alone.
   void remove_detached_subtree(NodeId id);
-  // A detached copy of a node (live or detached): kind, tag and attributes, the "id" attribute left out, no
-  // bodies and no element data; with `deep`, copies of its children linked under it in order. Nothing (and
-  // no id used) for an unknown id.
+  // A detached copy of a node (live or detached): kind, tag, attributes and the element data they give, and a
+  // style element's sheet read from its copied text; no other bodies. With `deep`, copies of its children
+  // linked under it in order. Nothing (and no id used) for an unknown id.
   std::optional<NodeId> clone_node(NodeId id, bool deep);
   // Generated content: puts `ids` before (prepend) or after (append) a live parent's children and makes the
   // live ones its children. Nothing happens when the parent is not live.
@@ -296,8 +296,8 @@ class ViewDocument {
   // False when the node is unknown or has no such attribute.
   bool remove_attribute(NodeId id, std::string_view name);
   [[nodiscard]] std::optional<std::string> attribute(NodeId id, std::string_view name) const;
-  // textContent: a text node's text is replaced; an element's children are deleted and one new text node
-  // holds the text. Nothing for unknown ids and comments.
+  // textContent: a text node's text is replaced; an element's children leave it as `remove_all_children`
+  // takes them, and one new text node holds the text. Nothing for unknown ids and comments.
   TextContentWrite set_text_content(NodeId id, std::string_view text);
   // getElementsByTagName over the live tree from the root, in tree order; the name matches ignoring ASCII case.
   [[nodiscard]] std::vector<NodeId> elements_by_tag_name(std::string_view name) const;
@@ -306,10 +306,43 @@ class ViewDocument {
   // The tree part of a script's appendChild: moves `child` under `parent` and returns the records of the
   // move; false (and no records) when the move is refused.
   std::pair<bool, std::vector<MutationRecord>> insert_child_records(NodeId parent, NodeId child);
+  // The tree part of a script's insertBefore: places `child` (live or detached, with its subtree) before
+  // `reference` among `parent`'s children and returns the records of the move, the removal from a live old
+  // parent first. A reference equal to the child moves nothing and records the insertion alone. False (and
+  // no records) when the move is refused: parent and child are one node, `parent` (live, else detached) does
+  // not list `reference`, the child is an ancestor of the parent, the root would go under a detached parent,
+  // or the child is unknown.
+  std::pair<bool, std::vector<MutationRecord>> insert_before_records(NodeId parent, NodeId child, NodeId reference);
+  // The tree part of a script's removeChild: `child` leaves `parent` (live or detached) for the arena. Records
+  // the removal when `parent` is live; a detached style parent only re-reads its sheet. False (and no records)
+  // when `parent` does not list `child`.
+  std::pair<bool, std::vector<MutationRecord>> remove_child_records(NodeId parent, NodeId child);
 
   // The lower-case tag name of the element with this id (live, else detached; a custom tag's own name);
   // nothing for text and comment nodes and unknown ids.
   [[nodiscard]] std::optional<std::string_view> tag_name(NodeId id) const;
+
+  // ---- Ids page script holds (children_release.cc) ----
+  //
+  // A node whose id was handed to page script (an element object was made for it) must stay usable after a
+  // write replaced it: such a subtree stays in the arena, any other is freed, so that replacing content in a
+  // loop keeps the node count flat. The mark is a fact about an id, not about the tree, so reads may set it.
+
+  void note_handed_to_script(NodeId id) const;
+  [[nodiscard]] bool handed_to_script(NodeId id) const;
+  // Whether a node of the subtree (through live and detached children) was handed to script.
+  [[nodiscard]] bool subtree_handed_to_script(NodeId id) const;
+
+  // What replacing a node's children took away.
+  struct ChildrenRemoval {
+    std::vector<NodeId> children;  // the old children, in order
+    // For a live node: "stylesheet-detach" for each old child whose subtree held a style element.
+    std::vector<MutationRecord> records;
+  };
+  // Empties the children list of `id` as removeChild would one child at a time: a live child moves to the
+  // arena, a detached one becomes the root of its own tree; then each subtree that holds no node handed to
+  // script is freed. Nothing for an unknown id.
+  ChildrenRemoval remove_all_children(NodeId id);
 
   // ---- Reads for scripts (script_reads.cc) ----
   //
@@ -405,6 +438,8 @@ class ViewDocument {
   // Each node listed in a detached node's children, to that detached node. Kept by every operation that
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;
+  // One bit per node id: whether the id was handed to page script.
+  mutable std::vector<bool> handed_to_script_;
 };
 
 // Whether a node's sheet takes part in the cascade: a `link` or `style` element with a sheet that is not

@@ -83,24 +83,12 @@ WebPaintCommandType closer_of(WebPaintCommandType type) {
   }
 }
 
-bool is_closer(WebPaintCommandType type) {
-  switch (type) {
-    case WebPaintCommandType::EndNode:
-    case WebPaintCommandType::PopOpacity:
-    case WebPaintCommandType::PopTransform:
-    case WebPaintCommandType::PopClipPath:
-    case WebPaintCommandType::PopOverflowClip:
-    case WebPaintCommandType::EndScrollContainer: return true;
-    default: return false;
-  }
-}
-
 void check_commands(const morva::web::PaintStream& stream) {
   check(stream.commands != nullptr, "a built stream has its command list");
   std::vector<const WebPaintCommand*> open;
   for (const WebPaintCommand& command : *stream.commands) {
     const WebPaintCommandType type = command.type();
-    if (is_closer(type)) {
+    if (morva::web::is_closing_command(type)) {
       if (open.empty()) fail("a pop closes something", morva::web::variant_name(type));
       const WebPaintCommand& opener = *open.back();
       check(closer_of(opener.type()) == type, "a pop closes the innermost push",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "morva-web/paint/paint_stream.h"
 
@@ -63,14 +64,20 @@ bool draws(float opacity) { return opacity > 0.0f; }
 class PaintItemIndex {
  public:
   explicit PaintItemIndex(std::span<const PaintStreamItem> items) : items_(items) {
+    // Rows from the smallest id to the largest: the items of one node need one row, not one per smaller id.
     NodeId max_id = 0;
-    for (const PaintStreamItem& item : items) max_id = std::max(max_id, item.node_id);
-    if (!items.empty()) entries_.resize(static_cast<std::size_t>(max_id) + 1);
+    NodeId min_id = items.empty() ? 0 : items.front().node_id;
+    for (const PaintStreamItem& item : items) {
+      max_id = std::max(max_id, item.node_id);
+      min_id = std::min(min_id, item.node_id);
+    }
+    first_id_ = min_id;
+    if (!items.empty()) entries_.resize(static_cast<std::size_t>(max_id - min_id) + 1);
     for (std::uint32_t i = 0; i < items.size(); ++i) {
       const PaintStreamItem& item = items[i];
       const std::size_t kind = item.kind.index();
       if (kind >= kIndexedKinds) continue;
-      Entry& entry = entries_[item.node_id];
+      Entry& entry = entries_[item.node_id - first_id_];
       entry.last[kind] = i;
       if (kind == kBackgroundColorKind) entry.colors.push_back(i);
       if (kind == kBackgroundLayerKind) entry.layers.push_back(i);
@@ -111,9 +118,12 @@ class PaintItemIndex {
     std::vector<std::uint32_t> runs;
   };
 
-  [[nodiscard]] const Entry* entry_of(NodeId id) const { return id < entries_.size() ? &entries_[id] : nullptr; }
+  [[nodiscard]] const Entry* entry_of(NodeId id) const {
+    return id >= first_id_ && id - first_id_ < entries_.size() ? &entries_[id - first_id_] : nullptr;
+  }
 
   std::span<const PaintStreamItem> items_;
+  NodeId first_id_ = 0;
   std::vector<Entry> entries_;
 };
 
@@ -139,6 +149,12 @@ struct Opened {
 
 class CommandBuilder {
  public:
+  // For the commands of one node alone: no walk, so no fixed roots to find.
+  struct OneNode {};
+  CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items,
+                 OneNode)
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {}
+
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
       : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {
     fixed_roots_ = painted_fixed_roots(document, paint);
@@ -181,6 +197,17 @@ class CommandBuilder {
       }
     }
     return std::move(out_);
+  }
+
+  // What the walk writes for `node` before its children, then after them.
+  NodeCommands node_commands(const ViewNode& node) && {
+    NodeCommands out;
+    if (!index_.has<NodeItem>(node.node_id)) return out;
+    const Opened opened = open(node);
+    out.open = std::exchange(out_, {});
+    close(opened);
+    out.close = std::move(out_);
+    return out;
   }
 
  private:
@@ -349,6 +376,11 @@ class CommandBuilder {
 std::vector<WebPaintCommand> build_web_paint_commands(const ViewDocument& document, const PaintTable& paint,
                                                       std::span<const PaintStreamItem> items) {
   return CommandBuilder(document, paint, items).build();
+}
+
+NodeCommands build_node_commands(const ViewDocument& document, const PaintTable& paint, const ViewNode& node,
+                                 std::span<const PaintStreamItem> items) {
+  return CommandBuilder(document, paint, items, CommandBuilder::OneNode{}).node_commands(node);
 }
 
 std::vector<NodeId> painted_fixed_roots(const ViewDocument& document, const PaintTable& paint) {

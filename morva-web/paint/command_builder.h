@@ -18,6 +18,15 @@ namespace morva::web {
                                                                     const PaintTable& paint,
                                                                     std::span<const PaintStreamItem> items);
 
+// The commands the walk writes for one node: those that open it (its scopes and drawing) before its children,
+// and those that close it after them. Both empty when `items` (the node's own items) hold no node item.
+struct NodeCommands {
+  std::vector<WebPaintCommand> open;
+  std::vector<WebPaintCommand> close;
+};
+[[nodiscard]] NodeCommands build_node_commands(const ViewDocument& document, const PaintTable& paint,
+                                               const ViewNode& node, std::span<const PaintStreamItem> items);
+
 // The fixed-positioned elements painted after everything else of the root: fixed, not the root, and every
 // ancestor up to the top found, displayed, visible, not fixed, not a head-only element or comment, and not a
 // text control or select. In no particular order.

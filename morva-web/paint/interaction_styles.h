@@ -31,6 +31,13 @@ class PaintStyleOverlay {
 
   // Lays `diff` over the style `node` paints with so far.
   void apply(const ViewNode& node, const StyleDiff& diff);
+  // Paints node `id` with `style`, replacing what the overlay held for it.
+  void set(NodeId id, css::ComputedStyle style) { styles_.insert_or_assign(id, HeldStyle(std::move(style))); }
+  // The ids the overlay holds styles for, in no particular order.
+  template <class Visit>
+  void for_each_id(Visit&& visit) const {
+    for (const auto& [id, style] : styles_) visit(id);
+  }
 
  private:
   friend class StyleOverlayInPlace;

@@ -139,6 +139,20 @@ struct WebPaintCommand {
   [[nodiscard]] WebPaintCommandType type() const { return static_cast<WebPaintCommandType>(kind.index()); }
 };
 
+// Whether the kind only closes what an earlier command of its node opened (EndNode, the pops, the end of a scroll
+// container).
+[[nodiscard]] constexpr bool is_closing_command(WebPaintCommandType type) {
+  switch (type) {
+    case WebPaintCommandType::EndNode:
+    case WebPaintCommandType::PopOpacity:
+    case WebPaintCommandType::PopTransform:
+    case WebPaintCommandType::PopClipPath:
+    case WebPaintCommandType::PopOverflowClip:
+    case WebPaintCommandType::EndScrollContainer: return true;
+    default: return false;
+  }
+}
+
 // The command's alternative, or null.
 template <class C>
 [[nodiscard]] const C* command_as(const WebPaintCommand& command) {

@@ -43,12 +43,22 @@ constexpr std::string_view kUnresolvedId = "paint stream node id should resolve"
 class StreamBuilder {
  public:
   StreamBuilder(const ViewDocument& document, const PaintTable& paint, const FrameDocuments& frame_documents)
+      : StreamBuilder(document, paint, frame_documents, node_id_bound(document.nodes)) {}
+  // `bound` sizes the per-node memos: 0 for a builder of one node's items, whose ancestors are walked unkept.
+  StreamBuilder(const ViewDocument& document, const PaintTable& paint, const FrameDocuments& frame_documents,
+                std::size_t bound)
       : document_(document),
         geometry_(geometry_table(document)),
         paint_(paint),
         frame_documents_(frame_documents),
-        sticky_(node_id_bound(document.nodes)),
-        fixed_chain_(node_id_bound(document.nodes)) {}
+        sticky_(bound),
+        fixed_chain_(bound) {}
+
+  // The items of one node, as the whole build gives them.
+  std::vector<PaintStreamItem> node_items(const ViewNode& node) && {
+    emit_node(node);
+    return std::move(stream_.items);
+  }
 
   PaintStream build() {
     // Nodes by paint order, then id, as `paint_order_key` ranks them; the keys are read once, not per comparison.
@@ -67,7 +77,8 @@ class StreamBuilder {
     });
     for (const Entry& entry : order) emit_node(*entry.node);
     append_hit_regions();
-    stream_.commands = std::make_shared<const std::vector<WebPaintCommand>>(
+    // Made writable, so that its only holder may patch the commands of a few nodes in place later.
+    stream_.commands = std::make_shared<std::vector<WebPaintCommand>>(
         build_web_paint_commands(document_, paint_, stream_.items));
     return std::move(stream_);
   }
@@ -240,6 +251,11 @@ bool is_head_only_tag(const ElementTag& tag) {
 PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& paint,
                                const FrameDocuments& frame_documents) {
   return StreamBuilder(document, paint, frame_documents).build();
+}
+
+std::vector<PaintStreamItem> build_node_paint_items(const ViewDocument& document, const PaintTable& paint,
+                                                   const FrameDocuments& frame_documents, const ViewNode& node) {
+  return StreamBuilder(document, paint, frame_documents, 0).node_items(node);
 }
 
 NodeOffsetMap collect_node_offsets(const ViewDocument& document) {

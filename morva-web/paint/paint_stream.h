@@ -31,6 +31,13 @@ struct PaintStream {
 [[nodiscard]] PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& paint,
                                              const FrameDocuments& frame_documents);
 
+// The items one node gives the stream (its node item, scopes and drawing; not its hit region), as the whole build
+// gives them; nothing for a node that is not displayed.
+[[nodiscard]] std::vector<PaintStreamItem> build_node_paint_items(const ViewDocument& document,
+                                                                  const PaintTable& paint,
+                                                                  const FrameDocuments& frame_documents,
+                                                                  const ViewNode& node);
+
 // For every node that sticks inside a scroll container, its own (sticky_translate_x, sticky_translate_y).
 [[nodiscard]] NodeOffsetMap collect_node_offsets(const ViewDocument& document);
 

@@ -25,15 +25,61 @@ bool RuntimeMutationLayer::insert_child(NodeId parent, NodeId child) {
     auto doc = document.borrow_mut();
     const std::optional<NodeId> previous_parent = doc->parent(child);
     std::tie(moved, records) = doc->insert_child_records(parent, child);
-    if (moved) {
-      refresh_form_controls_in_subtree(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), child);
-      refresh_inline_svgs_in_subtree(*doc, child);
-      refresh_enclosing_inline_svg(*doc, parent);
-      if (previous_parent && *previous_parent != parent) refresh_enclosing_inline_svg(*doc, *previous_parent);
-    }
+    if (moved) refresh_after_move(*doc, parent, child, previous_parent);
   }
   record_mutations(std::move(records));
   return moved;
+}
+
+bool RuntimeMutationLayer::insert_child_before(NodeId parent, NodeId child, NodeId reference) {
+  bool moved = false;
+  std::vector<MutationRecord> records;
+  {
+    auto doc = document.borrow_mut();
+    const std::optional<NodeId> previous_parent = doc->parent(child);
+    std::tie(moved, records) = doc->insert_before_records(parent, child, reference);
+    if (moved) refresh_after_move(*doc, parent, child, previous_parent);
+  }
+  record_mutations(std::move(records));
+  return moved;
+}
+
+bool RuntimeMutationLayer::remove_child(NodeId parent, NodeId child) {
+  bool removed = false;
+  std::vector<MutationRecord> records;
+  {
+    auto doc = document.borrow_mut();
+    std::tie(removed, records) = doc->remove_child_records(parent, child);
+    if (removed) refresh_enclosing_inline_svg(*doc, parent);
+  }
+  record_mutations(std::move(records));
+  return removed;
+}
+
+std::optional<NodeId> RuntimeMutationLayer::remove_from_parent(NodeId id) {
+  std::optional<NodeId> parent;
+  std::vector<MutationRecord> records;
+  {
+    auto doc = document.borrow_mut();
+    parent = doc->parent(id);
+    bool removed = false;
+    if (parent) std::tie(removed, records) = doc->remove_child_records(*parent, id);
+    if (removed) {
+      refresh_enclosing_inline_svg(*doc, *parent);
+    } else {
+      parent.reset();
+    }
+  }
+  record_mutations(std::move(records));
+  return parent;
+}
+
+void RuntimeMutationLayer::refresh_after_move(ViewDocument& doc, NodeId parent, NodeId child,
+                                              std::optional<NodeId> previous_parent) {
+  refresh_form_controls_in_subtree(doc, *paint.borrow_mut(), *form_controls.borrow_mut(), child);
+  refresh_inline_svgs_in_subtree(doc, child);
+  refresh_enclosing_inline_svg(doc, parent);
+  if (previous_parent && *previous_parent != parent) refresh_enclosing_inline_svg(doc, *previous_parent);
 }
 
 void RuntimeMutationLayer::record_mutations(std::vector<MutationRecord> records) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,15 @@ class RuntimeMutationLayer {
   // end of `parent`'s children, refreshes the form controls, inline svgs and style sheets that depend on it,
   // and records the mutations. False when the move is refused.
   bool insert_child(NodeId parent, NodeId child);
+  // A script's insertBefore: `child` before `reference` among `parent`'s children (the document's placement
+  // rules), with the refreshes and records of `insert_child`. False when the move is refused.
+  bool insert_child_before(NodeId parent, NodeId child, NodeId reference);
+  // A script's removeChild: `child` leaves `parent` (live or detached) for the arena; the inline svg that
+  // enclosed it is rebuilt and the removal recorded. False when `parent` does not list `child`.
+  bool remove_child(NodeId parent, NodeId child);
+  // A script's remove(): a live node leaves its live parent as `remove_child` does. The parent it left; nothing
+  // (and no change) for a node that is not live or has no parent.
+  std::optional<NodeId> remove_from_parent(NodeId id);
 
   // A script's or the event dispatch's setAttribute: writes the attribute, keeps the control's paint, the
   // enclosing inline svg and a canvas's backing revision in step, and records the change. True when the
@@ -50,6 +60,11 @@ class RuntimeMutationLayer {
   // Turns the records of one write into notes, in order, under one write borrow of the dirty set. Callers
   // release their borrow of the document first.
   void record_mutations(std::vector<MutationRecord> records);
+
+ private:
+  // After a move of `child` under `parent` (from live `previous_parent`, if any): the form controls and inline
+  // svgs of the moved subtree, and the svgs enclosing the new and the old place.
+  void refresh_after_move(ViewDocument& doc, NodeId parent, NodeId child, std::optional<NodeId> previous_parent);
 };
 
 }  // namespace morva::web

@@ -58,6 +58,8 @@ TEST(AnimationExportTest, DeclarationsConvertToTheRunnersValues) {
       {"width", "50%", R"(width={"unit":"percent","value":50.0})"},
       {"width", " 50 % ", R"(width={"unit":"percent","value":50.0})"},
       {"width", "20px", R"(width={"unit":"px","value":20.0})"},
+      {"left", "200px", R"(left={"unit":"px","value":200.0})"},
+      {"top", "10%", R"(top={"unit":"percent","value":10.0})"},
       {"min-height", "20", R"(min_height={"unit":"px","value":20.0})"},
       {"width", "2em", "-"},
       {"opacity", "0.5", "opacity=0.5"},

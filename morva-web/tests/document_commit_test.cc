@@ -111,6 +111,41 @@ TEST(DocumentCommitTest, AColourChangeRepaintsWithoutLayout) {
   EXPECT_FALSE(expected.empty());
 }
 
+// A relatively positioned box whose insets alone change keeps its size and its place in the flow: it and its
+// subtree move by the change, nothing else is laid out, and the boxes are those a whole layout gives.
+TEST(DocumentCommitTest, ARelativeBoxMovedByItsInsetsMovesAloneWithItsSubtree) {
+  const auto page_with = [](const std::string& box_style) {
+    return R"(<body style="margin:8px"><div id="box" style=")" + box_style +
+           R"("><span id="in">in</span></div><p id="after">after</p></body>)";
+  };
+  Page page(page_with("position:relative;left:0;width:50px"));
+  const NodeId box = page.by_id("box");
+  const NodeId in = page.by_id("in");
+  const NodeId after = page.by_id("after");
+  const float after_y = geometry(*page.document.borrow(), after).y;
+  for (const std::string style : {"position:relative;width:50px;left:30px;top:5px",
+                                  "position:relative;width:50px;left:10%;bottom:4px"}) {
+    ASSERT_TRUE(page.layer.set_attribute(box, "style", style));
+    const std::optional<CommitOutcome> outcome = page.tick();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->full_relayout) << style;
+    EXPECT_FALSE(outcome->node_sets.whole_document) << style;
+    EXPECT_TRUE(outcome->node_sets.changed.contains(box)) << style;
+    EXPECT_TRUE(outcome->node_sets.changed.contains(in)) << style;
+    EXPECT_FALSE(outcome->node_sets.changed.contains(after)) << style;
+    EXPECT_EQ(geometry(*page.document.borrow(), after).y, after_y) << style;
+    const Page whole(page_with(style));
+    const ViewDocument& moved = *page.document.borrow();
+    const ViewDocument& laid = *whole.document.borrow();
+    for (const NodeId id : {box, in, after}) {
+      EXPECT_FLOAT_EQ(geometry(moved, id).x, geometry(laid, id).x) << style << " " << id;
+      EXPECT_FLOAT_EQ(geometry(moved, id).y, geometry(laid, id).y) << style << " " << id;
+      EXPECT_FLOAT_EQ(geometry(moved, id).width, geometry(laid, id).width) << style << " " << id;
+    }
+    EXPECT_EQ(moved.resolved_offsets.at(box), laid.resolved_offsets.at(box)) << style;
+  }
+}
+
 TEST(DocumentCommitTest, ASubtreeHoldingAFixedBoxFallsBackToOneWholeLayout) {
   Page page(R"(<body>
     <div id="a" style="width:100px;height:100px;overflow:hidden">

@@ -89,14 +89,26 @@ TEST(QuerySelectorTest, QueriesWalkThePreOrderFromTheStartNodeItself) {
   EXPECT_FALSE(element_matches(page.document, 999999, *list));
 }
 
-TEST(QuerySelectorTest, DetachedElementsNeverMatch) {
+TEST(QuerySelectorTest, DetachedTreesMatchThroughTheirDetachedAncestorsAndSiblings) {
   Page page("<p>x</p>");
   ViewDocument& document = page.document;
   const NodeId outer = document.create_element("section");
   const NodeId inner = document.create_element("section");
+  const NodeId item = document.create_element("i");
+  const NodeId text = document.allocate_node_id();
+  document.insert_detached(
+      DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("t"), .tag = ElementTag::unknown("#text")});
   document.link_detached_child(outer, inner);
-  EXPECT_EQ(query_selector(document, outer, "section"), std::nullopt);
-  EXPECT_TRUE(query_selector_all(document, outer, "*").empty());
+  document.link_detached_child(inner, text);
+  document.link_detached_child(inner, item);
+  ASSERT_TRUE(document.set_attribute(item, "class", "a b"));
+  EXPECT_EQ(query_selector(document, outer, "section"), outer);
+  EXPECT_EQ(query_selector_all(document, outer, "*"), (Ids{outer, inner, item}));
+  EXPECT_EQ(query_selector_all(document, outer, "section > section > i.b:first-child"), Ids{item});
+  EXPECT_EQ(query_selector_all(document, outer, "section section"), Ids{inner});
+  // A detached tree has no root element.
+  EXPECT_TRUE(query_selector_all(document, outer, ":root").empty());
+  EXPECT_TRUE(query_selector_all(document, outer, "p i").empty());
 }
 
 TEST(TreeReadTest, ChildrenParentsAndDescendantsSpanLiveAndDetachedNodes) {

@@ -137,6 +137,37 @@ TEST(TextWritesTest, AnElementsChildrenGiveWayToOneNewTextNode) {
   EXPECT_EQ(document.text_content(box), "newer");
 }
 
+TEST(TextWritesTest, ChildrenAScriptHoldsStayInTheArenaAndStyleElementsRecordTheirDetachment) {
+  Page page(R"(<body><div id="box"><p id="kept"><b id="deep">b</b></p><style id="s">p{}</style><i id="gone"></i></div>
+    </body>)");
+  ViewDocument& document = page.document();
+  const NodeId box = page.by_id("box");
+  const NodeId kept = page.by_id("kept");
+  const NodeId deep = page.by_id("deep");
+  const NodeId style = page.by_id("s");
+  const NodeId gone = page.by_id("gone");
+  // A node deep in a subtree holds the whole subtree.
+  document.note_handed_to_script(deep);
+  EXPECT_TRUE(document.handed_to_script(deep));
+  EXPECT_FALSE(document.handed_to_script(kept));
+  EXPECT_TRUE(document.subtree_handed_to_script(kept));
+
+  const TextContentWrite write = document.set_text_content(box, "t");
+  ASSERT_EQ(write.records.size(), 2u);
+  EXPECT_EQ(write.records[0], style_sheet_record("stylesheet-detach", style));
+  EXPECT_EQ(write.records[1].kind, MutationKind{MutationKind::TextChange{2}});
+  EXPECT_TRUE(document.is_detached(kept));
+  EXPECT_EQ(document.detached_parent(kept), std::nullopt);
+  EXPECT_EQ(document.detached_parent(deep), kept);
+  EXPECT_EQ(document.text_content(kept), "b");
+  EXPECT_FALSE(document.is_detached(style));
+  EXPECT_FALSE(document.is_detached(gone));
+  EXPECT_FALSE(document.id_index.contains("kept"));
+  // A held node can be inserted again.
+  EXPECT_TRUE(document.reparent_child(box, kept));
+  EXPECT_EQ(document.text_content(box), "tb");
+}
+
 TEST(TextWritesTest, ADetachedElementKeepsOnlyTheNewTextChild) {
   ViewDocument document;
   const NodeId holder = document.create_element("div");
@@ -368,6 +399,40 @@ TEST(InsertChildTest, FormControlsInTheInsertedSubtreeAreRepainted) {
   page.painted.clear();
   EXPECT_FALSE(page.layer.insert_child(option, select));
   EXPECT_TRUE(page.painted.empty());
+}
+
+TEST(InsertChildTest, InsertBeforeAndRemoveChildRecordTheirStyleSheets) {
+  Layer page(R"(<body><div id="from"><style id="s">a{}</style></div><div id="to"><i id="i"></i></div></body>)");
+  const NodeId from = page.by_id("from");
+  const NodeId to = page.by_id("to");
+  const NodeId style = page.by_id("s");
+  const NodeId i = page.by_id("i");
+  auto document = page.document.borrow_mut();
+  const auto [moved, records] = document->insert_before_records(to, style, i);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(records, (std::vector<MutationRecord>{child_list(child_list::kRemoved, style, from),
+                                                  style_sheet_record("stylesheet-detach", style),
+                                                  child_list(child_list::kAdded, style, to),
+                                                  style_sheet_record("stylesheet-attach", style)}));
+  EXPECT_EQ(document->children(to), (Ids{style, i}));
+
+  const auto [removed, removal] = document->remove_child_records(to, style);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(removal, (std::vector<MutationRecord>{child_list(child_list::kRemoved, style, to),
+                                                  style_sheet_record("stylesheet-detach", style)}));
+  EXPECT_TRUE(document->is_detached(style));
+  const auto [again, nothing] = document->remove_child_records(to, style);
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(nothing.empty());
+
+  // A text node entering and leaving a detached style element: its sheet is re-read, nothing is recorded.
+  const NodeId text = document->allocate_node_id();
+  document->insert_detached(DetachedViewNode{.node_id = text, .kind = NodeKind::text_node("b{}")});
+  const NodeId first = document->children(style).front();
+  EXPECT_TRUE(document->insert_before_records(style, text, first).second.empty());
+  EXPECT_EQ(document->style_sheet_body(style)->body, "b{}a{}");
+  EXPECT_TRUE(document->remove_child_records(style, first).second.empty());
+  EXPECT_EQ(document->style_sheet_body(style)->body, "b{}");
 }
 
 // ---- Attribute writes through the mutation layer ----

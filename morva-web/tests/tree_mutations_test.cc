@@ -259,7 +259,7 @@ TEST(TreeMutationsTest, RemoveDetachedSubtreeLeavesLiveIdsAlone) {
   EXPECT_TRUE(document.contains(live));
 }
 
-TEST(TreeMutationsTest, CloneCopiesKindTagAndAttributesButNotTheIdOrBodies) {
+TEST(TreeMutationsTest, CloneCopiesKindTagAndEveryAttributeButNotTheBodies) {
   LiveTree tree;
   ViewDocument& document = tree.document;
   const NodeId source = tree.live_element("section", tree.body);
@@ -284,9 +284,10 @@ TEST(TreeMutationsTest, CloneCopiesKindTagAndAttributesButNotTheIdOrBodies) {
   const std::optional<NodeId> shallow = document.clone_node(source, false);
   ASSERT_EQ(shallow, next);
   const DetachedViewNode& flat = *document.detached_node(*shallow);
-  EXPECT_EQ(flat.attributes, (AttributeMap{{"class", "wide"}}));
+  EXPECT_EQ(flat.attributes, (AttributeMap{{"id", "main"}, {"class", "wide"}}));
   EXPECT_TRUE(flat.children.empty());
-  EXPECT_FALSE(flat.element_data.has_value());
+  ASSERT_TRUE(flat.element_data.has_value());
+  EXPECT_EQ(flat.element_data->class_, "wide");
   EXPECT_FALSE(flat.data_node_id.has_value());
 
   // Deep: ids parent first, then depth first in child order.
@@ -302,6 +303,25 @@ TEST(TreeMutationsTest, CloneCopiesKindTagAndAttributesButNotTheIdOrBodies) {
   EXPECT_EQ(document.detached_parent(*deep), std::nullopt);
   EXPECT_EQ(document.detached_parent(next + 4), *deep);
   EXPECT_EQ(document.id_index.at("main"), source);
+}
+
+TEST(TreeMutationsTest, ACloneOfAStyleElementReadsItsSheetFromItsCopiedText) {
+  LiveTree tree;
+  ViewDocument& document = tree.document;
+  const NodeId style = tree.live_element("style", tree.body);
+  const NodeId text = document.allocate_node_id();
+  document.insert_detached(DetachedViewNode{
+      .node_id = text, .kind = NodeKind::text_node("p { color: red }"), .tag = ElementTag::unknown("#text")});
+  document.attach_child(style, text);
+  ASSERT_TRUE(document.refresh_style_element(style));
+  const std::optional<NodeId> copy = document.clone_node(style, true);
+  ASSERT_TRUE(copy.has_value());
+  ASSERT_NE(document.style_sheet_body(*copy), nullptr);
+  EXPECT_EQ(document.style_sheet_text(*copy), "p { color: red }");
+  EXPECT_EQ(document.style_sheet_body(*copy)->rules.size(), 1u);
+  // Shallow: no text, so an empty sheet.
+  const std::optional<NodeId> shallow = document.clone_node(style, false);
+  EXPECT_EQ(document.style_sheet_text(*shallow), std::nullopt);
 }
 
 TEST(TreeMutationsTest, GeneratedContentIsSplicedIntoLiveParentsOnly) {

@@ -9,12 +9,6 @@ namespace zog::draw {
 using morva::base::fail;
 using morva::base::Result;
 
-namespace {
-
-constexpr WGPUTextureFormat kTargetFormat = WGPUTextureFormat_RGBA8Unorm;
-
-}  // namespace
-
 Result<std::unique_ptr<HeadlessRenderer>> HeadlessRenderer::create() {
   MORVA_TRY_ASSIGN(GpuContext context, GpuContext::create());
   std::unique_ptr<HeadlessRenderer> renderer(new HeadlessRenderer(std::move(context)));

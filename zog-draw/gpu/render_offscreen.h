@@ -20,6 +20,9 @@ namespace zog::draw {
 // (blending in sRGB space, as CSS blending does).
 class HeadlessRenderer {
  public:
+  // The format of the target it draws into.
+  static constexpr WGPUTextureFormat kTargetFormat = WGPUTextureFormat_RGBA8Unorm;
+
   [[nodiscard]] static morva::base::Result<std::unique_ptr<HeadlessRenderer>> create();
 
   // Records the list at `scale` device pixels per logical pixel into a width x height target and submits it;

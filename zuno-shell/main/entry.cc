@@ -1,15 +1,18 @@
 #include "zuno-shell/main/entry.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 
+#include "engine-3d/service/canvas3d_engine.h"
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-inspector/devtools_host.h"
 #include "morva-js/engine_runtime/shell_launch_flags.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-media/linux_media_host.h"
+#include "morva-net/wake.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
 #include "morva-scene/window/app_loop_init.h"
@@ -71,6 +74,9 @@ Result<void> launch_window(const Cli& cli) {
   morva::js::install_media_host_factory(morva::media::linux_media_host_factory());
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
+  // The window's 3D canvases are drawn and fed by the 3D engine; its data sources wake the loop for their messages.
+  app_loop->state->install_canvas3d(
+      std::make_unique<engine3d::Canvas3dEngine>([] { morva::net::wake_event_loop(); }));
 
   morva::base::write_stderr_line("Starting event loop...\n");
   const int exit_code = app_loop->event_loop->run(*app_loop->state);

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine-3d/tests/scene_server.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "zuno-shell/tests/test_support.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace zuno::shell {
 namespace {
@@ -248,25 +252,36 @@ TEST(WindowTest, ThePagesLinkedSheetColoursTheFrame) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
+// A view package "pkg" whose entry view, rooted at "root", has the nodes given (JSON objects, comma-separated).
+fs::path write_view_package(const TempDir& dir, const std::string& nodes) {
+  dir.write("pkg/MORVA.MANIFEST.json",
+            R"({"schema_version": "1.0.0", "entrypoint": )"
+            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
+  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
+  dir.write("pkg/views/main.plov", R"({"view_id": "main", "root": "root", "nodes": [)" + nodes + "]}");
+  return dir.path() / "pkg";
+}
+
+// The launch environment of a window width × height titled `title`, with a home folder of its own.
+morva::base::testing::EnvChanges view_launch_env(const TempDir& dir, int width, int height,
+                                                 const std::string& title) {
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = std::to_string(width);
+  env["MORVA_WINDOW_HEIGHT"] = std::to_string(height);
+  env["MORVA_WINDOW_TITLE"] = title;
+  return env;
+}
+
 // `zuno-shell <view package>`: the window shows the package's entry view, laid out and painted by the view walk.
 TEST(WindowTest, AViewPackageIsShownByTheViewWalk) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
-  dir.write("pkg/MORVA.MANIFEST.json",
-            R"({"schema_version": "1.0.0", "entrypoint": )"
-            R"({"id": "main", "data": "data/app.json", "view": "views/main.plov"}})");
-  dir.write("pkg/data/app.json", R"({"document_id": "app", "nodes": [], "bindings": []})");
-  dir.write("pkg/views/main.plov",
-            R"({"view_id": "main", "root": "root", "nodes": [)"
-            R"({"id": "root", "type": "box", "computed_style": )"
-            R"({"background_color": "#336699", "height": {"length": {"px": 60}}}}]})");
-  auto env = testing::clean_launch_env();
-  env["HOME"] = dir.path().string();
-  env["MORVA_WINDOW_WIDTH"] = "200";
-  env["MORVA_WINDOW_HEIGHT"] = "100";
-  env["MORVA_WINDOW_TITLE"] = "View App";
-  ChildProcess shell(kShell, {(dir.path() / "pkg").string()}, env);
+  const fs::path package = write_view_package(dir, R"({"id": "root", "type": "box", "computed_style": )"
+                                                   R"({"background_color": "#336699", "height": {"length": {"px": 60}}}})");
+  auto env = view_launch_env(dir, 200, 100, "View App");
+  ChildProcess shell(kShell, {package.string()}, env);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   const Window window = wait_for_app_window(display, shell, "View App");
@@ -337,6 +352,112 @@ TEST(WindowTest, ASnapshotAfterSeveralFramesOfAStillPageIsWrittenAndTheShellExit
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(fs::is_regular_file(png)) << result.err;
   EXPECT_NE(result.err.find("(frame 3)"), std::string::npos) << result.err;
+}
+
+// The horizontal middle of the window's pure red pixels (its 3D canvas's cube); none without any.
+std::optional<double> red_middle(const morva::base::testing::RgbImage& shot) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const auto p = shot.pixel(x, y);
+      if (p[0] < 200 || p[1] > 40 || p[2] > 40) continue;
+      sum += x;
+      ++count;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  return sum / count;
+}
+
+// Screenshots until `done` holds for one, for at most 15 s; the last one.
+std::optional<morva::base::testing::RgbImage> screenshot_until(
+    Window window, const std::function<bool(const morva::base::testing::RgbImage&)>& done) {
+  std::optional<morva::base::testing::RgbImage> shot;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = morva::base::testing::screenshot_rgb(window);
+  } while ((!shot || !done(*shot)) && std::chrono::steady_clock::now() < deadline);
+  return shot;
+}
+
+// A key pressed and released in the window, as the X server delivers a real one.
+void press_key(Display* display, Window window, KeySym symbol) {
+  XEvent event{};
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.keycode = XKeysymToKeycode(display, symbol);
+  event.xkey.same_screen = True;
+  event.xkey.time = CurrentTime;
+  event.xkey.type = KeyPress;
+  XSendEvent(display, window, True, KeyPressMask, &event);
+  event.xkey.type = KeyRelease;
+  XSendEvent(display, window, True, KeyReleaseMask, &event);
+  XFlush(display);
+}
+
+// A view's 3D canvas fed by a local scene server: the server's scene shows in the window and its update moves it;
+// Space pauses and then plays the server's scene.
+TEST(WindowTest, AScenesServerFeedsTheCanvasAndSpaceTogglesItsPlayback) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  engine3d::testing::SceneServer server;
+  TempDir dir;
+  const fs::path package = write_view_package(
+      dir, R"({"id": "root", "type": "box", "children": ["scene"]},)"
+           R"({"id": "scene", "type": "canvas3d", "attrs": {"camera_position": "0, 0, 8", "data_source_url": ")" +
+               server.url("/scene") +
+               R"("}, "computed_style": {"display": "block", "height": {"length": {"px": 200}}}})");
+  auto env = view_launch_env(dir, 300, 200, "Scene App");
+  env["MORVA_LOG"] = "info";
+  ChildProcess shell(kShell, {package.string()}, env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell, "Scene App");
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+
+  // The canvas first shows its clear colour, and its data source connects.
+  const auto clear_colour = [](const morva::base::testing::RgbImage& shot) {
+    const auto p = shot.pixel(150, 100);
+    return std::abs(p[0] - 80) <= 2 && std::abs(p[1] - 80) <= 2 && std::abs(p[2] - 97) <= 2;
+  };
+  const auto empty = screenshot_until(window, clear_colour);
+  ASSERT_TRUE(empty && clear_colour(*empty)) << shell.err_so_far();
+  ASSERT_TRUE(server.wait_for_connections(1)) << shell.err_so_far();
+
+  server.send_text(R"({"type": "Setup", "version": 1, "objects": [{"id": "cube", "geometry": {"type": "Cube"},
+                      "material": {"type": "Flat", "color": [1, 0, 0, 1]}}]})");
+  const auto first = screenshot_until(window, [](const auto& shot) { return red_middle(shot).has_value(); });
+  ASSERT_TRUE(first && red_middle(*first)) << "the server's scene never showed\n" << shell.err_so_far();
+  const double before = *red_middle(*first);
+  EXPECT_NEAR(before, 150, 3);
+
+  server.send_text(R"({"type": "Update", "seq": 1, "transforms": [{"id": "cube", "position": [2, 0, 0]}]})");
+  const auto moved = screenshot_until(window, [&](const auto& shot) {
+    const auto middle = red_middle(shot);
+    return middle && *middle > before + 20;
+  });
+  ASSERT_TRUE(moved && red_middle(*moved)) << shell.err_so_far();
+  EXPECT_GT(*red_middle(*moved), before + 20) << "the update did not move the cube to the right";
+
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  press_key(display, window, XK_space);
+  ASSERT_TRUE(server.wait_for_received(1)) << shell.err_so_far();
+  press_key(display, window, XK_space);
+  ASSERT_TRUE(server.wait_for_received(2)) << shell.err_so_far();
+  EXPECT_EQ(server.received(), (std::vector<std::string>{R"({"type":"Command","action":{"type":"Pause"}})",
+                                                         R"({"type":"Command","action":{"type":"Play"}})"}));
+
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("canvas3d: connecting data source for scene: " + server.url("/scene")), std::string::npos)
+      << result.err;
+  // The connection is closed when the window goes.
+  EXPECT_TRUE(server.wait_for_close());
 }
 
 }  // namespace

@@ -159,8 +159,9 @@ TEST_F(DeviceRegistrationTest, RegistersOnceWithAProofOfTheInstallationKey) {
   EXPECT_EQ(claims["deviceId"], *state.device_id);
   EXPECT_EQ(jws_segment(body["proof"].get<std::string>(), 0)["alg"], "ES256");
 
-  for (const char* status : {"waiting for device identity", "all preconditions met \u2014 posting to /devices",
-                             "already registered"}) {
+  // The key worker may finish before the step that started it looks again, so the wait for it is logged at most once.
+  EXPECT_LE(logs_.count("fcm registration: waiting for device identity"), 1u);
+  for (const char* status : {"all preconditions met \u2014 posting to /devices", "already registered"}) {
     EXPECT_EQ(logs_.count(std::string("fcm registration: ") + status), 1u) << status;
   }
   // Status and length of each answer, never its body or the bearer.

@@ -7,6 +7,7 @@
 
 #include "morva-base/log.h"
 #include "morva-web/layout/node_geometry.h"
+#include "morva-web/layout/relative_insets.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/size_pass.h"
 #include "morva-web/paint/render_payloads.h"
@@ -132,6 +133,38 @@ void rank_reordered_contexts(ViewDocument& document, std::span<const StyleChange
   for (const NodeId id : moved) moved_out.insert(id);
 }
 
+// The move of a relatively positioned box whose style changed in its insets alone (its paint may have changed
+// too): the change of its offset against the content box of its parent, as layout resolves it.
+std::optional<RelativeMove> relative_move(const ViewDocument& document, const StyleChange& change) {
+  const css::ComputedStyle& before = *change.old_style;
+  const css::ComputedStyle& after = *change.new_style;
+  if (before.position != css::PositionKind::Relative || after.position != css::PositionKind::Relative) {
+    return std::nullopt;
+  }
+  css::ComputedStyle same_insets = after;
+  same_insets.top = before.top;
+  same_insets.right = before.right;
+  same_insets.bottom = before.bottom;
+  same_insets.left = before.left;
+  if ((diff_styles(before, same_insets) & ~damage::kRepaint) != 0) return std::nullopt;
+  const std::optional<NodeId> parent = live_parent(document, change.node);
+  const auto used = document.resolved_offsets.find(change.node);
+  if (!parent || used == document.resolved_offsets.end()) return std::nullopt;
+  const NodeGeometry& container = geometry(document, *parent);
+  const Rect content = container.layout_fragment ? container.layout_fragment->content_rect
+                                                 : Rect{container.x, container.y, container.width, container.height};
+  const std::optional<css::LengthPercentageAuto>& height = document.node(*parent)->computed_style->height;
+  const bool height_definite = height && height->kind == css::LengthPercentageAuto::Kind::Length;
+  const std::optional<RelativeOffsets> offsets =
+      resolve_relative_insets(after, content.width, height_definite, content.height);
+  if (!offsets) return std::nullopt;
+  const auto [top, right, bottom, left] = used->second;
+  return RelativeMove{.node = change.node,
+                      .dx = offsets->left - left,
+                      .dy = offsets->top - top,
+                      .offsets = {offsets->top, offsets->right, offsets->bottom, offsets->left}};
+}
+
 }  // namespace
 
 SortedMutations commit_normalize(const MutationBatch& batch, const ViewDocument& document) {
@@ -150,15 +183,26 @@ std::vector<StyleChange> commit_restyle(ViewDocument& document, PaintTable& pain
   return changes;
 }
 
-DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMutations& sorted,
+DerivedDamage commit_derive(std::span<const StyleChange> all_changes, const SortedMutations& sorted,
                             const ViewDocument& document) {
   DerivedDamage derived;
+  // Boxes that only moved by their insets are laid out where they now are; the rest of the changes give damage.
+  std::vector<StyleChange> laid_out;
+  for (const StyleChange& change : all_changes) {
+    if (std::optional<RelativeMove> move = relative_move(document, change)) {
+      derived.moves.push_back(*move);
+    } else if (!derived.moves.empty()) {
+      laid_out.push_back(change);
+    }
+  }
+  const std::span<const StyleChange> changes =
+      derived.moves.empty() ? all_changes : std::span<const StyleChange>(laid_out);
   derived.damage =
       compute_style_damage(changes, sorted.structural, sorted.measure_hints, sorted.layout_hints, document);
   derived.paint_candidates = sorted.repaint;
   derived.paint_candidates.insert(derived.paint_candidates.end(), sorted.style_roots.begin(),
                                   sorted.style_roots.end());
-  const std::vector<NodeId> repainted = paint_candidates(changes);
+  const std::vector<NodeId> repainted = paint_candidates(all_changes);
   derived.paint_candidates.insert(derived.paint_candidates.end(), repainted.begin(), repainted.end());
   // A node's own box counts as changed when its style resized it or a note other than a text change did. A box
   // that keeps its place can be laid out again where it stands, and tells by its new size what else changes.
@@ -181,6 +225,7 @@ DerivedDamage commit_derive(std::span<const StyleChange> changes, const SortedMu
 LayoutPlan commit_plan(DerivedDamage derived, const ViewDocument& document) {
   LayoutPlan plan = layout_plan(derived.damage, std::move(derived.paint_candidates), document);
   if (!plan.roots.empty()) plan.sources = std::move(derived.sources);
+  if (!plan.full_relayout) plan.moves = std::move(derived.moves);
   return plan;
 }
 
@@ -194,6 +239,21 @@ CommitLayout commit_layout(const base::SharedCell<ViewDocument>& document, const
   };
   if (plan.full_relayout) return whole();
   NodeIdSet relaid;
+  for (const RelativeMove& move : plan.moves) {
+    bool moved = true;
+    {
+      auto doc = document.borrow_mut();
+      if (!doc->contains(move.node)) continue;
+      SubtreeRelayoutOutcome outcome = relayout_subtree(*doc, *paint.borrow_mut(), move.node, viewport.width,
+                                                        viewport.height, measurer, move.dx, move.dy);
+      moved = !outcome.needs_full_layout;
+      if (moved) {
+        doc->resolved_offsets.insert_or_assign(move.node, move.offsets);
+        relaid.extend(std::move(outcome.changed_nodes));
+      }
+    }
+    if (!moved) return whole();
+  }
   if (!plan.roots.empty()) {
     const NodeId document_root = document.borrow()->root;
     for (const NodeId root : plan.roots) {

@@ -39,6 +39,7 @@ struct CommitOutcome {
 // The derive phase's result: the layout damage (with the ancestors it reaches) and the paint candidates.
 struct DerivedDamage {
   std::vector<LayoutDamage> damage;
+  std::vector<RelativeMove> moves;  // relatively positioned boxes whose insets alone changed
   std::vector<NodeId> paint_candidates;  // repaint list, style roots, then style changes that repaint
   std::vector<LayoutSource> sources;     // the damaged nodes and changed child lists the damage climbed from
 };

@@ -5,6 +5,7 @@
 // tell frame painting what changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,8 +31,18 @@ namespace morva::web {
 // The nodes of `changes`, in order, whose style difference needs a repaint.
 [[nodiscard]] std::vector<NodeId> paint_candidates(std::span<const StyleChange> changes);
 
+// A relatively positioned box whose insets alone changed: it keeps its size and its place in the flow, so it and
+// its subtree move by the change of its offset (dx, dy) and nothing around it is laid out.
+struct RelativeMove {
+  NodeId node = 0;
+  float dx = 0.0f;
+  float dy = 0.0f;
+  std::array<float, 4> offsets{};  // its new used top, right, bottom and left offsets
+};
+
 struct LayoutPlan {
   std::vector<NodeId> roots;  // subtree roots ordered by (depth, id); empty for no layout or a whole one
+  std::vector<RelativeMove> moves;  // boxes moved by their insets, laid out where they now are
   std::vector<NodeId> paint;  // live paint candidates in their order, repeats kept; empty for a whole layout
   bool full_relayout = false;
   std::vector<LayoutSource> sources;  // the nodes whose layout changed, before the damage climbed from them

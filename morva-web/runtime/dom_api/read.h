@@ -1,6 +1,6 @@
-// The selector queries that page scripts make through the DOM bridge, and the font-face reader that canvas text
-// and web-font loading share. The document's own reads (tree navigation, markup out, style-sheet views) are
-// `ViewDocument` members.
+// The selector queries that page scripts make through the DOM bridge, over the live tree and the detached arena
+// alike, and the font-face reader that canvas text and web-font loading share. The document's own reads (tree
+// navigation, markup out, style-sheet views) are `ViewDocument` members.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,23 @@ class ViewDocument;
 // Every such element in pre-order; empty for a selector that does not parse.
 [[nodiscard]] std::vector<NodeId> query_selector_all(const ViewDocument& document, NodeId start,
                                                      std::string_view selectors);
-// Whether the node is a live element that the list matches; detached nodes never match.
+// The same over a list parsed once by the caller (a selector is parsed once per script call).
+[[nodiscard]] std::optional<NodeId> query_selector(const ViewDocument& document, NodeId start,
+                                                   const css::SelectorList& selectors);
+// Appends the matches to `out`.
+void query_selector_all(const ViewDocument& document, NodeId start, const css::SelectorList& selectors,
+                        std::vector<NodeId>& out);
+// The same over the descendants of `scope` in tree order, `scope` itself left out (an element's querySelector).
+[[nodiscard]] std::optional<NodeId> query_descendant(const ViewDocument& document, NodeId scope,
+                                                     const css::SelectorList& selectors);
+void query_descendants(const ViewDocument& document, NodeId scope, const css::SelectorList& selectors,
+                       std::vector<NodeId>& out);
+// Whether the node is an element, live or detached, that the list matches (detached_matching.h).
 [[nodiscard]] bool element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& selectors);
+
+// getElementsByClassName: the elements of the live tree, in tree order from the root, whose class list holds
+// every one of the names (the text split at white space); nothing for a text without names.
+[[nodiscard]] std::vector<NodeId> elements_by_class_names(const ViewDocument& document, std::string_view names);
 
 // The @font-face records of a CSS text, read with no media condition in force; its other rules are dropped.
 [[nodiscard]] std::vector<FontFaceSpec> font_faces_from_css(std::string_view css);

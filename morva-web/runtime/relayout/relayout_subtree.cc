@@ -193,7 +193,8 @@ float positioned_root_width(const LayoutHost& host, NodeId root, float available
 }
 
 SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root, float viewport_width,
-                                        float viewport_height, const TextMeasurer& measurer) {
+                                        float viewport_height, const TextMeasurer& measurer, float shift_x,
+                                        float shift_y) {
   spdlog::logger& log = base::logger(kRelayoutLogger);
   const RelayoutSpan span(log, root);
   const ViewNode* node = document.node(root);
@@ -241,7 +242,8 @@ SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& pain
     compute_sizes(host, size.width + size.horizontal_margins, size.height, measurer, tables);
   }
   SubtreeLayoutOutcome laid_out = layout_subtree(document, paint, root,
-                                                 {previous.x, previous.y, size.width, size.box_height},
+                                                 {previous.x + shift_x, previous.y + shift_y, size.width,
+                                                  size.box_height},
                                                  viewport_width, viewport_height, tables.output);
 
   check_layout_divergence(document, "relayout-post root=NodeId(" + std::to_string(root) + ")");

@@ -31,10 +31,12 @@ struct SubtreeRelayoutOutcome {
 // a fixed length; one that changed size is written and asks for the fallback all the same, and so does an
 // absolutely positioned root that changed size while its old or new box reaches outside the padding box of its
 // nearest scroll container (or of the document root), whose scroll range would otherwise go stale. The
-// subtree's paint records in `paint` are rebuilt with it.
+// subtree's paint records in `paint` are rebuilt with it. A root that is not absolutely positioned is laid out
+// where it was, moved by (`shift_x`, `shift_y`).
 [[nodiscard]] SubtreeRelayoutOutcome relayout_subtree(ViewDocument& document, PaintTable& paint, NodeId root,
                                                       float viewport_width, float viewport_height,
-                                                      const TextMeasurer& measurer);
+                                                      const TextMeasurer& measurer, float shift_x = 0.0f,
+                                                      float shift_y = 0.0f);
 
 // Whether the subtree below `root` holds a box positioned against something outside it: a fixed-positioned one,
 // or an absolutely positioned one with no box between it and `root` (`root` included) that contains it. Laid

@@ -115,8 +115,10 @@ std::optional<Json> transform_value(std::string_view text) {
 // The runner's key and value for one keyframe declaration; none for properties it does not animate and
 // values that do not convert.
 std::optional<std::pair<std::string, Json>> keyframe_value(std::string_view property, std::string_view value) {
-  static constexpr std::array<std::string_view, 6> kSizes = {"width",     "height",     "min-width",
-                                                             "max-width", "min-height", "max-height"};
+  // The sizes, and the insets a positioned box moves by.
+  static constexpr std::array<std::string_view, 10> kSizes = {"width",      "height",     "min-width", "max-width",
+                                                              "min-height", "max-height", "left",      "top",
+                                                              "right",      "bottom"};
   if (std::ranges::find(kSizes, property) != kSizes.end()) {
     std::string key(property);
     std::ranges::replace(key, '-', '_');
@@ -145,7 +147,9 @@ std::optional<std::pair<std::string, Json>> keyframe_value(std::string_view prop
   return std::nullopt;
 }
 
-ir::EasingSpec easing_of(const css::TimingFunction& timing) {
+}  // namespace
+
+ir::EasingSpec easing_from_timing(const css::TimingFunction& timing) {
   using Kind = css::TimingFunction::Kind;
   switch (timing.kind) {
     case Kind::Ease: return {ir::EasingSpec::Ease{}};
@@ -161,8 +165,6 @@ ir::EasingSpec easing_of(const css::TimingFunction& timing) {
   }
   return {};
 }
-
-}  // namespace
 
 std::optional<double> parse_keyframe_px(std::string_view text) {
   text = trim(text);
@@ -246,7 +248,7 @@ std::optional<ir::AnimationRefSpec> animation_ref_from_style(const std::vector<c
   } else {
     ref.iteration_count = {ir::IterationCountSpec::Count{first.iteration_count}};
   }
-  ref.easing = easing_of(first.timing);
+  ref.easing = easing_from_timing(first.timing);
   ref.direction = first.direction;
   ref.fill_mode = first.fill_mode;
   ref.playing = first.play_state == css::AnimationPlayState::Running;

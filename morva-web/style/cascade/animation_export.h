@@ -15,15 +15,18 @@
 namespace morva::web {
 
 // One animation per rule name (a later rule of the same name replaces an earlier one), with one keyframe per
-// keyframe of the rule and the declarations the runner animates converted to its JSON values: sizes, opacity,
-// font size, border width and radius, colours and the simple transform functions. The rule carries no timing:
-// duration and delay 0, one iteration, direction normal, fill mode none, easing ease.
+// keyframe of the rule and the declarations the runner animates converted to its JSON values: sizes, insets,
+// opacity, font size, border width and radius, colours and the simple transform functions. The rule carries no
+// timing: duration and delay 0, one iteration, direction normal, fill mode none, easing ease.
 [[nodiscard]] ir::KeyframeAnimationMap export_ir_animations(const std::vector<KeyframesRule>& rules);
 
 // The reference that starts the first animation of a computed `animation` list; none when the list is empty or
 // its first name is empty or "none".
 [[nodiscard]] std::optional<ir::AnimationRefSpec> animation_ref_from_style(
     const std::vector<css::AnimationSpec>& animations);
+
+// A computed timing function as the keyframe runner's easing.
+[[nodiscard]] ir::EasingSpec easing_from_timing(const css::TimingFunction& timing);
 
 // A trimmed text as a number: "12px" or "12".
 [[nodiscard]] std::optional<double> parse_keyframe_px(std::string_view text);

@@ -215,8 +215,13 @@ class ElementStyler {
       shared.style = hinted_style(shared.style, presentational_hint_inputs(tag, data, parent_tag));
     }
     if (node == nullptr) return shared;
-    node->computed_style = shared.style;
     StyleTable& table = style_table(document_);
+    // Running animations' layout values go over the computed style before the children inherit from it.
+    if (AnimatedLayoutRow* animated = table.animated_layout(id)) {
+      animated->base = shared.style;
+      shared.style = css::SharedStyle(with_animated_layout(*shared.style, animated->values));
+    }
+    node->computed_style = shared.style;
     table.set_custom_properties(id, shared.custom_properties);
     const ResolvedView resolved{*shared.style, *shared.custom_properties};
     if (tag == TagKind::Svg) serialize_inline_svg(document_, id, resolved.style.color, resolved.custom_properties);

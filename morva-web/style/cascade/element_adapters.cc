@@ -92,20 +92,8 @@ std::optional<ViewDocElement> ViewDocElement::parent_element() const {
 std::optional<ViewDocElement> ViewDocElement::sibling_element(bool forward) const {
   const std::optional<NodeId> parent = node().parent;
   if (!parent) return std::nullopt;
-  const std::vector<NodeId>& siblings = present_node(doc.get(), *parent).children;
-  const auto at = std::ranges::find(siblings, node_id);
-  if (at == siblings.end()) return std::nullopt;
-  if (forward) {
-    for (auto it = at + 1; it != siblings.end(); ++it) {
-      if (auto element = with_node(*it)) return element;
-    }
-  } else {
-    for (auto it = at; it != siblings.begin();) {
-      --it;
-      if (auto element = with_node(*it)) return element;
-    }
-  }
-  return std::nullopt;
+  return sibling_element_in<ViewDocElement>(present_node(doc.get(), *parent).children, node_id, forward,
+                                            [this](NodeId id) { return with_node(id); });
 }
 
 std::optional<ViewDocElement> ViewDocElement::previous_sibling_element() const { return sibling_element(false); }

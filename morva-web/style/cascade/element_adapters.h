@@ -4,12 +4,14 @@
 // is hovered, focused or active; the engine's own pseudo-classes are decided here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "morva-css/selectors/matcher.h"
 #include "morva-web/dom/view_node.h"
@@ -19,6 +21,26 @@
 namespace morva::web {
 
 class ViewDocument;
+
+// The nearest element among `siblings` after `self` (or before it), as `element_at` makes one from an id (nothing
+// for an id that is not an element); nothing when `self` is not listed or no element lies that way.
+template <class Element, class ElementAt>
+[[nodiscard]] std::optional<Element> sibling_element_in(const std::vector<NodeId>& siblings, NodeId self, bool forward,
+                                                        ElementAt&& element_at) {
+  const auto at = std::ranges::find(siblings, self);
+  if (at == siblings.end()) return std::nullopt;
+  if (forward) {
+    for (auto it = at + 1; it != siblings.end(); ++it) {
+      if (std::optional<Element> element = element_at(*it)) return element;
+    }
+  } else {
+    for (auto it = at; it != siblings.begin();) {
+      --it;
+      if (std::optional<Element> element = element_at(*it)) return element;
+    }
+  }
+  return std::nullopt;
+}
 
 // An element of the live document. The flags of `state` belong to one element, the state node: navigation
 // keeps `doc`, `state_node_id` and `state` and only moves `node_id`, so only the hover anchor reaches other

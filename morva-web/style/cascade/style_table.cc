@@ -40,6 +40,15 @@ void StyleTable::drop_restyled(NodeId id, bool marker) {
   if (row.empty()) extras_.reset(id);
 }
 
+void StyleTable::set_animated_layout(NodeId id, AnimatedLayoutValues values, const css::SharedStyle& current) {
+  Boxed<AnimatedLayoutRow>& row = animated_layout_.at(id);
+  if (row) {
+    row->values = std::move(values);
+  } else {
+    row.emplace(AnimatedLayoutRow{std::move(values), current});
+  }
+}
+
 const StyleTable& style_table(const ViewDocument& document) {
   return stage_table_or_empty<StyleTable>(document.style_records);
 }

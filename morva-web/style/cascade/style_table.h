@@ -13,6 +13,7 @@
 #include "morva-web/dom/node_id.h"
 #include "morva-web/dom/node_table.h"
 #include "morva-web/dom/optional_string.h"
+#include "morva-web/style/cascade/animated_layout.h"
 #include "morva-web/style/cascade/interaction_rules.h"
 #include "morva-web/style/values/var_resolve.h"
 #include "morva-web/util/boxed.h"
@@ -67,10 +68,22 @@ class StyleTable {
   // Drops what an earlier styling of the node stored, before the cascade styles it again: its interaction
   // rules and responsive overrides, and with `marker` its marker too.
   void drop_restyled(NodeId id, bool marker);
+  // The layout values running animations give the node, which the cascade lays over what it computes; null
+  // when the node has none. A restyle keeps them.
+  [[nodiscard]] const AnimatedLayoutRow* animated_layout(NodeId id) const { return animated_layout_[id].get(); }
+  [[nodiscard]] AnimatedLayoutRow* animated_layout(NodeId id) {
+    return id < animated_layout_.size() ? animated_layout_.at(id).get() : nullptr;
+  }
+  // Gives the node these values; the node must be styled again for them to take effect. The node's current
+  // style stands as the style without them until the cascade computes one.
+  void set_animated_layout(NodeId id, AnimatedLayoutValues values, const css::SharedStyle& current);
+  void clear_animated_layout(NodeId id) { animated_layout_.reset(id); }
+
   // Empties every record of `id`.
   void forget(NodeId id) {
     custom_properties_.reset(id);
     extras_.reset(id);
+    animated_layout_.reset(id);
   }
   // Room for the ids below `ids` in every column.
   void reserve(std::size_t ids) {
@@ -81,6 +94,7 @@ class StyleTable {
  private:
   NodeTable<css::SharedBox<CustomPropertyMap>> custom_properties_;
   NodeTable<Boxed<NodeCascadeExtras>> extras_;
+  NodeTable<Boxed<AnimatedLayoutRow>> animated_layout_;
 };
 
 // The document's table; an empty one when the cascade has not run.

@@ -1,15 +1,5 @@
-// morva-render PAGE.html [--width W] [--height H] [--scale S] --out OUT.png: lays the page out at W × H CSS
-// pixels (800 × 600 by default) as the layout tool does, with the sheets it links read from beside it, records one
-// frame through the paint-command replay and draws it on the GPU offscreen at S device pixels per CSS pixel, then
-// writes the frame as a PNG. Exit 2 on bad arguments; 1 with one line on standard error when the page cannot be
-// read, no font or GPU adapter is found, or the image cannot be written. With --time it prints one line of how long
-// each stage took: "pipeline_ms=… replay_ms=… render_ms=…" (render: the GPU frame and its read-back), then the
-// render's parts "encode_ms=… gpu_ms=… readback_ms=…" and, outside it, "setup_ms=…" (the GPU device with its
-// pipelines) and "png_ms=…" (writing the file). --repeat N draws the recorded frame N more times after the first,
-// as a window draws a page it has already shown, and reports the median of those as the render step (its parts
-// from the same draw), with the first draw's time added as "first_render_ms=…". With
-// --a11y FILE it also writes the page's accessibility tree as JSON; --out may then be left out.
-// morva-render APP_DIR --view NAME --out OUT.png renders the named view of a precompiled view package instead.
+#include "morva-scene/tools/render_tool.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -26,9 +16,12 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/accessibility/accessibility_nodes.h"
+#include "morva-scene/animation/page_sampling.h"
+#include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
+#include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/window/snapshot.h"
@@ -59,9 +52,11 @@ std::optional<std::string> too_large_for_device(const zog::draw::HeadlessRendere
          std::to_string(limit) + " pixels on a side";
 }
 
-// A view of a view package: laid out and painted by the view walk, then drawn like a page frame.
+// A view of a view package: laid out and painted by the view walk, its 3D canvases drawn, then drawn like a page
+// frame.
 int render_view(const std::string& folder, const std::string& name, float width, float height, float scale,
-                const std::string& out) {
+                std::optional<float> at_ms, const std::string& out,
+                const morva::scene::Canvas3dServiceFactory& make_canvas3d) {
   auto loaded = morva::scene::load_view_package(folder, name);
   if (!loaded) return failed("cannot read " + folder + ": " + loaded.error().one_line());
   auto provider = zog::draw::resolve_canvas_font_family();
@@ -72,7 +67,20 @@ int render_view(const std::string& folder, const std::string& name, float width,
   if (const auto refused = too_large_for_device(**renderer, width, height, scale)) return failed(*refused);
   morva::scene::ViewSceneState scene;
   auto painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  if (painter && at_ms) {
+    // The first frame started the view's animations; the frame `at_ms` later is the one drawn.
+    scene.scene_engine.advance(*at_ms);
+    painter = morva::scene::record_view_frame(scene, *loaded, *provider, width, height, scale);
+  }
   if (!painter) return failed("cannot paint the view: " + painter.error().one_line());
+  // No event loop waits here for the scene servers, so there is nothing to wake.
+  const std::unique_ptr<morva::scene::Canvas3dService> canvas3d =
+      make_canvas3d ? make_canvas3d([] {}) : nullptr;
+  const zog::draw::GpuContext& gpu = (*renderer)->context();
+  morva::scene::run_canvas3d_pass(canvas3d.get(),
+                                  {gpu.device(), gpu.queue(), &(*renderer)->pass_manager(),
+                                   zog::draw::HeadlessRenderer::kTargetFormat, scale},
+                                  std::exchange(scene.canvas3d_requests, {}));
   const auto shaper = std::make_shared<morva::scene::GlyphRunShaper>();
   auto image = morva::scene::render_recorded_frame(**renderer, *painter, *shaper, **provider);
   if (!image) return failed("render failed: " + image.error().one_line());
@@ -85,7 +93,9 @@ int render_view(const std::string& folder, const std::string& name, float width,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace morva::scene {
+
+int run_render_tool(int argc, char** argv, const Canvas3dServiceFactory& make_canvas3d) {
   CLI::App app{"Renders an HTML page to a PNG through the engine and the GPU renderer, without a window."};
   std::string page;
   std::string out;
@@ -106,6 +116,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 100));
   std::string view;
   app.add_option("--view", view, "render this view of the view package folder PAGE");
+  std::optional<float> at_ms;
+  app.add_option("--at", at_ms, "show the page this many milliseconds after its first frame, animations sampled")
+      ->check(CLI::Range(0.0f, 86400000.0f));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -113,8 +126,8 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   // Every comparison with NaN is false, so the range checks above let it through.
-  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale)) {
-    morva::base::write_stderr_line("morva-render: --width, --height and --scale take finite numbers");
+  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale) || (at_ms && !std::isfinite(*at_ms))) {
+    morva::base::write_stderr_line("morva-render: --width, --height, --scale and --at take finite numbers");
     return 2;
   }
   if (out.empty() && a11y.empty()) {
@@ -130,7 +143,7 @@ int main(int argc, char** argv) {
       morva::base::write_stderr_line("morva-render: --view needs --out");
       return 2;
     }
-    return render_view(page, view, width, height, scale, out);
+    return render_view(page, view, width, height, scale, at_ms, out, make_canvas3d);
   }
 
   auto files = morva::scene::read_page_files(page);
@@ -148,7 +161,12 @@ int main(int argc, char** argv) {
   const double setup_ms = ms_since(setup_start);
 
   const auto pipeline_start = std::chrono::steady_clock::now();
-  const morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  morva::scene::BuiltPage built = morva::scene::build_page(*files, width, height, **provider, scale);
+  morva::scene::PageAnimations animations;
+  if (at_ms) {
+    const morva::scene::ProviderTextMeasurer measurer(**provider, scale);
+    built.paint = morva::scene::sample_page_animations(built.pipeline, animations, *at_ms, {width, height}, measurer);
+  }
   const double pipeline_ms = ms_since(pipeline_start);
   if (!a11y.empty()) {
     if (auto wrote = morva::scene::write_accessibility_json(a11y, built.pipeline.document,
@@ -198,3 +216,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace morva::scene

@@ -1,0 +1,127 @@
+// The DOM natives on a laid-out page of 5,000 elements, called from script as the DOM halves call them: an
+// inline-style write, a document-wide and an element querySelectorAll('div'), and one write followed by a layout
+// read (the read's flush commits the write and lays the page out again). Each reports the heap allocations per
+// call beside its time.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/engine_runtime/script_engine.h"
+#include "morva-web/bench/heap_allocations.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::js {
+namespace {
+
+constexpr int kElements = 5'000;
+constexpr web::ViewportSize kViewport{1280, 800};
+
+std::string large_page() {
+  std::string html = "<html><head><style>.row{padding:2px} .row span{color:#333}</style></head><body id=body>";
+  // 2,500 rows of a div holding a span: 5,000 elements under the body.
+  for (int i = 0; i < kElements / 2; ++i) {
+    html += "<div class=row id=r" + std::to_string(i) + "><span>item " + std::to_string(i) + "</span></div>";
+  }
+  return html + "</body></html>";
+}
+
+// The page, laid out, with the bridge installed over it and the flush the runner would install: commit the
+// pending writes, then drop the rect cache so that reads fill it from the new layout.
+struct BenchPage {
+  BenchPage() {
+    web::DocumentPipelineOutput built = web::process_top_level_document(large_page(), {}, kViewport, measurer);
+    document = base::SharedCell<web::ViewDocument>::make(std::move(built.document));
+    paint = base::SharedCell<web::PaintTable>::make(std::move(built.paint));
+    auto forms = base::SharedCell<web::FormControlStates>::make(std::move(built.form_controls));
+    auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(document, forms, paint, dirty,
+                                                                   std::make_shared<std::uint64_t>(0));
+    DomBridgeOptions options;
+    options.viewport_width = kViewport.width;
+    options.viewport_height = kViewport.height;
+    options.document = document;
+    options.form_controls = forms;
+    options.mutation_layer = layer;
+    records = make_dom_bridge_records(std::move(options));
+    install_layout_flush(*records.layout_read.borrow_mut(), [this](LayoutReadState& state) {
+      (void)web::document_commit(document, paint, dirty, kViewport, measurer);
+      dirty.borrow_mut()->clear();
+      state.rect_cache.clear();
+    });
+    base::Result<ScriptEngine> made = create_script_engine(page_security_origin("https://bench.test/", false));
+    if (!made || !install_dom_bridge(made->realm(), records)) std::abort();
+    engine = std::make_unique<ScriptEngine>(std::move(*made));
+    const auto doc = document.borrow();
+    target = std::to_string(doc->id_index.at("r1234"));
+    body = std::to_string(doc->id_index.at("body"));
+  }
+
+  // Runs `call` `count` times in one script turn per iteration; reports time and allocations per call.
+  void run(benchmark::State& state, const std::string& call, int count) {
+    const std::string source =
+        "(() => { let s = 0; for (let i = 0; i < " + std::to_string(count) + "; i++) { " + call + " } return s; })()";
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+      const std::size_t before = web::bench::heap_allocations();
+      base::Result<ScriptValue> result = eval_script(engine->realm(), source);
+      allocations += web::bench::heap_allocations() - before;
+      if (!result) state.SkipWithError(result.error().one_line().c_str());
+    }
+    const double calls = static_cast<double>(state.iterations()) * count;
+    state.SetItemsProcessed(static_cast<std::int64_t>(calls));
+    state.counters["allocs_per_call"] = static_cast<double>(allocations) / calls;
+    state.counters["ns_per_call"] =
+        benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
+  web::testing::FixedAdvanceTextMeasurer measurer;
+  base::SharedCell<web::ViewDocument> document = base::SharedCell<web::ViewDocument>::make();
+  base::SharedCell<web::PaintTable> paint = base::SharedCell<web::PaintTable>::make();
+  base::SharedCell<web::DirtySet> dirty = base::SharedCell<web::DirtySet>::make();
+  DomBridgeRecords records = make_dom_bridge_records({});
+  std::unique_ptr<ScriptEngine> engine;
+  std::string target;
+  std::string body;
+};
+
+BenchPage& page() {
+  static BenchPage shared;
+  return shared;
+}
+
+// style.setProperty('width', ...): the element's style attribute rewritten, the value applied to its computed
+// style, one record, and the layout epoch.
+void BM_StyleSetProperty(benchmark::State& state) {
+  page().run(state, "__morva_style_set('" + page().target + "', 'width', (i % 50) + 'px');", 1'000);
+}
+BENCHMARK(BM_StyleSetProperty);
+
+void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
+  page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);
+}
+BENCHMARK(BM_DocumentQuerySelectorAllDiv);
+
+void BM_ElementQuerySelectorAllDiv(benchmark::State& state) {
+  page().run(state, "s += __morva_el_querySelectorAll('" + page().body + "', 'div').length;", 20);
+}
+BENCHMARK(BM_ElementQuerySelectorAllDiv);
+
+// One layout write, then getBoundingClientRect: the read commits the write and lays the page out again.
+void BM_WriteThenBoundingClientRect(benchmark::State& state) {
+  page().run(state,
+             "globalThis.n = (globalThis.n | 0) + 1; "
+             "__morva_style_set('" +
+                 page().target +
+                 "', 'height', (10 + n % 2) + 'px'); "
+                 "s += __morva_el_getBoundingClientRect('" +
+                 page().target + "').length;",
+             1);
+}
+BENCHMARK(BM_WriteThenBoundingClientRect)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morva::js

@@ -1,0 +1,274 @@
+#include "morva-js/dom_shim/cssom_rule_natives.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/json/json.h"
+#include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include "morva-js/dom_shim/cssom_sheet_natives.h"
+#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/native_frame.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::js {
+
+namespace {
+
+using H = CssomHandles;
+using base::json::Json;
+using Rules = std::vector<web::StyleSheetRule>;
+using Path = std::vector<std::size_t>;
+
+// ---- Reads ----
+
+// The rule a path names among the visible rules, walking nested lists whatever their kind; null when an
+// index is out of range or the path is empty.
+const web::StyleSheetRule* rule_at(const Rules& rules, const Path& path) {
+  const Rules* list = &rules;
+  const web::StyleSheetRule* rule = nullptr;
+  for (const std::size_t index : path) {
+    if (index >= web::visible_rule_count(*list)) return nullptr;
+    rule = web::visible_rule(*list, index);
+    list = &rule->rules;
+  }
+  return rule;
+}
+
+web::StyleSheetRule* rule_at(Rules& rules, const Path& path) {
+  return const_cast<web::StyleSheetRule*>(rule_at(static_cast<const Rules&>(rules), path));
+}
+
+Json rule_json(const web::StyleSheetRule& rule) {
+  Json json = Json::object();
+  json["css_text"] = rule.css_text;
+  json["selector_text"] = rule.selector_text;
+  json["style_text"] = rule.style_text;
+  json["type_name"] = rule.type_name;
+  json["condition_text"] = rule.condition_text ? Json(*rule.condition_text) : Json(nullptr);
+  Json nested = Json::array();
+  for (std::size_t i = 0; i < web::visible_rule_count(rule.rules); ++i) {
+    nested.push_back(rule_json(*web::visible_rule(rule.rules, i)));
+  }
+  json["rules"] = std::move(nested);
+  return json;
+}
+
+// The rules a read sees (a disabled sheet has none), and the path; nothing when either cannot be read.
+struct ReadTarget {
+  Rules rules;
+  Path path;
+};
+
+std::optional<ReadTarget> read_target(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  base::Result<Path> path = parse_rule_path(native_arg_string(args, 1));
+  if (!h.document || !node || !path) return std::nullopt;
+  std::optional<Rules> rules = h.document->borrow()->style_sheet_rules(*node);
+  if (!rules) return std::nullopt;
+  return ReadTarget{std::move(*rules), std::move(*path)};
+}
+
+base::Result<ScriptValue> rule_count(const H& h, const NativeArgs& args) {
+  const std::optional<ReadTarget> target = read_target(h, args);
+  if (!target) return ScriptValue::number(0);
+  if (target->path.empty()) return ScriptValue::number(static_cast<double>(web::visible_rule_count(target->rules)));
+  const web::StyleSheetRule* rule = rule_at(target->rules, target->path);
+  return ScriptValue::number(rule ? static_cast<double>(web::visible_rule_count(rule->rules)) : 0.0);
+}
+
+base::Result<ScriptValue> rule_text(const H& h, const NativeArgs& args) {
+  const std::optional<ReadTarget> target = read_target(h, args);
+  const web::StyleSheetRule* rule = target ? rule_at(target->rules, target->path) : nullptr;
+  return rule ? ScriptValue::string(rule->css_text) : ScriptValue::null();
+}
+
+base::Result<ScriptValue> rule_record_json(const H& h, const NativeArgs& args) {
+  const std::optional<ReadTarget> target = read_target(h, args);
+  const web::StyleSheetRule* rule = target ? rule_at(target->rules, target->path) : nullptr;
+  return rule ? ScriptValue::string(base::json::to_text(rule_json(*rule))) : ScriptValue::null();
+}
+
+// ---- Writes ----
+
+// An index argument: truncated toward zero; NaN and negatives are 0, numbers past the range the largest.
+std::size_t index_argument(double value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= 18446744073709551616.0) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(std::trunc(value));
+}
+
+std::string index_out_of_bounds(std::size_t index, std::size_t length) {
+  return "Index " + std::to_string(index) + " out of bounds for " + std::to_string(length) + " rules";
+}
+
+// The style rule a path names, for the declaration edits.
+base::Result<web::StyleSheetRule*> style_rule_at(Rules& rules, const Path& path) {
+  web::StyleSheetRule* rule = path.empty() ? nullptr : rule_at(rules, path);
+  if (rule == nullptr) return base::fail("No stylesheet rule at path " + web::format_rule_path(path));
+  if (rule->type_name != "style" || rule->hidden) {
+    return base::fail("Stylesheet rule at path " + web::format_rule_path(path) + " is not a CSSStyleRule");
+  }
+  return rule;
+}
+
+using Edit = std::function<base::Result<ScriptValue>(Rules&)>;
+
+// One write: the path read first, then the layer and the sheet id; the sheet's rules (stored, else read from
+// its text) edited, written back and recorded. A failure stores and records nothing.
+base::Result<ScriptValue> edit_rules(const H& h, std::string_view missing_layer, const std::string& sheet,
+                                     const std::string& path_text, Path& path, const Edit& edit) {
+  MORVA_TRY_ASSIGN(path, parse_rule_path(path_text));
+  if (!h.mutation_layer) return base::fail(std::string(missing_layer));
+  MORVA_TRY_ASSIGN(const NodeId node, sheet_node_id(sheet));
+  base::Result<ScriptValue> answer = ScriptValue::undefined();
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto doc = layer->document.borrow_mut();
+    Rules rules;
+    if (const web::StyleSheetBody* body = doc->style_sheet_body(node)) {
+      rules = !body->rules.empty() ? body->rules : web::parse_stylesheet_rules(body->body.value_or(std::string()));
+    }
+    answer = edit(rules);
+    if (!answer) return answer;
+    const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(node);
+    if (!parts) return base::fail("No stylesheet node " + std::to_string(node));
+    if (doc->style_sheet_body(node) == nullptr && parts->tag != web::TagKind::Style) {
+      return base::fail("Node " + std::to_string(node) + " is not a stylesheet carrier");
+    }
+    MORVA_TRY(doc->replace_style_sheet_rules(node, rules));
+  }
+  record_sheet_change(*h.mutation_layer->borrow_mut(), node);
+  return answer;
+}
+
+base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
+  const std::string sheet = native_arg_string(args, 0);
+  const std::string text = native_arg_string(args, 1);
+  const std::size_t index = index_argument(native_arg_f64(args, 2, 0));
+  const std::string parent = native_arg_string(args, 3);
+  Path path;
+  return edit_rules(h, "CSSOM insertRule requires host DOM runtime", sheet, parent, path,
+                    [&](Rules& rules) -> base::Result<ScriptValue> {
+                      const std::string_view trimmed = base::trim_white_space(text);
+                      if (trimmed.empty()) return base::fail("Cannot insert an empty stylesheet rule");
+                      Rules parsed = web::parse_stylesheet_rules(trimmed);
+                      if (parsed.size() != 1 || parsed.front().hidden) {
+                        return base::fail("Only basic style rules and @media rules are supported");
+                      }
+                      if (!path.empty() && parsed.front().type_name != "style") {
+                        return base::fail("Only basic style rules are supported inside @media");
+                      }
+                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
+                      const std::size_t length = web::visible_rule_count(*target);
+                      if (index > length) return base::fail(index_out_of_bounds(index, length));
+                      web::insert_visible_rule(*target, index, std::move(parsed.front()));
+                      return ScriptValue::number(static_cast<double>(index));
+                    });
+}
+
+base::Result<ScriptValue> delete_rule(const H& h, const NativeArgs& args) {
+  const std::string sheet = native_arg_string(args, 0);
+  const std::size_t index = index_argument(native_arg_f64(args, 1, 0));
+  const std::string parent = native_arg_string(args, 2);
+  Path path;
+  return edit_rules(h, "CSSOM deleteRule requires host DOM runtime", sheet, parent, path,
+                    [&](Rules& rules) -> base::Result<ScriptValue> {
+                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
+                      const std::size_t length = web::visible_rule_count(*target);
+                      if (index >= length) return base::fail(index_out_of_bounds(index, length));
+                      web::remove_visible_rule(*target, index);
+                      return ScriptValue::undefined();
+                    });
+}
+
+// Rebuilds a style rule from its selector and new declarations.
+void write_declarations(web::StyleSheetRule& rule, const std::vector<web::DeclarationTextPair>& pairs) {
+  rule = web::build_style_rule_record(rule.selector_text, web::style_text(pairs));
+}
+
+base::Result<ScriptValue> set_rule_property(const H& h, const NativeArgs& args) {
+  const std::string sheet = native_arg_string(args, 0);
+  const std::string rule_path = native_arg_string(args, 1);
+  const std::string name = native_arg_string(args, 2);
+  const std::string value = native_arg_string(args, 3);
+  const std::string priority = native_arg_string(args, 4);
+  Path path;
+  return edit_rules(h, "CSSStyleRule.style.setProperty requires host DOM runtime", sheet, rule_path, path,
+                    [&](Rules& rules) -> base::Result<ScriptValue> {
+                      MORVA_TRY_ASSIGN(web::StyleSheetRule * rule, style_rule_at(rules, path));
+                      const std::string_view property = base::trim_white_space(name);
+                      if (property.empty()) return ScriptValue::undefined();
+                      std::string written(base::trim_white_space(value));
+                      if (base::equals_ignoring_ascii_case(base::trim_white_space(priority), "important") &&
+                          !written.ends_with("!important")) {
+                        written += " !important";
+                      }
+                      std::vector<web::DeclarationTextPair> pairs = web::declaration_pairs(rule->style_text);
+                      bool found = false;
+                      for (auto& [declared, declared_value] : pairs) {
+                        if (declared != property) continue;
+                        declared_value = written;
+                        found = true;
+                      }
+                      if (!found) pairs.emplace_back(std::string(property), written);
+                      write_declarations(*rule, pairs);
+                      return ScriptValue::undefined();
+                    });
+}
+
+base::Result<ScriptValue> remove_rule_property(const H& h, const NativeArgs& args) {
+  const std::string sheet = native_arg_string(args, 0);
+  const std::string rule_path = native_arg_string(args, 1);
+  const std::string name = native_arg_string(args, 2);
+  Path path;
+  return edit_rules(h, "CSSStyleRule.style.removeProperty requires host DOM runtime", sheet, rule_path, path,
+                    [&](Rules& rules) -> base::Result<ScriptValue> {
+                      MORVA_TRY_ASSIGN(web::StyleSheetRule * rule, style_rule_at(rules, path));
+                      const std::string_view property = base::trim_white_space(name);
+                      std::vector<web::DeclarationTextPair> pairs = web::declaration_pairs(rule->style_text);
+                      std::string removed;
+                      if (!property.empty()) {
+                        std::erase_if(pairs, [&](const web::DeclarationTextPair& pair) {
+                          if (pair.first != property) return false;
+                          removed = pair.second;
+                          return true;
+                        });
+                      }
+                      write_declarations(*rule, pairs);
+                      return ScriptValue::string(std::move(removed));
+                    });
+}
+
+base::Result<ScriptValue> set_rule_style_text(const H& h, const NativeArgs& args) {
+  const std::string sheet = native_arg_string(args, 0);
+  const std::string rule_path = native_arg_string(args, 1);
+  const std::string text = native_arg_string(args, 2);
+  Path path;
+  return edit_rules(h, "CSSStyleRule.style.cssText requires host DOM runtime", sheet, rule_path, path,
+                    [&](Rules& rules) -> base::Result<ScriptValue> {
+                      MORVA_TRY_ASSIGN(web::StyleSheetRule * rule, style_rule_at(rules, path));
+                      *rule = web::build_style_rule_record(rule->selector_text, text);
+                      return ScriptValue::undefined();
+                    });
+}
+
+}  // namespace
+
+void install_cssom_rule_bodies(BridgeTable<CssomHandles>& table) {
+  table_entry(table, "__morva_cssom_ruleCount").body = rule_count;
+  table_entry(table, "__morva_cssom_ruleText").body = rule_text;
+  table_entry(table, "__morva_cssom_ruleJson").body = rule_record_json;
+  table_entry(table, "__morva_cssom_insertRule").body = insert_rule;
+  table_entry(table, "__morva_cssom_deleteRule").body = delete_rule;
+  table_entry(table, "__morva_cssom_setRuleProperty").body = set_rule_property;
+  table_entry(table, "__morva_cssom_removeRuleProperty").body = remove_rule_property;
+  table_entry(table, "__morva_cssom_setRuleStyleText").body = set_rule_style_text;
+}
+
+}  // namespace morva::js

@@ -1,0 +1,309 @@
+#include "morva-js/dom_shim/document_tree_natives.h"
+
+#include <spdlog/logger.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-css/selectors/parser.h"
+#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/native_borrows.h"
+#include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-web/runtime/dom_api/read.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::js {
+
+namespace {
+
+using H = DocumentHandles;
+
+spdlog::logger& document_log() {
+  static spdlog::logger& logger = base::logger("morva_js::dom_shim");
+  return logger;
+}
+
+ScriptValue id_or_null(std::optional<NodeId> id) {
+  return id ? ScriptValue::string(std::to_string(*id)) : ScriptValue::null();
+}
+
+// The registry node whose `html_tag` attribute is `tag`, else the first whose tag is one of `tags`.
+std::optional<std::string> registry_node(const PageDomState& page, std::string_view tag,
+                                         std::initializer_list<std::string_view> tags) {
+  const NodeRegistry& registry = page.registry;
+  for (const std::string& id : registry.order()) {
+    const RegisteredNode* node = registry.get(id);
+    if (const auto at = node->attributes.find("html_tag"); at != node->attributes.end() && at->second == tag) {
+      return id;
+    }
+  }
+  for (const std::string& id : registry.order()) {
+    const RegisteredNode* node = registry.get(id);
+    for (const std::string_view wanted : tags) {
+      if (node->tag == wanted) return id;
+    }
+  }
+  return std::nullopt;
+}
+
+ScriptValue registry_answer(const H& h, std::string_view tag, std::initializer_list<std::string_view> tags,
+                            EmptyResult none) {
+  if (!h.page_state) return empty_result(none);
+  const std::optional<std::string> id = registry_node(*h.page_state->borrow(), tag, tags);
+  return id ? ScriptValue::string(*id) : empty_result(none);
+}
+
+std::optional<NodeId> body_of(const web::ViewDocument& doc) { return find_child_with_tag(doc, doc.root, "body"); }
+
+base::Result<ScriptValue> get_title(const H& h, const NativeArgs&) {
+  if (h.document) {
+    const auto doc = h.document->borrow();
+    const std::vector<NodeId> titles = doc->elements_by_tag_name("title");
+    if (titles.empty()) return ScriptValue::string({});
+    return ScriptValue::string(doc->text_content(titles.front()).value_or(std::string()));
+  }
+  if (!h.page_state) return ScriptValue::string({});
+  const auto page = h.page_state->borrow();
+  for (const std::string& id : page->registry.order()) {
+    const RegisteredNode* node = page->registry.get(id);
+    if (node->tag != "title") continue;
+    if (const auto at = node->attributes.find("text_content"); at != node->attributes.end()) {
+      return ScriptValue::string(at->second);
+    }
+    return ScriptValue::string(node->text.value_or(std::string()));
+  }
+  return ScriptValue::string({});
+}
+
+base::Result<ScriptValue> set_title(const H& h, const NativeArgs& args) {
+  const std::string text = native_arg_string(args, 0);
+  if (!h.mutation_layer) {
+    document_log().warn("setTitle: no RuntimeMutationLayer");
+    return ScriptValue::undefined();
+  }
+  std::vector<web::MutationRecord> records;
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto doc = layer->document.borrow_mut();
+    const std::vector<NodeId> titles = doc->elements_by_tag_name("title");
+    if (!titles.empty()) {
+      records = doc->set_text_content(titles.front(), text).records;
+    } else {
+      const std::vector<NodeId> heads = doc->elements_by_tag_name("head");
+      const NodeId parent = heads.empty() ? doc->root : heads.front();
+      const NodeId title = doc->create_element("title");
+      records = doc->set_text_content(title, text).records;
+      std::vector<web::MutationRecord> appended = doc->insert_child_records(parent, title).second;
+      records.insert(records.end(), appended.begin(), appended.end());
+    }
+  }
+  h.mutation_layer->borrow_mut()->record_mutations(std::move(records));
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> get_head(const H& h, const NativeArgs&) {
+  if (!h.document) return registry_answer(h, "head", {"head"}, EmptyResult::Text);
+  {
+    const auto doc = h.document->borrow();
+    if (const std::optional<NodeId> head = find_child_with_tag(*doc, doc->root, "head")) return id_or_null(head);
+    if (doc->synthetic_head) return id_or_null(doc->synthetic_head);
+  }
+  // A document without a head gets one, kept detached, so that scripts adding to the head have a place to.
+  auto doc = h.document->borrow_mut();
+  const NodeId head = doc->create_element("head");
+  doc->synthetic_head = head;
+  return id_or_null(head);
+}
+
+base::Result<ScriptValue> get_body(const H& h, const NativeArgs&) {
+  if (!h.document) return registry_answer(h, "body", {"body", "div"}, EmptyResult::Null);
+  return id_or_null(body_of(*h.document->borrow()));
+}
+
+base::Result<ScriptValue> get_active_element(const H& h, const NativeArgs&) {
+  std::optional<NodeId> focused;
+  if (h.page_state) {
+    const auto page = h.page_state->borrow();
+    if (page->focus.focused) focused = page->focus.node;
+  }
+  if (!h.document) {
+    if (focused) return id_or_null(focused);
+    return registry_answer(h, "body", {"body", "div"}, EmptyResult::Null);
+  }
+  if (focused) {
+    if (h.document->borrow()->contains(*focused)) return id_or_null(focused);
+    // The focused element left the tree: nothing holds the focus any more.
+    auto page = h.page_state->borrow_mut();
+    page->focus.focused = false;
+    page->focus.text_entry = false;
+  }
+  return id_or_null(body_of(*h.document->borrow()));
+}
+
+base::Result<ScriptValue> get_document_element(const H& h, const NativeArgs&) {
+  if (!h.document) return registry_answer(h, "html", {"html"}, EmptyResult::Null);
+  return id_or_null(h.document->borrow()->root);
+}
+
+// A new detached node from `make`, its id handed to script.
+template <class Make>
+base::Result<ScriptValue> create(const H& h, Make&& make) {
+  NodeId id = 0;
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto doc = layer->document.borrow_mut();
+    id = make(*doc);
+    doc->note_handed_to_script(id);
+  }
+  return ScriptValue::string(std::to_string(id));
+}
+
+base::Result<ScriptValue> create_element(const H& h, const NativeArgs& args) {
+  const std::string tag = base::ascii_lowercase(native_arg_string(args, 0));
+  if (!h.mutation_layer) {
+    document_log().warn("createElement: no RuntimeMutationLayer; tag={}", tag);
+    return ScriptValue::string({});
+  }
+  return create(h, [&](web::ViewDocument& doc) { return doc.create_element(tag); });
+}
+
+// A detached text or comment node.
+NodeId create_character_node(web::ViewDocument& doc, web::NodeKind kind, std::string tag) {
+  const NodeId id = doc.allocate_node_id();
+  doc.insert_detached(
+      web::DetachedViewNode{.node_id = id, .kind = std::move(kind), .tag = web::ElementTag::unknown(std::move(tag))});
+  return id;
+}
+
+base::Result<ScriptValue> create_text_node(const H& h, const NativeArgs& args) {
+  std::string text = native_arg_string(args, 0);
+  if (!h.mutation_layer) {
+    document_log().warn("createTextNode: no RuntimeMutationLayer");
+    return ScriptValue::string({});
+  }
+  return create(h, [&](web::ViewDocument& doc) {
+    return create_character_node(doc, web::NodeKind::text_node(std::move(text)), "#text");
+  });
+}
+
+base::Result<ScriptValue> create_comment(const H& h, const NativeArgs& args) {
+  std::string text = native_arg_string(args, 0);
+  if (!h.mutation_layer) {
+    document_log().warn("createComment: no RuntimeMutationLayer");
+    return ScriptValue::string({});
+  }
+  return create(h, [&](web::ViewDocument& doc) {
+    return create_character_node(doc, web::NodeKind::comment(std::move(text)), "#comment");
+  });
+}
+
+base::Result<ScriptValue> create_document_fragment(const H& h, const NativeArgs&) {
+  if (!h.mutation_layer) {
+    document_log().warn("createDocumentFragment: no RuntimeMutationLayer");
+    return ScriptValue::string({});
+  }
+  return create(h, [](web::ViewDocument& doc) { return doc.create_element("#document-fragment"); });
+}
+
+// Whether an element id may be found while the page's id filter is set.
+bool id_passes_filter(const H& h, const web::ViewDocument& doc, std::string_view html_id) {
+  if (!h.page_state) return true;
+  return is_script_visible_id(h.page_state->borrow()->script_visible, &doc, html_id);
+}
+
+base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) {
+  const std::string value = native_arg_string(args, 0);
+  if (!h.document) {
+    document_log().warn("getElementById: no ViewDocument path; id={}", value);
+    return ScriptValue::null();
+  }
+  const auto doc = h.document->borrow();
+  if (!id_passes_filter(h, *doc, value)) return ScriptValue::null();
+  const auto at = doc->id_index.find(value);
+  return at == doc->id_index.end() ? ScriptValue::null() : id_or_null(at->second);
+}
+
+base::Result<ScriptValue> get_elements_by_tag_name(const H& h, const NativeArgs& args) {
+  const std::string tag = base::ascii_lowercase(native_arg_string(args, 0));
+  if (!h.document) {
+    document_log().warn("getElementsByTagName: no ViewDocument path; tag={}", tag);
+    return ScriptValue::string({});
+  }
+  return ScriptValue::string(node_list_text(h.document->borrow()->elements_by_tag_name(tag)));
+}
+
+base::Result<ScriptValue> get_elements_by_class_name(const H& h, const NativeArgs& args) {
+  const std::string names = native_arg_string(args, 0);
+  if (!h.document) {
+    document_log().warn("getElementsByClassName: no ViewDocument path; cls={}", names);
+    return ScriptValue::string({});
+  }
+  return ScriptValue::string(node_list_text(web::elements_by_class_names(*h.document->borrow(), names)));
+}
+
+// The id a selector begins with ("#a .b" begins with "a"): the name after "#" up to the first character that
+// cannot be part of it; nothing when the selector does not begin with an id.
+std::optional<std::string_view> leading_id(std::string_view selector) {
+  if (selector.size() < 2 || selector.front() != '#') return std::nullopt;
+  std::size_t end = 1;
+  while (end < selector.size()) {
+    const unsigned char c = static_cast<unsigned char>(selector[end]);
+    if (!(base::is_ascii_alphanumeric(static_cast<char>(c)) || c == '-' || c == '_' || c >= 0x80)) break;
+    ++end;
+  }
+  return selector.substr(1, end - 1);
+}
+
+// The document-wide query over `selector`, after the id filter; `all` appends every match, else the first.
+base::Result<ScriptValue> document_query(const H& h, std::string_view operation, const std::string& selector,
+                                         bool all) {
+  const EmptyResult none = all ? EmptyResult::Text : EmptyResult::Null;
+  if (!h.document) {
+    document_log().warn("{}: no ViewDocument path; selector={}", operation, selector);
+    return empty_result(none);
+  }
+  const auto doc = h.document->borrow();
+  if (const std::optional<std::string_view> id = leading_id(selector); id && !id_passes_filter(h, *doc, *id)) {
+    return empty_result(none);
+  }
+  const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
+  if (!list) return empty_result(none);
+  if (!all) return id_or_null(web::query_selector(*doc, doc->root, *list));
+  std::vector<NodeId> found;
+  web::query_selector_all(*doc, doc->root, *list, found);
+  return ScriptValue::string(node_list_text(found));
+}
+
+base::Result<ScriptValue> query_selector(const H& h, const NativeArgs& args) {
+  return document_query(h, "querySelector", native_arg_string(args, 0), false);
+}
+
+base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args) {
+  return document_query(h, "querySelectorAll", native_arg_string(args, 0), true);
+}
+
+}  // namespace
+
+void install_document_tree_bodies(BridgeTable<DocumentHandles>& table) {
+  table_entry(table, "__morva_doc_getElementById").body = get_element_by_id;
+  table_entry(table, "__morva_doc_getElementsByTagName").body = get_elements_by_tag_name;
+  table_entry(table, "__morva_doc_getElementsByClassName").body = get_elements_by_class_name;
+  table_entry(table, "__morva_doc_querySelector").body = query_selector;
+  table_entry(table, "__morva_doc_querySelectorAll").body = query_selector_all;
+  table_entry(table, "__morva_doc_createElement").body = create_element;
+  table_entry(table, "__morva_doc_createTextNode").body = create_text_node;
+  table_entry(table, "__morva_doc_createDocumentFragment").body = create_document_fragment;
+  table_entry(table, "__morva_doc_createComment").body = create_comment;
+  table_entry(table, "__morva_doc_getDocumentElement").body = get_document_element;
+  table_entry(table, "__morva_doc_getBody").body = get_body;
+  table_entry(table, "__morva_doc_getActiveElement").body = get_active_element;
+  table_entry(table, "__morva_doc_getHead").body = get_head;
+  table_entry(table, "__morva_doc_getTitle").body = get_title;
+  table_entry(table, "__morva_doc_setTitle").body = set_title;
+}
+
+}  // namespace morva::js

@@ -1,0 +1,202 @@
+#include "morva-js/dom_shim/element_attribute_natives.h"
+
+#include <optional>
+#include <string>
+
+#include "morva-base/text.h"
+#include "morva-js/dom_shim/element_content_writes.h"
+#include "morva-js/dom_shim/native_borrows.h"
+#include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/style/cascade/inline_svg.h"
+
+namespace morva::js {
+
+namespace {
+
+using H = ElementHandles;
+
+constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+
+base::Result<ScriptValue> get_attribute(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string name = native_arg_string(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::Null, "getAttribute", id, NamedArg{"name", name});
+  const std::optional<std::string> value = h.document->borrow()->attribute(*node, name);
+  return value ? ScriptValue::string(*value) : ScriptValue::null();
+}
+
+base::Result<ScriptValue> has_attribute(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string name = native_arg_string(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::False, "hasAttribute", id, NamedArg{"name", name});
+  const auto doc = h.document->borrow();
+  const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node);
+  return ScriptValue::boolean(parts && parts->attributes.contains(name));
+}
+
+base::Result<ScriptValue> get_attribute_names(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getAttributeNames", id);
+  const auto doc = h.document->borrow();
+  std::string names;
+  if (const std::optional<web::ViewDocument::NodeParts> parts = doc->node_parts(*node)) {
+    for (const auto& [name, value] : parts->attributes) {
+      if (!names.empty()) names.push_back(',');
+      names += name;
+    }
+  }
+  return ScriptValue::string(std::move(names));
+}
+
+base::Result<ScriptValue> get_class_name(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getClassName", id);
+  return ScriptValue::string(h.document->borrow()->attribute(*node, "class").value_or(std::string()));
+}
+
+base::Result<ScriptValue> get_text_content(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.document || !node) return read_miss(EmptyResult::Text, "getTextContent", id);
+  return ScriptValue::string(h.document->borrow()->text_content(*node).value_or(std::string()));
+}
+
+// After an attribute write that changed the node: the observers' record and, for a name that can change
+// layout, a new layout epoch.
+void after_attribute_write(const H& h, NodeId node, std::string_view name) {
+  if (!h.page_state) return;
+  auto page = h.page_state->borrow_mut();
+  if (h.mutation_layer) {
+    const auto layer = h.mutation_layer->borrow();
+    queue_attribute_change(*page, &*layer->document.borrow(), node, name);
+  }
+  if (reflected_attribute_names(name)) note_layout_write(*page);
+}
+
+base::Result<ScriptValue> set_attribute(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string name = native_arg_string(args, 1);
+  const std::string value = native_arg_string(args, 2);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setAttribute", id, name);
+  if (h.mutation_layer->borrow_mut()->set_attribute(*node, name, value)) after_attribute_write(h, *node, name);
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> remove_attribute(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string name = native_arg_string(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_removeAttribute", id, name);
+  if (h.mutation_layer->borrow_mut()->remove_attribute(*node, name)) after_attribute_write(h, *node, name);
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> set_class_name(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string text = native_arg_string(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setClassName", id);
+  if (h.mutation_layer->borrow_mut()->set_attribute(*node, "class", text)) after_attribute_write(h, *node, "class");
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> set_text_content(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::string text = native_arg_string(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) return write_dropped("__morva_el_setTextContent", id);
+  const FocusInSubtree focus = focus_below(h, *node);
+  web::TextContentWrite write;
+  bool style_target = false;
+  bool live_target = false;
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto doc = layer->document.borrow_mut();
+    style_target = doc->is_style_element(*node);
+    live_target = doc->contains(*node);
+    write = doc->set_text_content(*node, text);
+    if (write.text_node) web::refresh_enclosing_inline_svg(*doc, *node);
+  }
+  const bool changed = write.text_node.has_value();
+  h.mutation_layer->borrow_mut()->record_mutations(std::move(write.records));
+  if (changed) after_children_replaced(h, focus, style_target, live_target, text);
+  return ScriptValue::undefined();
+}
+
+// The namespace of an element: SVG's inside an svg element (the svg itself included) up to a foreignObject,
+// whose content is XHTML again.
+std::string_view element_namespace(const web::ViewDocument& doc, NodeId node) {
+  bool first = true;
+  for (std::optional<NodeId> at = node; at; at = doc.parent_of_any(*at), first = false) {
+    const std::optional<std::string_view> tag = doc.tag_name(*at);
+    if (!tag) continue;
+    if (*tag == "svg") return web::kSvgNamespaceUri;
+    if (!first && base::equals_ignoring_ascii_case(*tag, "foreignobject")) return kXhtmlNamespace;
+  }
+  return kXhtmlNamespace;
+}
+
+// "tag|nodeType|namespace|id"; only elements (node type 1) have a namespace.
+std::string snapshot_text(std::string_view tag, std::string_view namespace_uri, std::string_view html_id) {
+  const std::string_view type = tag == "#text"                ? "3"
+                                : tag == "#comment"             ? "8"
+                                : tag == "#document-fragment" ? "11"
+                                                                : "1";
+  std::string text;
+  text.reserve(tag.size() + namespace_uri.size() + html_id.size() + 6);
+  text.append(tag).append("|").append(type).append("|");
+  if (type == "1") text.append(namespace_uri);
+  text.append("|").append(html_id);
+  return text;
+}
+
+std::optional<std::string> document_snapshot(const web::ViewDocument& doc, NodeId node) {
+  const std::optional<web::ViewDocument::NodeParts> parts = doc.node_parts(node);
+  if (!parts) return std::nullopt;
+  doc.note_handed_to_script(node);
+  if (parts->kind.is_text()) return snapshot_text("#text", {}, {});
+  if (parts->kind.is_comment()) return snapshot_text("#comment", {}, {});
+  const std::string_view tag = doc.tag_name(node).value_or(parts->tag.as_str());
+  const std::optional<std::string_view> html_id = parts->attributes.get("id");
+  return snapshot_text(tag, element_namespace(doc, node), html_id.value_or(std::string_view()));
+}
+
+base::Result<ScriptValue> get_snapshot(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (h.document && node) {
+    if (std::optional<std::string> snapshot = document_snapshot(*h.document->borrow(), *node)) {
+      return ScriptValue::string(std::move(*snapshot));
+    }
+  }
+  if (!h.page_state) return ScriptValue::string({});
+  const auto page = h.page_state->borrow();
+  const RegisteredNode* registered = page->registry.get(id);
+  if (registered == nullptr) return ScriptValue::string({});
+  return ScriptValue::string(
+      snapshot_text(registered->tag, kXhtmlNamespace, registered->html_id.value_or(std::string())));
+}
+
+}  // namespace
+
+void install_attribute_bodies(BridgeTable<ElementHandles>& table) {
+  table_entry(table, "__morva_el_getAttribute").body = get_attribute;
+  table_entry(table, "__morva_el_hasAttribute").body = has_attribute;
+  table_entry(table, "__morva_el_getAttributeNames").body = get_attribute_names;
+  table_entry(table, "__morva_el_getClassName").body = get_class_name;
+  table_entry(table, "__morva_el_getTextContent").body = get_text_content;
+  table_entry(table, "__morva_el_setAttribute").body = set_attribute;
+  table_entry(table, "__morva_el_removeAttribute").body = remove_attribute;
+  table_entry(table, "__morva_el_setClassName").body = set_class_name;
+  table_entry(table, "__morva_el_setTextContent").body = set_text_content;
+  table_entry(table, "__morva_el_getSnapshot").body = get_snapshot;
+}
+
+}  // namespace morva::js

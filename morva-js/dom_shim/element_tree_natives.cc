@@ -1,0 +1,143 @@
+#include "morva-js/dom_shim/element_tree_natives.h"
+
+#include <spdlog/logger.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "morva-base/log.h"
+#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/native_frame.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::js {
+
+namespace {
+
+using H = ElementHandles;
+using DocumentRef = base::SharedCell<web::ViewDocument>::Ref;
+
+// A shared borrow of the document, when the native holds it.
+std::optional<DocumentRef> read_document(const H& h) {
+  std::optional<DocumentRef> doc;
+  if (h.document) doc.emplace(h.document->borrow());
+  return doc;
+}
+
+const web::ViewDocument* document_of(const std::optional<DocumentRef>& doc) { return doc ? &**doc : nullptr; }
+
+// The child's parent before the change, live or detached: the old parent of the observers' records.
+std::optional<NodeId> parent_before(const H& h, NodeId child) {
+  const std::optional<DocumentRef> doc = read_document(h);
+  return doc ? (*doc)->parent_of_any(child) : std::nullopt;
+}
+
+// Whether removing `removed` takes the focus (or the control being edited) with it; asked before the change.
+FocusInSubtree focus_test(const H& h, NodeId removed) {
+  if (!h.page_state) return {};
+  const std::optional<DocumentRef> doc = read_document(h);
+  std::optional<base::SharedCell<web::FormControlStates>::Ref> forms;
+  if (h.form_controls) forms.emplace(h.form_controls->borrow());
+  return focused_node_in_subtree(*h.page_state->borrow(), document_of(doc), forms ? &**forms : nullptr, removed);
+}
+
+// What a removal leaves behind: the focus cleared when it went with the subtree, one observer record on the
+// parent it left, and a new layout epoch.
+void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId> old_parent, NodeId child) {
+  if (!h.page_state) return;
+  auto page = h.page_state->borrow_mut();
+  if (focus.inside) {
+    std::optional<base::SharedCell<web::FormControlStates>::RefMut> forms;
+    if (h.form_controls) forms.emplace(h.form_controls->borrow_mut());
+    clear_focus_after_removal(*page, forms ? &**forms : nullptr, focus);
+  }
+  if (old_parent) {
+    const std::optional<DocumentRef> doc = read_document(h);
+    const NodeId removed[] = {child};
+    queue_child_list(*page, document_of(doc), *old_parent, {}, removed);
+  }
+  note_layout_write(*page);
+}
+
+// appendChild, and insertBefore with or without its reference: the move through the layer, then the
+// observers' records and a new layout epoch. Answers the child text as given.
+base::Result<ScriptValue> move_child(const H& h, std::string_view operation, const std::string& parent_text,
+                                     std::string child_text, std::optional<NodeId> reference) {
+  const std::optional<NodeId> parent = parse_node_id(parent_text);
+  const std::optional<NodeId> child = parse_node_id(child_text);
+  if (!h.mutation_layer || !parent || !child) return tree_write_dropped(operation, parent_text, child_text);
+  const std::optional<NodeId> old_parent = parent_before(h, *child);
+  bool moved = false;
+  {
+    auto layer = h.mutation_layer->borrow_mut();
+    moved = reference ? layer->insert_child_before(*parent, *child, *reference) : layer->insert_child(*parent, *child);
+  }
+  if (!moved) return refused_move(operation, parent_text, child_text);
+  if (h.page_state) {
+    auto page = h.page_state->borrow_mut();
+    const std::optional<DocumentRef> doc = read_document(h);
+    queue_move_records(*page, document_of(doc), old_parent, *parent, *child);
+    note_layout_write(*page);
+  }
+  return ScriptValue::string(std::move(child_text));
+}
+
+base::Result<ScriptValue> append_child(const H& h, const NativeArgs& args) {
+  const std::string parent = native_arg_string(args, 0);
+  std::string child = native_arg_string(args, 1);
+  return move_child(h, "appendChild", parent, std::move(child), std::nullopt);
+}
+
+base::Result<ScriptValue> insert_before(const H& h, const NativeArgs& args) {
+  const std::string parent = native_arg_string(args, 0);
+  std::string child = native_arg_string(args, 1);
+  const std::string reference = native_arg_string(args, 2);
+  // No reference node: the child goes last, as with appendChild.
+  if (reference.empty() || reference == "null") return move_child(h, "insertBefore", parent, std::move(child), {});
+  const std::optional<NodeId> before = parse_node_id(reference);
+  if (!before) return tree_write_dropped("insertBefore", parent, child);
+  return move_child(h, "insertBefore", parent, std::move(child), before);
+}
+
+base::Result<ScriptValue> remove_child(const H& h, const NativeArgs& args) {
+  const std::string parent_text = native_arg_string(args, 0);
+  std::string child_text = native_arg_string(args, 1);
+  const std::optional<NodeId> parent = parse_node_id(parent_text);
+  const std::optional<NodeId> child = parse_node_id(child_text);
+  if (!h.mutation_layer || !parent || !child) return tree_write_dropped("removeChild", parent_text, child_text);
+  const FocusInSubtree focus = focus_test(h, *child);
+  if (!h.mutation_layer->borrow_mut()->remove_child(*parent, *child)) {
+    return refused_move("removeChild", parent_text, child_text);
+  }
+  after_removal(h, focus, parent, *child);
+  return ScriptValue::string(std::move(child_text));
+}
+
+base::Result<ScriptValue> remove_self(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) {
+    base::logger("morva_js::dom_shim").warn("remove: no RuntimeMutationLayer; node={}", id);
+    return ScriptValue::undefined();
+  }
+  const std::optional<NodeId> old_parent = parent_before(h, *node);
+  const FocusInSubtree focus = focus_test(h, *node);
+  if (!h.mutation_layer->borrow_mut()->remove_from_parent(*node)) return ScriptValue::undefined();
+  after_removal(h, focus, old_parent, *node);
+  return ScriptValue::undefined();
+}
+
+}  // namespace
+
+void install_tree_mutation_bodies(BridgeTable<ElementHandles>& table) {
+  table_entry(table, "__morva_el_appendChild").body = append_child;
+  table_entry(table, "__morva_el_insertBefore").body = insert_before;
+  table_entry(table, "__morva_el_removeChild").body = remove_child;
+  table_entry(table, "__morva_el_remove").body = remove_self;
+}
+
+}  // namespace morva::js

@@ -1,0 +1,80 @@
+#include "morva-js/dom_shim/native_frame.h"
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include "morva-base/log.h"
+#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/page_dom_state.h"
+
+namespace morva::js {
+
+namespace {
+
+spdlog::logger& frame_log() {
+  static spdlog::logger& logger = base::logger("morva_js::dom_shim");
+  return logger;
+}
+
+}  // namespace
+
+ScriptValue empty_result(EmptyResult kind) {
+  switch (kind) {
+    case EmptyResult::Null:
+      return ScriptValue::null();
+    case EmptyResult::Text:
+      return ScriptValue::string({});
+    case EmptyResult::False:
+      return ScriptValue::boolean(false);
+    case EmptyResult::Undefined:
+      break;
+  }
+  return ScriptValue::undefined();
+}
+
+ScriptValue read_miss(EmptyResult kind, std::string_view operation, std::string_view id,
+                      std::optional<NamedArg> extra) {
+  if (extra) {
+    frame_log().warn("{}: no ViewDocument path; node_id={}, {}={}", operation, id, extra->name, extra->value);
+  } else {
+    frame_log().warn("{}: no ViewDocument path; node_id={}", operation, id);
+  }
+  return empty_result(kind);
+}
+
+ScriptValue write_dropped(std::string_view global, std::string_view id, std::optional<std::string_view> name) {
+  if (name) {
+    frame_log().warn("{}: no RuntimeMutationLayer; mutation dropped id={} name={}", global, id, *name);
+  } else {
+    frame_log().warn("{}: no RuntimeMutationLayer; mutation dropped id={}", global, id);
+  }
+  return ScriptValue::undefined();
+}
+
+base::Result<ScriptValue> refused_move(std::string_view operation, std::string_view parent, std::string_view child) {
+  return base::fail(hierarchy_error_text(operation, parent, child));
+}
+
+base::Result<ScriptValue> tree_write_dropped(std::string_view operation, std::string_view parent,
+                                             std::string_view child) {
+  frame_log().warn("{}: no RuntimeMutationLayer; parent={} child={}", operation, parent, child);
+  return refused_move(operation, parent, child);
+}
+
+std::string node_list_text(std::span<const NodeId> ids) {
+  std::string text;
+  // Ten digits and a comma at most per id.
+  text.reserve(ids.size() * 11);
+  for (const NodeId id : ids) {
+    if (!text.empty()) text.push_back(',');
+    fmt::format_to(std::back_inserter(text), "{}", id);
+  }
+  return text;
+}
+
+void note_layout_write(const PageDomState& page, std::source_location caller) {
+  if (page.layout_read) mark_layout_dirty(*page.layout_read->borrow_mut(), caller);
+}
+
+}  // namespace morva::js

@@ -1,0 +1,118 @@
+// `FileReader` (File API): one read at a time, finished in a zero-delay timer task; `abort` and a later read
+// silence a pending one through a generation counter.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var STATES = { EMPTY: 0, LOADING: 1, DONE: 2 };
+  var readers = new WeakMap();
+
+  function own(reader) {
+    var state = readers.get(reader);
+    if (!state) throw new TypeError('Illegal invocation');
+    return state;
+  }
+  function fire(reader, type) {
+    var event = { type: type, target: reader };
+    var handler = reader['on' + type];
+    var calls = typeof handler === 'function' ? [handler] : [];
+    (own(reader).listeners[type] || []).forEach(function (fn) { calls.push(fn); });
+    calls.forEach(function (fn) {
+      try {
+        fn.call(reader, event);
+      } catch (e) {
+        if (g.console && typeof g.console.error === 'function') g.console.error(e);
+      }
+    });
+  }
+
+  function FileReader() {
+    if (!new.target) throw new TypeError("Constructor FileReader requires 'new'");
+    readers.set(this, { state: STATES.EMPTY, result: null, error: null, listeners: {}, generation: 0 });
+    var self = this;
+    ['load', 'error', 'loadstart', 'loadend', 'progress', 'abort'].forEach(function (type) { self['on' + type] = null; });
+  }
+  Object.keys(STATES).forEach(function (name) {
+    FileReader[name] = STATES[name];
+    FileReader.prototype[name] = STATES[name];
+  });
+  ['readyState', 'result', 'error'].forEach(function (name) {
+    var key = name === 'readyState' ? 'state' : name;
+    Object.defineProperty(FileReader.prototype, name, {
+      get: function () { return own(this)[key]; },
+      enumerable: true,
+      configurable: true,
+    });
+  });
+
+  function textOf(bytes, label) {
+    var decoder;
+    try {
+      decoder = new g.TextDecoder(label === undefined ? 'utf-8' : label);
+    } catch (e) {
+      decoder = new g.TextDecoder();
+    }
+    return decoder.decode(bytes);
+  }
+  function read(reader, blob, compute) {
+    var state = own(reader);
+    if (state.state === STATES.LOADING) throw new g.DOMException('Read in progress', 'InvalidStateError');
+    var record = g.__morva_blob_data(blob);
+    var generation = ++state.generation;
+    state.state = STATES.LOADING;
+    state.result = null;
+    state.error = null;
+    fire(reader, 'loadstart');
+    g.setTimeout(function () {
+      if (state.generation !== generation) return;
+      var failed = false;
+      try {
+        state.result = compute(record);
+      } catch (e) {
+        failed = true;
+        state.error = e;
+      }
+      state.state = STATES.DONE;
+      fire(reader, failed ? 'error' : 'load');
+      if (state.generation === generation) fire(reader, 'loadend');
+    }, 0);
+  }
+
+  FileReader.prototype.readAsText = function (blob, encoding) {
+    read(this, blob, function (record) { return textOf(record.bytes, encoding); });
+  };
+  FileReader.prototype.readAsArrayBuffer = function (blob) {
+    read(this, blob, function (record) { return record.bytes.slice().buffer; });
+  };
+  FileReader.prototype.readAsDataURL = function (blob) {
+    read(this, blob, function (record) {
+      return 'data:' + (record.type || 'application/octet-stream') + ';base64,' +
+        g.__morva_bytes_to_base64(record.bytes);
+    });
+  };
+  FileReader.prototype.readAsBinaryString = function (blob) {
+    read(this, blob, function (record) { return g.__morva_bytes_to_binary(record.bytes); });
+  };
+  FileReader.prototype.abort = function () {
+    var state = own(this);
+    state.generation++;
+    if (state.state !== STATES.LOADING) return;
+    state.state = STATES.DONE;
+    state.result = null;
+    fire(this, 'abort');
+    fire(this, 'loadend');
+  };
+  FileReader.prototype.addEventListener = function (type, fn) {
+    if (typeof fn !== 'function') return;
+    var listeners = own(this).listeners;
+    var list = listeners[type] = listeners[type] || [];
+    if (list.indexOf(fn) < 0) list.push(fn);
+  };
+  FileReader.prototype.removeEventListener = function (type, fn) {
+    var list = own(this).listeners[type];
+    if (list && list.indexOf(fn) >= 0) list.splice(list.indexOf(fn), 1);
+  };
+  FileReader.prototype.toString = function () { return '[object FileReader]'; };
+  Object.defineProperty(FileReader.prototype, Symbol.toStringTag, { value: 'FileReader', configurable: true });
+
+  g.FileReader = FileReader;
+})();

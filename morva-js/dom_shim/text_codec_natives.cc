@@ -1,0 +1,506 @@
+// The text codecs' natives: decoders of the Encoding Standard (UTF-8 through the code base's decoder, UTF-16 and
+// x-user-defined here, ISO-8859-16 from its table, the other legacy encodings through ICU converters) and the UTF-8
+// encoder writing straight into the result's buffer.
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morva-base/encoding_labels.h"
+#include "morva-base/text.h"
+#include "morva-base/utf8.h"
+#include "morva-js/dom_shim/native_buffers.h"
+#include "morva-js/dom_shim/web_data_natives.h"
+
+namespace morva::js {
+
+namespace {
+
+using base::TextEncoding;
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+// ---- Decoded text ----
+
+// The decoded text: one byte per character while every character is at most U+00FF (the engine keeps such strings
+// one byte wide), UTF-16 from the first wider one on.
+class DecodedText {
+ public:
+  void reserve(std::size_t units) { narrow_.reserve(units); }
+
+  void push(char16_t unit) {
+    if (wide_active_) {
+      wide_.push_back(unit);
+    } else if (unit <= 0xFF) {
+      narrow_.push_back(static_cast<std::uint8_t>(unit));
+    } else {
+      widen();
+      wide_.push_back(unit);
+    }
+  }
+  void push_code_point(char32_t c) {
+    if (c < 0x10000) {
+      push(static_cast<char16_t>(c));
+      return;
+    }
+    c -= 0x10000;
+    push(static_cast<char16_t>(0xD800 + (c >> 10)));
+    push(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+  void push_ascii(const std::uint8_t* data, std::size_t length) {
+    if (wide_active_) {
+      wide_.insert(wide_.end(), data, data + length);
+    } else {
+      narrow_.insert(narrow_.end(), data, data + length);
+    }
+  }
+  void push_units(const char16_t* data, std::size_t length) {
+    std::size_t narrow = 0;
+    if (!wide_active_) {
+      while (narrow < length && data[narrow] <= 0xFF) ++narrow;
+      const std::size_t at = narrow_.size();
+      narrow_.resize(at + narrow);
+      for (std::size_t i = 0; i < narrow; ++i) narrow_[at + i] = static_cast<std::uint8_t>(data[i]);
+      if (narrow == length) return;
+      widen();
+    }
+    wide_.append(data + narrow, length - narrow);
+  }
+
+  [[nodiscard]] std::size_t size() const { return wide_active_ ? wide_.size() : narrow_.size(); }
+  [[nodiscard]] char16_t front() const { return wide_active_ ? wide_.front() : narrow_.front(); }
+  void drop_front() {
+    if (wide_active_) {
+      wide_.erase(wide_.begin());
+    } else {
+      narrow_.erase(narrow_.begin());
+    }
+  }
+
+  [[nodiscard]] v8::MaybeLocal<v8::String> to_v8(v8::Isolate* isolate) const {
+    if (wide_active_) {
+      return v8::String::NewFromTwoByte(isolate, reinterpret_cast<const std::uint16_t*>(wide_.data()),
+                                        v8::NewStringType::kNormal, static_cast<int>(wide_.size()));
+    }
+    return v8::String::NewFromOneByte(isolate, narrow_.data(), v8::NewStringType::kNormal,
+                                      static_cast<int>(narrow_.size()));
+  }
+
+ private:
+  void widen() {
+    wide_.reserve(narrow_.capacity());
+    wide_.assign(narrow_.begin(), narrow_.end());
+    narrow_ = {};
+    wide_active_ = true;
+  }
+
+  std::vector<std::uint8_t> narrow_;
+  std::u16string wide_;
+  bool wide_active_ = false;
+};
+
+// ---- Decoder state ----
+
+struct ConverterClose {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+// What one decoder carries from a piece of a stream to the next.
+struct DecoderState {
+  TextEncoding encoding = TextEncoding::Utf8;
+  bool bom_seen = false;
+  // UTF-8: the start of a cut sequence; UTF-16: a lone byte.
+  std::string pending;
+  // UTF-16: a lead surrogate waiting for its trail.
+  std::optional<char16_t> lead_surrogate;
+  Converter converter;
+};
+
+// The per-realm table: streaming decoders by id, and one idle ICU converter per encoding for whole decodes.
+struct DecoderTable {
+  std::unordered_map<double, DecoderState> streams;
+  std::unordered_map<TextEncoding, Converter> idle_converters;
+};
+
+// ---- Decoding ----
+
+// A decoding failure under `fatal`.
+struct Malformed {};
+
+std::string lower_name(TextEncoding encoding) { return base::ascii_lowercase(base::encoding_name(encoding)); }
+
+// The ICU converter of each encoding that decodes through ICU: the gb18030 decoder serves GBK, ISO-8859-8 serves
+// its logical-order twin. UTF-8, UTF-16, x-user-defined and ISO-8859-16 (which ICU's data lacks) decode here.
+constexpr std::pair<TextEncoding, const char*> kIcuConverters[] = {
+    {TextEncoding::Ibm866, "IBM866"},
+    {TextEncoding::Iso8859_2, "ISO-8859-2"},
+    {TextEncoding::Iso8859_3, "ISO-8859-3"},
+    {TextEncoding::Iso8859_4, "ISO-8859-4"},
+    {TextEncoding::Iso8859_5, "ISO-8859-5"},
+    {TextEncoding::Iso8859_6, "ISO-8859-6"},
+    {TextEncoding::Iso8859_7, "ISO-8859-7"},
+    {TextEncoding::Iso8859_8, "ISO-8859-8"},
+    {TextEncoding::Iso8859_8I, "ISO-8859-8"},
+    {TextEncoding::Iso8859_10, "ISO-8859-10"},
+    {TextEncoding::Iso8859_13, "ISO-8859-13"},
+    {TextEncoding::Iso8859_14, "ISO-8859-14"},
+    {TextEncoding::Iso8859_15, "ISO-8859-15"},
+    {TextEncoding::Koi8R, "KOI8-R"},
+    {TextEncoding::Koi8U, "KOI8-U"},
+    {TextEncoding::Macintosh, "macintosh"},
+    {TextEncoding::Windows874, "windows-874"},
+    {TextEncoding::Windows1250, "windows-1250"},
+    {TextEncoding::Windows1251, "windows-1251"},
+    {TextEncoding::Windows1252, "windows-1252"},
+    {TextEncoding::Windows1253, "windows-1253"},
+    {TextEncoding::Windows1254, "windows-1254"},
+    {TextEncoding::Windows1255, "windows-1255"},
+    {TextEncoding::Windows1256, "windows-1256"},
+    {TextEncoding::Windows1257, "windows-1257"},
+    {TextEncoding::Windows1258, "windows-1258"},
+    {TextEncoding::XMacCyrillic, "x-mac-cyrillic"},
+    {TextEncoding::Gbk, "gb18030"},
+    {TextEncoding::Gb18030, "gb18030"},
+    {TextEncoding::Big5, "Big5-HKSCS"},
+    {TextEncoding::EucJp, "EUC-JP"},
+    {TextEncoding::Iso2022Jp, "ISO-2022-JP"},
+    {TextEncoding::ShiftJis, "windows-31j"},
+    {TextEncoding::EucKr, "windows-949"},
+};
+
+// Nothing for an encoding decoded here.
+const char* icu_converter_name(TextEncoding encoding) {
+  for (const auto& [known, name] : kIcuConverters) {
+    if (known == encoding) return name;
+  }
+  return nullptr;
+}
+
+// The upper half of ISO-8859-16 (U+0080 to U+009F below it map to themselves), which ICU's data lacks.
+constexpr std::array<char16_t, 96> kIso8859_16High = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD,
+    0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB,
+    0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
+    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
+    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107,
+    0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+// The longest run of ASCII bytes from `i`.
+std::size_t ascii_run(std::span<const std::uint8_t> bytes, std::size_t i) {
+  std::size_t end = i;
+  while (end < bytes.size() && bytes[end] < 0x80) ++end;
+  return end - i;
+}
+
+class PieceDecoder {
+ public:
+  PieceDecoder(DecoderState& state, bool fatal, bool flush, DecodedText& out)
+      : state_(state), fatal_(fatal), flush_(flush), out_(out) {}
+
+  // Decodes one piece; false when `fatal` met malformed input.
+  bool decode(std::span<const std::uint8_t> bytes) {
+    try {
+      switch (state_.encoding) {
+        case TextEncoding::Utf8:
+          utf8(bytes);
+          break;
+        case TextEncoding::Utf16Be:
+          utf16(bytes, true);
+          break;
+        case TextEncoding::Utf16Le:
+          utf16(bytes, false);
+          break;
+        case TextEncoding::XUserDefined:
+          x_user_defined(bytes);
+          break;
+        case TextEncoding::Iso8859_16:
+          iso8859_16(bytes);
+          break;
+        default:
+          icu(bytes);
+          break;
+      }
+    } catch (const Malformed&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void error() {
+    if (fatal_) throw Malformed{};
+    out_.push(kReplacement);
+  }
+
+  void utf8_chars(std::string_view text) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t i = 0;
+    while (i < text.size()) {
+      if (const std::size_t run = ascii_run({data, text.size()}, i); run > 0) {
+        out_.push_ascii(data + i, run);
+        i += run;
+        continue;
+      }
+      const base::Utf8Char c = base::decode_utf8_at(text, i);
+      if (c.valid) {
+        out_.push_code_point(c.code_point);
+      } else {
+        error();
+      }
+      i += c.length;
+    }
+  }
+
+  void utf8(std::span<const std::uint8_t> bytes) {
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::size_t from = 0;
+    // A sequence cut at the end of the last piece: complete it from this one, byte by byte. A byte that breaks it
+    // is not taken; it starts the rest of the piece.
+    while (!state_.pending.empty() && from < all.size()) {
+      state_.pending += all[from];
+      if (base::utf8_incomplete_tail(state_.pending) == state_.pending.size()) {
+        ++from;
+        continue;
+      }
+      const base::Utf8Char c = base::decode_utf8_at(state_.pending, 0);
+      if (c.valid) {
+        out_.push_code_point(c.code_point);
+        ++from;
+      } else {
+        error();
+      }
+      state_.pending.clear();
+    }
+    std::string_view rest = all.substr(from);
+    if (!flush_) {
+      const std::size_t tail = base::utf8_incomplete_tail(rest);
+      state_.pending.append(rest.substr(rest.size() - tail));
+      rest.remove_suffix(tail);
+    }
+    utf8_chars(rest);
+    if (flush_ && !state_.pending.empty()) {
+      state_.pending.clear();
+      error();
+    }
+  }
+
+  void utf16_unit(char16_t unit) {
+    if (state_.lead_surrogate) {
+      const char16_t lead = *state_.lead_surrogate;
+      state_.lead_surrogate.reset();
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        out_.push(lead);
+        out_.push(unit);
+        return;
+      }
+      // A lead without its trail is an error; the unit that followed it is read on its own.
+      error();
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      state_.lead_surrogate = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      error();
+    } else {
+      out_.push(unit);
+    }
+  }
+
+  void utf16(std::span<const std::uint8_t> bytes, bool big_endian) {
+    std::size_t i = 0;
+    auto unit_of = [big_endian](std::uint8_t first, std::uint8_t second) {
+      return static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+    };
+    if (!state_.pending.empty() && !bytes.empty()) {
+      utf16_unit(unit_of(static_cast<std::uint8_t>(state_.pending[0]), bytes[0]));
+      state_.pending.clear();
+      i = 1;
+    }
+    for (; i + 1 < bytes.size(); i += 2) utf16_unit(unit_of(bytes[i], bytes[i + 1]));
+    if (i < bytes.size()) state_.pending.assign(1, static_cast<char>(bytes[i]));
+    if (flush_ && (!state_.pending.empty() || state_.lead_surrogate)) {
+      state_.pending.clear();
+      state_.lead_surrogate.reset();
+      error();
+    }
+  }
+
+  void x_user_defined(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) out_.push(byte < 0x80 ? byte : static_cast<char16_t>(0xF780 + byte - 0x80));
+  }
+
+  void iso8859_16(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) out_.push(byte < 0xA0 ? byte : kIso8859_16High[byte - 0xA0]);
+  }
+
+  // ICU's own substitution may be U+001A for some code pages; the standard wants U+FFFD for every error.
+  static void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                     UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, reinterpret_cast<const UChar*>(&kReplacement), 1, 0, status);
+  }
+
+  void icu(std::span<const std::uint8_t> bytes) {
+    UConverter* converter = state_.converter.get();
+    UErrorCode status = U_ZERO_ERROR;
+    if (fatal_) {
+      ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    } else {
+      ucnv_setToUCallBack(converter, substitute_replacement, nullptr, nullptr, nullptr, &status);
+    }
+    const char* source = reinterpret_cast<const char*>(bytes.data());
+    const char* source_end = source + bytes.size();
+    std::array<UChar, 16384> buffer;
+    do {
+      status = U_ZERO_ERROR;
+      UChar* target = buffer.data();
+      ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source, source_end, nullptr, flush_, &status);
+      out_.push_units(reinterpret_cast<const char16_t*>(buffer.data()),
+                      static_cast<std::size_t>(target - buffer.data()));
+      if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) throw Malformed{};
+    } while (status == U_BUFFER_OVERFLOW_ERROR);
+  }
+
+  DecoderState& state_;
+  bool fatal_;
+  bool flush_;
+  DecodedText& out_;
+};
+
+base::Result<ScriptValue> decode(const NativeArgs& args, DecoderTable& table) {
+  const std::optional<TextEncoding> encoding = base::encoding_for_label(native_arg_string(args, 0));
+  if (!encoding || *encoding == TextEncoding::Replacement) return base::fail("RangeError: Unknown encoding");
+  const std::optional<std::span<std::uint8_t>> bytes = buffer_source_bytes(native_local_arg(args, 1));
+  if (!bytes && !native_local_arg(args, 1)->IsUndefined()) {
+    return base::fail("TypeError: The provided value is not an ArrayBuffer or an ArrayBufferView");
+  }
+  const bool fatal = native_arg_bool(args, 2);
+  const bool ignore_bom = native_arg_bool(args, 3);
+  const bool stream = native_arg_bool(args, 4);
+  const double id = native_arg_f64(args, 5, 0);
+
+  // A decode continues the state a streaming decode of the same id left, or starts afresh.
+  DecoderState fresh;
+  DecoderState* state = &fresh;
+  if (auto found = table.streams.find(id); found != table.streams.end() && found->second.encoding == *encoding) {
+    state = &found->second;
+  } else {
+    table.streams.erase(id);
+    fresh.encoding = *encoding;
+  }
+  if (icu_converter_name(*encoding) != nullptr && !state->converter) {
+    if (auto idle = table.idle_converters.find(*encoding); idle != table.idle_converters.end()) {
+      state->converter = std::move(idle->second);
+      table.idle_converters.erase(idle);
+    } else {
+      UErrorCode status = U_ZERO_ERROR;
+      state->converter.reset(ucnv_open(icu_converter_name(*encoding), &status));
+      if (U_FAILURE(status)) return base::fail("RangeError: Unsupported encoding " + lower_name(*encoding));
+    }
+  }
+
+  DecodedText out;
+  out.reserve(bytes ? bytes->size() : 0);
+  const bool decoded = PieceDecoder(*state, fatal, !stream, out).decode(bytes.value_or(std::span<std::uint8_t>()));
+  if (!ignore_bom && !state->bom_seen && out.size() > 0 &&
+      (*encoding == TextEncoding::Utf8 || *encoding == TextEncoding::Utf16Be || *encoding == TextEncoding::Utf16Le)) {
+    if (out.front() == kByteOrderMark) out.drop_front();
+    state->bom_seen = true;
+  }
+
+  // A stream goes on under its id; a finished or failed decode gives its converter back, reset.
+  if (stream && decoded && id > 0) {
+    if (state == &fresh) table.streams.emplace(id, std::move(fresh));
+  } else {
+    if (state->converter) {
+      ucnv_reset(state->converter.get());
+      table.idle_converters[*encoding] = std::move(state->converter);
+    }
+    table.streams.erase(id);
+  }
+  if (!decoded) return base::fail("TypeError: The encoded data was not valid for encoding " + lower_name(*encoding));
+  return native_local_result(args, out.to_v8(args.info().GetIsolate()).FromMaybe(v8::Local<v8::String>()),
+                             "RangeError: Invalid string length");
+}
+
+// ---- Encoding ----
+
+constexpr int kUtf8WriteFlags = v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8;
+
+// The first argument as an engine string (JS ToString); nothing when the conversion throws.
+v8::MaybeLocal<v8::String> text_argument(const NativeArgs& args) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  return native_local_arg(args, 0)->ToString(isolate->GetCurrentContext());
+}
+
+base::Result<ScriptValue> encode(const NativeArgs& args) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  v8::Local<v8::String> text;
+  if (!text_argument(args).ToLocal(&text)) return base::fail("TypeError: Cannot convert to a string");
+  const int length = text->Utf8Length(isolate);
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, static_cast<std::size_t>(length));
+  if (length > 0) {
+    text->WriteUtf8(isolate, static_cast<char*>(buffer->GetBackingStore()->Data()), length, nullptr, kUtf8WriteFlags);
+  }
+  return native_local_result(args, v8::Uint8Array::New(buffer, 0, static_cast<std::size_t>(length)),
+                             "RangeError: Array buffer allocation failed");
+}
+
+base::Result<ScriptValue> encode_into(const NativeArgs& args) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::String> text;
+  if (!text_argument(args).ToLocal(&text)) return base::fail("TypeError: Cannot convert to a string");
+  if (!native_local_arg(args, 1)->IsUint8Array()) return base::fail("TypeError: The destination is not a Uint8Array");
+  const auto destination = native_local_arg(args, 1).As<v8::Uint8Array>();
+  int read = 0;
+  int written = 0;
+  const std::shared_ptr<v8::BackingStore> store = destination->Buffer()->GetBackingStore();
+  if (store->Data() != nullptr && destination->ByteLength() > 0) {
+    // The engine writes whole characters only, so a sequence that does not fit is left out, never cut.
+    char* out = static_cast<char*>(store->Data()) + destination->ByteOffset();
+    written = text->WriteUtf8(isolate, out, static_cast<int>(destination->ByteLength()), &read, kUtf8WriteFlags);
+  }
+  v8::Local<v8::Object> result = v8::Object::New(isolate);
+  std::ignore = result->Set(context, v8::String::NewFromUtf8Literal(isolate, "read"), v8::Integer::New(isolate, read));
+  std::ignore =
+      result->Set(context, v8::String::NewFromUtf8Literal(isolate, "written"), v8::Integer::New(isolate, written));
+  return native_local_result(args, result, "TypeError: encodeInto failed");
+}
+
+}  // namespace
+
+base::Result<void> register_text_codec_natives(EngineRealm& realm) {
+  // The closures own the table, so the realm's teardown frees every converter with them.
+  auto table = std::make_shared<DecoderTable>();
+  MORVA_TRY(register_global_fn(realm, "__morva_encoding_for_label", [](const NativeArgs& args) {
+    const std::optional<TextEncoding> encoding = base::encoding_for_label(native_arg_string(args, 0));
+    if (!encoding) return base::Result<ScriptValue>(ScriptValue::null());
+    return base::Result<ScriptValue>(ScriptValue::string(std::string(base::encoding_name(*encoding))));
+  }));
+  MORVA_TRY(register_global_fn(realm, "__morva_text_decode",
+                               [table](const NativeArgs& args) { return decode(args, *table); }));
+  MORVA_TRY(register_global_fn(realm, "__morva_text_decode_release", [table](const NativeArgs& args) {
+    table->streams.erase(native_arg_f64(args, 0, 0));
+    return base::Result<ScriptValue>(ScriptValue::undefined());
+  }));
+  MORVA_TRY(register_global_fn(realm, "__morva_text_encode", encode));
+  MORVA_TRY(register_global_fn(realm, "__morva_text_encode_into", encode_into));
+  return {};
+}
+
+}  // namespace morva::js

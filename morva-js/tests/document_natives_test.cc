@@ -1,0 +1,166 @@
+// The document natives on a real page engine: the well-known elements found children first, the head made on
+// demand, the title written where there is none, node creation, the class query over class lists, the id filter
+// on a selector's own id, and the registry answers of a page without a live document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-js/tests/live_page_fixture.h"
+
+namespace morva::js {
+namespace {
+
+using testing::LiveDomPage;
+
+constexpr std::string_view kPage = R"(<html><head><title>Old</title></head><body id=body>
+<div id=a class="a b"><p id=b1 class="b">x</p></div><div id=c class="b a c"></div><div id=d class="a"></div>
+<span id=x class="x"></span></body></html>)";
+
+TEST(DocumentNatives, ADirectChildBodyWinsOverANestedOne) {
+  LiveDomPage page(kPage);
+  const web::NodeId body = page.id("body");
+  {
+    // html > (div > body), head, body: the nested body comes first in tree order.
+    auto doc = page.document.borrow_mut();
+    const web::NodeId wrapper = doc->create_element("div");
+    const web::NodeId nested = doc->create_element("body");
+    doc->link_detached_child(wrapper, nested);
+    doc->attach_child_before(doc->root, wrapper, doc->children(doc->root).front());
+  }
+  EXPECT_EQ(page.call("__morva_doc_getBody()"), std::to_string(body));
+  EXPECT_EQ(page.call("__morva_doc_getDocumentElement()"), std::to_string(page.document.borrow()->root));
+}
+
+TEST(DocumentNatives, AMissingHeadIsMadeOnceAndATitleGoesToTheRoot) {
+  LiveDomPage page("<html><body><p>x</p></body></html>");
+  {
+    auto doc = page.document.borrow_mut();
+    const web::NodeId head = doc->elements_by_tag_name("head").at(0);
+    ASSERT_TRUE(web::remove_node(*doc, doc->root, head));
+  }
+  const web::NodeId next = page.document.borrow()->next_node_id;
+  const std::string head = page.call("__morva_doc_getHead()");
+  EXPECT_EQ(head, std::to_string(next));
+  EXPECT_EQ(page.call("__morva_doc_getHead()"), head);
+  EXPECT_EQ(page.document.borrow()->next_node_id, next + 1);
+  EXPECT_EQ(page.call("__morva_el_isConnected('" + head + "')"), "false");
+
+  EXPECT_EQ(page.call("__morva_doc_getTitle()"), "");
+  EXPECT_EQ(page.call("__morva_doc_setTitle('New')"), "undefined");
+  EXPECT_EQ(page.call("__morva_doc_getTitle()"), "New");
+  const auto doc = page.document.borrow();
+  const web::NodeId title = doc->elements_by_tag_name("title").at(0);
+  EXPECT_EQ(doc->parent(title), doc->root);
+  EXPECT_EQ(doc->children(doc->root).back(), title);
+  ASSERT_EQ(doc->children(title).size(), 1u);
+  EXPECT_TRUE(doc->node(doc->children(title)[0])->kind.is_text());
+}
+
+TEST(DocumentNatives, AnExistingTitleIsRewrittenInPlace) {
+  LiveDomPage page(kPage);
+  EXPECT_EQ(page.call("__morva_doc_getTitle()"), "Old");
+  (void)page.call("__morva_doc_setTitle('New')");
+  EXPECT_EQ(page.call("__morva_doc_getTitle()"), "New");
+  EXPECT_EQ(page.document.borrow()->elements_by_tag_name("title").size(), 1u);
+}
+
+TEST(DocumentNatives, ClassQueriesMatchEveryNameOfTheClassList) {
+  LiveDomPage page(kPage);
+  const auto ids = [&](std::initializer_list<const char*> html_ids) {
+    std::string out;
+    for (const char* html_id : html_ids) out += (out.empty() ? "" : ",") + std::to_string(page.id(html_id));
+    return out;
+  };
+  const struct {
+    std::string names, answer;
+  } cases[] = {
+      {"a b", ids({"a", "c"})}, {"  b\ta ", ids({"a", "c"})}, {"b", ids({"a", "b1", "c"})}, {"c", ids({"c"})},
+      // Not a selector: no descendant combinator, no list, no injection.
+      {".x,div", ""},          {"x", ids({"x"})},             {"", ""},                     {"  ", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call("__morva_doc_getElementsByClassName('" + c.names + "')"), c.answer) << c.names;
+  }
+  EXPECT_EQ(page.call("__morva_doc_getElementsByTagName('SPAN')"), ids({"x"}));
+  EXPECT_EQ(page.call("__morva_doc_querySelectorAll('.a.c, span')"), ids({"c", "x"}));
+  EXPECT_EQ(page.call("__morva_doc_querySelector('p')"), ids({"b1"}));
+  EXPECT_EQ(page.call("__morva_doc_querySelector('[')"), "null");
+}
+
+TEST(DocumentNatives, TheIdFilterTestsTheSelectorsOwnIdOnly) {
+  LiveDomPage page(kPage);
+  page.records.page_state.borrow_mut()->script_visible = {page.id("a")};
+  const std::string b1 = std::to_string(page.id("b1"));
+  EXPECT_EQ(page.call("__morva_doc_querySelectorAll('#a .b')"), b1);
+  EXPECT_EQ(page.call("__morva_doc_querySelector('#a > p')"), b1);
+  EXPECT_EQ(page.call("__morva_doc_querySelector('#c')"), "null");
+  EXPECT_EQ(page.call("__morva_doc_querySelectorAll('#d, #a')"), "");
+  EXPECT_EQ(page.call("__morva_doc_getElementById('a')"), std::to_string(page.id("a")));
+  EXPECT_EQ(page.call("__morva_doc_getElementById('c')"), "null");
+  // Selectors that do not begin with an id are not filtered.
+  EXPECT_EQ(page.call("__morva_doc_querySelector('.c')"), std::to_string(page.id("c")));
+  page.records.page_state.borrow_mut()->script_visible.clear();
+  EXPECT_EQ(page.call("__morva_doc_getElementById('c')"), std::to_string(page.id("c")));
+}
+
+TEST(DocumentNatives, CreationMakesDetachedNodes) {
+  LiveDomPage page(kPage);
+  const std::string div = page.call("__morva_doc_createElement('DIV')");
+  const std::string odd = page.call("__morva_doc_createElement('X-\u00c9L')");
+  const std::string text = page.call("__morva_doc_createTextNode('hi')");
+  const std::string comment = page.call("__morva_doc_createComment('c')");
+  const std::string fragment = page.call("__morva_doc_createDocumentFragment()");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot('" + div + "')"), "div|1|http://www.w3.org/1999/xhtml|");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot('" + odd + "').split('|')[0]"), "x-\u00c9l");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot('" + text + "')"), "#text|3||");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot('" + comment + "')"), "#comment|8||");
+  EXPECT_EQ(page.call("__morva_el_getSnapshot('" + fragment + "')"), "#document-fragment|11||");
+  EXPECT_EQ(page.call("__morva_el_getTextContent('" + text + "')"), "hi");
+  for (const std::string& id : {div, text, comment, fragment}) {
+    EXPECT_EQ(page.call("__morva_el_isConnected('" + id + "')"), "false") << id;
+  }
+  EXPECT_TRUE(page.notes().empty());
+}
+
+TEST(DocumentNatives, TheActiveElementForgetsAFocusThatLeftTheTree) {
+  LiveDomPage page(kPage);
+  {
+    auto state = page.records.page_state.borrow_mut();
+    state->focus.focused = true;
+    state->focus.node = page.id("b1");
+  }
+  EXPECT_EQ(page.call("__morva_doc_getActiveElement()"), std::to_string(page.id("b1")));
+  {
+    auto doc = page.document.borrow_mut();
+    doc->detach_child(doc->id_index.at("a"));
+  }
+  EXPECT_EQ(page.call("__morva_doc_getActiveElement()"), std::to_string(page.id("body")));
+  EXPECT_FALSE(page.records.page_state.borrow()->focus.focused);
+}
+
+TEST(DocumentNatives, WithoutALiveDocumentTheRegistryAnswers) {
+  NodeRegistry registry;
+  registry.insert(RegisteredNode{.node_id = "n1", .tag = "div"});
+  registry.insert(RegisteredNode{.node_id = "n2", .tag = "title", .attributes = {{"text_content", "Shown"}}});
+  DomBridgeOptions options;
+  options.registry = std::move(registry);
+  DomBridgeRecords records = make_dom_bridge_records(std::move(options));
+  ScriptEngine engine = testing::make_engine();
+  ASSERT_TRUE(install_dom_bridge(engine.realm(), records));
+  const auto js = [&](std::string_view source) { return testing::run(engine, "String(" + std::string(source) + ")"); };
+  EXPECT_EQ(js("__morva_doc_getBody()"), "n1");
+  EXPECT_EQ(js("__morva_doc_getActiveElement()"), "n1");
+  EXPECT_EQ(js("__morva_doc_getHead()"), "");
+  EXPECT_EQ(js("__morva_doc_getDocumentElement()"), "null");
+  EXPECT_EQ(js("__morva_doc_getTitle()"), "Shown");
+  EXPECT_EQ(js("__morva_doc_querySelector('div')"), "null");
+  EXPECT_EQ(js("__morva_doc_getElementsByClassName('a')"), "");
+  // No mutation layer: nothing is created.
+  EXPECT_EQ(js("__morva_doc_createElement('div')"), "");
+  EXPECT_EQ(js("__morva_doc_setTitle('x')"), "undefined");
+}
+
+}  // namespace
+}  // namespace morva::js

@@ -1,0 +1,23 @@
+#include "morva-scene/animation/page_sampling.h"
+
+#include <utility>
+
+namespace morva::scene {
+
+web::PaintOutput sample_page_animations(web::DocumentPipelineOutput& pipeline, PageAnimations& animations,
+                                        float at_ms, web::ViewportSize viewport, const web::TextMeasurer& measurer) {
+  base::SharedCell<web::ViewDocument> document(std::move(pipeline.document));
+  base::SharedCell<web::PaintTable> paint(std::move(pipeline.paint));
+  base::SharedCell<web::DirtySet> dirty(web::DirtySet(document.borrow()->nodes.size()));
+  // The first frame starts what the styles name; the frame `at_ms` later samples it.
+  animations.advance(0.0f, *document.borrow());
+  (void)animations.apply(document, paint, dirty, viewport, measurer);
+  animations.advance(at_ms, *document.borrow());
+  (void)animations.apply(document, paint, dirty, viewport, measurer);
+  web::PaintOutput output = web::build_paint_output(*document.borrow_mut(), *paint.borrow(), animations.overlay(), {});
+  pipeline.document = std::move(*document.borrow_mut());
+  pipeline.paint = std::move(*paint.borrow_mut());
+  return output;
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,513 @@
+#include "morva-scene/input/web_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/form_edits.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/util/numbers.h"
+
+namespace morva::scene {
+
+namespace {
+
+std::string point_text(InputPoint p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.1f,%.1f)", p.x, p.y);
+  return text;
+}
+
+std::string optional_text(const std::optional<std::string>& text) {
+  return text ? "Some(\"" + *text + "\")" : std::string("None");
+}
+
+const char* bool_text(bool value) { return value ? "true" : "false"; }
+
+std::string button_name(WindowButton button, std::uint16_t other) {
+  switch (button) {
+    case WindowButton::Left:
+      return "Left";
+    case WindowButton::Right:
+      return "Right";
+    case WindowButton::Middle:
+      return "Middle";
+    case WindowButton::Back:
+      return "Back";
+    case WindowButton::Forward:
+      return "Forward";
+    case WindowButton::Other:
+      break;
+  }
+  return "Other(" + std::to_string(other) + ")";
+}
+
+bool rect_contains(const base::Rect& rect, InputPoint p) {
+  return rect.x <= p.x && p.x < rect.x + rect.width && rect.y <= p.y && p.y < rect.y + rect.height;
+}
+
+bool entry_holds(const web::HitTestRect& entry, InputPoint p) {
+  if (!entry.hit_testable || !rect_contains(entry.rect, p)) return false;
+  return std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, p); });
+}
+
+// The topmost entry at a point, whatever its element.
+const web::HitTestRect* topmost_entry(const std::vector<web::HitTestRect>& rects, InputPoint p) {
+  const auto it = std::ranges::find_if(rects, [&](const web::HitTestRect& entry) { return entry_holds(entry, p); });
+  return it == rects.end() ? nullptr : &*it;
+}
+
+PointerPoint pointer_point(InputPoint viewport, InputPoint document, InputPoint local) {
+  return {viewport.x, viewport.y, document.x, document.y, local.x, local.y};
+}
+
+std::size_t hit_items(const WebInputFrame& frame) { return frame.hit_rects ? frame.hit_rects->size() : 0; }
+
+}  // namespace
+
+std::string media_control_name(const MediaControlAction& action) {
+  switch (action.kind) {
+    case MediaControlAction::Kind::Play:
+      return "Play";
+    case MediaControlAction::Kind::Pause:
+      return "Pause";
+    case MediaControlAction::Kind::Stop:
+      return "Stop";
+    case MediaControlAction::Kind::ToggleMute:
+      return "ToggleMute";
+    case MediaControlAction::Kind::Seek:
+      break;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Seek(%g)", action.fraction);
+  return text;
+}
+
+namespace {
+
+struct ControlBar {
+  float top = 0;
+  float height = 0;
+  float button = 0;  // the buttons' diameter
+  float inset = 0;
+};
+
+ControlBar control_bar(bool video, float width, float height) {
+  ControlBar bar;
+  bar.height = video ? std::min(height, 46.0f) : std::clamp(height, 36.0f, 48.0f);
+  bar.top = video ? height - bar.height : (height - bar.height) / 2;
+  bar.button = std::clamp(bar.height, 22.0f, 32.0f);
+  bar.inset = std::clamp(0.06f * width, 6.0f, 12.0f);
+  return bar;
+}
+
+}  // namespace
+
+std::optional<SeekBar> seek_bar_rect(bool video, float width, float height) {
+  const ControlBar bar = control_bar(video, width, height);
+  const float left = bar.inset + 3 * bar.button + 28;
+  const float seek = std::max(width - bar.inset - std::clamp(0.35f * width, 54.0f, 110.0f) - left, 0.0f);
+  if (seek < 32) return std::nullopt;
+  return SeekBar{left, seek};
+}
+
+std::optional<MediaControlAction> media_control_at(bool video, float width, float height, InputPoint local) {
+  if (width <= 0 || height <= 0) return std::nullopt;
+  const ControlBar bar = control_bar(video, width, height);
+  if (local.y < bar.top || local.y > bar.top + bar.height) return std::nullopt;
+  const float r = bar.button / 2;
+  const float cy = bar.top + bar.height / 2;
+  const auto on_button = [&](float cx) {
+    return (local.x - cx) * (local.x - cx) + (local.y - cy) * (local.y - cy) <= r * r;
+  };
+  using Kind = MediaControlAction::Kind;
+  if (on_button(bar.inset + r)) return MediaControlAction{Kind::Play};
+  if (on_button(bar.inset + r + bar.button + 6)) return MediaControlAction{Kind::Pause};
+  if (on_button(bar.inset + r + 2 * bar.button + 12)) return MediaControlAction{Kind::Stop};
+  if (width >= 180 && on_button(width - bar.inset - r)) return MediaControlAction{Kind::ToggleMute};
+  const std::optional<SeekBar> seek = seek_bar_rect(video, width, height);
+  if (seek && seek->left <= local.x && local.x <= seek->left + seek->width) {
+    return MediaControlAction{Kind::Seek, std::clamp((local.x - seek->left) / seek->width, 0.0f, 1.0f)};
+  }
+  return std::nullopt;
+}
+
+std::optional<HitTarget> hit_list_target(const web::ViewDocument& document,
+                                         const std::vector<web::HitTestRect>& rects, InputPoint point) {
+  for (const web::HitTestRect& entry : rects) {
+    if (!entry_holds(entry, point)) continue;
+    if (document.tag_name(entry.node_id) == "iframe") continue;
+    // A popup belongs to its control; the click defaults measure within the control's own box.
+    const web::NodeGeometry& box = web::geometry(document, entry.node_id);
+    const InputPoint origin = entry.is_popup ? InputPoint{box.x, box.y} : InputPoint{entry.rect.x, entry.rect.y};
+    return HitTarget{std::to_string(entry.node_id), {point.x - origin.x, point.y - origin.y}};
+  }
+  return std::nullopt;
+}
+
+std::string describe_input_target(const web::ViewDocument* document, std::string_view target) {
+  const std::optional<web::NodeId> node = web::parse_u32(target);
+  const std::optional<std::string_view> tag = node && document ? document->tag_name(*node) : std::nullopt;
+  if (!tag) return "node=" + std::string(target);
+  std::string text = "<" + std::string(*tag);
+  if (const std::optional<std::string> id = document->attribute(*node, "id"); id && !id->empty()) text += "#" + *id;
+  if (const std::optional<std::string> classes = document->attribute(*node, "class"); classes && !classes->empty()) {
+    text += "." + *classes;
+  }
+  return text + "> node=" + std::string(target);
+}
+
+std::string WebInput::describe(const WebInputFrame& frame, std::string_view target) const {
+  if (frame.page == nullptr) return describe_input_target(nullptr, target);
+  const auto document = frame.page->document().borrow();
+  return describe_input_target(&*document, target);
+}
+
+std::optional<WebInput::PagePoints> WebInput::points(const WebInputFrame& frame) const {
+  if (!cursor_position) return std::nullopt;
+  PagePoints at;
+  at.logical = {cursor_position->x / frame.scale_factor, cursor_position->y / frame.scale_factor};
+  at.viewport = {at.logical.x - frame.viewport.x, at.logical.y - frame.viewport.y};
+  at.document = {at.viewport.x + frame.scroll.x, at.viewport.y + frame.scroll.y};
+  at.over_page = rect_contains(frame.viewport, at.logical);
+  return at;
+}
+
+void WebInput::cursor_moved(const WebInputFrame& frame, double x, double y) {
+  cursor_position = InputPoint{static_cast<float>(x), static_cast<float>(y)};
+  cursor_logical = {cursor_position->x / frame.scale_factor, cursor_position->y / frame.scale_factor};
+}
+
+void WebInput::mouse_input(const WebInputFrame& frame, bool pressed, WindowButton button, std::uint16_t other) {
+  if (pressed && button == WindowButton::Left) {
+    const InputClock::time_point now = host_.now();
+    // Presses strictly within the interval of the one before make a series; distance plays no part.
+    const bool series = last_click_at && now >= *last_click_at && now - *last_click_at < double_click_interval;
+    click_count = series ? (click_count == UINT32_MAX ? click_count : click_count + 1) : 1;
+    last_click_at = now;
+  }
+  if (host_.trace_enabled()) {
+    std::string cursor = "None";
+    if (cursor_position) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Some((%.1f, %.1f))", cursor_position->x, cursor_position->y);
+      cursor = text;
+    }
+    host_.trace(std::string("mouse-input state=") + (pressed ? "Pressed" : "Released") +
+                " button=" + button_name(button, other) + " mods=shift:" + bool_text(modifiers.shift) +
+                " ctrl:" + bool_text(modifiers.ctrl) + " alt:" + bool_text(modifiers.alt) +
+                " meta:" + bool_text(modifiers.meta) + " cursor=" + cursor);
+  }
+  const std::optional<PagePoints> at = points(frame);
+  if (!pressed) {
+    page_release(frame, at);
+    return;
+  }
+  if (button == WindowButton::Right) {
+    context_menu_press(frame);
+    return;
+  }
+  if (button == WindowButton::Left && at) left_press(frame, *at);
+}
+
+bool WebInput::press_media_controls(const WebInputFrame& frame, const PagePoints& at) {
+  if (frame.page == nullptr || frame.hit_rects == nullptr) return false;
+  std::string target;
+  bool video = false;
+  InputPoint local;
+  float width = 0;
+  float height = 0;
+  {
+    const auto document = frame.page->document().borrow();
+    const web::HitTestRect* entry = topmost_entry(*frame.hit_rects, at.document);
+    if (entry == nullptr) return false;
+    const std::optional<std::string_view> tag = document->tag_name(entry->node_id);
+    if ((tag != "video" && tag != "audio") || !document->attribute(entry->node_id, "controls")) return false;
+    video = tag == "video";
+    width = entry->rect.width;
+    height = entry->rect.height;
+    local = {at.document.x - entry->rect.x, at.document.y - entry->rect.y};
+    target = std::to_string(entry->node_id);
+  }
+  const std::optional<MediaControlAction> action = media_control_at(video, width, height, local);
+  if (!action || !host_.run_media_control(target, *action)) return false;
+  if (host_.trace_enabled()) {
+    host_.trace("media-control action=" + media_control_name(*action) + " target=" + describe(frame, target) +
+                " scene=" + point_text(at.document) + " local=" + point_text(local));
+  }
+  flush_web_input(frame, "media-control", at.document);
+  host_.request_frame();
+  return true;
+}
+
+void WebInput::left_press(const WebInputFrame& frame, const PagePoints& at) {
+  if (frame.page == nullptr || !at.over_page) return;
+  if (press_media_controls(frame, at)) return;
+  std::optional<HitTarget> hit;
+  if (frame.hit_rects) {
+    const auto document = frame.page->document().borrow();
+    hit = hit_list_target(*document, *frame.hit_rects, at.document);
+  }
+  if (!hit) return;
+  pressed_button = 0;
+  pressed_target = hit->target;
+  const bool state_changed = frame.page->input().queue_pointer_down(
+      hit->target, pointer_point(at.viewport, at.document, hit->local), 0, modifiers);
+  if (host_.trace_enabled()) {
+    host_.trace("pointerdown source=hit-list button=0 scene=" + point_text(at.document) +
+                " local=" + point_text(hit->local) + " target=" + describe(frame, hit->target) +
+                " state_changed=" + bool_text(state_changed) + " hit_items=" + std::to_string(hit_items(frame)));
+  }
+  if (state_changed) host_.refresh_hit_geometry();
+  flush_web_input(frame, "pointerdown-hit-list", at.document);
+  host_.request_frame();
+}
+
+void WebInput::page_release(const WebInputFrame& frame, const std::optional<PagePoints>& at) {
+  const std::int32_t code = pressed_button.value_or(0);
+  const std::optional<std::string> pressed = std::exchange(pressed_target, std::nullopt);
+  pressed_button.reset();
+  if (!at || frame.page == nullptr) return;
+
+  std::optional<HitTarget> release;
+  if (frame.hit_rects) {
+    const auto document = frame.page->document().borrow();
+    release = hit_list_target(*document, *frame.hit_rects, at->document);
+    // A release still inside the pressed element's box stays with it, whatever lies on top there.
+    if (pressed && (!release || release->target != *pressed)) {
+      if (const std::optional<web::NodeId> node = web::parse_u32(*pressed)) {
+        for (const web::HitTestRect& entry : *frame.hit_rects) {
+          if (entry.node_id != *node || !entry_holds(entry, at->document)) continue;
+          release = HitTarget{*pressed, {at->document.x - entry.rect.x, at->document.y - entry.rect.y}};
+          break;
+        }
+      }
+    }
+  }
+
+  PageInput& input = frame.page->input();
+  if (release) {
+    const bool click = code == 0 && pressed == release->target;
+    input.queue_pointer_up(release->target, pointer_point(at->viewport, at->document, release->local), code,
+                           modifiers);
+    if (click) {
+      dispatch_click(input, release->target, release->local.x, release->local.y, modifiers);
+      if (click_count == 2) {
+        input.queue_dblclick(release->target, pointer_point(at->viewport, at->document, release->local), modifiers);
+      }
+    }
+    if (host_.trace_enabled()) {
+      host_.trace("pointerup source=web-hit button=" + std::to_string(code) + " scene=" + point_text(at->document) +
+                  " local=" + point_text(release->local) + " pressed=" + optional_text(pressed) +
+                  " release=" + describe(frame, release->target) + " click_dispatched=" + bool_text(click));
+    }
+  } else if (pressed) {
+    input.queue_pointer_up(*pressed, pointer_point(at->viewport, at->document, {0, 0}), code, modifiers);
+    if (host_.trace_enabled()) {
+      host_.trace("pointerup source=capture-release button=" + std::to_string(code) +
+                  " viewport=" + point_text(at->viewport) + " pressed=" + optional_text(pressed));
+    }
+  } else {
+    return;
+  }
+  host_.request_frame();
+  flush_web_input(frame, "pointerup", at->document);
+}
+
+void WebInput::context_menu_press(const WebInputFrame& frame) {
+  const std::optional<PagePoints> at = points(frame);
+  if (!at) {
+    if (host_.trace_enabled()) host_.trace("contextmenu ignored reason=no-cursor-position");
+    return;
+  }
+  if (host_.trace_enabled()) {
+    host_.trace("contextmenu press source_button=Right logical=" + point_text(at->logical) +
+                " viewport=" + point_text(at->viewport) + " scene=" + point_text(at->document) +
+                " in_viewport=" + bool_text(at->over_page));
+  }
+  if (!at->over_page) {
+    if (host_.trace_enabled()) {
+      char rect[96];
+      std::snprintf(rect, sizeof rect, "(%.1f,%.1f %.1fx%.1f)", frame.viewport.x, frame.viewport.y,
+                    frame.viewport.width, frame.viewport.height);
+      host_.trace(std::string("contextmenu ignored reason=outside-viewport viewport_rect=") + rect);
+    }
+    return;
+  }
+  if (frame.page == nullptr) return;
+  if (hit_items(frame) == 0) host_.refresh_hit_geometry();
+  const auto lookup = [&]() -> std::optional<HitTarget> {
+    if (frame.hit_rects == nullptr) return std::nullopt;
+    const auto document = frame.page->document().borrow();
+    return hit_list_target(*document, *frame.hit_rects, at->document);
+  };
+  std::optional<HitTarget> hit = lookup();
+  if (!hit) {
+    host_.refresh_hit_geometry();
+    hit = lookup();
+  }
+  if (!hit) {
+    if (host_.trace_enabled()) {
+      host_.trace("contextmenu ignored reason=no-web-target hit_items=" + std::to_string(hit_items(frame)) +
+                  " top_hit=none candidates=none");
+    }
+    return;
+  }
+  dispatch_contextmenu(frame, hit->target, *at, hit->local, "hit-list");
+}
+
+void WebInput::dispatch_contextmenu(const WebInputFrame& frame, const std::string& target, const PagePoints& at,
+                                    InputPoint local, std::string_view source) {
+  pressed_button = 2;
+  pressed_target = target;
+  PageInput& input = frame.page->input();
+  const PointerPoint point = pointer_point(at.viewport, at.document, local);
+  input.queue_pointer_down(target, point, 2, modifiers);
+  js::DomEventRecord menu = js::new_mouse_event("contextmenu", target, at.viewport.x, at.viewport.y, std::nullopt,
+                                                input.pressed_buttons, modifiers);
+  menu.page_x = at.document.x;
+  menu.page_y = at.document.y;
+  menu.offset_x = local.x;
+  menu.offset_y = local.y;
+  menu.button = 2;
+  input.events.push(std::move(menu));
+  if (host_.trace_enabled()) {
+    host_.trace("contextmenu source=" + std::string(source) + " button=2 viewport=" + point_text(at.viewport) +
+                " local=" + point_text(local) + " target=" + describe(frame, target) +
+                " hit_items=" + std::to_string(hit_items(frame)));
+  }
+  flush_web_input(frame, "contextmenu", at.document);
+  host_.request_frame();
+}
+
+void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
+  if (frame.page == nullptr) return;
+  PageInput& input = frame.page->input();
+  const std::optional<std::string> text_control = focused_text_control_id(input);
+  if (!key.code.empty()) {
+    std::string target = focused_web_node_id(input).value_or("");
+    if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+    const RunnerKey runner_key = runner_key_from_code(key.code);
+    const WebKeyNames names = web_key_names(runner_key, key.text, key.code);
+    dispatch_keyboard_event(input, target, names, key.modifiers);
+    bool immediate = false;
+    if (names.key == "Tab" && input.focus.borrow()->focused) {
+      queue_tab_navigation(input, target, key.modifiers.shift);
+      immediate = true;
+    } else if (names.key == "Enter" && is_enter_button_activatable(input, target)) {
+      queue_keyboard_default_action(input, target, EditCommand::Enter);
+      immediate = true;
+    }
+    host_.request_frame();
+    if (immediate) {
+      flush_web_input(frame, "keydown-web-immediate-default", std::nullopt);
+      host_.reset_caret_blink();
+      host_.request_frame();
+      return;
+    }
+    if (text_control) {
+      // The key's text reaches the control through its default action, after the keydown was dispatched.
+      textarea_editing_snapshot(input, *text_control, runner_key, key.modifiers, key.text);
+      flush_web_input(frame, "keydown-web-input", std::nullopt);
+      host_.reset_caret_blink();
+      host_.request_frame();
+      return;
+    }
+    return;
+  }
+  // A press without a physical key only types its text.
+  if (key.text && text_control) text_committed(frame, *key.text);
+}
+
+void WebInput::key_up(const WebInputFrame& frame, const KeyInput& key) {
+  if (frame.page == nullptr || key.code.empty()) return;
+  PageInput& input = frame.page->input();
+  std::string target = focused_web_node_id(input).value_or("");
+  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+  const WebKeyNames names = web_key_names(runner_key_from_code(key.code), key.text, key.code);
+  dispatch_keyboard_up_event(input, std::move(target), names, key.modifiers);
+  host_.request_frame();
+}
+
+void WebInput::text_committed(const WebInputFrame& frame, std::string_view text) {
+  if (frame.page == nullptr) return;
+  PageInput& input = frame.page->input();
+  const std::string typed = strip_control_characters(text);
+  if (typed.empty()) return;
+  const std::optional<std::string> control = focused_text_control_id(input);
+  if (!control || !dispatch_form_text(input, *control, typed)) return;
+  flush_web_input(frame, "ime-commit", std::nullopt);
+  host_.reset_caret_blink();
+  host_.request_frame();
+}
+
+void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reason, std::optional<InputPoint> point) {
+  if (frame.page == nullptr) return;
+  const auto has_changes = [&] {
+    const auto dirty = frame.page->dirty().borrow();
+    return !dirty->pending().empty() || dirty->flags() != 0;
+  };
+  const std::size_t hits_before = hit_items(frame);
+  const auto describe_point = [&] {
+    if (!point || frame.hit_rects == nullptr) return std::string("none");
+    const web::HitTestRect* entry = topmost_entry(*frame.hit_rects, *point);
+    if (entry == nullptr) return std::string("none");
+    char rect[160];
+    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
+                  entry->rect.x, entry->rect.y, entry->rect.width, entry->rect.height, entry->z_index,
+                  static_cast<unsigned long long>(entry->depth), bool_text(entry->hit_testable));
+    return describe(frame, std::to_string(entry->node_id)) + rect;
+  };
+  const auto describe_candidates = [&] {
+    if (!point || frame.hit_rects == nullptr) return std::string("none");
+    std::string text;
+    std::size_t listed = 0;
+    for (const web::HitTestRect& entry : *frame.hit_rects) {
+      if (listed == 6) break;
+      if (!rect_contains(entry.rect, *point)) continue;
+      const bool clip_ok =
+          std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });
+      char rect[160];
+      std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
+                    entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
+                    static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
+      if (listed++ > 0) text += " | ";
+      text += describe(frame, std::to_string(entry.node_id)) + rect + " clip_ok=" + bool_text(clip_ok);
+    }
+    return text.empty() ? std::string("none") : text;
+  };
+  const std::string hit_before = describe_point();
+  const std::string candidates_before = describe_candidates();
+  const std::size_t queued = frame.page->input().events.size();
+  if (!has_changes() && queued == 0) {
+    if (host_.trace_enabled()) {
+      host_.trace("flush skipped reason=" + std::string(reason) + " queued_events=0 queued_scripts=0");
+    }
+    return;
+  }
+  const auto start = InputClock::now();
+  const TickStats stats = host_.run_tick();
+  std::uint32_t passes = 0;
+  while (passes < 2 && has_changes()) {
+    host_.run_tick();
+    ++passes;
+  }
+  if (!host_.trace_enabled()) return;
+  char head[160];
+  std::snprintf(head, sizeof head, "flush reason=%.*s elapsed=%.2fs queued_events=%zu queued_scripts=0",
+                static_cast<int>(reason.size()), reason.data(),
+                std::chrono::duration<double>(InputClock::now() - start).count(), queued);
+  host_.trace(std::string(head) + " stabilization_passes=" + std::to_string(passes) +
+              " dispatched_events=" + std::to_string(stats.events_dispatched) +
+              " mutations=" + std::to_string(stats.mutations) + " timers=" + std::to_string(stats.timers) +
+              " raf=" + std::to_string(stats.animation_frames) +
+              " layout_flushes=" + std::to_string(stats.layout_flushes) +
+              " hit_items=" + std::to_string(hits_before) + "->" + std::to_string(hit_items(frame)) +
+              " hit_at_point_before=" + hit_before + " hit_at_point_after=" + describe_point() +
+              " candidates_before=" + candidates_before + " candidates_after=" + describe_candidates() + " " + host_.flush_probes(reason) +
+              " first_error=" + stats.first_error.value_or(""));
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,113 @@
+#include "morva-scene/page/form_edits.h"
+
+#include <spdlog/logger.h>
+
+#include <utility>
+
+#include "morva-base/log.h"
+#include "morva-scene/page/page_input.h"
+#include "morva-web/paint/form_control_paint.h"
+#include "morva-web/util/numbers.h"
+
+namespace morva::scene {
+
+namespace {
+
+constexpr std::string_view kFormLog = "morva_scene::web_page_runtime::form_control_dispatch";
+
+}  // namespace
+
+std::optional<web::NodeId> parse_form_node_id(std::string_view id, std::string_view operation) {
+  const std::optional<web::NodeId> node = web::parse_u32(id);
+  if (!node) {
+    base::logger(kFormLog).warn("non-numeric web node id; form edit skipped id={} operation={}", id, operation);
+  }
+  return node;
+}
+
+void mark_form_control_dirty(const base::SharedCell<web::DirtySet>& dirty, web::NodeId id) {
+  dirty.borrow_mut()->note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::Repaint{.value_changed = 1}}, .node = id, .flags = web::mutation_flags::kRepaint});
+}
+
+void note_textarea_relayout(PageInput& page, web::NodeId id) {
+  if (!page.documents) return;
+  if (page.documents->document.borrow()->tag_name(id) != "textarea") return;
+  page.documents->dirty.borrow_mut()->note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::TextChange{}},
+      .node = id,
+      .flags = web::mutation_flags::kText | web::mutation_flags::kRelayout});
+}
+
+void refresh_form_control(PageInput& page, web::NodeId id) {
+  if (!page.documents) return;
+  {
+    auto document = page.documents->document.borrow_mut();
+    web::build_form_control_paint(*document, *page.documents->paint.borrow_mut(),
+                                  *page.documents->form_controls.borrow_mut(), id);
+  }
+  mark_form_control_dirty(page.documents->dirty, id);
+}
+
+bool form_control_has_composition(const web::FormControlStates& states, web::NodeId id) {
+  const web::FormControlState* state = states.get(id);
+  return state != nullptr && state->composition.has_value();
+}
+
+const base::SharedCell<web::FormControlStates>& wired_form_states(const PageInput& page, std::string_view what) {
+  if (!page.documents) {
+    base::invariant_failed("DataDocument not wired; call set_shared_documents before " + std::string(what));
+  }
+  return page.documents->form_controls;
+}
+
+bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view text) {
+  const std::optional<web::NodeId> node = parse_form_node_id(id, "dispatch_form_text");
+  if (!node) return false;
+  const auto& states = wired_form_states(page, "editing");
+  bool composing = false;
+  std::optional<web::TextEdit> edit;
+  {
+    auto borrowed = states.borrow_mut();
+    composing = form_control_has_composition(*borrowed, *node);
+    edit = borrowed->insert_text(*node, text, "insertText");
+  }
+  if (!edit) {
+    base::logger(kFormLog).trace("form-control edit produced no state change id={}", id);
+    return false;
+  }
+  refresh_form_control(page, *node);
+  note_textarea_relayout(page, *node);
+  if (composing) page.events.push(js::new_compositionend_event(std::string(id), std::string(text)));
+  page.events.push(js::new_beforeinput_event(std::string(id), "insertText", std::string(text)));
+  page.events.push(js::new_input_event(std::string(id), std::move(edit->value)));
+  return true;
+}
+
+void write_form_value(PageInput& page, std::string_view id, std::string_view value) {
+  const std::optional<web::NodeId> node = web::parse_u32(id);
+  if (!node) {
+    base::logger(kFormLog).warn("write_form_value: non-numeric id; skipped id={}", id);
+    return;
+  }
+  wired_form_states(page, "dispatch").borrow_mut()->get_mut(*node).set_value(value);
+  refresh_form_control(page, *node);
+}
+
+void dispatch_input_event(PageInput& page, std::string_view id, std::string value) {
+  base::logger(kFormLog).debug("dispatch_input_event id={} value={}", id, value);
+  write_form_value(page, id, value);
+  page.events.push(js::new_input_event(std::string(id), std::move(value)));
+}
+
+void queue_beforeinput_event(PageInput& page, std::string target, std::string input_type, std::string data) {
+  page.events.push(js::new_beforeinput_event(std::move(target), std::move(input_type), std::move(data)));
+}
+
+std::string form_control_value_text(PageInput& page, web::NodeId id) {
+  if (!page.documents) return {};
+  const std::optional<std::string_view> value = page.documents->form_controls.borrow()->value(id);
+  return value ? std::string(*value) : std::string();
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,54 @@
+// Text put into a page's form controls, and the small operations every form-control default shares: reading a
+// node id, noting a control for the next commit, and writing a control's value. Each edit changes the control's
+// state first, then its paint records, then queues the events the page sees ("beforeinput" cannot cancel it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "morva-base/shared_cell.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/node_id.h"
+
+namespace morva::scene {
+
+class PageInput;
+
+// A decimal node id; otherwise warns "non-numeric web node id; form edit skipped" with the id and `operation`.
+[[nodiscard]] std::optional<web::NodeId> parse_form_node_id(std::string_view id, std::string_view operation);
+
+// Notes a control's change so that the next commit restyles and repaints it.
+void mark_form_control_dirty(const base::SharedCell<web::DirtySet>& dirty, web::NodeId id);
+// For a textarea, notes a change that lays it out again at the next commit; nothing for other elements.
+void note_textarea_relayout(PageInput& page, web::NodeId id);
+// Rebuilds the control's paint records and notes it for the next commit.
+void refresh_form_control(PageInput& page, web::NodeId id);
+
+// Whether the control holds input-method composition text.
+[[nodiscard]] bool form_control_has_composition(const web::FormControlStates& states, web::NodeId id);
+
+// Typed text replaces the control's selection: "compositionend" (when it was composing), "beforeinput"
+// ("insertText") and "input" carrying the new value are queued. False, with nothing queued, when the id is not a
+// node id or the control takes no text (not a text control, disabled or read-only).
+bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view text);
+
+// Writes the control's value (a user's or a script's write: dirty, composition dropped, selection clamped) and
+// repaints it. A text that is not a node id is skipped with the warning "write_form_value: non-numeric id;
+// skipped".
+void write_form_value(PageInput& page, std::string_view id, std::string_view value);
+// `write_form_value`, then "input" carrying the value, whatever the write did.
+void dispatch_input_event(PageInput& page, std::string_view id, std::string value);
+// Queues "beforeinput" with the input type and data.
+void queue_beforeinput_event(PageInput& page, std::string target, std::string input_type, std::string data);
+
+// The control's current value text from its state; empty when it has none.
+[[nodiscard]] std::string form_control_value_text(PageInput& page, web::NodeId id);
+
+// The form states of a page that edits them; the program stops with "DataDocument not wired; call
+// set_shared_documents before <what>" when the page has none.
+[[nodiscard]] const base::SharedCell<web::FormControlStates>& wired_form_states(const PageInput& page,
+                                                                                 std::string_view what);
+
+}  // namespace morva::scene

@@ -1,0 +1,212 @@
+// The input side of one installed page: its event queue and keyboard default actions, its focus, the pressed
+// buttons and the suppression states of canceled presses, the navigations its links asked for, and the handles of
+// the shared documents the default actions change. One exists per installed page, with or without a script
+// runtime: a page without one is ticked with `NoListenerSide`, so that its default actions run; a page's script
+// runtime adopts it, shares `focus` with its DOM bridge and ticks it with a listener side of its engine.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/page/event_queue.h"
+#include "morva-scene/page/listener_side.h"
+#include "morva-web/dom/dirty_set.h"
+#include "morva-web/dom/form_controls/form_control_state.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/paint/paint_table.h"
+#include "morva-web/runtime/runtime_mutations.h"
+
+namespace morva::scene {
+
+// The documents a page's input and its script runtime share, handed over together.
+struct SharedDocuments {
+  base::SharedCell<web::ViewDocument> document;
+  base::SharedCell<web::FormControlStates> form_controls;
+  base::SharedCell<web::PaintTable> paint;
+  base::SharedCell<web::DirtySet> dirty;
+};
+
+// The page's focus, shared with the DOM bridge's focus natives.
+struct FocusState {
+  std::optional<web::NodeId> focused;
+  // Whether the focused node takes typing, and the node that was recorded for.
+  bool text_entry = false;
+  std::optional<web::NodeId> text_entry_node;
+  // True while a user-input event is being dispatched: only then may a script move focus away from a text entry
+  // or a menu item.
+  bool user_input_dispatch_active = false;
+};
+
+// Where the page is and how it got there, as far as its own links moved it without a load.
+struct PageNavigationState {
+  // A navigation a link asked for, performed by whoever drives the page: the text as written (not resolved).
+  struct PendingNavigation {
+    enum class Kind : std::uint8_t { Assign = 0, Replace = 1, Reload = 2 };
+    std::string url;
+    Kind kind = Kind::Assign;
+
+    friend bool operator==(const PendingNavigation&, const PendingNavigation&) = default;
+  };
+
+  std::string url;
+  std::vector<std::string> history;  // the entries, the current one last
+  std::vector<PendingNavigation> pending;
+};
+
+// An edit command of a text control's keyboard default action.
+enum class EditCommand : std::uint8_t {
+  DeleteBackward = 0,
+  DeleteForward = 1,
+  MoveLeft = 2,
+  MoveRight = 3,
+  MoveUp = 4,
+  MoveDown = 5,
+  LineStart = 6,
+  LineEnd = 7,
+  DocumentStart = 8,
+  DocumentEnd = 9,
+  Enter = 10,
+  Space = 11,
+  SelectAll = 12,
+  None = 13,
+};
+
+// The default action queued behind one key press, applied after its keydown unless a listener prevented it.
+struct KeyboardDefaultAction {
+  enum class Kind : std::uint8_t { Navigate = 0, NavigateBackward = 1, Edit = 2 };
+  std::optional<std::size_t> visual_target;  // a byte offset into the control's value
+  std::string target;
+  std::string text;  // what the key typed, control characters removed
+  bool shift = false;
+  bool word = false;
+  Kind kind = Kind::Edit;
+  EditCommand command = EditCommand::None;
+
+  friend bool operator==(const KeyboardDefaultAction&, const KeyboardDefaultAction&) = default;
+};
+
+// What one tick did: the records it dispatched, and what the page's script runtime ran besides (none without one).
+struct TickStats {
+  std::uint32_t events_dispatched = 0;
+  std::uint32_t mutations = 0;
+  std::uint32_t timers = 0;
+  std::uint32_t animation_frames = 0;
+  std::uint32_t layout_flushes = 0;
+  std::optional<std::string> first_error;
+};
+
+// A checkbox or radio activation whose click is still to be dispatched: what its click changed, so that a
+// prevented click can undo it and drop the records queued behind it.
+struct PendingActivation {
+  std::uint64_t id = 0;
+  std::vector<std::pair<web::NodeId, bool>> checkedness_before;
+  std::uint32_t records = 0;  // queued records that carry it
+  bool canceled = false;
+};
+
+class PageInput;
+
+// Where a pointer event lands: the viewport (client) point, the document (page) point and the point within the
+// target (offset), CSS px.
+struct PointerPoint {
+  float client_x = 0, client_y = 0;
+  float page_x = 0, page_y = 0;
+  float offset_x = 0, offset_y = 0;
+};
+
+// The page's pointer capture and drag state, which its script side keeps: a page without a script runtime has
+// neither, so the defaults do nothing.
+class PointerHooks {
+ public:
+  virtual ~PointerHooks() = default;
+  // The first button went down: the primary pointer's capture is forgotten.
+  virtual void reset_capture() {}
+  // The element that holds the primary pointer's capture, if any, and the point made relative to it.
+  [[nodiscard]] virtual std::optional<std::pair<std::string, PointerPoint>> capture_target(const PointerPoint&) {
+    return std::nullopt;
+  }
+  // A primary press: a drag recorded before ends, and the press may start a new drag candidate.
+  virtual void primary_press(const std::string& /*target*/, const PointerPoint&) {}
+  // A release: the capture is released and a drag in progress drops and ends.
+  virtual void release(PageInput& /*page*/) {}
+};
+
+// The DOM `buttons` bit of a DOM button code: 0 gives 1, 1 gives 4, 2 gives 2, 3 gives 8, 4 gives 16, others 0.
+[[nodiscard]] std::uint16_t buttons_bit_for_button(std::int32_t button);
+
+class PageInput {
+ public:
+  // Over the page's documents; none for a page that has no live document.
+  explicit PageInput(std::optional<SharedDocuments> documents);
+
+  // The shared documents, and the layer that default actions change attributes through (none: such changes,
+  // the details toggle, do not happen).
+  std::optional<SharedDocuments> documents;
+  std::shared_ptr<web::RuntimeMutationLayer> mutations;
+
+  EventQueue events;
+  std::deque<KeyboardDefaultAction> keyboard_defaults;
+  base::SharedCell<FocusState> focus{FocusState{}};
+  PageNavigationState navigation;
+  std::string document_ready_state = "loading";
+
+  // The focus flags, each with the node it was set for.
+  std::optional<web::NodeId> focus_visible_node;
+  std::optional<web::NodeId> host_driven_focus_node;
+
+  // The DOM `buttons` bits of the buttons held down in the page.
+  std::uint16_t pressed_buttons = 0;
+  // The target of the last primary press whose dispatch was prevented; while set, clicks do not move focus.
+  std::optional<std::string> canceled_pointer_target;
+  // That press was a touch start or touch move: the click that follows is swallowed.
+  bool touch_press_canceled = false;
+  // The tick moved focus in this tick: the click of the same gesture does not blur it again.
+  bool focus_moved_this_tick = false;
+  // The node that selects its whole text when it gains focus, and the flag passed with it.
+  std::optional<std::pair<web::NodeId, bool>> select_on_focus_target;
+
+  // Checkbox and radio activations whose clicks are queued.
+  std::vector<PendingActivation> activations;
+  std::uint64_t next_activation = 1;
+
+  // The clock the date popup's Today button reads.
+  std::function<std::chrono::system_clock::time_point()> wall_clock = [] { return std::chrono::system_clock::now(); };
+
+  // The capture and drag state of the page's script side; none does nothing.
+  std::shared_ptr<PointerHooks> pointer_hooks = std::make_shared<PointerHooks>();
+  // Forms whose "submit" was dispatched and not prevented, oldest first, for the submission default.
+  std::vector<std::string> submitted_forms;
+
+  // A press of DOM button `button` on `target`: its bit joins `pressed_buttons`, then "pointerdown" and
+  // "mousedown" are queued; a main-button press on a closed select opens its list. True when a select opened.
+  bool queue_pointer_down(const std::string& target, const PointerPoint& point, std::int32_t button,
+                          js::Modifiers modifiers);
+  // The release: the bit leaves `pressed_buttons`; "pointerup" and "mouseup" go to the capture target, else to
+  // `target`, with the buttons still held (pressure 0.5 while some are).
+  void queue_pointer_up(const std::string& target, const PointerPoint& point, std::int32_t button,
+                        js::Modifiers modifiers);
+  // "dblclick" with detail 2.
+  void queue_dblclick(const std::string& target, const PointerPoint& point, js::Modifiers modifiers);
+
+  // Focuses a node on behalf of a page event (focus-visible as given, not host-driven).
+  void focus_node(const std::string& id, bool focus_visible);
+  // Focuses a node as the host does: focus-visible and host-driven.
+  void focus_node_from_host(const std::string& id);
+
+  // Delivers every record queued so far through `side`, with the default actions that follow each dispatch;
+  // records queued meanwhile wait for the next tick.
+  TickStats tick(ListenerSide& side);
+
+  // Whether the page has records or default actions waiting for a tick.
+  [[nodiscard]] bool has_pending_events() const { return !events.empty(); }
+};
+
+}  // namespace morva::scene

@@ -1,0 +1,52 @@
+// Runs the real runner in a window for a test: a scene handler factory that makes fake handlers, and an event-loop
+// handler that passes everything to the runner and, once a page or view shows, calls the test's script on every
+// loop pass until it asks to stop.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "morva-scene/window/app_loop_init.h"
+#include "runner_fakes.h"
+
+namespace morva::scene::testing {
+
+class FakeSceneHandlerFactory final : public SceneHandlerFactory {
+ public:
+  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t, uint32_t, bool) const override {
+    return std::make_unique<FakeSceneHandler>(std::make_shared<FakeHandlerState>());
+  }
+};
+
+class ScriptedLoopDriver final : public EventLoopHandler {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // `limit`: a run that takes longer ends with exit code 1 instead of hanging the test.
+  ScriptedLoopDriver(RunnerState& state, std::function<bool(RunnerState&, Clock::duration since_shown)> script,
+                     Clock::duration limit = std::chrono::seconds(20))
+      : state_(state), script_(std::move(script)), limit_(limit) {}
+  void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
+  void woken(EventLoop& loop) override { state_.woken(loop); }
+  void redraw(EventLoop& loop) override { state_.redraw(loop); }
+  ControlFlow about_to_wait(EventLoop& loop) override {
+    const ControlFlow flow = state_.about_to_wait(loop);
+    const auto now = Clock::now();
+    if (now - started_ > limit_) loop.exit(1);
+    if ((state_.page || state_.shown_view) && !shown_) shown_ = now;
+    if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
+    const auto soon = now + std::chrono::milliseconds(10);
+    return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
+  }
+  void exiting(EventLoop& loop) override { state_.exiting(loop); }
+
+ private:
+  RunnerState& state_;
+  std::function<bool(RunnerState&, Clock::duration)> script_;
+  Clock::duration limit_;
+  const Clock::time_point started_ = Clock::now();
+  std::optional<Clock::time_point> shown_;
+};
+
+}  // namespace morva::scene::testing

@@ -1,0 +1,129 @@
+// The installed page's pointer buttons, keys and typed text, from the runner's event handler into the page's input,
+// and the tick that runs the page's listeners and default actions at once afterwards.
+#include "morva-scene/window/page_input_glue.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+#include "morva-base/env.h"
+#include "morva-base/log.h"
+#include "morva-scene/input/sdl_web_input.h"
+#include "morva-scene/page/dispatch.h"
+#include "morva-scene/text/text_metrics.h"
+#include "morva-scene/window/diagnostic_switches.h"
+#include "morva-scene/window/frame_pacing.h"
+#include "morva-scene/window/page_loads.h"
+#include "morva-scene/window/runner_state.h"
+#include "morva-web/runtime/commit/document_commit.h"
+
+namespace morva::scene {
+
+WebInputFrame RunnerWebInput::frame() {
+  WebInputFrame frame;
+  frame.page = state_.page.get();
+  frame.viewport = state_.zone_layout.viewport;
+  frame.scale_factor = sanitized_scale(state_.scale_factor);
+  frame.scroll = {state_.content_scroll().x, state_.content_scroll().y};
+  if (frame.page == nullptr) return frame;
+  if (stale_ || hit_epoch_ != state_.view_epoch || hit_page_ != frame.page) {
+    hit_rects_ = web::build_hit_test_rects(*frame.page->document().borrow(), *frame.page->paint().borrow());
+    hit_epoch_ = state_.view_epoch;
+    hit_page_ = frame.page;
+    stale_ = false;
+  }
+  frame.hit_rects = &hit_rects_;
+  return frame;
+}
+
+TickStats RunnerWebInput::run_tick() {
+  if (state_.page == nullptr) return {};
+  if (state_.page_runtime) {
+    state_.about_to_wait_js_tick();
+    return {};
+  }
+  return state_.tick_page_input();
+}
+
+bool RunnerWebInput::run_media_control(const std::string&, const MediaControlAction&) {
+  // Media elements are played through the page's script, which a page without a runtime does not have.
+  return false;
+}
+
+void RunnerWebInput::request_frame() { state_.request_frame(); }
+
+void RunnerWebInput::reset_caret_blink() {
+  state_.caret.active = true;
+  state_.caret.visible = true;
+  state_.caret.next_toggle = Clock::now() + CaretBlink::kInterval;
+  state_.full_repaint = true;
+  state_.frame_needed = true;
+}
+
+bool RunnerWebInput::trace_enabled() { return web_input_trace_enabled(); }
+
+void RunnerWebInput::trace(std::string_view line) { base::diag("web-input", line); }
+
+std::string RunnerWebInput::flush_probes(std::string_view reason) {
+  const bool menu_reason = reason == "contextmenu" || reason == "pointerup" || reason == "pointerup-ir-fallback";
+  // A page without a script runtime has no listener anywhere.
+  std::string probes =
+      state_.page_runtime
+          ? std::string("listeners=n/a")
+          : std::string("listeners=native.pointerdown=doc(0/0) win(0/0) native.pointermove=doc(0/0) win(0/0) "
+                        "native.click=doc(0/0) win(0/0) native.focusin=doc(0/0) win(0/0) "
+                        "js.listener_probe_error=no script runtime");
+  probes += menu_reason ? " contextmenu_dom=dom-probe-unavailable" : " contextmenu_dom=n/a";
+  probes += base::env_present("MORVA_WEB_INPUT_TRACE_PAINT") ? " contextmenu_paint=no-menu-nodes"
+                                                              : " contextmenu_paint=disabled";
+  return probes;
+}
+
+void RunnerState::page_input_event(const SDL_Event& event) {
+  if (!page) return;
+  if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+  handle_sdl_web_input(event, web_input_->input(), web_input_->frame());
+}
+
+TickStats RunnerState::tick_page_input() {
+  if (!page) return {};
+  NoListenerSide no_listeners;
+  TickStats stats = page->input().tick(no_listeners);
+  if (text_provider_) {
+    const float vw = std::max(zone_layout.viewport.width, 0.0f);
+    const float vh = std::max(zone_layout.viewport.height, 0.0f);
+    const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    if (web::document_commit(page->document(), page->paint(), page->dirty(), web::ViewportSize{vw, vh}, measurer)) {
+      ++view_epoch;
+      request_frame();
+    }
+    page->dirty().borrow_mut()->clear();
+  }
+  // The default actions changed paint records the frame's recording does not have yet.
+  if (stats.events_dispatched > 0) {
+    ++view_epoch;
+    request_frame();
+  }
+  take_page_navigations();
+  return stats;
+}
+
+void RunnerState::take_page_navigations() {
+  if (!page) return;
+  std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});
+  for (const PageNavigationState::PendingNavigation& navigation : pending) {
+    base::Result<std::string> url = resolve_link_navigation(page->url(), navigation.url);
+    if (!url) {
+      base::diag("web-rendering", "link navigation refused: " + url.error().one_line());
+      continue;
+    }
+    if (!is_web_page_url(*url)) {
+      base::diag("web-rendering", "link navigation to " + *url + " is not a page the window loads");
+      continue;
+    }
+    start_web_load(*url);
+    return;  // the first load replaces the page; later ones would load over it
+  }
+}
+
+}  // namespace morva::scene

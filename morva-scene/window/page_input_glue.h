@@ -1,0 +1,43 @@
+// The runner's side of the installed page's input: the host the page input asks to tick and commit, the page's
+// hit geometry (built from the live document, kept until the page changes), and the navigations the page's links
+// asked for.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "morva-scene/input/web_input.h"
+#include "morva-web/paint/hit_test.h"
+
+namespace morva::scene {
+
+class RunnerState;
+
+class RunnerWebInput final : public WebInputHost {
+ public:
+  explicit RunnerWebInput(RunnerState& state) : state_(state), input_(*this) {}
+
+  [[nodiscard]] WebInput& input() { return input_; }
+  // What input reaches now, the hit geometry built again when the page changed since.
+  [[nodiscard]] WebInputFrame frame();
+
+  [[nodiscard]] InputClock::time_point now() override { return InputClock::now(); }
+  TickStats run_tick() override;
+  bool run_media_control(const std::string& target, const MediaControlAction& action) override;
+  void refresh_hit_geometry() override { stale_ = true; }
+  void request_frame() override;
+  void reset_caret_blink() override;
+  [[nodiscard]] bool trace_enabled() override;
+  void trace(std::string_view line) override;
+  [[nodiscard]] std::string flush_probes(std::string_view reason) override;
+
+ private:
+  RunnerState& state_;
+  WebInput input_;
+  std::vector<web::HitTestRect> hit_rects_;
+  std::uint64_t hit_epoch_ = UINT64_MAX;
+  const void* hit_page_ = nullptr;
+  bool stale_ = true;
+};
+
+}  // namespace morva::scene

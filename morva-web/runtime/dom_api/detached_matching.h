@@ -1,0 +1,21 @@
+// Selector matching over the detached arena: scripts query the trees they build before inserting them
+// (`createElement`, `innerHTML`, then `querySelector`), so an element of a detached tree matches as it would
+// in the live tree, through its detached ancestors and siblings. A detached tree has no root element and no
+// interaction state, so :root, :hover, :focus and :active never match there.
+#pragma once
+
+#include <cstdint>
+
+namespace morva::css {
+struct SelectorList;
+}  // namespace morva::css
+
+namespace morva::web {
+
+using NodeId = std::uint32_t;
+class ViewDocument;
+
+// Whether `id` is a detached element that the list matches.
+[[nodiscard]] bool detached_element_matches(const ViewDocument& document, NodeId id, const css::SelectorList& list);
+
+}  // namespace morva::web
