@@ -250,7 +250,8 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
   // Without its entry documents the package is dropped and the page is read as HTML.
   const PageLoadResult partial = load_page(*net::page_loader_client(), server.url("/app#partial"));
   EXPECT_FALSE(partial.package);
-  EXPECT_EQ(partial.html, "<p>html</p>");
+  ASSERT_TRUE(partial.html);
+  EXPECT_EQ(*partial.html, "<p>html</p>");
   EXPECT_EQ(calls, 2);
   set_remote_package_loader(nullptr);
   EXPECT_EQ(lookup_entry_documents(ir::empty_package()).error().message(), "missing data document 'data.json'");
@@ -258,7 +259,8 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
 
 TEST(PageLoaderLocal, BlankAndFilePages) {
   const PageLoadResult blank = load_page_with_retry(*net::page_loader_client(), "about:blank");
-  EXPECT_EQ(blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
+  ASSERT_TRUE(blank.html);
+  EXPECT_EQ(*blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
   EXPECT_TRUE(blank.scripts.empty());
   EXPECT_FALSE(blank.final_url);
   const TempDir dir;
