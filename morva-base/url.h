@@ -112,6 +112,8 @@ class Url {
 // Standard Base64 (RFC 4648, "+" and "/") with its canonical padding, as data URLs and integrity metadata
 // carry it; nothing for any other text.
 [[nodiscard]] std::optional<std::string> decode_base64_strict(std::string_view text);
+// The same form written: every three bytes as four characters, the last group padded with "=".
+[[nodiscard]] std::string encode_base64(std::string_view bytes);
 
 // Whether `text` parses as a URL whose scheme is http or https.
 [[nodiscard]] bool is_http_url(std::string_view text);

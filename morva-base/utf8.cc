@@ -114,6 +114,49 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
   return start + static_cast<std::size_t>(i);
 }
 
+namespace {
+
+std::size_t utf16_units(const Utf8Char& c) { return c.valid && c.code_point > 0xFFFF ? 2 : 1; }
+
+}  // namespace
+
+std::size_t utf16_length(std::string_view text) { return utf16_offset_of_byte(text, text.size()); }
+
+std::size_t utf16_offset_of_byte(std::string_view text, std::size_t offset) {
+  const std::size_t end = floor_char_boundary(text, offset);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < end;) {
+    // ASCII runs are most values' whole text.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    const Utf8Char c = decode_utf8_at(text, i);
+    units += utf16_units(c);
+    i += c.length;
+  }
+  return units;
+}
+
+std::size_t byte_offset_of_utf16(std::string_view text, std::size_t units) {
+  std::size_t counted = 0;
+  std::size_t i = 0;
+  while (i < text.size() && counted < units) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++counted;
+      ++i;
+      continue;
+    }
+    const Utf8Char c = decode_utf8_at(text, i);
+    const std::size_t width = utf16_units(c);
+    if (counted + width > units) break;  // inside a surrogate pair
+    counted += width;
+    i += c.length;
+  }
+  return i;
+}
+
 bool is_unicode_white_space(char32_t c) {
   // ASCII answered here: trimming and splitting ask for nearly every character of CSS values, and ICU's
   // property lookup is many times slower than this test.

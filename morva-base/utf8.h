@@ -49,6 +49,15 @@ void append_utf8(std::string& out, char32_t code_point);
 // offset that is not inside one stays where it is.
 [[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::size_t offset);
 
+// Lengths and offsets in UTF-16 code units, as scripts count strings. A character beyond U+FFFF is two units,
+// every other character (an ill-formed byte too, which scripts see as U+FFFD) one.
+[[nodiscard]] std::size_t utf16_length(std::string_view text);
+// The units before byte `offset` (clamped to the size); an offset inside a character counts from its start.
+[[nodiscard]] std::size_t utf16_offset_of_byte(std::string_view text, std::size_t offset);
+// The byte offset of unit offset `units`, clamped to the end; an offset between the two units of a surrogate
+// pair moves back to the start of its character.
+[[nodiscard]] std::size_t byte_offset_of_utf16(std::string_view text, std::size_t units);
+
 // The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000.
 [[nodiscard]] bool is_unicode_white_space(char32_t c);

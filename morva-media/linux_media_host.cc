@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -397,6 +398,68 @@ std::vector<js::HostEvent> LinuxMediaHost::take_events() { return std::exchange(
 
 bool LinuxMediaHost::capture_active() const {
   return std::ranges::any_of(tracks_, [](const auto& entry) { return !entry.second.ended; });
+}
+
+MediaResult<MediaElementState> LinuxMediaHost::media_element_state(std::string_view element_id) {
+  auto it = elements_.find(element_id);
+  if (it == elements_.end()) return js::media_error(MediaHostErrorKind::InvalidState, kNoLoadedSource);
+  MediaElementState state{.element_id = std::string(element_id), .ready_state = kHaveMetadata};
+  if (const auto* stream = std::get_if<StreamMedia>(&it->second)) {
+    state.playback_state = stream->playing ? ElementPlaybackState::Playing : ElementPlaybackState::Paused;
+    state.needs_frame_invalidation = stream_has_live_video(stream->stream_id);
+    return state;
+  }
+  const PlayerStatus status = player_of(it->second)->status();
+  const Times times = times_of(status);
+  state.current_time = times.current_time;
+  state.duration = times.duration;
+  switch (status.state) {
+    case EnginePlaybackState::Playing:
+      state.playback_state = ElementPlaybackState::Playing;
+      state.ready_state = kHaveEnoughData;
+      break;
+    case EnginePlaybackState::Ended:
+      state.playback_state = ElementPlaybackState::Ended;
+      state.ready_state = kHaveCurrentData;
+      break;
+    case EnginePlaybackState::Paused: state.ready_state = kHaveCurrentData; break;
+    case EnginePlaybackState::Idle:
+    case EnginePlaybackState::Loading:
+    case EnginePlaybackState::Failed: break;
+  }
+  state.needs_frame_invalidation =
+      std::holds_alternative<VideoMedia>(it->second) && state.playback_state == ElementPlaybackState::Playing;
+  return state;
+}
+
+MediaResult<void> LinuxMediaHost::set_media_loop(std::string_view element_id, bool looping) {
+  auto it = elements_.find(element_id);
+  if (it == elements_.end()) return js::media_error(MediaHostErrorKind::InvalidState, kNoLoadedSource);
+  if (AudioPlayer* player = player_of(it->second)) player->set_loop(looping);
+  return {};
+}
+
+MediaResult<void> LinuxMediaHost::set_media_playback_rate(std::string_view element_id, double rate) {
+  if (!std::isfinite(rate) || rate <= 0) {
+    return js::media_error(MediaHostErrorKind::Type, "playback rate must be a positive finite number");
+  }
+  auto it = elements_.find(element_id);
+  if (it == elements_.end()) return js::media_error(MediaHostErrorKind::InvalidState, kNoLoadedSource);
+  auto* video = std::get_if<VideoMedia>(&it->second);
+  if (video == nullptr) {
+    return js::media_error(MediaHostErrorKind::NotSupported, "media element does not support a playback rate");
+  }
+  video->player->set_playback_rate(rate);
+  return {};
+}
+
+MediaResult<void> LinuxMediaHost::set_media_volume(std::string_view element_id, double volume) {
+  auto it = elements_.find(element_id);
+  if (it == elements_.end()) return js::media_error(MediaHostErrorKind::InvalidState, kNoLoadedSource);
+  if (AudioPlayer* player = player_of(it->second)) {
+    player->set_volume(std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0));
+  }
+  return {};
 }
 
 namespace {

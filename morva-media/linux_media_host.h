@@ -47,6 +47,10 @@ class LinuxMediaHost final : public js::MediaHost {
   [[nodiscard]] std::vector<std::string> live_video_elements() const override;
   [[nodiscard]] std::vector<js::HostEvent> take_events() override;
   [[nodiscard]] bool capture_active() const override;
+  [[nodiscard]] js::MediaResult<js::MediaElementState> media_element_state(std::string_view element_id) override;
+  [[nodiscard]] js::MediaResult<void> set_media_loop(std::string_view element_id, bool looping) override;
+  [[nodiscard]] js::MediaResult<void> set_media_playback_rate(std::string_view element_id, double rate) override;
+  [[nodiscard]] js::MediaResult<void> set_media_volume(std::string_view element_id, double volume) override;
 
  private:
   struct VideoMedia {

@@ -15,6 +15,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "morva-base/overloaded.h"
@@ -361,13 +362,18 @@ void web_socket_host_worker(WebSocketJob job) {
   handshake_and_run(io, ws, *endpoint, job, events);
 }
 
-void start_web_socket_worker(WebSocketJob job) {
-  std::thread([job = std::move(job)]() mutable {
-    // Thread names are at most 15 bytes on Linux.
-    const std::string name = ("web-socket-" + std::to_string(job.socket_id)).substr(0, 15);
-    pthread_setname_np(pthread_self(), name.c_str());
-    web_socket_host_worker(std::move(job));
-  }).detach();
+base::Result<void> start_web_socket_worker(WebSocketJob job) {
+  try {
+    std::thread([job = std::move(job)]() mutable {
+      // Thread names are at most 15 bytes on Linux.
+      const std::string name = ("web-socket-" + std::to_string(job.socket_id)).substr(0, 15);
+      pthread_setname_np(pthread_self(), name.c_str());
+      web_socket_host_worker(std::move(job));
+    }).detach();
+  } catch (const std::system_error& error) {
+    return base::fail(error.what());
+  }
+  return {};
 }
 
 }  // namespace morva::net

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-base/channel.h"
+#include "morva-base/error.h"
 
 namespace morva::net {
 
@@ -79,7 +80,8 @@ inline constexpr std::uint16_t kWebSocketNoStatus = 1005;
 
 // The worker thread's body ("web-socket-<id>"): returns after its close event, or when the page side is gone.
 void web_socket_host_worker(WebSocketJob job);
-// Starts the worker on a detached thread named "web-socket-" followed by the id.
-void start_web_socket_worker(WebSocketJob job);
+// Starts the worker on a detached thread named "web-socket-" followed by the id; fails with the system's reason
+// when no thread can be started (the job is then dropped, and nothing was sent).
+[[nodiscard]] base::Result<void> start_web_socket_worker(WebSocketJob job);
 
 }  // namespace morva::net

@@ -1,6 +1,5 @@
 #include "morva-js/assets/encode.h"
 
-#include <openssl/evp.h>
 #include <png.h>
 // jpeglib.h needs the standard types declared first.
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morva-base/text.h"
+#include "morva-base/url.h"
 
 namespace morva::js {
 
@@ -214,20 +214,6 @@ base::Result<void> encode_jpeg(std::span<const std::uint8_t> rgb, std::uint32_t 
   return {};
 }
 
-std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  std::size_t written = 0;
-  // EVP_EncodeBlock takes an int length: large inputs go in slices of whole 3-byte groups.
-  constexpr std::size_t kSlice = 3 * 1024 * 1024;
-  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
-    const std::size_t length = std::min(kSlice, bytes.size() - at);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
-                                                        bytes.data() + at, static_cast<int>(length)));
-  }
-  text.resize(written);
-  return text;
-}
-
 nlohmann::json encode_canvas(const nlohmann::json& request, const std::optional<RgbaBitmap>& snapshot) {
   const auto type_member = request.is_object() ? request.find("type") : request.end();
   const bool jpeg = type_member != request.end() && type_member->is_string() &&
@@ -236,7 +222,9 @@ nlohmann::json encode_canvas(const nlohmann::json& request, const std::optional<
   if (!snapshot) return {{"body", nullptr}, {"type", "image/png"}, {"url", "data:,"}};
   EncodeOutputBuffer out;
   if (!encode_snapshot(*snapshot, jpeg, request, out)) return {{"body", nullptr}, {"type", type}, {"url", "data:,"}};
-  std::string base64 = encode_base64(out.bytes());
+  const std::span<const std::uint8_t> bytes = out.bytes();
+  std::string base64 =
+      base::encode_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   const auto kind = request.is_object() ? request.find("kind") : request.end();
   if (kind != request.end() && kind->is_string() && kind->get<std::string>() == "canvas-encode") {
     return {{"body", std::move(base64)}, {"type", type}};

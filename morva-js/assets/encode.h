@@ -47,7 +47,5 @@ class EncodeOutputBuffer {
 // The answer to a canvas export request ("type", "quality", "kind") for a snapshot, or for none.
 [[nodiscard]] nlohmann::json encode_canvas(const nlohmann::json& request, const std::optional<RgbaBitmap>& snapshot);
 
-// Standard Base64 (RFC 4648) with padding, on one line.
-[[nodiscard]] std::string encode_base64(std::span<const std::uint8_t> bytes);
 
 }  // namespace morva::js

@@ -1,11 +1,15 @@
 #include "morva-js/dom_shim/document_natives.h"
 
+#include <utility>
+#include <vector>
+
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/css_supports.h"
 #include "morva-js/dom_shim/document_cookies.h"
 #include "morva-js/dom_shim/document_tree_natives.h"
 #include "morva-js/dom_shim/glue_scripts.h"
+#include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/style/values/registry.h"
 
 namespace morva::js {
@@ -47,6 +51,12 @@ base::Result<ScriptValue> set_cookie(const H& handles, const NativeArgs& args) {
   return ScriptValue::undefined();
 }
 
+// document.readyState: the state the page runtime keeps ("loading", "interactive", "complete").
+base::Result<ScriptValue> get_ready_state(const H& handles, const NativeArgs&) {
+  if (!handles.page_state) return ScriptValue::string("complete");
+  return ScriptValue::string(handles.page_state->borrow()->ready_state);
+}
+
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
   const web::PropertyRegistry& registry = web::shared_property_registry();
   if (native_arg_f64(args, 2, 1) >= 2) {
@@ -68,6 +78,45 @@ bool cookie_line_is_http_only(std::string_view line) {
   return false;
 }
 
+namespace {
+
+class PageCookieJar final : public DocumentCookies {
+ public:
+  std::string read() override {
+    std::string joined;
+    for (const auto& [name, value] : pairs_) {
+      if (!joined.empty()) joined += "; ";
+      joined += name;
+      joined += '=';
+      joined += value;
+    }
+    return joined;
+  }
+
+  void write(std::string_view line) override {
+    const std::string_view pair = base::trim_white_space(line.substr(0, line.find(';')));
+    const std::size_t equals = pair.find('=');
+    const std::string_view name = base::trim_white_space(pair.substr(0, equals));
+    if (name.empty()) return;
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : base::trim_white_space(pair.substr(equals + 1));
+    for (auto& [held, held_value] : pairs_) {
+      if (held == name) {
+        held_value = value;
+        return;
+      }
+    }
+    pairs_.emplace_back(std::string(name), std::string(value));
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentCookies> make_page_cookie_jar() { return std::make_shared<PageCookieJar>(); }
+
 DocumentHandles DocumentHandles::only(HandleMask mask) const {
   DocumentHandles held;
   if ((mask & kPageState) != 0) held.page_state = page_state;
@@ -83,6 +132,7 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  table.push_back(BridgeNative<H>{.name = "__morva_doc_getReadyState", .holds = H::kPageState, .body = get_ready_state});
   return table;
 }
 

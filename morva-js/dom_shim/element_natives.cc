@@ -1,6 +1,7 @@
 #include "morva-js/dom_shim/element_natives.h"
 
 #include "morva-js/dom_shim/element_attribute_natives.h"
+#include "morva-js/dom_shim/element_control_natives.h"
 #include "morva-js/dom_shim/element_layout_natives.h"
 #include "morva-js/dom_shim/element_markup_natives.h"
 #include "morva-js/dom_shim/element_query_natives.h"
@@ -37,10 +38,10 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_getOuterHTML", kDocument},
     {"__morva_el_cloneNode", kLayer},
     {"__morva_el_getValue", kForms},
-    {"__morva_el_setValue", kForms | kDocument},
+    {"__morva_el_setValue", kForms | kDocument | kLayer},
     {"__morva_el_getSelectionStart", kForms},
     {"__morva_el_getSelectionEnd", kForms},
-    {"__morva_el_setSelectionRange", kForms | kDocument},
+    {"__morva_el_setSelectionRange", kForms | kDocument | kLayer},
     {"__morva_takeFocusEvents", kPage},
     {"__morva_el_focus", kPage | kDocument | kForms},
     {"__morva_el_blur", kPage},
@@ -89,6 +90,7 @@ BridgeTable<ElementHandles> element_native_table() {
   install_markup_bodies(table);
   install_tree_read_bodies(table);
   install_tree_mutation_bodies(table);
+  install_control_value_bodies(table);
   install_layout_read_bodies(table);
   append_inline_style_natives(table);
   return table;

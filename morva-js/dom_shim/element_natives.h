@@ -43,8 +43,8 @@ struct ElementHandles {
 // The 46 entries in registration order, then the five inline-style natives. The bodies are written on the native
 // frame (native_frame.h): identity, attributes and text (element_attribute_natives.h), markup
 // (element_markup_natives.h), tree reads (element_query_natives.h), tree mutations (element_tree_natives.h),
-// layout reads (element_layout_natives.h) and inline style (inline_style_natives.h); the form-value, focus and
-// click natives are not built yet.
+// layout reads (element_layout_natives.h), control values and selection (element_control_natives.h) and inline
+// style (inline_style_natives.h); the focus and click natives are not built yet.
 [[nodiscard]] BridgeTable<ElementHandles> element_native_table();
 
 // Registers the table's natives as globals of the page engine over `handles`; the first failure ends it.

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "morva-js/dom_shim/crypto_object.h"
 #include "morva-js/dom_shim/shim_scripts.h"
+#include "morva-js/dom_shim/storage/storage_objects.h"
 #include "morva-js/dom_shim/web_data.h"
 #include "morva-js/engine/v8/native.h"
 
@@ -98,6 +100,23 @@ base::Result<void> install_performance(DomShimContext& context) {
   return set_global(context.realm, "performance", std::move(performance));
 }
 
+base::Result<void> install_console_natives(DomShimContext& context) {
+  return register_console_natives(context.realm, context.handles.console_history);
+}
+
+// The origin's shared areas, or fresh ones of the page's own.
+base::Result<void> install_storage_objects(DomShimContext& context) {
+  DomShimHandles& handles = context.handles;
+  if (const std::optional<std::string>& origin = context.inputs.storage_origin) {
+    handles.local_storage = storage_registry().area(*origin, StorageKind::Local);
+    handles.session_storage = storage_registry().area(*origin, StorageKind::Session);
+  }
+  MORVA_TRY(install_storage_object(context.realm, "localStorage", handles.local_storage));
+  return install_storage_object(context.realm, "sessionStorage", handles.session_storage);
+}
+
+base::Result<void> install_crypto(DomShimContext& context) { return install_crypto_natives(context.realm); }
+
 // A step of the web data objects (URL, codecs, fetch objects, geometry and the rest), at its place in the shim.
 template <WebDataStep... Steps>
 base::Result<void> web_data(DomShimContext& context) {
@@ -124,13 +143,15 @@ constexpr std::array kSteps{
     DomShimStep{"DOMMatrix and the visual viewport", install_geometry},
     DomShimStep{"window listeners", evaluate<&kWindowListeners>},
     DomShimStep{"document.defaultView", link_document_and_window},
+    DomShimStep{"console natives", install_console_natives},
     DomShimStep{"console", web_data<WebDataStep::Console>},
     DomShimStep{"fetch bridge object", open_fetch_bridge_object},
     DomShimStep{"streams, Headers, Request, Response, fetch and XMLHttpRequest", web_data<WebDataStep::Network>},
-    DomShimStep{"localStorage and sessionStorage"},
+    DomShimStep{"localStorage and sessionStorage", install_storage_objects},
     DomShimStep{"URL, URLSearchParams and AbortController", web_data<WebDataStep::UrlAndAbort>},
     DomShimStep{"performance", install_performance},
     DomShimStep{"Base64", web_data<WebDataStep::Base64>},
+    DomShimStep{"crypto object: randomUUID and random bytes", install_crypto},
     DomShimStep{"crypto", web_data<WebDataStep::Crypto>},
     DomShimStep{"text codecs, images, drag data, clipboard, Blob and FileReader",
                web_data<WebDataStep::CodecsAndImages, WebDataStep::BlobAndFileReader>},

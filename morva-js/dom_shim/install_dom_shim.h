@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/console_natives.h"
 #include "morva-js/dom_shim/dom_bridge.h"
+#include "morva-js/dom_shim/storage/storage_area.h"
 #include "morva-js/engine/v8/realm.h"
 
 namespace morva::js {
@@ -24,6 +26,9 @@ struct DomShimInputs {
   // The URL scripts see in `location`; the page URL when absent.
   std::optional<std::string> document_url;
   std::string origin_override;
+  // The origin whose storage areas the page shares with the origin's other runtimes (the runtime's origin text);
+  // none gives the page areas of its own, which no other page reaches (an opaque origin's).
+  std::optional<std::string> storage_origin;
 };
 
 // The DOM bridge's part of the installation, run at its place among the scripts: it registers the natives family
@@ -41,6 +46,10 @@ struct DomShimHandles {
   // The origin of `performance.now()`, and the same instant as `performance.timeOrigin` (ms since the epoch).
   std::chrono::steady_clock::time_point clock_origin;
   double time_origin_ms = 0;
+  // The areas behind `localStorage` and `sessionStorage`, and the console's history.
+  StorageAreaHandle local_storage = StorageAreaHandle::make();
+  StorageAreaHandle session_storage = StorageAreaHandle::make();
+  ConsoleHistoryHandle console_history = ConsoleHistoryHandle::make();
 };
 
 struct DomShimContext {

@@ -77,6 +77,9 @@ struct ScrollOffset {
 struct LayoutReadState;
 // Brings layout up to date for reading; it receives the state itself and must not borrow it again.
 using LayoutFlush = std::function<void(LayoutReadState&)>;
+// Writes one node's computed values into `computed_styles` (after a flush), so a read costs the node asked
+// for, never the whole document. Receives the state itself, as the flush does.
+using ComputedStyleFill = std::function<void(LayoutReadState&, NodeId)>;
 
 struct LayoutReadState {
   // Made with the page's location and history (seeded by the DOM bridge's records).
@@ -101,8 +104,9 @@ struct LayoutReadState {
   float scroll_y = 0;
   std::unordered_map<NodeId, ScrollOffset> node_scroll;
   std::vector<ScrollRequest> scroll_requests;
-  // Property name to value text, by node, filled when layout is flushed for reading.
+  // Property name to value text, by node: the nodes a script asked for since layout was last flushed.
   std::unordered_map<NodeId, std::map<std::string, std::string, std::less<>>> computed_styles;
+  std::optional<ComputedStyleFill> computed_style_fill;
   std::vector<NavigationRequest> navigation_requests;
   // The state text of each history traversal, for popstate.
   std::vector<std::optional<std::string>> popstate_states;

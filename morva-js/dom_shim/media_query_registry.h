@@ -1,6 +1,7 @@
 // The page's registry of `matchMedia` queries: each query the page asked for, parsed once, with its last result.
-// The page runtime re-evaluates it when the viewport or the device and preference facts change and tells the page
-// which queries flipped. The pointer and hover media features' value readers live here too.
+// The page runtime re-evaluates it when the viewport, the devices or the page's theme and motion preference
+// change and tells the page which queries flipped. The pointer and hover media features' value readers live
+// here too.
 #pragma once
 
 #include <cstdint>
@@ -28,35 +29,11 @@ struct MediaFacts {
   friend bool operator==(const MediaFacts&, const MediaFacts&) = default;
 };
 
-// A parsed query. Comparisons with NaN are false.
-struct ShimMediaQuery {
-  enum class Kind : std::uint8_t {
-    MinWidth,  // width >= value
-    MaxWidth,  // value >= width
-    MinHeight,
-    MaxHeight,
-    Pointer,     // level equals the primary pointer
-    Hover,       // level equals the primary hover
-    AnyPointer,  // none: no coarse and no fine device; coarse: any coarse; fine: any fine
-    AnyHover,    // level equals any-hover
-    And,         // both operands, left first
-    Condition,   // the engine's media condition, evaluated with every fact
-    Always,
-    Unsupported,  // never
-  };
-  Kind kind = Kind::Always;
-  double value = 0;
-  std::uint8_t level = 0;
-  std::vector<ShimMediaQuery> operands;  // And: two
-  web::MediaCondition condition;
-  std::string feature;  // Unsupported: what was not understood
-
-  [[nodiscard]] bool evaluate(const MediaFacts& facts) const;
-};
-
+// A registered query: the page's text as given, the style engine's condition for it (the one `@media` rules
+// get, so the two always agree) and its result when last evaluated.
 struct MediaQueryEntry {
   std::string text;
-  ShimMediaQuery query;
+  web::MediaCondition condition;
   std::uint32_t id = 0;
   bool matches = false;
 };
@@ -67,14 +44,12 @@ struct MediaQueryRegistry {
   std::uint32_t next_id = 1;
 };
 
-// Lower-cases and parses a matchMedia query, registers it under the next id with its result now, and gives the
-// id, ":" and "1" or "0". Media types "screen", "all" (always) and "print" (never), "only", "and"; min- and max-
-// width and height in px; pointer, any-pointer, hover, any-hover; prefers-color-scheme and
-// prefers-reduced-motion against the registry's facts. Lists, "not" and "or" are evaluated as the style engine's
-// media queries; other features never match.
+// Parses a matchMedia query as the style engine parses media queries (ASCII case ignored, lists, "not",
+// "or", range syntax; a query it cannot read never matches), registers it under the next id with its result
+// now, and gives the id, ":" and "1" or "0". Every registration gets its own id, also for a text seen before.
 [[nodiscard]] std::string evaluate_media_query(MediaQueryRegistry& registry, std::string_view query);
-// The parse alone.
-[[nodiscard]] ShimMediaQuery parse_shim_media_query(std::string_view lower_query);
+// The environment the style engine evaluates a condition in, made of the facts.
+[[nodiscard]] web::MediaEnvironment media_environment_of(const MediaFacts& facts);
 
 // Re-evaluates every entry; the ids whose result changed, in registry order.
 [[nodiscard]] std::vector<std::uint32_t> reevaluate_media_queries(MediaQueryRegistry& registry);
@@ -89,8 +64,6 @@ struct MediaQueryRegistry {
                                      web::ColorScheme color_scheme = web::ColorScheme::Light,
                                      web::ReducedMotion reduced_motion = web::ReducedMotion::NoPreference);
 
-// "600px" (white space around it and between number and unit allowed); nothing without "px".
-[[nodiscard]] std::optional<double> parse_px_length(std::string_view text);
 // "fine" 2, "coarse" 1, "none" 0; exact, case-sensitive.
 [[nodiscard]] std::optional<std::uint8_t> parse_pointer_value(std::string_view text);
 // "hover" 1, "none" 0.

@@ -22,7 +22,8 @@ PageLocation PageLocation::from_url(std::string_view url, std::optional<std::str
     location.hostname = parsed->hostname();
     location.port = parsed->port();
     location.pathname = parsed->pathname();
-    location.search = parsed->search();
+    // An empty query still reads "?", as the page wrote it.
+    location.search = parsed->query() ? "?" + *parsed->query() : std::string();
     location.hash = parsed->hash();
     location.origin = parsed->origin().serialize();
   }

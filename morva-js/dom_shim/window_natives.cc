@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "morva-js/dom_shim/glue_scripts.h"
+#include "morva-js/dom_shim/window_nav_natives.h"
+#include "morva-js/dom_shim/window_view_natives.h"
 
 namespace morva::js {
 
@@ -36,8 +38,9 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_matchMedia_register", H::kMediaQueries, NativeHome::Global},
     {"__morva_window_scrollX", H::kLayoutRead, NativeHome::Global},
     {"__morva_window_scrollY", H::kLayoutRead, NativeHome::Global},
+    {"__morva_form_submit", H::kLayoutRead, NativeHome::Global},
 };
-static_assert(std::size(kEntries) == 23);
+static_assert(std::size(kEntries) == 24);
 
 // An object with the table's methods of one home, in table order.
 base::Result<ScriptValue> method_object(EngineRealm& realm, const BridgeTable<H>& table, const H& handles,
@@ -80,7 +83,12 @@ WindowHandles WindowHandles::only(HandleMask mask) const {
   return held;
 }
 
-BridgeTable<WindowHandles> window_native_table() { return not_built_table<H>(kEntries); }
+BridgeTable<WindowHandles> window_native_table() {
+  BridgeTable<WindowHandles> table = not_built_table<H>(kEntries);
+  install_location_history_bodies(table);
+  install_window_view_bodies(table);
+  return table;
+}
 
 base::Result<void> register_window_natives(EngineRealm& realm, double viewport_width, double viewport_height,
                                            const WindowHandles& handles, const BridgeTable<WindowHandles>& table) {
@@ -125,6 +133,7 @@ base::Result<void> register_window_natives(EngineRealm& realm, double viewport_w
   MORVA_TRY(register_globals(realm, table, handles, {"__morva_window_scrollX", "__morva_window_scrollY"}));
   MORVA_TRY(eval_builtin_script(realm, "morva:window-scroll-offsets", kWindowScrollOffsetsScript));
   MORVA_TRY(eval_builtin_script(realm, "morva:window-merge", kWindowMergeScript));
+  MORVA_TRY(register_globals(realm, table, handles, {"__morva_form_submit"}));
   return {};
 }
 

@@ -1,7 +1,8 @@
 // The window: the `location` and `history` objects with their fifteen native methods, the navigator's user
 // agent, the viewport values, window scrolling, `getComputedStyle` and `matchMedia` over eight global natives,
-// and `window`, `self`, `top`, `parent` and `frames` naming the global object, which is the window. What the
-// natives queue (navigations, popstate states, scrolls) the page runtime carries out at its next tick.
+// `__morva_form_submit`, and `window`, `self`, `top`, `parent` and `frames` naming the global object, which is
+// the window. What the natives queue (navigations, popstate states, scrolls, form submissions) the page runtime
+// carries out at its next tick.
 #pragma once
 
 #include <optional>
@@ -40,7 +41,8 @@ struct WindowHandles {
 
 // The location methods (`__get`, `__setHref`, `__setPathname`, `__setHash`, `assign`, `replace`, `toString`,
 // `reload`), the history methods (`pushState`, `replaceState`, `back`, `forward`, `go`, `__getLength`,
-// `__getState`) and the eight globals, in registration order. Their bodies are not built yet.
+// `__getState`), the eight globals and `__morva_form_submit`, in registration order, with their bodies
+// (window_nav_natives.h, window_view_natives.h).
 [[nodiscard]] BridgeTable<WindowHandles> window_native_table();
 
 // Builds the window on the global object of the page engine with the viewport size in CSS pixels.

@@ -79,6 +79,18 @@ class MediaCapabilityGate final : public MediaHost {
   }
   [[nodiscard]] std::vector<HostEvent> take_events() override { return inner_->take_events(); }
   [[nodiscard]] bool capture_active() const override { return inner_->capture_active(); }
+  [[nodiscard]] MediaResult<MediaElementState> media_element_state(std::string_view element_id) override {
+    return inner_->media_element_state(element_id);
+  }
+  [[nodiscard]] MediaResult<void> set_media_loop(std::string_view element_id, bool looping) override {
+    return inner_->set_media_loop(element_id, looping);
+  }
+  [[nodiscard]] MediaResult<void> set_media_playback_rate(std::string_view element_id, double rate) override {
+    return inner_->set_media_playback_rate(element_id, rate);
+  }
+  [[nodiscard]] MediaResult<void> set_media_volume(std::string_view element_id, double volume) override {
+    return inner_->set_media_volume(element_id, volume);
+  }
 
  private:
   std::unique_ptr<MediaHost> inner_;

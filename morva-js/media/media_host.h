@@ -233,6 +233,17 @@ class MediaHost {
   [[nodiscard]] virtual std::vector<HostEvent> take_events() = 0;
   // Whether a camera or microphone track is live, so the window shows that the page is capturing.
   [[nodiscard]] virtual bool capture_active() const = 0;
+
+  // What a player that the shell drives itself needs (the players of precompiled views, which have no page script
+  // to keep the element's state):
+  // the element's state now: Ended once a player has reached the end, its current time and its duration;
+  [[nodiscard]] virtual MediaResult<MediaElementState> media_element_state(std::string_view element_id) = 0;
+  // whether a player starts over at the end;
+  [[nodiscard]] virtual MediaResult<void> set_media_loop(std::string_view element_id, bool looping) = 0;
+  // a video player's speed, a positive finite factor;
+  [[nodiscard]] virtual MediaResult<void> set_media_playback_rate(std::string_view element_id, double rate) = 0;
+  // a player's volume, held to 0 … 1.
+  [[nodiscard]] virtual MediaResult<void> set_media_volume(std::string_view element_id, double volume) = 0;
 };
 
 }  // namespace morva::js

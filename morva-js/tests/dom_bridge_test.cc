@@ -100,7 +100,10 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
   EXPECT_EQ(tables.cssom.size(), 16u);
   EXPECT_EQ(
       std::count_if(tables.document.begin(), tables.document.end(),
-                    [](const auto& n) { return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie"); }),
+                    [](const auto& n) {
+                      return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie") &&
+                             n.name != "__morva_doc_getReadyState";
+                    }),
       15);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.document, "globalThis"), "");
@@ -112,7 +115,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                                            : history)
         .push_back(native);
   }
-  EXPECT_EQ(globals.size(), 8u);
+  EXPECT_EQ(globals.size(), 9u);
   EXPECT_EQ(names_missing(page, globals, "globalThis"), "");
   EXPECT_EQ(names_missing(page, location, "location"), "");
   EXPECT_EQ(names_missing(page, history, "history"), "");
@@ -134,8 +137,6 @@ TEST(DomBridgeInstall, StubsAndBodiesThrowTheirTextsUnchanged) {
                    "; return 'no throw'; } catch (e) { return e.message; } })()");
   };
   EXPECT_EQ(message("__morva_el_click('1')"), "NotSupportedError: __morva_el_click is not built yet");
-  EXPECT_EQ(message("location.href"), "NotSupportedError: __get is not built yet");
-  EXPECT_EQ(message("history.back()"), "NotSupportedError: back is not built yet");
   EXPECT_EQ(message("__morva_el_matches('1', 'p')"), "HierarchyRequestError: matches failed for parent=1 child=2");
   // Without a mutation layer a move is refused, not answered as done.
   EXPECT_EQ(message("__morva_el_appendChild('1', '2')"),
@@ -322,7 +323,7 @@ TEST(DomBridgeGlue, DocumentObjectOverItsNatives) {
   page.js("document.title = null");
   EXPECT_EQ(calls->log.back(), "setTitle()");
   EXPECT_EQ(page.js("[document.nodeType, document.readyState, document.hidden, document.visibilityState].join()"),
-            "9,complete,false,visible");
+            "9,loading,false,visible");
   EXPECT_EQ(page.js("__morva_changePageVisibility(0); document.hidden + document.visibilityState"), "truehidden");
   EXPECT_EQ(page.js("var hits = document.elementsFromPoint(NaN, 0); Array.isArray(hits) && hits.length === 0 && "
                     "document.elementFromPoint(1, Infinity) === null"),
@@ -385,7 +386,7 @@ TEST(DomBridgeGlue, HitsBeforeTheFirstFrameAreComputedFromBoxesAndStyles) {
             "6,5,1|0");
 }
 
-TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
+TEST(DomBridgeGlue, DocumentCookiesGoToTheirJar) {
   auto cookies = std::make_shared<FakeCookies>();
   DomBridgeOptions options;
   options.cookies = cookies;
@@ -397,6 +398,15 @@ TEST(DomBridgeGlue, DocumentCookiesGoToTheSharedJar) {
   // A document without cookies (an opaque origin) reads nothing and keeps nothing.
   Page opaque;
   EXPECT_EQ(opaque.js("document.cookie = 'a=1'; '[' + document.cookie + ']'"), "[]");
+}
+
+TEST(DomBridgeGlue, ThePagesOwnJarKeepsOnePairPerName) {
+  DomBridgeOptions options;
+  options.cookies = make_page_cookie_jar();
+  Page page(std::move(options));
+  EXPECT_EQ(page.js("document.cookie = ' a = 1 ; path=/'; document.cookie = '=1'; document.cookie = 'b=2';"
+                    "document.cookie = 'a=3; Max-Age=10'; document.cookie = 'flag'; document.cookie"),
+            "a=3; b=2; flag=");
 }
 
 }  // namespace

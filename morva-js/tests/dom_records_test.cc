@@ -246,11 +246,16 @@ TEST(MediaQueryRegistry, QueriesAnswerFromTheFacts) {
   MediaQueryRegistry registry{.environment = facts_at(600)};
   EXPECT_EQ(evaluate_media_query(registry, "(min-width: 600px)"), "1:1");
   EXPECT_EQ(evaluate_media_query(registry, "(MAX-WIDTH: 599.5px)"), "2:0");
+  // The style engine's parser, as for "@media": any ASCII case, a screen that never prints, ems of 16px.
   const std::vector<std::pair<std::string, bool>> cases = {
       {"screen and (min-width: 500px) and (max-height: 400px)", true},
       {"only screen", true},
       {"print", false},
-      {"(min-width: 40em)", false},  // only px lengths are read
+      {"(MIN-WIDTH: 600px)", true},
+      {"(min-width: 600.5px)", false},
+      {"(min-width: 37.5em)", true},
+      {"(min-width: 40em)", false},
+      {"(width >= 600px)", true},
       {"(pointer: fine) and (hover: hover)", true},
       {"(any-pointer: coarse)", false},
       {"(any-pointer: none)", false},
@@ -265,6 +270,11 @@ TEST(MediaQueryRegistry, QueriesAnswerFromTheFacts) {
   EXPECT_EQ(media_query_matches(registry.entries, 1), 1);
   EXPECT_EQ(media_query_matches(registry.entries, 2), 0);
   EXPECT_EQ(media_query_matches(registry.entries, 999), 2);
+  // The page's text is kept as given; one text registered twice has two ids.
+  EXPECT_EQ(registry.entries[1].text, "(MAX-WIDTH: 599.5px)");
+  const std::uint32_t next = registry.next_id;
+  EXPECT_EQ(evaluate_media_query(registry, "print"), std::to_string(next) + ":0");
+  EXPECT_EQ(evaluate_media_query(registry, "print"), std::to_string(next + 1) + ":0");
 }
 
 TEST(MediaQueryRegistry, NewFactsFlipOnlyTheQueriesTheyChange) {
@@ -292,9 +302,6 @@ TEST(MediaQueryRegistry, NewFactsFlipOnlyTheQueriesTheyChange) {
 }
 
 TEST(MediaQueryRegistry, PointerFeatureReadersAndDeviceSummary) {
-  EXPECT_EQ(parse_px_length("  600 px "), 600.0);
-  EXPECT_EQ(parse_px_length("600"), std::nullopt);
-  EXPECT_EQ(parse_px_length("600em"), std::nullopt);
   EXPECT_EQ(parse_pointer_value("fine"), 2);
   EXPECT_EQ(parse_pointer_value("Fine"), std::nullopt);
   EXPECT_EQ(parse_hover_value("none"), 0);

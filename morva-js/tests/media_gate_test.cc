@@ -61,6 +61,10 @@ class RecordingHost final : public MediaHost {
   std::vector<std::string> live_video_elements() const override { return {}; }
   std::vector<HostEvent> take_events() override { return {}; }
   bool capture_active() const override { return false; }
+  MediaResult<MediaElementState> media_element_state(std::string_view) override { return {}; }
+  MediaResult<void> set_media_loop(std::string_view, bool) override { return {}; }
+  MediaResult<void> set_media_playback_rate(std::string_view, double) override { return {}; }
+  MediaResult<void> set_media_volume(std::string_view, double) override { return {}; }
 
  private:
   std::shared_ptr<Calls> calls_;

@@ -98,7 +98,7 @@ class FakePlayer final : public VideoPlayer {
   void set_loop(bool looping) override { (void)record(looping ? "loop on" : "loop off"); }
   PlayerStatus status() override { return log_->status; }
   void set_muted(bool muted) override { (void)record(muted ? "mute" : "unmute"); }
-  void set_playback_rate(double) override {}
+  void set_playback_rate(double rate) override { (void)record("rate " + std::to_string(rate)); }
   std::optional<VideoFrame> video_frame_snapshot() override {
     if (log_->video_pictures.empty()) return std::nullopt;
     VideoFrame frame = std::move(log_->video_pictures.front());
@@ -283,6 +283,38 @@ TEST_F(LinuxHost, PlayingAVideo) {
   EXPECT_FALSE(host_->has_live_video());
   EXPECT_EQ(backend_->commands, (std::vector<std::string>{"video:load /srv/clip.webm", "video:play",
                                                           "video:seek 0.500000", "video:mute", "video:pause"}));
+}
+
+TEST_F(LinuxHost, PlayersTheShellDrivesReportTheirStateAndTakeLoopRateAndVolume) {
+  EXPECT_EQ(host_->media_element_state("v").error().kind, MediaHostErrorKind::InvalidState);
+  ASSERT_TRUE(host_->load_media("v", UrlMediaSource{"/v.webm", js::SourceMediaType::Video}).has_value());
+  ASSERT_TRUE(host_->load_media("a", UrlMediaSource{"/a.ogg", js::SourceMediaType::Audio}).has_value());
+
+  const struct {
+    EnginePlaybackState engine;
+    ElementPlaybackState element;
+    bool frames;
+  } states[] = {{EnginePlaybackState::Playing, ElementPlaybackState::Playing, true},
+                {EnginePlaybackState::Ended, ElementPlaybackState::Ended, false},
+                {EnginePlaybackState::Paused, ElementPlaybackState::Paused, false},
+                {EnginePlaybackState::Loading, ElementPlaybackState::Paused, false}};
+  for (const auto& c : states) {
+    backend_->status.state = c.engine;
+    const auto state = host_->media_element_state("v");
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->playback_state, c.element) << static_cast<int>(c.engine);
+    EXPECT_EQ(state->current_time, 1.5);
+    EXPECT_EQ(state->duration, 2.0);
+    EXPECT_EQ(state->needs_frame_invalidation, c.frames);
+  }
+
+  ASSERT_TRUE(host_->set_media_loop("a", true).has_value());
+  ASSERT_TRUE(host_->set_media_volume("a", 1.5).has_value());
+  ASSERT_TRUE(host_->set_media_playback_rate("v", 2).has_value());
+  EXPECT_EQ(host_->set_media_playback_rate("v", 0).error().kind, MediaHostErrorKind::Type);
+  EXPECT_EQ(host_->set_media_playback_rate("a", 2).error().kind, MediaHostErrorKind::NotSupported);
+  EXPECT_EQ(backend_->commands, (std::vector<std::string>{"video:load /v.webm", "audio:load /a.ogg", "audio:loop on",
+                                                          "audio:volume 1.000000", "video:rate 2.000000"}));
 }
 
 TEST_F(LinuxHost, LoadsReuseAPlayerOfTheSameKindAndReplaceOneOfAnother) {

@@ -7,93 +7,19 @@
 #include <mutex>
 #include <thread>
 
+#include "morva-net/tests/socket_echo_server.h"
 #include "morva-net/web_socket_host.h"
 
 namespace morva::net {
 namespace {
+
+using testing::EchoSocketServer;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-// A one-connection WebSocket server on 127.0.0.1 that echoes every message, or answers the opening request
-// with a fixed HTTP reply.
-class EchoSocketServer {
- public:
-  struct Behaviour {
-    std::string protocol;          // answered as Sec-WebSocket-Protocol when not empty
-    bool offer_extension = false;  // answers with Sec-WebSocket-Extensions
-    std::string raw_reply;         // when set, written instead of a handshake
-    bool drop_after_open = false;  // closes the TCP connection without a close frame
-  };
-
-  explicit EchoSocketServer(Behaviour behaviour)
-      : behaviour_(std::move(behaviour)), acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~EchoSocketServer() {
-    beast::error_code ignored;
-    acceptor_.close(ignored);
-    thread_.join();
-  }
-
-  [[nodiscard]] std::string url() const { return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/chat"; }
-  [[nodiscard]] std::string request_header(http::field field) const {
-    const std::scoped_lock guard(lock_);
-    const auto found = request_.find(field);
-    return found == request_.end() ? "" : std::string(found->value());
-  }
-  [[nodiscard]] int connections() const { return connections_; }
-  [[nodiscard]] bool closed_by_client() const { return closed_by_client_; }
-
- private:
-  void serve() {
-    beast::error_code ec;
-    tcp::socket socket(io_);
-    acceptor_.accept(socket, ec);
-    if (ec) return;
-    ++connections_;
-    beast::flat_buffer buffer;
-    http::request<http::string_body> request;
-    http::read(socket, buffer, request, ec);
-    if (ec) return;
-    {
-      const std::scoped_lock guard(lock_);
-      request_ = request;
-    }
-    if (!behaviour_.raw_reply.empty()) {
-      asio::write(socket, asio::buffer(behaviour_.raw_reply), ec);
-      return;
-    }
-    websocket::stream<tcp::socket> ws(std::move(socket));
-    ws.set_option(websocket::stream_base::decorator([this](websocket::response_type& response) {
-      if (!behaviour_.protocol.empty()) response.set(http::field::sec_websocket_protocol, behaviour_.protocol);
-      if (behaviour_.offer_extension) response.set(http::field::sec_websocket_extensions, "permessage-deflate");
-    }));
-    ws.accept(request, ec);
-    if (ec || behaviour_.drop_after_open) return;
-    for (;;) {
-      beast::flat_buffer message;
-      ws.read(message, ec);
-      if (ec == websocket::error::closed) closed_by_client_ = true;
-      if (ec) return;  // a close frame is answered by the stream itself
-      ws.text(ws.got_text());
-      ws.write(message.data(), ec);
-      if (ec) return;
-    }
-  }
-
-  Behaviour behaviour_;
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  mutable std::mutex lock_;
-  http::request<http::string_body> request_;
-  std::atomic<int> connections_{0};
-  std::atomic<bool> closed_by_client_{false};
-  std::thread thread_;
-};
 
 struct Client {
   base::Sender<WebSocketCommand> commands;
@@ -128,8 +54,8 @@ Client start(const std::string& url, std::vector<std::string> protocols,
   auto [event_sender, event_receiver] = base::channel<WebSocketEvent>();
   Client client{command_sender, std::move(event_receiver)};
   for (const auto& command : before_start) command_sender.send(command);
-  start_web_socket_worker(WebSocketJob{std::move(command_receiver), WebSocketEventSink{event_sender, client.pending},
-                                       url, std::move(protocols), "http://page.example", 42});
+  EXPECT_TRUE(start_web_socket_worker(WebSocketJob{std::move(command_receiver), WebSocketEventSink{event_sender, client.pending},
+                                       url, std::move(protocols), "http://page.example", 42}));
   return client;
 }
 

@@ -42,7 +42,7 @@ void BM_ClickWithoutListeners(benchmark::State& state) {
   for (auto _ : state) {
     scene::dispatch_click(page.input(), target, 1, 1, {});
     const scene::TickStats stats = page.input().tick(side);
-    benchmark::DoNotOptimize(stats.events_dispatched);
+    benchmark::DoNotOptimize(stats.events);
   }
   state.counters["nodes"] = static_cast<double>(elements);
   state.counters["ancestors"] = static_cast<double>(depth);

@@ -500,9 +500,9 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
                 static_cast<int>(reason.size()), reason.data(),
                 std::chrono::duration<double>(InputClock::now() - start).count(), queued);
   host_.trace(std::string(head) + " stabilization_passes=" + std::to_string(passes) +
-              " dispatched_events=" + std::to_string(stats.events_dispatched) +
+              " dispatched_events=" + std::to_string(stats.events) +
               " mutations=" + std::to_string(stats.mutations) + " timers=" + std::to_string(stats.timers) +
-              " raf=" + std::to_string(stats.animation_frames) +
+              " raf=" + std::to_string(stats.animation_frame_callbacks) +
               " layout_flushes=" + std::to_string(stats.layout_flushes) +
               " hit_items=" + std::to_string(hits_before) + "->" + std::to_string(hit_items(frame)) +
               " hit_at_point_before=" + hit_before + " hit_at_point_after=" + describe_point() +

@@ -1,4 +1,5 @@
-// The scripts page construction evaluates besides the DOM shim's, compiled into the library from page/scripts/.
+// The scripts the page runtime evaluates besides the DOM shim's (at construction, after the test harness),
+// compiled into the library from page/scripts/.
 #pragma once
 
 #include <string_view>
@@ -8,5 +9,7 @@ namespace morva::scene {
 extern const std::string_view kStorageDenialScript;
 extern const std::string_view kBrowserCompatibilityScript;
 extern const std::string_view kSignInDrainScript;
+extern const std::string_view kWptReportCollectorScript;
+extern const std::string_view kEventDispatchScript;
 
 }  // namespace morva::scene

@@ -3,21 +3,13 @@
 #include <spdlog/logger.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "morva-base/log.h"
-#include "morva-net/http_client.h"
 #include "morva-scene/loader/html_walk.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
-
-namespace {
-
-constexpr auto kInitialScriptBudget = std::chrono::seconds(10);
-
-}  // namespace
 
 ScriptIdsBefore ScriptIdsBefore::from_html(std::string_view html) {
   return from_document(web::ParsedHtml::parse(html).document());
@@ -38,7 +30,7 @@ std::span<const std::string> ScriptIdsBefore::before(std::size_t ordinal) const 
   return std::span<const std::string>(ids_).first(ends_[ordinal]);
 }
 
-void stage_initial_scripts(PageScriptCounters& counters, WebPageRuntime& runtime, std::span<const PageScript> scripts) {
+PageScriptRunReport stage_initial_scripts(WebPageRuntime& runtime, std::span<const PageScript> scripts) {
   using Kind = ScriptExecutionMode::Kind;
   std::vector<PageScript> run_now;
   std::vector<PageScript> staged;
@@ -65,17 +57,14 @@ void stage_initial_scripts(PageScriptCounters& counters, WebPageRuntime& runtime
         break;
     }
   }
-  PageScriptRun run =
-      run_page_scripts(runtime.engine, runtime.page_url, run_now,
-                       loader_script_fetcher(net::page_loader_client(), runtime.page_url), kInitialScriptBudget);
-  runtime.pending_modules.insert(runtime.pending_modules.end(), run.modules.begin(), run.modules.end());
-  counters.failed += run.counters.failed;
-  counters.skipped += run.counters.skipped + skipped;
-  counters.timed_out = counters.timed_out || run.counters.timed_out;
-  counters.total = static_cast<std::uint32_t>(scripts.size());
-  const std::uint32_t not_succeeded = counters.skipped + counters.failed;
-  counters.succeeded = counters.total > not_succeeded ? counters.total - not_succeeded : 0;
+  PageScriptRunReport report = runtime.run_page_scripts(run_now);
+  report.total = static_cast<std::uint32_t>(scripts.size());
+  report.skipped += skipped;
+  const std::uint32_t not_succeeded = report.skipped + report.failed;
+  report.succeeded = report.total > not_succeeded ? report.total - not_succeeded : 0;
   runtime.staged_scripts = std::move(staged);
+  if (runtime.dom_bridge) runtime.dom_bridge->page_state.borrow_mut()->script_visible.clear();
+  return report;
 }
 
 }  // namespace morva::scene

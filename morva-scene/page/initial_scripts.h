@@ -35,9 +35,10 @@ class ScriptIdsBefore {
   std::vector<std::size_t> ends_;
 };
 
-// Runs the parser-blocking classic scripts of `scripts` at once, in order (within 10 s for the whole list), and
-// stages the asynchronous, deferred and module scripts on the runtime for after the first paint; skipped kinds are
-// counted and logged. The counters count every script given, staged ones as succeeded.
-void stage_initial_scripts(PageScriptCounters& counters, WebPageRuntime& runtime, std::span<const PageScript> scripts);
+// Runs the parser-blocking classic scripts of `scripts` at once through the runtime's script run, and stages the
+// asynchronous, deferred and module scripts on the runtime (replacing those staged before) for the first tick
+// after the first paint; skipped kinds are counted and logged. The report counts every script given: `skipped`
+// includes those of the staging, and `succeeded` is the rest that did not fail.
+[[nodiscard]] PageScriptRunReport stage_initial_scripts(WebPageRuntime& runtime, std::span<const PageScript> scripts);
 
 }  // namespace morva::scene

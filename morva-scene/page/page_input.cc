@@ -117,7 +117,7 @@ TickStats PageInput::tick(ListenerSide& side) {
     if (!take_activation_record(*this, record)) continue;
     if (record.event_type == "pointermove") record.button = -1;
     const base::Result<bool> result = dispatch_event(*this, side, record);
-    ++stats.events_dispatched;
+    ++stats.events;
     const std::string& type = record.event_type;
     if (!result) {
       if (type == "keydown") dispatch_form_visual_selection(*this, record.target, false);

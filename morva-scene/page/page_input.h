@@ -18,6 +18,7 @@
 #include "morva-js/dom_shim/event_records.h"
 #include "morva-scene/page/event_queue.h"
 #include "morva-scene/page/listener_side.h"
+#include "morva-scene/page/tick_stats.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
@@ -91,16 +92,6 @@ struct KeyboardDefaultAction {
   EditCommand command = EditCommand::None;
 
   friend bool operator==(const KeyboardDefaultAction&, const KeyboardDefaultAction&) = default;
-};
-
-// What one tick did: the records it dispatched, and what the page's script runtime ran besides (none without one).
-struct TickStats {
-  std::uint32_t events_dispatched = 0;
-  std::uint32_t mutations = 0;
-  std::uint32_t timers = 0;
-  std::uint32_t animation_frames = 0;
-  std::uint32_t layout_flushes = 0;
-  std::optional<std::string> first_error;
 };
 
 // A checkbox or radio activation whose click is still to be dispatched: what its click changed, so that a
@@ -202,7 +193,8 @@ class PageInput {
   void focus_node_from_host(const std::string& id);
 
   // Delivers every record queued so far through `side`, with the default actions that follow each dispatch;
-  // records queued meanwhile wait for the next tick.
+  // records queued meanwhile wait for the next tick. The statistics count the records dispatched and keep the
+  // first dispatch error.
   TickStats tick(ListenerSide& side);
 
   // Whether the page has records or default actions waiting for a tick.

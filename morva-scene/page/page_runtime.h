@@ -9,19 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-scene/page/tick_stats.h"
+
 namespace morva::scene {
 
 // One console entry of a page: the message and its level (0 log, 1 info, 2 warn, 3 error).
 struct ConsoleEntry {
   std::string message;
   uint8_t level = 0;
-};
-
-// One record a tick produced; the runner acts on the kinds it knows and logs the others.
-struct TickMutation {
-  std::string kind;  // "IrDiff", "HttpFetch", ...
-  std::string label;
-  std::string detail;
 };
 
 // The script runtime of one page (the top-level page or an inline frame).
@@ -32,8 +28,14 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual size_t staged_script_count() const = 0;
   // The end-of-turn step before a tick.
   virtual void promote_deferred_tasks() = 0;
-  // One tick: scripts, queued events, timers, microtasks; the records it produced.
-  virtual std::vector<TickMutation> tick() = 0;
+  // One tick: scripts, queued events, timers, microtasks; the logic mutations the page's scripts issued, in order.
+  virtual std::vector<ir::IrMutation> tick() = 0;
+  // The statistics of the last tick.
+  [[nodiscard]] virtual const TickStats& last_tick_stats() const = 0;
+  // The window's input flush: the next tick runs no animation frames and pumps microtasks only.
+  virtual void raise_input_flush() = 0;
+  // Whether a tick is due: never after page hide; otherwise when something waits for the page.
+  [[nodiscard]] virtual bool tick_has_work() const = 0;
   // "loading", "interactive" or "complete".
   virtual void set_document_ready_state(const std::string& state) = 0;
   // Queues a DOM event on the page's event queue; `target` is "document" or "window".

@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/url.h"
+#include "morva-js/dom_shim/document_cookies.h"
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-js/engine/v8/module_loader.h"
 #include "morva-js/engine_runtime/task_pump.h"
@@ -147,6 +149,13 @@ base::Result<void> asset_clients(ConstructionState& s) {
   return {};
 }
 
+// The runtime's origin keys its storage, read and written; an opaque origin's page (storage denied to it) keeps
+// areas no other page reaches.
+std::optional<std::string> storage_origin(const js::PageSecurityOrigin& origin) {
+  if (origin.origin.opaque && !origin.local_app_origin) return std::nullopt;
+  return origin.origin_text;
+}
+
 // The page's DOM-bridge records over its registry, documents and mutation layer, and the shim installed with the
 // bridge's natives at their place among its scripts.
 base::Result<void> dom_shim(ConstructionState& s) {
@@ -156,26 +165,40 @@ base::Result<void> dom_shim(ConstructionState& s) {
                                .page_url = s.inputs.page_url,
                                .document_url = s.inputs.document_url,
                                .origin_override = s.inputs.origin_override.value_or(""),
-                               .mutation_layer = s.mutation_layer};
+                               .mutation_layer = s.mutation_layer,
+                               .color_scheme = s.inputs.color_scheme};
+  if (!s.origin.origin.opaque || s.origin.local_app_origin) options.cookies = js::make_page_cookie_jar();
   if (s.inputs.shared_documents) {
     options.document = s.inputs.shared_documents->document;
     options.form_controls = s.inputs.shared_documents->form_controls;
   }
   s.bridge = js::make_dom_bridge_records(std::move(options));
   const js::DomBridgeRecords& records = *s.bridge;
-  const js::DomBridgeRegistration own_bridge = [&records](js::EngineRealm& realm, const js::DomShimInputs&,
-                                                          const js::DomBridgeStepHook& between) {
-    return js::install_dom_bridge(realm, records, {}, between);
+  const js::DomBridgeTables& tables = s.inputs.dom_tables;
+  const js::DomBridgeRegistration own_bridge = [&records, &tables](js::EngineRealm& realm, const js::DomShimInputs&,
+                                                                   const js::DomBridgeStepHook& between) {
+    return js::install_dom_bridge(realm, records, tables, between);
   };
   const js::DomShimInputs inputs{.viewport_width = s.inputs.viewport_width,
                                  .viewport_height = s.inputs.viewport_height,
                                  .page_url = s.inputs.page_url,
                                  .document_url = s.inputs.document_url,
-                                 .origin_override = s.inputs.origin_override.value_or("")};
+                                 .origin_override = s.inputs.origin_override.value_or(""),
+                                 .storage_origin = storage_origin(s.origin)};
   base::Result<js::DomShimHandles> installed =
       js::install_dom_shim(s.engine->realm(), inputs, s.inputs.dom_bridge ? s.inputs.dom_bridge : own_bridge);
   if (!installed) return base::fail("failed to install DOM shim: " + installed.error().one_line());
   s.dom_shim = *installed;
+  return {};
+}
+
+// The page's WebSockets: the host and its natives, then the `WebSocket` class. The handshake's Origin is the
+// page's tuple origin, none for an opaque one.
+base::Result<void> web_socket_host(ConstructionState& s) {
+  const std::string origin = s.origin.origin.opaque ? std::string() : s.origin.origin.serialize();
+  WebSocketHostHandle host = WebSocketHostHandle::make(s.inputs.page_url, origin);
+  MORVA_TRY(install_web_socket_host(s.engine->realm(), host));
+  s.web_sockets = std::move(host);
   return {};
 }
 
@@ -207,7 +230,10 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->script_policy = s.policy;
   runtime->dom_shim = s.dom_shim;
   runtime->dom_bridge = s.bridge;
+  runtime->web_sockets = std::move(s.web_sockets);
   runtime->documents = s.inputs.shared_documents;
+  runtime->input = s.inputs.page_input;
+  if (!runtime->input && s.inputs.shared_documents) runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
   runtime->mutation_layer = std::move(s.mutation_layer);
   runtime->url_resolver = std::move(s.url_resolver);
   runtime->viewport_width = s.inputs.viewport_width;
@@ -294,7 +320,7 @@ std::vector<ConstructionStep> construction_steps() {
       {12, "runtime profile and WebGL", {}},
       {13, "canvas hooks", {}},
       {14, "clipboard host", {}},
-      {15, "WebSocket host", {}},
+      {15, "WebSocket host", web_socket_host},
       {16, "frame access host", {}},
       {17, "pointer geometry host", {}},
       {18, "shim state: computed styles, style sheets", shim_state},

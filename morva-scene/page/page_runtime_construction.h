@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-js/dom_shim/dom_bridge.h"
 #include "morva-js/dom_shim/install_dom_shim.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/loader/script_policy.h"
@@ -35,6 +36,8 @@ struct PageRuntimeInputs {
   // The page's external import maps as the page loader fetched them, by resolved URL.
   std::map<std::string, std::string> import_map_texts;
   std::optional<SharedDocuments> shared_documents;
+  // The page's input, shared with the window; one over the shared documents is made when absent.
+  std::shared_ptr<PageInput> page_input;
   // The runner's precompiled-view document, for a page without shared documents; read during construction only.
   const SceneDocument* scene_document = nullptr;
   // The URL the DOM shim shows scripts; the page URL when absent.
@@ -43,9 +46,12 @@ struct PageRuntimeInputs {
   std::optional<std::string> origin_override;
   // A prepared origin (inline frames); computed from the page URL when absent.
   std::optional<js::PageSecurityOrigin> security_origin;
+  // The runner's theme, which the page's `prefers-color-scheme` queries answer to.
+  web::ColorScheme color_scheme = web::ColorScheme::Light;
   // Registers natives of the caller's in place of the DOM bridge's over the page's records (tests give natives
-  // written in script); the page's own bridge when empty.
+  // written in script); the page's own bridge, with the bodies of `dom_tables`, when empty.
   js::DomBridgeRegistration dom_bridge;
+  js::DomBridgeTables dom_tables;
   js::EngineOptions engine_options;
 };
 
@@ -65,6 +71,7 @@ struct ConstructionState {
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
   std::optional<PageUrlResolver> url_resolver;
   std::optional<js::DomBridgeRecords> bridge;
+  std::optional<WebSocketHostHandle> web_sockets;
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;

@@ -1,135 +1,456 @@
+// A run of a page's scripts, as its steps: start, the blocking pass, the post-parse preparation, the parallel fetch
+// of missing bodies, the deferred pass (deferred and module scripts in document order), the async pass, and the
+// summary.
 #include "morva-scene/page/page_script_run.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
+#include <algorithm>
+#include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "morva-base/json/json.h"
 #include "morva-base/log.h"
-#include "morva-base/url.h"
+#include "morva-base/utf8.h"
 #include "morva-js/engine/v8/realm.h"
+#include "morva-scene/page/test_harness_collector.h"
+#include "morva-scene/page/web_page_runtime.h"
 
 namespace morva::scene {
 
 namespace {
 
-spdlog::logger& log() { return base::logger("morva_scene::web_page_runtime::scripts"); }
+using Clock = std::chrono::steady_clock;
+using Kind = ScriptExecutionMode::Kind;
 
-// The URL an inline module is known by in the module map: the page's, with a fragment naming the script, so two
-// inline modules of one page are two modules (their relative imports resolve against the page all the same).
-std::string inline_module_url(std::string_view page_url, const PageScript& script) {
-  base::Result<base::Url> page = base::Url::parse(page_url);
-  std::string base = page ? page->serialize(true) : std::string(page_url);
-  return base + "#inline-module-" + std::to_string(script.script_index.value_or(0));
+spdlog::logger& scripts_log() { return base::logger("morva_scene::web_page_runtime::scripts"); }
+spdlog::logger& script_modules_log() { return base::logger("morva_scene::web_page_runtime::script_modules"); }
+spdlog::logger& body_fetch_log() { return base::logger("morva_scene::web_scripts"); }
+
+std::string json_text(std::string_view text, std::string_view fallback) {
+  if (!base::is_valid_utf8(text)) return std::string(fallback);
+  return base::json::to_text(base::json::Json(std::string(text)));
 }
 
-enum class Outcome { Succeeded, Failed, Skipped };
+// The first line of an error text: the exception as the script's string conversion gives it.
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
-Outcome run_classic(js::ScriptEngine& engine, const PageScript& script, const std::string& source) {
-  base::Result<js::ScriptValue> ran = js::eval_script(engine.realm(), source, script.src.value_or("<inline>"));
-  js::pump_queued_microtasks(engine);
-  if (!ran) {
-    report_script_error(ran.error().message());
-    return Outcome::Failed;
+// The first 100 characters of a source.
+std::string preview_of(std::string_view source) {
+  std::size_t end = 0;
+  for (int characters = 0; characters < 100 && end < source.size(); ++characters) {
+    ++end;
+    while (end < source.size() && (static_cast<unsigned char>(source[end]) & 0xC0) == 0x80) ++end;
   }
-  return Outcome::Succeeded;
+  return std::string(source.substr(0, end));
 }
 
-Outcome run_module(js::ScriptEngine& engine, std::string_view page_url, const PageScript& script,
-                   const std::string& source, std::vector<js::PendingModuleEvaluation>& modules) {
-  const std::string url = script.src.value_or(inline_module_url(page_url, script));
-  base::Result<std::uint64_t> handle =
-      js::load_module_graph(engine.realm(), engine.module_load_time_limit, url, source);
-  if (!handle) {
-    report_script_error(handle.error().message());
-    return Outcome::Failed;
-  }
-  const js::PendingModuleEvaluation pending{script_label(script), engine.now() + engine.module_load_time_limit,
-                                            engine.realm_id, *handle};
-  engine.module_deadlines[pending.handle] = pending.deadline;
-  js::pump_queued_microtasks(engine);
-  base::Result<bool> finished = js::check_module_evaluation(engine, pending);
-  if (!finished) {
-    report_script_error(finished.error().message());
-    return Outcome::Failed;
-  }
-  if (!*finished) modules.push_back(pending);
-  return Outcome::Succeeded;
+// How the three kinds of classic script report themselves.
+struct ClassicKind {
+  std::string_view missing_body_prefix;  // "<prefix><label> had no loaded source body"
+  std::string_view missing_body_warning;
+  std::string_view failed_warning;
+  bool blocking;  // the parser-visibility step and the standard-error line
+};
+constexpr ClassicKind kBlocking{"classic script ", "[web-js] missing classic script body", "[web-js] page script failed",
+                                true};
+constexpr ClassicKind kScheduled{"classic scheduled script ", "[web-js] missing scheduled classic script body",
+                                 "[web-js] scheduled classic script failed", false};
+constexpr ClassicKind kAsync{"classic async script ", "[web-js] missing async classic script body",
+                             "[web-js] async classic script failed", false};
+
+// The node id of the script element at `index` among the live document's script elements in tree order: what
+// `document.scripts[index]` names.
+std::optional<web::NodeId> script_element_id(const web::ViewDocument& document, std::uint32_t index) {
+  std::optional<web::NodeId> found;
+  std::uint32_t seen = 0;
+  if (!document.contains(document.root)) return found;
+  document.visit_live_subtree(document.root, true, [&](web::NodeId id, const web::ViewNode& node) {
+    if (found || !(node.tag == web::TagKind::Script)) return;
+    if (seen++ == index) found = id;
+  });
+  return found;
 }
+
+class ScriptRun {
+ public:
+  ScriptRun(WebPageRuntime& runtime, std::span<const PageScript> scripts)
+      : runtime_(runtime), scripts_(scripts.begin(), scripts.end()) {}
+
+  PageScriptRunReport run() {
+    start();
+    // Every script of the run executes under the watchdog with what is left of the run's budget.
+    js::ScriptBudget watchdog(runtime_.engine.realm(), deadline_);
+    blocking_pass();
+    prepare_post_parse();
+    fetch_missing_bodies();
+    deferred_pass();
+    async_pass();
+    summarise();
+    clear_parser_visibility();
+    return report_;
+  }
+
+ private:
+  struct Scheduled {
+    std::size_t index;
+    bool module;
+  };
+
+  // ---- The steps ----
+
+  void start() {
+    report_.total = static_cast<std::uint32_t>(scripts_.size());
+    deadline_ = Clock::now() + runtime_.script_run_budget;
+    runtime_.set_document_ready_state("loading");
+  }
+
+  void blocking_pass() {
+    const std::size_t total = scripts_.size();
+    for (std::size_t index = 0; index < total; ++index) {
+      if (Clock::now() >= deadline_) {
+        time_out(fmt::format("skipping {}/{} remaining scripts", total - index, total));
+        return;
+      }
+      const PageScript& script = scripts_[index];
+      const std::string source = script.body.value_or("");
+      scripts_log().debug("[web-js] evaluating page script index={} total={} label={} size={} preview={}", index,
+                          total, script_label(script), source.size(), preview_of(source));
+      const ScriptExecutionMode mode = script_execution_mode(script);
+      switch (mode.kind) {
+        case Kind::ClassicAsync:
+          async_.push_back(index);
+          break;
+        case Kind::ClassicDefer:
+          deferred_.push_back(index);
+          break;
+        case Kind::Module:
+          modules_.push_back(index);
+          break;
+        case Kind::ModuleAsync:
+          module_async_.push_back(index);
+          break;
+        case Kind::Skipped:
+          ++report_.skipped;
+          scripts_log().warn(
+              "[web-js] skipping unsupported script index={} total={} label={} async_attr={} defer_attr={} "
+              "reason={}",
+              index, total, script_label(script), script.async_attr, script.defer_attr, mode.reason);
+          break;
+        case Kind::ClassicBlocking:
+          apply_parser_visibility(script);
+          run_classic(index, kBlocking);
+          break;
+      }
+    }
+  }
+
+  void prepare_post_parse() {
+    parser_complete_ = merged(deferred_, modules_);
+    async_list_ = merged(async_, module_async_);
+    if (parser_complete_.empty() && async_list_.empty()) return;
+    clear_parser_visibility();
+    runtime_.set_document_ready_state("interactive");
+  }
+
+  // One fetch thread per post-parse script whose body the loader left unfetched, all joined before the deferred
+  // pass: the wait is that of the slowest.
+  void fetch_missing_bodies() {
+    std::vector<std::size_t> missing;
+    for (const std::vector<std::size_t>* list : {&deferred_, &modules_, &async_, &module_async_}) {
+      for (const std::size_t index : *list) {
+        const PageScript& script = scripts_[index];
+        if (script.src && !script.body && !script.error) missing.push_back(index);
+      }
+    }
+    if (missing.empty()) return;
+    struct Slot {
+      std::optional<base::Result<std::string>> result;
+    };
+    std::vector<Slot> slots(missing.size());
+    std::vector<std::thread> threads;
+    threads.reserve(missing.size());
+    const ScriptBodyFetcher fetch = runtime_.fetch_script_body;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      threads.emplace_back([&slot = slots[i], script = scripts_[missing[i]], fetch] {
+        try {
+          slot.result = fetch(script);
+        } catch (...) {
+          slot.result.reset();
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      PageScript& script = scripts_[missing[i]];
+      if (!slots[i].result) {
+        body_fetch_log().warn("[web-js] deferred page script fetch thread panicked index={} label={}", missing[i],
+                              script_label(script));
+        script.error = "page script fetch thread panicked";
+      } else if (*slots[i].result) {
+        script.body = std::move(**slots[i].result);
+        script.error.reset();
+      } else {
+        const std::string error = slots[i].result->error().one_line();
+        body_fetch_log().warn("[web-js] failed to fetch deferred page script index={} label={} error={}", missing[i],
+                              script_label(script), error);
+        script.error = error;
+      }
+    }
+  }
+
+  void deferred_pass() {
+    run_scheduled(parser_complete_, kScheduled, "skipping remaining scheduled parser-complete scripts");
+  }
+
+  void async_pass() { run_scheduled(async_list_, kAsync, "skipping remaining async scripts"); }
+
+  void summarise() {
+    const std::uint32_t not_succeeded =
+        report_.pending_module_evaluations + report_.failed + report_.skipped + (report_.timed_out ? 1 : 0);
+    report_.succeeded = report_.total > not_succeeded ? report_.total - not_succeeded : 0;
+    if (report_.total == 0) return;
+    base::write_stderr_line(fmt::format("[web-js] executed scripts: total={} succeeded={} skipped={} failed={} "
+                                        "timed_out={}",
+                                        report_.total, report_.succeeded, report_.skipped, report_.failed,
+                                        report_.timed_out));
+    if (report_.failed > 0 || report_.skipped > 0 || report_.timed_out) {
+      if (report_.first_error) base::write_stderr_line("[web-js] first script error: " + *report_.first_error);
+      scripts_log().warn(
+          "[web-js] page script execution summary total={} succeeded={} skipped_unsupported={} failed={} "
+          "timed_out={}",
+          report_.total, report_.succeeded, report_.skipped, report_.failed, report_.timed_out);
+    } else {
+      scripts_log().debug("[web-js] page script execution summary total={} succeeded={}", report_.total,
+                          report_.succeeded);
+    }
+    if (report_.pending_module_evaluations == 0) {
+      for (int step = 0; step < 20; ++step) {
+        (void)js::pump_step_with_frame(runtime_.engine);
+        if (!js::has_pending_work(runtime_.engine)) break;
+      }
+    }
+  }
+
+  // ---- Running one script ----
+
+  void run_scheduled(const std::vector<Scheduled>& list, const ClassicKind& kind, std::string_view skipping) {
+    for (const Scheduled& entry : list) {
+      if (Clock::now() >= deadline_) {
+        time_out(skipping);
+        return;
+      }
+      if (entry.module) {
+        run_module(entry.index);
+      } else {
+        run_classic(entry.index, kind);
+      }
+    }
+  }
+
+  void run_classic(std::size_t index, const ClassicKind& kind) {
+    const PageScript& script = scripts_[index];
+    const std::string label = script_label(script);
+    if (!script.body) {
+      const std::string error =
+          script.error.value_or(std::string(kind.missing_body_prefix) + label + " had no loaded source body");
+      note_failure(error);
+      scripts_log().warn("{} index={} total={} label={}", kind.missing_body_warning, index, report_.total, label);
+      fire(script, "error", error);
+      return;
+    }
+    const std::string& source = *script.body;
+    set_current_script(script);
+    const base::Result<void> ran = js::try_eval(runtime_.engine, source);
+    js::pump_queued_microtasks(runtime_.engine);
+    install_wpt_report_collector(runtime_, script);
+    clear_current_script();
+    sync_window_globals();
+    if (ran) {
+      fire(script, "load", "");
+      return;
+    }
+    const std::string error = first_line(ran.error().message());
+    note_failure(error);
+    if (kind.blocking) {
+      base::write_stderr_line(
+          fmt::format("[web-js] script {}/{} failed ({} bytes): {}", index + 1, report_.total, source.size(), error));
+      scripts_log().warn("{} index={} total={} label={} error={} preview={}", kind.failed_warning, index,
+                         report_.total, label, error, preview_of(source));
+    } else {
+      scripts_log().warn("{} index={} total={} label={} error={}", kind.failed_warning, index, report_.total, label,
+                         error);
+    }
+    fire(script, "error", error);
+  }
+
+  void run_module(std::size_t index) {
+    const PageScript& script = scripts_[index];
+    clear_current_script();
+    const base::Result<bool> finished = runtime_.run_module_script(index, script);
+    sync_window_globals();
+    if (finished) {
+      if (!*finished) ++report_.pending_module_evaluations;
+      fire(script, "load", "");
+    } else {
+      const std::string error = first_line(finished.error().message());
+      note_failure(error);
+      fire(script, "error", error);
+    }
+    clear_current_script();
+  }
+
+  // ---- What the steps share ----
+
+  void time_out(std::string_view skipping) {
+    base::write_stderr_line(fmt::format("[web-js] \u26a0 script execution timed out after {}s \u2014 {}",
+                                        budget_seconds_text(runtime_.script_run_budget), skipping));
+    report_.timed_out = true;
+    if (!report_.first_error) report_.first_error = std::string(js::kScriptTimedOutText);
+  }
+
+  void note_failure(const std::string& error) {
+    ++report_.failed;
+    if (!report_.first_error) report_.first_error = error;
+  }
+
+  // The deferred and module lists (or the two async ones) as one list in document order.
+  std::vector<Scheduled> merged(const std::vector<std::size_t>& classic, const std::vector<std::size_t>& module) {
+    std::vector<Scheduled> list;
+    for (const std::size_t index : classic) list.push_back({index, false});
+    for (const std::size_t index : module) list.push_back({index, true});
+    std::ranges::sort(list, {}, &Scheduled::index);
+    return list;
+  }
+
+  // While a blocking script runs, the DOM finds only the elements the parser had produced before it.
+  void apply_parser_visibility(const PageScript& script) {
+    if (!runtime_.dom_bridge) return;
+    std::unordered_set<web::NodeId> visible;
+    if (script.script_index && runtime_.script_ids_before.script_count() > 0 && runtime_.documents) {
+      const auto document = runtime_.documents->document.borrow();
+      for (const std::string& html_id : runtime_.script_ids_before.before(*script.script_index)) {
+        const auto found = document->id_index.find(html_id);
+        if (found != document->id_index.end()) {
+          visible.insert(found->second);
+        } else {
+          script_modules_log().trace(
+              "apply_parser_visibility: HTML id not yet in ViewDocument id_index; visibility entry dropped "
+              "html_id={}",
+              html_id);
+        }
+      }
+    }
+    runtime_.dom_bridge->page_state.borrow_mut()->script_visible = std::move(visible);
+  }
+
+  void clear_parser_visibility() {
+    if (runtime_.dom_bridge) runtime_.dom_bridge->page_state.borrow_mut()->script_visible.clear();
+  }
+
+  // The script element's node id, from the live document when the page has one.
+  std::optional<web::NodeId> element_of(const PageScript& script) const {
+    if (!script.script_index || !runtime_.documents) return std::nullopt;
+    return script_element_id(*runtime_.documents->document.borrow(), *script.script_index);
+  }
+
+  void set_current_script(const PageScript& script) {
+    if (!script.script_index) return;
+    const std::optional<web::NodeId> element = element_of(script);
+    const std::string snippet =
+        element ? fmt::format("document.__morvaCurrentScriptNodeId = '{}';", *element)
+                : current_script_snippet(*script.script_index);
+    if (base::Result<void> set = js::try_eval(runtime_.engine, snippet); !set) {
+      script_modules_log().warn("[web-js] failed to set document.currentScript label={} dom_script_index={} error={}",
+                                script_label(script), *script.script_index, set.error().one_line());
+    }
+  }
+
+  void clear_current_script() {
+    if (base::Result<void> cleared = js::try_eval(runtime_.engine, kClearCurrentScriptSnippet); !cleared) {
+      script_modules_log().warn("[web-js] failed to clear document.currentScript error={}",
+                                cleared.error().one_line());
+    }
+  }
+
+  void sync_window_globals() { (void)js::try_eval(runtime_.engine, kSyncWindowGlobalsSnippet); }
+
+  void fire(const PageScript& script, std::string_view type, std::string_view message) {
+    if (!fires_lifecycle_events(script) || !script.script_index) return;
+    std::string snippet = script_lifecycle_snippet(*script.script_index, type, message);
+    // `document.scripts` is the page's own list when it has one; otherwise the element comes from its node id.
+    if (const std::optional<web::NodeId> element = element_of(script)) {
+      snippet = fmt::format("(function(){{var __morvaScriptNodeId='{}';return {};}})()", *element, snippet);
+    }
+    if (base::Result<void> fired = js::try_eval(runtime_.engine, snippet); !fired) {
+      script_modules_log().warn(
+          "[web-js] failed to dispatch script lifecycle event label={} dom_script_index={} event_type={} error={}",
+          script_label(script), *script.script_index, type, fired.error().one_line());
+    }
+  }
+
+  WebPageRuntime& runtime_;
+  std::vector<PageScript> scripts_;
+  PageScriptRunReport report_;
+  Clock::time_point deadline_;
+  std::vector<std::size_t> deferred_, modules_, async_, module_async_;
+  std::vector<Scheduled> parser_complete_, async_list_;
+};
 
 }  // namespace
 
+bool fires_lifecycle_events(const PageScript& script) {
+  switch (script_execution_mode(script).kind) {
+    case Kind::Module:
+    case Kind::ModuleAsync:
+      return true;
+    case Kind::Skipped:
+      return false;
+    default:
+      return script.src.has_value();
+  }
+}
+
+std::string script_lifecycle_snippet(std::uint32_t index, std::string_view type, std::string_view message) {
+  const std::string t = json_text(type, "\"error\"");
+  const std::string m = json_text(message, "\"\"");
+  return fmt::format(
+      "(function(){{"
+      "var list=(typeof document!=='undefined'&&document.scripts)||[];var el=list[{0}];"
+      "if(!el&&typeof __morvaScriptNodeId==='string'&&globalThis.__morva_dom&&"
+      "typeof __morva_dom.getOrCreateElement==='function')el=__morva_dom.getOrCreateElement(__morvaScriptNodeId);"
+      "if(!el)return false;var t={1};var m={2};"
+      "if(t==='load'){{"
+      "if(typeof el.onload==='function'){{try{{el.onload(new Event('load'));}}catch(e){{}}}}"
+      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(new Event('load'));}}catch(e){{}}}}"
+      "return true;}}"
+      "var err=m!==''?new Error(m):new Event('error');"
+      "if(typeof el.onerror==='function'){{try{{el.onerror(err);}}catch(e){{}}}}"
+      "if(typeof el.dispatchEvent==='function'){{try{{el.dispatchEvent(new Event('error'));}}catch(e){{}}}}"
+      "return true;}})()",
+      index, t, m);
+}
+
+std::string current_script_snippet(std::uint32_t index) {
+  return fmt::format(
+      "(function(){{var list=(typeof document!=='undefined'&&document.scripts)||[];var el=list[{}]||null;"
+      "document.__morvaCurrentScriptNodeId=el&&el.__node_id?String(el.__node_id):null;}})()",
+      index);
+}
+
+std::string budget_seconds_text(std::chrono::milliseconds budget) {
+  if (budget.count() % 1000 == 0) return std::to_string(budget.count() / 1000);
+  return fmt::format("{}", static_cast<double>(budget.count()) / 1000.0);
+}
+
 void report_script_error(std::string_view text) { base::write_stderr_line("JsError: " + std::string(text)); }
 
-ScriptSourceFetcher loader_script_fetcher(std::shared_ptr<const net::HttpClient> client, std::string page_url) {
-  return [client = std::move(client),
-          page_url = std::move(page_url)](const PageScript& script) -> base::Result<std::string> {
-    MORVA_TRY_ASSIGN(auto fetched, fetch_script_with_retry(*client, page_url, script));
-    return std::move(fetched.first);
-  };
-}
-
-js::ModuleFetcher loader_module_fetcher(std::shared_ptr<const net::HttpClient> client, std::string page_url) {
-  return [fetch = loader_script_fetcher(std::move(client), std::move(page_url))](
-             std::string_view url, std::string_view) -> base::Result<std::string> {
-    PageScript module;
-    module.src = std::string(url);
-    module.type_attr = "module";
-    return fetch(module);
-  };
-}
-
-PageScriptRun run_page_scripts(js::ScriptEngine& engine, std::string_view page_url, std::span<const PageScript> scripts,
-                               const ScriptSourceFetcher& fetch, std::chrono::milliseconds budget) {
-  using Kind = ScriptExecutionMode::Kind;
-  PageScriptRun run;
-  run.counters.total = static_cast<std::uint32_t>(scripts.size());
-  js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
-  for (const PageScript& script : scripts) {
-    if (scope.spent()) {
-      run.counters.timed_out = true;
-      break;
-    }
-    const ScriptExecutionMode mode = script_execution_mode(script);
-    Outcome outcome = Outcome::Failed;
-    if (mode.kind == Kind::Skipped) {
-      log().warn("[web-js] skipping unsupported script label={} reason={}", script_label(script), mode.reason);
-      outcome = Outcome::Skipped;
-    } else if (script.error) {
-      base::diag("web-js", "script " + script_label(script) + " not run: " + *script.error);
-    } else {
-      base::Result<std::string> source = script.body  ? base::Result<std::string>(*script.body)
-                                         : script.src ? fetch(script)
-                                                      : base::Result<std::string>(std::string());
-      if (!source) {
-        base::diag("web-js", "script " + script_label(script) + " not run: " + source.error().one_line());
-      } else if (mode.kind == Kind::Module || mode.kind == Kind::ModuleAsync) {
-        outcome = run_module(engine, page_url, script, *source, run.modules);
-      } else {
-        outcome = run_classic(engine, script, *source);
-      }
-    }
-    switch (outcome) {
-      case Outcome::Succeeded:
-        ++run.counters.succeeded;
-        break;
-      case Outcome::Failed:
-        ++run.counters.failed;
-        break;
-      case Outcome::Skipped:
-        ++run.counters.skipped;
-        break;
-    }
-  }
-  if (scope.spent()) run.counters.timed_out = true;
-  return run;
-}
-
-void poll_module_evaluations(js::ScriptEngine& engine, std::vector<js::PendingModuleEvaluation>& modules) {
-  std::erase_if(modules, [&engine](const js::PendingModuleEvaluation& pending) {
-    base::Result<bool> finished = js::check_module_evaluation(engine, pending);
-    if (!finished) report_script_error(finished.error().message());
-    return !finished || *finished;
-  });
+PageScriptRunReport WebPageRuntime::run_page_scripts(std::span<const PageScript> scripts) {
+  return ScriptRun(*this, scripts).run();
 }
 
 }  // namespace morva::scene

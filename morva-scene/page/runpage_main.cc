@@ -1,15 +1,16 @@
 // morva-runpage PAGE [--eval EXPR] [--ticks N] [--budget-ms MS]: runs a page's scripts without a window and prints
-// what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads as the window loads it, its
-// document is built at 800 x 600, the page's script runtime is constructed over it as the window constructs it, and
-// its scripts run: the classic ones in order, the modules through the module loader, each external source read as
-// the loader reads sub-resources (the parser-blocking ones first, then those a window runs after its first paint); a
-// script's layout read commits its writes and lays the document out again, as the window does. Then N turns of the
-// page's event loop run (each: the turn's end, one pump step with a frame; a turn whose next timer or poll is due
-// within a second first waits for it), each turn and the script run under MS milliseconds (10 s by default).
-// Finally JSON.stringify(EXPR) is written to standard output.
+// what an expression gives afterwards. PAGE is a path or an http(s) URL; the page loads through the page loader as
+// the window loads it, its document is built at 800 x 600, the page's script runtime is constructed over it as the
+// window constructs it, and its scripts run as the window runs them: the parser-blocking ones at once, the
+// deferred, asynchronous and module ones in the runtime's first tick (the one a window runs after its first paint);
+// a script's layout read commits its writes and lays the document out again, as the window does. Then N ticks of
+// the runtime follow (a tick whose next timer or poll is due within a second first waits for it). The script run
+// and each tick run under MS milliseconds (10 s by default). Finally JSON.stringify(EXPR) is written to standard
+// output.
 //
-// Script errors are "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws,
-// 2 on bad arguments.
+// The script run reports itself with its "[web-js]" lines; errors of later ticks and an expression that throws are
+// "JsError: " lines on standard error. Exit 0, or 1 when the page cannot be loaded or EXPR throws, 2 on bad
+// arguments.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_script_run.h"
+#include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/layout/text_measurer.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
@@ -78,14 +80,16 @@ void report_unhandled_rejections(js::ScriptEngine& engine) {
   }
 }
 
-void run_turn(js::ScriptEngine& engine, std::chrono::milliseconds budget) {
+// One tick of the page's event loop, as the window runs it when the page's next timer or poll is due.
+void run_tick(scene::WebPageRuntime& runtime, std::chrono::milliseconds budget) {
+  js::ScriptEngine& engine = runtime.engine;
   if (const auto wakeup = js::next_wakeup_deadline(engine)) {
     const auto now = engine.now();
     if (*wakeup > now && *wakeup - now <= kLongestWait) std::this_thread::sleep_until(*wakeup);
   }
-  js::promote_deferred_tasks(engine);
+  runtime.promote_deferred_tasks();
   js::ScriptBudget scope(engine.realm(), std::chrono::steady_clock::now() + budget);
-  (void)js::pump_step_with_frame(engine);
+  (void)runtime.tick();
 }
 
 }  // namespace
@@ -145,25 +149,24 @@ int main(int argc, char** argv) {
   };
   base::Result<std::unique_ptr<scene::WebPageRuntime>> runtime = scene::construct_web_page_runtime(inputs);
   if (!runtime) return failed(runtime.error().one_line());
-  js::ScriptEngine& engine = (*runtime)->engine;
+  scene::WebPageRuntime& page_runtime = **runtime;
+  js::ScriptEngine& engine = page_runtime.engine;
+  page_runtime.script_run_budget = budget;
   // A script's layout read commits its writes and lays the document out again, as in a window.
-  js::install_layout_flush(*(*runtime)->dom_bridge->layout_read.borrow_mut(),
+  js::install_layout_flush(*page_runtime.dom_bridge->layout_read.borrow_mut(),
                            scene::document_layout_flush(documents, kViewport, measurer));
-  js::module_config(engine.realm()).borrow_mut()->fetcher =
-      std::make_shared<const js::ModuleFetcher>(scene::loader_module_fetcher(client, page_url));
 
-  // The parser-blocking scripts run at once; the others, which a window runs after the first paint, right after.
-  scene::PageScriptCounters counters;
-  scene::stage_initial_scripts(counters, **runtime, loaded.scripts);
-  const std::vector<scene::PageScript> staged = std::exchange((*runtime)->staged_scripts, {});
-  scene::PageScriptRun run =
-      scene::run_page_scripts(engine, page_url, staged, scene::loader_script_fetcher(client, page_url), budget);
-  run.modules.insert(run.modules.begin(), (*runtime)->pending_modules.begin(), (*runtime)->pending_modules.end());
-  (*runtime)->pending_modules.clear();
+  // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
+  // paint.
+  page_runtime.script_report = scene::stage_initial_scripts(page_runtime, loaded.scripts);
   report_unhandled_rejections(engine);
+  if (page_runtime.staged_script_count() > 0) {
+    (void)page_runtime.tick();
+    report_recorded_error(engine);
+    report_unhandled_rejections(engine);
+  }
   for (int turn = 0; turn < ticks; ++turn) {
-    run_turn(engine, budget);
-    scene::poll_module_evaluations(engine, run.modules);
+    run_tick(page_runtime, budget);
     report_recorded_error(engine);
     report_unhandled_rejections(engine);
   }

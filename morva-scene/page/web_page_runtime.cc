@@ -2,21 +2,19 @@
 
 #include <spdlog/logger.h>
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
-#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-net/http_client.h"
+#include "morva-scene/page/page_tick.h"
+#include "morva-scene/page/viewport_update.h"
 
 namespace morva::scene {
 
 namespace {
 
 spdlog::logger& log() { return base::logger("morva_scene::web_page_runtime"); }
-
-constexpr auto kStagedScriptBudget = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -34,7 +32,12 @@ WebPageRuntime::WebPageRuntime(js::ScriptEngine engine_in, std::uint64_t id, js:
       runtime_id(id),
       page_url(origin.url.href()),
       security_origin(std::move(origin)),
-      origin_text(security_origin.origin_text) {}
+      origin_text(security_origin.origin_text) {
+  fetch_script_body = [this, client = net::page_loader_client()](const PageScript& script) -> base::Result<std::string> {
+    MORVA_TRY_ASSIGN(auto fetched, fetch_script_with_retry(*client, page_url, script));
+    return std::move(fetched.first);
+  };
+}
 
 WebPageRuntime::~WebPageRuntime() {
   if (!shut_down_) run_page_shutdown_hooks();
@@ -50,43 +53,28 @@ void WebPageRuntime::shutdown() {
 
 void WebPageRuntime::promote_deferred_tasks() { js::promote_deferred_tasks(engine); }
 
+void WebPageRuntime::raise_input_flush() {
+  input_flush_skip_frames = true;
+  input_flush_microtasks_only = true;
+}
+
+void WebPageRuntime::set_document_ready_state(const std::string& state) {
+  document_ready_state = state;
+  if (dom_bridge) dom_bridge->page_state.borrow_mut()->ready_state = state;
+}
+
 void WebPageRuntime::queue_event(const std::string& type, const std::string& target) {
-  queued_events_.emplace_back(type, target);
+  queued_events.push_back(QueuedPageEvent{type, target});
 }
 
-void WebPageRuntime::deliver_queued_events() {
-  std::vector<std::pair<std::string, std::string>> events = std::exchange(queued_events_, {});
-  for (const auto& [type, target] : events) {
-    const std::string quoted = base::json::to_text(base::json::Json(type));
-    // A window event stays at the window; a document event goes on to the window as it bubbles.
-    const std::string source =
-        target == "window"
-            ? "(() => { const w = globalThis.window; if (w && globalThis.__morva_dom) "
-              "__morva_dom.dispatchLocalEvent(w, "
-              "w.__morva_listeners, new Event(" +
-                  quoted + ")); })()"
-            : "(() => { if (globalThis.document && globalThis.__morva_dom) __morva_dom.dispatchTreeEvent(document, "
-              "new Event(" +
-                  quoted + ", {bubbles: true})); })()";
-    if (base::Result<void> ran = js::try_eval(engine, source); !ran) {
-      log().warn("lifecycle event dispatch failed type={} target={} error={}", type, target, ran.error().one_line());
-    }
-  }
-}
-
-std::vector<TickMutation> WebPageRuntime::tick() {
-  if (!staged_scripts.empty()) {
-    const std::vector<PageScript> scripts = std::exchange(staged_scripts, {});
-    PageScriptRun run = run_page_scripts(
-        engine, page_url, scripts, loader_script_fetcher(net::page_loader_client(), page_url), kStagedScriptBudget);
-    pending_modules.insert(pending_modules.end(), std::make_move_iterator(run.modules.begin()),
-                           std::make_move_iterator(run.modules.end()));
-  }
-  deliver_queued_events();
-  (void)js::pump_step_with_frame(engine);
+std::optional<std::string> WebPageRuntime::eval_to_string(const std::string& script) {
+  base::Result<std::string> value = js::eval_to_string(engine, script);
   (void)js::pump_microtasks(engine);
-  poll_module_evaluations(engine, pending_modules);
-  return {};
+  if (!value) {
+    log().debug("page script evaluation failed: {}", value.error().one_line());
+    return std::nullopt;
+  }
+  return std::move(*value);
 }
 
 bool WebPageRuntime::has_deferred_message_tasks() const {
@@ -96,11 +84,28 @@ bool WebPageRuntime::has_deferred_message_tasks() const {
   return pending && pending->boolean_value();
 }
 
+bool WebPageRuntime::tick_has_work() const {
+  if (pagehide_done) return false;
+  if (!queued_events.empty() || !staged_scripts.empty() || !pending_modules.empty()) return true;
+  if (input && input->has_pending_events()) return true;
+  if (web_sockets && web_sockets->borrow()->undelivered() > 0) return true;
+  if (dom_bridge) {
+    {
+      const auto page = dom_bridge->page_state.borrow();
+      if (!page->click_queue.empty() || !page->focus_events.empty()) return true;
+    }
+    const auto layout = dom_bridge->layout_read.borrow();
+    if (!layout->popstate_states.empty() || !layout->form_submissions.empty()) return true;
+  }
+  return js::has_pending_work(engine) || has_deferred_message_tasks();
+}
+
 std::optional<std::chrono::steady_clock::time_point> WebPageRuntime::next_wakeup_deadline() const {
   return js::next_wakeup_deadline(engine);
 }
 
 void WebPageRuntime::set_page_visibility(bool visible) {
+  page_visible = visible;
   engine.page_visible = visible;
   if (!visible) js::expire_gpu_canvases(engine);
 }
@@ -108,13 +113,21 @@ void WebPageRuntime::set_page_visibility(bool visible) {
 void WebPageRuntime::set_viewport(double width, double height) {
   viewport_width = width;
   viewport_height = height;
+  apply_viewport_change(ViewportTargets{.engine = engine,
+                                        .records = dom_bridge ? &*dom_bridge : nullptr,
+                                        .queue_event =
+                                            [this](std::string_view type, std::string_view target) {
+                                              queue_event(std::string(type), std::string(target));
+                                            }},
+                        width, height);
 }
 
 void WebPageRuntime::dispatch_pagehide() {
-  if (pagehide_dispatched_) return;
-  pagehide_dispatched_ = true;
-  queue_event("pagehide", "window");
-  deliver_queued_events();
+  if (pagehide_done) return;
+  // The page's last events: its "pagehide" is delivered now; the tick never runs again.
+  queued_events.push_back(QueuedPageEvent{"pagehide", "window"});
+  (void)deliver_queued_events(*this);
+  pagehide_done = true;
 }
 
 std::vector<std::uint32_t> WebPageRuntime::inline_frame_ids() const {

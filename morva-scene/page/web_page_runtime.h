@@ -1,28 +1,38 @@
 // One page's script runtime: its engine with everything construction installed into it, the page's identity and
-// security origin, its documents shared with the window, the scripts staged for after the first paint, and what the
-// host installation granted. The window drives it through `PageRuntimeDriver`.
+// security origin, its documents shared with the window, the DOM bridge's records, the scripts staged for after the
+// first paint, the module evaluations still running, and what the host installation granted. The window drives it
+// through `PageRuntimeDriver`: one tick per due loop pass (page_tick.cc), the page's scripts (page_script_run.cc)
+// and module scripts (module_scripts.cc).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-js/dom_shim/dom_bridge.h"
 #include "morva-js/dom_shim/install_dom_shim.h"
+#include "morva-js/dom_shim/listener_registry.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-js/engine_runtime/task_pump.h"
+#include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/page_script_run.h"
 #include "morva-scene/page/page_sources.h"
+#include "morva-scene/page/page_web_sockets.h"
+#include "morva-scene/page/tick_stats.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
@@ -30,15 +40,6 @@
 #include "morva-web/runtime/runtime_mutations.h"
 
 namespace morva::scene {
-
-// The live document of a page and what is kept beside it, handed over together: the runtime, its mutation layer
-// and the window share them.
-struct SharedDocuments {
-  base::SharedCell<web::ViewDocument> document;
-  base::SharedCell<web::FormControlStates> form_controls;
-  base::SharedCell<web::PaintTable> paint;
-  base::SharedCell<web::DirtySet> dirty;
-};
 
 // What the host function installation hands back to construction; empty (no capability, no grant) for a page
 // without host functions.
@@ -51,6 +52,16 @@ struct HostInstallResult {
   std::optional<std::vector<std::string>> consented_scopes;
   bool agent_ui_enabled = false;
 };
+
+// A DOM event the window queued for the page (its lifecycle events), waiting for the tick.
+struct QueuedPageEvent {
+  std::string type;
+  std::string target;  // "document" or "window"
+};
+
+// The body of an external script the loader left unfetched: its text, or why there is none. Runs on a fetch
+// thread.
+using ScriptBodyFetcher = std::function<base::Result<std::string>(const PageScript& script)>;
 
 class WebPageRuntime final : public PageRuntimeDriver {
  public:
@@ -67,20 +78,42 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // ---- PageRuntimeDriver ----
   [[nodiscard]] std::size_t staged_script_count() const override { return staged_scripts.size(); }
   void promote_deferred_tasks() override;
-  // One turn of the page's scripts: the staged scripts once, the lifecycle events queued since the last turn, one
-  // pump step with a frame and the microtasks after it, and the module evaluations still running.
-  std::vector<TickMutation> tick() override;
-  void set_document_ready_state(const std::string& state) override { document_ready_state = state; }
+  // One turn of the page (page_tick.cc): nothing after page hide; otherwise its phases in order, each taking its
+  // input out of the record that holds it before it calls into script. Replaces the last tick statistics.
+  std::vector<ir::IrMutation> tick() override;
+  [[nodiscard]] const TickStats& last_tick_stats() const override { return last_tick_stats_; }
+  void raise_input_flush() override;
+  void set_document_ready_state(const std::string& state) override;
   // "document" or "window"; the event reaches the page's listeners on the next tick.
   void queue_event(const std::string& type, const std::string& target) override;
+  // The script's value as text, with the microtasks it queued run after it; none when it threw.
+  [[nodiscard]] std::optional<std::string> eval_to_string(const std::string& script) override;
   [[nodiscard]] std::vector<ConsoleEntry> take_console() override { return {}; }
   [[nodiscard]] bool has_deferred_message_tasks() const override;
+  [[nodiscard]] bool tick_has_work() const override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_wakeup_deadline() const override;
   [[nodiscard]] std::optional<std::uint32_t> focused_text_control_id() const override { return std::nullopt; }
   void set_page_visibility(bool visible) override;
+  // Every holder of the viewport learns the size, matchMedia queries that flipped fire, and a window "resize"
+  // is queued for the next tick (viewport_update.h).
   void set_viewport(double width, double height) override;
   void dispatch_pagehide() override;
   [[nodiscard]] std::vector<std::uint32_t> inline_frame_ids() const override;
+
+  // ---- Scripts ----
+  // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the
+  // deferred and module scripts in document order, then the asynchronous ones, all under one budget
+  // (`script_run_budget`), with currentScript, readyState, the scripts' load and error events and the missing
+  // bodies fetched in parallel.
+  [[nodiscard]] PageScriptRunReport run_page_scripts(std::span<const PageScript> scripts);
+  // Runs one module script (module_scripts.cc): true when its evaluation finished during the call, false while it
+  // is still running (it joins `pending_modules`), or the error text.
+  [[nodiscard]] base::Result<bool> run_module_script(std::size_t index, const PageScript& script);
+  // Polls the module evaluations still running: a failed one is reported to the page through `__morva_lastError`.
+  void run_module_evaluations();
+  // Compiles an `onclick` attribute's source into a click listener of the element keyed `target_key`
+  // (inline_click_handlers.cc).
+  void compile_onclick_handler(const std::string& target_key, const std::string& source);
 
   // ---- The record ----
   // The engine comes first: it outlives nothing that holds its handles.
@@ -94,12 +127,19 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::vector<PageScript> staged_scripts;
   ScriptIdsBefore script_ids_before;
   ScriptSrcPolicy script_policy;
-  PageScriptCounters script_counters;
+  PageScriptRunReport script_report;
   std::vector<js::PendingModuleEvaluation> pending_modules;
+  // One budget bounds a whole script run.
+  std::chrono::milliseconds script_run_budget{10'000};
+  // The fetch of a missing script body; the loader's sub-resource fetch with its retry, policy and integrity
+  // checks unless replaced.
+  ScriptBodyFetcher fetch_script_body;
 
   // The DOM shim, and the DOM bridge's records its natives hold (set by construction).
   js::DomShimHandles dom_shim;
   std::optional<js::DomBridgeRecords> dom_bridge;
+  // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
+  std::optional<WebSocketHostHandle> web_sockets;
 
   // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
   // the same one).
@@ -116,13 +156,29 @@ class WebPageRuntime final : public PageRuntimeDriver {
   double viewport_width = 0;
   double viewport_height = 0;
 
+  // The tick's own state.
+  bool page_visible = true;
+  bool pagehide_done = false;
+  // Raised together by the window's input flush: the next tick runs no animation frames and pumps microtasks only.
+  bool input_flush_skip_frames = false;
+  bool input_flush_microtasks_only = false;
+  std::vector<QueuedPageEvent> queued_events;
+  // The page's input: its event queue, focus and default actions, shared with the window (absent for a page
+  // without a live document).
+  std::shared_ptr<PageInput> input;
+  // The script half of the event dispatch is evaluated at the first dispatch.
+  bool event_dispatch_installed = false;
+
+  // The listener functions the runtime holds, and the listeners registered on elements (inline click handlers
+  // among them). Declared after the engine, so they are dropped before it.
+  js::ListenerFunctionTable listener_functions;
+  js::ElementListenerRegistry element_listeners;
+
  private:
   void run_page_shutdown_hooks();
-  void deliver_queued_events();
 
-  std::vector<std::pair<std::string, std::string>> queued_events_;
+  TickStats last_tick_stats_;
   bool shut_down_ = false;
-  bool pagehide_dispatched_ = false;
 };
 
 // Runs the page's WebGPU and canvas shutdown hooks, when it defines them.

@@ -64,19 +64,6 @@ VouchedPaths& vouched_paths() {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// `candidate` made canonical, when it lies inside `root` (canonical too) and is a regular file.
-std::optional<fs::path> contained_file(const fs::path& root, const fs::path& candidate) {
-  std::error_code ec;
-  const fs::path canonical_root = fs::weakly_canonical(root, ec);
-  if (ec) return std::nullopt;
-  const fs::path canonical = fs::weakly_canonical(candidate, ec);
-  if (ec) return std::nullopt;
-  const fs::path relative = canonical.lexically_relative(canonical_root);
-  if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relative == ".") return std::nullopt;
-  if (!fs::is_regular_file(canonical, ec)) return std::nullopt;
-  return canonical;
-}
-
 std::string_view data_uri_extension(std::string_view media_type) {
   if (media_type == "image/svg+xml") return "svg";
   if (media_type == "image/png") return "png";
@@ -216,6 +203,18 @@ class Resolution {
 };
 
 }  // namespace
+
+std::optional<fs::path> contained_file(const fs::path& root, const fs::path& candidate) {
+  std::error_code ec;
+  const fs::path canonical_root = fs::weakly_canonical(root, ec);
+  if (ec) return std::nullopt;
+  const fs::path canonical = fs::weakly_canonical(candidate, ec);
+  if (ec) return std::nullopt;
+  const fs::path relative = canonical.lexically_relative(canonical_root);
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relative == ".") return std::nullopt;
+  if (!fs::is_regular_file(canonical, ec)) return std::nullopt;
+  return canonical;
+}
 
 base::Result<fs::path> open_private_cache_folder(const fs::path& folder, std::chrono::seconds max_age) {
   if (auto opened = base::open_private_folder(folder); !opened) {

@@ -45,6 +45,11 @@ void set_image_cache_folder(std::filesystem::path folder);
 
 // ---- Files painting may read.
 
+// `candidate` made canonical (links and ".." resolved), when it lies inside `root` (canonical too) and is a
+// regular file; none otherwise.
+[[nodiscard]] std::optional<std::filesystem::path> contained_file(const std::filesystem::path& root,
+                                                                  const std::filesystem::path& candidate);
+
 // Records a file as one that resolution handed out.
 void vouch_for_image_path(const std::filesystem::path& path);
 // The key as a path when resolution handed it out; none for any other text.

@@ -13,6 +13,7 @@
 #include "morva-base/utf8.h"
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/controls/text_control.h"
+#include "morva-scene/paint/media_controls.h"
 #include "morva-scene/paint/painter_helpers.h"
 #include "morva-scene/paint/replay_state.h"
 #include "morva-scene/paint/text_paint.h"
@@ -178,7 +179,7 @@ class Replay {
           } else if constexpr (std::is_same_v<K, pc::SvgPath>) {
             svg_path(kind.get());
           } else if constexpr (std::is_same_v<K, pc::MediaControls>) {
-            // The media control bar is not painted yet.
+            media_controls(node, kind.get());
           } else if constexpr (std::is_same_v<K, pc::FormControl>) {
             replay_overlay_paths(state_, painter_, kind.get(), in_.text);
           } else if constexpr (std::is_same_v<K, pc::ElementText>) {
@@ -419,6 +420,12 @@ class Replay {
                              {drawn.width, drawn.height}, z());
     for (int i = 0; i < clips; ++i) painter_.pop_clip();
     extend(r);
+  }
+
+  void media_controls(web::NodeId node, const web::MediaControlsItem& item) {
+    const std::optional<MediaPlaybackState> state =
+        in_.media_state ? in_.media_state(node) : std::optional<MediaPlaybackState>();
+    paint_media_controls(painter_, paint_rect(item.rect), item.is_video, z(), state);
   }
 
   void canvas(const web::CanvasPaint& item) {

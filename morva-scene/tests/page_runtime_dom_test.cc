@@ -170,8 +170,9 @@ TEST(PageRuntimeDomTest, ALiveDocumentIsReadInPlaceAndItsMutationLayerIsTheBridg
   EXPECT_EQ(run(*runtime, "[typeof document.createElement, typeof __morva_el_appendChild, "
                           "typeof __morva_native.mutObTakeRecords].join()"),
             "function,function,function");
-  EXPECT_EQ(run(*runtime, "(() => { try { return location.href; } catch (e) { return e.message; } })()"),
-            "NotSupportedError: __get is not built yet");
+  EXPECT_EQ(run(*runtime, "(() => { try { return __morva_el_click('1'); } catch (e) { return e.message; } })()"),
+            "NotSupportedError: __morva_el_click is not built yet");
+  EXPECT_EQ(run(*runtime, "location.href"), "https://app.test/index.html");
 }
 
 TEST(PageRuntimeDomTest, AViewWithoutALiveDocumentGivesTheRegistryAndTheComputedStyles) {

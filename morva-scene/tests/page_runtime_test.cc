@@ -145,7 +145,21 @@ TEST(PageRuntimeConstructionTest, OpaqueOriginsHaveNoStorageUnlessTheyAreTheLoca
   TempDir app;
   std::unique_ptr<WebPageRuntime> local = construct(page("file://" + (app.path() / "index.html").string()));
   ASSERT_TRUE(local);
-  EXPECT_EQ(run(*local, "typeof localStorage"), "undefined");
+  EXPECT_EQ(run(*local, "localStorage.setItem('k', 'v'); localStorage.getItem('k')"), "v");
+}
+
+TEST(PageRuntimeConstructionTest, APageKeepsItsScriptCookiesAndAnOpaqueOneKeepsNone) {
+  const std::string write_then_read = "document.cookie = 'a=1; path=/'; '[' + document.cookie + ']'";
+  std::unique_ptr<WebPageRuntime> https = construct(page("https://app.test/"));
+  ASSERT_TRUE(https);
+  EXPECT_EQ(run(*https, write_then_read), "[a=1]");
+  std::unique_ptr<WebPageRuntime> opaque = construct(page("data:text/html,x"));
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(run(*opaque, write_then_read), "[]");
+  // Each page has a jar of its own.
+  std::unique_ptr<WebPageRuntime> next = construct(page("https://app.test/"));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(run(*next, "'[' + document.cookie + ']'"), "[]");
 }
 
 TEST(PageRuntimeConstructionTest, TheTestReportNativeWritesOnlyFinishedReportsWhole) {
@@ -283,22 +297,21 @@ TEST(InitialScriptsTest, OnlyParserBlockingScriptsRunAtOnce) {
   };
   const std::vector<PageScript> modules{script("module", "globalThis.ran = 'module'"),
                                         script("module", "globalThis.ran2 = 'module'")};
-  PageScriptCounters counters;
-  stage_initial_scripts(counters, *runtime, modules);
+  PageScriptRunReport counters = stage_initial_scripts(*runtime, modules);
   EXPECT_EQ(run(*runtime, "typeof ran + typeof ran2"), "undefinedundefined");
   EXPECT_EQ(runtime->staged_script_count(), 2u);
-  EXPECT_EQ(counters, (PageScriptCounters{.total = 2, .succeeded = 2}));
+  EXPECT_EQ(counters, (PageScriptRunReport{.total = 2, .succeeded = 2}));
 
   LogCapture log("morva_scene::web_page_runtime::init");
   const std::vector<PageScript> mixed{
       script(std::nullopt, "globalThis.order = ['a']"), script("text/plain", "order.push('plain')"),
       script(std::nullopt, "throw new Error('b fails')"), script("module", "order.push('staged')")};
-  counters = {};
   ::testing::internal::CaptureStderr();
-  stage_initial_scripts(counters, *runtime, mixed);
+  counters = stage_initial_scripts(*runtime, mixed);
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(run(*runtime, "order.join()"), "a");
-  EXPECT_EQ(counters, (PageScriptCounters{.total = 4, .succeeded = 2, .failed = 1, .skipped = 1}));
+  EXPECT_EQ(counters, (PageScriptRunReport{
+                          .first_error = "Error: b fails", .total = 4, .succeeded = 2, .failed = 1, .skipped = 1}));
   EXPECT_NE(
       log.text().find("skipping unsupported script during initial-paint staging label=<inline> type=text/plain "
                       "async_attr=false defer_attr=false reason=non-classic script types are not implemented yet"),

@@ -105,12 +105,15 @@ class FakeRuntime final : public PageRuntimeDriver {
 
   size_t staged_script_count() const override { return staged; }
   void promote_deferred_tasks() override {}
-  std::vector<TickMutation> tick() override {
+  std::vector<ir::IrMutation> tick() override {
     note("tick");
     // A tick runs the staged scripts.
     staged = 0;
     return {};
   }
+  const TickStats& last_tick_stats() const override { return stats_; }
+  void raise_input_flush() override { note("input flush"); }
+  bool tick_has_work() const override { return !hidden_; }
   void set_document_ready_state(const std::string& state) override { note("readyState=" + state); }
   void queue_event(const std::string& type, const std::string& target) override { note(type + "@" + target); }
   void queue_animation_event(const std::string& type, const std::string& target,
@@ -139,6 +142,7 @@ class FakeRuntime final : public PageRuntimeDriver {
   std::string name_;
   std::shared_ptr<std::vector<std::string>> journal_;
   bool hidden_ = false;
+  TickStats stats_;
 };
 
 // A runner over the fakes; the states stay reachable through the shared records.

@@ -7,7 +7,6 @@
 
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
-#include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/tests/runner_fakes.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/media_control_states.h"
@@ -306,22 +305,6 @@ TEST(ScriptTickTest, StagedScriptsThenTheLoadLifecycle) {
       "page:readyState=complete",    "page:load@window",               "page:tick",
       "page:tick"};
   EXPECT_EQ(*journal, expected);
-}
-
-TEST(ScriptTickTest, EachRuntimeTickEndsWithThePushRegistrationStep) {
-  FakeRunner runner;
-  auto journal = std::make_shared<std::vector<std::string>>();
-  auto runtime = std::make_unique<FakeRuntime>("page", journal);
-  runtime->staged = 1;
-  runner.state->page_runtime = std::move(runtime);
-  runner.state->skip_first_tick = true;
-  install_push_registration_step([journal] { journal->push_back("push-registration"); });
-  for (int i = 0; i < 3; ++i) runner.state->about_to_wait_js_tick();
-  install_push_registration_step(nullptr);
-  runner.state->about_to_wait_js_tick();
-  // The skipped first tick runs no step; without an installed step the tick goes on alone.
-  EXPECT_EQ(*journal, (std::vector<std::string>{"page:tick", "push-registration", "page:tick", "push-registration",
-                                                "page:tick"}));
 }
 
 TEST(AboutToWaitTest, FocusedTextControlBlinksTheCaret) {

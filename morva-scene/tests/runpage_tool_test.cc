@@ -2,6 +2,7 @@
 // across turns, modules read beside the page, script errors on standard error and the budget of a turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
        {"--eval", "[typeof host, typeof MutationObserver, typeof ResizeObserver, typeof document.createElement]"},
        "[\"undefined\",\"function\",\"function\",\"function\"]\n"},
       {"<script>globalThis.o = {a: 'b'}</script>", {"--eval", "o // a comment"}, "{\"a\":\"b\"}\n"},
+      // A refused move reaches the page's element objects as the DOM's error.
+      {"<p>x</p>",
+       {"--eval", "(()=>{try{document.body.appendChild(document.body)}catch(e){return e.name}})()"},
+       "\"HierarchyRequestError\"\n"},
       // A message posted during the scripts is delivered in the first turn, not before it.
       {"<script>globalThis.got = []; const c = new MessageChannel(); c.port1.onmessage = e => got.push(e.data); "
        "c.port2.postMessage('m')</script>",
@@ -86,9 +91,10 @@ TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   EXPECT_EQ(thrown.exit_code, 1);
   EXPECT_NE(thrown.err.find("JsError: ReferenceError: missing is not defined"), std::string::npos) << thrown.err;
   // A DOM native whose body is not there yet says so rather than answering for no node.
-  const ChildResult stub = run_page("<p>x</p>", {"--eval", "location.href"});
+  const ChildResult stub = run_page("<p>x</p>", {"--eval", "__morva_el_click('1')"});
   EXPECT_EQ(stub.exit_code, 1);
-  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __get is not built yet"), std::string::npos) << stub.err;
+  EXPECT_NE(stub.err.find("JsError: Error: NotSupportedError: __morva_el_click is not built yet"), std::string::npos)
+      << stub.err;
 }
 
 TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunning) {
@@ -106,10 +112,20 @@ TEST_F(RunPageToolTest, ScriptsRunInHtmlOrderAndAFailingOneLeavesTheOthersRunnin
       "<script>order.push('last classic')</script>",
       {"--eval", "order"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  // The parser-blocking scripts first; then, in document order, those a window runs after its first paint.
-  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","async","module module.js"])"
+  // The parser-blocking scripts first; then, in document order, the deferred and module scripts a window runs
+  // after its first paint; the asynchronous ones last.
+  EXPECT_EQ(result.out, R"(["first","last classic","inline module","deferred","module module.js","async"])"
                         "\n");
-  EXPECT_NE(result.err.find("JsError: RangeError: second fails"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] script 2/3 failed (36 bytes): RangeError: second fails"), std::string::npos)
+      << result.err;
+  // Two runs: the blocking scripts, then the four staged ones.
+  EXPECT_NE(result.err.find("[web-js] executed scripts: total=3 succeeded=2 skipped=0 failed=1 timed_out=false\n"
+                            "[web-js] first script error: RangeError: second fails"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("[web-js] executed scripts: total=4 succeeded=4 skipped=0 failed=0 timed_out=false"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
@@ -125,7 +141,8 @@ TEST_F(RunPageToolTest, ModulesImportTheirNeighboursAndReportWhatFails) {
       {"--ticks", "3", "--eval", "[inline, fromFile, globalThis.late]"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "[42,8,true]\n");
-  EXPECT_NE(result.err.find("JsError: [module resolution error] file://"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] first script error: [module resolution error] file://"), std::string::npos)
+      << result.err;
   EXPECT_NE(result.err.find("module fetch failed for 'file://" + (dir_.path() / "missing.js").string() + "'"),
             std::string::npos)
       << result.err;
@@ -153,7 +170,34 @@ TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
        at = result.err.find("timed out before completion", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 3u) << result.err;
+  // Once in the pump that closes the script run, then once in each tick.
+  EXPECT_EQ(lines, 4u) << result.err;
+}
+
+TEST_F(RunPageToolTest, WithTheTimingSwitchEachTickWritesOneTimingLine) {
+  const auto timing_lines = [](const std::string& err) {
+    std::vector<std::string> lines;
+    for (std::size_t at = err.find("[web-rendering] tick: total="); at != std::string::npos;
+         at = err.find("[web-rendering] tick: total=", at + 1)) {
+      lines.push_back(err.substr(at, err.find('\n', at) - at));
+    }
+    return lines;
+  };
+  const std::string page = dir_.write("page.html", "<script>setTimeout(() => 0, 50)</script>").string();
+  const ChildResult quiet = run({page, "--ticks", "2"});
+  EXPECT_TRUE(timing_lines(quiet.err).empty()) << quiet.err;
+  const ChildResult timed =
+      run_child(MORVA_RUNPAGE, {page, "--ticks", "2"},
+                {{"FONTCONFIG_FILE", fonts_.config_file().string()}, {"HOME", home_.path().string()},
+                 {"MORVA_WEB_RUNTIME_TIMING", "any text"}});
+  const std::vector<std::string> lines = timing_lines(timed.err);
+  ASSERT_EQ(lines.size(), 2u) << timed.err;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '='), 24) << line;
+    EXPECT_NE(line.find(" synth_clicks=0.00s(0) "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" missing_apis=0 first_error=")) << line;
+  }
+  EXPECT_NE(lines[0].find(" timers=1 "), std::string::npos) << lines[0];
 }
 
 TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
@@ -162,7 +206,14 @@ TEST_F(RunPageToolTest, AScriptThatNeverEndsSpendsTheRunsBudget) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // The run's budget is spent by the first script, so the second is not run.
   EXPECT_EQ(result.out, "\"undefined\"\n");
-  EXPECT_NE(result.err.find("JsError: script execution timed out before completion"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("[web-js] script 1/2 failed (9 bytes): script execution timed out before completion"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("[web-js] \u26a0 script execution timed out after 0.2s \u2014 skipping 1/2 remaining "
+                            "scripts"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << result.err;
 }
 
 }  // namespace

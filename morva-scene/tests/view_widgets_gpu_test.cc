@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "morva-base/testing/temp_dir.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
 #include "morva-scene/tests/swiftshader_text_fixture.h"
@@ -145,6 +146,24 @@ TEST_F(ViewWidgetsGpuTest, NodeGraphCanvasAndHeader) {
   expect_near(at(300, 250), Rgb{30, 30, 30}, "dark canvas");
   expect_near(at(100, 32), Rgb{74, 144, 217}, "node header");
   expect_near(at(100, 80), Rgb{45, 45, 45}, "node body");
+}
+
+TEST_F(ViewWidgetsGpuTest, VideosWithoutAFileOrAPlayerFillTheirColours) {
+  const base::testing::TempDir dir;
+  (void)dir.write("x.mp4", "outside the package");
+  (void)dir.write("pkg/clip.webm", "x");
+  scene_.images.package_root = dir.path() / "pkg";
+  // A source that leaves the package draws the missing-file red, even though the file exists.
+  render(one_widget(ir::ViewNodeKind::Video, 200, 100, {{"src", std::string("../x.mp4")}, {"controls", true}}));
+  expect_near(at(100, 30), Rgb{150, 50, 50}, "missing video");
+  expect_near(at(100, 90), Rgb{150, 50, 50}, "no control bar over it");
+  expect_near(at(300, 50), kWhite, "right of the video");
+  // A file in the package but no media host in this build: the grey of a player that could not be made.
+  ViewSceneState fresh;
+  scene_ = std::move(fresh);
+  scene_.images.package_root = dir.path() / "pkg";
+  render(one_widget(ir::ViewNodeKind::Video, 200, 100, {{"src", std::string("clip.webm")}}));
+  expect_near(at(100, 50), Rgb{50, 50, 50}, "video without a player");
 }
 
 }  // namespace

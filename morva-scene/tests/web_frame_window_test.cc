@@ -62,6 +62,14 @@ std::array<int, 4> centre_pixel(const std::string& path) {
   return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
 }
 
+// The pixel at (x, y) of a PNG file; -1s when it cannot be read.
+std::array<int, 4> pixel_at(const std::string& path, std::uint32_t x, std::uint32_t y) {
+  const Image image = read_png(path);
+  if (image.rgba.empty() || x >= image.width || y >= image.height) return {-1, -1, -1, -1};
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
 // The horizontal extent of the dark pixels in rows [top, bottom); 0 without any.
 int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
   int left = INT32_MAX;
@@ -142,6 +150,39 @@ TEST_F(WebFrameWindowTest, ARedPageSnapshotAfterThreeFramesHasARedCentre) {
   EXPECT_EQ(centre_pixel(out), (std::array<int, 4>{255, 0, 0, 255})) << err;
   // The frame line of every frame, with the switch set even to "0".
   EXPECT_NE(err.find("[frame] ir_walk="), std::string::npos) << err;
+}
+
+// A page whose blocking script adds a red 100 x 100 box to the body and whose deferred script turns it blue.
+class PageScriptFramesTest : public WebFrameWindowTest {
+ protected:
+  std::array<int, 4> box_pixel_after_frames(int frames) {
+    static constexpr std::string_view kHtml =
+        "<!doctype html><html><body style='margin:0;background:#fff'>"
+        "<script src=blocking.js></script><script defer src=deferred.js></script></body></html>";
+    dir_.write("blocking.js",
+               "const box = document.createElement('div'); box.id = 'box';"
+               "box.style.cssText = 'width:100px;height:100px;background:#ff0000'; document.body.appendChild(box);");
+    dir_.write("deferred.js", "document.getElementById('box').style.background = '#0000ff';");
+    const std::string out = (dir_.path() / ("frame" + std::to_string(frames) + ".png")).string();
+    base::env_set("MORVA_SNAPSHOT_OUT", out);
+    base::env_set("MORVA_SNAPSHOT_AFTER_FRAMES", std::to_string(frames));
+    ::testing::internal::CaptureStderr();
+    const int code = run_window(dir_, std::string(kHtml), [&](RunnerState& state, Clock::duration since) {
+      state.request_frame();
+      return base::env_present("MORVA_SNAPSHOT_OUT") && since < 10s;
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    return pixel_at(out, 50, 50);
+  }
+};
+
+TEST_F(PageScriptFramesTest, TheFirstFrameShowsTheBlockingScriptsWork) {
+  EXPECT_EQ(box_pixel_after_frames(1), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(PageScriptFramesTest, TheDeferredScriptRunsAfterTheFirstFrameAndItsWorkIsCommitted) {
+  EXPECT_EQ(box_pixel_after_frames(6), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 TEST_F(WebFrameWindowTest, WheelScrollingFramesDrawTheRecordingAgainAndKeepTheHitIndex) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "morva-scene/paint/controls/date_picker.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/scroll_containers.h"
+#include "morva-scene/views/media_players.h"
 #include "morva-scene/views/node_graph.h"
 #include "zog-draw/display_list/draw_cmd.h"
 #include "zog-draw/hit/hit_ids.h"
@@ -252,6 +254,16 @@ struct ViewSceneState {
   std::unordered_map<std::string, TextAreaState> text_area_states;
   std::unordered_map<std::string, NodeGraphState> node_graph_states;
   std::unordered_map<std::string, DatePicker> date_input_states;
+
+  // The media widgets' players and captures by key (an empty record: creating it failed), and the host they
+  // play and capture through. Painting sets `media_needs_frames` while something plays or captures; the runner
+  // takes it after each frame.
+  ViewMediaHost media_host;
+  std::unordered_map<std::string, std::shared_ptr<VideoPlayerRecord>> video_players;
+  std::unordered_map<std::string, std::shared_ptr<AudioPlayerRecord>> audio_players;
+  std::unordered_map<std::string, std::shared_ptr<CameraRecord>> camera_players;
+  std::unordered_map<std::string, std::shared_ptr<MicrophoneRecord>> microphone_captures;
+  bool media_needs_frames = false;
 
   // The 3D canvases painted this frame, in paint order; the frame's 3D pass takes them.
   std::vector<Canvas3dRequest> canvas3d_requests;

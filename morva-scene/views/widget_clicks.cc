@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "morva-base/env.h"
+#include "morva-scene/views/media_players.h"
 #include "morva-scene/views/view_state.h"
 #include "morva-scene/views/widget_support.h"
 
@@ -421,6 +422,10 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
     }
   }
   const bool left_press = event.button == MouseButton::Left && !event.released;
+  // A media widget's built-in button: the action text it registered this frame.
+  if (auto action = scene.control_actions.find(key); action != scene.control_actions.end() && left_press) {
+    if (run_media_action(scene, action->second)) return !changed(scene);
+  }
   if (auto found = scene.checkbox_states.find(key); found != scene.checkbox_states.end() && left_press) {
     CheckboxState& box = found->second;
     if (inside(box.rect, event.x, event.y) || on_label(box.rect, box.label, box.font_size, event.x, event.y)) {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
-#include <limits>
 
 #include <spdlog/spdlog.h>
 
@@ -12,6 +11,7 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/paint/controls/date_picker.h"
+#include "morva-scene/paint/media_controls.h"
 #include "morva-scene/views/view_state.h"
 #include "zog-draw/painter/painter.h"
 
@@ -228,11 +228,7 @@ std::optional<zog::draw::PaintColor> parse_color_attr(const std::optional<std::s
 }
 
 std::string format_player_time(double seconds) {
-  std::uint64_t s = 0;
-  if (seconds > 0) {
-    s = seconds >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max()
-                                          : static_cast<std::uint64_t>(seconds);
-  }
+  const std::uint64_t s = whole_seconds(seconds);
   char buffer[64];
   if (s >= 3600) {
     std::snprintf(buffer, sizeof buffer, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),

@@ -10,6 +10,7 @@
 #include "morva-scene/paint/text_paint.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/views/element_paint.h"
+#include "morva-scene/views/media_widgets.h"
 #include "morva-scene/views/view_state.h"
 #include "morva-scene/views/widget_support.h"
 #include "zog-draw/painter/painter.h"
@@ -523,7 +524,12 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
     case ViewNodeKind::Confirm: return paint_modal(c, node, style, rect);
     case ViewNodeKind::NodeGraph: paint_node_graph_widget(c, node, rect, z); break;
     case ViewNodeKind::Canvas3D: paint_canvas3d(c, node, rect, z); break;
-    default: break;  // the media kinds are painted with their subsystem
+    case ViewNodeKind::Image: paint_image_widget(c, node, style, rect, z); break;
+    case ViewNodeKind::Video: paint_video_widget(c, node, style, rect, z); break;
+    case ViewNodeKind::Audio: paint_audio_widget(c, node, rect, z); break;
+    case ViewNodeKind::Camera: paint_camera_widget(c, node, style, rect, z); break;
+    case ViewNodeKind::Microphone: paint_microphone_widget(c, node, rect, z); break;
+    case ViewNodeKind::Table: break;
   }
   paint_element_outline(c.painter, style, rect, z);
   return {};

@@ -21,6 +21,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-scene/database/cookie_table.h"
+#include "morva-scene/page/page_storage.h"
 #include "morva-scene/window/first_document.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/gpu_policy.h"
@@ -284,6 +285,8 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   web::assume_pointer_devices({web::PointerDevice{web::HoverCapability::Hover, web::PointerAccuracy::Fine}});
   // Cookies persist in the page database; the first request of the run restores them from it.
   keep_cookies_in_page_database();
+  // So does localStorage: an origin's first page finds its stored rows.
+  keep_web_storage_in_page_database();
   write_stderr_line("IR rendering mode enabled (USE_IR=1)");
 
   const morva::config::MorvaConfig first_config = morva::config::load_config();

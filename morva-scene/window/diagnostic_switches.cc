@@ -39,7 +39,6 @@ bool read_switch(const char* name, SwitchRule rule) {
 
 MORVA_SWITCH(debug_outlines_enabled, "MORVA_DEBUG_OUTLINES", OneOrTrue)
 MORVA_SWITCH(web_resource_timing_enabled, "MORVA_WEB_RESOURCE_TIMING", AnyValue)
-MORVA_SWITCH(web_runtime_timing_enabled, "MORVA_WEB_RUNTIME_TIMING", AnyValue)
 MORVA_SWITCH(frame_timing_switch_enabled, "MORVA_FRAME_TIMING", AnyValue)
 MORVA_SWITCH(web_input_trace_enabled, "MORVA_WEB_INPUT_TRACE", NotFalsy)
 MORVA_SWITCH(web_dispatch_trace_enabled, "MORVA_WEB_DISPATCH_TRACE", SetAtAll)

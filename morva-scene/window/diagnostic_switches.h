@@ -18,7 +18,6 @@ enum class SwitchRule {
 
 [[nodiscard]] bool debug_outlines_enabled();       // MORVA_DEBUG_OUTLINES
 [[nodiscard]] bool web_resource_timing_enabled();  // MORVA_WEB_RESOURCE_TIMING
-[[nodiscard]] bool web_runtime_timing_enabled();   // MORVA_WEB_RUNTIME_TIMING
 [[nodiscard]] bool frame_timing_switch_enabled();  // MORVA_FRAME_TIMING
 [[nodiscard]] bool web_input_trace_enabled();      // MORVA_WEB_INPUT_TRACE
 [[nodiscard]] bool web_dispatch_trace_enabled();   // MORVA_WEB_DISPATCH_TRACE

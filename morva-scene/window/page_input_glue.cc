@@ -10,6 +10,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_pacing.h"
@@ -39,15 +40,31 @@ WebInputFrame RunnerWebInput::frame() {
 TickStats RunnerWebInput::run_tick() {
   if (state_.page == nullptr) return {};
   if (state_.page_runtime) {
+    // The runtime ticks now, with the page's listeners; its statistics are the flush trace's.
+    state_.page_runtime->raise_input_flush();
     state_.about_to_wait_js_tick();
-    return {};
+    return state_.page_runtime ? state_.page_runtime->last_tick_stats() : TickStats{};
   }
   return state_.tick_page_input();
 }
 
-bool RunnerWebInput::run_media_control(const std::string&, const MediaControlAction&) {
+bool RunnerWebInput::run_media_control(const std::string& target, const MediaControlAction& action) {
   // Media elements are played through the page's script, which a page without a runtime does not have.
-  return false;
+  if (!state_.page_runtime) return false;
+  MediaControlCommand command;
+  switch (action.kind) {
+    case MediaControlAction::Kind::Play: command.kind = MediaControlCommand::Kind::Play; break;
+    case MediaControlAction::Kind::Pause: command.kind = MediaControlCommand::Kind::Pause; break;
+    case MediaControlAction::Kind::Stop: command.kind = MediaControlCommand::Kind::Stop; break;
+    case MediaControlAction::Kind::ToggleMute: command.kind = MediaControlCommand::Kind::ToggleMute; break;
+    case MediaControlAction::Kind::Seek:
+      command.kind = MediaControlCommand::Kind::Seek;
+      command.fraction = action.fraction;
+      break;
+  }
+  PageRuntimeDriver& runtime = *state_.page_runtime;
+  return scene::run_media_control([&](const std::string& script) { return runtime.eval_to_string(script); },
+                                  target, command);
 }
 
 void RunnerWebInput::request_frame() { state_.request_frame(); }
@@ -100,7 +117,7 @@ TickStats RunnerState::tick_page_input() {
     page->dirty().borrow_mut()->clear();
   }
   // The default actions changed paint records the frame's recording does not have yet.
-  if (stats.events_dispatched > 0) {
+  if (stats.events > 0) {
     ++view_epoch;
     request_frame();
   }

@@ -51,7 +51,9 @@ void RunnerState::apply_page_load_result() {
     const float vw = std::max(zone_layout.viewport.width, 0.0f);
     const float vh = std::max(zone_layout.viewport.height, 0.0f);
     const ProviderTextMeasurer measurer(*text_provider_, sanitized_scale(scale_factor));
+    retire_page_runtime();
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
     request_shell_navigation_as_web(url);

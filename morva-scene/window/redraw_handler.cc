@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "morva-base/log.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/frame_timing.h"
@@ -212,6 +214,8 @@ void RunnerState::handle_redraw() {
     frame_needed = true;
   }
   if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;
+  // A view's playing video and running captures need their next picture.
+  if (shown_view && std::exchange(shown_view->scene.media_needs_frames, false)) frame_needed = true;
   if (page_runtime && page_runtime->has_deferred_message_tasks()) tick_pending = true;
   if (frame_needed) window_->request_redraw();
 }

@@ -42,6 +42,12 @@ namespace morva::scene {
 
 class RunnerWebInput;
 
+// Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
+// onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
+// page stays cheap).
+enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
+[[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
+
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
 class RunnerWindow {
  public:
@@ -147,6 +153,17 @@ class RunnerState final : public EventLoopHandler {
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
   void take_page_navigations();
+
+  // The script runtime of a page just installed from `result` (page_runtime_boot.cc): the previous page's retired,
+  // the new one constructed over the page's documents and input when the page needs one, its blocking scripts run
+  // (the others staged for the first tick after the first frame), its onclick attributes compiled, and what its
+  // scripts wrote committed.
+  void boot_page_runtime(const std::string& url, const PageLoadResult& result);
+  // The page's runtime gets page hide and is dropped.
+  void retire_page_runtime();
+  // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
+  // then asked for.
+  bool commit_page_writes();
 
   // One frame, drawn at once when one is needed.
   void handle_redraw();

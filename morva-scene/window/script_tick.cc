@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "morva-base/log.h"
-#include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/runner_state.h"
@@ -40,7 +39,7 @@ void RunnerState::about_to_wait_js_tick() {
     }
   }
 
-  std::vector<TickMutation> mutations;
+  std::vector<ir::IrMutation> mutations;
   double seconds = 0;
   if (runtime->staged_script_count() > 0 && skip_first_tick) {
     skip_first_tick = false;
@@ -49,8 +48,6 @@ void RunnerState::about_to_wait_js_tick() {
   } else {
     const auto start = Clock::now();
     mutations = runtime->tick();
-    // The page's tick ends with the push device registration step.
-    run_push_registration_step();
     const auto elapsed = Clock::now() - start;
     seconds = std::chrono::duration<double>(elapsed).count();
     if (auto* log = frame_timing_log()) {
@@ -68,15 +65,16 @@ void RunnerState::about_to_wait_js_tick() {
     base::diag("web-rendering", line);
   }
   const auto since_start = Clock::now() - start_instant;
-  for (const TickMutation& mutation : mutations) {
+  for (const ir::IrMutation& mutation : mutations) {
+    const ir::MutationLogLine line = ir::describe_mutation(mutation);
     HostNotification notification;
     notification.kind = HostNotification::Kind::Mutation;
     notification.elapsed_ms = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
-    notification.text = mutation.label;
-    notification.detail = mutation.detail;
+    notification.text = line.label;
+    notification.detail = line.detail;
     notify_scene_handler(notification);
-    if (mutation.kind != "IrDiff") {
+    if (!std::holds_alternative<ir::mutation::IrDiff>(mutation)) {
       // HTTP callbacks reach the page through the fetch bridge, which is not part of this build.
       base::logger("morva_scene::ir_renderer::runner::frame_handler")
           .warn("unexpected IrMutation variant in web-page JS runtime tick");
@@ -92,6 +90,10 @@ void RunnerState::about_to_wait_js_tick() {
     request_frame();
   }
   page_runtime = std::move(runtime);
+  // What the tick's scripts wrote reaches the next frame through the commit (no rebuild from markup), and the loads
+  // the page's links asked for start.
+  commit_page_writes();
+  take_page_navigations();
 }
 
 }  // namespace morva::scene

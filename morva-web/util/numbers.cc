@@ -108,6 +108,12 @@ std::uint32_t float_to_count(float value) {
   return static_cast<std::uint32_t>(value);
 }
 
+std::uint64_t double_to_u64_count(double value) {
+  if (std::isnan(value) || value <= 0.0) return 0;
+  if (value >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
+}
+
 std::int32_t float_to_i32(float value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();

@@ -17,6 +17,10 @@ namespace morva::web {
 // the range 4294967295.
 [[nodiscard]] std::uint32_t float_to_count(float value);
 
+// A script number truncated toward zero into an unsigned 64-bit count: NaN and negative values give 0, values
+// at or beyond 2^64 the largest count.
+[[nodiscard]] std::uint64_t double_to_u64_count(double value);
+
 // A float truncated toward zero into a signed 32-bit integer, saturated at the ends of the range; NaN gives 0.
 [[nodiscard]] std::int32_t float_to_i32(float value);
 

@@ -22,6 +22,23 @@ std::optional<std::filesystem::path> find_under(const std::filesystem::path& fol
   return std::nullopt;
 }
 
+std::vector<std::filesystem::path> environment_roots() {
+  std::vector<std::filesystem::path> folders;
+  if (const auto roots = morva::base::env_raw("ZOG_ASSETS_ROOT"); roots && morva::base::is_valid_utf8(*roots)) {
+    for (const std::string_view root : morva::base::split_at(*roots, ':')) {
+      if (!root.empty()) folders.emplace_back(root);
+    }
+  }
+  return folders;
+}
+
+std::optional<std::filesystem::path> resources_folder() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !executable.has_parent_path() || !executable.parent_path().has_parent_path()) return std::nullopt;
+  return executable.parent_path().parent_path() / "Resources";
+}
+
 }  // namespace
 
 bool path_exists(const std::filesystem::path& path) {
@@ -32,19 +49,22 @@ bool path_exists(const std::filesystem::path& path) {
 
 std::filesystem::path resolve_asset_path(const std::filesystem::path& path) {
   if (path.is_absolute() && path_exists(path)) return path;
-  if (const auto roots = morva::base::env_raw("ZOG_ASSETS_ROOT"); roots && morva::base::is_valid_utf8(*roots)) {
-    for (const std::string_view root : morva::base::split_at(*roots, ':')) {
-      if (root.empty()) continue;
-      if (auto found = find_under(std::filesystem::path(root), path)) return *found;
-    }
+  for (const std::filesystem::path& root : environment_roots()) {
+    if (auto found = find_under(root, path)) return *found;
   }
   if (path_exists(path)) return path;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && executable.has_parent_path() && executable.parent_path().has_parent_path()) {
-    if (auto found = find_under(executable.parent_path().parent_path() / "Resources", path)) return *found;
+  if (const auto resources = resources_folder()) {
+    if (auto found = find_under(*resources, path)) return *found;
   }
   return path;
+}
+
+std::vector<std::filesystem::path> asset_roots() {
+  std::vector<std::filesystem::path> roots = environment_roots();
+  std::error_code error;
+  if (auto working = std::filesystem::current_path(error); !error) roots.push_back(std::move(working));
+  if (auto resources = resources_folder()) roots.push_back(std::move(*resources));
+  return roots;
 }
 
 }  // namespace zog::draw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace zog::draw {
 
@@ -14,5 +15,10 @@ namespace zog::draw {
 // Resources folder beside the executable's folder, joined the same two ways. A path found nowhere comes back
 // unchanged.
 [[nodiscard]] std::filesystem::path resolve_asset_path(const std::filesystem::path& path);
+
+// The folders that lookup searches, in its order: each of ZOG_ASSETS_ROOT, the working folder, the Resources
+// folder beside the executable's folder. A file found by `resolve_asset_path` outside all of them was named by
+// an absolute path.
+[[nodiscard]] std::vector<std::filesystem::path> asset_roots();
 
 }  // namespace zog::draw

@@ -1,0 +1,27 @@
+// The element natives behind a form control's live value and selection: `__morva_el_getValue`,
+// `__morva_el_setValue`, `__morva_el_getSelectionStart`, `__morva_el_getSelectionEnd` and
+// `__morva_el_setSelectionRange`, over the page's `FormControlStates` (which layout, painting, typing and the
+// agent bridge read too).
+//
+// The store keeps byte offsets into the UTF-8 value; scripts count UTF-16 units, so every offset is converted
+// where it crosses, both ways. A script offset between the two units of a character beyond U+FFFF moves back
+// to that character's start, as the store's own offsets always lie on characters.
+// - getValue answers the value a write or markup gave the control, else "" (the script side then reads the
+//   element). setValue stores the text as given; a text entry whose collapsed caret stood at the end of its
+//   value keeps it at the end of the new one, any other selection is clamped into it.
+// - setSelectionRange (id, start, end, direction): start and end truncated and saturated (NaN and negative
+//   values give 0), then clamped to the value; "forward" and "backward" exactly, anything else none. A control
+//   without a state is left as it is.
+// - Writes rebuild the control's paint at once (when the native holds the mutation layer) and record no
+//   document mutation. A missing store warns and answers ""/undefined; a non-id warns on writes only; the
+//   selection getters answer 0 without a word.
+#pragma once
+
+#include "morva-js/dom_shim/element_natives.h"
+
+namespace morva::js {
+
+// Gives the five entries of the element table their bodies.
+void install_control_value_bodies(BridgeTable<ElementHandles>& table);
+
+}  // namespace morva::js

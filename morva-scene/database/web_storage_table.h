@@ -1,0 +1,27 @@
+// The `web_storage` table of the page database as `localStorage` reads it: an origin's "local" rows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morva-base/error.h"
+#include "morva-scene/database/sqlite.h"
+
+namespace morva::scene {
+
+struct StoredStorageRow {
+  std::string key;
+  std::string value;
+  friend bool operator==(const StoredStorageRow&, const StoredStorageRow&) = default;
+};
+
+// The origin's "local" rows in the table's order. A row whose key or value is not UTF-8 text (a blob, or bytes
+// stored as text that are not UTF-8) is skipped, never
+// deleted, and the load warns once for all it skipped ("skipped N stored localStorage rows of <origin> that
+// are not text"); the rows around it still load. Preparing or stepping the query fails the load.
+[[nodiscard]] base::Result<std::vector<StoredStorageRow>> load_web_storage(Connection& connection,
+                                                                            std::string_view origin);
+
+}  // namespace morva::scene

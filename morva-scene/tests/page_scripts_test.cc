@@ -1,0 +1,221 @@
+// A page's script run on a live page without the network: a failing script among others, the watchdog's budget
+// over the whole run, parser visibility, inline module URLs and a module that never settles, and the inline click
+// handlers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "morva-base/testing/log_capture.h"
+#include "morva-js/engine/v8/native.h"
+#include "morva-scene/page/click_dispatch.h"
+#include "morva-scene/page/inline_click_handlers.h"
+#include "morva-scene/page/module_scripts.h"
+#include "morva-scene/page/test_harness_collector.h"
+#include "page_runtime_fixture.h"
+
+namespace morva::scene {
+namespace {
+
+using base::testing::LogCapture;
+using testing::LivePageRuntime;
+
+struct ScriptRunOutput {
+  PageScriptRunReport report;
+  std::string err;
+};
+
+ScriptRunOutput run_scripts(LivePageRuntime& page) {
+  ::testing::internal::CaptureStderr();
+  ScriptRunOutput run{.report = page.runtime->run_page_scripts(page.scripts)};
+  run.err = ::testing::internal::GetCapturedStderr();
+  return run;
+}
+
+TEST(PageScriptRunTest, AFailingScriptIsCountedReportedAndTheOthersRun) {
+  LivePageRuntime page("<script>globalThis.seen = ['a']</script><script>throw new Error('b fails')</script>"
+                       "<script>seen.push('c')</script>");
+  const ScriptRunOutput run = run_scripts(page);
+  EXPECT_EQ(page.js("seen.join()"), "a,c");
+  EXPECT_EQ(run.report, (PageScriptRunReport{.first_error = "Error: b fails", .total = 3, .succeeded = 2, .failed = 1}));
+  EXPECT_NE(run.err.find("[web-js] script 2/3 failed (26 bytes): Error: b fails\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("[web-js] executed scripts: total=3 succeeded=2 skipped=0 failed=1 timed_out=false\n"
+                         "[web-js] first script error: Error: b fails\n"),
+            std::string::npos)
+      << run.err;
+  // An empty run prints nothing and reports zeros.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(page.runtime->run_page_scripts({}), PageScriptRunReport{});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PageScriptRunTest, AScriptThatNeverEndsIsStoppedAndTheRunEndsWithinItsBudget) {
+  LivePageRuntime page("<script>while (true) {}</script><script>globalThis.a = 1</script>");
+  page.runtime->script_run_budget = std::chrono::seconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  const ScriptRunOutput run = run_scripts(page);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(page.js("typeof a"), "undefined");
+  EXPECT_NE(run.err.find("[web-js] script 1/2 failed (15 bytes): script execution timed out before completion\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("[web-js] \u26a0 script execution timed out after 1s \u2014 skipping 1/2 remaining scripts\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("total=2 succeeded=0 skipped=0 failed=1 timed_out=true"), std::string::npos) << run.err;
+  // The page goes on: the next script run has a budget of its own.
+  EXPECT_EQ(page.js("globalThis.b = 2"), "2");
+}
+
+TEST(PageScriptRunTest, ABlockingScriptFindsOnlyTheElementsBeforeIt) {
+  LivePageRuntime page("<p id=x></p><script>probe()</script><p id=y></p><script>probe()</script>");
+  std::vector<std::size_t> sizes;
+  const auto state = page.runtime->dom_bridge->page_state;
+  ASSERT_TRUE(js::register_global_fn(page.runtime->engine.realm(), "probe", [&sizes, state](const js::NativeArgs&) {
+    sizes.push_back(state.borrow()->script_visible.size());
+    return base::Result<js::ScriptValue>(js::ScriptValue::undefined());
+  }));
+  const ScriptRunOutput run = run_scripts(page);
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
+  EXPECT_TRUE(state.borrow()->script_visible.empty());
+}
+
+TEST(PageScriptRunTest, ARefusedMoveReachesThePageAsAHierarchyRequestError) {
+  LivePageRuntime page("<html><body><p id=p><i id=i></i></p><b id=b></b></body></html>");
+  web::NodeId html = 0;
+  web::NodeId body = 0;
+  {
+    const auto document = page.documents.document.borrow();
+    html = document->root;
+    body = *document->parent(page.by_id("p"));
+  }
+  const auto element = [](web::NodeId id) { return "__morva_dom.getOrCreateElement('" + std::to_string(id) + "')"; };
+  const auto thrown = [&](const std::string& call) {
+    return page.js("(() => { try { " + call + "; return 'no throw'; } catch (e) { return e.name; } })()");
+  };
+  EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(body) + ")"), "HierarchyRequestError");
+  EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(html) + ")"), "HierarchyRequestError");
+  EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", " +
+                   element(page.by_id("b")) + ")"),
+            "HierarchyRequestError");
+  // A null reference appends.
+  EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", null)"), "no throw");
+  EXPECT_EQ(page.documents.document.borrow()->parent(page.by_id("b")), page.by_id("p"));
+}
+
+TEST(ModuleScriptTest, InlineModulesGetUrlsOfTheirOwnBesideThePage) {
+  EXPECT_EQ(*inline_module_url("https://app.test/dir/page.html", 0), "https://app.test/dir/__morva_inline_module_0.mjs");
+  EXPECT_EQ(*inline_module_url("https://app.test/dir/page.html", 3), "https://app.test/dir/__morva_inline_module_3.mjs");
+  const auto relative = inline_module_url("page.html", 0);
+  ASSERT_FALSE(relative);
+  EXPECT_EQ(relative.error().message(), "inline module script requires an absolute page URL, got 'page.html'");
+}
+
+TEST(ModuleScriptTest, AModuleThatNeverSettlesIsReportedOnceItsDeadlinePasses) {
+  LivePageRuntime page("<script type=module>globalThis.started = 1; await new Promise(() => {});</script>");
+  page.runtime->engine.module_load_time_limit = std::chrono::milliseconds(300);
+  const ScriptRunOutput run = run_scripts(page);
+  EXPECT_EQ(run.report.pending_module_evaluations, 1u);
+  EXPECT_EQ(run.report.failed, 0u);
+  EXPECT_EQ(page.js("started + ',' + typeof __morva_lastError"), "1,undefined");
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("typeof __morva_lastError"), "undefined");
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("__morva_lastError"),
+            "[module execution timed out] https://app.test/__morva_inline_module_0.mjs");
+  EXPECT_TRUE(page.runtime->pending_modules.empty());
+  ASSERT_EQ(page.js("__morva_lastError = 'seen'"), "seen");
+  (void)page.runtime->tick();
+  EXPECT_EQ(page.js("__morva_lastError"), "seen");
+}
+
+TEST(TestHarnessCollectorTest, OnlyTheHarnessPathCounts) {
+  const struct {
+    const char* src;
+    bool harness;
+  } cases[] = {
+      {"/resources/testharness.js", true},
+      {"/resources/testharness.js?x", true},
+      {"/resources/testharness.js#f", true},
+      {"http://127.0.0.1:8000/resources/testharness.js?x", true},
+      {"resources/testharness.js", false},
+      {"http://127.0.0.1:8000/sub/resources/testharness.js", false},
+      {"/resources/testharness.jsx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_test_harness_src(c.src), c.harness) << c.src;
+}
+
+TEST(InlineClickHandlerTest, AnOnclickSourceIsCompiledAsAFunctionOfEventAndFalsePreventsTheDefault) {
+  LivePageRuntime page("<a id=link href=#x>x</a>");
+  WebPageRuntime& runtime = *page.runtime;
+  LogCapture log("morva_scene::web_page_runtime::script_modules");
+  runtime.compile_onclick_handler("7", "globalThis.got = event.type; return false");
+  runtime.compile_onclick_handler("7", "return (");
+  runtime.compile_onclick_handler("8", "globalThis.other = this.marker; return 1");
+  EXPECT_NE(log.text().find("failed to compile onclick handler view_node_id=7 onclick=return ("), std::string::npos)
+      << log.text();
+  // Calls the registered listener of a target with a cancelable event; answers whether its default was prevented.
+  const auto click = [&](const std::string& target) {
+    const std::vector<js::ListenerRegistration>& registered = runtime.element_listeners.registrations(target, "click");
+    if (registered.size() != 1) return std::string("listeners: ") + std::to_string(registered.size());
+    const js::ScriptValue* listener = runtime.listener_functions.function(registered[0].listener_id);
+    base::Result<js::ScriptValue> event =
+        js::eval_script(runtime.engine.realm(), "globalThis.ev = new Event('click', {cancelable: true}); ev");
+    base::Result<js::ScriptValue> receiver = js::eval_script(runtime.engine.realm(), "({marker: 'm'})");
+    if (!listener || !event || !receiver) return std::string("no listener");
+    std::vector<js::ScriptValue> arguments;
+    arguments.push_back(std::move(*event));
+    base::Result<js::ScriptValue> called = js::call_function(runtime.engine.realm(), *listener, *receiver, arguments);
+    return called ? page.js("String(ev.defaultPrevented)") : called.error().one_line();
+  };
+  EXPECT_EQ(click("7"), "true");
+  EXPECT_EQ(page.js("got"), "click");
+  EXPECT_EQ(click("8"), "false");
+  EXPECT_EQ(page.js("other"), "m");
+}
+
+TEST(InlineClickHandlerTest, AnOnclickReturningFalseStopsTheLinksActivation) {
+  LivePageRuntime page("<a id=stay href=/next onclick=\"return false\">x</a><a id=go href=/other>y</a>");
+  WebPageRuntime& runtime = *page.runtime;
+  runtime.compile_onclick_handler(std::to_string(page.by_id("stay")), "return false");
+  dispatch_click(*runtime.input, std::to_string(page.by_id("stay")), 0, 0, {});
+  (void)runtime.tick();
+  EXPECT_TRUE(runtime.input->navigation.pending.empty());
+  dispatch_click(*runtime.input, std::to_string(page.by_id("go")), 0, 0, {});
+  (void)runtime.tick();
+  ASSERT_EQ(runtime.input->navigation.pending.size(), 1u);
+  EXPECT_EQ(runtime.input->navigation.pending[0].url, "/other");
+}
+
+TEST(InlineClickHandlerTest, DataOnclickNamesAFunctionAndNothingElse) {
+  EXPECT_EQ(data_onclick_function("js:go"), "go");
+  EXPECT_EQ(data_onclick_function("js:app.actions.$go_1"), "app.actions.$go_1");
+  for (const char* text : {"js:go();x", "js:", "js:1go", "js:a..b", "js:a.", "go", "js:go()"}) {
+    EXPECT_EQ(data_onclick_function(text), std::nullopt) << text;
+  }
+
+  LivePageRuntime page("<button id=\"a'b\">x</button><button id=plain>y</button>");
+  ASSERT_EQ(page.js("globalThis.clicks = []; globalThis.go = e => clicks.push(e.type); 0"), "0");
+  std::vector<ir::IrViewNode> nodes(3);
+  nodes[0].id = "v0";
+  nodes[0].on_click_intent = "js:go";
+  nodes[0].attrs["html_id"] = std::string("a'b");
+  nodes[1].id = "v1";
+  nodes[1].on_click_intent = "js:go();clicks.push('injected')";
+  nodes[1].node_id = "plain";
+  nodes[2].id = "v2";
+  nodes[2].attrs["html_onclick"] = std::string("clicks.push('inline')");
+  LogCapture log("morva_scene::web_page_runtime::script_modules");
+  install_inline_onclick_handlers(*page.runtime, nodes);
+  EXPECT_NE(log.text().find("failed to setup data_onclick handler node_id=v1"), std::string::npos) << log.text();
+  EXPECT_EQ(page.js("document.getElementById(\"a'b\").dispatchEvent(new Event('click')); "
+                    "document.getElementById('plain').dispatchEvent(new Event('click')); clicks.join()"),
+            "click");
+  EXPECT_EQ(page.runtime->element_listeners.registrations("v2", "click").size(), 1u);
+}
+
+}  // namespace
+}  // namespace morva::scene
