@@ -84,9 +84,20 @@ std::string collapse_whitespace(std::string_view text) {
 }
 
 bool collapses(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!is_layout_white_space(text[i])) continue;
-    if (text[i] != ' ' || i == 0 || is_layout_white_space(text[i - 1])) return true;
+  // One test per byte above the space, which most bytes of a text are.
+  bool after_space = true;  // a space at the start collapses as one after another space does
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > ' ') {
+      after_space = false;
+    } else if (c == ' ') {
+      if (after_space) return true;
+      after_space = true;
+    } else if (is_layout_white_space(ch)) {
+      return true;
+    } else {
+      after_space = false;
+    }
   }
   return false;
 }

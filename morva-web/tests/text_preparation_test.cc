@@ -73,7 +73,8 @@ TEST(TextPreparationTest, PreparedTextCarriesFlagsAndMetrics) {
 
 TEST(TextPreparationTest, TextThatNeedsNoChangeIsBorrowed) {
   // `collapses` tells exactly the texts collapsing would change.
-  for (const std::string_view text : {"a b c", "a b ", "", "abc", " a", "a  b", "a\nb", "a\tb", "a \n", "a\n"}) {
+  for (const std::string_view text :
+       {"a b c", "a b ", "", "abc", " a", "a  b", "a\nb", "a\tb", "a \n", "a\n", " ", "a\x01 b", "a \x01 b", "a\r"}) {
     EXPECT_EQ(collapses(text), collapse_whitespace(text) != text) << text;
   }
   const FixedAdvanceTextMeasurer measurer;

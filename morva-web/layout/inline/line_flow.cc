@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
 #include "morva-base/error.h"
@@ -32,7 +31,7 @@ namespace {
 using GapState = LineBuilder::GapState;
 
 // What receives each line once it is placed: its runs have their x and their y within the line set.
-using PlacedLineSink = std::function<void(PositionedLine& line)>;
+using PlacedLineSink = LineCallback<PositionedLine>;
 
 class LineFlow {
  public:
@@ -41,12 +40,18 @@ class LineFlow {
       : available_(available_width), measurer_(measurer), cursor_(cursor), floats_(floats),
         strut_(used_line_metrics(paragraph, measurer)),
         strut_height_(strut_.ascent + strut_.descent + strut_.line_gap),
-        builder_(strut_, [this](TextLine& line) { position_line(line); }), rtl_(rtl),
-        indent_(frame.first_line_indent), placer_(frame.floats), placed_(std::move(placed)) {
+        builder_(strut_, *this), rtl_(rtl), indent_(frame.first_line_indent), placer_(frame.floats),
+        placed_(placed) {
     // The first line's indent takes room as its first piece would: it counts in the line's width, before the
     // line's content in left-to-right text and after it in right-to-left text.
     builder_.start_line_at(indent_);
   }
+  // The line builder calls back into the flow it belongs to.
+  LineFlow(const LineFlow&) = delete;
+  LineFlow& operator=(const LineFlow&) = delete;
+
+  // The line builder's sink: each finished line is placed.
+  void operator()(TextLine& line) { position_line(line); }
 
   // Breaks the items into lines, each handed on as soon as it is finished and placed, so that only one line's
   // runs are held at a time.
@@ -353,7 +358,7 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   NodeIdMap<TextRunJoiner>& text_runs = *scratch_runs;
   std::uint32_t kept_lines = 0;
   float lines_bottom = 0.0f;
-  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame, [&](PositionedLine& line) {
+  const auto keep_line = [&](PositionedLine& line) {
     // Lines past the clamp are still laid out, so the floats among them are placed, but not kept.
     if (paragraph.line_clamp && kept_lines >= *paragraph.line_clamp) return;
     ++kept_lines;
@@ -391,7 +396,8 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
       joiner->second.add(placed.x, top, placed.width, placed.gap, placed.text);
     }
-  });
+  };
+  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame, keep_line);
   flow.build_lines(*items);
   items->clear();
   for (auto& [id, joiner] : text_runs) {

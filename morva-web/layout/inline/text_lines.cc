@@ -160,7 +160,7 @@ void TextRunJoiner::finish() {
 }
 
 void for_each_text_line(NodeId node_id, std::string_view text, const css::ComputedStyle& style, float max_width,
-                        const TextMeasurer& measurer, const LineSink& visit) {
+                        const TextMeasurer& measurer, LineSink visit) {
   if (text.empty()) return;
   const PreparedText item = prepare_text_run({}, node_id, text, style, measurer);
   if (item.all_whitespace && !item.preserve_spaces) return;

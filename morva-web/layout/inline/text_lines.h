@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "morva-css/computed_style.h"
@@ -62,8 +62,28 @@ struct RunExtents {
   void add(const LineRun& run);
 };
 
-// What receives each line as it is finished, in order; it may take the line's runs.
-using LineSink = std::function<void(TextLine& line)>;
+// A call for each line of a text, in order, that refers to a callable outliving it (a lambda given to a call
+// lives until the call returns); it owns nothing and costs no allocation.
+template <typename Line>
+class LineCallback {
+ public:
+  LineCallback() = default;
+  template <typename Visit>
+    requires(!std::is_same_v<std::remove_cvref_t<Visit>, LineCallback> && std::is_invocable_v<Visit&, Line&>)
+  LineCallback(Visit&& visit)  // NOLINT(google-explicit-constructor): a callable is passed as a sink
+      : context_(const_cast<void*>(static_cast<const void*>(std::addressof(visit)))),
+        call_([](void* context, Line& line) { (*static_cast<std::remove_reference_t<Visit>*>(context))(line); }) {}
+
+  explicit operator bool() const { return call_ != nullptr; }
+  void operator()(Line& line) const { call_(context_, line); }
+
+ private:
+  void* context_ = nullptr;
+  void (*call_)(void* context, Line& line) = nullptr;
+};
+
+// What receives each line as it is finished; it may take the line's runs.
+using LineSink = LineCallback<TextLine>;
 
 // The line-building state: finished lines, the current line and the gap waiting for the next run.
 class LineBuilder {
@@ -73,7 +93,7 @@ class LineBuilder {
   // With a strut, each finished line gets a baseline and its height grows to the strut's. With a sink, finished
   // lines go to it instead of being kept, so that a long text holds the runs of one line at a time.
   explicit LineBuilder(std::optional<LineMetrics> strut = std::nullopt, LineSink sink = {})
-      : strut_(strut), sink_(std::move(sink)) {}
+      : strut_(strut), sink_(sink) {}
 
   // Closes the current runs into a line; does nothing without runs, so no line is ever empty.
   void finish_line();
@@ -155,7 +175,7 @@ class TextRunJoiner {
 // Calls `visit` with each line of one text node for `max_width`, in order; none for an empty or
 // collapsible-blank text. Only one line's runs are held at a time.
 void for_each_text_line(NodeId node_id, std::string_view text, const css::ComputedStyle& style, float max_width,
-                        const TextMeasurer& measurer, const LineSink& visit);
+                        const TextMeasurer& measurer, LineSink visit);
 
 // The lines of one text node for `max_width`; none for an empty or collapsible-blank text.
 [[nodiscard]] std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text,
