@@ -78,8 +78,7 @@ Transform2D transform_of(const web::TransformOp& op) {
 template <class Visit>
 void for_each_line_rect(const web::TextRunItem& item, Visit&& visit) {
   const float height = item.style ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
-  if (!item.runs) return;
-  for (const web::PositionedTextFragment& run : *item.runs) {
+  for (const web::PositionedTextFragment& run : item.runs) {
     const web::Rect line{run.x, run.y, run.width, height};
     if (has_area(line)) visit(line);
   }
@@ -323,10 +322,14 @@ class Replay {
   }
 
   void text_run(const web::TextRunItem& item) {
-    if (!item.runs) return;
-    const float line_height = item.style ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
-    for (const web::PositionedTextFragment& run : *item.runs) {
-      if (item.style && in_.text != nullptr && !left_out_of_band(run, line_height)) {
+    if (!item.style || in_.text == nullptr) {
+      state_.text_run_index += static_cast<std::uint32_t>(item.runs.size());
+      return;
+    }
+    // The line height only serves the band test.
+    const float line_height = in_.text_band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+    for (const web::PositionedTextFragment& run : item.runs) {
+      if (!left_out_of_band(run, line_height)) {
         selection_highlight(item, run);
         if (!run.text.empty()) {
           const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};

@@ -214,8 +214,7 @@ TEST(PaintReplay, ReplacedImagesAskTheResolverAndFallBackToTheSource) {
 // A text run of "aébc" (é is two bytes) at (100, 50) in a 16 px style.
 web::WebPaintCommand run(std::string text = "aébc") {
   auto style = std::make_shared<const css::ComputedStyle>();
-  auto lines = std::make_shared<const std::vector<web::PositionedTextFragment>>(
-      std::vector<web::PositionedTextFragment>{{100, 50, 40, 0, std::move(text)}});
+  std::vector<web::PositionedTextFragment> lines{{100, 50, 40, 0, std::move(text)}};
   return cmd<pc::TextRun>(web::TextRunItem{.runs = std::move(lines), .style = style, .origin_x = 100, .origin_y = 50,
                                            .box_width = 40, .box_height = 20});
 }

@@ -144,7 +144,7 @@ void append_text_runs(const ViewDocument& document, const PaintTable& paint, con
   }
   if (placed.empty()) return;
   TextRunItem item;
-  item.runs = std::make_shared<const std::vector<PositionedTextFragment>>(std::move(placed));
+  item.runs = TextRuns(std::move(placed));
   item.style = shared_style_of(node);
   item.ellipsis_limit = limit;
   item.origin_x = origin_x;

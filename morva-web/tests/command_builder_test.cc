@@ -241,8 +241,7 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
   auto style = std::make_shared<const css::ComputedStyle>();
   f.item(cell, OutlineItem{});
   const auto line = [](const char* text) {
-    return std::make_shared<const std::vector<PositionedTextFragment>>(
-        std::vector<PositionedTextFragment>{{0, 0, 8, 0, text}});
+    return std::vector<PositionedTextFragment>{{0, 0, 8, 0, text}};
   };
   f.item(cell, TextRunItem{.runs = line("b"), .style = style});
   f.item(cell, BoxBorderItem{});
@@ -258,7 +257,7 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
                                            "TextRun " + c, "Outline " + c, "EndNode " + c,
                                            "EndNode " + std::to_string(table), "EndNode 0"}));
   EXPECT_EQ(command_as<paint_command::BackgroundImageLayer>(commands[3])->get().layer_index, 1u);
-  EXPECT_EQ(command_as<paint_command::TextRun>(commands[6])->get().runs->front().text, "c");
+  EXPECT_EQ(command_as<paint_command::TextRun>(commands[6])->get().runs.front().text, "c");
   EXPECT_EQ(command_as<paint_command::TextRun>(commands[5])->get().style, style);  // shared, not copied
 }
 

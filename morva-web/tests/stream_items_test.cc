@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "first_element.h"
@@ -134,8 +135,8 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   ASSERT_TRUE(run->ellipsis_limit.has_value());
   EXPECT_EQ(*run->ellipsis_limit, 80.0f);
   // An empty run paints nothing; the other is placed at the box's origin.
-  ASSERT_NE(run->runs, nullptr);
-  EXPECT_EQ(*run->runs, (std::vector<PositionedTextFragment>{{30, 0, 72, 0, "long text"}}));
+  EXPECT_EQ(std::vector<PositionedTextFragment>(run->runs.begin(), run->runs.end()),
+            (std::vector<PositionedTextFragment>{{30, 0, 72, 0, "long text"}}));
   ASSERT_NE(run->style, nullptr);
   const css::ComputedStyle& text_style = text.computed_style;
   EXPECT_EQ(run->style->color, text_style.color);
@@ -242,6 +243,26 @@ TEST(StreamItemsTest, TextareasAndInputButtonsPaintTheirRecordButButtonElementsT
   }
   // A plain button input has no label at all.
   EXPECT_EQ(find_item<ElementTextItem>(stream, first(page.document, TagKind::Input, 2)), nullptr);
+}
+
+TEST(StreamItemsTest, TextRunsKeepTheirLinesAndCopiesShareALongList) {
+  const std::vector<PositionedTextFragment> lines{
+      {0, 0, 10, 0, "first line"}, {0, 20, 12, 0, "second line"}, {0, 40, 8, 0, "third"}};
+  for (std::size_t count = 0; count <= lines.size(); ++count) {
+    const std::vector<PositionedTextFragment> some(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+    const TextRuns runs(some);
+    const TextRuns copy = runs;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
+    EXPECT_EQ(std::vector<PositionedTextFragment>(copy.begin(), copy.end()), some) << count;
+    EXPECT_EQ(copy.empty(), count == 0);
+    EXPECT_EQ(copy, runs);
+    // A list of several lines is shared by the copies; a single line is copied with the item.
+    if (count > 0) {
+      EXPECT_EQ(copy.view().data() == runs.view().data(), count > 1) << count;
+    }
+  }
+  using Lines = std::vector<PositionedTextFragment>;
+  EXPECT_NE(TextRuns(lines), TextRuns(Lines{lines[0], lines[1]}));
+  EXPECT_NE(TextRuns(Lines{lines[0]}), TextRuns(Lines{lines[1]}));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ DisplayList record_page(const morva::web::PaintStream& stream, std::optional<flo
                                             z + 1);
       }
     } else if (const auto* text = morva::web::item_as<morva::web::TextRunItem>(item)) {
-      for (const morva::web::PositionedTextFragment& line : *text->runs) {
+      for (const morva::web::PositionedTextFragment& line : text->runs) {
         painter.draw_text_run_plain({text->origin_x, text->origin_y + text->box_height * 0.8f}, line.text.str(), 16,
                                     400, {0, 0, 0, 1}, z + 2);
       }
