@@ -35,6 +35,7 @@ constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScrip
 constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
+constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 
 // Evaluates a shim script; its value is dropped.
@@ -167,6 +168,7 @@ constexpr std::array kSteps{
     DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
     DomShimStep{"forms", evaluate<&kForms>},
+    DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"document scroller"},
     DomShimStep{"media elements"},
     DomShimStep{"canvas elements"},

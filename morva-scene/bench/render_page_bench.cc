@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "morva-scene/bench/long_text_page.h"
 #include "morva-scene/paint/frame_encode.h"
 #include "morva-scene/paint/glyph_runs.h"
 #include "morva-scene/paint/page_render.h"
@@ -104,11 +103,7 @@ BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 // counted) stay those of one screenful, whatever the length of the text.
 void BM_EncodeLongText(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
-  std::string text;
-  text.reserve(bytes);
-  static constexpr std::string_view kWords[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet ", "consectetur "};
-  for (std::size_t i = 0; text.size() < bytes; ++i) text += kWords[(i * 7 + i / 3) % std::size(kWords)];
-  PageFiles files{"long-text.html", "<!doctype html><p>" + text + "</p>", {}};
+  PageFiles files{"long-text.html", bench::long_text_page(bytes), {}};
   const BuiltPage page = build_page(files, kWidth, kHeight, *setup().provider, 1.0f);
   WebFrameCache cache;
   const zog::draw::Painter painter =

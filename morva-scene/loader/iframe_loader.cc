@@ -202,8 +202,9 @@ std::variant<LoadedIframe, std::string> fetch_iframe_document(const net::HttpCli
   LoadedIframe loaded;
   loaded.final_url = response->url;
   loaded.html = base::utf8_with_replacement(response->body);
-  loaded.stylesheets = collect_stylesheet_urls(load_page_stylesheets(client, loaded.final_url, loaded.html));
-  if (request.load_scripts) loaded.scripts = load_page_scripts(client, loaded.final_url, loaded.html);
+  const web::ParsedHtml parsed = web::ParsedHtml::parse(loaded.html);
+  loaded.stylesheets = collect_stylesheet_urls(load_page_stylesheets(client, loaded.final_url, parsed.document()));
+  if (request.load_scripts) loaded.scripts = load_page_scripts(client, loaded.final_url, parsed.document());
   return loaded;
 }
 

@@ -24,12 +24,11 @@ bool is_import_map_type(std::string_view type) {
 }
 
 std::map<std::string, std::string> fetch_external_import_maps(const net::HttpClient& client, std::string_view page_url,
-                                                              std::string_view html) {
+                                                              const web::ParsedNode& document) {
   std::map<std::string, std::string> texts;
   const base::Result<base::Url> page = base::Url::parse(page_url);
-  const web::ParsedHtml parsed = web::ParsedHtml::parse(html);
-  const ScriptSrcPolicy policy = meta_csp_script_policy(html);
-  for_each_element(parsed.document(), [&](const web::ParsedNode& element) {
+  const ScriptSrcPolicy policy = meta_csp_script_policy(document);
+  for_each_element(document, [&](const web::ParsedNode& element) {
     if (element.local_name() != "script") return;
     const auto type = element.find_attribute("type");
     const auto src = element.find_attribute("src");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "morva-net/http_client.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -15,10 +16,11 @@ inline constexpr std::string_view kImportMapAccept = "application/importmap+json
 // Whether a `script` element's type names an import map (trimmed, ASCII case ignored).
 [[nodiscard]] bool is_import_map_type(std::string_view type);
 
-// The body text of each external import map of `html` that the page's script policy allows and that loaded, by its
-// resolved URL. One GET each, in document order; a map that cannot be used is one warning and left out.
+// The body text of each external import map of the parsed page `document` that the page's script policy allows
+// and that loaded, by its resolved URL. One GET each, in document order; a map that cannot be used is one
+// warning and left out.
 [[nodiscard]] std::map<std::string, std::string> fetch_external_import_maps(const net::HttpClient& client,
                                                                             std::string_view page_url,
-                                                                            std::string_view html);
+                                                                            const web::ParsedNode& document);
 
 }  // namespace morva::scene

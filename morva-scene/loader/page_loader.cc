@@ -177,10 +177,15 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   std::vector<PageScript> scripts;
   std::map<std::string, std::string> import_maps;
   std::vector<DroppedResource> dropped;
+  auto markup = std::make_shared<const std::string>(std::move(html));
+  std::shared_ptr<const web::ParsedHtml> parsed;
   {
-    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, html, &dropped); });
-    std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, html); });
-    std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, html); });
+    // One parse serves the three gatherers, which only read it, and then the document's build.
+    parsed = std::make_shared<const web::ParsedHtml>(web::ParsedHtml::parse(markup));
+    const web::ParsedNode document = parsed->document();
+    std::jthread sheet_thread([&] { sheets = load_page_stylesheets(client, page_url, document, &dropped); });
+    std::jthread script_thread([&] { scripts = load_page_scripts(client, page_url, document); });
+    std::jthread import_map_thread([&] { import_maps = fetch_external_import_maps(client, page_url, document); });
   }
   const auto phase = Clock::now() - phase_start;
   timing.line("CSS + script fetch done (" + std::to_string(sheets.size()) + " sheets, " +
@@ -189,7 +194,7 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   PageLoadResult result;
   result.fonts = parse_font_faces(sheets, page_url);
   for (const PageStyleSheet& sheet : sheets) result.stylesheet_texts.push_back(sheet.css);
-  base::write_stderr_line("[web-rendering] HTML fetched (" + std::to_string(html.size()) + " bytes), " +
+  base::write_stderr_line("[web-rendering] HTML fetched (" + std::to_string(markup->size()) + " bytes), " +
                           std::to_string(sheets.size()) + " stylesheets, " + std::to_string(scripts.size()) +
                           " scripts [get " + net::adaptive_duration(get_time) + ", css " + net::adaptive_duration(phase) +
                           ", scripts " + net::adaptive_duration(phase) + ", total +" +
@@ -201,7 +206,8 @@ PageLoadResult fetch_page_subresources(const net::HttpClient& client, const std:
   result.scripts = std::move(scripts);
   result.import_maps = std::move(import_maps);
   result.dropped = std::move(dropped);
-  result.html = std::move(html);
+  result.html = std::move(markup);
+  result.parsed_html = std::move(parsed);
   return result;
 }
 

@@ -26,6 +26,7 @@
 #include "morva-scene/loader/font_faces.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/page_stylesheets.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -49,7 +50,11 @@ struct PageLoadResult {
   std::map<std::string, std::string> import_maps;
   // Style sheets, imports and scripts the page names that were left out, with the reason.
   std::vector<DroppedResource> dropped;
-  std::optional<std::string> html;
+  // The page's markup, shared with its parse tree and with the page built from it.
+  std::shared_ptr<const std::string> html;
+  // The parse of `html` the loader read the sheets, scripts and import maps from; the document is built from it
+  // too, so a page is parsed once. May be absent with `html` (then the builder parses it).
+  std::shared_ptr<const web::ParsedHtml> parsed_html;
   // With html or package: the final URL when it differs from the requested one; alone: a native redirect.
   std::optional<std::string> final_url;
 

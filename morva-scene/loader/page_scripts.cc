@@ -147,13 +147,13 @@ base::Result<std::pair<std::string, std::uint64_t>> fetch_script_with_retry(cons
   return std::pair{std::move(text), static_cast<std::uint64_t>(elapsed.count())};
 }
 
-std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url, std::string_view html) {
-  const auto document = web::ParsedHtml::parse(html);
+std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url,
+                                          const web::ParsedNode& document) {
   const auto base_url = base::Url::parse(page_url);
   if (!base_url) {
     log().warn("invalid base URL for modulepreload extraction: {}: {}", page_url, base_url.error().one_line());
   } else {
-    for_each_element(document.document(), [&](const web::ParsedNode& element) {
+    for_each_element(document, [&](const web::ParsedNode& element) {
       if (element.local_name() != "link") return;
       const auto rel = element.find_attribute("rel");
       const auto href = element.find_attribute("href");
@@ -168,11 +168,11 @@ std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::st
     return {};
   }
 
-  const ScriptSrcPolicy policy = meta_csp_script_policy(html);
+  const ScriptSrcPolicy policy = meta_csp_script_policy(document);
   std::vector<PageScript> scripts;
   std::vector<bool> fetch_now;
   std::uint32_t index = 0;
-  for_each_element(document.document(), [&](const web::ParsedNode& element) {
+  for_each_element(document, [&](const web::ParsedNode& element) {
     if (element.local_name() != "script") return;
     const std::uint32_t script_index = index++;
     PageScript script;

@@ -13,6 +13,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-net/http_client.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -53,8 +54,9 @@ struct ScriptExecutionMode {
 // The Accept header of script and module requests.
 inline constexpr std::string_view kScriptAcceptHeader = "application/javascript, text/javascript, */*";
 
+// The scripts of the parsed page `document`, those that block the parser fetched.
 [[nodiscard]] std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url,
-                                                        std::string_view html);
+                                                        const web::ParsedNode& document);
 
 // The script's text and how long the fetch took (0 from the cache or a local file). Integrity is verified
 // over the bytes as received, also for a cached text.

@@ -320,7 +320,8 @@ base::Result<std::string> fetch_stylesheet_cached(const net::HttpClient& client,
 }
 
 std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
-                                                  std::string_view html, std::vector<DroppedResource>* dropped) {
+                                                  const web::ParsedNode& document,
+                                                  std::vector<DroppedResource>* dropped) {
   const auto page = base::Url::parse(page_url);
   if (!page) {
     base::write_stderr_line("[web-pipeline] stylesheet extraction failed (non-fatal): invalid base URL: " +
@@ -332,8 +333,7 @@ std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client,
     std::string href;
   };
   std::vector<Entry> entries;
-  const auto document = web::ParsedHtml::parse(html);
-  for_each_element(document.document(), [&](const web::ParsedNode& element) {
+  for_each_element(document, [&](const web::ParsedNode& element) {
     const std::string name = element.local_name();
     if (name == "style") {
       std::string text = descendant_text(element);

@@ -12,6 +12,7 @@
 #include "morva-base/url.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/subresources.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::scene {
 
@@ -23,9 +24,10 @@ struct PageStyleSheet {
   friend bool operator==(const PageStyleSheet&, const PageStyleSheet&) = default;
 };
 
-// Sheets (and imports) that could not be had are left out; `dropped`, when given, hears of each with its reason.
+// The sheets of the parsed page `document`, in document order. Sheets (and imports) that could not be had are
+// left out; `dropped`, when given, hears of each with its reason.
 [[nodiscard]] std::vector<PageStyleSheet> load_page_stylesheets(const net::HttpClient& client, std::string_view page_url,
-                                                                std::string_view html,
+                                                                const web::ParsedNode& document,
                                                                 std::vector<DroppedResource>* dropped = nullptr);
 
 // A sheet's text from the resource text cache, a local file of a local page, or the network (one retry after

@@ -25,13 +25,18 @@ void size_local_images(web::DocumentPipelineOutput& built, const std::shared_ptr
   if (changed) built.layout = web::relayout_document(built.document, built.paint, viewport, measurer);
 }
 
+// Builds from `parsed` when given (the parse of `markup`), which is dropped before the document is styled.
 web::DocumentPipelineOutput build_document(const std::string& url, const std::string& markup,
+                                           std::shared_ptr<const web::ParsedHtml> parsed,
                                            const std::vector<PageSheet>& sheets, web::ViewportSize viewport,
                                            const web::TextMeasurer& measurer,
                                            const std::shared_ptr<ImageSourceState>& images) {
   web::FetchedTexts fetched;
   for (const auto& [href, text] : sheets) fetched.sheets.emplace(href, text);
-  web::DocumentPipelineOutput built = web::process_top_level_document(markup, fetched, viewport, measurer);
+  web::BuiltDocument document =
+      parsed ? web::build_view_document(*parsed, fetched) : web::build_view_document(markup, fetched);
+  parsed.reset();
+  web::DocumentPipelineOutput built = web::process_built_document(std::move(document), viewport, measurer);
   size_local_images(built, images, url, viewport, measurer);
   return built;
 }
@@ -77,7 +82,7 @@ Page::Page(std::string url, web::ViewDocument document, web::PaintTable paint, s
   input_->navigation.history.push_back(url_);
 }
 
-std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& result, web::ViewportSize viewport,
+std::unique_ptr<Page> Page::install(std::string url, PageLoadResult& result, web::ViewportSize viewport,
                                     const web::TextMeasurer& measurer,
                                     const std::shared_ptr<ImageSourceState>& images) {
   const auto start = std::chrono::steady_clock::now();
@@ -85,7 +90,8 @@ std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& resul
   for (const PageStyleSheet& sheet : result.stylesheets) {
     if (sheet.href) sheets.emplace_back(*sheet.href, sheet.css);
   }
-  web::DocumentPipelineOutput built = build_document(url, *result.html, sheets, viewport, measurer, images);
+  web::DocumentPipelineOutput built =
+      build_document(url, *result.html, std::move(result.parsed_html), sheets, viewport, measurer, images);
   char line[256];
   std::snprintf(line, sizeof line, "parsed %zu view nodes, 0 data entries, %zu scripts (0 fetched) in %.2fs for ",
                 built.document.nodes.size(), result.scripts.size(),
@@ -99,7 +105,7 @@ std::unique_ptr<Page> Page::install(std::string url, const PageLoadResult& resul
 
 void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer,
                    const std::shared_ptr<ImageSourceState>& images) {
-  web::DocumentPipelineOutput built = build_document(url_, markup_, sheets_, viewport, measurer, images);
+  web::DocumentPipelineOutput built = build_document(url_, markup_, nullptr, sheets_, viewport, measurer, images);
   *document_.borrow_mut() = std::move(built.document);
   *paint_.borrow_mut() = std::move(built.paint);
   {

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
       .viewport_height = kViewport.height,
       .page_url = page_url,
       .stylesheet_texts = loaded.stylesheet_texts,
-      .page_html = loaded.html,
+      .page_html = *loaded.html,
       .import_map_texts = loaded.import_maps,
       .shared_documents = documents,
       .engine_options = js::EngineOptions{.script_budget = budget},

@@ -74,11 +74,22 @@ Transform2D transform_of(const web::TransformOp& op) {
   return translation(v[0], v[1]);
 }
 
+// Calls `visit` with the rectangle of each line of the text item that has an area.
+template <class Visit>
+void for_each_line_rect(const web::TextRunItem& item, Visit&& visit) {
+  const float height = item.style ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+  for (const web::PositionedTextFragment& run : item.runs) {
+    const web::Rect line{run.x, run.y, run.width, height};
+    if (has_area(line)) visit(line);
+  }
+}
+
 // One replay call: the walk over one document's command list.
 class Replay {
  public:
   Replay(Painter& painter, const ReplayInputs& inputs, std::vector<ScrollContainerRecord>& scroll_containers)
-      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)) {
+      : painter_(painter), in_(inputs), scroll_containers_(scroll_containers), doc_(to_string(inputs.document)),
+        band_scroll_depth_(painter.scroll_depth), band_transform_(painter.current_transform()) {
     state_.z_stack.push_back(inputs.base_z);
     state_.first_command = painter.commands.size();
   }
@@ -86,7 +97,12 @@ class Replay {
   Vec2 run(std::span<const web::WebPaintCommand> commands) {
     for (const web::WebPaintCommand& command : commands) {
       if (!state_.inside_fixed()) {
-        if (const std::optional<web::Rect> bounds = paint_command_bounds(command)) extend(*bounds);
+        if (const auto* text = web::command_as<pc::TextRun>(command)) {
+          // Line by line: the extent reaches each line's own right and bottom edges.
+          for_each_line_rect(text->get(), [this](const web::Rect& line) { extend(line); });
+        } else if (const std::optional<web::Rect> bounds = paint_command_bounds(command)) {
+          extend(*bounds);
+        }
       }
       execute(command);
     }
@@ -305,24 +321,44 @@ class Replay {
     }
   }
 
-  void text_run(const web::TextRunItem& run) {
-    if (run.style && in_.text != nullptr) {
-      selection_highlight(run);
-      if (!run.text.empty()) {
-        const PaintRect box{run.origin_x, run.origin_y, run.box_width, run.box_height};
-        const TextFragment fragment{run.text, run.x - run.origin_x, run.y - run.origin_y, run.width};
-        std::optional<PaintRect> gradient;
-        if (run.gradient) gradient = paint_rect(*run.gradient);
-        paint_text_run(painter_, *run.style, run.text, box, z(), *in_.text, gradient,
-                       std::span<const TextFragment>(&fragment, 1), run.ellipsis_limit.has_value(),
-                       run.ellipsis_limit.value_or(0.0f));
-      }
+  void text_run(const web::TextRunItem& item) {
+    if (!item.style || in_.text == nullptr) {
+      state_.text_run_index += static_cast<std::uint32_t>(item.runs.size());
+      return;
     }
-    ++state_.text_run_index;
+    // The line height only serves the band test.
+    const float line_height = in_.text_band ? std::max(line_height_px(*item.style), 0.0f) : 0.0f;
+    for (const web::PositionedTextFragment& run : item.runs) {
+      if (!left_out_of_band(run, line_height)) {
+        selection_highlight(item, run);
+        if (!run.text.empty()) {
+          const PaintRect box{item.origin_x, item.origin_y, item.box_width, item.box_height};
+          const TextFragment fragment{run.text, run.x - item.origin_x, run.y - item.origin_y, run.width};
+          std::optional<PaintRect> gradient;
+          if (item.gradient) gradient = paint_rect(*item.gradient);
+          paint_text_run(painter_, *item.style, run.text, box, z(), *in_.text, gradient,
+                         std::span<const TextFragment>(&fragment, 1), item.ellipsis_limit.has_value(),
+                         item.ellipsis_limit.value_or(0.0f));
+        }
+      }
+      ++state_.text_run_index;
+    }
+  }
+
+  // Whether the line lies wholly outside the band the recording is made for, drawn straight into the page.
+  bool left_out_of_band(const web::PositionedTextFragment& run, float line_height) const {
+    if (!in_.text_band || painter_.scroll_depth != band_scroll_depth_ ||
+        !(painter_.current_transform() == band_transform_)) {
+      return false;
+    }
+    const PaintRect& band = *in_.text_band;
+    if (!(run.y + line_height < band.y || run.y > band.y + band.height)) return false;
+    if (in_.text_left_out != nullptr) *in_.text_left_out = true;
+    return true;
   }
 
   // The selected part of this run, filled behind its glyphs.
-  void selection_highlight(const web::TextRunItem& run) {
+  void selection_highlight(const web::TextRunItem& item, const web::PositionedTextFragment& run) {
     if (!in_.selection || !in_.selection->anchor || !in_.selection->focus) return;
     const SelectionEndpoint& anchor = *in_.selection->anchor;
     const SelectionEndpoint& focus = *in_.selection->focus;
@@ -335,10 +371,10 @@ class Replay {
     const std::size_t s = base::floor_char_boundary(text, index == start.run ? start.offset : 0);
     const std::size_t e = base::floor_char_boundary(text, index == end.run ? end.offset : text.size());
     if (s >= e) return;
-    const TextRunStyle style = text_style_from_computed(*run.style);
+    const TextRunStyle style = text_style_from_computed(*item.style);
     const float prefix = measure_text(*in_.text, text.substr(0, s), style);
     const float selected = measure_text(*in_.text, text.substr(s, e - s), style);
-    const float height = std::max(line_height_px(*run.style), 0.0f);
+    const float height = std::max(line_height_px(*item.style), 0.0f);
     painter_.fill_rect_clipped({run.x + prefix, run.y, std::max(selected, 0.0f), height},
                                SolidBrush{zog::draw::srgba8_to_linear_premul(kSelectionColor)}, z());
   }
@@ -428,6 +464,7 @@ class Replay {
     painter_.begin_scroll_layer("web/" + child_doc + "/viewport", "web/" + child_doc + "/viewport-offset",
                                 {scroll.x, scroll.y}, {-1.0f, -1.0f});
     ReplayInputs child = in_;
+    child.text_band.reset();
     child.base_z = z();
     child.fixed_offset = {scroll.x, scroll.y};
     child.selection.reset();
@@ -557,6 +594,9 @@ class Replay {
   const ReplayInputs& in_;
   std::vector<ScrollContainerRecord>& scroll_containers_;
   const std::string doc_;
+  // Where the page is drawn straight into: the scroll depth and transform when the call began.
+  const std::uint64_t band_scroll_depth_;
+  const Transform2D band_transform_;
   ReplayState state_;
 };
 
@@ -579,9 +619,21 @@ std::optional<web::Rect> paint_command_bounds(const web::WebPaintCommand& comman
         } else if constexpr (std::is_same_v<K, pc::Iframe>) {
           return kind.get().content_rect;
         } else if constexpr (std::is_same_v<K, pc::TextRun>) {
-          const web::TextRunItem& run = kind.get();
-          const float height = run.style ? std::max(line_height_px(*run.style), 0.0f) : 0.0f;
-          return web::Rect{run.x, run.y, run.width, height};
+          // The union of the lines that paint something: those with no width or height count for nothing.
+          std::optional<web::Rect> bounds;
+          for_each_line_rect(kind.get(), [&bounds](const web::Rect& line) {
+            if (!bounds) {
+              bounds = line;
+              return;
+            }
+            const float right = std::fmax(bounds->x + bounds->width, line.x + line.width);
+            const float bottom = std::fmax(bounds->y + bounds->height, line.y + line.height);
+            bounds->x = std::fmin(bounds->x, line.x);
+            bounds->y = std::fmin(bounds->y, line.y);
+            bounds->width = right - bounds->x;
+            bounds->height = bottom - bounds->y;
+          });
+          return bounds;
         } else {
           return std::nullopt;
         }

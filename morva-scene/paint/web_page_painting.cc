@@ -1,6 +1,7 @@
 #include "morva-scene/paint/web_page_painting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -80,6 +81,16 @@ bool same_linear_part(const zog::draw::Transform2D& a, const zog::draw::Transfor
   return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
 }
 
+// Whether the view lies inside the band of page whose text the recording holds (any view does when it left out
+// no text).
+bool view_inside_text_band(const RetainedWebLayer& layer, const Painter& painter) {
+  if (!layer.text_band) return true;
+  const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
+  if (!view) return false;
+  const zog::draw::PaintRect& band = *layer.text_band;
+  return view->y >= band.y && view->y + view->height <= band.y + band.height;
+}
+
 bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPageFrame& frame,
                const std::map<ScrollTarget, float>& fades) {
   if (!cache.reuse_allowed || !frame.committed_nodes_empty) return false;
@@ -91,6 +102,7 @@ bool can_reuse(const WebFrameCache& cache, const Painter& painter, const WebPage
   if (!(layer.scale == painter.scale_factor)) return false;
   if (!same_linear_part(layer.scene->base_transform, painter.current_transform())) return false;
   if (layer.text_provider != painter.text_provider) return false;
+  if (!view_inside_text_band(layer, painter)) return false;
   if (frame.selection.has_value() != cache.selection.has_value()) return false;
   if (frame.selection && (frame.selection->anchor != cache.selection->anchor ||
                           frame.selection->focus != cache.selection->focus)) {
@@ -147,6 +159,13 @@ bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
     if (fading(entry.state)) return true;
   }
   return !registry.pending_view_scrolls.empty();
+}
+
+std::optional<zog::draw::PaintRect> text_band_for_view(const Painter& painter) {
+  const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
+  if (!view || !std::isfinite(view->y) || !std::isfinite(view->height)) return std::nullopt;
+  const float margin = std::max(view->height, 0.0f);
+  return zog::draw::PaintRect{view->x, view->y - margin, view->width, view->height + 2 * margin};
 }
 
 void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers) {
@@ -243,13 +262,17 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
     extent = cache.content_extent;
   } else {
     bool made = false;
+    ReplayInputs inputs = replay_inputs(frame);
+    inputs.text_band = text_band_for_view(painter);
+    bool text_left_out = false;
+    inputs.text_left_out = &text_left_out;
     if (direct) {
-      extent = replay_web_paint_commands(painter, frame.page->stream, replay_inputs(frame), containers);
+      extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
     } else {
       const std::size_t count = painter.commands.size();
       const NestingState before = nesting_state(painter);
       painter.begin_scroll_layer(kRootLayer, kRootLayer, {0, 0}, {1, 1});
-      extent = replay_web_paint_commands(painter, frame.page->stream, replay_inputs(frame), containers);
+      extent = replay_web_paint_commands(painter, frame.page->stream, inputs, containers);
       painter.end_scroll_layer();
       const bool balanced = nesting_state(painter) == before;
       const bool plain = std::all_of(painter.commands.begin() + static_cast<std::ptrdiff_t>(count),
@@ -266,7 +289,8 @@ Vec2 paint_web_page(Painter& painter, WebFrameCache& cache, WebScrollRegistry& r
         scene->commands = std::move(recorded);
         painter.draw_retained_scene(scene, {});
         cache.retained = RetainedWebLayer{std::move(scene), recorded_count, painter.text_provider,
-                                          painter.scale_factor};
+                                          painter.scale_factor,
+                                          text_left_out ? inputs.text_band : std::nullopt};
         made = true;
       }
     }

@@ -223,7 +223,8 @@ TEST(PageScripts, InlineScriptsInDocumentOrderAroundAnImportMap) {
   const std::string html =
       "<script>a()</script><script type=importmap>{}</script><script>  </script>"
       "<script TYPE=' MODULE '>b()</script>";
-  const auto scripts = load_page_scripts(*net::page_loader_client(), "https://a.example/", html);
+  const auto scripts =
+      load_page_scripts(*net::page_loader_client(), "https://a.example/", web::ParsedHtml::parse(html).document());
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].script_index, 0u);
   EXPECT_EQ(scripts[0].body, "a()");

@@ -123,6 +123,65 @@ TEST(HttpCallbacks, AnswersReachTheirCallbacks) {
   }
 }
 
+// Scripts that a page inserts: fetched through the bridge, run on the answer with their load event; a 404 and a
+// script the page's policy refuses get their error event, and the refused one never leaves the page.
+TEST(HttpCallbacks, InsertedScriptsRunOrFail) {
+  LoopbackServer server([](const SeenRequest& request) {
+    if (request.path == "/ok.js") {
+      return Reply{200, {{"Content-Type", "text/javascript"}}, "globalThis.ran = (globalThis.ran || 0) + 1;"};
+    }
+    if (request.path == "/inner.js") return Reply{200, {}, "globalThis.inner = true;"};
+    return Reply{404, {}, "nope"};
+  });
+  LivePageRuntime page(
+      R"(<html><head><meta http-equiv="Content-Security-Policy" content="script-src 'self'"></head>)"
+      R"(<body><script id=parsed src="/parsed.js"></script></body></html>)",
+      server.url("/page.html"));
+  ASSERT_EQ(page.js("globalThis.events = []; "
+                    "globalThis.add = (src, parent) => { const s = document.createElement('script'); "
+                    "s.setAttribute('src', src); s.setAttribute('crossorigin', 'anonymous'); "
+                    "s.onload = () => events.push('load ' + src); "
+                    "s.onerror = e => events.push('error ' + src + ' ' + (e && e.message)); "
+                    "s.addEventListener('load', () => events.push('listener ' + src)); "
+                    "(parent || document.body).appendChild(s); return s; }; "
+                    "globalThis.ok = add('/ok.js'); add('/missing.js'); add('https://evil.test/x.js'); "
+                    "const box = document.createElement('div'); add('/inner.js', box); "
+                    "document.body.insertBefore(box, document.body.firstChild); "
+                    "document.body.appendChild(document.getElementById('parsed')); 0"),
+            "0");
+  HttpCallbackChannel channel;
+  const std::vector<ir::IrMutation> mutations = page.runtime->tick();
+  // The refused script failed during the tick, before anything was sent.
+  EXPECT_EQ(page.js("events.join('|')"), "error https://evil.test/x.js blocked by CSP script-src for 'https://evil.test/x.js'");
+  ASSERT_EQ(mutations.size(), 3u);
+  EXPECT_EQ(fetch_at(mutations, 0).url, server.url("/ok.js"));
+  EXPECT_EQ(fetch_at(mutations, 1).url, server.url("/missing.js"));
+  EXPECT_EQ(fetch_at(mutations, 2).url, server.url("/inner.js"));
+  EXPECT_EQ(fetch_at(mutations, 0).headers->at("x-morva-internal-credentials-mode"), "omit");
+  for (const ir::IrMutation& mutation : mutations) {
+    const auto& fetch = std::get<ir::mutation::HttpFetch>(mutation);
+    spawn_http_callback_fetch(channel, fetch.callback, fetch.method, fetch.headers, fetch.body, fetch.url);
+  }
+  for (int i = 0; i < 1000 && channel.in_flight > 0; ++i) {
+    for (const net::FetchBridgeResponse& answer : drain_http_callback_results(channel)) {
+      page.runtime->deliver_http_callback(answer);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(page.js("events.sort().join('|')"),
+            "error /missing.js failed to fetch script: " +
+                server.url("/missing.js") + " (404)|error https://evil.test/x.js blocked by CSP script-src for "
+                "'https://evil.test/x.js'|listener /inner.js|listener /ok.js|load /inner.js|load /ok.js");
+  EXPECT_EQ(page.js("[ran, inner].join()"), "1,true");
+  // Inserted again, a script that started stays as it is (the parser's own, moved above, never started).
+  ASSERT_EQ(page.js("document.body.appendChild(ok); 0"), "0");
+  EXPECT_TRUE(page.runtime->tick().empty());
+  EXPECT_EQ(page.js("ran"), "1");
+  for (const SeenRequest& request : server.requests()) {
+    for (const auto& [name, value] : request.headers) EXPECT_FALSE(name.starts_with("x-morva")) << name;
+  }
+}
+
 TEST(HttpCallbacks, TheAnswerObject) {
   net::FetchBridgeResponse response = net::blocked_fetch_response("cb");
   EXPECT_EQ(http_callback_answer_json(response, std::nullopt),

@@ -250,7 +250,8 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
   // Without its entry documents the package is dropped and the page is read as HTML.
   const PageLoadResult partial = load_page(*net::page_loader_client(), server.url("/app#partial"));
   EXPECT_FALSE(partial.package);
-  EXPECT_EQ(partial.html, "<p>html</p>");
+  ASSERT_TRUE(partial.html);
+  EXPECT_EQ(*partial.html, "<p>html</p>");
   EXPECT_EQ(calls, 2);
   set_remote_package_loader(nullptr);
   EXPECT_EQ(lookup_entry_documents(ir::empty_package()).error().message(), "missing data document 'data.json'");
@@ -258,7 +259,8 @@ TEST(PageLoaderPackages, AnAnnouncedPackageIsShownWhenItHasItsEntryDocuments) {
 
 TEST(PageLoaderLocal, BlankAndFilePages) {
   const PageLoadResult blank = load_page_with_retry(*net::page_loader_client(), "about:blank");
-  EXPECT_EQ(blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
+  ASSERT_TRUE(blank.html);
+  EXPECT_EQ(*blank.html, "<!doctype html><html><head><title></title></head><body></body></html>");
   EXPECT_TRUE(blank.scripts.empty());
   EXPECT_FALSE(blank.final_url);
   const TempDir dir;
@@ -372,7 +374,8 @@ TEST(PageLoaderScripts, BlockingScriptsLoadInParallelInDocumentOrder) {
                            sri(EVP_sha256(), "sha256", good) + "'></script>"
                            "<script src=/bad.js integrity='" + sri(EVP_sha256(), "sha256", "nope") + "'></script>";
   const auto start = std::chrono::steady_clock::now();
-  const auto scripts = load_page_scripts(*net::page_loader_client(), server.url("/"), html);
+  const web::ParsedHtml page = web::ParsedHtml::parse(html);
+  const auto scripts = load_page_scripts(*net::page_loader_client(), server.url("/"), page.document());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_EQ(scripts.size(), 5u);
   const std::vector<std::string> bodies = {"a();", "b();", "c();"};
@@ -384,7 +387,7 @@ TEST(PageLoaderScripts, BlockingScriptsLoadInParallelInDocumentOrder) {
   EXPECT_EQ(scripts[4].error, "integrity hash mismatch");
   EXPECT_FALSE(scripts[4].body);
   // The second use of a cached script is checked again, over the bytes as received.
-  const auto again = load_page_scripts(*net::page_loader_client(), server.url("/"), html);
+  const auto again = load_page_scripts(*net::page_loader_client(), server.url("/"), page.document());
   EXPECT_EQ(again[4].error, "integrity hash mismatch");
   EXPECT_FALSE(again[3].error);
   EXPECT_EQ(again[3].fetch_ms, 0u);
@@ -426,7 +429,7 @@ TEST(PageLoaderStyles, ImportsAreInlinedTenLevelsDeepWithAbsoluteUrls) {
 
   clear_resource_text_cache();
   const auto sheets = load_page_stylesheets(*net::page_loader_client(), server.url("/page1"),
-                                            routes["/page1"].body);
+                                            web::ParsedHtml::parse(routes["/page1"].body).document());
   ASSERT_EQ(sheets.size(), 2u);  // the local file is never read for a page from the network
   const std::string& css = sheets[0].css;
   EXPECT_NE(css.find(".l10{}"), std::string::npos);

@@ -100,7 +100,7 @@ TEST(FormSubmitTopLevel, SeeOtherBecomesAGetWithoutBody) {
   const std::size_t redirect = lines.find("[web-form] top-level redirect:");
   ASSERT_NE(redirect, std::string::npos);
   EXPECT_EQ(lines.substr(redirect, lines.find('\n', redirect) - redirect).find('?'), std::string::npos);
-  ASSERT_TRUE(result.html.has_value());
+  ASSERT_TRUE(result.html);
   EXPECT_NE(result.html->find("thanks"), std::string::npos);
   EXPECT_EQ(result.final_url, server.url("/done?token=secret"));
 }
@@ -119,7 +119,7 @@ TEST(FormSubmitTopLevel, TemporaryRedirectRepeatsThePost) {
   // A page at about:blank names no origin and no referrer.
   EXPECT_EQ(requests[0].header("Origin"), "");
   EXPECT_EQ(requests[0].header("Referer"), "");
-  EXPECT_TRUE(result.html.has_value());
+  EXPECT_TRUE(result.html);
 }
 
 TEST(FormSubmitTopLevel, NativeRedirectAndRedirectLoop) {
@@ -129,7 +129,7 @@ TEST(FormSubmitTopLevel, NativeRedirectAndRedirectLoop) {
   });
   const PageLoadResult native = run_form_submission(post(server.url("/app"), ""), plain_client(), plain_client());
   EXPECT_EQ(native.final_url, "myapp://signed-in");
-  EXPECT_FALSE(native.html.has_value());
+  EXPECT_FALSE(native.html);
 
   StderrCapture log;
   const PageLoadResult loop = run_form_submission(post(server.url("/loop"), ""), plain_client(), plain_client());

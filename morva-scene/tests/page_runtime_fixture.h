@@ -88,7 +88,7 @@ struct LivePageRuntime {
       return;
     }
     runtime = std::move(*made);
-    scripts = load_page_scripts(*net::page_loader_client(), page_url, html);
+    scripts = load_page_scripts(*net::page_loader_client(), page_url, web::ParsedHtml::parse(html).document());
   }
 
   // The completion value as text, or "error: " and the error text.

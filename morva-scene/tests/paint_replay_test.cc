@@ -214,8 +214,9 @@ TEST(PaintReplay, ReplacedImagesAskTheResolverAndFallBackToTheSource) {
 // A text run of "aébc" (é is two bytes) at (100, 50) in a 16 px style.
 web::WebPaintCommand run(std::string text = "aébc") {
   auto style = std::make_shared<const css::ComputedStyle>();
-  return cmd<pc::TextRun>(web::TextRunItem{.text = std::move(text), .style = style, .origin_x = 100, .origin_y = 50,
-                                           .box_width = 40, .box_height = 20, .x = 100, .y = 50, .width = 40});
+  std::vector<web::PositionedTextFragment> lines{{100, 50, 40, 0, std::move(text)}};
+  return cmd<pc::TextRun>(web::TextRunItem{.runs = std::move(lines), .style = style, .origin_x = 100, .origin_y = 50,
+                                           .box_width = 40, .box_height = 20});
 }
 
 std::vector<PaintRect> highlights(std::optional<SelectionEndpoint> anchor, std::optional<SelectionEndpoint> focus,

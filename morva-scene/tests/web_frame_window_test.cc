@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <png.h>
 
@@ -87,7 +89,8 @@ int ink_width(const Image& image, std::uint32_t top, std::uint32_t bottom) {
 
 // Runs the window over `url` (none: the first document the environment names) with the environment set, calling
 // `script` once the page or view is shown.
-int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState&, Clock::duration)> script) {
+int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState&, Clock::duration)> script,
+                  Clock::duration longest_sleep = 10ms) {
   RunnerLaunch launch;
   launch.start_url = url;
   testing::FakeSceneHandlerFactory factory;
@@ -96,7 +99,7 @@ int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState
     ADD_FAILURE() << app.error().render();
     return -1;
   }
-  testing::ScriptedLoopDriver driver(*app->state, std::move(script));
+  testing::ScriptedLoopDriver driver(*app->state, std::move(script), 20s, longest_sleep);
   return app->event_loop->run(driver);
 }
 
@@ -593,6 +596,81 @@ TEST_F(WebFrameWindowTest, APageOverHttpIsStyledWithTheWebFontItsSheetDeclares) 
   // Ten monospace advances of 0.6 em at 40 px, less the side bearings, against ten narrow proportional "i"s.
   EXPECT_GT(web_font, 200);
   EXPECT_GT(web_font, fallback * 3 / 2);
+}
+
+// A page that asks the network once after its load event, the answer 600 ms away: the answer reaches the document
+// with no input and a frame shows it, and the loop slept while it was on its way. The loop's own sleep is capped
+// at 5 s only so that a lost wake-up fails the test instead of hanging it.
+class AnswerAfterLoadTest : public WebFrameWindowTest {
+ protected:
+  // Runs the page whose load listener runs `start` until the answer is in its document; gives the frame records'
+  // counters summed over the frames written since the request was made (the last of them shows the answer), and
+  // "passes_while_waiting", the loop passes of the first 550 ms after the request.
+  std::map<std::string, std::int64_t> counters_while_waiting(const std::string& start) {
+    const std::string page = "<!doctype html><body><p id=out>waiting</p><script>addEventListener('load', () => { " +
+                             start + "; });</script></body>";
+    std::atomic<std::int64_t> asked_at{0};
+    net::testing::LoopbackServer server([&](const net::testing::SeenRequest& request) {
+      if (request.path == "/") return net::testing::Reply{200, {{"Content-Type", "text/html"}}, page};
+      asked_at = Clock::now().time_since_epoch().count();
+      if (request.path == "/answer.js") {
+        return net::testing::Reply{200, {{"Content-Type", "text/javascript"}},
+                                   "document.getElementById('out').textContent = 'answered';", 600ms};
+      }
+      return net::testing::Reply{200, {{"Content-Type", "text/plain"}}, "answered", 600ms};
+    });
+    std::optional<std::uint64_t> asked_us;
+    std::int64_t passes_while_waiting = 0;
+    bool answered = false;
+    Clock::duration answer_delay{};
+    const int code = run_window_at(
+        server.url("/"),
+        [&](RunnerState& state, Clock::duration since) {
+          if (!asked_us && asked_at.load() != 0) asked_us = frame_timing_log()->now_us();
+          const auto waited = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
+          if (asked_us && waited < 550ms) ++passes_while_waiting;
+          answered = asked_us && state.page_runtime &&
+                     state.page_runtime->eval_to_string("document.getElementById('out').textContent").value_or("") ==
+                         "answered";
+          if (answered) answer_delay = Clock::now().time_since_epoch() - Clock::duration(asked_at.load());
+          return !answered && since < 10s;
+        },
+        5s);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(answered) << "the answer never reached the document";
+    // Delivered when it came, not when the loop's cap ran out.
+    EXPECT_LT(answer_delay, 2s);
+    std::map<std::string, std::int64_t> sums{{"passes_while_waiting", passes_while_waiting}};
+    for (const nlohmann::json& frame : frame_records(trace())) {
+      if (!asked_us || frame.value("t_us", std::uint64_t{0}) < *asked_us) continue;
+      ++sums["frames"];
+      for (const char* name : {"events", "loop_passes", "deadline_none", "deadline_timer", "deadline_past"}) {
+        sums[name] += frame.value(name, std::int64_t{0});
+      }
+    }
+    EXPECT_GE(sums["frames"], 1) << "no frame showed the answer";
+    // No input came meanwhile.
+    EXPECT_EQ(sums["events"], 0);
+    return sums;
+  }
+};
+
+TEST_F(AnswerAfterLoadTest, AnInsertedScriptsAnswerWakesTheSleepingLoop) {
+  auto waited = counters_while_waiting(
+      "const s = document.createElement('script'); s.setAttribute('src', '/answer.js'); document.body.appendChild(s)");
+  // Nothing was due while the script was on its way: the loop waited for an event, and the worker's wake-up was it.
+  EXPECT_GE(waited["deadline_none"], 1);
+  EXPECT_LE(waited["loop_passes"], 12);
+  EXPECT_LE(waited["passes_while_waiting"], 3);
+}
+
+TEST_F(AnswerAfterLoadTest, AFetchAnswerArrivesWhileTheLoopSleepsBetweenPolls) {
+  auto waited = counters_while_waiting(
+      "fetch('/answer').then(r => r.text()).then(t => { document.getElementById('out').textContent = t; })");
+  // A pending asset job has the loop look in every 8 ms and no more often: about 65 passes in 550 ms.
+  EXPECT_GE(waited["deadline_timer"], 1);
+  EXPECT_GE(waited["passes_while_waiting"], 1);
+  EXPECT_LE(waited["passes_while_waiting"], 100);
 }
 
 }  // namespace

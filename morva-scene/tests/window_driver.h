@@ -23,10 +23,12 @@ class FakeSceneHandlerFactory final : public SceneHandlerFactory {
 class ScriptedLoopDriver final : public EventLoopHandler {
  public:
   using Clock = std::chrono::steady_clock;
-  // `limit`: a run that takes longer ends with exit code 1 instead of hanging the test.
+  // `limit`: a run that takes longer ends with exit code 1 instead of hanging the test. `longest_sleep`: the
+  // loop never sleeps longer than this, so that the script sees the runner's state often.
   ScriptedLoopDriver(RunnerState& state, std::function<bool(RunnerState&, Clock::duration since_shown)> script,
-                     Clock::duration limit = std::chrono::seconds(20))
-      : state_(state), script_(std::move(script)), limit_(limit) {}
+                     Clock::duration limit = std::chrono::seconds(20),
+                     Clock::duration longest_sleep = std::chrono::milliseconds(10))
+      : state_(state), script_(std::move(script)), limit_(limit), longest_sleep_(longest_sleep) {}
   void event(EventLoop& loop, const SDL_Event& e) override { state_.event(loop, e); }
   void woken(EventLoop& loop) override { state_.woken(loop); }
   void redraw(EventLoop& loop) override { state_.redraw(loop); }
@@ -36,7 +38,7 @@ class ScriptedLoopDriver final : public EventLoopHandler {
     if (now - started_ > limit_) loop.exit(1);
     if ((state_.page || state_.shown_view) && !shown_) shown_ = now;
     if (shown_ && !script_(state_, now - *shown_)) loop.exit(0);
-    const auto soon = now + std::chrono::milliseconds(10);
+    const auto soon = now + longest_sleep_;
     return ControlFlow::wait_until(flow.kind == ControlFlow::Kind::WaitUntil ? std::min(flow.deadline, soon) : soon);
   }
   void exiting(EventLoop& loop) override { state_.exiting(loop); }
@@ -45,6 +47,7 @@ class ScriptedLoopDriver final : public EventLoopHandler {
   RunnerState& state_;
   std::function<bool(RunnerState&, Clock::duration)> script_;
   Clock::duration limit_;
+  Clock::duration longest_sleep_;
   const Clock::time_point started_ = Clock::now();
   std::optional<Clock::time_point> shown_;
 };

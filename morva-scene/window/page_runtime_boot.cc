@@ -74,7 +74,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   inputs.viewport_height = viewport.height;
   inputs.page_url = url;
   inputs.stylesheet_texts = result.stylesheet_texts;
-  inputs.page_html = result.html;
+  if (result.html) inputs.page_html = *result.html;
   inputs.import_map_texts = result.import_maps;
   inputs.shared_documents = documents;
   inputs.page_input = page->input_handle();

@@ -14,4 +14,10 @@ namespace morva::web::bench {
 // The bytes operator new has handed out and not yet taken back (as the allocator sized the blocks).
 [[nodiscard]] std::size_t heap_live_bytes();
 
+// The most bytes held at once since the last `reset_heap_peak` (or the start): the high-water mark of
+// `heap_live_bytes`.
+[[nodiscard]] std::size_t heap_peak_bytes();
+// Starts a new high-water mark at what is held now.
+void reset_heap_peak();
+
 }  // namespace morva::web::bench

@@ -219,7 +219,11 @@ std::optional<NodeId> ViewDocument::insert_parsed_node(ParsedNode parsed, FormCo
 
 BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fetched,
                                   const base::Url* document_url) {
-  const ParsedHtml parsed = ParsedHtml::parse(html);
+  return build_view_document(ParsedHtml::parse(html), fetched, document_url);
+}
+
+BuiltDocument build_view_document(const ParsedHtml& parsed, const FetchedTexts& fetched,
+                                  const base::Url* document_url) {
   BuiltDocument built;
   const std::vector<base::Url> bases =
       fetched.scripts.empty() ? std::vector<base::Url>{} : script_bases(parsed.document(), document_url);

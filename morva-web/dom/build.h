@@ -10,6 +10,7 @@
 #include "morva-base/url.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::web {
 
@@ -38,6 +39,9 @@ struct BuiltDocument {
 // 0, element data, bodies, form-control states, and labels linked to their controls. `document_url` is the
 // page's own URL, used (with the document's first base element) to find script sources keyed by resolved URL.
 [[nodiscard]] BuiltDocument build_view_document(std::string_view html, const FetchedTexts& fetched,
+                                                const base::Url* document_url = nullptr);
+// The same from a page parsed already.
+[[nodiscard]] BuiltDocument build_view_document(const ParsedHtml& parsed, const FetchedTexts& fetched,
                                                 const base::Url* document_url = nullptr);
 
 // Labels to controls: each label's trimmed text (the first label met for a "for" value, in document order)

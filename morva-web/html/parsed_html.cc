@@ -351,6 +351,13 @@ ParsedHtml ParsedHtml::parse(std::string_view html) {
   return ParsedHtml(output, std::move(arena), std::move(source));
 }
 
+ParsedHtml ParsedHtml::parse(std::shared_ptr<const std::string> html) {
+  const std::string_view markup = html ? std::string_view(*html) : std::string_view();
+  ParsedHtml parsed = parse(markup);
+  parsed.held_ = std::move(html);
+  return parsed;
+}
+
 ParsedHtml::ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena,
                        std::unique_ptr<const std::string> source)
     : output_(output), arena_(std::move(arena)), source_(std::move(source)) {}

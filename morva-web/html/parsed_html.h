@@ -75,6 +75,8 @@ class ParseArena;
 class ParsedHtml {
  public:
   [[nodiscard]] static ParsedHtml parse(std::string_view html);
+  // The same over markup the tree holds on to, so the tree may outlive the caller's copy and travel on its own.
+  [[nodiscard]] static ParsedHtml parse(std::shared_ptr<const std::string> html);
 
   ParsedHtml(ParsedHtml&& other) noexcept;
   ParsedHtml& operator=(ParsedHtml&& other) noexcept;
@@ -92,6 +94,8 @@ class ParsedHtml {
   // The markup the tree was built from when it is not the caller's (decoded or bounded): the tree's texts
   // point into it, so it lives as long as the tree and never moves.
   std::unique_ptr<const std::string> source_;
+  // The caller's markup when it was handed over shared.
+  std::shared_ptr<const std::string> held_;
 };
 
 // The texts of the node's direct text children, concatenated in order; comments, elements and deeper

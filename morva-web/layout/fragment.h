@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 
 #include "morva-base/geometry.h"
+#include "morva-base/shared_text.h"
 
 namespace morva::web {
 
@@ -34,15 +34,17 @@ inline void move_fragment(Fragment& fragment, float dx, float dy) {
   }
 }
 
-// One piece of laid-out text. `x` and `y` are offsets from the left and top edges of its node's box. In text
-// fragments `x` is the left edge of the text itself, and the collapsed space of `space_before` lies left of it;
-// in paint runs `space_before` is always 0, the separating spaces being part of `text`.
+// One piece of laid-out text: the words of a text node that follow each other on one line, joined with the
+// spaces between them. `x` and `y` are offsets from the left and top edges of its node's box. In text fragments
+// `x` is the left edge of the text itself, and the collapsed space of `space_before` (before the first word)
+// lies left of it; in paint runs `space_before` is always 0. The text is shared, not copied, by the records
+// made from a fragment.
 struct PositionedTextFragment {
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;
   float space_before = 0.0f;
-  std::string text;
+  base::SharedText text;
 
   friend bool operator==(const PositionedTextFragment&, const PositionedTextFragment&) = default;
 };

@@ -214,7 +214,7 @@ class IntrinsicWidths {
     if (has_kind(style.width, Kind::Length)) return resolved_length(*style.width, style);
     if (const std::optional<std::string_view> text = host_.node_text(id)) {
       const PreparedText item = prepare_text_run({}, id, *text, style, measurer_);
-      return measurer_.measure_text_for_layout(item.preserve_spaces ? item.transformed_text : item.collapsed_text,
+      return measurer_.measure_text_for_layout(item.preserve_spaces ? item.transformed_text() : item.collapsed_text(),
                                                style);
     }
     if (is_flex(style.display)) {
@@ -275,11 +275,11 @@ class IntrinsicWidths {
           const css::ComputedStyle& style = host_.computed_style(entry.node_id);
           const PreparedText item = prepare_text_run({}, entry.node_id, *text, style, measurer_);
           if (item.preserve_spaces) {
-            add(measurer_.measure_text_for_layout(item.transformed_text, style));
+            add(measurer_.measure_text_for_layout(item.transformed_text(), style));
             if (item.ends_with_whitespace && has_content) pending_space = item.space_width;
           } else if (style.text.white_space == css::WhiteSpace::PreLine) {
             // Each line feed ends a line; the spaces around it go.
-            std::string_view rest = item.transformed_text;
+            std::string_view rest = item.transformed_text();
             for (bool first = true;; first = false) {
               const std::size_t feed = rest.find('\n');
               const std::string_view segment = rest.substr(0, feed);
@@ -291,7 +291,7 @@ class IntrinsicWidths {
               rest.remove_prefix(feed + 1);
             }
           } else {
-            add_collapsed(item.collapsed_text, item.starts_with_whitespace, item.ends_with_whitespace,
+            add_collapsed(item.collapsed_text(), item.starts_with_whitespace, item.ends_with_whitespace,
                           item.space_width, style);
           }
           break;
@@ -346,7 +346,7 @@ float text_min_content_width(const LayoutHost& host, NodeId id, float available_
   const std::optional<std::string_view> text = host.node_text(id);
   if (!text) return 0.0f;
   const PreparedText item = prepare_text_run({}, id, *text, style, measurer);
-  const std::string_view shown = item.preserve_spaces ? item.transformed_text : item.collapsed_text;
+  const std::string_view shown = item.preserve_spaces ? item.transformed_text() : item.collapsed_text();
   if (item.no_wrap) return measurer.measure_text_for_layout(shown, style);
   return widest_word_segment(shown, style, measurer);
 }

@@ -7,6 +7,7 @@
 #include "morva-base/utf8.h"
 #include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/inline/text_lines.h"
 #include "morva-web/layout/paint_order.h"
 #include "morva-web/layout/placement.h"
 #include "morva-web/layout/relative_insets.h"
@@ -172,29 +173,11 @@ std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTe
 }
 
 void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vector<PositionedTextFragment>& runs) {
-  std::size_t count = 0;
-  for (const PositionedTextFragment& next : fragments) {
-    if (count > 0) {
-      PositionedTextFragment& run = runs[count - 1];
-      if (std::fabs(next.y - run.y) <= 0.5f && next.x + 0.5f >= run.x + run.width) {
-        if (next.space_before > 0.0f && !run.text.empty() &&
-            !base::is_unicode_white_space(base::decode_utf8_before(run.text, run.text.size()).code_point)) {
-          run.text.push_back(' ');
-        }
-        run.text += next.text;
-        run.width = max_length(run.width, next.x + next.width - run.x);
-        continue;
-      }
-    }
-    if (count == runs.size()) runs.emplace_back();
-    PositionedTextFragment& run = runs[count++];
-    run.x = next.x;
-    run.y = next.y;
-    run.width = next.width;
-    run.space_before = 0.0f;
-    run.text.assign(next.text);
-  }
-  runs.resize(count);
+  runs.clear();
+  TextRunJoiner joiner(runs);
+  for (const PositionedTextFragment& fragment : fragments) joiner.add(fragment);
+  joiner.finish();
+  for (PositionedTextFragment& run : runs) run.space_before = 0.0f;
 }
 
 void set_text_fragments(ViewDocument& document, NodeId id, std::vector<PositionedTextFragment> fragments) {

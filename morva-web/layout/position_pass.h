@@ -25,9 +25,10 @@ void compute_positions_taking_texts(ViewDocument& document, SizePassOutput& size
 [[nodiscard]] std::uint64_t node_depth(const ViewDocument& document, NodeId id);
 
 // Text fragments on one line that touch (within half a pixel) joined into runs, as text is painted; a joined
-// fragment with space before it adds one space unless the run already ends in white space.
+// fragment with space before it adds one space unless the run already ends in white space. A run of one
+// fragment shares its text.
 [[nodiscard]] std::vector<PositionedTextFragment> merge_text_runs(std::span<const PositionedTextFragment> fragments);
-// The same written over `runs`, whose entries and texts are reused: rewriting unchanged runs allocates nothing.
+// The same written over `runs`, whose room is reused: rewriting runs that join nothing allocates nothing.
 void merge_text_runs(std::span<const PositionedTextFragment> fragments, std::vector<PositionedTextFragment>& runs);
 
 // Replaces a live node's text fragments in the geometry table; nothing for an id without a live node.

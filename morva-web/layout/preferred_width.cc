@@ -61,7 +61,7 @@ float inline_run_width(const LayoutHost& host, const FlowItem& run, float cb_wid
         if (added_before && pending_space < 0.0f) pending_space = text.space_width;
         continue;
       }
-      width = measurer.measure_text_for_layout(text.preserve_spaces ? text.transformed_text : text.collapsed_text,
+      width = measurer.measure_text_for_layout(text.preserve_spaces ? text.transformed_text() : text.collapsed_text(),
                                                style);
     } else if (entry.kind == InlineKind::InlineBox) {
       // The box's content follows it in the run; the box itself adds only its frame and margins.
@@ -93,7 +93,7 @@ float preferred_width(const LayoutHost& host, NodeId id, float cb_width, const T
   if (const std::optional<std::string_view> text = host.node_text(id)) {
     const PreparedText prepared = prepare_text_run({}, id, *text, style, measurer);
     return measurer.measure_text_for_layout(
-        prepared.preserve_spaces ? prepared.transformed_text : prepared.collapsed_text, style);
+        prepared.preserve_spaces ? prepared.transformed_text() : prepared.collapsed_text(), style);
   }
   if (style.display == css::Display::Grid || style.display == css::Display::InlineGrid) {
     return grid_content_width(host, id, GridContentWidth::MaxContent, measurer, &maps);

@@ -83,6 +83,25 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+bool collapses(std::string_view text) {
+  // One test per byte above the space, which most bytes of a text are.
+  bool after_space = true;  // a space at the start collapses as one after another space does
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > ' ') {
+      after_space = false;
+    } else if (c == ' ') {
+      if (after_space) return true;
+      after_space = true;
+    } else if (is_layout_white_space(ch)) {
+      return true;
+    } else {
+      after_space = false;
+    }
+  }
+  return false;
+}
+
 LineMetrics font_line_metrics(const css::ComputedStyle& style, const TextMeasurer& measurer) {
   if (style.line_height.kind == css::LineHeight::Kind::Normal) return measurer.line_metrics(style);
   css::ComputedStyle normal = style;
@@ -107,9 +126,11 @@ PreparedText prepare_text_run(std::vector<NodeId> context_ids, NodeId node_id, s
                               const css::ComputedStyle& style, const TextMeasurer& measurer) {
   PreparedText prepared;
   prepared.context_ids = std::move(context_ids);
-  prepared.source_text = std::string(text);
-  prepared.transformed_text = apply_text_transform(text, style.text.transform);
-  prepared.collapsed_text = collapse_whitespace(prepared.transformed_text);
+  prepared.source_text = text;
+  if (style.text.transform != css::TextTransform::None) {
+    prepared.transformed = apply_text_transform(text, style.text.transform);
+  }
+  if (collapses(prepared.transformed_text())) prepared.collapsed = collapse_whitespace(prepared.transformed_text());
   prepared.style = &style;
   const LineMetrics metrics = used_line_metrics(style, measurer);
   prepared.ascent = metrics.ascent;

@@ -2,6 +2,7 @@
 // white space collapsed, its line metrics and space width taken from the text measurer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,16 @@
 
 namespace morva::web {
 
+// The text is the node's own, borrowed, wherever transforming or collapsing leaves it as it is: a long text that
+// needs neither is not copied. Like the style, it must outlive the prepared text.
 struct PreparedText {
   std::vector<NodeId> context_ids;  // the caller's ids, unchanged
-  std::string source_text;
-  std::string transformed_text;
-  std::string collapsed_text;
+  std::string_view source_text;
+  std::optional<std::string> transformed;  // when text-transform changed the text
+  std::optional<std::string> collapsed;    // when collapsing its white space changed the transformed text
+
+  [[nodiscard]] std::string_view transformed_text() const { return transformed ? *transformed : source_text; }
+  [[nodiscard]] std::string_view collapsed_text() const { return collapsed ? *collapsed : transformed_text(); }
   // The node's style, borrowed from the layout host rather than copied per text run: a prepared text lives
   // within one size pass, while the host does.
   const css::ComputedStyle* style = nullptr;
@@ -46,6 +52,8 @@ struct PreparedText {
 
 // Each run of white space becomes one space; a leading run is dropped, a trailing run kept as one space.
 [[nodiscard]] std::string collapse_whitespace(std::string_view text);
+// Whether collapsing changes the text: it starts with white space, or holds white space other than single spaces.
+[[nodiscard]] bool collapses(std::string_view text);
 
 // The metrics of the style's font itself, whatever its line height: a measurer's line gap grows with a taller
 // line-height, which the font's own line gap does not.

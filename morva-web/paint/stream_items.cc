@@ -136,26 +136,25 @@ void append_text_runs(const ViewDocument& document, const PaintTable& paint, con
     }
   }
   const css::ComputedStyle& style = node.computed_style;
-  SharedComputedStyle shared;  // taken once for all the node's runs
+  std::vector<PositionedTextFragment> placed;
+  placed.reserve(runs.size());
   for (const PositionedTextFragment& run : runs) {
     if (run.text.empty()) continue;
-    if (!shared) shared = shared_style_of(node);
-    TextRunItem item;
-    item.text = run.text;
-    item.style = shared;
-    item.ellipsis_limit = limit;
-    item.origin_x = origin_x;
-    item.origin_y = origin_y;
-    item.box_width = box.width;
-    item.box_height = box.height;
-    item.gradient = gradient;
-    item.x = origin_x + run.x + run.space_before;
-    item.y = origin_y + run.y;
-    item.width = run.width;
-    item.color = style.color;
-    item.font_size = style.font.size;
-    push(out, painted, std::move(item));
+    placed.push_back({origin_x + run.x + run.space_before, origin_y + run.y, run.width, 0.0f, run.text});
   }
+  if (placed.empty()) return;
+  TextRunItem item;
+  item.runs = TextRuns(std::move(placed));
+  item.style = shared_style_of(node);
+  item.ellipsis_limit = limit;
+  item.origin_x = origin_x;
+  item.origin_y = origin_y;
+  item.box_width = box.width;
+  item.box_height = box.height;
+  item.gradient = gradient;
+  item.color = style.color;
+  item.font_size = style.font.size;
+  push(out, painted, std::move(item));
 }
 
 [[nodiscard]] bool has_view_box(const ViewNode& node) {

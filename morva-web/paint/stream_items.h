@@ -8,11 +8,13 @@
 // styles, control paint) are held through shared pointers to const.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -162,8 +164,42 @@ struct CollapsedCellBorderItem {
   friend bool operator==(const CollapsedCellBorderItem&, const CollapsedCellBorderItem&) = default;
 };
 
+// A text node's runs, one for each line its text is on. A run's `x` and `y` are where it is painted (the shifted
+// box origin added, `space_before` 0); the list is shared, not copied, by the item's copies, so a long text's
+// paint item and command carry its lines once.
+// A text node's painted lines: one line, as most texts are, held in place; more in one list that copies share,
+// so that copying the item into its command copies no list.
+class TextRuns {
+ public:
+  TextRuns() = default;
+  TextRuns(std::vector<PositionedTextFragment> runs) {  // NOLINT(google-explicit-constructor): a list of runs
+    if (runs.size() == 1) {
+      single_ = std::move(runs.front());
+      one_ = true;
+    } else if (runs.size() > 1) {
+      more_ = std::make_shared<const std::vector<PositionedTextFragment>>(std::move(runs));
+    }
+  }
+
+  [[nodiscard]] const PositionedTextFragment* begin() const { return more_ ? more_->data() : &single_; }
+  [[nodiscard]] const PositionedTextFragment* end() const { return begin() + size(); }
+  [[nodiscard]] std::size_t size() const { return more_ ? more_->size() : (one_ ? 1 : 0); }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  [[nodiscard]] const PositionedTextFragment& front() const { return *begin(); }
+  [[nodiscard]] std::span<const PositionedTextFragment> view() const { return {begin(), size()}; }
+
+  friend bool operator==(const TextRuns& a, const TextRuns& b) {
+    return (a.more_ != nullptr && a.more_ == b.more_) || std::ranges::equal(a.view(), b.view());
+  }
+
+ private:
+  PositionedTextFragment single_;
+  std::shared_ptr<const std::vector<PositionedTextFragment>> more_;
+  bool one_ = false;
+};
+
 struct TextRunItem {
-  std::string text;
+  TextRuns runs;
   SharedComputedStyle style;  // the text node's own record, shared
   // How far right of the origin the text may run before an ancestor's text-overflow ellipsis cuts it.
   std::optional<float> ellipsis_limit;
@@ -172,17 +208,14 @@ struct TextRunItem {
   float box_width = 0.0f;
   float box_height = 0.0f;
   std::optional<Rect> gradient;  // a background gradient clipped to the text paints its glyphs
-  float x = 0.0f;
-  float y = 0.0f;
-  float width = 0.0f;
   css::Color color;
   float font_size = 0.0f;
 
   friend bool operator==(const TextRunItem& a, const TextRunItem& b) {
-    return a.text == b.text && same_style(a.style, b.style) && a.ellipsis_limit == b.ellipsis_limit &&
+    return a.runs == b.runs && same_style(a.style, b.style) && a.ellipsis_limit == b.ellipsis_limit &&
            a.origin_x == b.origin_x && a.origin_y == b.origin_y && a.box_width == b.box_width &&
-           a.box_height == b.box_height && a.gradient == b.gradient && a.x == b.x && a.y == b.y &&
-           a.width == b.width && a.color == b.color && a.font_size == b.font_size;
+           a.box_height == b.box_height && a.gradient == b.gradient && a.color == b.color &&
+           a.font_size == b.font_size;
   }
 };
 

@@ -263,9 +263,10 @@ TEST(BlockFlowTest, TextRunsMakeLinesAtForcedBreaks) {
   const Laid laid = lay_out(host);
   EXPECT_EQ(laid.maps.box_rects.at(first), (Rect{0, 0, 40, 16}));
   EXPECT_EQ(laid.maps.box_rects.at(second), (Rect{0, 16, 24, 16}));
-  const std::vector<PositionedTextFragment>& words = laid.maps.text_fragments.at(first);
-  ASSERT_EQ(words.size(), 2u);
-  EXPECT_EQ(words[1], (PositionedTextFragment{24, 0, 16, 8, "cd"}));
+  // The words of the line are one run, the collapsed spaces one space.
+  const std::vector<PositionedTextFragment>& runs = laid.maps.text_fragments.at(first);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (PositionedTextFragment{0, 0, 40, 0, "ab cd"}));
   EXPECT_FLOAT_EQ(laid.height, 32.0f);
 }
 

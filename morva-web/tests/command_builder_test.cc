@@ -240,9 +240,12 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
 
   auto style = std::make_shared<const css::ComputedStyle>();
   f.item(cell, OutlineItem{});
-  f.item(cell, TextRunItem{.text = "b", .style = style});
+  const auto line = [](const char* text) {
+    return std::vector<PositionedTextFragment>{{0, 0, 8, 0, text}};
+  };
+  f.item(cell, TextRunItem{.runs = line("b"), .style = style});
   f.item(cell, BoxBorderItem{});
-  f.item(cell, TextRunItem{.text = "c", .style = style});
+  f.item(cell, TextRunItem{.runs = line("c"), .style = style});
   f.item(cell, BackgroundImageLayerItem{.layer_index = 1});
   f.item(cell, BackgroundImageLayerItem{.layer_index = 0});
   f.item(cell, HitTestRegionItem{});
@@ -254,7 +257,7 @@ TEST(CommandBuilderTest, DrawingCommandsFollowTheirOrderAndShareTheItemsRecords)
                                            "TextRun " + c, "Outline " + c, "EndNode " + c,
                                            "EndNode " + std::to_string(table), "EndNode 0"}));
   EXPECT_EQ(command_as<paint_command::BackgroundImageLayer>(commands[3])->get().layer_index, 1u);
-  EXPECT_EQ(command_as<paint_command::TextRun>(commands[6])->get().text, "c");
+  EXPECT_EQ(command_as<paint_command::TextRun>(commands[6])->get().runs.front().text, "c");
   EXPECT_EQ(command_as<paint_command::TextRun>(commands[5])->get().style, style);  // shared, not copied
 }
 

@@ -282,8 +282,8 @@ TEST(RowFlexTest, TextInAFlexItemIsRecordedOnce) {
   const NodeId item = host.add(flex, block_style());
   const NodeId text = host.add_text(item, "ab cd");
   const SizePassOutput out = compute_sizes(host, 800, 600, testing::FixedAdvanceTextMeasurer{});
-  ASSERT_EQ(out.text_fragments.at(text).size(), 2u);
-  EXPECT_EQ(out.text_fragments.at(text)[1].x, 24);  // "cd" after "ab" and a space on the same line
+  // "cd" after "ab" and a space on the same line: one run.
+  EXPECT_EQ(out.text_fragments.at(text), (std::vector<PositionedTextFragment>{{0, 0, 40, 0, "ab cd"}}));
   EXPECT_EQ(out.box_rects.at(item).width, 40);
 }
 

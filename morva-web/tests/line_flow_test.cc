@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,19 +77,15 @@ TEST(LineFlowTest, LinesNarrowBesideAFloat) {
   flow(p.host, maps, 400.0f, {PlacedFloat{0, 0, 100, 50, FloatSide::Left}});
   const std::vector<PositionedTextFragment>& fragments = maps.text_fragments.at(text);
   ASSERT_FALSE(fragments.empty());
-  // Lines are 16 px tall: those starting at 0, 16, 32 and 48 overlap the float; later ones do not.
-  float line_y = -1.0f;
-  int words_on_line = 0;
-  for (const PositionedTextFragment& f : fragments) {
-    if (f.y != line_y) {
-      if (line_y >= 0.0f) {
-        EXPECT_EQ(words_on_line, line_y < 50.0f ? 7 : 10) << line_y;
-      }
-      EXPECT_EQ(f.x, f.y < 50.0f ? 100.0f : 0.0f) << f.y;
-      line_y = f.y;
-      words_on_line = 0;
-    }
-    ++words_on_line;
+  // Lines are 16 px tall: those starting at 0, 16, 32 and 48 overlap the float; later ones do not. Each line's
+  // words are one run.
+  const int words_on_line[] = {7, 7, 7, 7, 10, 2};
+  ASSERT_EQ(fragments.size(), std::size(words_on_line));
+  for (std::size_t line = 0; line < fragments.size(); ++line) {
+    const PositionedTextFragment& f = fragments[line];
+    EXPECT_EQ(f.y, 16.0f * static_cast<float>(line));
+    EXPECT_EQ(f.x, f.y < 50.0f ? 100.0f : 0.0f) << f.y;
+    EXPECT_EQ(f.text, repeat_words("aaaa", words_on_line[line])) << f.y;
   }
   // With no room left between the floats a line is 1 px wide and its runs start at 0.
   LayoutMaps squeezed;
@@ -293,7 +290,7 @@ TEST(LineFlowTest, ARepeatedLayoutIntoTheSameMapsRecordsTextOnce) {
   const std::vector<PositionedTextFragment> once = maps.text_fragments.at(text);
   flow(p.host, maps, 40.0f);
   EXPECT_EQ(maps.text_fragments.at(text), once);
-  EXPECT_EQ(once.size(), 3u);
+  EXPECT_EQ(once, (std::vector<PositionedTextFragment>{{0, 0, 40, 0, "ab cd"}, {0, 16, 16, 0, "ef"}}));
 }
 
 TEST(LineFlowTest, InlineBoxContentIsLaidOutInsideTheParagraph) {
@@ -314,21 +311,15 @@ TEST(BidiReorderTest, RightToLeftRunsSwapAndKeepTheirGap) {
   const NodeId hebrew = p.host.add_text(0, "אב גד");
   LayoutMaps maps;
   flow(p.host, maps, 400.0f);
-  const std::vector<PositionedTextFragment>& swapped = maps.text_fragments.at(hebrew);
-  ASSERT_EQ(swapped.size(), 2u);
-  EXPECT_EQ(swapped[0].text, "גד");
-  EXPECT_EQ(swapped[0].x, 0.0f);
-  EXPECT_EQ(swapped[0].space_before, 0.0f);
-  EXPECT_EQ(swapped[1].text, "אב");
-  EXPECT_EQ(swapped[1].x, 24.0f);
+  // The line's run holds the words in their visual order, the space between them kept.
+  EXPECT_EQ(maps.text_fragments.at(hebrew), (std::vector<PositionedTextFragment>{{0, 0, 40, 0, "גד אב"}}));
   // Hebrew then Latin keep their order.
   Paragraph q;
   const NodeId mixed = q.host.add_text(0, "אב cd");
   flow(q.host, maps, 400.0f);
   const std::vector<PositionedTextFragment>& kept = maps.text_fragments.at(mixed);
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0].text, "אב");
-  EXPECT_EQ(kept[1].text, "cd");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "אב cd");
 }
 
 PositionedRun run_at(std::string text, float x, float width, bool atomic = false) {
@@ -417,7 +408,7 @@ TEST(InlineItemsTest, ChildKinds) {
   EXPECT_TRUE(std::holds_alternative<InlineLineBreak>(items[0]));
   EXPECT_TRUE(std::holds_alternative<AtomicInlineItem>(items[1]));
   EXPECT_TRUE(std::holds_alternative<AtomicInlineItem>(items[2]));
-  EXPECT_EQ(std::get<PreparedText>(items[3]).collapsed_text, "");
+  EXPECT_EQ(std::get<PreparedText>(items[3]).collapsed_text(), "");
 }
 
 AtomicInlineItem measure(const FakeLayoutHost& host, NodeId id, float width = 300.0f) {

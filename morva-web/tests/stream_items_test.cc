@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "first_element.h"
@@ -129,11 +130,13 @@ TEST(StreamItemsTest, TextUnderANowrapEllipsisContainerIsLimitedToItsRightEdge) 
   t.paint.set_text_paint_runs(text.node_id, {{0, 0, 72, 0, "long text"}, {80, 0, 0, 0, ""}});
   const PaintStream stream = build_paint_stream(t.document, t.paint, {});
   const std::vector<NodeId> runs = ids_of<TextRunItem>(stream);
-  ASSERT_EQ(runs.size(), 1u);  // an empty run paints nothing
+  ASSERT_EQ(runs.size(), 1u);
   const TextRunItem* run = find_item<TextRunItem>(stream, text.node_id);
   ASSERT_TRUE(run->ellipsis_limit.has_value());
   EXPECT_EQ(*run->ellipsis_limit, 80.0f);
-  EXPECT_EQ(run->x, 30.0f);
+  // An empty run paints nothing; the other is placed at the box's origin.
+  EXPECT_EQ(std::vector<PositionedTextFragment>(run->runs.begin(), run->runs.end()),
+            (std::vector<PositionedTextFragment>{{30, 0, 72, 0, "long text"}}));
   ASSERT_NE(run->style, nullptr);
   const css::ComputedStyle& text_style = text.computed_style;
   EXPECT_EQ(run->style->color, text_style.color);
@@ -240,6 +243,26 @@ TEST(StreamItemsTest, TextareasAndInputButtonsPaintTheirRecordButButtonElementsT
   }
   // A plain button input has no label at all.
   EXPECT_EQ(find_item<ElementTextItem>(stream, first(page.document, TagKind::Input, 2)), nullptr);
+}
+
+TEST(StreamItemsTest, TextRunsKeepTheirLinesAndCopiesShareALongList) {
+  const std::vector<PositionedTextFragment> lines{
+      {0, 0, 10, 0, "first line"}, {0, 20, 12, 0, "second line"}, {0, 40, 8, 0, "third"}};
+  for (std::size_t count = 0; count <= lines.size(); ++count) {
+    const std::vector<PositionedTextFragment> some(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+    const TextRuns runs(some);
+    const TextRuns copy = runs;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
+    EXPECT_EQ(std::vector<PositionedTextFragment>(copy.begin(), copy.end()), some) << count;
+    EXPECT_EQ(copy.empty(), count == 0);
+    EXPECT_EQ(copy, runs);
+    // A list of several lines is shared by the copies; a single line is copied with the item.
+    if (count > 0) {
+      EXPECT_EQ(copy.view().data() == runs.view().data(), count > 1) << count;
+    }
+  }
+  using Lines = std::vector<PositionedTextFragment>;
+  EXPECT_NE(TextRuns(lines), TextRuns(Lines{lines[0], lines[1]}));
+  EXPECT_NE(TextRuns(Lines{lines[0]}), TextRuns(Lines{lines[1]}));
 }
 
 }  // namespace

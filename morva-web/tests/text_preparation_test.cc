@@ -53,8 +53,8 @@ TEST(TextPreparationTest, PreparedTextCarriesFlagsAndMetrics) {
   style.text_wrap_mode = css::TextWrapMode::Nowrap;
   const PreparedText prepared = prepare_text_run({3, 4}, 9, " ab  c ", style, measurer);
   EXPECT_EQ(prepared.context_ids, (std::vector<NodeId>{3, 4}));
-  EXPECT_EQ(prepared.transformed_text, " AB  C ");
-  EXPECT_EQ(prepared.collapsed_text, "AB C ");
+  EXPECT_EQ(prepared.transformed_text(), " AB  C ");
+  EXPECT_EQ(prepared.collapsed_text(), "AB C ");
   EXPECT_EQ(prepared.style, &style);
   EXPECT_EQ(prepared.space_width, 8.0f);
   EXPECT_TRUE(prepared.starts_with_whitespace);
@@ -69,6 +69,27 @@ TEST(TextPreparationTest, PreparedTextCarriesFlagsAndMetrics) {
   EXPECT_TRUE(blank.all_whitespace);
   EXPECT_TRUE(blank.preserve_spaces);
   EXPECT_FALSE(prepare_text_run({}, 1, "", style, measurer).all_whitespace);
+}
+
+TEST(TextPreparationTest, TextThatNeedsNoChangeIsBorrowed) {
+  // `collapses` tells exactly the texts collapsing would change.
+  for (const std::string_view text :
+       {"a b c", "a b ", "", "abc", " a", "a  b", "a\nb", "a\tb", "a \n", "a\n", " ", "a\x01 b", "a \x01 b", "a\r"}) {
+    EXPECT_EQ(collapses(text), collapse_whitespace(text) != text) << text;
+  }
+  const FixedAdvanceTextMeasurer measurer;
+  css::ComputedStyle style;
+  const std::string plain = "words with single spaces ";
+  const PreparedText borrowed = prepare_text_run({}, 1, plain, style, measurer);
+  EXPECT_EQ(borrowed.collapsed_text().data(), plain.data());
+  const std::string spaced = "two  spaces";
+  const PreparedText collapsed = prepare_text_run({}, 1, spaced, style, measurer);
+  EXPECT_EQ(collapsed.transformed_text().data(), spaced.data());
+  EXPECT_EQ(collapsed.collapsed_text(), "two spaces");
+  style.text.transform = css::TextTransform::Uppercase;
+  const PreparedText upper = prepare_text_run({}, 1, plain, style, measurer);
+  EXPECT_EQ(upper.collapsed_text(), "WORDS WITH SINGLE SPACES ");
+  EXPECT_EQ(upper.collapsed_text().data(), upper.transformed_text().data());
 }
 
 TEST(FixedAdvanceTextMeasurerTest, MeasuresScalarsAndBreaksAfterSpaces) {

@@ -103,8 +103,10 @@ DisplayList record_page(const morva::web::PaintStream& stream, std::optional<flo
                                             z + 1);
       }
     } else if (const auto* text = morva::web::item_as<morva::web::TextRunItem>(item)) {
-      painter.draw_text_run_plain({text->origin_x, text->origin_y + text->box_height * 0.8f}, text->text, 16, 400,
-                                  {0, 0, 0, 1}, z + 2);
+      for (const morva::web::PositionedTextFragment& line : text->runs) {
+        painter.draw_text_run_plain({text->origin_x, text->origin_y + text->box_height * 0.8f}, line.text.str(), 16,
+                                    400, {0, 0, 0, 1}, z + 2);
+      }
     } else if (const auto* clip = morva::web::item_as<morva::web::OverflowClipItem>(item)) {
       // Clips of the page's scroll containers, closed at once: the stream gives no closing item.
       painter.push_clip_rect(rect_of(clip->rect));

@@ -500,6 +500,7 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
+        if (typeof D.afterInsert === 'function') D.afterInsert(child);
       }
       return child;
     },
@@ -519,6 +520,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
+        if (typeof D.afterInsert === 'function') D.afterInsert(newNode);
       }
       return newNode;
     },

@@ -447,10 +447,7 @@ class FlexLayoutPass {
 
   // The height of a text item's lines at a width, at least one line's.
   float text_height(const FlexItemState& item, float width) const {
-    float height = 0.0f;
-    for (const TextLine& line : build_text_lines(item.sizing.node, *item.text, *item.style, width, measurer_)) {
-      height += line.height;
-    }
+    const float height = text_lines_height(item.sizing.node, *item.text, *item.style, width, measurer_);
     return max_length(height, one_line_height(*item.style, measurer_));
   }
 

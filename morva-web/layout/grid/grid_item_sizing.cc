@@ -43,10 +43,7 @@ float lay_out_grid_item_content(const GridItemContext& context, NodeId item, con
                                 GridItemPass pass) {
   const css::ComputedStyle& style = context.host.computed_style(item);
   if (const std::optional<std::string_view> text = context.host.node_text(item)) {
-    float height = 0.0f;
-    for (const TextLine& line : build_text_lines(item, *text, style, content_width, context.measurer)) {
-      height += line.height;
-    }
+    const float height = text_lines_height(item, *text, style, content_width, context.measurer);
     context.maps.text_fragments.insert_or_assign(
         item, position_text_lines(item, *text, style, content_width, context.measurer));
     return height;

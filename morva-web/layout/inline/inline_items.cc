@@ -76,7 +76,7 @@ void collect_inline_items(const LayoutHost& host, InlineKind kind, NodeId id, co
       if (!text) return;
       PreparedText item = prepare_text_run(inline_ids, id, *text, host.computed_style(id), measurer);
       // White space alone stays: it separates the words around it.
-      if (item.collapsed_text.empty() && !holds_unicode_white_space(*text)) return;
+      if (item.collapsed_text().empty() && !holds_unicode_white_space(*text)) return;
       raise(item, baseline_shift);
       items.emplace_back(std::move(item));
       return;

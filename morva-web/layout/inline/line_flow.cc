@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "morva-base/error.h"
 #include "morva-web/layout/box_metrics.h"
@@ -29,56 +30,63 @@ namespace {
 
 using GapState = LineBuilder::GapState;
 
+// What receives each line once it is placed: its runs have their x and their y within the line set.
+using PlacedLineSink = LineCallback<PositionedLine>;
+
 class LineFlow {
  public:
   LineFlow(float available_width, const TextMeasurer& measurer, float cursor, const std::vector<PlacedFloat>& floats,
-           const css::ComputedStyle& paragraph, bool rtl, const InlineRunFrame& frame)
+           const css::ComputedStyle& paragraph, bool rtl, const InlineRunFrame& frame, PlacedLineSink placed)
       : available_(available_width), measurer_(measurer), cursor_(cursor), floats_(floats),
         strut_(used_line_metrics(paragraph, measurer)),
-        strut_height_(strut_.ascent + strut_.descent + strut_.line_gap), builder_(strut_), rtl_(rtl),
-        indent_(frame.first_line_indent), placer_(frame.floats) {
+        strut_height_(strut_.ascent + strut_.descent + strut_.line_gap),
+        builder_(strut_, *this), rtl_(rtl), indent_(frame.first_line_indent), placer_(frame.floats),
+        placed_(placed) {
     // The first line's indent takes room as its first piece would: it counts in the line's width, before the
     // line's content in left-to-right text and after it in right-to-left text.
     builder_.start_line_at(indent_);
   }
+  // The line builder calls back into the flow it belongs to.
+  LineFlow(const LineFlow&) = delete;
+  LineFlow& operator=(const LineFlow&) = delete;
 
-  // Breaks the items into lines; returns them finished.
-  std::vector<TextLine> build_lines(std::vector<InlineItem>& items) {
+  // The line builder's sink: each finished line is placed.
+  void operator()(TextLine& line) { position_line(line); }
+
+  // Breaks the items into lines, each handed on as soon as it is finished and placed, so that only one line's
+  // runs are held at a time.
+  void build_lines(std::vector<InlineItem>& items) {
     for (InlineItem& item : items) {
       std::visit([&](auto& value) { place(value); }, item);
     }
     finish_line();
-    return builder_.take_lines();
-  }
-
-  std::vector<PositionedLine> position_lines(std::vector<TextLine> lines) const {
-    std::vector<PositionedLine> positioned;
-    positioned.reserve(lines.size());
-    float y = 0.0f;
-    for (TextLine& line : lines) {
-      const Limits limits = limits_for(cursor_ + y, line.height);
-      const float x0 = limits.right > limits.left ? limits.left : 0.0f;
-      const float baseline = line.baseline.value_or(0.0f);
-      PositionedLine out;
-      out.y = y;
-      out.height = line.height;
-      out.width = line.width;
-      float advance = positioned.empty() && !rtl_ ? indent_ : 0.0f;
-      for (LineRun& run : line.runs) {
-        if (!run.atomic) advance += run.gap;
-        advance += run.left_offset;
-        run.x = x0 + advance;
-        run.y_offset = run.vertical_offset + baseline - run.ascent;
-        advance += run.width + run.right_offset;
-      }
-      out.runs = std::move(line.runs);
-      positioned.push_back(std::move(out));
-      y += line.height;
-    }
-    return positioned;
   }
 
  private:
+  // Places a finished line below the lines before it (the floats placed so far do not reach into the lines
+  // still to come) and hands it on.
+  void position_line(TextLine& line) {
+    const Limits limits = limits_for(cursor_ + next_y_, line.height);
+    const float x0 = limits.right > limits.left ? limits.left : 0.0f;
+    const float baseline = line.baseline.value_or(0.0f);
+    PositionedLine out;
+    out.y = next_y_;
+    out.height = line.height;
+    out.width = line.width;
+    float advance = lines_placed_ == 0 && !rtl_ ? indent_ : 0.0f;
+    for (LineRun& run : line.runs) {
+      if (!run.atomic) advance += run.gap;
+      advance += run.left_offset;
+      run.x = x0 + advance;
+      run.y_offset = run.vertical_offset + baseline - run.ascent;
+      advance += run.width + run.right_offset;
+    }
+    out.runs = std::move(line.runs);
+    ++lines_placed_;
+    next_y_ += line.height;
+    placed_(out);
+  }
+
   struct Limits {
     float left = 0.0f;
     float right = 0.0f;
@@ -204,7 +212,7 @@ class LineFlow {
       return;
     }
     if (style.text.white_space == css::WhiteSpace::Pre) {
-      std::string_view rest = text.transformed_text;
+      std::string_view rest = text.transformed_text();
       bool first = true;
       bool made_run = false;
       while (true) {
@@ -226,18 +234,19 @@ class LineFlow {
       return;
     }
     if (text.no_wrap) {
-      builder_.append_unwrapped_text(text.collapsed_text, measurer_.measure_text_for_layout(text.collapsed_text, style),
-                                     text.node_id, text.context_ids, metrics);
+      builder_.append_unwrapped_text(std::string(text.collapsed_text()),
+                                     measurer_.measure_text_for_layout(text.collapsed_text(), style), text.node_id,
+                                     text.context_ids, metrics);
       builder_.gap_state = GapState::LineStart;
       return;
     }
-    place_wrapping(text, text.collapsed_text, text.starts_with_whitespace, text.ends_with_whitespace, metrics);
+    place_wrapping(text, text.collapsed_text(), text.starts_with_whitespace, text.ends_with_whitespace, metrics);
   }
 
   // pre-line: each line feed ends a line (an empty one too); the spaces around a line feed go, and every other
   // run of spaces collapses to one as in normal text.
   void place_pre_line(const PreparedText& text, const LineMetrics& metrics) {
-    std::string_view rest = text.transformed_text;
+    std::string_view rest = text.transformed_text();
     for (bool first = true;; first = false) {
       const std::size_t feed = rest.find('\n');
       const std::string_view segment = rest.substr(0, feed);
@@ -300,6 +309,9 @@ class LineFlow {
   bool rtl_;
   float indent_;
   InlineFloatPlacer* placer_;
+  PlacedLineSink placed_;
+  std::size_t lines_placed_ = 0;
+  float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
   std::vector<NodeId> deferred_floats_;
 };
@@ -336,29 +348,27 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
   const bool horizontal = paragraph.writing_mode == css::WritingMode::HorizontalTb;
   const bool rtl = horizontal && paragraph.direction == css::Direction::Rtl;
 
-  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame);
-  std::vector<TextLine> built = flow.build_lines(*items);
-  items->clear();
-  if (paragraph.line_clamp && built.size() > *paragraph.line_clamp) built.resize(*paragraph.line_clamp);
-  std::vector<PositionedLine> lines = flow.position_lines(std::move(built));
-
-  for (PositionedLine& line : lines) {
+  // Each node's box: the union of its pieces, for inline elements at any depth below them.
+  LayoutScratch<NodeBoxes> scratch_boxes;
+  NodeBoxes& boxes = *scratch_boxes;
+  // Each text node's words joined into runs as they are placed, in the container's coordinates until the node's
+  // box is known. A node's list restarts on its first word here: a container laid out again in the same pass
+  // (flex and grid measure first) records its text once.
+  LayoutScratch<NodeIdMap<TextRunJoiner>> scratch_runs;
+  NodeIdMap<TextRunJoiner>& text_runs = *scratch_runs;
+  std::uint32_t kept_lines = 0;
+  float lines_bottom = 0.0f;
+  const auto keep_line = [&](PositionedLine& line) {
+    // Lines past the clamp are still laid out, so the floats among them are placed, but not kept.
+    if (paragraph.line_clamp && kept_lines >= *paragraph.line_clamp) return;
+    ++kept_lines;
+    lines_bottom = line.y + line.height;
     if (horizontal) resolve_bidi_runs(line, rtl ? 1 : 0);
     const float shift = alignment_shift(paragraph.text.align, rtl, available_width - line.width);
     if (shift != 0.0f) {
       for (PositionedRun& run : line.runs) run.x += shift;
     }
-  }
-
-  // Each node's box: the union of its pieces, for inline elements at any depth below them.
-  LayoutScratch<NodeBoxes> scratch_boxes;
-  NodeBoxes& boxes = *scratch_boxes;
-  // How many text fragments each text node gets here, so that its list is made the size it ends up.
-  LayoutScratch<NodeIdMap<std::uint32_t>> scratch_counts;
-  NodeIdMap<std::uint32_t>& text_runs = *scratch_counts;
-  for (const PositionedLine& line : lines) {
-    for (const PositionedRun& placed : line.runs) {
-      if (!placed.blank && !placed.atomic) ++text_runs[placed.node_id];
+    for (PositionedRun& placed : line.runs) {
       const float top = cursor + line.y + placed.y_offset;
       NodeBoxes::Box box{placed.x, top, placed.x + placed.width, top + placed.height};
       if (placed.blank) {
@@ -370,31 +380,32 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
       union_node_rect(boxes, placed.node_id, box);
       for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
-    }
-  }
-
-  constexpr std::uint32_t kListed = 0xFFFF'FFFFu;  // the node's list already restarted in this call
-  for (PositionedLine& line : lines) {
-    for (PositionedRun& placed : line.runs) {
-      const float top = cursor + line.y + placed.y_offset;
-      LineRun& run = placed;
-      if (run.blank) continue;
-      if (run.atomic) {
-        if (run.atomic_results) {
-          translate_layout_maps(*run.atomic_results, origin_x + placed.x, origin_y + top);
-          merge_layout_maps(maps, std::move(*run.atomic_results));
+      if (placed.blank) continue;
+      if (placed.atomic) {
+        if (placed.atomic_results) {
+          translate_layout_maps(*placed.atomic_results, origin_x + placed.x, origin_y + top);
+          merge_layout_maps(maps, std::move(*placed.atomic_results));
         }
         continue;
       }
-      const NodeBoxes::Box& box = boxes.boxes.at(run.node_id);
-      std::vector<PositionedTextFragment>& list = maps.text_fragments[run.node_id];
-      // A container laid out again in the same pass (flex and grid measure first) records its text once.
-      if (std::uint32_t& runs = text_runs.at(run.node_id); runs != kListed) {
+      auto [joiner, first_word] = text_runs.try_emplace(placed.node_id);
+      if (first_word) {
+        std::vector<PositionedTextFragment>& list = maps.text_fragments[placed.node_id];
         list.clear();
-        list.reserve(runs);
-        runs = kListed;
+        joiner->second = TextRunJoiner(list);
       }
-      list.push_back({placed.x - box.left, top - box.top, run.width, run.gap, std::move(run.text)});
+      joiner->second.add(placed.x, top, placed.width, placed.gap, placed.text);
+    }
+  };
+  LineFlow flow(available_width, measurer, cursor, floats, paragraph, rtl, frame, keep_line);
+  flow.build_lines(*items);
+  items->clear();
+  for (auto& [id, joiner] : text_runs) {
+    joiner.finish();
+    const NodeBoxes::Box& box = boxes.boxes.at(id);
+    for (PositionedTextFragment& run : maps.text_fragments[id]) {
+      run.x -= box.left;
+      run.y -= box.top;
     }
   }
 
@@ -425,8 +436,8 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
     record_box(maps, id, parent_x, parent_y, rect, resolve_box_metrics(style, available_width), style);
   }
 
-  if (lines.empty()) return false;
-  cursor += lines.back().y + lines.back().height;
+  if (kept_lines == 0) return false;
+  cursor += lines_bottom;
   return true;
 }
 

@@ -73,8 +73,12 @@ void LineBuilder::finish_line() {
   line.runs = std::move(current_);
   current_.clear();
   finished_height_ += line.height;
-  lines_.push_back(std::move(line));
   line_width_ = 0.0f;
+  if (sink_) {
+    sink_(line);
+  } else {
+    lines_.push_back(std::move(line));
+  }
 }
 
 void LineBuilder::append_run(LineRun run) {
@@ -112,17 +116,60 @@ void LineBuilder::break_word_to_fit(std::string_view word, const css::ComputedSt
   gap_state = GapState::LineStart;
 }
 
-std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, const css::ComputedStyle& style,
-                                       float max_width, const TextMeasurer& measurer) {
-  if (text.empty()) return {};
+void TextRunJoiner::add(float x, float y, float width, float space_before, std::string_view text) {
+  if (join(x, y, width, space_before, text)) return;
+  start(x, y, width, space_before);
+  pending_.assign(text);
+  pending_holds_text_ = true;
+}
+
+void TextRunJoiner::add(const PositionedTextFragment& piece) {
+  if (join(piece.x, piece.y, piece.width, piece.space_before, piece.text)) return;
+  start(piece.x, piece.y, piece.width, piece.space_before).text = piece.text;
+}
+
+bool TextRunJoiner::join(float x, float y, float width, float space_before, std::string_view text) {
+  if (!open_) return false;
+  PositionedTextFragment& run = runs_->back();
+  if (!(std::fabs(y - run.y) <= 0.5f && x + 0.5f >= run.x + run.width)) return false;
+  if (!pending_holds_text_) {
+    pending_.assign(run.text.view());
+    pending_holds_text_ = true;
+  }
+  if (space_before > 0.0f && !pending_.empty() &&
+      !base::is_unicode_white_space(base::decode_utf8_before(pending_, pending_.size()).code_point)) {
+    pending_.push_back(' ');
+  }
+  pending_.append(text);
+  run.width = max_length(run.width, x + width - run.x);
+  return true;
+}
+
+PositionedTextFragment& TextRunJoiner::start(float x, float y, float width, float space_before) {
+  finish();
+  open_ = true;
+  return runs_->emplace_back(PositionedTextFragment{x, y, width, space_before, {}});
+}
+
+void TextRunJoiner::finish() {
+  // Copied at its own length; the working text keeps its room for the next run.
+  if (open_ && pending_holds_text_) runs_->back().text = base::SharedText(std::string_view(pending_));
+  pending_.clear();
+  pending_holds_text_ = false;
+  open_ = false;
+}
+
+void for_each_text_line(NodeId node_id, std::string_view text, const css::ComputedStyle& style, float max_width,
+                        const TextMeasurer& measurer, LineSink visit) {
+  if (text.empty()) return;
   const PreparedText item = prepare_text_run({}, node_id, text, style, measurer);
-  if (item.all_whitespace && !item.preserve_spaces) return {};
+  if (item.all_whitespace && !item.preserve_spaces) return;
   const LineMetrics metrics{item.ascent, item.descent, item.line_gap};
   const std::vector<NodeId> no_ids;
-  LineBuilder builder;
+  LineBuilder builder(std::nullopt, visit);
 
   if (style.text.white_space == css::WhiteSpace::Pre) {
-    std::string_view rest = item.transformed_text;
+    std::string_view rest = item.transformed_text();
     while (true) {
       const std::size_t feed = rest.find('\n');
       const std::string_view piece = rest.substr(0, feed);
@@ -136,21 +183,22 @@ std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, co
       rest.remove_prefix(feed + 1);
     }
     builder.finish_line();
-    return builder.take_lines();
+    return;
   }
 
   if (item.no_wrap) {
-    if (!item.collapsed_text.empty()) {
-      builder.append_unwrapped_text(item.collapsed_text, measurer.measure_text_for_layout(item.collapsed_text, style),
-                                    node_id, no_ids, metrics);
+    if (!item.collapsed_text().empty()) {
+      builder.append_unwrapped_text(std::string(item.collapsed_text()),
+                                    measurer.measure_text_for_layout(item.collapsed_text(), style), node_id, no_ids,
+                                    metrics);
     }
     builder.finish_line();
-    return builder.take_lines();
+    return;
   }
 
   const float effective = max_length(max_width, kMinLineWidth);
   const bool may_break_words = may_break_within_words(style);
-  WordSegmentIterator segments(item.collapsed_text, style.text.word_break);
+  WordSegmentIterator segments(item.collapsed_text(), style.text.word_break);
   while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
     const float width = measurer.measure_text_for_layout(segment->text, style);
     if (builder.line_has_runs() &&
@@ -171,15 +219,31 @@ std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, co
     }
   }
   builder.finish_line();
-  return builder.take_lines();
+}
+
+std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text, const css::ComputedStyle& style,
+                                       float max_width, const TextMeasurer& measurer) {
+  std::vector<TextLine> lines;
+  for_each_text_line(node_id, text, style, max_width, measurer,
+                     [&lines](TextLine& line) { lines.push_back(std::move(line)); });
+  return lines;
+}
+
+float text_lines_height(NodeId node_id, std::string_view text, const css::ComputedStyle& style, float max_width,
+                        const TextMeasurer& measurer) {
+  float height = 0.0f;
+  for_each_text_line(node_id, text, style, max_width, measurer,
+                     [&height](const TextLine& line) { height += line.height; });
+  return height;
 }
 
 std::vector<PositionedTextFragment> position_text_lines(NodeId node_id, std::string_view text,
                                                         const css::ComputedStyle& style, float max_width,
                                                         const TextMeasurer& measurer) {
   std::vector<PositionedTextFragment> fragments;
+  TextRunJoiner runs(fragments);
   float y = 0.0f;
-  for (TextLine& line : build_text_lines(node_id, text, style, max_width, measurer)) {
+  for_each_text_line(node_id, text, style, max_width, measurer, [&](const TextLine& line) {
     const float slack = max_length(max_width - line.width, 0.0f);
     float x = 0.0f;
     switch (style.text.align) {
@@ -188,13 +252,14 @@ std::vector<PositionedTextFragment> position_text_lines(NodeId node_id, std::str
       case css::TextAlign::Center: x = slack * 0.5f; break;
       default: break;
     }
-    for (LineRun& run : line.runs) {
+    for (const LineRun& run : line.runs) {
       if (run.blank) continue;
-      fragments.push_back({x + run.gap, y, run.width, run.gap, std::move(run.text)});
+      runs.add(x + run.gap, y, run.width, run.gap, run.text);
       x += run.gap + run.width;
     }
     y += line.height;
-  }
+  });
+  runs.finish();
   return fragments;
 }
 

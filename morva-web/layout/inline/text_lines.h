@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "morva-css/computed_style.h"
@@ -61,13 +62,38 @@ struct RunExtents {
   void add(const LineRun& run);
 };
 
+// A call for each line of a text, in order, that refers to a callable outliving it (a lambda given to a call
+// lives until the call returns); it owns nothing and costs no allocation.
+template <typename Line>
+class LineCallback {
+ public:
+  LineCallback() = default;
+  template <typename Visit>
+    requires(!std::is_same_v<std::remove_cvref_t<Visit>, LineCallback> && std::is_invocable_v<Visit&, Line&>)
+  LineCallback(Visit&& visit)  // NOLINT(google-explicit-constructor): a callable is passed as a sink
+      : context_(const_cast<void*>(static_cast<const void*>(std::addressof(visit)))),
+        call_([](void* context, Line& line) { (*static_cast<std::remove_reference_t<Visit>*>(context))(line); }) {}
+
+  explicit operator bool() const { return call_ != nullptr; }
+  void operator()(Line& line) const { call_(context_, line); }
+
+ private:
+  void* context_ = nullptr;
+  void (*call_)(void* context, Line& line) = nullptr;
+};
+
+// What receives each line as it is finished; it may take the line's runs.
+using LineSink = LineCallback<TextLine>;
+
 // The line-building state: finished lines, the current line and the gap waiting for the next run.
 class LineBuilder {
  public:
   enum class GapState : std::uint8_t { LineStart, EdgePending, SpacePending };
 
-  // With a strut, each finished line gets a baseline and its height grows to the strut's.
-  explicit LineBuilder(std::optional<LineMetrics> strut = std::nullopt) : strut_(strut) {}
+  // With a strut, each finished line gets a baseline and its height grows to the strut's. With a sink, finished
+  // lines go to it instead of being kept, so that a long text holds the runs of one line at a time.
+  explicit LineBuilder(std::optional<LineMetrics> strut = std::nullopt, LineSink sink = {})
+      : strut_(strut), sink_(sink) {}
 
   // Closes the current runs into a line; does nothing without runs, so no line is ever empty.
   void finish_line();
@@ -101,6 +127,7 @@ class LineBuilder {
 
  private:
   std::optional<LineMetrics> strut_;
+  LineSink sink_;
   std::vector<TextLine> lines_;
   std::vector<LineRun> current_;
   RunExtents extents_;  // of the current line
@@ -119,13 +146,49 @@ class LineBuilder {
 // The empty piece of a forced break or a blank line: no text and no width, only the line metrics it adds.
 [[nodiscard]] LineRun blank_run(NodeId node_id, const std::vector<NodeId>& inline_ids, const LineMetrics& metrics);
 
+// Joins the pieces of a text, given one at a time in order, into the runs it is painted in, appended to a
+// list: a piece on the same line as the list's last run (tops within half a pixel) that starts where that run
+// ends or after it (within half a pixel) joins it, after one space when it has space before it and the run does
+// not end in white space; any other piece starts a run, which keeps its x, y and space before. A run's text is
+// built once, when it is finished; a run of one shared piece shares its text.
+class TextRunJoiner {
+ public:
+  TextRunJoiner() = default;
+  explicit TextRunJoiner(std::vector<PositionedTextFragment>& runs) : runs_(&runs) {}
+
+  void add(float x, float y, float width, float space_before, std::string_view text);
+  void add(const PositionedTextFragment& piece);
+  // Writes the last run's text; call it once the last piece is added.
+  void finish();
+
+ private:
+  // Whether the piece joins the last run; when it does, the run's width covers it and its text is in `pending_`.
+  bool join(float x, float y, float width, float space_before, std::string_view text);
+  PositionedTextFragment& start(float x, float y, float width, float space_before);
+
+  std::vector<PositionedTextFragment>* runs_ = nullptr;
+  std::string pending_;  // the last run's text, while it may still grow
+  bool open_ = false;    // the list's last run may still grow
+  bool pending_holds_text_ = false;
+};
+
+// Calls `visit` with each line of one text node for `max_width`, in order; none for an empty or
+// collapsible-blank text. Only one line's runs are held at a time.
+void for_each_text_line(NodeId node_id, std::string_view text, const css::ComputedStyle& style, float max_width,
+                        const TextMeasurer& measurer, LineSink visit);
+
 // The lines of one text node for `max_width`; none for an empty or collapsible-blank text.
 [[nodiscard]] std::vector<TextLine> build_text_lines(NodeId node_id, std::string_view text,
                                                      const css::ComputedStyle& style, float max_width,
                                                      const TextMeasurer& measurer);
 
-// The same lines as fragments relative to the text's box, aligned by text-align (start, left and justify at 0,
-// end and right at the slack, center at half of it).
+// The height of those lines together.
+[[nodiscard]] float text_lines_height(NodeId node_id, std::string_view text, const css::ComputedStyle& style,
+                                      float max_width, const TextMeasurer& measurer);
+
+// The same lines as fragments relative to the text's box (the words of a line joined into runs, as
+// `TextRunJoiner` does), aligned by text-align (start, left and justify at 0, end and right at the slack,
+// center at half of it).
 [[nodiscard]] std::vector<PositionedTextFragment> position_text_lines(NodeId node_id, std::string_view text,
                                                                       const css::ComputedStyle& style,
                                                                       float max_width, const TextMeasurer& measurer);

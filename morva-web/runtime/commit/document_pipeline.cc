@@ -34,19 +34,32 @@ LayoutOutput run_layout_sequence(ViewDocument& document, PaintTable& paint, View
   return sizes;
 }
 
-DocumentPipelineOutput run_document_pipeline(std::string_view html, const FetchedTexts& fetched,
-                                             ViewportSize viewport, const TextMeasurer& measurer,
-                                             std::uint32_t depth) {
-  BuiltDocument built = build_view_document(html, fetched);
+namespace {
+
+DocumentPipelineOutput style_and_lay_out(BuiltDocument built, ViewportSize viewport, const TextMeasurer& measurer,
+                                         std::uint32_t depth) {
   run_style_stage(built.document, viewport.width, viewport.height);
   PaintTable paint;
   LayoutOutput layout = run_layout_sequence(built.document, paint, viewport, measurer, depth);
   return {std::move(built.document), std::move(layout), std::move(built.form_controls), std::move(paint)};
 }
 
+}  // namespace
+
+DocumentPipelineOutput run_document_pipeline(std::string_view html, const FetchedTexts& fetched,
+                                             ViewportSize viewport, const TextMeasurer& measurer,
+                                             std::uint32_t depth) {
+  return style_and_lay_out(build_view_document(html, fetched), viewport, measurer, depth);
+}
+
 DocumentPipelineOutput process_top_level_document(std::string_view html, const FetchedTexts& fetched,
                                                   ViewportSize viewport, const TextMeasurer& measurer) {
   return run_document_pipeline(html, fetched, viewport, measurer, 0);
+}
+
+DocumentPipelineOutput process_built_document(BuiltDocument built, ViewportSize viewport,
+                                              const TextMeasurer& measurer) {
+  return style_and_lay_out(std::move(built), viewport, measurer, 0);
 }
 
 LayoutOutput restyle_and_layout(ViewDocument& document, PaintTable& paint, ViewportSize viewport,

@@ -50,6 +50,11 @@ inline constexpr std::uint32_t kMaxStaticFrameDepth = 3;
                                                                 ViewportSize viewport,
                                                                 const TextMeasurer& measurer);
 
+// The style stage and the layout sequence at depth 0 over a top-level document built already, so that the
+// caller can build it from a page it parsed before and drop the parse tree first.
+[[nodiscard]] DocumentPipelineOutput process_built_document(BuiltDocument built, ViewportSize viewport,
+                                                            const TextMeasurer& measurer);
+
 // Runs the style stage again over the live tree and then the layout sequence at depth 0. Node ids, the
 // detached arena and the scroll offsets stay; styles, geometry, paint records, picture sources and static
 // iframe documents are replaced.

@@ -1,0 +1,121 @@
+// Classic scripts inserted by script: a `<script src>` connected to the document by appendChild, insertBefore and
+// the methods built on them is fetched through the host's `emitHttpFetch`, with the element's integrity, nonce,
+// crossorigin and node id as "x-morva-script-*" request headers (the page runtime takes them out again and checks
+// the request against the page's script policy). On the answer the script runs as global code with
+// `document.currentScript` set, then the element gets its load event; a failed, refused or blocked fetch gives it
+// an error event instead. An element starts at most once.
+(function () {
+  'use strict';
+  var g = globalThis;
+  var D = g.__morva_dom = g.__morva_dom || {};
+  var PREFIX = '__morva_script_fetch_cb_';
+  var CLASSIC = ['', 'text/javascript', 'application/javascript', 'text/ecmascript', 'application/ecmascript',
+    'application/x-javascript', 'text/x-javascript', 'text/jscript', 'text/livescript'];
+  // Node ids of the script elements made by script; the parser's own have run (or been skipped) already.
+  var created = Object.create(null);
+  var started = Object.create(null);
+  var nextCallback = 0;
+
+  function isScript(node) {
+    return !!node && typeof node.tagName === 'string' && node.tagName.toLowerCase() === 'script';
+  }
+  function isClassic(el) {
+    var type = el.getAttribute('type');
+    if (type === null) {
+      var language = el.getAttribute('language');
+      return language === null || language === '' || /^javascript$/i.test(language);
+    }
+    return CLASSIC.indexOf(type.trim().toLowerCase()) >= 0;
+  }
+  function connected(el) {
+    return el.isConnected !== false;
+  }
+
+  function fire(el, type, message) {
+    if (type === 'load') {
+      if (typeof el.onload === 'function') {
+        try { el.onload(new Event('load')); } catch (e) { report(e); }
+      }
+    } else if (typeof el.onerror === 'function') {
+      try { el.onerror(message ? new Error(message) : new Event('error')); } catch (e) { report(e); }
+    }
+    if (typeof el.dispatchEvent === 'function') el.dispatchEvent(new Event(type));
+  }
+  function report(e) {
+    if (g.__morva && typeof g.__morva.reportError === 'function') g.__morva.reportError(e);
+  }
+
+  function run(el, source) {
+    var doc = g.document;
+    var before = doc ? doc.__morvaCurrentScriptNodeId : null;
+    if (doc) doc.__morvaCurrentScriptNodeId = el.__node_id;
+    try {
+      (0, eval)(source);
+    } catch (e) {
+      report(e);
+    } finally {
+      if (doc) doc.__morvaCurrentScriptNodeId = before === undefined ? null : before;
+    }
+    if (typeof g.__morva_syncWindowGlobalsToGlobalThis === 'function') g.__morva_syncWindowGlobalsToGlobalThis();
+  }
+
+  function start(el) {
+    var id = el.__node_id;
+    if (id === undefined || !created[id] || started[id] || !connected(el) || !el.hasAttribute('src') || !isClassic(el)) return;
+    started[id] = true;
+    var src = el.getAttribute('src');
+    var url = null;
+    try {
+      if (src !== '') url = new URL(src, g.document && g.document.baseURI ? g.document.baseURI : g.location.href).href;
+    } catch (e) {
+      url = null;
+    }
+    if (url === null || typeof D.emitHttpFetch !== 'function') {
+      setTimeout(function () { fire(el, 'error', ''); }, 0);
+      return;
+    }
+    var callbacks = g.__morva_fetch_callbacks = g.__morva_fetch_callbacks || {};
+    var name = PREFIX + nextCallback++;
+    callbacks[name] = function (answer) {
+      delete callbacks[name];
+      var value = answer || {};
+      if (value.error) {
+        fire(el, 'error', String(value.error));
+        return;
+      }
+      run(el, value.body === undefined || value.body === null ? '' : String(value.body));
+      fire(el, 'load', '');
+    };
+    var headers = { 'x-morva-script-node-id': String(id) };
+    var facts = { integrity: 'x-morva-script-integrity', nonce: 'x-morva-script-nonce',
+      crossorigin: 'x-morva-script-credentials-mode' };
+    for (var attribute in facts) {
+      var text = el.getAttribute(attribute);
+      if (text !== null) headers[facts[attribute]] = text;
+    }
+    D.emitHttpFetch(url, 'GET', JSON.stringify(headers), '', name, 'cors', 'same-origin');
+  }
+
+  var doc = g.document;
+  ['createElement', 'createElementNS'].forEach(function (name) {
+    var make = doc && doc[name];
+    if (typeof make !== 'function') return;
+    doc[name] = function () {
+      var el = make.apply(this, arguments);
+      if (isScript(el) && el.__node_id !== undefined) created[el.__node_id] = true;
+      return el;
+    };
+  });
+
+  // Called with every node the element objects connect; the scripts of an inserted subtree start too.
+  D.afterInsert = function (node) {
+    if (!node || typeof node !== 'object') return;
+    if (isScript(node)) {
+      start(node);
+      return;
+    }
+    if (typeof node.querySelectorAll !== 'function' || !connected(node)) return;
+    var inner = node.querySelectorAll('script');
+    for (var i = 0; i < inner.length; i++) start(inner[i]);
+  };
+})();
