@@ -28,7 +28,7 @@ constexpr const char* kTextWidth = "String(document.getElementById('t').getBound
 
 void show(FakeRunner& runner, const std::string& url, const std::string& html) {
   PageLoadResult result;
-  result.html = html;
+  result.html = std::make_shared<const std::string>(html);
   result.scripts = load_page_scripts(*net::page_loader_client(), url, html);
   runner.state->pending_web_url = url;
   ASSERT_TRUE(runner.state->page_load_sender().send(PageLoadMessage{url, std::move(result)}));
