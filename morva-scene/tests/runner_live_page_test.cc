@@ -29,7 +29,7 @@ std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light =
   auto runner = std::make_unique<FakeRunner>(nullptr, test_text_provider(), light);
   PageLoadResult result;
   result.html = std::make_shared<const std::string>(html);
-  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, html);
+  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
   runner->state->pending_web_url = kUrl;
   EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
   ::testing::internal::CaptureStderr();
