@@ -28,8 +28,8 @@ std::shared_ptr<zog::draw::TextProvider> test_text_provider() {
 std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light = true) {
   auto runner = std::make_unique<FakeRunner>(nullptr, test_text_provider(), light);
   PageLoadResult result;
-  result.html = html;
-  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, html);
+  result.html = std::make_shared<const std::string>(html);
+  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
   runner->state->pending_web_url = kUrl;
   EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
   ::testing::internal::CaptureStderr();

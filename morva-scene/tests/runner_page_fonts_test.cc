@@ -28,8 +28,8 @@ constexpr const char* kTextWidth = "String(document.getElementById('t').getBound
 
 void show(FakeRunner& runner, const std::string& url, const std::string& html) {
   PageLoadResult result;
-  result.html = html;
-  result.scripts = load_page_scripts(*net::page_loader_client(), url, html);
+  result.html = std::make_shared<const std::string>(html);
+  result.scripts = load_page_scripts(*net::page_loader_client(), url, web::ParsedHtml::parse(html).document());
   runner.state->pending_web_url = url;
   ASSERT_TRUE(runner.state->page_load_sender().send(PageLoadMessage{url, std::move(result)}));
   ::testing::internal::CaptureStderr();
