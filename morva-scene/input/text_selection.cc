@@ -68,8 +68,8 @@ float line_height(const css::ComputedStyle& style) {
 
 // The run's line box in its own coordinates.
 web::Rect line_box(const SelectionFragment& fragment) {
-  const web::TextRunItem& run = *fragment.run;
-  return {run.x, run.y, run.width, std::max(line_height(*run.style), 0.0f)};
+  const web::PositionedTextFragment& run = *fragment.run;
+  return {run.x, run.y, run.width, std::max(line_height(*fragment.item->style), 0.0f)};
 }
 
 bool preserves_white_space(const css::ComputedStyle& style) {
@@ -185,14 +185,16 @@ std::vector<SelectionFragment> build_selection_layout(const web::PaintOutput& ou
     } else if (command.type() == web::WebPaintCommandType::EndScrollContainer) {
       pop_into(scrolls);
     } else if (const auto* text = web::command_as<pc::TextRun>(command)) {
-      const web::TextRunItem& run = text->get();
-      // Runs painted without a style draw nothing; they still count, as the replay counts them.
-      if (run.style && !run.text.empty()) {
-        std::uint64_t& bytes = node_bytes[node];
-        out.push_back(SelectionFragment{text->payload, clips, run_index, bytes, current, node});
-        bytes += run.text.size();
+      const web::TextRunItem& item = text->get();
+      // Each line is a run; lines painted without a style draw nothing but still count, as the replay counts them.
+      for (const web::PositionedTextFragment& line : item.runs) {
+        if (item.style && !line.text.empty()) {
+          std::uint64_t& bytes = node_bytes[node];
+          out.push_back(SelectionFragment{text->payload, &line, clips, run_index, bytes, current, node});
+          bytes += line.text.size();
+        }
+        ++run_index;
       }
-      ++run_index;
     }
   }
   return out;
@@ -223,17 +225,18 @@ std::optional<SelectionPosition> caret_offset_in_fragment(const std::vector<Sele
     }
     if (chosen == nullptr || !inverse(chosen->transform)) return std::nullopt;
   }
-  const web::TextRunItem& run = *chosen->run;
+  const web::PositionedTextFragment& run = *chosen->run;
+  const css::ComputedStyle& style = *chosen->item->style;
   const auto [lx, ly] = apply(*inverse(chosen->transform), x, y);
   (void)ly;
   const float t = std::clamp(lx - run.x, 0.0f, std::max(run.width, 0.0f));
-  const float target = run.style->direction == css::Direction::Rtl ? std::max(run.width - t, 0.0f) : t;
+  const float target = style.direction == css::Direction::Rtl ? std::max(run.width - t, 0.0f) : t;
   const std::string_view text = run.text;
   std::size_t previous = 0;
   float previous_width = 0;
   while (previous < text.size()) {
     const std::size_t next = web::next_char_boundary(text, previous);
-    const float next_width = measurer.measure_text_for_layout(text.substr(0, next), *run.style);
+    const float next_width = measurer.measure_text_for_layout(text.substr(0, next), style);
     if ((previous_width + next_width) / 2 >= target) return position_in(*chosen, previous);
     previous = next;
     previous_width = next_width;

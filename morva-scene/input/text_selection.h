@@ -34,9 +34,10 @@ struct SelectionPosition {
 };
 [[nodiscard]] bool position_before(const SelectionPosition& a, const SelectionPosition& b);
 
-// One selectable text run as painted.
+// One selectable text run as painted: one line of a painted text item.
 struct SelectionFragment {
-  std::shared_ptr<const web::TextRunItem> run;
+  std::shared_ptr<const web::TextRunItem> item;      // the painted text, kept alive for `run`
+  const web::PositionedTextFragment* run = nullptr;  // the line, inside `item`
   std::vector<web::Rect> clip_rects;  // in force where the run is painted, document coordinates
   std::uint64_t index = 0;
   std::uint64_t node_offset = 0;  // bytes of the node's earlier selectable runs
