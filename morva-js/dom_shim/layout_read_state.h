@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "morva-base/shared_cell.h"
+#include "morva-js/dom_shim/layout_rect_cache.h"
 #include "morva-js/dom_shim/page_location.h"
 
 namespace morva::js {
@@ -87,7 +88,7 @@ struct LayoutReadState {
       : location(std::move(location)), history(std::move(history)) {}
 
   // Layout records by node id, filled on demand (the flush, or a body from layout's geometry table).
-  std::unordered_map<NodeId, LayoutRect> rect_cache;
+  DenseNodeCache<LayoutRect> rect_cache;
   std::uint64_t layout_epoch = 0;
   // The epoch the last flush brought layout up to; the initial value makes the first read flush.
   std::uint64_t flushed_epoch = std::numeric_limits<std::uint64_t>::max();

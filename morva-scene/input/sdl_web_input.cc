@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "morva-scene/input/window_input.h"
+
 namespace morva::scene {
 
 namespace {
@@ -120,7 +122,7 @@ bool handle_sdl_web_input(const SDL_Event& event, WebInput& input, const WebInpu
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // SDL reports where the button changed; a press can come before any motion.
-      input.cursor_moved(frame, event.button.x, event.button.y);
+      input.set_cursor_position(frame, event.button.x, event.button.y);
       input.modifiers = modifiers_of(static_cast<Uint16>(SDL_GetModState()));
       input.mouse_input(frame, event.type == SDL_MOUSEBUTTONDOWN, window_button(event.button.button),
                         event.button.button);
@@ -142,6 +144,13 @@ bool handle_sdl_web_input(const SDL_Event& event, WebInput& input, const WebInpu
         key.text = std::string(next.text.text);
       }
       input.key_down(frame, key);
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      const WheelNotches notches = wheel_notches(event.wheel);
+      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      input.modifiers = modifiers_of(static_cast<Uint16>(SDL_GetModState()));
+      input.mouse_wheel(frame, wheel_step_from_notches(sign * notches.x, sign * notches.y));
       return true;
     }
     case SDL_TEXTINPUT:

@@ -7,6 +7,8 @@
 
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/form_edits.h"
+#include "morva-scene/paint/media_commands.h"
+#include "morva-scene/paint/media_controls.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/util/numbers.h"
 
@@ -48,22 +50,17 @@ bool rect_contains(const base::Rect& rect, InputPoint p) {
   return rect.x <= p.x && p.x < rect.x + rect.width && rect.y <= p.y && p.y < rect.y + rect.height;
 }
 
-bool entry_holds(const web::HitTestRect& entry, InputPoint p) {
-  if (!entry.hit_testable || !rect_contains(entry.rect, p)) return false;
-  return std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, p); });
-}
-
-// The topmost entry at a point, whatever its element.
-const web::HitTestRect* topmost_entry(const std::vector<web::HitTestRect>& rects, InputPoint p) {
-  const auto it = std::ranges::find_if(rects, [&](const web::HitTestRect& entry) { return entry_holds(entry, p); });
-  return it == rects.end() ? nullptr : &*it;
+// The topmost entry at a point, whatever its element, where scrolling has moved it.
+std::optional<WebHit> topmost_entry(const WebInputFrame& frame, InputPoint p) {
+  if (frame.geometry == nullptr) return std::nullopt;
+  return first_hit(frame.geometry->hit(), p, frame.geometry->scroll());
 }
 
 PointerPoint pointer_point(InputPoint viewport, InputPoint document, InputPoint local) {
   return {viewport.x, viewport.y, document.x, document.y, local.x, local.y};
 }
 
-std::size_t hit_items(const WebInputFrame& frame) { return frame.hit_rects ? frame.hit_rects->size() : 0; }
+std::size_t hit_items(const WebInputFrame& frame) { return frame.geometry ? frame.geometry->hit().size() : 0; }
 
 }  // namespace
 
@@ -85,63 +82,36 @@ std::string media_control_name(const MediaControlAction& action) {
   return text;
 }
 
-namespace {
-
-struct ControlBar {
-  float top = 0;
-  float height = 0;
-  float button = 0;  // the buttons' diameter
-  float inset = 0;
-};
-
-ControlBar control_bar(bool video, float width, float height) {
-  ControlBar bar;
-  bar.height = video ? std::min(height, 46.0f) : std::clamp(height, 36.0f, 48.0f);
-  bar.top = video ? height - bar.height : (height - bar.height) / 2;
-  bar.button = std::clamp(bar.height, 22.0f, 32.0f);
-  bar.inset = std::clamp(0.06f * width, 6.0f, 12.0f);
-  return bar;
-}
-
-}  // namespace
-
-std::optional<SeekBar> seek_bar_rect(bool video, float width, float height) {
-  const ControlBar bar = control_bar(video, width, height);
-  const float left = bar.inset + 3 * bar.button + 28;
-  const float seek = std::max(width - bar.inset - std::clamp(0.35f * width, 54.0f, 110.0f) - left, 0.0f);
-  if (seek < 32) return std::nullopt;
-  return SeekBar{left, seek};
-}
-
 std::optional<MediaControlAction> media_control_at(bool video, float width, float height, InputPoint local) {
-  if (width <= 0 || height <= 0) return std::nullopt;
-  const ControlBar bar = control_bar(video, width, height);
+  if (!(width > 0) || !(height > 0)) return std::nullopt;
+  const MediaBarLayout bar = media_bar_layout({0, 0, width, height}, video);
   if (local.y < bar.top || local.y > bar.top + bar.height) return std::nullopt;
-  const float r = bar.button / 2;
-  const float cy = bar.top + bar.height / 2;
+  const float r = bar.diameter / 2;
   const auto on_button = [&](float cx) {
-    return (local.x - cx) * (local.x - cx) + (local.y - cy) * (local.y - cy) <= r * r;
+    return (local.x - cx) * (local.x - cx) + (local.y - bar.center_y) * (local.y - bar.center_y) <= r * r;
   };
   using Kind = MediaControlAction::Kind;
-  if (on_button(bar.inset + r)) return MediaControlAction{Kind::Play};
-  if (on_button(bar.inset + r + bar.button + 6)) return MediaControlAction{Kind::Pause};
-  if (on_button(bar.inset + r + 2 * bar.button + 12)) return MediaControlAction{Kind::Stop};
-  if (width >= 180 && on_button(width - bar.inset - r)) return MediaControlAction{Kind::ToggleMute};
-  const std::optional<SeekBar> seek = seek_bar_rect(video, width, height);
+  if (on_button(bar.play_x)) return MediaControlAction{Kind::Play};
+  if (on_button(bar.pause_x)) return MediaControlAction{Kind::Pause};
+  if (on_button(bar.stop_x)) return MediaControlAction{Kind::Stop};
+  if (bar.has_volume && on_button(bar.volume_x)) return MediaControlAction{Kind::ToggleMute};
+  const std::optional<SeekTrack> seek = seek_track_rect(video, width, height);
   if (seek && seek->left <= local.x && local.x <= seek->left + seek->width) {
     return MediaControlAction{Kind::Seek, std::clamp((local.x - seek->left) / seek->width, 0.0f, 1.0f)};
   }
   return std::nullopt;
 }
 
-std::optional<HitTarget> hit_list_target(const web::ViewDocument& document,
-                                         const std::vector<web::HitTestRect>& rects, InputPoint point) {
-  for (const web::HitTestRect& entry : rects) {
-    if (!entry_holds(entry, point)) continue;
+std::optional<HitTarget> hit_list_target(const web::ViewDocument& document, const WebHitGeometry& geometry,
+                                         const WebScrollContext& scroll, InputPoint point) {
+  for (std::size_t i = 0; i < geometry.size(); ++i) {
+    const web::HitTestRect& entry = geometry.rects[i];
+    if (!entry.hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
     if (document.tag_name(entry.node_id) == "iframe") continue;
+    const web::HitTestRect placed = node_rect_in_viewport(geometry, i, scroll);
     // A popup belongs to its control; the click defaults measure within the control's own box.
     const web::NodeGeometry& box = web::geometry(document, entry.node_id);
-    const InputPoint origin = entry.is_popup ? InputPoint{box.x, box.y} : InputPoint{entry.rect.x, entry.rect.y};
+    const InputPoint origin = entry.is_popup ? InputPoint{box.x, box.y} : InputPoint{placed.rect.x, placed.rect.y};
     return HitTarget{std::to_string(entry.node_id), {point.x - origin.x, point.y - origin.y}};
   }
   return std::nullopt;
@@ -173,11 +143,6 @@ std::optional<WebInput::PagePoints> WebInput::points(const WebInputFrame& frame)
   at.document = {at.viewport.x + frame.scroll.x, at.viewport.y + frame.scroll.y};
   at.over_page = rect_contains(frame.viewport, at.logical);
   return at;
-}
-
-void WebInput::cursor_moved(const WebInputFrame& frame, double x, double y) {
-  cursor_position = InputPoint{static_cast<float>(x), static_cast<float>(y)};
-  cursor_logical = {cursor_position->x / frame.scale_factor, cursor_position->y / frame.scale_factor};
 }
 
 void WebInput::mouse_input(const WebInputFrame& frame, bool pressed, WindowButton button, std::uint16_t other) {
@@ -213,7 +178,7 @@ void WebInput::mouse_input(const WebInputFrame& frame, bool pressed, WindowButto
 }
 
 bool WebInput::press_media_controls(const WebInputFrame& frame, const PagePoints& at) {
-  if (frame.page == nullptr || frame.hit_rects == nullptr) return false;
+  if (frame.page == nullptr || frame.geometry == nullptr) return false;
   std::string target;
   bool video = false;
   InputPoint local;
@@ -221,8 +186,9 @@ bool WebInput::press_media_controls(const WebInputFrame& frame, const PagePoints
   float height = 0;
   {
     const auto document = frame.page->document().borrow();
-    const web::HitTestRect* entry = topmost_entry(*frame.hit_rects, at.document);
-    if (entry == nullptr) return false;
+    const std::optional<WebHit> hit = topmost_entry(frame, at.document);
+    if (!hit) return false;
+    const web::HitTestRect* entry = &hit->rect;
     const std::optional<std::string_view> tag = document->tag_name(entry->node_id);
     if ((tag != "video" && tag != "audio") || !document->attribute(entry->node_id, "controls")) return false;
     video = tag == "video";
@@ -245,12 +211,9 @@ bool WebInput::press_media_controls(const WebInputFrame& frame, const PagePoints
 void WebInput::left_press(const WebInputFrame& frame, const PagePoints& at) {
   if (frame.page == nullptr || !at.over_page) return;
   if (press_media_controls(frame, at)) return;
-  std::optional<HitTarget> hit;
-  if (frame.hit_rects) {
-    const auto document = frame.page->document().borrow();
-    hit = hit_list_target(*document, *frame.hit_rects, at.document);
-  }
+  const std::optional<HitTarget> hit = pointer_target(frame, at);
   if (!hit) return;
+  update_document_selection(frame);
   pressed_button = 0;
   pressed_target = hit->target;
   const bool state_changed = frame.page->input().queue_pointer_down(
@@ -262,6 +225,8 @@ void WebInput::left_press(const WebInputFrame& frame, const PagePoints& at) {
   }
   if (state_changed) host_.refresh_hit_geometry();
   flush_web_input(frame, "pointerdown-hit-list", at.document);
+  // The defaults ran (focus among them): the caret goes under the pointer, or a text selection starts there.
+  if (!place_caret_on_press(frame, *hit, at)) begin_document_selection(frame, at.document, click_count);
   host_.request_frame();
 }
 
@@ -271,16 +236,24 @@ void WebInput::page_release(const WebInputFrame& frame, const std::optional<Page
   pressed_button.reset();
   if (!at || frame.page == nullptr) return;
 
+  selecting = false;
+  text_control_drag.reset();
   std::optional<HitTarget> release;
-  if (frame.hit_rects) {
+  if (frame.geometry) {
     const auto document = frame.page->document().borrow();
-    release = hit_list_target(*document, *frame.hit_rects, at->document);
+    const WebHitGeometry& geometry = frame.geometry->hit();
+    const WebScrollContext& scroll = frame.geometry->scroll();
+    release = hit_list_target(*document, geometry, scroll, at->document);
     // A release still inside the pressed element's box stays with it, whatever lies on top there.
     if (pressed && (!release || release->target != *pressed)) {
       if (const std::optional<web::NodeId> node = web::parse_u32(*pressed)) {
-        for (const web::HitTestRect& entry : *frame.hit_rects) {
-          if (entry.node_id != *node || !entry_holds(entry, at->document)) continue;
-          release = HitTarget{*pressed, {at->document.x - entry.rect.x, at->document.y - entry.rect.y}};
+        for (std::size_t i = 0; i < geometry.size(); ++i) {
+          const web::HitTestRect& entry = geometry.rects[i];
+          if (entry.node_id != *node || !entry.hit_testable || !hit_rect_contains(geometry, i, at->document, scroll)) {
+            continue;
+          }
+          const web::HitTestRect placed = node_rect_in_viewport(geometry, i, scroll);
+          release = HitTarget{*pressed, {at->document.x - placed.rect.x, at->document.y - placed.rect.y}};
           break;
         }
       }
@@ -339,9 +312,9 @@ void WebInput::context_menu_press(const WebInputFrame& frame) {
   if (frame.page == nullptr) return;
   if (hit_items(frame) == 0) host_.refresh_hit_geometry();
   const auto lookup = [&]() -> std::optional<HitTarget> {
-    if (frame.hit_rects == nullptr) return std::nullopt;
+    if (frame.geometry == nullptr) return std::nullopt;
     const auto document = frame.page->document().borrow();
-    return hit_list_target(*document, *frame.hit_rects, at->document);
+    return hit_list_target(*document, frame.geometry->hit(), frame.geometry->scroll(), at->document);
   };
   std::optional<HitTarget> hit = lookup();
   if (!hit) {
@@ -392,6 +365,9 @@ void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
     const RunnerKey runner_key = runner_key_from_code(key.code);
     const WebKeyNames names = web_key_names(runner_key, key.text, key.code);
     dispatch_keyboard_event(input, target, names, key.modifiers);
+    if ((key.modifiers.ctrl || key.modifiers.meta) && handle_clipboard_shortcut(frame, runner_key, key.modifiers)) {
+      return;
+    }
     bool immediate = false;
     if (names.key == "Tab" && input.focus.borrow()->focused) {
       queue_tab_navigation(input, target, key.modifiers.shift);
@@ -451,9 +427,10 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
   };
   const std::size_t hits_before = hit_items(frame);
   const auto describe_point = [&] {
-    if (!point || frame.hit_rects == nullptr) return std::string("none");
-    const web::HitTestRect* entry = topmost_entry(*frame.hit_rects, *point);
-    if (entry == nullptr) return std::string("none");
+    if (!point) return std::string("none");
+    const std::optional<WebHit> hit = topmost_entry(frame, *point);
+    if (!hit) return std::string("none");
+    const web::HitTestRect* entry = &hit->rect;
     char rect[160];
     std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
                   entry->rect.x, entry->rect.y, entry->rect.width, entry->rect.height, entry->z_index,
@@ -461,11 +438,13 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     return describe(frame, std::to_string(entry->node_id)) + rect;
   };
   const auto describe_candidates = [&] {
-    if (!point || frame.hit_rects == nullptr) return std::string("none");
+    if (!point || frame.geometry == nullptr) return std::string("none");
     std::string text;
     std::size_t listed = 0;
-    for (const web::HitTestRect& entry : *frame.hit_rects) {
+    const WebHitGeometry& geometry = frame.geometry->hit();
+    for (std::size_t i = 0; i < geometry.size(); ++i) {
       if (listed == 6) break;
+      const web::HitTestRect entry = node_rect_in_viewport(geometry, i, frame.geometry->scroll());
       if (!rect_contains(entry.rect, *point)) continue;
       const bool clip_ok =
           std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });

@@ -15,10 +15,22 @@
 
 #include "morva-base/geometry.h"
 #include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/input/hit_target.h"
+#include "morva-scene/input/page_geometry.h"
+#include "morva-scene/input/text_selection.h"
+#include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/page.h"
+#include "morva-scene/paint/web_page_painting.h"
 #include "morva-web/paint/hit_test.h"
 #include "zog-draw/display_list/draw_cmd.h"
+
+namespace zog::text {
+class Clipboard;
+}
+namespace zog::draw {
+class TextProvider;
+}
 
 namespace morva::scene {
 
@@ -39,14 +51,8 @@ struct MediaControlAction {
 // "Play", "Pause", "Stop", "ToggleMute" or "Seek(0.5)".
 [[nodiscard]] std::string media_control_name(const MediaControlAction& action);
 
-// The seek bar of a media element's controls in its own coordinates (left and width); none when narrower than
-// 32 px.
-struct SeekBar {
-  float left = 0;
-  float width = 0;
-};
-[[nodiscard]] std::optional<SeekBar> seek_bar_rect(bool video, float width, float height);
-// The control bar action a press at `local` (within a media element of `width` × `height`) hits, if any.
+// The control bar action a press at `local` (within a media element of `width` × `height`) hits, if any: the
+// bar is where the controls paint it.
 [[nodiscard]] std::optional<MediaControlAction> media_control_at(bool video, float width, float height,
                                                                  InputPoint local);
 
@@ -70,7 +76,38 @@ class WebInputHost {
   // The flush trace's probes of the page's script side for this reason: "listeners=... contextmenu_dom=...
   // contextmenu_paint=...".
   [[nodiscard]] virtual std::string flush_probes(std::string_view reason) = 0;
+
+  // Shows the cursor shape on the window.
+  virtual void set_window_cursor(CursorIcon /*icon*/) {}
+  // The system clipboard (a stand-in in tests).
+  [[nodiscard]] virtual zog::text::Clipboard& clipboard();
+  // What text is measured with, as it is laid out and painted; none without fonts (no text positions then).
+  [[nodiscard]] virtual const web::TextMeasurer* text_measurer() { return nullptr; }
+  [[nodiscard]] virtual const zog::draw::TextProvider* text_provider() { return nullptr; }
+  // Evaluates a script in the page's script runtime, its result and errors dropped; nothing without one.
+  virtual void eval_in_page(const std::string& /*script*/) {}
+  // Something the page paints changed outside a commit (its hover styles): its paint output is built again.
+  virtual void page_changed() { request_frame(); }
+  // Seconds since the runner started, for scrollbar fades.
+  [[nodiscard]] virtual double now_seconds() { return 0.0; }
+  // Whether the page has script listeners: the wheel and scroll events only reach a page that runs scripts.
+  [[nodiscard]] virtual bool page_scripts() { return true; }
+  // A page element was scrolled by input to (x, y): the page's script side learns the new offsets.
+  virtual void element_scrolled(web::NodeId /*node*/, float /*x*/, float /*y*/) {}
 };
+
+// One wheel step: the delta the page sees (the window's negated), the window's delta (y up scrolls towards the
+// top), the DOM delta mode and whether the scroll it causes animates.
+struct WheelStep {
+  double page_dx = 0, page_dy = 0;
+  float dx = 0, dy = 0;
+  std::uint32_t mode = 0;
+  bool smooth = false;
+};
+// The step of SDL wheel notches (SDL's signs: x right, y up): three lines of 33.333332 px each, smooth.
+[[nodiscard]] WheelStep wheel_step_from_notches(float notches_x, float notches_y);
+// A touchpad pinch's magnification change as a wheel delta: -100 ln(1 + m); none for m <= -1 or not finite.
+[[nodiscard]] std::optional<double> pinch_wheel_delta(double magnification);
 
 // What the runner's input reaches this time.
 struct WebInputFrame {
@@ -78,9 +115,20 @@ struct WebInputFrame {
   base::Rect viewport;        // where the page is shown, logical px
   float scale_factor = 1.0f;  // device pixels per logical pixel, finite and above 0
   InputPoint scroll;          // the page viewport's scroll offset
-  // The page's hit geometry, topmost first; none while it has none.
-  const std::vector<web::HitTestRect>* hit_rects = nullptr;
+  // The page's hit geometry and layout rectangles; none while it has none.
+  PageGeometry* geometry = nullptr;
+  // What the last frame painted of the page; none before the first frame.
+  const web::PaintOutput* paint_output = nullptr;
+  // The page viewport's scroll and the size of what it scrolls over (CSS px); none without a page.
+  SmoothScroll* viewport_scroll = nullptr;
+  InputPoint content_size;
+  // The page's scroll containers as frame painting keeps them.
+  WebScrollRegistry* scroll_registry = nullptr;
 };
+
+// Where a wheel step went: the label of its route.
+enum class WheelRoute : std::uint8_t { None, Canceled, WebElement, WebElementAtPoint, Viewport };
+[[nodiscard]] std::string_view wheel_route_label(WheelRoute route);
 
 // A key press or release as the window reports it.
 struct KeyInput {
@@ -93,8 +141,11 @@ class WebInput {
  public:
   explicit WebInput(WebInputHost& host) : host_(host) {}
 
-  // The cursor moved to a physical position; only the position is kept here.
+  // The cursor moved to a physical position: the drags under way follow it, the page's hover state, its hover
+  // and move events and the window's cursor shape are brought up to date.
   void cursor_moved(const WebInputFrame& frame, double x, double y);
+  // Only the position is kept (a button event's, which is where the last move left the cursor).
+  void set_cursor_position(const WebInputFrame& frame, double x, double y);
   // A button went down or up.
   void mouse_input(const WebInputFrame& frame, bool pressed, WindowButton button, std::uint16_t other = 0);
   void key_down(const WebInputFrame& frame, const KeyInput& key);
@@ -103,6 +154,23 @@ class WebInput {
   void text_committed(const WebInputFrame& frame, std::string_view text);
   // Ticks the page at once (and up to twice more while changes are still to commit), with the trace line.
   void flush_web_input(const WebInputFrame& frame, std::string_view reason, std::optional<InputPoint> point);
+  // One wheel step: the page's wheel event first, then the element it scrolls (the chain from the target up, or
+  // the scrollable element under the pointer), else the page viewport.
+  WheelRoute mouse_wheel(const WebInputFrame& frame, const WheelStep& step);
+  // A touchpad pinch step: a control-modified wheel event for the page.
+  void pinch_gesture(const WebInputFrame& frame, double delta);
+
+  // The document's text selection: dropped (at a press, a reload, a navigation, a new page); started at a press
+  // at a document point with the press's click count; its text; and its mirror in the page.
+  void update_document_selection(const WebInputFrame& frame);
+  void begin_document_selection(const WebInputFrame& frame, InputPoint document_point, std::uint32_t clicks);
+  [[nodiscard]] std::string document_selection_text(const WebInputFrame& frame) const;
+  void sync_document_selection(const WebInputFrame& frame);
+  // The selection as the replay highlights it; none without one.
+  [[nodiscard]] std::optional<std::pair<SelectionPosition, SelectionPosition>> document_selection() const;
+
+  // Copy, cut and paste with control (or the command key) held; false for other keys.
+  bool handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey key, js::Modifiers held);
 
   js::Modifiers modifiers;
   std::optional<InputPoint> cursor_position;  // physical px; none until the first move
@@ -112,6 +180,23 @@ class WebInput {
   InputClock::duration double_click_interval = std::chrono::milliseconds(500);
   std::optional<std::int32_t> pressed_button;  // the DOM button code of the press the page took
   std::optional<std::string> pressed_target;
+
+  // Hover: the hovered element's chain as last applied, and the element that last received hover events.
+  std::vector<web::NodeId> hover_set;
+  std::optional<std::string> hover_target;
+  std::optional<CursorIcon> cursor;
+  // The viewport point of the last move, for the movement of the next.
+  std::optional<InputPoint> last_move;
+  // A press in a text control: the drag that extends its selection.
+  std::optional<std::string> text_control_drag;
+  // The document's selection.
+  std::optional<SelectionPosition> selection_anchor;
+  std::optional<SelectionPosition> selection_focus;
+  std::optional<std::pair<SelectionPosition, SelectionPosition>> selection_press_range;
+  bool selecting = false;
+  SelectionGranularity selection_granularity = SelectionGranularity::Character;
+  // The page scroll container (its registry label) whose scrollbar the pointer is over.
+  std::optional<std::string> hovered_scroll_container;
 
  private:
   struct PagePoints {
@@ -126,19 +211,34 @@ class WebInput {
                             InputPoint local, std::string_view source);
   bool press_media_controls(const WebInputFrame& frame, const PagePoints& at);
   [[nodiscard]] std::string describe(const WebInputFrame& frame, std::string_view target) const;
+  // The element under the pointer: the hit geometry's, else the layout rectangles'.
+  [[nodiscard]] std::optional<HitTarget> pointer_target(const WebInputFrame& frame, const PagePoints& at) const;
+  void page_hover(const WebInputFrame& frame, const PagePoints& at);
+  // The hovered flags of the page's scrollbars follow the pointer; a bar it leaves starts fading from now.
+  void scrollbar_hover(const WebInputFrame& frame, const PagePoints& at);
+  void drag_text_control(const WebInputFrame& frame, const PagePoints& at);
+  void drag_document_selection(const WebInputFrame& frame, const PagePoints& at);
+  // A press in a text control (or on a label of one) puts its caret under the pointer; true when it did.
+  bool place_caret_on_press(const WebInputFrame& frame, const HitTarget& hit, const PagePoints& at);
+  [[nodiscard]] std::vector<SelectionFragment> selection_layout(const WebInputFrame& frame) const;
+  // The element a wheel step goes to: the topmost painted box (not the bare document), else the layout's.
+  [[nodiscard]] std::optional<HitTarget> wheel_target(const WebInputFrame& frame, const PagePoints& at) const;
+  // Scrolls `target`'s chain (or the scrollable element under the pointer); the route, or none.
+  [[nodiscard]] std::optional<WheelRoute> scroll_page_element(const WebInputFrame& frame,
+                                                              const std::optional<HitTarget>& target,
+                                                              const PagePoints& at, float dx, float dy, bool pages);
+  void scroll_viewport(const WebInputFrame& frame, float sx, float sy, bool smooth);
 
   WebInputHost& host_;
+  // The last paint output's unscrolled text runs, for the selection's text and script offsets.
+  mutable UnscrolledRuns unscrolled_;
 };
 
 // The page element under a document point from the hit geometry (inline frames passed over) and the point within
-// its box: the first hit-testable entry whose rectangle and clips hold the point. An open popup counts as its
-// control, with the point taken within the control's own box.
-struct HitTarget {
-  std::string target;
-  InputPoint local;
-};
+// its box: the first entry that takes pointer input and whose rectangle and clips hold the point, as scrolling
+// has moved them. An open popup counts as its control, with the point taken within the control's own box.
 [[nodiscard]] std::optional<HitTarget> hit_list_target(const web::ViewDocument& document,
-                                                       const std::vector<web::HitTestRect>& rects,
+                                                       const WebHitGeometry& geometry, const WebScrollContext& scroll,
                                                        InputPoint document_point);
 
 // One line that tells a page element apart in traces: "<tag#id.class> node=<id>", or the text as given when it

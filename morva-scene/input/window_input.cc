@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "morva-scene/views/field_editing.h"
 #include "morva-scene/views/widget_clicks.h"
 #include "morva-web/style/sheet/media_query.h"
 
@@ -69,8 +70,85 @@ bool wheel_in_view(const InputTargets& targets, const SDL_MouseWheelEvent& event
   return true;
 }
 
+// The focused widget when it is an input box.
+InputBoxState* focused_input_box(ViewSceneState& scene) {
+  if (!scene.focused_widget || scene.focused_widget->second != FocusKind::InputBox) return nullptr;
+  const auto found = scene.input_box_states.find(scene.focused_widget->first);
+  return found == scene.input_box_states.end() ? nullptr : &found->second;
+}
+
+EditModifiers edit_modifiers(std::uint16_t mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+std::optional<zog::text::FontFace> input_box_face(const InputBoxState& box) {
+  return resolve_input_box_font(box, *zog::text::system_font_database(), std::nullopt);
+}
+
+// The focused widget when it is a text area.
+TextAreaState* focused_text_area(ViewSceneState& scene) {
+  if (!scene.focused_widget || scene.focused_widget->second != FocusKind::TextArea) return nullptr;
+  const auto found = scene.text_area_states.find(scene.focused_widget->first);
+  return found == scene.text_area_states.end() ? nullptr : &found->second;
+}
+
+// Text areas edit with the system's user-interface font.
+std::optional<zog::text::FontFace> text_area_face() {
+  base::Result<zog::text::FontFace> face = zog::text::load_system_ui_font();
+  return face ? std::optional<zog::text::FontFace>(std::move(*face)) : std::nullopt;
+}
+
+EditKey edit_key(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_a: return EditKey::A;
+    case SDLK_c: return EditKey::C;
+    case SDLK_v: return EditKey::V;
+    case SDLK_x: return EditKey::X;
+    case SDLK_y: return EditKey::Y;
+    case SDLK_z: return EditKey::Z;
+    case SDLK_LEFT: return EditKey::ArrowLeft;
+    case SDLK_RIGHT: return EditKey::ArrowRight;
+    case SDLK_HOME: return EditKey::Home;
+    case SDLK_END: return EditKey::End;
+    case SDLK_BACKSPACE: return EditKey::Backspace;
+    case SDLK_DELETE: return EditKey::Delete;
+    case SDLK_UP: return EditKey::ArrowUp;
+    case SDLK_DOWN: return EditKey::ArrowDown;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return EditKey::Enter;
+    default: return EditKey::Other;
+  }
+}
+
+// A key press for a focused input box of the view: its edit, then the scroll that keeps its caret in sight.
+bool key_in_input_box(InputBoxState& box, const SDL_KeyboardEvent& event) {
+  if (!handle_input_box_key(box, edit_key(event.keysym.sym), edit_modifiers(event.keysym.mod), input_box_face(box),
+                            zog::text::system_clipboard())) {
+    return false;
+  }
+  scroll_to_caret(box);
+  return true;
+}
+
+// Typed text for the view's focused input box or text area.
+bool text_in_view(const InputTargets& targets, const SDL_TextInputEvent& event) {
+  const EditModifiers held = edit_modifiers(static_cast<std::uint16_t>(SDL_GetModState()));
+  if (TextAreaState* area = focused_text_area(targets.view->scene)) {
+    return insert_text_area_text(*area, event.text, held, text_area_face());
+  }
+  InputBoxState* box = focused_input_box(targets.view->scene);
+  if (box == nullptr || !insert_input_box_text(*box, event.text, held, input_box_face(*box))) return false;
+  scroll_to_caret(*box);
+  return true;
+}
+
 // A key press for the shown view's focused widget.
 bool key_in_view(const InputTargets& targets, const SDL_KeyboardEvent& event) {
+  if (InputBoxState* box = focused_input_box(targets.view->scene)) return key_in_input_box(*box, event);
+  if (TextAreaState* area = focused_text_area(targets.view->scene)) {
+    return handle_text_area_key(*area, edit_key(event.keysym.sym), edit_modifiers(event.keysym.mod), text_area_face(),
+                                zog::text::system_clipboard());
+  }
   FieldKey key = FieldKey::Other;
   switch (event.keysym.sym) {
     case SDLK_SPACE: key = FieldKey::Space; break;
@@ -137,13 +215,14 @@ InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& tar
     case SDL_KEYDOWN:
       if (view_only) outcome.frame_needed = key_in_view(targets, event.key);
       break;
+    case SDL_TEXTINPUT:
+      if (view_only) outcome.frame_needed = text_in_view(targets, event.text);
+      break;
     case SDL_MOUSEWHEEL: {
       const WheelNotches notches = wheel_notches(event.wheel);
       const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      if (targets.page) {
-        scroll_by_wheel(*targets.scroll, sign * notches.x, sign * notches.y);
-        outcome.frame_needed = true;
-      } else if (targets.view) {
+      // A page routes its own wheel (its listeners, its scroll containers, then its viewport).
+      if (!targets.page && targets.view) {
         outcome.frame_needed = wheel_in_view(targets, event.wheel, sign * notches.x, sign * notches.y);
       }
       break;

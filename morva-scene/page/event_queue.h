@@ -19,12 +19,19 @@ class EventQueue {
   // one when that is a "scroll" of the same type, target, `bubbles` and `is_trusted`; otherwise it is appended.
   // Only the newest record is looked at, so two scrolls with anything between them are both kept.
   void push_coalescing_scroll(DomEventRecord record);
+  // A pointer move ("pointermove", "mousemove", "touchmove") takes the place of the newest queued move of the same
+  // type, target, pointer, buttons, modifiers and trust, its movement added to the new one, as long as only
+  // other moves were queued after it; otherwise it is appended. A queued touchmove is passed over unless both
+  // records are touchmoves without touch points.
+  void push_coalescing_move(DomEventRecord record);
   // Every queued record, oldest first; the queue is left empty.
   [[nodiscard]] std::deque<DomEventRecord> take_all();
 
   [[nodiscard]] std::size_t size() const { return records_.size(); }
   [[nodiscard]] bool empty() const { return records_.empty(); }
   [[nodiscard]] const std::deque<DomEventRecord>& records() const { return records_; }
+  // For replacing a queued record in place (merging a newer one into it).
+  [[nodiscard]] std::deque<DomEventRecord>& mutable_records() { return records_; }
 
  private:
   std::deque<DomEventRecord> records_;

@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -61,8 +62,11 @@ const base::SharedCell<web::FormControlStates>& wired_form_states(const PageInpu
   return page.documents->form_controls;
 }
 
-bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view text) {
-  const std::optional<web::NodeId> node = parse_form_node_id(id, "dispatch_form_text");
+namespace {
+
+bool insert_form_text(PageInput& page, std::string_view id, std::string_view text, std::string_view operation,
+                      std::string_view input_type) {
+  const std::optional<web::NodeId> node = parse_form_node_id(id, operation);
   if (!node) return false;
   const auto& states = wired_form_states(page, "editing");
   bool composing = false;
@@ -70,7 +74,7 @@ bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view t
   {
     auto borrowed = states.borrow_mut();
     composing = form_control_has_composition(*borrowed, *node);
-    edit = borrowed->insert_text(*node, text, "insertText");
+    edit = borrowed->insert_text(*node, text, input_type);
   }
   if (!edit) {
     base::logger(kFormLog).trace("form-control edit produced no state change id={}", id);
@@ -79,9 +83,35 @@ bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view t
   refresh_form_control(page, *node);
   note_textarea_relayout(page, *node);
   if (composing) page.events.push(js::new_compositionend_event(std::string(id), std::string(text)));
-  page.events.push(js::new_beforeinput_event(std::string(id), "insertText", std::string(text)));
+  page.events.push(js::new_beforeinput_event(std::string(id), std::string(input_type), std::string(text)));
   page.events.push(js::new_input_event(std::string(id), std::move(edit->value)));
   return true;
+}
+
+}  // namespace
+
+bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view text) {
+  return insert_form_text(page, id, text, "dispatch_form_text", "insertText");
+}
+
+bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_view text) {
+  return insert_form_text(page, id, text, "dispatch_form_paste_text", "insertFromPaste");
+}
+
+void queue_clipboard_event(PageInput& page, std::string_view type, std::string target) {
+  page.events.push(js::init_dom_event(type, std::move(target)));
+}
+
+std::optional<std::string> selected_text_in_focused_control(PageInput& page) {
+  if (!page.documents) return std::nullopt;
+  const std::optional<web::NodeId> focused = page.focus.borrow()->focused;
+  const auto states = page.documents->form_controls.borrow();
+  if (!focused || states->editing != focused) return std::nullopt;
+  const web::FormControlState* state = states->get(*focused);
+  if (state == nullptr || !state->text_control) return std::string();
+  const std::size_t start = std::min({state->selection_start, state->selection_end, state->value.size()});
+  const std::size_t end = std::min(std::max(state->selection_start, state->selection_end), state->value.size());
+  return state->value.substr(start, end - start);
 }
 
 void write_form_value(PageInput& page, std::string_view id, std::string_view value) {

@@ -34,6 +34,15 @@ void refresh_form_control(PageInput& page, web::NodeId id);
 // node id or the control takes no text (not a text control, disabled or read-only).
 bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view text);
 
+// Pasted text, the same way with the input type "insertFromPaste".
+bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_view text);
+
+// Queues "copy", "cut" or "paste" for the target, without data.
+void queue_clipboard_event(PageInput& page, std::string_view type, std::string target);
+
+// The selected text of the control being edited, from its form state; none when no text control is edited.
+[[nodiscard]] std::optional<std::string> selected_text_in_focused_control(PageInput& page);
+
 // Writes the control's value (a user's or a script's write: dirty, composition dropped, selection clamped) and
 // repaints it. A text that is not a node id is skipped with the warning "write_form_value: non-numeric id;
 // skipped".

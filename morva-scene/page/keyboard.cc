@@ -13,6 +13,7 @@
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/sequential_focus.h"
+#include "morva-web/dom/form_controls/caret_motion.h"
 #include "morva-web/dom/form_controls/text_editing.h"
 #include "morva-web/paint/form_control_paint.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -90,6 +91,38 @@ EditCommand command_for(RunnerKey key, js::Modifiers modifiers) {
     default:
       return EditCommand::None;
   }
+}
+
+// A caret move a textarea computed from its painted lines: the caret goes to the target (the anchor kept with
+// shift). False for a control that cannot take it.
+bool apply_visual_target(PageInput& page, const KeyboardDefaultAction& action) {
+  const std::optional<web::NodeId> node = parse_form_node_id(action.target, "dispatch_form_visual_selection");
+  if (!node) return false;
+  const auto& wired = wired_form_states(page, "editing");
+  {
+    auto states = wired.borrow_mut();
+    web::FormControlState& state = states->get_mut(*node);
+    if (!state.text_control || state.disabled) {
+      base::logger(kDefaultsLog).trace("form-control edit produced no state change id={}", action.target);
+      return false;
+    }
+    const std::string_view value = state.value;
+    const std::size_t target = web::floor_char_boundary(value, std::min(*action.visual_target, value.size()));
+    if (action.shift) {
+      const std::size_t anchor = web::floor_char_boundary(value, std::min(state.selection_start, value.size()));
+      state.selection_start = anchor;
+      state.selection_end = target;
+      state.selection_direction = target < anchor   ? web::SelectionDirection::Backward
+                                  : anchor < target ? web::SelectionDirection::Forward
+                                                    : web::SelectionDirection::None;
+    } else {
+      state.selection_start = state.selection_end = target;
+      state.selection_direction = web::SelectionDirection::None;
+    }
+  }
+  refresh_form_control(page, *node);
+  note_textarea_relayout(page, *node);
+  return true;
 }
 
 }  // namespace
@@ -198,7 +231,11 @@ void dispatch_form_visual_selection(PageInput& page, std::string_view target, bo
     navigate_sequential_focus(page, action.kind == KeyboardDefaultAction::Kind::NavigateBackward);
     return;
   }
-  if (dispatch_form_key(page, action.target, action.command, action.shift, action.word)) return;
+  if (action.visual_target) {
+    if (apply_visual_target(page, action)) return;
+  } else if (dispatch_form_key(page, action.target, action.command, action.shift, action.word)) {
+    return;
+  }
   if (action.command == EditCommand::Enter) {
     if (is_enter_button_activatable(page, action.target)) {
       dispatch_click(page, action.target, 0, 0, {});
@@ -210,19 +247,115 @@ void dispatch_form_visual_selection(PageInput& page, std::string_view target, bo
   if (!action.text.empty()) dispatch_form_text(page, action.target, action.text);
 }
 
-bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand command, bool, bool) {
+namespace {
+
+std::optional<web::CaretMotion> caret_motion_for(EditCommand command, bool word) {
+  switch (command) {
+    case EditCommand::MoveLeft: return word ? web::CaretMotion::WordLeft : web::CaretMotion::Left;
+    case EditCommand::MoveRight: return word ? web::CaretMotion::WordRight : web::CaretMotion::Right;
+    case EditCommand::MoveUp: return web::CaretMotion::LineUp;
+    case EditCommand::MoveDown: return web::CaretMotion::LineDown;
+    case EditCommand::LineStart: return web::CaretMotion::LineStart;
+    case EditCommand::LineEnd: return web::CaretMotion::LineEnd;
+    case EditCommand::DocumentStart: return web::CaretMotion::TextStart;
+    case EditCommand::DocumentEnd: return web::CaretMotion::TextEnd;
+    default: return std::nullopt;
+  }
+}
+
+// Deletes the selection, or one character before (`backward`) or after a collapsed caret; nothing at the text's
+// start or end, or for a control that is disabled, read-only or takes no text.
+std::optional<web::TextEdit> delete_selection_or_character(web::FormControlStates& states, web::NodeId id,
+                                                           bool backward) {
+  web::FormControlState& state = states.get_mut(id);
+  if (!state.text_control || state.disabled || state.readonly) return std::nullopt;
+  std::size_t start = std::min(state.selection_start, state.selection_end);
+  std::size_t end = std::max(state.selection_start, state.selection_end);
+  const std::string_view value = state.value;
+  start = web::floor_char_boundary(value, start);
+  end = web::floor_char_boundary(value, end);
+  if (start == end) {
+    if (backward) {
+      if (start == 0) return std::nullopt;
+      start = web::previous_char_boundary(value, start);
+    } else {
+      if (end >= value.size()) return std::nullopt;
+      end = web::next_char_boundary(value, end);
+    }
+  }
+  state.selection_start = start;
+  state.selection_end = end;
+  const web::SelectionUpdate after = state.replace_selection("");
+  return web::TextEdit{state.value, after, backward ? "deleteContentBackward" : "deleteContentForward"};
+}
+
+// Space on a checkbox or radio input: its activation, with its input and then its change records.
+bool activate_with_space(PageInput& page, web::NodeId node) {
+  web::ControlActivation activation;
+  {
+    auto document = page.documents->document.borrow_mut();
+    if (document->tag_name(node) != "input") return false;
+    const std::string type = base::ascii_lowercase(document->input_type(node).value_or("text"));
+    if (type != "checkbox" && type != "radio") return false;
+    auto states = page.documents->form_controls.borrow_mut();
+    if (web::is_control_disabled(*document, *states, node)) return false;
+    activation = type == "checkbox" ? web::toggle_checkbox(*document, *states, node)
+                                    : web::check_radio(*document, *states, node);
+  }
+  if (activation.empty()) return false;
+  for (const web::NodeId id : activation.repaint_targets) refresh_form_control(page, id);
+  const auto value_of = [&](web::NodeId id) { return form_control_value_text(page, id); };
+  for (const web::NodeId id : activation.input_targets) {
+    page.events.push(js::new_input_event(std::to_string(id), value_of(id)));
+  }
+  for (const web::NodeId id : activation.change_targets) {
+    page.events.push(js::new_change_event(std::to_string(id), value_of(id)));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand command, bool shift, bool word) {
   const std::optional<web::NodeId> node = parse_form_node_id(target, "dispatch_form_key");
   if (!node || !page.documents) return false;
-  if (command != EditCommand::Enter) return false;
+  bool editable = false;
+  {
+    const auto document = page.documents->document.borrow();
+    const auto states = page.documents->form_controls.borrow();
+    editable = web::is_text_editable(*document, *states, *node);
+  }
+  if (!editable) return command == EditCommand::Space && activate_with_space(page, *node);
+
   std::optional<web::TextEdit> edit;
+  bool selection_changed = false;
   {
     const auto document = page.documents->document.borrow();
     auto states = page.documents->form_controls.borrow_mut();
-    if (!web::is_text_editable(*document, *states, *node)) return false;
-    edit = web::insert_line_break(*document, *states, *node);
+    if (const std::optional<web::CaretMotion> motion = caret_motion_for(command, word)) {
+      const web::FormControlState before = states->get_mut(*node);
+      const std::optional<web::SelectionUpdate> moved = web::handle_text_control_key(*states, *node, *motion, shift);
+      const web::FormControlState& after = states->get_mut(*node);
+      selection_changed = moved && (before.selection_start != after.selection_start ||
+                                    before.selection_end != after.selection_end ||
+                                    before.selection_direction != after.selection_direction);
+    } else if (command == EditCommand::SelectAll) {
+      web::FormControlState& state = states->get_mut(*node);
+      const std::size_t length = state.value_set || state.value_dirty ? state.value.size() : 0;
+      selection_changed = state.selection_start != 0 || state.selection_end != length ||
+                          state.selection_direction != web::SelectionDirection::Forward;
+      state.selection_start = 0;
+      state.selection_end = length;
+      state.selection_direction = web::SelectionDirection::Forward;
+    } else if (command == EditCommand::DeleteBackward || command == EditCommand::DeleteForward) {
+      edit = delete_selection_or_character(*states, *node, command == EditCommand::DeleteBackward);
+    } else if (command == EditCommand::Enter) {
+      edit = web::insert_line_break(*document, *states, *node);
+    }
   }
-  if (!edit) return false;
+  if (!edit && !selection_changed) return false;
   refresh_form_control(page, *node);
+  if (!edit) return true;
   note_textarea_relayout(page, *node);
   queue_beforeinput_event(page, std::string(target), edit->input_type, "");
   page.events.push(js::new_input_event(std::string(target), std::move(edit->value)));

@@ -84,8 +84,10 @@ void queue_tab_navigation(PageInput& page, std::string target, bool shift);
 // After the dispatch of a keydown for `target`: takes the oldest default action and applies it when it belongs to
 // that target and no listener prevented the keydown (`not_prevented` false also when the dispatch failed).
 void dispatch_form_visual_selection(PageInput& page, std::string_view target, bool not_prevented);
-// Applies an edit command to a form control; true when it changed something. Enter breaks a textarea's line; the
-// caret, deletion and selection commands change nothing yet.
+// Applies an edit command to a form control; true when it changed something. In a control that takes typing:
+// caret moves (by words with `word`, extending with `shift`), deletion of the selection or of one character
+// ("beforeinput" and "input" queued), a textarea's line break for Enter, select-all. In any other control only
+// Space does something: it activates a checkbox or radio input, queueing its input and change records.
 bool dispatch_form_key(PageInput& page, std::string_view target, EditCommand command, bool shift, bool word);
 // Enter in a field of a form: its first submit button is clicked; without one, a form with a single blocking field
 // gets "submit".

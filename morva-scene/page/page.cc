@@ -9,6 +9,8 @@
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/paint/image_natural_size.h"
 #include "morva-web/paint/form_control_paint.h"
+#include "morva-web/paint/interaction_styles.h"
+#include "morva-web/style/cascade/restyle.h"
 
 namespace morva::scene {
 
@@ -114,9 +116,26 @@ void Page::rebuild(web::ViewportSize viewport, const web::TextMeasurer& measurer
   animations.document_replaced();
 }
 
+void Page::refresh_painted_overlay() {
+  if (hover_set.empty()) {
+    painted_overlay_ = animations.overlay();
+    return;
+  }
+  const auto document = document_.borrow();
+  painted_overlay_ = web::refresh_paint_for_nodes(*document, hover_set, {}, {});
+  // An animated property shows its current value; the hover state's other properties stay.
+  animations.overlay().for_each_id([&](web::NodeId id) {
+    const web::ViewNode* node = document->node(id);
+    const css::ComputedStyle* animated = animations.overlay().find(id);
+    if (node == nullptr || animated == nullptr) return;
+    painted_overlay_.apply(*node, web::build_state_diff(*node->computed_style, *animated));
+  });
+}
+
 void Page::build_paint_output(std::uint64_t view_epoch) {
+  refresh_painted_overlay();
   output_ = std::make_unique<web::PaintOutput>(
-      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), animations.overlay(), {}));
+      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, {}));
   output_epoch_ = view_epoch;
   output_index_.clear();
 }
@@ -133,9 +152,10 @@ const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, co
   }
   if (frame.repaint.empty()) return output_.get();
   bool refreshed = false;
+  refresh_painted_overlay();
   {
     auto document = document_.borrow_mut();
-    const web::StyleOverlayInPlace in_place(*document, animations.overlay());
+    const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
     refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), {},
                                                 frame.repaint);
   }

@@ -79,6 +79,8 @@ class Page {
 
   // The document's CSS transitions and animations.
   PageAnimations animations;
+  // The hovered element and its ancestors: their hover styles are painted over their own.
+  std::vector<web::NodeId> hover_set;
   DocumentReadiness readiness = DocumentReadiness::Loading;
   SmoothScroll scroll;
   // The viewport width (CSS pixels) the document was last laid out at.
@@ -98,6 +100,9 @@ class Page {
   web::PaintCommandIndex output_index_;
 
   void build_paint_output(std::uint64_t view_epoch);
+  // The styles painting lays over the document: the hover state's, with the running animations' values over them.
+  void refresh_painted_overlay();
+  web::PaintStyleOverlay painted_overlay_;
 };
 
 }  // namespace morva::scene

@@ -8,7 +8,9 @@
 #include "morva-base/log.h"
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/page/drag_start.h"
 #include "morva-scene/page/focus_dispatch.h"
+#include "morva-scene/page/form_submit_default.h"
 #include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -68,7 +70,10 @@ bool PageInput::queue_pointer_down(const std::string& target, const PointerPoint
                                    js::Modifiers modifiers) {
   if (pressed_buttons == 0) {
     pointer_hooks->reset_capture();
-    if (button == 0) pointer_hooks->primary_press(target, point);
+    if (button == 0) {
+      pointer_hooks->primary_press(target, point);
+      note_drag_press(*this, target, point.client_x, point.client_y, point.page_x, point.page_y);
+    }
   }
   pressed_buttons |= buttons_bit_for_button(button);
   events.push(pointer_record("pointerdown", target, point, button, pressed_buttons, 0.5f, modifiers));
@@ -104,6 +109,11 @@ void PageInput::queue_pointer_up(const std::string& target, const PointerPoint& 
   events.push(pointer_record("pointerup", receiver, at, button, pressed_buttons, pressure, modifiers));
   events.push(pointer_record("mouseup", receiver, at, button, pressed_buttons, pressure, modifiers));
   pointer_hooks->release(*this);
+  if ((pressed_buttons & 1) == 0) {
+    // The drop and the drag's end belong to the page's drag and drop; the pointer's part of the drag is over.
+    drag.candidate.reset();
+    drag.session.reset();
+  }
 }
 
 void PageInput::queue_dblclick(const std::string& target, const PointerPoint& point, js::Modifiers modifiers) {
@@ -180,6 +190,8 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
         events.push(js::new_submit_event(*record.submit_form_id));
       } else if (type == "keydown") {
         dispatch_form_visual_selection(*this, record.target, allowed);
+      } else if (type == "wheel") {
+        wheel_default = allowed ? WheelDefault::Allowed : WheelDefault::Prevented;
       } else if (type == "pointerdown" && !allowed) {
         note_canceled_pointer_target(*this, record);
         suppression_ends_after_batch = false;
@@ -192,6 +204,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
       } else if (type == "submit") {
         if (allowed) {
           submitted_forms.push_back(record.target);
+          default_form_submit(*this, record.target);
         } else {
           base::write_stderr_line("[web-form] submit default prevented by JS: form=" + record.target);
         }

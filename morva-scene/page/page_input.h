@@ -17,8 +17,11 @@
 #include "morva-base/shared_cell.h"
 #include "morva-js/dom_shim/event_records.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-scene/page/drag_state.h"
 #include "morva-scene/page/event_queue.h"
 #include "morva-scene/page/listener_side.h"
+#include "morva-scene/loader/form_submission.h"
+#include "morva-scene/page/scroll_events.h"
 #include "morva-scene/page/tick_stats.h"
 #include "morva-web/dom/dirty_set.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
@@ -184,6 +187,15 @@ class PageInput {
   std::shared_ptr<PointerHooks> pointer_hooks = std::make_shared<PointerHooks>();
   // Forms whose "submit" was dispatched and not prevented, oldest first, for the submission default.
   std::vector<std::string> submitted_forms;
+  // The submissions their defaults queued, oldest first, for the page loader's form-submission thread.
+  std::vector<FormSubmissionRequest> pending_form_submissions;
+
+  // Whether the last queued wheel event's default was prevented.
+  WheelDefault wheel_default = WheelDefault::Pending;
+  // The drag the pointer may start or has started in the page.
+  PageDragState drag;
+  // Evaluates a script in the page's script runtime, errors ignored; none for a page without one.
+  std::function<void(const std::string& script)> script_eval;
   // Drags whose page-side DataTransfer is released after the events that still read it are delivered.
   std::vector<std::string> drags_to_release;
 

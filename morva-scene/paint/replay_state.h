@@ -21,6 +21,7 @@ struct OpenScrollContainer {
   zog::draw::Vec2 offset;
   std::int32_t max_z = 0;  // the highest order value painted inside it so far
   bool layer_open = false;
+  float fade = 1.0f;  // the overlay scrollbar's opacity this frame
 };
 
 // One per replay call; a nested document gets its own. Each scope stack holds, per open scope, whether that

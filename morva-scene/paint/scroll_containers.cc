@@ -72,6 +72,25 @@ std::string scroll_key(const ScrollTarget& target) {
   return "web/" + doc + "/scroll/" + target.label;
 }
 
+float scrollbar_fade(const ScrollState& state, double now) {
+  if (state.hovered) return 1.0f;
+  const double elapsed = now - state.changed_at;
+  if (elapsed < 1.5) return 1.0f;
+  if (elapsed < kScrollbarFadeEnd) return static_cast<float>(1.0 - (elapsed - 1.5) / (kScrollbarFadeEnd - 1.5));
+  return 0.0f;
+}
+
+bool scrollbar_holds(const ScrollState& state, float x, float y) {
+  const ScrollContainerGeometry geometry = geometry_of(state, state.offset_x, state.offset_y);
+  const auto on = [&](const ScrollbarGeometry& bar) {
+    const PaintRect& track = bar.track;
+    const float left = state.origin.x + track.x;
+    const float top = state.origin.y + track.y;
+    return bar.shown && left <= x && x <= left + track.width && top <= y && y <= top + track.height;
+  };
+  return on(scrollbar_geometry_vertical(geometry)) || on(scrollbar_geometry_horizontal(geometry));
+}
+
 ScrollState ScrollState::make(const PaintRect& viewport, const PaintRect& origin, float viewport_width,
                               float viewport_height, float content_width, float content_height) {
   ScrollState state;
@@ -129,9 +148,12 @@ void begin_scroll_container(ReplayState& state, Painter& painter, const ReplayIn
                             std::vector<ScrollContainerRecord>& scroll_containers) {
   ScrollTarget target{inputs.document.path, std::to_string(node)};
   Vec2 offset;
+  // Without a scroll context entry the bars show at full strength.
+  float fade = 1.0f;
   if (inputs.scroll != nullptr) {
     if (const auto found = inputs.scroll->offsets.find(target); found != inputs.scroll->offsets.end()) {
       offset = {found->second.x, found->second.y};
+      fade = std::clamp(found->second.fade, 0.0f, 1.0f);
     }
   }
   ScrollState record_state = state_of(payload);
@@ -140,7 +162,7 @@ void begin_scroll_container(ReplayState& state, Painter& painter, const ReplayIn
   scroll_containers.push_back(ScrollContainerRecord{std::move(target), record_state, payload.radii,
                                                     static_cast<std::uint8_t>(payload.scrollbar_width)});
   painter.begin_scroll_layer(key, key, offset, {-1.0f, -1.0f});
-  state.scroll_stack.push_back(OpenScrollContainer{std::move(key), payload, offset, state.z(), true});
+  state.scroll_stack.push_back(OpenScrollContainer{std::move(key), payload, offset, state.z(), true, fade});
 }
 
 void end_scroll_container(ReplayState& state, Painter& painter) {
@@ -151,7 +173,12 @@ void end_scroll_container(ReplayState& state, Painter& painter) {
   if (closed.payload.scrollbar_width != css::ScrollbarWidth::None) {
     ScrollState bars = state_of(closed.payload);
     bars.set_offset(closed.offset.x, closed.offset.y);
-    paint_scroll_container(painter, closed.key, bars, closed.payload.radii, closed.max_z, {});
+    // A bar of overflow: scroll always shows; an overlay bar fades after the container last moved.
+    const auto opacity = [&](css::OverflowKind overflow) {
+      return overflow == css::OverflowKind::Scroll ? 1.0f : closed.fade;
+    };
+    paint_scroll_container(painter, closed.key, bars, closed.payload.radii, closed.max_z,
+                           {opacity(bars.overflow_y), opacity(bars.overflow_x)});
   }
   if (state.inside_fixed()) return;
   // The parents' bars go above this container's.

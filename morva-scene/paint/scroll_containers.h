@@ -59,12 +59,24 @@ struct ScrollState {
   css::OverflowKind overflow_x = css::OverflowKind::Auto;
   css::OverflowKind overflow_y = css::OverflowKind::Auto;
   bool animating = false;
+  // The pointer is over its scrollbar; when it last scrolled or its hover changed (seconds on the runner's
+  // clock), from which its overlay scrollbar fades.
+  bool hovered = false;
+  double changed_at = -1.0e9;
 
   [[nodiscard]] static ScrollState make(const zog::draw::PaintRect& viewport, const zog::draw::PaintRect& origin,
                                         float viewport_width, float viewport_height, float content_width,
                                         float content_height);
   void set_offset(float x, float y);
 };
+
+// The opacity of a container's overlay scrollbar at `now`: full while hovered and for 1.5 s after its last
+// change, then fading out over 0.3 s.
+[[nodiscard]] float scrollbar_fade(const ScrollState& state, double now);
+// How long after its last change an overlay scrollbar has faded out, in seconds.
+inline constexpr double kScrollbarFadeEnd = 1.8;
+// The point (in the coordinates the container was painted in) lies on the track of one of its shown bars.
+[[nodiscard]] bool scrollbar_holds(const ScrollState& state, float x, float y);
 
 // One scroll container met by a replay, for the caller's wheel and pointer routing.
 struct ScrollContainerRecord {

@@ -61,11 +61,10 @@ zog::draw::ScrollOffsets offsets_by_key(const WebPageFrame& frame) {
   return offsets;
 }
 
+// Every target's scrollbar opacity: a recording made with other opacities is not drawn again.
 std::map<ScrollTarget, float> frame_fades(const ScrollContext& scroll) {
   std::map<ScrollTarget, float> fades;
-  for (const auto& [target, entry] : scroll.offsets) {
-    if (target.is_frame_viewport()) fades[target] = entry.fade;
-  }
+  for (const auto& [target, entry] : scroll.offsets) fades[target] = entry.fade;
   return fades;
 }
 
@@ -130,6 +129,38 @@ ReplayInputs replay_inputs(const WebPageFrame& frame) {
 
 }  // namespace
 
+ScrollContext registry_scroll_context(const WebScrollRegistry& registry, double now) {
+  ScrollContext context;
+  for (const auto& [label, entry] : registry.view_scroll_states) {
+    context.offsets[ScrollTarget{{}, label}] = {entry.state.offset_x, entry.state.offset_y,
+                                                scrollbar_fade(entry.state, now)};
+  }
+  for (const auto& [target, entry] : registry.frame_scroll_states) {
+    context.offsets[target] = {entry.state.offset_x, entry.state.offset_y, scrollbar_fade(entry.state, now)};
+  }
+  // A scroll asked for before its container was painted shows from the first frame that paints it.
+  for (const auto& [label, offset] : registry.pending_view_scrolls) {
+    ScrollContext::Entry& entry = context.offsets[ScrollTarget{{}, label}];
+    entry.x = offset.x;
+    entry.y = offset.y;
+    entry.fade = 1.0f;
+  }
+  return context;
+}
+
+bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
+  const auto fading = [now](const ScrollState& state) {
+    return !state.hovered && now - state.changed_at >= 0.0 && now - state.changed_at < kScrollbarFadeEnd;
+  };
+  for (const auto& [label, entry] : registry.view_scroll_states) {
+    if (fading(entry.state)) return true;
+  }
+  for (const auto& [target, entry] : registry.frame_scroll_states) {
+    if (fading(entry.state)) return true;
+  }
+  return !registry.pending_view_scrolls.empty();
+}
+
 std::optional<zog::draw::PaintRect> text_band_for_view(const Painter& painter) {
   const std::optional<zog::draw::PaintRect> view = painter.local_clip_rect();
   if (!view || !std::isfinite(view->y) || !std::isfinite(view->height)) return std::nullopt;
@@ -154,6 +185,8 @@ void update_scroll_registry(WebScrollRegistry& registry, const std::vector<Scrol
     state.overflow_x = painted.overflow_x;
     state.overflow_y = painted.overflow_y;
     state.animating = entry.state.animating;
+    state.hovered = entry.state.hovered;
+    state.changed_at = entry.state.changed_at;
     state.set_offset(entry.state.offset_x, entry.state.offset_y);
     state.target_x = entry.state.animating ? entry.state.target_x : state.offset_x;
     state.target_y = entry.state.animating ? entry.state.target_y : state.offset_y;

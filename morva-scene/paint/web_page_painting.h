@@ -101,6 +101,13 @@ struct WebPageFrame {
 // others take the container's geometry (keeping their offsets, clamped) and any pending scroll request, once.
 void update_scroll_registry(WebScrollRegistry& registry, const std::vector<ScrollContainerRecord>& containers);
 
+// What a frame paints the registry's containers with: each one's current offset and its overlay scrollbar's
+// opacity at `now` (seconds on the runner's clock); a scroll still waiting for its container is shown at once.
+[[nodiscard]] ScrollContext registry_scroll_context(const WebScrollRegistry& registry, double now);
+// Some overlay scrollbar is still shown or fading at `now`, or a scroll waits for its container: the next
+// frames differ from this one.
+[[nodiscard]] bool scrollbars_fading(const WebScrollRegistry& registry, double now);
+
 // The part of the page whose text a recording made under the painter's current clip holds: the view (the clip,
 // in the page's coordinates) and a view's height above and below it, so that scrolling by less than that draws
 // the recording again. None when the clip cannot be mapped into the page.

@@ -1,7 +1,8 @@
 // The page's input in a real window (Xvfb, SwiftShader), driven the way a person would through xdotool: a click
 // on a label checks its checkbox on screen, a click into a text input and typing put the text there, Tab moves
 // to the next control, and a click on a button runs the page script's listener, whose change is committed and
-// drawn.
+// drawn; hover paints :hover styles, the wheel scrolls the page or the element under the pointer, a drag selects
+// text that ctrl+c copies, and editing keys cut part of a field's text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-web/layout/node_geometry.h"
 #include "window_driver.h"
+#include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
 
@@ -221,6 +223,150 @@ TEST_F(PageInputWindowTest, ClickingAButtonRunsItsScriptListenerAndTheChangeIsCo
   EXPECT_EQ(clicked, "yes");
   // The rule the body's new attribute matches is restyled and painted: the whole backdrop takes its background.
   EXPECT_GT(changed, backdrop.width * backdrop.height * 9 / 10);
+}
+
+// The reddish pixels inside a box of a screenshot; -1 without one.
+int red_pixels(const std::optional<base::testing::RgbImage>& image, const Box& box) {
+  if (!image) return -1;
+  int red = 0;
+  for (int y = box.y; y < box.y + box.height && y < image->height; ++y) {
+    for (int x = box.x; x < box.x + box.width && x < image->width; ++x) {
+      const auto [r, g, b] = image->pixel(x, y);
+      if (r > 200 && g < 60 && b < 60) ++red;
+    }
+  }
+  return red;
+}
+
+TEST_F(PageInputWindowTest, HoveringABoxPaintsItsHoverStyle) {
+  Box box;
+  std::atomic<int> before = -1;
+  std::atomic<int> after = -1;
+  const int code = run_page(
+      "<!doctype html><style>#h{background:#00f}#h:hover{background:red}</style>"
+      "<body style='margin:0;background:#fff'><div id=h style='width:200px;height:100px'></div></body>",
+      [&](RunnerState& state) {
+        box = window_box(state, "h");
+        return [&](unsigned long window) {
+          run("xdotool mousemove --window " + std::to_string(window) + " 300 250");
+          std::this_thread::sleep_for(300ms);
+          before = red_pixels(base::testing::screenshot_rgb(window), box);
+          run("xdotool mousemove --window " + std::to_string(window) + " " + box.centre());
+          std::this_thread::sleep_for(800ms);
+          after = red_pixels(base::testing::screenshot_rgb(window), box);
+        };
+      },
+      [](RunnerState&) {});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, box.width * box.height / 2) << "the hovered box is red";
+}
+
+TEST_F(PageInputWindowTest, AWheelNotchScrollsThePageAndOverAScrollableDivTheDiv) {
+  Box scroller;
+  float page_target = -1;
+  float div_offset = -1;
+  float page_after_div = -1;
+  std::atomic<int> phase = 0;
+  const int code = run_page(
+      "<!doctype html><body style='margin:0'>"
+      "<div id=s style='width:200px;height:100px;overflow:auto'><div style='height:1000px;background:#eee'></div>"
+      "</div><div style='height:3000px;background:#ddd'></div></body>",
+      [&](RunnerState& state) {
+        scroller = window_box(state, "s");
+        return [&](unsigned long window) {
+          run("xdotool mousemove --window " + std::to_string(window) + " 300 200 click 5");
+          std::this_thread::sleep_for(800ms);
+          phase = 1;
+          std::this_thread::sleep_for(200ms);
+          // Back to the top, then one notch over the div.
+          run("xdotool mousemove --window " + std::to_string(window) + " 300 200 click 4");
+          std::this_thread::sleep_for(800ms);
+          run("xdotool mousemove --window " + std::to_string(window) + " " + scroller.centre() + " click 5");
+          std::this_thread::sleep_for(800ms);
+          phase = 2;
+          std::this_thread::sleep_for(200ms);
+        };
+      },
+      [&](RunnerState& state) {
+        if (phase == 1 && page_target < 0) page_target = state.content_scroll().target_y;
+        if (phase == 2 && div_offset < 0) {
+          const std::string key = std::to_string(state.page->document().borrow()->id_index.at("s"));
+          const auto found = state.web_frame.registry.view_scroll_states.find(key);
+          div_offset = found == state.web_frame.registry.view_scroll_states.end() ? 0 : found->second.state.offset_y;
+          page_after_div = state.content_scroll().target_y;
+        }
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_NEAR(page_target, 100, 0.5);
+  EXPECT_NEAR(div_offset, 100, 0.5);
+  EXPECT_NEAR(page_after_div, 0, 0.5);  // the div took the notch
+}
+
+TEST_F(PageInputWindowTest, DraggingOverTextSelectsItAndControlCCopiesIt) {
+  std::string copied;
+  std::atomic<bool> copy_sent = false;
+  const int code = run_page(
+      "<!doctype html><body style='margin:0'><p id=p style='margin:10px;font-size:20px'>Hello world</p>"
+      "<div style='height:100px'></div></body>",
+      [&](RunnerState& state) {
+        const Box text = window_box(state, "p");
+        return [&, text](unsigned long window) {
+          const std::string w = std::to_string(window);
+          const int y = text.y + text.height / 2;
+          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 1) + " " + std::to_string(y) +
+              " mousedown 1");
+          std::this_thread::sleep_for(100ms);
+          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + text.width - 2) + " " +
+              std::to_string(y));
+          std::this_thread::sleep_for(100ms);
+          run("xdotool mousemove --window " + w + " " + std::to_string(text.x + 300) + " " + std::to_string(y) +
+              " mouseup 1");
+          std::this_thread::sleep_for(300ms);
+          run("xdotool key ctrl+c");
+          std::this_thread::sleep_for(500ms);
+          copy_sent = true;
+          std::this_thread::sleep_for(200ms);
+        };
+      },
+      [&](RunnerState&) {
+        if (copy_sent && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(copied, "Hello world");
+}
+
+TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) {
+  std::string value;
+  std::string copied;
+  std::atomic<bool> cut_sent = false;
+  const int code = run_page(
+      "<!doctype html><body style='margin:0'><input id=t value=abc style='display:block;width:300px;height:30px'>"
+      "</body>",
+      [&](RunnerState& state) {
+        const Box field = window_box(state, "t");
+        return [&, field](unsigned long window) {
+          run("xdotool mousemove --window " + std::to_string(window) + " " +
+              std::to_string(field.x + field.width - 5) + " " + std::to_string(field.y + field.height / 2) +
+              " click 1");
+          std::this_thread::sleep_for(300ms);
+          for (const char* key : {"BackSpace", "Left", "shift+Home", "ctrl+x"}) {
+            run(std::string("xdotool key ") + key);
+            std::this_thread::sleep_for(200ms);
+          }
+          std::this_thread::sleep_for(300ms);
+          cut_sent = true;
+          std::this_thread::sleep_for(200ms);
+        };
+      },
+      [&](RunnerState& state) {
+        const auto document = state.page->document().borrow();
+        value = std::string(state.page->form_controls().borrow()->value(document->id_index.at("t")).value_or("abc"));
+        if (cut_sent && copied.empty()) copied = zog::text::system_clipboard().read_text().value_or("");
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(value, "b");
+  EXPECT_EQ(copied, "a");
 }
 
 }  // namespace

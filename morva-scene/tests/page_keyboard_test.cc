@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morva-scene/page/form_edits.h"
+#include "morva-scene/page/form_submit_default.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-web/runtime/form_controls/activation.h"
@@ -141,6 +142,137 @@ TEST(KeyDefaultsTest, EnterActivatesButtonsAndImageInputsButNotATypelessInput) {
   EXPECT_TRUE(is_enter_button_activatable(input, node_text(*page, "i")));
   EXPECT_FALSE(is_enter_button_activatable(input, node_text(*page, "t")));
   EXPECT_FALSE(is_enter_button_activatable(input, "abc"));
+}
+
+// The events a keydown's default action queued: "beforeinput:inputType:data", "input".
+std::vector<std::string> edit_records(const RecordingListenerSide& side) {
+  std::vector<std::string> out;
+  for (const auto& record : side.events) {
+    if (record.event_type == "keydown") continue;
+    out.push_back(record.event_type == "beforeinput" ? record.event_type + ":" + record.input_type + ":" + record.data
+                                                     : record.event_type);
+  }
+  return out;
+}
+
+TEST(KeyDefaultsTest, TypingReplacesTheSelectionAndAPreventedBackspaceDeletesNothing) {
+  auto page = testing::page_from_html("<input id=t value=bc><textarea id=area></textarea>");
+  PageInput& input = page->input();
+  const std::string t = node_text(*page, "t");
+  input.focus_node(t, true);
+  (void)input.events.take_all();
+  const web::NodeId field = node_id(*page, "t");
+  page->form_controls().borrow_mut()->set_selection(field, 0, 2, web::SelectionDirection::Forward);
+  RecordingListenerSide side;
+  press_in_control(input, t, "KeyA", "a");
+  input.tick(side);
+  input.tick(side);
+  EXPECT_EQ(page->form_controls().borrow()->value(field), "a");
+  EXPECT_EQ(edit_records(side), (std::vector<std::string>{"beforeinput:insertText:a", "input"}));
+
+  RecordingListenerSide preventing;
+  preventing.add(t, "keydown", ListenerStore::Script, false, "p", [](auto& s) { s.prevent(); });
+  press_in_control(input, t, "Backspace", std::nullopt);
+  input.tick(preventing);
+  input.tick(preventing);
+  EXPECT_EQ(page->form_controls().borrow()->value(field), "a");
+  EXPECT_TRUE(edit_records(preventing).empty());
+
+  // Enter in a text area is a line break in its value.
+  const std::string area = node_text(*page, "area");
+  input.focus_node(area, true);
+  press_in_control(input, area, "Enter", "\r");
+  input.tick(side);
+  EXPECT_EQ(page->form_controls().borrow()->value(node_id(*page, "area")), "\n");
+}
+
+TEST(KeyDefaultsTest, CaretMovesDeletionAndSelectAllInATextField) {
+  auto page = testing::page_from_html("<input id=t value='ab cd'>");
+  PageInput& input = page->input();
+  const std::string t = node_text(*page, "t");
+  const web::NodeId field = node_id(*page, "t");
+  input.focus_node(t, true);
+  page->form_controls().borrow_mut()->set_selection(field, 5, 5, web::SelectionDirection::None);
+  const auto selection = [&] {
+    const auto* state = page->form_controls().borrow()->get(field);
+    return std::pair{state->selection_start, state->selection_end};
+  };
+  struct Step {
+    EditCommand command;
+    bool shift;
+    bool word;
+    const char* value;
+    std::pair<std::size_t, std::size_t> selected;
+  };
+  const Step steps[] = {
+      {EditCommand::DeleteBackward, false, false, "ab c", {4, 4}},
+      {EditCommand::MoveLeft, false, true, "ab c", {3, 3}},  // to the start of the word
+      {EditCommand::LineStart, true, false, "ab c", {3, 0}},  // extends back from the caret
+      {EditCommand::DeleteForward, false, false, "c", {0, 0}},  // the selection goes
+      {EditCommand::MoveRight, false, false, "c", {1, 1}},
+      {EditCommand::SelectAll, false, false, "c", {0, 1}},
+      {EditCommand::Space, false, false, "c", {0, 1}},  // typing is not Space's job in a text field
+  };
+  for (const Step& step : steps) {
+    dispatch_form_key(input, t, step.command, step.shift, step.word);
+    EXPECT_EQ(page->form_controls().borrow()->value(field).value_or("<none>"), step.value)
+        << static_cast<int>(step.command);
+    EXPECT_EQ(selection(), step.selected) << static_cast<int>(step.command);
+  }
+}
+
+TEST(KeyDefaultsTest, SpaceTogglesACheckboxWithInputAndChangeAndPicksARadio) {
+  auto page = testing::page_from_html("<input type=checkbox id=c><input type=radio name=r id=r1 checked>"
+                                      "<input type=radio name=r id=r2>");
+  PageInput& input = page->input();
+  RecordingListenerSide side;
+  ASSERT_TRUE(dispatch_form_key(input, node_text(*page, "c"), EditCommand::Space, false, false));
+  input.tick(side);
+  EXPECT_TRUE(page->form_controls().borrow()->is_checked(node_id(*page, "c")));
+  EXPECT_EQ(side.type_targets(), (std::vector<std::string>{"input@" + node_text(*page, "c"),
+                                                           "change@" + node_text(*page, "c")}));
+  ASSERT_TRUE(dispatch_form_key(input, node_text(*page, "r2"), EditCommand::Space, false, false));
+  EXPECT_TRUE(page->form_controls().borrow()->is_checked(node_id(*page, "r2")));
+  EXPECT_FALSE(page->form_controls().borrow()->is_checked(node_id(*page, "r1")));
+  // A checked radio stays checked and queues nothing.
+  input.tick(side);
+  side.events.clear();
+  EXPECT_FALSE(dispatch_form_key(input, node_text(*page, "r2"), EditCommand::Space, false, false));
+  input.tick(side);
+  EXPECT_TRUE(side.events.empty());
+}
+
+TEST(FormSubmitTest, AnUnpreventedSubmitQueuesTheRequestAndSaysSoOnOneLine) {
+  const std::string html =
+      "<form id=f action='find.html'><input id=t name=q value='a b'><button type=button>x</button></form>";
+  auto page = testing::page_from_html(html);
+  PageInput& input = page->input();
+  const std::string t = node_text(*page, "t");
+  ::testing::internal::CaptureStderr();
+  press_in_control(input, t, "Enter", "\r");
+  RecordingListenerSide side;
+  for (int tick = 0; tick < 3; ++tick) input.tick(side);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[web-form] default submit queued: form=" + node_text(*page, "f") +
+                     " method=GET url=https://app.test/find.html?q=a+b fields=1 body_bytes=0"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(input.pending_form_submissions.size(), 1u);
+  EXPECT_EQ(input.pending_form_submissions[0].referrer, "https://app.test/index.html");
+
+  // A prevented submit sends nothing.
+  auto again = testing::page_from_html(html);
+  RecordingListenerSide preventing;
+  preventing.add(node_text(*again, "f"), "submit", ListenerStore::Script, false, "p", [](auto& s) { s.prevent(); });
+  press_in_control(again->input(), node_text(*again, "t"), "Enter", "\r");
+  for (int tick = 0; tick < 3; ++tick) again->input().tick(preventing);
+  EXPECT_TRUE(again->input().pending_form_submissions.empty());
+
+  ::testing::internal::CaptureStderr();
+  default_form_submit(input, "x1");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[web-form] default submit ignored: non-numeric form id x1"),
+            std::string::npos);
+  EXPECT_EQ(input.pending_form_submissions.size(), 1u);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(ReplayedPage, AScrolledContainerReportsItselfAndPlacesItsThumb) {
   EXPECT_EQ(record.state.content_height, 800.0f);
 
   ScrollContext scroll;
-  scroll.offsets[record.target] = {0, 300, 0};
+  scroll.offsets[record.target] = {0, 300, 1};
   const auto scrolled = replay_page(html, {.scroll = &scroll});
   const auto thumbs = testing::all_of<zog::draw::FillRoundedRect>(scrolled->painter.commands);
   ASSERT_EQ(thumbs.size(), 1u);
@@ -94,6 +94,30 @@ TEST(ReplayedPage, AScrolledContainerReportsItselfAndPlacesItsThumb) {
   EXPECT_EQ(thumbs[0]->rrect.rect.height, 48.0f);
   EXPECT_FLOAT_EQ(thumbs[0]->rrect.rect.y + thumbs[0]->transform.f, record.state.origin.y + 76.0f);
   EXPECT_EQ(scrolled->records[0].state.offset_y, 300.0f);
+}
+
+TEST(ReplayedPage, AnOverlayThumbFadesWithTheScrollContextAndOverflowScrollAlwaysShowsIt) {
+  const auto thumbs_at = [](const char* overflow, float fade) {
+    const std::string html = std::string("<body style='margin:0'><div style='overflow-y:") + overflow +
+                             ";width:300px;height:200px'><div style='height:800px'></div></div></body>";
+    const auto first = replay_page(html);
+    ScrollContext scroll;
+    scroll.offsets[first->records.at(0).target] = {0, 0, fade};
+    const auto faded = replay_page(html, {.scroll = &scroll});
+    return testing::all_of<zog::draw::FillRoundedRect>(faded->painter.commands);
+  };
+  EXPECT_TRUE(thumbs_at("auto", 0).empty());
+  const auto half = thumbs_at("auto", 0.5f);
+  ASSERT_EQ(half.size(), 1u);
+  const auto full = thumbs_at("auto", 1);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_LT(std::get<zog::draw::SolidBrush>(half[0]->brush).color.a,
+            std::get<zog::draw::SolidBrush>(full[0]->brush).color.a);
+  EXPECT_EQ(thumbs_at("scroll", 0).size(), 1u);
+  // Without an entry for the container its bar shows at full strength.
+  const auto plain = replay_page("<body style='margin:0'><div style='overflow:auto;width:300px;height:200px'>"
+                                 "<div style='height:800px'></div></div></body>");
+  EXPECT_EQ(testing::all_of<zog::draw::FillRoundedRect>(plain->painter.commands).size(), 1u);
 }
 
 }  // namespace

@@ -252,6 +252,26 @@ TEST(RedrawHandlerTest, AnimationEventsReachThePageAndFramesEndWithTheAnimation)
   EXPECT_EQ(runner.renderer->frames, 3);
 }
 
+TEST(FormSubmissionHandoffTest, TheFirstLoadableSubmissionGoesToTheWorkerAndBecomesThePendingLoad) {
+  FakeRunner runner;
+  runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable(),
+                                              "", std::vector<PageSheet>());
+  PageInput& input = runner.state->page->input();
+  const auto request = [](std::string url) {
+    FormSubmissionRequest made;
+    made.url = std::move(url);
+    return made;
+  };
+  input.pending_form_submissions = {request("javascript:alert(1)"), request("https://app.test/find.html?q=a+b"),
+                                    request("https://app.test/second.html")};
+  input.navigation.pending.push_back({"other.html"});
+  runner.state->take_page_navigations();
+  EXPECT_EQ(*runner.submitted, (std::vector<std::string>{"https://app.test/find.html?q=a+b"}));
+  EXPECT_EQ(runner.state->pending_web_url, "https://app.test/find.html?q=a+b");
+  EXPECT_TRUE(input.pending_form_submissions.empty());
+  EXPECT_TRUE(input.navigation.pending.empty());  // the link would load over the answer
+}
+
 TEST(MediaControlStatesTest, RepliesAreReadWithTheirDefaults) {
   struct Case {
     const char* reply;

@@ -137,7 +137,7 @@ web::WebPaintCommand scroller(web::NodeId node, web::Rect viewport, float conten
 TEST(ScrollContainerReplay, NestedBarsPaintAboveTheirContentAndTheirParentsAboveThem) {
   Painter painter(1, 400, 400);
   ScrollContext scroll;
-  scroll.offsets[ScrollTarget{{}, "1"}] = {0, 100, 0};
+  scroll.offsets[ScrollTarget{{}, "1"}] = {0, 100, 1};  // its bar shown
   std::vector<ScrollContainerRecord> records;
   replay(painter,
          {begin_node(1, 1), scroller(1, {0, 0, 300, 300}, 900), begin_node(2, 2),

@@ -61,17 +61,18 @@ class WebInputTest : public ::testing::Test {
     page_ = testing::page_from_html(html);
     runner_ = std::make_unique<FakeRunner>(*page_);
     input_ = std::make_unique<WebInput>(*runner_);
-    rects_ = web::build_hit_test_rects(*page_->document().borrow(), *page_->paint().borrow());
+    rebuild();
   }
+  void rebuild() { geometry_.rebuild(*page_->document().borrow(), *page_->paint().borrow(), {}); }
   WebInputFrame frame() {
-    return {.page = page_.get(), .viewport = {0, 0, 800, 600}, .scale_factor = 1, .scroll = {}, .hit_rects = &rects_};
+    return {.page = page_.get(), .viewport = {0, 0, 800, 600}, .scale_factor = 1, .scroll = {}, .geometry = &geometry_};
   }
   void press(float x, float y, WindowButton button = WindowButton::Left) {
-    input_->cursor_moved(frame(), x, y);
+    input_->set_cursor_position(frame(), x, y);
     input_->mouse_input(frame(), true, button);
   }
   void release(float x, float y, WindowButton button = WindowButton::Left) {
-    input_->cursor_moved(frame(), x, y);
+    input_->set_cursor_position(frame(), x, y);
     input_->mouse_input(frame(), false, button);
   }
   void click_at(float x, float y) {
@@ -84,7 +85,7 @@ class WebInputTest : public ::testing::Test {
   std::unique_ptr<Page> page_;
   std::unique_ptr<FakeRunner> runner_;
   std::unique_ptr<WebInput> input_;
-  std::vector<web::HitTestRect> rects_;
+  PageGeometry geometry_;
 };
 
 constexpr const char* kTwoBoxes =
@@ -168,10 +169,10 @@ TEST_F(WebInputTest, APressOpensASelectsListWhichStaysOpenUntilAClickOnARowChoos
   click_at(10, 10);
   EXPECT_EQ(runner_->refreshes, 1);  // the press opened the list
   EXPECT_TRUE(state().popup_open);
-  rects_ = web::build_hit_test_rects(*page_->document().borrow(), *page_->paint().borrow());
+  rebuild();
   click_at(10, 10);  // on the control again: still open
   EXPECT_TRUE(state().popup_open);
-  rects_ = web::build_hit_test_rects(*page_->document().borrow(), *page_->paint().borrow());
+  rebuild();
   click_at(10, 20 + 24 + 12);  // the second row
   EXPECT_FALSE(state().popup_open);
   EXPECT_EQ(state().value, "b");
@@ -190,7 +191,7 @@ TEST(MediaControlsTest, TheBarsButtonsAndSeekBarSitWhereTheControlsDrawThem) {
   ASSERT_TRUE(seek);
   EXPECT_EQ(seek->kind, Kind::Seek);
   EXPECT_FLOAT_EQ(seek->fraction, 0.5f);
-  EXPECT_EQ(seek_bar_rect(true, 100, 46), std::nullopt);
+  EXPECT_EQ(media_control_at(true, 100, 46, {80, 23}), std::nullopt);  // between buttons, no room for a seek track
 }
 
 // ---- Keys and text from SDL ----

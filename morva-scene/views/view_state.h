@@ -176,6 +176,18 @@ struct InputBoxState {
   std::optional<zog::text::TextLayout> layout;
   // Set by a click that moves the caret; the caret's blink starts over from it.
   bool caret_blink_restart = false;
+  bool read_only = false;
+  // The font the value is edited with: a CSS family list, a weight, a style.
+  std::string font_family;
+  float font_weight = 400.0f;
+  bool italic = false;
+  // Validation: the rules and the message they give (none while the value passes).
+  bool required = false;
+  std::optional<std::size_t> min_length;  // Unicode scalar values
+  std::optional<std::size_t> max_length;
+  std::optional<std::string> pattern;
+  std::optional<std::string> error_message;  // replaces every built-in message
+  std::optional<std::string> validation_message;
 };
 
 // The part of a view's text area that a click reads and writes.
@@ -193,6 +205,12 @@ struct TextAreaState {
   bool mouse_selecting = false;
   std::optional<std::pair<float, float>> press_point;
   std::optional<zog::text::TextLayout> layout;
+  // The text, kept with the layout's after every edit.
+  std::string value;
+  bool focused = false;
+  std::optional<float> wrap_width;
+  float line_height = 1.2f;  // times the font size
+  bool caret_blink_restart = false;
 };
 
 // Which widget took the last click.

@@ -48,7 +48,14 @@ void took(ViewSceneState& scene, std::string_view key, FocusKind kind) {
       previous->second.focused = false;
     }
   }
+  if (scene.focused_widget && scene.focused_widget->second == FocusKind::TextArea) {
+    if (auto previous = scene.text_area_states.find(scene.focused_widget->first);
+        previous != scene.text_area_states.end()) {
+      previous->second.focused = false;
+    }
+  }
   if (kind == FocusKind::InputBox) scene.input_box_states.at(std::string(key)).focused = true;
+  if (kind == FocusKind::TextArea) scene.text_area_states.at(std::string(key)).focused = true;
   scene.focused_widget = std::pair{std::string(key), kind};
   changed(scene);
 }

@@ -384,6 +384,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.light = light;
   parts.ui_scale = ui;
   parts.spawn_page_load = spawn_page_load;
+  parts.spawn_form_submission = spawn_form_submission;
   if (first_document.kind == FirstDocumentKind::LoadedPackage) parts.view = std::move(first_view);
   auto second_read = load_window_preferences();
   if (!second_read) return fail(std::move(second_read.error()));

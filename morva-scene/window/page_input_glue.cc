@@ -28,12 +28,18 @@ WebInputFrame RunnerWebInput::frame() {
   frame.scroll = {state_.content_scroll().x, state_.content_scroll().y};
   if (frame.page == nullptr) return frame;
   if (stale_ || hit_epoch_ != state_.view_epoch || hit_page_ != frame.page) {
-    hit_rects_ = web::build_hit_test_rects(*frame.page->document().borrow(), *frame.page->paint().borrow());
+    if (hit_page_ != frame.page) geometry_ = PageGeometry();
+    geometry_.rebuild(*frame.page->document().borrow(), *frame.page->paint().borrow(), frame.scroll);
     hit_epoch_ = state_.view_epoch;
     hit_page_ = frame.page;
     stale_ = false;
   }
-  frame.hit_rects = &hit_rects_;
+  geometry_.set_viewport_scroll(frame.scroll);
+  frame.geometry = &geometry_;
+  frame.paint_output = frame.page->paint_output(state_.view_epoch);
+  frame.viewport_scroll = &state_.content_scroll();
+  frame.content_size = {state_.web_frame.content_width, state_.web_frame.content_height};
+  frame.scroll_registry = &state_.web_frame.registry;
   return frame;
 }
 
@@ -96,6 +102,44 @@ std::string RunnerWebInput::flush_probes(std::string_view reason) {
   return probes;
 }
 
+void RunnerWebInput::set_window_cursor(CursorIcon icon) {
+  if (state_.window_) state_.window_->set_cursor(icon);
+}
+
+const web::TextMeasurer* RunnerWebInput::text_measurer() {
+  const zog::draw::TextProvider* provider = text_provider();
+  if (provider == nullptr) return nullptr;
+  measurer_.emplace(*provider, sanitized_scale(state_.scale_factor));
+  return &*measurer_;
+}
+
+const zog::draw::TextProvider* RunnerWebInput::text_provider() { return state_.text_provider_.get(); }
+
+void RunnerWebInput::eval_in_page(const std::string& script) {
+  if (state_.page_runtime) (void)state_.page_runtime->eval_to_string(script);
+}
+
+void RunnerWebInput::page_changed() {
+  ++state_.view_epoch;
+  state_.request_frame();
+}
+
+std::optional<TextSelection> RunnerWebInput::paint_selection() const {
+  const std::optional<std::pair<SelectionPosition, SelectionPosition>> selected = input_.document_selection();
+  if (!selected) return std::nullopt;
+  // Both count text runs in paint-stream order and bytes into the run's text.
+  const auto endpoint = [](const SelectionPosition& at) {
+    return SelectionEndpoint{static_cast<std::uint32_t>(at.fragment_index), static_cast<std::size_t>(at.offset), {}};
+  };
+  return TextSelection{endpoint(selected->first), endpoint(selected->second)};
+}
+
+double RunnerWebInput::now_seconds() {
+  return std::chrono::duration<double>(Clock::now() - state_.start_instant).count();
+}
+
+bool RunnerWebInput::page_scripts() { return state_.page_runtime != nullptr; }
+
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
@@ -127,6 +171,18 @@ TickStats RunnerState::tick_page_input() {
 
 void RunnerState::take_page_navigations() {
   if (!page) return;
+  std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
+  for (const FormSubmissionRequest& request : submissions) {
+    if (!is_web_page_url(request.url)) {
+      base::diag("web-rendering", "form submission to " + request.url + " is not a page the window loads");
+      continue;
+    }
+    // The answer replaces the page as a load of the action URL would; later submissions would load over it.
+    page->input().navigation.pending.clear();
+    pending_web_url = request.url;
+    if (spawn_form_submission_) spawn_form_submission_(request, request.url, page_load_.first);
+    return;
+  }
   std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});
   for (const PageNavigationState::PendingNavigation& navigation : pending) {
     base::Result<std::string> url = resolve_link_navigation(page->url(), navigation.url);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <optional>
 
+#include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/web_input.h"
-#include "morva-web/paint/hit_test.h"
+#include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {
 
@@ -30,11 +32,25 @@ class RunnerWebInput final : public WebInputHost {
   [[nodiscard]] bool trace_enabled() override;
   void trace(std::string_view line) override;
   [[nodiscard]] std::string flush_probes(std::string_view reason) override;
+  void set_window_cursor(CursorIcon icon) override;
+  [[nodiscard]] const web::TextMeasurer* text_measurer() override;
+  [[nodiscard]] const zog::draw::TextProvider* text_provider() override;
+  void eval_in_page(const std::string& script) override;
+  void page_changed() override;
+  [[nodiscard]] double now_seconds() override;
+  [[nodiscard]] bool page_scripts() override;
+
+  // The document's text selection as the frame highlights it; none without one.
+  [[nodiscard]] std::optional<TextSelection> paint_selection() const;
+
+  // The page's geometry as input last built it; none before the first input.
+  [[nodiscard]] PageGeometry& geometry() { return geometry_; }
 
  private:
   RunnerState& state_;
   WebInput input_;
-  std::vector<web::HitTestRect> hit_rects_;
+  PageGeometry geometry_;
+  std::optional<ProviderTextMeasurer> measurer_;
   std::uint64_t hit_epoch_ = UINT64_MAX;
   const void* hit_page_ = nullptr;
   bool stale_ = true;

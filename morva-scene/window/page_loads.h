@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "morva-base/channel.h"
+#include "morva-scene/loader/form_submission.h"
 #include "morva-scene/loader/page_loader.h"
 
 namespace morva::scene {
@@ -21,5 +22,14 @@ using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<
 // Loads the page with the page loader (about:blank, files, the HTML cache or HTTP, with the page's style sheets,
 // scripts and font rules) on a detached worker.
 void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);
+
+// Sends a form's submission on a worker that answers with the (navigation URL, result) message as a page load.
+using FormSubmissionSpawner = std::function<void(const FormSubmissionRequest& request,
+                                                 const std::string& navigation_url,
+                                                 base::Sender<PageLoadMessage> results)>;
+
+// The form-submission worker, detached.
+void spawn_form_submission(const FormSubmissionRequest& request, const std::string& navigation_url,
+                           base::Sender<PageLoadMessage> results);
 
 }  // namespace morva::scene

@@ -9,6 +9,7 @@
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/media_control_states.h"
+#include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/window/shell_state.h"
@@ -142,6 +143,9 @@ void RunnerState::handle_redraw() {
   // animation frame's refreshed nodes count as committed.
   request.web.committed_nodes_empty = pkg_reused;
   request.web.media_states = &media_control_states;
+  const double now_seconds = std::chrono::duration<double>(Clock::now() - start_instant).count();
+  request.web.now_seconds = now_seconds;
+  if (page && web_input_) request.web.selection = web_input_->paint_selection();
   SmoothScroll& content = content_scroll();
   ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;
@@ -210,7 +214,8 @@ void RunnerState::handle_redraw() {
     frame_needed = true;
   }
   if (scene_handler_->has_keyboard_focus() || content.animating || scroll_moved || redraw_again ||
-      (canvas3d_ && canvas3d_->animating()) || animations_running()) {
+      (canvas3d_ && canvas3d_->animating()) || animations_running() ||
+      (page && scrollbars_fading(web_frame.registry, now_seconds))) {
     frame_needed = true;
   }
   if ((page || shown_view) && frame_snapshots_pending(page != nullptr)) frame_needed = true;

@@ -1,4 +1,5 @@
 #include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/window_cursor.h"
 
 #include <SDL.h>
 
@@ -29,6 +30,8 @@ std::pair<uint32_t, uint32_t> SdlRunnerWindow::physical_size() const {
   SDL_GetWindowSizeInPixels(window_, &width, &height);
   return {static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0))};
 }
+
+void SdlRunnerWindow::set_cursor(CursorIcon icon) { show_window_cursor(icon); }
 
 bool SdlRunnerWindow::is_minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
@@ -76,7 +79,8 @@ RunnerState::RunnerState(RunnerParts parts)
       scene_handler_(std::move(parts.scene_handler)),
       database_(std::move(parts.database)),
       text_provider_(std::move(parts.text_provider)),
-      spawn_page_load_(std::move(parts.spawn_page_load)) {
+      spawn_page_load_(std::move(parts.spawn_page_load)),
+      spawn_form_submission_(std::move(parts.spawn_form_submission)) {
   const auto [width, height] = window_->physical_size();
   surface_width = width;
   surface_height = height;

@@ -16,6 +16,7 @@
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
+#include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -64,6 +65,8 @@ class RunnerWindow {
   [[nodiscard]] virtual RefreshRate refresh_rate() const = 0;
   // The SDL window identifier events carry; 0 for a stand-in.
   [[nodiscard]] virtual uint32_t id() const { return 0; }
+  // Shows the mouse cursor's shape over the window.
+  virtual void set_cursor(CursorIcon /*icon*/) {}
   // Shows the system's default pointer over the window.
   virtual void show_default_cursor() {}
 };
@@ -83,6 +86,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void request_redraw() override;
   [[nodiscard]] RefreshRate refresh_rate() const override;
   [[nodiscard]] uint32_t id() const override;
+  void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
@@ -119,6 +123,7 @@ struct RunnerParts {
   bool light = true;
   float ui_scale = 1.0f;
   PageLoadSpawner spawn_page_load;
+  FormSubmissionSpawner spawn_form_submission;
   // The precompiled view the window shows while no web page is installed; none for a web app.
   std::optional<LoadedView> view;
 };
@@ -324,6 +329,7 @@ class RunnerState final : public EventLoopHandler {
     return page_fonts_ ? page_fonts_.get() : text_provider_.get();
   }
   PageLoadSpawner spawn_page_load_;
+  FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();

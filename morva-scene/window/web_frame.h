@@ -70,6 +70,10 @@ struct WebFrameInputs {
   std::optional<base::Rect> reveal;
   // The playback state of the page's media elements with native controls, by node id; none: not known.
   const std::unordered_map<std::uint32_t, MediaPlaybackState>* media_states = nullptr;
+  // The document's text selection, highlighted where it is painted.
+  std::optional<TextSelection> selection;
+  // Seconds on the runner's clock, from which the overlay scrollbars fade.
+  double now_seconds = 0.0;
 };
 
 struct RecordedWebFrame {

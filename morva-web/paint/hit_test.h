@@ -73,6 +73,10 @@ class HitGeometry {
   // The padding boxes of the overflow-clipping ancestors, each in transformed document coordinates, outermost
   // first; a fixed element with no fixed ancestor escapes them all.
   [[nodiscard]] const std::vector<Rect>& clip_rects(NodeId id);
+  // Whether the node's padding box clips its descendants: it adds one rectangle to their clip lists.
+  [[nodiscard]] bool clips_descendants(NodeId id) const {
+    return id < overflow_clip_.size() && overflow_clip_[id].has_value();
+  }
   // The greatest paint order over the node and its ancestors; the smallest i32 when none is in the map.
   [[nodiscard]] std::int32_t order_key(NodeId id);
   // Whether a proper ancestor is a select element (ancestors missing from the map are passed over).

@@ -30,6 +30,8 @@ TEST(CaretTarget, ReachesTheOffsetOfEachMotion) {
       {"word right from 0, two spaces", "foo  bar", 0, CaretMotion::WordRight, 5},
       {"word left over two spaces", "foo  bar", 5, CaretMotion::WordLeft, 0},
       {"word right inside last word", "foo bar", 5, CaretMotion::WordRight, 7},
+      {"word left over a one-letter word", "ab c", 4, CaretMotion::WordLeft, 3},
+      {"word right from the space before a one-letter word", "ab c", 2, CaretMotion::WordRight, 3},
       {"word right over no-break space", "a\xC2\xA0" "b", 0, CaretMotion::WordRight, 3},
       {"line start on first line", "ab\ncd", 2, CaretMotion::LineStart, 0},
       {"line start on second line", "ab\ncd", 5, CaretMotion::LineStart, 3},

@@ -111,21 +111,8 @@ class TextControlPainter {
   }
 
   void single_line() {
-    const float w = rect_.width;
     const float h = rect_.height;
-    const float total = width(text_);
-    std::optional<std::size_t> anchor = record_.selection_focus;
-    if (!anchor && record_.caret) anchor = record_.caret->offset;
-    if (!anchor && record_.selection) anchor = record_.selection->end;
-    float scroll = 0.0f;
-    const float overflow = std::max(total - w, 0.0f);
-    if (anchor && overflow > 0.0f) {
-      const float margin = std::clamp(style_.font.size * 0.25f, 2.0f, 8.0f);
-      // The text may scroll past its end by the margin, so that a caret at the very end stays inside the
-      // control instead of on its clipped right edge.
-      scroll = std::clamp(width_to_offset(*anchor) - std::max(w - margin, 0.0f), 0.0f, overflow + margin);
-    }
-    const float x = rect_.x + align_offset(style_.text.align, rtl(), w, total, 0.0f) - scroll;
+    const float x = rect_.x + single_line_start();
     const float block = metrics_.ascent + metrics_.descent;
     const float top = rect_.y + std::max(h - block, 0.0f) / 2;
     const float baseline = top + metrics_.ascent;
@@ -182,6 +169,59 @@ class TextControlPainter {
     }
   }
 
+  // Where a single line's text starts within the control: aligned, then scrolled to keep the caret (or the
+  // selection's moving end) in view.
+  [[nodiscard]] float single_line_start() const {
+    const float w = rect_.width;
+    const float total = width(text_);
+    std::optional<std::size_t> anchor = record_.selection_focus;
+    if (!anchor && record_.caret) anchor = record_.caret->offset;
+    if (!anchor && record_.selection) anchor = record_.selection->end;
+    float scroll = 0.0f;
+    const float overflow = std::max(total - w, 0.0f);
+    if (anchor && overflow > 0.0f) {
+      const float margin = std::clamp(style_.font.size * 0.25f, 2.0f, 8.0f);
+      // The text may scroll past its end by the margin, so that a caret at the very end stays inside the
+      // control instead of on its clipped right edge.
+      scroll = std::clamp(width_to_offset(*anchor) - std::max(w - margin, 0.0f), 0.0f, overflow + margin);
+    }
+    return align_offset(style_.text.align, rtl(), w, total, 0.0f) - scroll;
+  }
+
+  // The character boundary of a single line nearest to x (from the control's left edge).
+  [[nodiscard]] std::size_t single_line_offset_at(float x) const {
+    const float target = std::max(x - single_line_start(), 0.0f);
+    std::size_t best = 0;
+    float best_distance = std::fabs(target);
+    for (std::size_t at = 0; at < text_.size();) {
+      at += base::decode_utf8_at(text_, at).length;
+      const float distance = std::fabs(width_to_offset(at) - target);
+      if (distance < best_distance) {
+        best = at;
+        best_distance = distance;
+      }
+    }
+    return best;
+  }
+
+  [[nodiscard]] std::size_t multi_line_offset_at(float x, float y) const {
+    const MultilineLayout layout = layout_multiline_text(record_, style_, rect_.width, rect_.height, provider_, scale_);
+    if (layout.lines.empty()) return 0;
+    const float lh = layout.line_height;
+    const float down = std::clamp(y, 0.0f, std::max(rect_.height, 0.0f)) + layout.scroll;
+    const std::size_t line =
+        std::min(static_cast<std::size_t>(std::max(std::floor(down / lh), 0.0f)), layout.lines.size() - 1);
+    const MultilineLine& at = layout.lines[line];
+    const float start = align_offset(style_.text.align, rtl(), rect_.width, width(slice(text_, at.start, at.end)), 0.0f);
+    return multiline_offset_at_x(text_, at.start, at.end, std::max(x - start, 0.0f), style_, provider_);
+  }
+
+ public:
+  [[nodiscard]] std::size_t offset_at(float x, float y) const {
+    return record_.single_line ? single_line_offset_at(x) : multi_line_offset_at(x, y);
+  }
+
+ private:
   [[nodiscard]] float caret_width() const { return std::clamp(style_.font.size / 12.0f, 1.0f, 2.0f); }
 
   void multi_line() {
@@ -249,6 +289,27 @@ void paint_text_control(Painter& painter, const web::ElementTextPaint& record, c
                         const PaintRect& text_rect, std::int32_t z, const zog::draw::TextProvider& text) {
   const web::ElementTextPaint shown = transformed(record, style.text.transform);
   TextControlPainter(painter, shown, style, text_rect, z, text).paint();
+}
+
+std::size_t text_control_offset_at(const web::ElementTextPaint& record, const css::ComputedStyle& style, float width,
+                                   float height, float x, float y, std::string_view value,
+                                   const zog::draw::TextProvider& text, float scale) {
+  const web::ElementTextPaint shown = transformed(record, style.text.transform);
+  Painter measuring(usable_scale(scale), 1, 1);
+  const std::size_t offset =
+      TextControlPainter(measuring, shown, style, PaintRect{0, 0, width, height}, 0, text).offset_at(x, y);
+  if (!record.is_password_mask) return std::min(offset, value.size());
+  // The mask shows one character for each of the value's: the n-th boundary of one is the n-th of the other.
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < offset && at < shown.text.size(); at += base::decode_utf8_at(shown.text, at).length) {
+    ++characters;
+  }
+  std::size_t at = 0;
+  while (characters > 0 && at < value.size()) {
+    at += base::decode_utf8_at(value, at).length;
+    --characters;
+  }
+  return at;
 }
 
 MultilineLayout layout_multiline_text(const web::ElementTextPaint& record, const css::ComputedStyle& style, float width,

@@ -56,6 +56,15 @@ void paint_text_control(zog::draw::Painter& painter, const web::ElementTextPaint
 // last line (0 for none).
 [[nodiscard]] std::size_t line_of_offset(std::span<const MultilineLine> lines, std::size_t offset);
 
+// The offset of the control's value at a point of its content box (x, y from the content box's corner), laid
+// out the way it is painted: on one line the character boundary nearest to x (the earlier one on a tie, the
+// text scrolled as painting scrolls it), on several lines the boundary nearest to x on the line under y. For a
+// password mask the offset in the mask is taken back to the same character of `value`.
+[[nodiscard]] std::size_t text_control_offset_at(const web::ElementTextPaint& record, const css::ComputedStyle& style,
+                                                 float width, float height, float x, float y,
+                                                 std::string_view value, const zog::draw::TextProvider& text,
+                                                 float scale);
+
 // The caret's blink phase on this thread: the window runner turns it off and on; painting only reads it.
 [[nodiscard]] bool caret_visible();
 void set_caret_visible(bool visible);

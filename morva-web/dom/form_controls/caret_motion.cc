@@ -36,15 +36,17 @@ std::size_t advance_characters(std::string_view text, std::size_t start, std::si
   return at < end ? at : end;
 }
 
+// White space before the caret, then the word before it: a one-letter word is a word too.
 std::size_t word_left(std::string_view text, std::size_t p) {
-  std::size_t q = previous_char_boundary(text, p);
+  std::size_t q = p;
   while (q > 0 && white_space_at(text, previous_char_boundary(text, q))) q = previous_char_boundary(text, q);
   while (q > 0 && !white_space_at(text, previous_char_boundary(text, q))) q = previous_char_boundary(text, q);
   return q;
 }
 
+// The rest of the word after the caret, then the white space after it.
 std::size_t word_right(std::string_view text, std::size_t p) {
-  std::size_t q = next_char_boundary(text, p);
+  std::size_t q = p;
   while (q < text.size() && !white_space_at(text, q)) q = next_char_boundary(text, q);
   while (q < text.size() && white_space_at(text, q)) q = next_char_boundary(text, q);
   return q;

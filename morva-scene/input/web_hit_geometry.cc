@@ -1,0 +1,233 @@
+#include "morva-scene/input/web_hit_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/util/numbers.h"
+
+namespace morva::scene {
+
+namespace {
+
+using zog::draw::Vec2;
+
+bool contains(const web::Rect& rect, Vec2 p) {
+  return rect.x <= p.x && p.x <= rect.x + rect.width && rect.y <= p.y && p.y <= rect.y + rect.height;
+}
+
+web::Rect moved(const web::Rect& rect, Vec2 by) { return {rect.x - by.x, rect.y - by.y, rect.width, rect.height}; }
+
+Vec2 chain_delta(const ScrollAncestorList& ancestors, const StickyChain& sticky, bool fixed,
+                 const WebScrollContext& scroll) {
+  Vec2 delta;
+  if (ancestors) {
+    for (const web::NodeId id : *ancestors) {
+      const Vec2 offset = scroll.offset(id);
+      delta.x += offset.x;
+      delta.y += offset.y;
+    }
+  }
+  float sticky_x = 0;
+  float sticky_y = 0;
+  if (scroll.sticky_now != nullptr) {
+    for (const web::NodeId id : sticky.ids) {
+      if (const auto now = scroll.sticky_now->find(id); now != scroll.sticky_now->end()) {
+        sticky_x += now->second.first;
+        sticky_y += now->second.second;
+      }
+    }
+  } else {
+    // Without current translations, the ones of the build stand.
+    sticky_x = sticky.base_x;
+    sticky_y = sticky.base_y;
+  }
+  delta.x -= sticky_x - sticky.base_x;
+  delta.y -= sticky_y - sticky.base_y;
+  if (!fixed) {
+    delta.x += scroll.extra.x;
+    delta.y += scroll.extra.y;
+  }
+  return delta;
+}
+
+// A modal dialog shows in the top layer, above everything and scrolling with nothing.
+bool in_top_layer(const web::ViewDocument& document, web::NodeId id) {
+  for (std::optional<web::NodeId> at = id; at; at = document.parent(*at)) {
+    const web::ViewNode* node = document.node(*at);
+    if (node == nullptr || !node->kind.is_element() || node->tag.as_str() != "dialog") continue;
+    if (node->attributes.contains("open") && node->computed_style->position == css::PositionKind::Fixed) return true;
+  }
+  return false;
+}
+
+// The ancestors whose padding boxes make up a node's clip list, outermost first, as hit testing collects them.
+class ClipOwners {
+ public:
+  ClipOwners(const web::ViewDocument& document, web::HitGeometry& hits) : document_(document), hits_(hits) {}
+
+  const std::vector<web::NodeId>& of(web::NodeId id) {
+    if (const auto found = memo_.find(id); found != memo_.end()) return *found->second;
+    std::shared_ptr<const std::vector<web::NodeId>> list = none_;
+    const web::ViewNode* node = document_.node(id);
+    const bool escapes = node != nullptr && node->computed_style->position == css::PositionKind::Fixed &&
+                         !fixed_above(id);
+    if (!escapes) {
+      if (const std::optional<web::NodeId> up = hits_.parent(id)) {
+        const std::vector<web::NodeId>& above = of(*up);
+        if (hits_.clips_descendants(*up)) {
+          auto grown = std::make_shared<std::vector<web::NodeId>>(above);
+          grown->push_back(*up);
+          list = std::move(grown);
+        } else {
+          list = memo_.at(*up);
+        }
+      }
+    }
+    return *memo_.emplace(id, std::move(list)).first->second;
+  }
+
+ private:
+  bool fixed_above(web::NodeId id) {
+    for (std::optional<web::NodeId> up = hits_.parent(id); up; up = hits_.parent(*up)) {
+      const web::ViewNode* node = document_.node(*up);
+      if (node != nullptr && node->computed_style->position == css::PositionKind::Fixed) return true;
+    }
+    return false;
+  }
+
+  const web::ViewDocument& document_;
+  web::HitGeometry& hits_;
+  const std::shared_ptr<const std::vector<web::NodeId>> none_ = std::make_shared<const std::vector<web::NodeId>>();
+  std::unordered_map<web::NodeId, std::shared_ptr<const std::vector<web::NodeId>>> memo_;
+};
+
+}  // namespace
+
+WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint) {
+  WebHitGeometry geometry;
+  geometry.rects = web::build_hit_test_rects(document, paint);
+  geometry.contexts.reserve(geometry.rects.size());
+  geometry.top_layer.reserve(geometry.rects.size());
+  NodeChains chains(document);
+  const web::ParentMap parents = web::collect_parent_map(document.nodes);
+  web::HitGeometry hits(document, parents);
+  ClipOwners owners(document, hits);
+  const ScrollAncestorList none = std::make_shared<const std::vector<web::NodeId>>();
+  std::unordered_map<web::NodeId, HitClipContext> clip_contexts;
+  for (const web::HitTestRect& rect : geometry.rects) {
+    const web::NodeId id = rect.node_id;
+    const bool top = in_top_layer(document, id);
+    HitScrollContext context;
+    context.fixed = chains.fixed(id);
+    context.scroll_ancestors = top ? none : chains.scroll_ancestors(id);
+    context.sticky = chains.sticky(id);
+    if (!rect.clip_rects.empty()) {
+      const std::vector<web::NodeId>& clipping = owners.of(id);
+      context.clip_contexts.reserve(clipping.size());
+      for (const web::NodeId owner : clipping) {
+        auto found = clip_contexts.find(owner);
+        if (found == clip_contexts.end()) {
+          found = clip_contexts.emplace(owner, HitClipContext{chains.scroll_ancestors(owner), chains.sticky(owner)})
+                      .first;
+        }
+        context.clip_contexts.push_back(found->second);
+      }
+    }
+    if (!context.sticky.ids.empty() && chains.transformed(id)) geometry.sticky_under_transform = true;
+    geometry.contexts.push_back(std::move(context));
+    geometry.top_layer.push_back(top);
+  }
+  return geometry;
+}
+
+Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll) {
+  return chain_delta(context.scroll_ancestors, context.sticky, context.fixed, scroll);
+}
+
+Vec2 clip_scroll_delta(const HitClipContext& context, bool fixed, const WebScrollContext& scroll) {
+  return chain_delta(context.scroll_ancestors, context.sticky, fixed, scroll);
+}
+
+bool hit_rect_contains(const WebHitGeometry& geometry, std::size_t index, Vec2 point, const WebScrollContext& scroll) {
+  const web::HitTestRect& entry = geometry.rects.at(index);
+  const HitScrollContext& context = geometry.contexts.at(index);
+  const Vec2 d = scroll_delta(context, scroll);
+  if (!contains(entry.rect, {point.x + d.x, point.y + d.y})) return false;
+  const std::size_t clips = std::min(entry.clip_rects.size(), context.clip_contexts.size());
+  for (std::size_t i = 0; i < clips; ++i) {
+    const Vec2 di = clip_scroll_delta(context.clip_contexts[i], context.fixed, scroll);
+    if (!contains(entry.clip_rects[i], {point.x + di.x, point.y + di.y})) return false;
+  }
+  return true;
+}
+
+web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size_t index,
+                                       const WebScrollContext& scroll) {
+  web::HitTestRect out = geometry.rects.at(index);
+  const HitScrollContext& context = geometry.contexts.at(index);
+  out.rect = moved(out.rect, scroll_delta(context, scroll));
+  const std::size_t clips = std::min(out.clip_rects.size(), context.clip_contexts.size());
+  for (std::size_t i = 0; i < clips; ++i) {
+    out.clip_rects[i] = moved(out.clip_rects[i], clip_scroll_delta(context.clip_contexts[i], context.fixed, scroll));
+  }
+  return out;
+}
+
+std::optional<WebHit> first_hit(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
+  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
+    if (!geometry.rects[i].hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
+    return WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]};
+  }
+  return std::nullopt;
+}
+
+std::vector<WebHit> all_hits(const WebHitGeometry& geometry, Vec2 point, const WebScrollContext& scroll) {
+  std::vector<WebHit> out;
+  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
+    if (!geometry.rects[i].hit_testable || !hit_rect_contains(geometry, i, point, scroll)) continue;
+    out.push_back(WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]});
+  }
+  return out;
+}
+
+std::optional<WebHit> node_hit(const WebHitGeometry& geometry, web::NodeId node, const WebScrollContext& scroll) {
+  for (std::size_t i = 0; i < geometry.rects.size(); ++i) {
+    if (geometry.rects[i].node_id != node) continue;
+    return WebHit{node_rect_in_viewport(geometry, i, scroll), i, geometry.top_layer[i]};
+  }
+  return std::nullopt;
+}
+
+std::string describe_trace_node(const web::ViewDocument* document, std::string_view id_text) {
+  const std::optional<web::NodeId> id = web::parse_u32(id_text);
+  const web::ViewNode* node = id && document != nullptr ? document->node(*id) : nullptr;
+  if (node == nullptr) return "node=" + std::string(id_text);
+  static constexpr std::array<std::string_view, 9> kNamed = {
+      "id", "data-slot", "role", "data-state", "aria-expanded", "data-probe", "data-probe-trigger",
+      "data-probe-content", "data-probe-item"};
+  std::vector<std::string> items;
+  for (const std::string_view name : kNamed) {
+    if (const std::optional<std::string_view> value = node->attributes.get(name)) {
+      items.push_back(std::string(name) + "=" + std::string(*value));
+    }
+  }
+  std::vector<std::string> probes;
+  for (const auto& [name, value] : node->attributes) {
+    if (!name.starts_with("data-probe-") || std::ranges::find(kNamed, name) != kNamed.end()) continue;
+    probes.push_back(name + "=" + value);
+  }
+  std::ranges::sort(probes);
+  items.insert(items.end(), probes.begin(), probes.end());
+  std::string attrs;
+  for (const std::string& item : items) attrs += (attrs.empty() ? "" : " ") + item;
+  const web::NodeGeometry& box = web::geometry(*document, *id);
+  char tail[160];
+  std::snprintf(tail, sizeof tail, "] box=(%.1f,%.1f %.1fx%.1f)", box.x, box.y, box.width, box.height);
+  const std::string tag(node->kind.is_element() ? node->tag.as_str() : std::string_view("#text"));
+  return "node=" + std::string(id_text) + " tag=" + tag + " attrs=[" + attrs + tail;
+}
+
+}  // namespace morva::scene

@@ -1,0 +1,101 @@
+// The hit geometry of a laid-out web document: the hit rectangles paint produces, topmost first, each with what
+// moves it when something scrolls later (the scroll containers above it, its sticky chain, whether it is fixed,
+// and the same for each of its clip rectangles). The geometry is built once per layout or paint change and then
+// reused while the page scrolls: a query adds the scroll since the build instead of building again. The
+// containers' current offsets sit in a dense table by node id that scrolling updates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morva-scene/page/document_geometry.h"
+#include "morva-web/paint/hit_test.h"
+#include "morva-web/paint/stream_items.h"
+#include "zog-draw/display_list/draw_cmd.h"
+
+namespace morva::scene {
+
+struct HitClipContext {
+  ScrollAncestorList scroll_ancestors;
+  StickyChain sticky;
+};
+
+struct HitScrollContext {
+  // Empty for a fixed node and for the top layer.
+  ScrollAncestorList scroll_ancestors;
+  StickyChain sticky;
+  // One per clip rectangle, same index: how that clip moves.
+  std::vector<HitClipContext> clip_contexts;
+  bool fixed = false;
+};
+
+struct WebHitGeometry {
+  // Topmost first: the first entry that holds a point is the node on top there.
+  std::vector<web::HitTestRect> rects;
+  std::vector<HitScrollContext> contexts;  // one per rectangle, same index
+  std::vector<bool> top_layer;             // one per rectangle: the box is in the top layer
+  // A sticky box under a transform moves in ways offsets cannot follow: the geometry is built again instead.
+  bool sticky_under_transform = false;
+
+  [[nodiscard]] std::size_t size() const { return rects.size(); }
+  [[nodiscard]] bool empty() const { return rects.empty(); }
+};
+
+// The scrolling a query reads: each container's current offset in a dense table by node id, each sticky node's
+// current translation, and an amount added to every entry that is not fixed ((0, 0) for the top-level window,
+// the frame's viewport scroll inside an inline frame).
+struct WebScrollContext {
+  std::vector<zog::draw::Vec2> scroll_offsets;
+  const web::NodeOffsetMap* sticky_now = nullptr;
+  zog::draw::Vec2 extra;
+
+  [[nodiscard]] zog::draw::Vec2 offset(web::NodeId id) const {
+    return id < scroll_offsets.size() ? scroll_offsets[id] : zog::draw::Vec2{};
+  }
+  void set_offset(web::NodeId id, zog::draw::Vec2 offset) {
+    if (id >= scroll_offsets.size()) scroll_offsets.resize(std::size_t{id} + 1);
+    scroll_offsets[id] = offset;
+  }
+};
+
+// The geometry of a laid-out document from its paint records.
+[[nodiscard]] WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint);
+
+// How far scrolling since the build moved a box of this context: a document point is the viewport point plus it.
+[[nodiscard]] zog::draw::Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll);
+[[nodiscard]] zog::draw::Vec2 clip_scroll_delta(const HitClipContext& context, bool fixed,
+                                                const WebScrollContext& scroll);
+
+// Whether the point lies in entry `index`'s box and in each of its clips that has a context (edges included).
+[[nodiscard]] bool hit_rect_contains(const WebHitGeometry& geometry, std::size_t index, zog::draw::Vec2 point,
+                                     const WebScrollContext& scroll);
+// A copy of entry `index` with its box and clips where scrolling has moved them.
+[[nodiscard]] web::HitTestRect node_rect_in_viewport(const WebHitGeometry& geometry, std::size_t index,
+                                                     const WebScrollContext& scroll);
+
+// One match of a query: the entry moved into current coordinates, its index and its top-layer flag.
+struct WebHit {
+  web::HitTestRect rect;
+  std::size_t index = 0;
+  bool top_layer = false;
+};
+// The topmost entry that takes pointer input at the point.
+[[nodiscard]] std::optional<WebHit> first_hit(const WebHitGeometry& geometry, zog::draw::Vec2 point,
+                                              const WebScrollContext& scroll);
+// Every entry that takes pointer input at the point, topmost first.
+[[nodiscard]] std::vector<WebHit> all_hits(const WebHitGeometry& geometry, zog::draw::Vec2 point,
+                                           const WebScrollContext& scroll);
+// The first entry of the node, whether or not it takes pointer input, in current coordinates.
+[[nodiscard]] std::optional<WebHit> node_hit(const WebHitGeometry& geometry, web::NodeId node,
+                                             const WebScrollContext& scroll);
+
+// One line describing a node for the input trace: "node=<id> tag=<tag> attrs=[id=... data-slot=...]
+// box=(x,y wxh)", or "node=<text>" for a text that names no node of the document.
+[[nodiscard]] std::string describe_trace_node(const web::ViewDocument* document, std::string_view id_text);
+
+}  // namespace morva::scene

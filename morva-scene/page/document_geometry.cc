@@ -1,0 +1,473 @@
+#include "morva-scene/page/document_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/paint/hit_test.h"
+#include "morva-web/style/values/lengths.h"
+
+namespace morva::scene {
+
+namespace {
+
+constexpr float kZeroTolerance = 1.1920929e-7f;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+bool overflow_set(const web::NodeGeometry& placed) {
+  return placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
+}
+
+bool is_fixed(const web::ViewNode& node) { return node.computed_style->position == css::PositionKind::Fixed; }
+
+bool has_transform(const css::ComputedStyle& style) {
+  return !style.transform.empty() || style.translate || style.rotate || style.scale;
+}
+
+// The rectangles a script's metrics come from: border box, padding box and scrollable overflow.
+struct LayoutRects {
+  base::Rect border, padding, overflow;
+};
+LayoutRects node_layout_rects(const web::NodeGeometry& placed) {
+  if (placed.layout_fragment) {
+    const web::Fragment& f = *placed.layout_fragment;
+    return {f.border_rect, f.padding_rect, f.scrollable_overflow};
+  }
+  const base::Rect box{placed.x, placed.y, placed.width, placed.height};
+  return {box, box, box};
+}
+
+// ---- Style texts.
+
+std::string keyword_text(std::string_view json_name) {
+  std::string text(json_name);
+  std::ranges::replace(text, '_', '-');
+  return text;
+}
+
+template <class E>
+std::string keyword(E value) {
+  return keyword_text(css::keyword_name(value));
+}
+
+std::string px_text(float value) {
+  if (std::fabs(value) < kZeroTolerance) return "0px";
+  return style_number_text(value) + "px";
+}
+
+struct LengthContext {
+  float font_size = 16;
+  web::Viewport viewport;
+};
+
+std::string length_text(const css::Length& length, const LengthContext& context) {
+  // Lengths read back in px as computed, whatever unit the sheet wrote them in.
+  return px_text(web::length_px(length.unit, length.value, context.font_size, context.viewport));
+}
+
+std::string length_percentage_text(const css::LengthPercentage& value, const LengthContext& context) {
+  using K = css::LengthPercentage::Kind;
+  switch (value.kind) {
+    case K::Length: return length_text(value.length, context);
+    case K::Percentage: return style_number_text(value.percentage) + "%";
+    case K::Calc: return "calc(" + style_number_text(value.percentage) + "% + " + px_text(value.length_px) + ")";
+  }
+  return "0px";
+}
+
+std::string length_percentage_auto_text(const css::LengthPercentageAuto& value, const LengthContext& context) {
+  using K = css::LengthPercentageAuto::Kind;
+  switch (value.kind) {
+    case K::Length: return length_text(value.length, context);
+    case K::Percentage: return style_number_text(value.percentage) + "%";
+    case K::Calc: return "calc(" + style_number_text(value.percentage) + "% + " + px_text(value.length_px) + ")";
+    case K::FitContent: return "fit-content";
+    case K::MaxContent: return "max-content";
+    case K::MinContent: return "min-content";
+    case K::Auto: return "auto";
+  }
+  return "auto";
+}
+
+float degrees(const css::AngleUnit& angle) {
+  switch (angle.kind) {
+    case css::AngleUnit::Kind::Deg: return angle.value;
+    case css::AngleUnit::Kind::Rad: return angle.value * kDegreesPerRadian;
+    case css::AngleUnit::Kind::Turn: return angle.value * 360.0f;
+  }
+  return angle.value;
+}
+
+std::string color_text(const css::Color& color) {
+  char text[64];
+  if (color.a == 255) {
+    std::snprintf(text, sizeof text, "rgb(%u, %u, %u)", color.r, color.g, color.b);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "rgba(%u, %u, %u, ", color.r, color.g, color.b);
+  return text + style_number_text(static_cast<float>(color.a) / 255.0f) + ")";
+}
+
+std::string transform_text(const std::vector<css::TransformFunction>& list, const LengthContext& context) {
+  if (list.empty()) return "none";
+  std::string out;
+  for (const css::TransformFunction& f : list) {
+    if (!out.empty()) out += ' ';
+    using K = css::TransformFunction::Kind;
+    switch (f.kind) {
+      case K::Translate:
+        out += "translate(" + length_percentage_text(f.translate_x, context) + ", " +
+               length_percentage_text(f.translate_y, context) + ")";
+        break;
+      case K::Scale: out += "scale(" + style_number_text(f.scale_x) + ", " + style_number_text(f.scale_y) + ")"; break;
+      case K::Rotate: out += "rotate(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::SkewX: out += "skewX(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::SkewY: out += "skewY(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::Matrix: {
+        out += "matrix(";
+        for (std::size_t i = 0; i < f.matrix.size(); ++i) out += (i ? ", " : "") + style_number_text(f.matrix[i]);
+        out += ")";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string filter_text(const std::vector<css::FilterFunction>& list) {
+  if (list.empty()) return "none";
+  std::string out;
+  for (const css::FilterFunction& f : list) {
+    if (!out.empty()) out += ' ';
+    using K = css::FilterFunction::Kind;
+    const std::string amount = style_number_text(f.amount);
+    switch (f.kind) {
+      case K::Blur: out += "blur(" + px_text(f.amount) + ")"; break;
+      case K::Brightness: out += "brightness(" + amount + ")"; break;
+      case K::Contrast: out += "contrast(" + amount + ")"; break;
+      case K::Grayscale: out += "grayscale(" + amount + ")"; break;
+      case K::HueRotate: out += "hue-rotate(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::Invert: out += "invert(" + amount + ")"; break;
+      case K::Opacity: out += "opacity(" + amount + ")"; break;
+      case K::Saturate: out += "saturate(" + amount + ")"; break;
+      case K::Sepia: out += "sepia(" + amount + ")"; break;
+      case K::DropShadow:
+        out += "drop-shadow(" + px_text(f.shadow.offset_x) + " " + px_text(f.shadow.offset_y) + " " +
+               px_text(f.shadow.blur) + " " + color_text(f.shadow.color) + ")";
+        break;
+    }
+  }
+  return out;
+}
+
+std::string overflow_text(css::OverflowKind x, css::OverflowKind y) {
+  return x == y ? keyword(x) : keyword(x) + " " + keyword(y);
+}
+
+void inset_entries(const web::ViewDocument& document, web::NodeId id, const css::ComputedStyle& style,
+                   const LengthContext& context, StyleMapEntries& out) {
+  static constexpr std::array<std::string_view, 4> kKeys = {"top", "right", "bottom", "left"};
+  if (const auto resolved = document.resolved_offsets.find(id); resolved != document.resolved_offsets.end()) {
+    for (std::size_t i = 0; i < 4; ++i) out.emplace_back(kKeys[i], px_text(resolved->second[i]));
+    return;
+  }
+  const std::array<const std::optional<css::LengthPercentageAuto>*, 4> insets = {&style.top, &style.right,
+                                                                               &style.bottom, &style.left};
+  const bool none_set = std::ranges::all_of(insets, [](const auto* inset) {
+    return !*inset || (*inset)->kind == css::LengthPercentageAuto::Kind::Auto;
+  });
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (style.position == css::PositionKind::Relative && none_set) {
+      out.emplace_back(kKeys[i], "0px");
+    } else {
+      out.emplace_back(kKeys[i], *insets[i] ? length_percentage_auto_text(**insets[i], context) : "auto");
+    }
+  }
+}
+
+void box_model_entries(const web::NodeGeometry& placed, const css::ComputedStyle& style, StyleMapEntries& out) {
+  if (!placed.layout_fragment) {
+    out.emplace_back("width", px_text(std::max(placed.width, 0.0f)));
+    out.emplace_back("height", px_text(std::max(placed.height, 0.0f)));
+    return;
+  }
+  const web::Fragment& f = *placed.layout_fragment;
+  // The sides of the band between an outer and an inner rectangle: top, right, bottom, left.
+  const auto band = [](const base::Rect& outer, const base::Rect& inner) {
+    return std::array<float, 4>{inner.y - outer.y, (outer.x + outer.width) - (inner.x + inner.width),
+                                (outer.y + outer.height) - (inner.y + inner.height), inner.x - outer.x};
+  };
+  const auto clamped = [](std::array<float, 4> sides) {
+    for (float& side : sides) side = std::max(side, 0.0f);
+    return sides;
+  };
+  // A negative margin keeps its sign; borders and padding never go below 0.
+  const std::array<float, 4> margin = band(f.margin_rect, f.border_rect);
+  const std::array<float, 4> border = clamped(band(f.border_rect, f.padding_rect));
+  const std::array<float, 4> padding = clamped(band(f.padding_rect, f.content_rect));
+  out.emplace_back("width", px_text(std::max(f.content_rect.width, 0.0f)));
+  out.emplace_back("height", px_text(std::max(f.content_rect.height, 0.0f)));
+  static constexpr std::array<std::string_view, 4> kSides = {"top", "right", "bottom", "left"};
+  static constexpr std::array<std::string_view, 4> kMargin = {"margin-top", "margin-right", "margin-bottom",
+                                                              "margin-left"};
+  static constexpr std::array<std::string_view, 4> kBorder = {"border-top-width", "border-right-width",
+                                                              "border-bottom-width", "border-left-width"};
+  static constexpr std::array<std::string_view, 4> kPadding = {"padding-top", "padding-right", "padding-bottom",
+                                                               "padding-left"};
+  for (std::size_t i = 0; i < kSides.size(); ++i) out.emplace_back(kMargin[i], px_text(margin[i]));
+  for (std::size_t i = 0; i < kSides.size(); ++i) out.emplace_back(kBorder[i], px_text(border[i]));
+  for (std::size_t i = 0; i < kSides.size(); ++i) out.emplace_back(kPadding[i], px_text(padding[i]));
+  // Block start and end are top and bottom; inline start is left (right in a right-to-left box).
+  const bool rtl = style.direction == css::Direction::Rtl;
+  const std::size_t inline_start = rtl ? 1 : 3;
+  const std::size_t inline_end = rtl ? 3 : 1;
+  const auto logical = [&](std::string_view block_start, std::string_view block_end, std::string_view start,
+                           std::string_view end, const std::array<float, 4>& sides) {
+    out.emplace_back(block_start, px_text(sides[0]));
+    out.emplace_back(block_end, px_text(sides[2]));
+    out.emplace_back(start, px_text(sides[inline_start]));
+    out.emplace_back(end, px_text(sides[inline_end]));
+  };
+  logical("margin-block-start", "margin-block-end", "margin-inline-start", "margin-inline-end", margin);
+  logical("border-block-start-width", "border-block-end-width", "border-inline-start-width",
+          "border-inline-end-width", border);
+  logical("padding-block-start", "padding-block-end", "padding-inline-start", "padding-inline-end", padding);
+}
+
+}  // namespace
+
+const ScrollAncestorList& NodeChains::list_below(web::NodeId id) {
+  if (const auto found = below_.find(id); found != below_.end()) return found->second;
+  const web::ViewNode* node = document_.node(id);
+  ScrollAncestorList list;
+  if (node == nullptr) {
+    list = empty_;
+  } else {
+    const ScrollAncestorList& above = is_fixed(*node) || !node->parent ? empty_ : list_below(*node->parent);
+    if (is_scroll_container(document_, id)) {
+      auto own = std::make_shared<std::vector<web::NodeId>>();
+      own->reserve(above->size() + 1);
+      own->push_back(id);
+      own->insert(own->end(), above->begin(), above->end());
+      list = std::move(own);
+    } else {
+      list = above;
+    }
+  }
+  return below_.emplace(id, std::move(list)).first->second;
+}
+
+const ScrollAncestorList& NodeChains::scroll_ancestors(web::NodeId id) {
+  const web::ViewNode* node = document_.node(id);
+  if (node == nullptr || is_fixed(*node) || !node->parent) return empty_;
+  return list_below(*node->parent);
+}
+
+bool NodeChains::fixed(web::NodeId id) {
+  if (const auto found = fixed_.find(id); found != fixed_.end()) return found->second;
+  const web::ViewNode* node = document_.node(id);
+  const bool value = node != nullptr && (is_fixed(*node) || (node->parent && fixed(*node->parent)));
+  return fixed_.emplace(id, value).first->second;
+}
+
+bool NodeChains::transformed(web::NodeId id) {
+  if (const auto found = transformed_.find(id); found != transformed_.end()) return found->second;
+  const web::ViewNode* node = document_.node(id);
+  const bool value =
+      node != nullptr && (has_transform(*node->computed_style) || (node->parent && transformed(*node->parent)));
+  return transformed_.emplace(id, value).first->second;
+}
+
+StickyChain NodeChains::sticky(web::NodeId id) const {
+  StickyChain chain;
+  const web::GeometryTable& table = web::geometry_table(document_);
+  for (std::optional<web::NodeId> at = id; at; at = document_.parent(*at)) {
+    const web::NodeGeometry& placed = table[*at];
+    if (!placed.sticky) continue;
+    chain.ids.push_back(*at);
+    chain.base_x += placed.sticky_translate_x;
+    chain.base_y += placed.sticky_translate_y;
+  }
+  return chain;
+}
+
+bool is_scroll_container(const web::ViewDocument& document, web::NodeId node) {
+  return node == document.root || overflow_set(web::geometry(document, node));
+}
+
+float scroll_extent(float border, float padding, float overflow) {
+  if (!(overflow > border + 0.01f)) return padding;
+  return std::isnan(padding) ? overflow : std::max(overflow, padding);
+}
+
+std::string style_number_text(float value) {
+  if (!std::isfinite(value)) return value > 0 ? "Infinity" : (value < 0 ? "-Infinity" : "NaN");
+  if (std::fabs(value) < kZeroTolerance) return "0";
+  const double rounded = std::round(static_cast<double>(value) * 10000.0) / 10000.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", rounded);
+  std::string out(text);
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  if (out == "-0") return "0";
+  return out;
+}
+
+WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document, js::LayoutReadState& state,
+                                                float tx, float ty, std::uint64_t generation) {
+  WebDocumentGeometry out;
+  out.generation = generation;
+  const web::GeometryTable& table = web::geometry_table(document);
+
+  // 1, 2: the offsets scripts set, carried over and clamped to each node's new extents.
+  js::DenseNodeCache<js::ScrollOffset> offsets;
+  offsets.reserve(document.next_node_id);
+  for (const auto& [id, node] : document.nodes) {
+    const LayoutRects rects = node_layout_rects(table[id]);
+    const js::LayoutRect* before = state.rect_cache.get(id);
+    if (before == nullptr || (before->scroll_left == 0 && before->scroll_top == 0)) continue;
+    js::LayoutRect box;
+    box.width = rects.border.width;
+    box.height = rects.border.height;
+    box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
+    box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
+    box.client_width = rects.padding.width;
+    box.client_height = rects.padding.height;
+    const auto [left, top] = js::clamp_scroll_position(box, before->scroll_left, before->scroll_top);
+    offsets.set(id, js::ScrollOffset{left, top});
+  }
+
+  // 3
+  state.rect_cache.clear();
+  state.computed_styles.clear();
+  state.rect_cache.reserve(document.next_node_id);
+  state.scroll_x = std::max(-tx, 0.0f);
+  state.scroll_y = std::max(-ty, 0.0f);
+
+  // 4, 5: each node placed, the transformed bounds of what paint hit-tests taking the place of its box.
+  const web::ParentMap parents = web::collect_parent_map(document.nodes);
+  web::HitGeometry hits(document, parents);
+  NodeChains chains(document);
+  out.nodes.reserve(document.nodes.size());
+  for (const auto& [id, node] : document.nodes) {
+    const web::NodeGeometry& placed = table[id];
+    const LayoutRects rects = node_layout_rects(placed);
+    WebNodeGeometry entry;
+    entry.node_id = id;
+    entry.sticky = chains.sticky(id);
+    entry.fixed = chains.fixed(id);
+    entry.scroll_ancestors = chains.scroll_ancestors(id);
+    entry.is_scroll_container = is_scroll_container(document, id);
+    if (!entry.sticky.ids.empty() && chains.transformed(id)) out.sticky_under_transform = true;
+
+    float width = rects.border.width;
+    float height = rects.border.height;
+    std::optional<web::Fragment> hit;
+    if (node.kind.is_element()) hit = web::hit_fragment(node, placed);
+    if (hit) {
+      const web::StickyShift shift = hits.sticky_translation(id);
+      const base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y, hit->border_rect.width,
+                              hit->border_rect.height};
+      const base::Rect bounds = hits.transform(id).map_rect(border);
+      entry.doc_x = bounds.x;
+      entry.doc_y = bounds.y;
+      width = std::max(bounds.width, 0.0f);
+      height = std::max(bounds.height, 0.0f);
+    } else {
+      entry.doc_x = rects.border.x + entry.sticky.base_x;
+      entry.doc_y = rects.border.y + entry.sticky.base_y;
+    }
+
+    float ax = 0;
+    float ay = 0;
+    for (const web::NodeId ancestor : *entry.scroll_ancestors) {
+      if (const js::ScrollOffset* offset = offsets.get(ancestor)) {
+        ax += offset->left;
+        ay += offset->top;
+      }
+    }
+    js::LayoutRect rect;
+    rect.x = (entry.fixed ? 0.0f : tx) + entry.doc_x - ax;
+    rect.y = (entry.fixed ? 0.0f : ty) + entry.doc_y - ay;
+    rect.width = width;
+    rect.height = height;
+    if (const js::ScrollOffset* offset = offsets.get(id)) {
+      rect.scroll_left = offset->left;
+      rect.scroll_top = offset->top;
+    }
+    rect.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
+    rect.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
+    rect.client_width = rects.padding.width;
+    rect.client_height = rects.padding.height;
+    state.rect_cache.set(id, rect);
+    out.nodes.push_back(std::move(entry));
+  }
+
+  // 6
+  state.flushed_epoch = state.layout_epoch;
+  state.layout_dirty = false;
+  state.force_flush = false;
+  state.rect_cache_stale = false;
+  return out;
+}
+
+StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId id) {
+  StyleMapEntries out;
+  const web::ViewNode* node = document.node(id);
+  if (node == nullptr) return out;
+  const css::ComputedStyle& style = node->computed_style;
+  LengthContext context;
+  context.font_size = style.font.size;
+  if (document.viewport_window) {
+    context.viewport = {document.viewport_window->width, document.viewport_window->height.value_or(0.0f)};
+  }
+  out.reserve(64);
+  out.emplace_back("z-index", style.z_index ? std::to_string(*style.z_index) : "auto");
+  out.emplace_back("position", keyword(style.position));
+  out.emplace_back("transform", transform_text(style.transform, context));
+  out.emplace_back("translate", style.translate ? length_percentage_text((*style.translate)[0], context) + " " +
+                                                      length_percentage_text((*style.translate)[1], context)
+                                                : "none");
+  out.emplace_back("scale", style.scale ? style_number_text((*style.scale)[0]) + " " +
+                                              style_number_text((*style.scale)[1])
+                                        : "none");
+  out.emplace_back("rotate", style.rotate ? style_number_text(degrees(*style.rotate)) + "deg" : "none");
+  out.emplace_back("direction", keyword(style.direction));
+  out.emplace_back("opacity", style_number_text(style.opacity));
+  out.emplace_back("pointer-events", style.pointer_events == css::PointerEvents::None ? "none" : "auto");
+  out.emplace_back("justify-content", keyword(style.justify_content));
+  out.emplace_back("align-items", style.align_items_specified == css::AlignItemsSpecified::Normal
+                                      ? std::string("normal")
+                                      : keyword(style.align_items));
+  inset_entries(document, id, style, context, out);
+  out.emplace_back("display", keyword(style.display));
+  out.emplace_back("box-sizing", keyword(style.box_sizing));
+  out.emplace_back("visibility", keyword(style.visibility));
+  out.emplace_back("color", color_text(style.color));
+  out.emplace_back("background-color", color_text(style.background_color));
+  out.emplace_back("background", color_text(style.background_color));
+  out.emplace_back("filter", filter_text(style.filter));
+  out.emplace_back("backdrop-filter", filter_text(style.backdrop_filter));
+  out.emplace_back("-webkit-backdrop-filter", filter_text(style.backdrop_filter));
+  out.emplace_back("overflow-x", keyword(style.overflow.x));
+  out.emplace_back("overflow-y", keyword(style.overflow.y));
+  out.emplace_back("overflow", overflow_text(style.overflow.x, style.overflow.y));
+  box_model_entries(web::geometry(document, id), style, out);
+  return out;
+}
+
+const std::map<std::string, std::string, std::less<>>* cached_style_map(const web::ViewDocument& document,
+                                                                       js::LayoutReadState& state, web::NodeId node) {
+  if (const auto found = state.computed_styles.find(node); found != state.computed_styles.end()) {
+    return &found->second;
+  }
+  if (!document.contains(node)) return nullptr;
+  std::map<std::string, std::string, std::less<>> map;
+  for (auto& [key, value] : style_map_entries(document, node)) map.emplace(std::string(key), std::move(value));
+  return &state.computed_styles.emplace(node, std::move(map)).first->second;
+}
+
+}  // namespace morva::scene

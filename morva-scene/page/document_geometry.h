@@ -1,0 +1,104 @@
+// What one layout of a web document leaves for script layout reads and for input: in one pass over the document,
+// the layout-read state's rect cache (every node's box in the viewport, its scroll offsets and extents, its
+// client size) and, per node, what moves that box when something scrolls later (the scroll containers above it,
+// its sticky chain, whether it sits in a fixed subtree), so that scrolling needs no second pass. Scroll offsets
+// that scripts set between layouts are carried over, clamped to the new extents. The computed-style texts a
+// script reads are built per node, at its first read after a layout, never for the whole document.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-web/dom/view_document.h"
+
+namespace morva::scene {
+
+// The scroll containers above a node, nearest first, up to and including its nearest fixed ancestor. Shared by
+// every node of one chain.
+using ScrollAncestorList = std::shared_ptr<const std::vector<web::NodeId>>;
+
+// The node and its ancestors that are sticky, nearest first, and the sum of their sticky translations when the
+// geometry was built.
+struct StickyChain {
+  std::vector<web::NodeId> ids;
+  float base_x = 0;
+  float base_y = 0;
+
+  friend bool operator==(const StickyChain&, const StickyChain&) = default;
+};
+
+// A scroll container: the document's root, or a node whose overflow is not visible on some axis.
+[[nodiscard]] bool is_scroll_container(const web::ViewDocument& document, web::NodeId node);
+
+// The chains above nodes of one document, each worked out once per build from its parent's: the scroll ancestors
+// (lists shared down the tree, copied only where a scroll container adds to them), whether a node sits in a
+// fixed subtree or under a transform, and its sticky chain.
+class NodeChains {
+ public:
+  explicit NodeChains(const web::ViewDocument& document) : document_(document) {}
+
+  // The node's scroll ancestors: empty for a fixed node.
+  [[nodiscard]] const ScrollAncestorList& scroll_ancestors(web::NodeId id);
+  // The node or an ancestor is position: fixed.
+  [[nodiscard]] bool fixed(web::NodeId id);
+  // The node or an ancestor has a transform, translate, rotate or scale.
+  [[nodiscard]] bool transformed(web::NodeId id);
+  [[nodiscard]] StickyChain sticky(web::NodeId id) const;
+
+ private:
+  const ScrollAncestorList& list_below(web::NodeId id);
+
+  const web::ViewDocument& document_;
+  const ScrollAncestorList empty_ = std::make_shared<const std::vector<web::NodeId>>();
+  std::unordered_map<web::NodeId, ScrollAncestorList> below_;
+  std::unordered_map<web::NodeId, bool> fixed_;
+  std::unordered_map<web::NodeId, bool> transformed_;
+};
+
+struct WebNodeGeometry {
+  ScrollAncestorList scroll_ancestors;  // never null
+  StickyChain sticky;
+  web::NodeId node_id = 0;
+  float doc_x = 0;  // the node's position before any scrolling
+  float doc_y = 0;
+  bool fixed = false;  // the node or an ancestor is position: fixed
+  bool is_scroll_container = false;
+};
+
+struct WebDocumentGeometry {
+  std::vector<WebNodeGeometry> nodes;  // in the document's node-map order
+  std::uint64_t generation = 0;
+  bool sticky_under_transform = false;
+};
+
+// How far a box scrolls on one axis from its border, padding and overflow sizes: the overflow when it reaches
+// past the border box (and the padding size when that is larger), else the padding size.
+[[nodiscard]] float scroll_extent(float border, float padding, float overflow);
+
+// Refills the state's rect cache from the document's layout and empties its style cache; the viewport
+// translation (tx, ty) is minus the window's scroll position. The state is left flushed.
+[[nodiscard]] WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document,
+                                                              js::LayoutReadState& state, float tx, float ty,
+                                                              std::uint64_t generation);
+
+// The computed-style texts a script reads for one node, in order ("z-index", "position", "transform", ...,
+// then the box model); none for a node that is not live.
+using StyleMapEntries = std::vector<std::pair<std::string_view, std::string>>;
+[[nodiscard]] StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId node);
+
+// The style cache's record of `node`, built from the document when it has none since the last layout.
+const std::map<std::string, std::string, std::less<>>* cached_style_map(const web::ViewDocument& document,
+                                                                       js::LayoutReadState& state, web::NodeId node);
+
+// A number as the style texts write it: "0" below 1.1920929e-7 in magnitude, else rounded to 4 decimals in its
+// shortest form (2.5, 3, 0.502).
+[[nodiscard]] std::string style_number_text(float value);
+
+}  // namespace morva::scene
