@@ -157,10 +157,14 @@ void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_
   helpers_log().debug("cleared focus because the active element's DOM subtree was removed node={}", *removal.focused);
 }
 
+bool observers_registered(const PageDomState& page) {
+  return page.mutation_observers && !page.mutation_observers->borrow()->registrations.empty();
+}
+
 void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,
                       std::span<const NodeId> added, std::span<const NodeId> removed) {
   // Nothing is built (no texts, no ancestor chain) while no observer is registered.
-  if (!page.mutation_observers || page.mutation_observers->borrow()->registrations.empty()) return;
+  if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   queue_child_list_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, id_texts(added),
                            id_texts(removed));
@@ -175,7 +179,7 @@ void queue_move_records(PageDomState& page, const web::ViewDocument* document, s
 
 void queue_attribute_change(PageDomState& page, const web::ViewDocument* document, NodeId target,
                             std::string_view attribute_name) {
-  if (!page.mutation_observers || page.mutation_observers->borrow()->registrations.empty()) return;
+  if (!observers_registered(page)) return;
   const std::vector<std::string> ancestors = ancestor_texts(document, target);
   queue_attribute_records(*page.mutation_observers->borrow_mut(), std::to_string(target), ancestors, attribute_name);
 }

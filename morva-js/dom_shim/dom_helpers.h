@@ -56,6 +56,10 @@ struct FocusInSubtree {
 void clear_focus_after_removal(PageDomState& page, web::FormControlStates* form_controls,
                                const FocusInSubtree& removal);
 
+// Whether mutation observers are registered on the page (so ids in their records must stay usable); without
+// one the queueing below builds nothing.
+[[nodiscard]] bool observers_registered(const PageDomState& page);
+
 // Queues a childList record on `target` for the page's mutation observers (ancestors through live and detached
 // parents).
 void queue_child_list(PageDomState& page, const web::ViewDocument* document, NodeId target,

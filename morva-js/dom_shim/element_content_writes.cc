@@ -40,8 +40,4 @@ void after_children_replaced(const ElementHandles& h, const FocusInSubtree& focu
   note_layout_write(*page);
 }
 
-bool observers_registered(const PageDomState& page) {
-  return page.mutation_observers && !page.mutation_observers->borrow()->registrations.empty();
-}
-
 }  // namespace morva::js

@@ -18,7 +18,4 @@ namespace morva::js {
 void after_children_replaced(const ElementHandles& h, const FocusInSubtree& focus, bool style_target, bool live_target,
                              std::string_view style_text);
 
-// Whether mutation observers are registered on the page (so ids in their records must stay usable).
-[[nodiscard]] bool observers_registered(const PageDomState& page);
-
 }  // namespace morva::js

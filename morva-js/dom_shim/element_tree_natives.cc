@@ -8,6 +8,7 @@
 
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/dom_helpers.h"
+#include "morva-js/dom_shim/native_borrows.h"
 #include "morva-js/dom_shim/native_frame.h"
 #include "morva-js/dom_shim/page_dom_state.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
@@ -19,27 +20,17 @@ namespace morva::js {
 namespace {
 
 using H = ElementHandles;
-using DocumentRef = base::SharedCell<web::ViewDocument>::Ref;
-
-// A shared borrow of the document, when the native holds it.
-std::optional<DocumentRef> read_document(const H& h) {
-  std::optional<DocumentRef> doc;
-  if (h.document) doc.emplace(h.document->borrow());
-  return doc;
-}
-
-const web::ViewDocument* document_of(const std::optional<DocumentRef>& doc) { return doc ? &**doc : nullptr; }
 
 // The child's parent before the change, live or detached: the old parent of the observers' records.
 std::optional<NodeId> parent_before(const H& h, NodeId child) {
-  const std::optional<DocumentRef> doc = read_document(h);
+  const std::optional<DocumentRef> doc = borrow_document(h.document);
   return doc ? (*doc)->parent_of_any(child) : std::nullopt;
 }
 
 // Whether removing `removed` takes the focus (or the control being edited) with it; asked before the change.
 FocusInSubtree focus_test(const H& h, NodeId removed) {
   if (!h.page_state) return {};
-  const std::optional<DocumentRef> doc = read_document(h);
+  const std::optional<DocumentRef> doc = borrow_document(h.document);
   std::optional<base::SharedCell<web::FormControlStates>::Ref> forms;
   if (h.form_controls) forms.emplace(h.form_controls->borrow());
   return focused_node_in_subtree(*h.page_state->borrow(), document_of(doc), forms ? &**forms : nullptr, removed);
@@ -56,7 +47,7 @@ void after_removal(const H& h, const FocusInSubtree& focus, std::optional<NodeId
     clear_focus_after_removal(*page, forms ? &**forms : nullptr, focus);
   }
   if (old_parent) {
-    const std::optional<DocumentRef> doc = read_document(h);
+    const std::optional<DocumentRef> doc = borrow_document(h.document);
     const NodeId removed[] = {child};
     queue_child_list(*page, document_of(doc), *old_parent, {}, removed);
   }
@@ -79,7 +70,7 @@ base::Result<ScriptValue> move_child(const H& h, std::string_view operation, con
   if (!moved) return refused_move(operation, parent_text, child_text);
   if (h.page_state) {
     auto page = h.page_state->borrow_mut();
-    const std::optional<DocumentRef> doc = read_document(h);
+    const std::optional<DocumentRef> doc = borrow_document(h.document);
     queue_move_records(*page, document_of(doc), old_parent, *parent, *child);
     note_layout_write(*page);
   }

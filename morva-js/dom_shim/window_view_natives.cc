@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "morva-base/float.h"
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
@@ -23,7 +24,7 @@ using Body = BridgeBody<H>;
 
 // A scroll coordinate as stored: finite and above 0, else 0.
 float scroll_coordinate(double value) {
-  const auto narrowed = static_cast<float>(value);
+  const float narrowed = base::narrow_to_float(value);
   return std::isfinite(narrowed) && narrowed > 0 ? narrowed : 0.0f;
 }
 

@@ -177,9 +177,12 @@ TEST(WindowViewNatives, ScrollToStoresSafeOffsetsAndQueuesARequest) {
   EXPECT_EQ(page.js("scrollX + ',' + scrollY + ',' + pageYOffset"), "0,0,0");
   page.js("scrollTo(Infinity, 20.5); scrollTo({left: 3, top: 4})");
   EXPECT_EQ(page.js("scrollX + ',' + pageYOffset"), "3,4");
+  // A number past the float range is no offset either.
+  page.js("scrollTo(1e300, 7)");
+  EXPECT_EQ(page.js("scrollX + ',' + scrollY"), "0,7");
   EXPECT_EQ(page.records.layout_read.borrow()->scroll_requests,
             (std::vector<ScrollRequest>{WindowScrollRequest{0, 0}, WindowScrollRequest{0, 20.5f},
-                                        WindowScrollRequest{3, 4}}));
+                                        WindowScrollRequest{3, 4}, WindowScrollRequest{0, 7}}));
 }
 
 TEST(WindowViewNatives, ComputedStylesFillPerRequestedNodeAfterAFlush) {
