@@ -112,6 +112,14 @@ ScriptTarget script_target_of(const web::ViewDocument* document, std::string_vie
   return is_known_node_id(document, target) ? ScriptTarget::Element : ScriptTarget::Null;
 }
 
+std::optional<ScriptTarget> related_script_target_of(const web::ViewDocument* document,
+                                                     const js::DomEventRecord& record) {
+  if (!record.related_target) return std::nullopt;
+  const ScriptTarget resolved = script_target_of(document, *record.related_target);
+  if (resolved == ScriptTarget::Null) return std::nullopt;
+  return resolved;
+}
+
 void build_event_path(const web::ViewDocument* document, std::string_view target, std::vector<PathEntry>& path) {
   path.clear();
   if (target == "window") {
@@ -164,10 +172,7 @@ base::Result<bool> dispatch_event(PageInput& page, ListenerSide& side, const js:
     if (page.documents) borrowed.emplace(page.documents->document.borrow());
     const web::ViewDocument* document = borrowed ? &**borrowed : nullptr;
     target = script_target_of(document, record.target);
-    if (record.related_target) {
-      const ScriptTarget resolved = script_target_of(document, *record.related_target);
-      if (resolved != ScriptTarget::Null) related = resolved;
-    }
+    related = related_script_target_of(document, record);
     build_event_path(document, record.target, path);
   }
 

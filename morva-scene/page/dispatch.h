@@ -29,6 +29,10 @@ class PageInput;
 // What a target text resolves to on the script side: a known node id an element, "document" and "window" the
 // globals, anything else null.
 [[nodiscard]] ScriptTarget script_target_of(const web::ViewDocument* document, std::string_view target);
+// The record's related target as `script_target_of` resolves it; none when the record names none or it resolves
+// to null.
+[[nodiscard]] std::optional<ScriptTarget> related_script_target_of(const web::ViewDocument* document,
+                                                                   const js::DomEventRecord& record);
 
 // The propagation path of a target, target first: a node id with its ancestors nearest first (none without a
 // document), then the document and the window; "document" gives the document and the window, "window" the window

@@ -8,6 +8,7 @@
 #include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/hit_test.h"
+#include "morva-web/style/apply/transform.h"
 #include "morva-web/style/values/lengths.h"
 
 namespace morva::scene {
@@ -15,7 +16,6 @@ namespace morva::scene {
 namespace {
 
 constexpr float kZeroTolerance = 1.1920929e-7f;
-constexpr float kDegreesPerRadian = 57.29578f;
 
 bool overflow_set(const web::NodeGeometry& placed) {
   return placed.overflow_x != css::OverflowKind::Visible || placed.overflow_y != css::OverflowKind::Visible;
@@ -92,15 +92,6 @@ std::string length_percentage_auto_text(const css::LengthPercentageAuto& value, 
   return "auto";
 }
 
-float degrees(const css::AngleUnit& angle) {
-  switch (angle.kind) {
-    case css::AngleUnit::Kind::Deg: return angle.value;
-    case css::AngleUnit::Kind::Rad: return angle.value * kDegreesPerRadian;
-    case css::AngleUnit::Kind::Turn: return angle.value * 360.0f;
-  }
-  return angle.value;
-}
-
 std::string color_text(const css::Color& color) {
   char text[64];
   if (color.a == 255) {
@@ -123,9 +114,9 @@ std::string transform_text(const std::vector<css::TransformFunction>& list, cons
                length_percentage_text(f.translate_y, context) + ")";
         break;
       case K::Scale: out += "scale(" + style_number_text(f.scale_x) + ", " + style_number_text(f.scale_y) + ")"; break;
-      case K::Rotate: out += "rotate(" + style_number_text(degrees(f.angle)) + "deg)"; break;
-      case K::SkewX: out += "skewX(" + style_number_text(degrees(f.angle)) + "deg)"; break;
-      case K::SkewY: out += "skewY(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::Rotate: out += "rotate(" + style_number_text(web::angle_degrees(f.angle)) + "deg)"; break;
+      case K::SkewX: out += "skewX(" + style_number_text(web::angle_degrees(f.angle)) + "deg)"; break;
+      case K::SkewY: out += "skewY(" + style_number_text(web::angle_degrees(f.angle)) + "deg)"; break;
       case K::Matrix: {
         out += "matrix(";
         for (std::size_t i = 0; i < f.matrix.size(); ++i) out += (i ? ", " : "") + style_number_text(f.matrix[i]);
@@ -149,7 +140,7 @@ std::string filter_text(const std::vector<css::FilterFunction>& list) {
       case K::Brightness: out += "brightness(" + amount + ")"; break;
       case K::Contrast: out += "contrast(" + amount + ")"; break;
       case K::Grayscale: out += "grayscale(" + amount + ")"; break;
-      case K::HueRotate: out += "hue-rotate(" + style_number_text(degrees(f.angle)) + "deg)"; break;
+      case K::HueRotate: out += "hue-rotate(" + style_number_text(web::angle_degrees(f.angle)) + "deg)"; break;
       case K::Invert: out += "invert(" + amount + ")"; break;
       case K::Opacity: out += "opacity(" + amount + ")"; break;
       case K::Saturate: out += "saturate(" + amount + ")"; break;
@@ -434,7 +425,7 @@ StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId
   out.emplace_back("scale", style.scale ? style_number_text((*style.scale)[0]) + " " +
                                               style_number_text((*style.scale)[1])
                                         : "none");
-  out.emplace_back("rotate", style.rotate ? style_number_text(degrees(*style.rotate)) + "deg" : "none");
+  out.emplace_back("rotate", style.rotate ? style_number_text(web::angle_degrees(*style.rotate)) + "deg" : "none");
   out.emplace_back("direction", keyword(style.direction));
   out.emplace_back("opacity", style_number_text(style.opacity));
   out.emplace_back("pointer-events", style.pointer_events == css::PointerEvents::None ? "none" : "auto");

@@ -47,8 +47,8 @@ std::string_view script_credentials_mode(const std::optional<std::string>& cross
 }
 
 void prepare_fetch_mutations(WebPageRuntime& runtime, std::vector<ir::IrMutation>& mutations) {
-  const std::string document_url = runtime.page_url;
-  const ScriptSrcPolicy policy = runtime.script_policy;
+  const std::string& document_url = runtime.page_url;
+  const ScriptSrcPolicy& policy = runtime.script_policy;
   std::vector<std::pair<std::string, std::string>> blocked;
   for (ir::IrMutation& mutation : mutations) {
     auto* fetch = std::get_if<ir::mutation::HttpFetch>(&mutation);

@@ -23,9 +23,12 @@ namespace {
 
 spdlog::logger& lifecycle_log() { return base::logger("morva_scene::web_page_runtime::lifecycle"); }
 
-// Dispatches a plain, non-bubbling lifecycle event at the window or the document, at once; a failure is the
-// dispatch's own error text.
-base::Result<void> dispatch_lifecycle_event(WebPageRuntime& runtime, std::string_view type, std::string_view target) {
+}  // namespace
+
+ChildProcessRegistry::ChildProcessRegistry() : kill_tree(platform::kill_process_tree) {}
+
+base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view type, std::string_view target,
+                                       bool bubbles) {
   const std::string quoted = base::json::to_text(base::json::Json(std::string(type)));
   const std::string source =
       target == "window"
@@ -34,13 +37,9 @@ base::Result<void> dispatch_lifecycle_event(WebPageRuntime& runtime, std::string
                 quoted + ")); })()"
           : "(() => { if (globalThis.document && globalThis.__morva_dom) __morva_dom.dispatchTreeEvent(document, "
             "new Event(" +
-                quoted + ")); })()";
+                quoted + (bubbles ? ", {bubbles: true}" : "") + ")); })()";
   return js::try_eval(runtime.engine, source);
 }
-
-}  // namespace
-
-ChildProcessRegistry::ChildProcessRegistry() : kill_tree(platform::kill_process_tree) {}
 
 base::Result<void> end_child_processes(ChildProcessRegistry& registry) {
   std::map<std::uint64_t, PageChildProcess> taken;
@@ -63,7 +62,7 @@ base::Result<void> end_child_processes(ChildProcessRegistry& registry) {
 
 void WebPageRuntime::dispatch_pagehide() {
   if (pagehide_done) return;
-  if (base::Result<void> ran = dispatch_lifecycle_event(*this, "pagehide", "window"); !ran) {
+  if (base::Result<void> ran = dispatch_page_event(*this, "pagehide", "window", false); !ran) {
     lifecycle_log().warn("pagehide handler failed error={}", ran.error().one_line());
   }
   // A visible page sees its pagehide first and its visibilitychange second.
@@ -90,7 +89,7 @@ void WebPageRuntime::set_page_visibility(bool visible) {
   if (holds.webgpu_visibility_changed) holds.webgpu_visibility_changed();
   (void)js::eval_to_string(engine, visible ? "__morva_changePageVisibility(true);'ok'"
                                            : "__morva_changePageVisibility(false);'ok'");
-  if (base::Result<void> ran = dispatch_lifecycle_event(*this, "visibilitychange", "document"); !ran) {
+  if (base::Result<void> ran = dispatch_page_event(*this, "visibilitychange", "document", false); !ran) {
     lifecycle_log().warn("visibilitychange handler failed error={}", ran.error().one_line());
   }
 }

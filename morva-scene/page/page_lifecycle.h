@@ -59,6 +59,11 @@ struct PageHolds {
       admit_canvas_font;
 };
 
+// Dispatches a plain event at the window (where it stays) or at the document (going on to the window when it
+// bubbles), at once; a failure is the dispatch's own error text.
+[[nodiscard]] base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view type,
+                                                     std::string_view target, bool bubbles);
+
 // Kills every child of the registry with its tree, after taking them all out under the lock. The first failure,
 // if any, is answered; the other children are still killed.
 [[nodiscard]] base::Result<void> end_child_processes(ChildProcessRegistry& registry);

@@ -117,9 +117,11 @@ class ScriptRun {
         return;
       }
       const PageScript& script = scripts_[index];
-      const std::string source = script.body.value_or("");
-      scripts_log().debug("[web-js] evaluating page script index={} total={} label={} size={} preview={}", index,
-                          total, script_label(script), source.size(), preview_of(source));
+      if (scripts_log().should_log(spdlog::level::debug)) {
+        const std::string_view source = script.body ? std::string_view(*script.body) : std::string_view();
+        scripts_log().debug("[web-js] evaluating page script index={} total={} label={} size={} preview={}", index,
+                            total, script_label(script), source.size(), preview_of(source));
+      }
       const ScriptExecutionMode mode = script_execution_mode(script);
       switch (mode.kind) {
         case Kind::ClassicAsync:

@@ -1,12 +1,10 @@
 #include "morva-scene/page/page_tick.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
 
 #include <array>
 #include <utility>
 
-#include "morva-base/json/json.h"
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/task_pump.h"
@@ -17,6 +15,7 @@
 #include "morva-scene/page/observer_delivery.h"
 #include "morva-scene/page/page_pickups.h"
 #include "morva-scene/page/page_event_delivery.h"
+#include "morva-scene/page/page_lifecycle.h"
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
@@ -300,17 +299,8 @@ TickStats::Duration drain_task_pump(WebPageRuntime& runtime, TickStats& stats, b
 std::uint64_t deliver_queued_events(WebPageRuntime& runtime) {
   const std::vector<QueuedPageEvent> events = std::exchange(runtime.queued_events, {});
   for (const QueuedPageEvent& event : events) {
-    const std::string quoted = base::json::to_text(base::json::Json(event.type));
     // A window event stays at the window; a document event goes on to the window as it bubbles.
-    const std::string source =
-        event.target == "window"
-            ? "(() => { const w = globalThis.window; if (w && globalThis.__morva_dom) __morva_dom.dispatchLocalEvent(w, "
-              "w.__morva_listeners, new Event(" +
-                  quoted + ")); })()"
-            : "(() => { if (globalThis.document && globalThis.__morva_dom) __morva_dom.dispatchTreeEvent(document, "
-              "new Event(" +
-                  quoted + ", {bubbles: true})); })()";
-    if (base::Result<void> ran = js::try_eval(runtime.engine, source); !ran) {
+    if (base::Result<void> ran = dispatch_page_event(runtime, event.type, event.target, true); !ran) {
       tick_log().warn("lifecycle event dispatch failed type={} target={} error={}", event.type, event.target,
                       ran.error().one_line());
     }

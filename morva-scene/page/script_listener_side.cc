@@ -257,12 +257,7 @@ base::Result<js::ScriptValue> build_script_event(WebPageRuntime& runtime, const 
   if (runtime.documents) document.emplace(runtime.documents->document.borrow());
   const web::ViewDocument* live = document ? &**document : nullptr;
   const ScriptTarget target = script_target_of(live, record.target);
-  std::optional<ScriptTarget> related;
-  if (record.related_target) {
-    if (const ScriptTarget resolved = script_target_of(live, *record.related_target); resolved != ScriptTarget::Null) {
-      related = resolved;
-    }
-  }
+  const std::optional<ScriptTarget> related = related_script_target_of(live, record);
   document.reset();
   return begin(runtime, record, target, related);
 }
