@@ -426,16 +426,19 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     return !dirty->pending().empty() || dirty->flags() != 0;
   };
   const std::size_t hits_before = hit_items(frame);
+  // A hit entry in the trace: its element, then its box, z-index, depth and whether it takes pointer input.
+  const auto entry_text = [&](const web::HitTestRect& entry) {
+    char rect[160];
+    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
+                  entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
+                  static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
+    return describe(frame, std::to_string(entry.node_id)) + rect;
+  };
   const auto describe_point = [&] {
     if (!point) return std::string("none");
     const std::optional<WebHit> hit = topmost_entry(frame, *point);
     if (!hit) return std::string("none");
-    const web::HitTestRect* entry = &hit->rect;
-    char rect[160];
-    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
-                  entry->rect.x, entry->rect.y, entry->rect.width, entry->rect.height, entry->z_index,
-                  static_cast<unsigned long long>(entry->depth), bool_text(entry->hit_testable));
-    return describe(frame, std::to_string(entry->node_id)) + rect;
+    return entry_text(hit->rect);
   };
   const auto describe_candidates = [&] {
     if (!point || frame.geometry == nullptr) return std::string("none");
@@ -448,12 +451,8 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
       if (!rect_contains(entry.rect, *point)) continue;
       const bool clip_ok =
           std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });
-      char rect[160];
-      std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
-                    entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
-                    static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
       if (listed++ > 0) text += " | ";
-      text += describe(frame, std::to_string(entry.node_id)) + rect + " clip_ok=" + bool_text(clip_ok);
+      text += entry_text(entry) + " clip_ok=" + bool_text(clip_ok);
     }
     return text.empty() ? std::string("none") : text;
   };
