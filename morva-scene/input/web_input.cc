@@ -456,11 +456,13 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     }
     return text.empty() ? std::string("none") : text;
   };
-  const std::string hit_before = describe_point();
-  const std::string candidates_before = describe_candidates();
+  // The trace's picture of the point before the tick, walked over the hit geometry only when it is printed.
+  const bool tracing = host_.trace_enabled();
+  const std::string hit_before = tracing ? describe_point() : std::string();
+  const std::string candidates_before = tracing ? describe_candidates() : std::string();
   const std::size_t queued = frame.page->input().events.size();
   if (!has_changes() && queued == 0) {
-    if (host_.trace_enabled()) {
+    if (tracing) {
       host_.trace("flush skipped reason=" + std::string(reason) + " queued_events=0 queued_scripts=0");
     }
     return;
@@ -472,7 +474,7 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     host_.run_tick();
     ++passes;
   }
-  if (!host_.trace_enabled()) return;
+  if (!tracing) return;
   char head[160];
   std::snprintf(head, sizeof head, "flush reason=%.*s elapsed=%.2fs queued_events=%zu queued_scripts=0",
                 static_cast<int>(reason.size()), reason.data(),
