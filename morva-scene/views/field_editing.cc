@@ -33,12 +33,6 @@ const std::string& box_text(const Field& box) {
   return box.layout ? box.layout->text() : box.value;
 }
 
-std::size_t floor_boundary(std::string_view text, std::size_t at) {
-  at = std::min(at, text.size());
-  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
-}
-
 template <class Field>
 void set_collapsed(Field& box, std::size_t at) {
   box.caret = box.anchor = box.focus = at;
@@ -55,9 +49,9 @@ void caret_moved(Field& box) {
 template <class Field>
 void clamp_field(Field& box) {
   const std::string& text = box_text(box);
-  box.caret = floor_boundary(text, box.caret);
-  box.anchor = floor_boundary(text, box.anchor);
-  box.focus = floor_boundary(text, box.focus);
+  box.caret = base::floor_char_boundary(text, box.caret);
+  box.anchor = base::floor_char_boundary(text, box.anchor);
+  box.focus = base::floor_char_boundary(text, box.focus);
 }
 
 zog::text::LayoutParams params_for(const InputBoxState& box, const zog::text::FontFace& face) {
@@ -128,7 +122,7 @@ bool delete_in_box(InputBoxState& box, bool backward, const std::optional<zog::t
     std::size_t from = start;
     std::size_t to = end;
     if (from == to) {
-      to = floor_boundary(box.value, box.caret);
+      to = base::floor_char_boundary(box.value, box.caret);
       from = to == 0 ? 0 : to - base::decode_utf8_before(box.value, to).length;
     }
     box.value.erase(from, to - from);
@@ -233,8 +227,8 @@ void insert_character(InputBoxState& box, char32_t c, const std::optional<zog::t
     follow_layout(box, caret);
   }
   if (box.value == before) {
-    const std::size_t at = floor_boundary(box.value, start);
-    box.value.replace(at, floor_boundary(box.value, end) - at, encoded);
+    const std::size_t at = base::floor_char_boundary(box.value, start);
+    box.value.replace(at, base::floor_char_boundary(box.value, end) - at, encoded);
     box.layout.reset();
     set_collapsed(box, at + encoded.size());
     caret_moved(box);
