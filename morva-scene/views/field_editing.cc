@@ -45,6 +45,26 @@ template <class Field>
 void caret_moved(Field& box) {
   box.caret_blink_restart = true;
 }
+// The caret to `to`; with `extend`, the selection's focus only, the anchor kept.
+template <class Field>
+void move_or_extend(Field& field, std::size_t to, bool extend) {
+  if (extend) {
+    set_focus(field, to);
+  } else {
+    set_collapsed(field, to);
+  }
+  caret_moved(field);
+}
+
+// The start and end of the visual line holding the focus; the whole text's without a layout.
+template <class Field>
+std::size_t line_start(const Field& field) {
+  return field.layout ? field.layout->line_start_offset(field.focus) : 0;
+}
+template <class Field>
+std::size_t line_end(const Field& field) {
+  return field.layout ? field.layout->line_end_offset(field.focus) : box_text(field).size();
+}
 
 template <class Field>
 void clamp_field(Field& box) {
@@ -352,26 +372,14 @@ bool handle_input_box_key(InputBoxState& box, EditKey key, EditModifiers modifie
     case EditKey::ArrowLeft: return horizontal(box, false, modifiers);
     case EditKey::ArrowRight: return horizontal(box, true, modifiers);
     case EditKey::Home:
-      if (modifiers.shift) {
-        clamp_input_box_selection(box);
-        set_focus(box, 0);
-      } else {
-        set_collapsed(box, 0);
-        box.scroll_offset = 0;
-      }
-      caret_moved(box);
-      return true;
-    case EditKey::End: {
       clamp_input_box_selection(box);
-      const std::size_t length = box_text(box).size();
-      if (modifiers.shift) {
-        set_focus(box, length);
-      } else {
-        set_collapsed(box, length);
-      }
-      caret_moved(box);
+      move_or_extend(box, 0, modifiers.shift);
+      if (!modifiers.shift) box.scroll_offset = 0;
       return true;
-    }
+    case EditKey::End:
+      clamp_input_box_selection(box);
+      move_or_extend(box, box_text(box).size(), modifiers.shift);
+      return true;
     case EditKey::Backspace: (void)delete_in_box(box, true, face); return true;
     case EditKey::Delete: (void)delete_in_box(box, false, face); return true;
     case EditKey::ArrowUp:
@@ -401,24 +409,12 @@ bool insert_input_box_text(InputBoxState& box, std::string_view text, EditModifi
 
 void move_to_line_start(InputBoxState& box, bool select) {
   clamp_input_box_selection(box);
-  const std::size_t start = box.layout ? box.layout->line_start_offset(box.focus) : 0;
-  if (select) {
-    set_focus(box, start);
-  } else {
-    set_collapsed(box, start);
-  }
-  caret_moved(box);
+  move_or_extend(box, line_start(box), select);
 }
 
 void move_to_line_end(InputBoxState& box, bool select) {
   clamp_input_box_selection(box);
-  const std::size_t end = box.layout ? box.layout->line_end_offset(box.focus) : box.value.size();
-  if (select) {
-    set_focus(box, end);
-  } else {
-    set_collapsed(box, end);
-  }
-  caret_moved(box);
+  move_or_extend(box, line_end(box), select);
 }
 
 bool redo_input_box(InputBoxState& box, const std::optional<zog::text::FontFace>& face) {
@@ -485,23 +481,6 @@ void text_area_insert(TextAreaState& area, std::string_view text, const std::opt
   caret_moved(area);
 }
 
-std::size_t area_line_start(const TextAreaState& area) {
-  return area.layout ? area.layout->line_start_offset(area.focus) : 0;
-}
-std::size_t area_line_end(const TextAreaState& area) {
-  return area.layout ? area.layout->line_end_offset(area.focus) : box_text(area).size();
-}
-
-template <class Field>
-void move_or_extend(Field& field, std::size_t to, bool extend) {
-  if (extend) {
-    set_focus(field, to);
-  } else {
-    set_collapsed(field, to);
-  }
-  caret_moved(field);
-}
-
 }  // namespace
 
 bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifiers,
@@ -531,7 +510,7 @@ bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifi
       const bool right = key == EditKey::ArrowRight;
       const bool keep_column = modifiers.shift && modifiers.word();
       if (modifiers.super) {
-        move_or_extend(area, right ? area_line_end(area) : area_line_start(area), modifiers.shift);
+        move_or_extend(area, right ? line_end(area) : line_start(area), modifiers.shift);
       } else if (modifiers.shift) {
         move_or_extend(area, step(area, right, modifiers.word()), true);
       } else if (area.anchor != area.focus && !modifiers.word()) {
@@ -550,7 +529,7 @@ bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifi
         move_or_extend(area, home ? 0 : box_text(area).size(), modifiers.shift);
         if (home && !modifiers.shift) area.scroll_y = 0;
       } else {
-        move_or_extend(area, home ? area_line_start(area) : area_line_end(area), modifiers.shift);
+        move_or_extend(area, home ? line_start(area) : line_end(area), modifiers.shift);
       }
       break;
     }
