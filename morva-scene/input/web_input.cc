@@ -135,6 +135,12 @@ std::string WebInput::describe(const WebInputFrame& frame, std::string_view targ
   return describe_input_target(&*document, target);
 }
 
+std::string WebInput::key_target(const WebInputFrame& frame) const {
+  std::string target = focused_web_node_id(frame.page->input()).value_or("");
+  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+  return target;
+}
+
 std::optional<WebInput::PagePoints> WebInput::points(const WebInputFrame& frame) const {
   if (!cursor_position) return std::nullopt;
   PagePoints at;
@@ -360,8 +366,7 @@ void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
   PageInput& input = frame.page->input();
   const std::optional<std::string> text_control = focused_text_control_id(input);
   if (!key.code.empty()) {
-    std::string target = focused_web_node_id(input).value_or("");
-    if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+    const std::string target = key_target(frame);
     const RunnerKey runner_key = runner_key_from_code(key.code);
     const WebKeyNames names = web_key_names(runner_key, key.text, key.code);
     dispatch_keyboard_event(input, target, names, key.modifiers);
@@ -399,11 +404,8 @@ void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
 
 void WebInput::key_up(const WebInputFrame& frame, const KeyInput& key) {
   if (frame.page == nullptr || key.code.empty()) return;
-  PageInput& input = frame.page->input();
-  std::string target = focused_web_node_id(input).value_or("");
-  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
   const WebKeyNames names = web_key_names(runner_key_from_code(key.code), key.text, key.code);
-  dispatch_keyboard_up_event(input, std::move(target), names, key.modifiers);
+  dispatch_keyboard_up_event(frame.page->input(), key_target(frame), names, key.modifiers);
   host_.request_frame();
 }
 
