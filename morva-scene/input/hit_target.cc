@@ -5,8 +5,9 @@
 #include <string>
 
 #include "morva-base/text.h"
+#include "morva-base/utf8.h"
 #include "morva-scene/input/web_input.h"
-#include "morva-web/util/text.h"
+#include "morva-web/style/cascade/element_adapters.h"
 
 namespace morva::scene {
 
@@ -34,16 +35,9 @@ bool is_root_like(const web::ViewDocument* document, web::NodeId id) {
 }
 
 bool pointer_events_none_marked(const web::ViewDocument& document, web::NodeId id) {
-  if (const std::optional<std::string> classes = document.attribute(id, "class")) {
-    std::string_view rest = *classes;
-    while (!rest.empty()) {
-      std::size_t start = 0;
-      while (start < rest.size() && web::is_ascii_white_space(rest[start])) ++start;
-      std::size_t end = start;
-      while (end < rest.size() && !web::is_ascii_white_space(rest[end])) ++end;
-      if (rest.substr(start, end - start) == "pointer-events-none") return true;
-      rest.remove_prefix(end);
-    }
+  if (const std::optional<std::string> classes = document.attribute(id, "class");
+      classes && web::class_list_contains(*classes, "pointer-events-none")) {
+    return true;
   }
   if (const std::optional<std::string> style = document.attribute(id, "style")) {
     for (const std::string_view part : base::split_at(*style, ';')) {

@@ -147,10 +147,9 @@ bool handle_sdl_web_input(const SDL_Event& event, WebInput& input, const WebInpu
       return true;
     }
     case SDL_MOUSEWHEEL: {
-      const WheelNotches notches = wheel_notches(event.wheel);
-      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      const WheelNotches notches = unflipped_wheel_notches(event.wheel);
       input.modifiers = modifiers_of(static_cast<Uint16>(SDL_GetModState()));
-      input.mouse_wheel(frame, wheel_step_from_notches(sign * notches.x, sign * notches.y));
+      input.mouse_wheel(frame, wheel_step_from_notches(notches.x, notches.y));
       return true;
     }
     case SDL_TEXTINPUT:

@@ -426,12 +426,8 @@ std::string selected_document_text(const std::vector<SelectionFragment>& runs, c
       } else if (document != nullptr &&
                  nearest_block_container(*document, before.node_id) !=
                      nearest_block_container(*document, fragment.node_id)) {
-        bool ends_blank = false;
-        if (!out.empty()) {
-          std::size_t last = out.size() - 1;
-          while (last > 0 && (static_cast<unsigned char>(out[last]) & 0xC0) == 0x80) --last;
-          ends_blank = base::is_unicode_white_space(base::decode_utf8_at(out, last).code_point);
-        }
+        const bool ends_blank =
+            !out.empty() && base::is_unicode_white_space(base::decode_utf8_before(out, out.size()).code_point);
         if (!ends_blank) out += '\n';
       }
     }
@@ -445,15 +441,7 @@ std::size_t script_offset(const std::vector<SelectionFragment>& runs, const web:
                           const SelectionPosition& position) {
   const std::string raw = document.text_content(position.node_id).value_or("");
   const web::ViewNode* node = document.node(position.node_id);
-  const auto utf16 = [&](std::size_t bytes) {
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < std::min(bytes, raw.size());) {
-      const base::Utf8Char c = base::decode_utf8_at(raw, at);
-      units += c.code_point > 0xFFFF ? 2 : 1;
-      at += c.length;
-    }
-    return units;
-  };
+  const auto utf16 = [&](std::size_t bytes) { return base::utf16_offset_of_byte(raw, bytes); };
   if (node == nullptr || !node->kind.is_text()) return utf16(position.node_offset);
   const ProcessedText processed = processed_node_text(raw, preserves_white_space(*node->computed_style));
   std::size_t cursor = 0;

@@ -135,6 +135,12 @@ std::string WebInput::describe(const WebInputFrame& frame, std::string_view targ
   return describe_input_target(&*document, target);
 }
 
+std::string WebInput::key_target(const WebInputFrame& frame) const {
+  std::string target = focused_web_node_id(frame.page->input()).value_or("");
+  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+  return target;
+}
+
 std::optional<WebInput::PagePoints> WebInput::points(const WebInputFrame& frame) const {
   if (!cursor_position) return std::nullopt;
   PagePoints at;
@@ -360,8 +366,7 @@ void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
   PageInput& input = frame.page->input();
   const std::optional<std::string> text_control = focused_text_control_id(input);
   if (!key.code.empty()) {
-    std::string target = focused_web_node_id(input).value_or("");
-    if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+    const std::string target = key_target(frame);
     const RunnerKey runner_key = runner_key_from_code(key.code);
     const WebKeyNames names = web_key_names(runner_key, key.text, key.code);
     dispatch_keyboard_event(input, target, names, key.modifiers);
@@ -399,11 +404,8 @@ void WebInput::key_down(const WebInputFrame& frame, const KeyInput& key) {
 
 void WebInput::key_up(const WebInputFrame& frame, const KeyInput& key) {
   if (frame.page == nullptr || key.code.empty()) return;
-  PageInput& input = frame.page->input();
-  std::string target = focused_web_node_id(input).value_or("");
-  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
   const WebKeyNames names = web_key_names(runner_key_from_code(key.code), key.text, key.code);
-  dispatch_keyboard_up_event(input, std::move(target), names, key.modifiers);
+  dispatch_keyboard_up_event(frame.page->input(), key_target(frame), names, key.modifiers);
   host_.request_frame();
 }
 
@@ -426,16 +428,19 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     return !dirty->pending().empty() || dirty->flags() != 0;
   };
   const std::size_t hits_before = hit_items(frame);
+  // A hit entry in the trace: its element, then its box, z-index, depth and whether it takes pointer input.
+  const auto entry_text = [&](const web::HitTestRect& entry) {
+    char rect[160];
+    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
+                  entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
+                  static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
+    return describe(frame, std::to_string(entry.node_id)) + rect;
+  };
   const auto describe_point = [&] {
     if (!point) return std::string("none");
     const std::optional<WebHit> hit = topmost_entry(frame, *point);
     if (!hit) return std::string("none");
-    const web::HitTestRect* entry = &hit->rect;
-    char rect[160];
-    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
-                  entry->rect.x, entry->rect.y, entry->rect.width, entry->rect.height, entry->z_index,
-                  static_cast<unsigned long long>(entry->depth), bool_text(entry->hit_testable));
-    return describe(frame, std::to_string(entry->node_id)) + rect;
+    return entry_text(hit->rect);
   };
   const auto describe_candidates = [&] {
     if (!point || frame.geometry == nullptr) return std::string("none");
@@ -448,20 +453,18 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
       if (!rect_contains(entry.rect, *point)) continue;
       const bool clip_ok =
           std::ranges::all_of(entry.clip_rects, [&](const base::Rect& clip) { return rect_contains(clip, *point); });
-      char rect[160];
-      std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
-                    entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
-                    static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
       if (listed++ > 0) text += " | ";
-      text += describe(frame, std::to_string(entry.node_id)) + rect + " clip_ok=" + bool_text(clip_ok);
+      text += entry_text(entry) + " clip_ok=" + bool_text(clip_ok);
     }
     return text.empty() ? std::string("none") : text;
   };
-  const std::string hit_before = describe_point();
-  const std::string candidates_before = describe_candidates();
+  // The trace's picture of the point before the tick, walked over the hit geometry only when it is printed.
+  const bool tracing = host_.trace_enabled();
+  const std::string hit_before = tracing ? describe_point() : std::string();
+  const std::string candidates_before = tracing ? describe_candidates() : std::string();
   const std::size_t queued = frame.page->input().events.size();
   if (!has_changes() && queued == 0) {
-    if (host_.trace_enabled()) {
+    if (tracing) {
       host_.trace("flush skipped reason=" + std::string(reason) + " queued_events=0 queued_scripts=0");
     }
     return;
@@ -473,7 +476,7 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     host_.run_tick();
     ++passes;
   }
-  if (!host_.trace_enabled()) return;
+  if (!tracing) return;
   char head[160];
   std::snprintf(head, sizeof head, "flush reason=%.*s elapsed=%.2fs queued_events=%zu queued_scripts=0",
                 static_cast<int>(reason.size()), reason.data(),

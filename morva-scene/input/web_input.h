@@ -211,6 +211,8 @@ class WebInput {
                             InputPoint local, std::string_view source);
   bool press_media_controls(const WebInputFrame& frame, const PagePoints& at);
   [[nodiscard]] std::string describe(const WebInputFrame& frame, std::string_view target) const;
+  // What key and clipboard events go to: the focused element, else the document.
+  [[nodiscard]] std::string key_target(const WebInputFrame& frame) const;
   // The element under the pointer: the hit geometry's, else the layout rectangles'.
   [[nodiscard]] std::optional<HitTarget> pointer_target(const WebInputFrame& frame, const PagePoints& at) const;
   void page_hover(const WebInputFrame& frame, const PagePoints& at);

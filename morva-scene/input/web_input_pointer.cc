@@ -372,8 +372,7 @@ bool WebInput::handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey k
   if (key != RunnerKey::KeyC && key != RunnerKey::KeyX && key != RunnerKey::KeyV) return false;
   PageInput& input = frame.page->input();
   const std::optional<std::string> control = focused_text_control_id(input);
-  std::string target = focused_web_node_id(input).value_or("");
-  if (target.empty()) target = std::to_string(frame.page->document().borrow()->root);
+  const std::string target = key_target(frame);
   zog::text::Clipboard& clipboard = host_.clipboard();
 
   if (key == RunnerKey::KeyC) {

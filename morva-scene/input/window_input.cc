@@ -190,6 +190,12 @@ WheelNotches wheel_notches(const SDL_MouseWheelEvent& event) {
   return {precise ? event.preciseX : static_cast<float>(event.x), precise ? event.preciseY : static_cast<float>(event.y)};
 }
 
+WheelNotches unflipped_wheel_notches(const SDL_MouseWheelEvent& event) {
+  const WheelNotches notches = wheel_notches(event);
+  const float sign = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  return {sign * notches.x, sign * notches.y};
+}
+
 void scroll_by_wheel(SmoothScroll& scroll, float notches_x, float notches_y) {
   // A notch scrolls 100 px, smoothly; the frame limits the target to the content's range. Wheel up (a positive y)
   // moves the content down, towards its top.
@@ -219,11 +225,10 @@ InputOutcome handle_window_input(const SDL_Event& event, const InputTargets& tar
       if (view_only) outcome.frame_needed = text_in_view(targets, event.text);
       break;
     case SDL_MOUSEWHEEL: {
-      const WheelNotches notches = wheel_notches(event.wheel);
-      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      const WheelNotches notches = unflipped_wheel_notches(event.wheel);
       // A page routes its own wheel (its listeners, its scroll containers, then its viewport).
       if (!targets.page && targets.view) {
-        outcome.frame_needed = wheel_in_view(targets, event.wheel, sign * notches.x, sign * notches.y);
+        outcome.frame_needed = wheel_in_view(targets, event.wheel, notches.x, notches.y);
       }
       break;
     }

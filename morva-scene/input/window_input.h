@@ -53,6 +53,8 @@ struct WheelNotches {
   float y = 0;
 };
 [[nodiscard]] WheelNotches wheel_notches(const SDL_MouseWheelEvent& event);
+// The notches with a flipped direction turned back, as the content moves: what scrolls and zooms go by.
+[[nodiscard]] WheelNotches unflipped_wheel_notches(const SDL_MouseWheelEvent& event);
 
 // Scrolls the content area by wheel notches (SDL's signs): 100 px a notch, smoothly, never above the top or left.
 void scroll_by_wheel(SmoothScroll& scroll, float notches_x, float notches_y);

@@ -33,12 +33,6 @@ const std::string& box_text(const Field& box) {
   return box.layout ? box.layout->text() : box.value;
 }
 
-std::size_t floor_boundary(std::string_view text, std::size_t at) {
-  at = std::min(at, text.size());
-  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  return at;
-}
-
 template <class Field>
 void set_collapsed(Field& box, std::size_t at) {
   box.caret = box.anchor = box.focus = at;
@@ -51,13 +45,33 @@ template <class Field>
 void caret_moved(Field& box) {
   box.caret_blink_restart = true;
 }
+// The caret to `to`; with `extend`, the selection's focus only, the anchor kept.
+template <class Field>
+void move_or_extend(Field& field, std::size_t to, bool extend) {
+  if (extend) {
+    set_focus(field, to);
+  } else {
+    set_collapsed(field, to);
+  }
+  caret_moved(field);
+}
+
+// The start and end of the visual line holding the focus; the whole text's without a layout.
+template <class Field>
+std::size_t line_start(const Field& field) {
+  return field.layout ? field.layout->line_start_offset(field.focus) : 0;
+}
+template <class Field>
+std::size_t line_end(const Field& field) {
+  return field.layout ? field.layout->line_end_offset(field.focus) : box_text(field).size();
+}
 
 template <class Field>
 void clamp_field(Field& box) {
   const std::string& text = box_text(box);
-  box.caret = floor_boundary(text, box.caret);
-  box.anchor = floor_boundary(text, box.anchor);
-  box.focus = floor_boundary(text, box.focus);
+  box.caret = base::floor_char_boundary(text, box.caret);
+  box.anchor = base::floor_char_boundary(text, box.anchor);
+  box.focus = base::floor_char_boundary(text, box.focus);
 }
 
 zog::text::LayoutParams params_for(const InputBoxState& box, const zog::text::FontFace& face) {
@@ -128,7 +142,7 @@ bool delete_in_box(InputBoxState& box, bool backward, const std::optional<zog::t
     std::size_t from = start;
     std::size_t to = end;
     if (from == to) {
-      to = floor_boundary(box.value, box.caret);
+      to = base::floor_char_boundary(box.value, box.caret);
       from = to == 0 ? 0 : to - base::decode_utf8_before(box.value, to).length;
     }
     box.value.erase(from, to - from);
@@ -233,8 +247,8 @@ void insert_character(InputBoxState& box, char32_t c, const std::optional<zog::t
     follow_layout(box, caret);
   }
   if (box.value == before) {
-    const std::size_t at = floor_boundary(box.value, start);
-    box.value.replace(at, floor_boundary(box.value, end) - at, encoded);
+    const std::size_t at = base::floor_char_boundary(box.value, start);
+    box.value.replace(at, base::floor_char_boundary(box.value, end) - at, encoded);
     box.layout.reset();
     set_collapsed(box, at + encoded.size());
     caret_moved(box);
@@ -358,26 +372,14 @@ bool handle_input_box_key(InputBoxState& box, EditKey key, EditModifiers modifie
     case EditKey::ArrowLeft: return horizontal(box, false, modifiers);
     case EditKey::ArrowRight: return horizontal(box, true, modifiers);
     case EditKey::Home:
-      if (modifiers.shift) {
-        clamp_input_box_selection(box);
-        set_focus(box, 0);
-      } else {
-        set_collapsed(box, 0);
-        box.scroll_offset = 0;
-      }
-      caret_moved(box);
-      return true;
-    case EditKey::End: {
       clamp_input_box_selection(box);
-      const std::size_t length = box_text(box).size();
-      if (modifiers.shift) {
-        set_focus(box, length);
-      } else {
-        set_collapsed(box, length);
-      }
-      caret_moved(box);
+      move_or_extend(box, 0, modifiers.shift);
+      if (!modifiers.shift) box.scroll_offset = 0;
       return true;
-    }
+    case EditKey::End:
+      clamp_input_box_selection(box);
+      move_or_extend(box, box_text(box).size(), modifiers.shift);
+      return true;
     case EditKey::Backspace: (void)delete_in_box(box, true, face); return true;
     case EditKey::Delete: (void)delete_in_box(box, false, face); return true;
     case EditKey::ArrowUp:
@@ -407,24 +409,12 @@ bool insert_input_box_text(InputBoxState& box, std::string_view text, EditModifi
 
 void move_to_line_start(InputBoxState& box, bool select) {
   clamp_input_box_selection(box);
-  const std::size_t start = box.layout ? box.layout->line_start_offset(box.focus) : 0;
-  if (select) {
-    set_focus(box, start);
-  } else {
-    set_collapsed(box, start);
-  }
-  caret_moved(box);
+  move_or_extend(box, line_start(box), select);
 }
 
 void move_to_line_end(InputBoxState& box, bool select) {
   clamp_input_box_selection(box);
-  const std::size_t end = box.layout ? box.layout->line_end_offset(box.focus) : box.value.size();
-  if (select) {
-    set_focus(box, end);
-  } else {
-    set_collapsed(box, end);
-  }
-  caret_moved(box);
+  move_or_extend(box, line_end(box), select);
 }
 
 bool redo_input_box(InputBoxState& box, const std::optional<zog::text::FontFace>& face) {
@@ -491,23 +481,6 @@ void text_area_insert(TextAreaState& area, std::string_view text, const std::opt
   caret_moved(area);
 }
 
-std::size_t area_line_start(const TextAreaState& area) {
-  return area.layout ? area.layout->line_start_offset(area.focus) : 0;
-}
-std::size_t area_line_end(const TextAreaState& area) {
-  return area.layout ? area.layout->line_end_offset(area.focus) : box_text(area).size();
-}
-
-template <class Field>
-void move_or_extend(Field& field, std::size_t to, bool extend) {
-  if (extend) {
-    set_focus(field, to);
-  } else {
-    set_collapsed(field, to);
-  }
-  caret_moved(field);
-}
-
 }  // namespace
 
 bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifiers,
@@ -537,7 +510,7 @@ bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifi
       const bool right = key == EditKey::ArrowRight;
       const bool keep_column = modifiers.shift && modifiers.word();
       if (modifiers.super) {
-        move_or_extend(area, right ? area_line_end(area) : area_line_start(area), modifiers.shift);
+        move_or_extend(area, right ? line_end(area) : line_start(area), modifiers.shift);
       } else if (modifiers.shift) {
         move_or_extend(area, step(area, right, modifiers.word()), true);
       } else if (area.anchor != area.focus && !modifiers.word()) {
@@ -556,7 +529,7 @@ bool handle_text_area_key(TextAreaState& area, EditKey key, EditModifiers modifi
         move_or_extend(area, home ? 0 : box_text(area).size(), modifiers.shift);
         if (home && !modifiers.shift) area.scroll_y = 0;
       } else {
-        move_or_extend(area, home ? area_line_start(area) : area_line_end(area), modifiers.shift);
+        move_or_extend(area, home ? line_start(area) : line_end(area), modifiers.shift);
       }
       break;
     }

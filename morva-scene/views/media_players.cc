@@ -70,12 +70,15 @@ js::MediaOriginPolicy view_media_policy(const std::optional<fs::path>& package_r
   return js::media_origin_policy(url->href());
 }
 
+std::optional<fs::path> view_package_root(const ViewSceneState& scene) {
+  return scene.images.package_root ? scene.images.package_root : base::current_package_root();
+}
+
 std::optional<js::SharedMediaHost> view_media_host(ViewSceneState& scene) {
   ViewMediaHost& slot = scene.media_host;
   if (!slot.tried) {
     slot.tried = true;
-    const auto root = scene.images.package_root ? scene.images.package_root : base::current_package_root();
-    slot.host = js::create_page_media_host(view_media_policy(root), {});
+    slot.host = js::create_page_media_host(view_media_policy(view_package_root(scene)), {});
   }
   return slot.host;
 }

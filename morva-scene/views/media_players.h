@@ -73,6 +73,9 @@ struct ViewMediaHost {
 // its manifest and consent registry grant capture as a local app's page's do. No root grants nothing.
 [[nodiscard]] js::MediaOriginPolicy view_media_policy(const std::optional<std::filesystem::path>& package_root);
 
+// The folder the view's media are looked for in: its package root, else the shell's active package root.
+[[nodiscard]] std::optional<std::filesystem::path> view_package_root(const ViewSceneState& scene);
+
 // The scene's host, made on the first call from the installed factory.
 [[nodiscard]] std::optional<js::SharedMediaHost> view_media_host(ViewSceneState& scene);
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "morva-base/log.h"
-#include "morva-base/shell_slots.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
 #include "morva-scene/paint/image_paint.h"
 #include "morva-scene/paint/image_source.h"
@@ -53,10 +52,6 @@ void button(ElementPaintContext& c, const std::string& key, const PaintRect& rec
             std::string action) {
   c.painter.add_hit_region(c.scene.hit_ids.intern(key), rect, z);
   register_control_action(c.scene, key, std::move(action));
-}
-
-std::optional<std::filesystem::path> package_root(const ViewSceneState& scene) {
-  return scene.images.package_root ? scene.images.package_root : base::current_package_root();
 }
 
 // What a creation failure prints: the fixed text of a build without a host, else the host's error with its name.
@@ -370,7 +365,7 @@ void paint_video_widget(ElementPaintContext& c, const ir::IrViewNode& node, cons
   if (!(rect.width > 0) || !(rect.height > 0)) return;
   const std::optional<std::string> src = attr_text(node, "src");
   if (!src) return;
-  const std::optional<std::string> source = resolve_view_media_source(*src, package_root(c.scene));
+  const std::optional<std::string> source = resolve_view_media_source(*src, view_package_root(c.scene));
   if (!source) {
     // A file that is missing, or lies outside the package and asset folders.
     fill(c, at_least_one(rect), hex_color(0x963232), z);
@@ -424,7 +419,7 @@ void paint_audio_widget(ElementPaintContext& c, const ir::IrViewNode& node, cons
   AudioPlayerRecord* record =
       find_or_create(c.scene.audio_players, key, "audio player", key,
                      [&]() -> js::MediaResult<std::shared_ptr<AudioPlayerRecord>> {
-                       const auto source = resolve_view_media_source(*src, package_root(c.scene));
+                       const auto source = resolve_view_media_source(*src, view_package_root(c.scene));
                        if (!source) {
                          return js::media_error(js::MediaHostErrorKind::NotFound,
                                                 "no file '" + *src + "' inside the package or asset folders");

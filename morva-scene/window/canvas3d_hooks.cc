@@ -88,8 +88,7 @@ bool RunnerState::canvas3d_pointer(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
       const auto key = canvas_at(event.wheel.mouseX, event.wheel.mouseY);
       if (!key) return false;
-      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      (void)canvas3d_->zoom(*key, sign * wheel_notches(event.wheel).y * kCanvas3dWheelPixelsPerNotch);
+      (void)canvas3d_->zoom(*key, unflipped_wheel_notches(event.wheel).y * kCanvas3dWheelPixelsPerNotch);
       request_frame();
       return true;
     }
