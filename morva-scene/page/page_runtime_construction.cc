@@ -286,7 +286,11 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->documents = s.inputs.shared_documents;
   if (s.bridge) runtime->listeners = s.bridge->listeners;
   runtime->input = s.inputs.page_input;
-  if (!runtime->input && s.inputs.shared_documents) runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
+  if (!runtime->input && s.inputs.shared_documents) {
+    // Without a window the page's input is the runtime's own; its links and forms resolve against the page.
+    runtime->input = std::make_shared<PageInput>(s.inputs.shared_documents);
+    runtime->input->navigation.url = s.inputs.page_url;
+  }
   runtime->mutation_layer = std::move(s.mutation_layer);
   if (runtime->input) adopt_page_input(*runtime);
   runtime->url_resolver = std::move(s.url_resolver);

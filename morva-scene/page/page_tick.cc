@@ -3,7 +3,9 @@
 #include <spdlog/logger.h>
 
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "morva-base/log.h"
 #include "morva-js/engine/v8/realm.h"
@@ -11,6 +13,7 @@
 #include "morva-scene/page/broker_callback.h"
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/fetch_mutations.h"
+#include "morva-scene/page/form_submit_default.h"
 #include "morva-scene/page/node_materialisation.h"
 #include "morva-scene/page/observer_delivery.h"
 #include "morva-scene/page/page_pickups.h"
@@ -146,8 +149,20 @@ void post_event_pump(TickContext& tick) {
   tick.stats.append(TickPhase::PumpDone);
 }
 
-// 13. Form submissions scripts asked for run their default submission here; they stay queued until it exists.
-void form_submissions(TickContext&) {}
+// 13. Form submissions scripts asked for (`form.submit()`, which fires no "submit" event) are built here and queued
+// for the runner's page loader, as a submit event's default action queues them.
+void form_submissions(TickContext& tick) {
+  WebPageRuntime& runtime = tick.runtime;
+  if (!runtime.dom_bridge) return;
+  std::vector<std::string> forms = std::exchange(runtime.dom_bridge->layout_read.borrow_mut()->form_submissions, {});
+  for (const std::string& form : forms) {
+    if (runtime.input) {
+      default_form_submit(*runtime.input, form);
+    } else {
+      tick_log().warn("script form submission dropped: the page has no input form={}", form);
+    }
+  }
+}
 
 // 14. History traversals become "popstate" events at the window.
 void history_entries(TickContext& tick) {

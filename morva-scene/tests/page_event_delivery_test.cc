@@ -186,5 +186,18 @@ TEST(PageEventDelivery, HistoryTraversalsBecomePopstateAtTheWindow) {
   EXPECT_EQ(page.js("log.join()"), "capture,bubble:1,object:popstate");
 }
 
+TEST(PageEventDelivery, AScriptsFormSubmitIsQueuedForTheLoaderAndLeavesNoWork) {
+  LivePage page("<body><form id=f action='find.html'><input name=q value='a b'></form></body>");
+  page.js("globalThis.submits = 0; document.getElementById('f').addEventListener('submit', () => submits++);"
+          "document.getElementById('f').submit();");
+  ::testing::internal::CaptureStderr();
+  page.tick();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(page.runtime->input->pending_form_submissions.size(), 1u) << err;
+  EXPECT_EQ(page.runtime->input->pending_form_submissions[0].url, "https://app.test/find.html?q=a+b");
+  EXPECT_EQ(page.js("submits"), "0") << "form.submit() fires no submit event";
+  EXPECT_FALSE(page.runtime->tick_has_work()) << "a taken submission is no longer work";
+}
+
 }  // namespace
 }  // namespace morva::scene
