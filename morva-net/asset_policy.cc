@@ -126,16 +126,6 @@ std::expected<void, std::string> check_cors_allow_origin(const HttpResponse& res
   return Failure("TypeError: CORS response denied");
 }
 
-// The comma-separated items of a header, trimmed.
-std::vector<std::string> header_items(const HttpResponse& response, std::string_view name) {
-  std::vector<std::string> items;
-  for (std::string_view piece : base::split_at(header_text(response, name), ',')) {
-    piece = base::trim_ascii(piece);
-    if (!piece.empty()) items.emplace_back(piece);
-  }
-  return items;
-}
-
 // One request of the job through a client pinned to the guard's addresses.
 struct NetworkHop {
   const GuardedTarget& target;
@@ -164,14 +154,14 @@ std::expected<void, std::string> asset_preflight(const NetworkHop& hop, const st
   if (!response) return Failure(std::move(response.error()));
   if (auto allowed = check_cors_allow_origin(*response, origin, false); !allowed) return allowed;
   if (response->status < 200 || response->status > 299) return Failure("TypeError: CORS preflight denied");
-  const std::vector<std::string> methods = header_items(*response, "access-control-allow-methods");
+  const std::vector<std::string> methods = header_value_list(response->headers, "access-control-allow-methods");
   const bool method_wildcard = !credentialed && std::find(methods.begin(), methods.end(), "*") != methods.end();
   // A safelisted method needs no grant (Fetch Standard, CORS-preflight fetch); the others are compared exactly.
   if (!is_cors_safelisted_method(method) && std::find(methods.begin(), methods.end(), method) == methods.end() &&
       !method_wildcard) {
     return Failure("TypeError: CORS preflight denied");
   }
-  const std::vector<std::string> allowed = header_items(*response, "access-control-allow-headers");
+  const std::vector<std::string> allowed = header_value_list(response->headers, "access-control-allow-headers");
   std::vector<std::string> lowered;
   for (const std::string& item : allowed) lowered.push_back(base::ascii_lowercase(item));
   for (const std::string& name : unsafe_names) {
@@ -294,20 +284,13 @@ class NetworkSequence {
                                                                                   bool credentialed) {
     AssetResponse out;
     const bool filter = cross_origin && request_.mode == "cors";
-    std::vector<std::string> exposed;
-    bool expose_all = false;
-    for (const std::string& item : header_items(response, "access-control-expose-headers")) {
-      std::string lower = base::ascii_lowercase(item);
-      if (lower == "*" && !credentialed) expose_all = true;
-      exposed.push_back(std::move(lower));
-    }
+    // Only a cross-origin response is filtered, and there `credentialed` means "include".
+    const CorsExposure exposure(response.headers,
+                                credentialed ? CredentialsMode::Include : CredentialsMode::SameOrigin);
     for (const auto& [raw_name, value] : response.headers) {
       std::string name = base::ascii_lowercase(raw_name);
       if (name == "set-cookie" || name == "set-cookie2") continue;
-      if (filter && !expose_all && !is_cors_safelisted_response_header(name) &&
-          std::find(exposed.begin(), exposed.end(), name) == exposed.end()) {
-        continue;
-      }
+      if (filter && !exposure.shows(name)) continue;
       put_header(out.headers, std::move(name), is_visible_ascii(value) ? value : std::string());
     }
     if (response.body_error) {

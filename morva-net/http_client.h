@@ -59,6 +59,9 @@ inline constexpr std::size_t kMaxPageBodyBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kMaxScriptBodyBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kMaxStyleSheetBodyBytes = std::size_t{8} << 20;
 
+// The Accept header of script and module requests.
+inline constexpr std::string_view kScriptAcceptHeader = "application/javascript, text/javascript, */*";
+
 struct HttpRequest {
   std::string url;
   // Replace the default header of the same name (ASCII case ignored); added otherwise.

@@ -35,11 +35,29 @@ std::string text_field(const Json& request, const char* key, std::string fallbac
   return found != request.end() && found->is_string() ? found->get<std::string>() : std::move(fallback);
 }
 
+// The fields of a parsed request the policy reads, with their defaults (all of them for anything but an object).
+net::AssetRequest asset_request_of(const Json& request) {
+  if (!request.is_object()) return {};
+  net::AssetRequest out;
+  out.url = text_field(request, "url", "");
+  out.method = text_field(request, "method", "GET");
+  out.body_base64 = text_field(request, "body", "");
+  out.mode = text_field(request, "mode", "cors");
+  out.credentials = text_field(request, "credentials", "same-origin");
+  out.redirect = text_field(request, "redirect", "follow");
+  out.kind = text_field(request, "kind", "fetch");
+  if (const auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
+    for (const auto& [name, value] : headers->items()) {
+      if (value.is_string()) out.headers.emplace_back(name, value.get<std::string>());
+    }
+  }
+  return out;
+}
+
 // A job and everything its worker owns.
 struct JobWork {
   std::uint64_t id = 0;
   Json request;
-  std::string request_text;
   std::optional<std::vector<std::uint8_t>> bytes;
   std::optional<RgbaBitmap> source;
   std::shared_ptr<std::atomic<bool>> cancel;
@@ -52,7 +70,7 @@ AssetOutcome fail(std::string text) { return AssetError{std::move(text)}; }
 
 std::expected<net::AssetResponse, std::string> load(const JobWork& work) {
   if (!work.transport) return std::unexpected("TypeError: the page has no asset transport");
-  return net::check_asset_request_policy(*work.transport, asset_request_from_json(work.request_text), *work.cancel);
+  return net::check_asset_request_policy(*work.transport, asset_request_of(work.request), *work.cancel);
 }
 
 DecodedImage decoded(const RgbaBitmap& bitmap) {
@@ -142,22 +160,7 @@ std::optional<std::uint64_t> unsigned_field(const Json& request, const char* key
 }  // namespace
 
 net::AssetRequest asset_request_from_json(std::string_view request_text) {
-  const Json request = base::json::parse_json_text(request_text).value_or(Json::object());
-  if (!request.is_object()) return {};
-  net::AssetRequest out;
-  out.url = text_field(request, "url", "");
-  out.method = text_field(request, "method", "GET");
-  out.body_base64 = text_field(request, "body", "");
-  out.mode = text_field(request, "mode", "cors");
-  out.credentials = text_field(request, "credentials", "same-origin");
-  out.redirect = text_field(request, "redirect", "follow");
-  out.kind = text_field(request, "kind", "fetch");
-  if (const auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
-    for (const auto& [name, value] : headers->items()) {
-      if (value.is_string()) out.headers.emplace_back(name, value.get<std::string>());
-    }
-  }
-  return out;
+  return asset_request_of(base::json::parse_json_text(request_text).value_or(Json::object()));
 }
 
 std::string asset_response_json(const net::AssetResponse& response) {
@@ -257,7 +260,6 @@ std::string queue_asset_job(const base::SharedCell<AssetState>& assets, std::str
   const std::uint64_t id = state->admit_job();
   JobWork work{.id = id,
                .request = std::move(request),
-               .request_text = std::string(request_text),
                .bytes = std::move(bytes),
                .source = std::move(source),
                .cancel = state->jobs.at(id).cancel,

@@ -227,7 +227,7 @@ base::Result<std::string> fetch_module(const ModuleFetchRequest& request) {
       {std::string(kInternalDocumentUrlHeader), request.document_url},
       {std::string(kInternalFetchModeHeader), "cors"},
       {std::string(kInternalCredentialsModeHeader), std::string(credentials_mode_text(request.credentials))},
-      {"accept", "application/javascript, text/javascript, */*"},
+      {"accept", std::string(kScriptAcceptHeader)},
   };
   MORVA_TRY_ASSIGN(ValidatedFetchRequest validated,
                    validate_fetch_request(request.module_url, "GET", headers, std::nullopt));

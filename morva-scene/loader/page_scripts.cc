@@ -52,7 +52,7 @@ std::expected<std::pair<std::string, bool>, net::HttpError> script_request(const
                                                                       const net::HttpClient& client,
                                                                       const base::Url& page_url, bool cross_origin) {
   const net::HttpClient& chosen = script.crossorigin == CrossOriginMode::Anonymous ? *net::anonymous_client() : client;
-  net::HttpRequest request{script_url.href(), {{"Accept", std::string(kScriptAcceptHeader)}},
+  net::HttpRequest request{script_url.href(), {{"Accept", std::string(net::kScriptAcceptHeader)}},
                       std::chrono::seconds(resource_request_timeout_secs()), net::kMaxScriptBodyBytes};
   if (script.crossorigin != CrossOriginMode::Default && cross_origin) {
     request.headers.emplace_back("Origin", page_url.origin().serialize());

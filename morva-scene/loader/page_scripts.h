@@ -51,9 +51,6 @@ struct ScriptExecutionMode {
 // The src (or "<inline>"), then " type=" and the type when there is one.
 [[nodiscard]] std::string script_label(const PageScript& script);
 
-// The Accept header of script and module requests.
-inline constexpr std::string_view kScriptAcceptHeader = "application/javascript, text/javascript, */*";
-
 // The scripts of the parsed page `document`, those that block the parser fetched.
 [[nodiscard]] std::vector<PageScript> load_page_scripts(const net::HttpClient& client, std::string_view page_url,
                                                         const web::ParsedNode& document);

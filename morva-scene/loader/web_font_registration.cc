@@ -77,20 +77,12 @@ std::optional<std::string> weight_alias(std::string_view family, std::uint16_t w
 
 std::vector<std::string> web_font_names(const std::string& family, std::uint16_t weight) {
   std::vector<std::string> names{family};
+  // An alias is the trimmed family with a suffix cut off, so it is shorter and never repeats the family's name.
   const std::string_view trimmed = base::trim_ascii(family);
   if (!trimmed.empty()) {
-    if (std::optional<std::string> alias = weight_alias(trimmed, weight);
-        alias && !base::equals_ignoring_ascii_case(*alias, trimmed)) {
-      names.push_back(std::move(*alias));
-    }
+    if (std::optional<std::string> alias = weight_alias(trimmed, weight)) names.push_back(std::move(*alias));
   }
-  std::vector<std::string> unique;
-  for (std::string& name : names) {
-    bool seen = false;
-    for (const std::string& kept : unique) seen = seen || base::equals_ignoring_ascii_case(kept, name);
-    if (!seen) unique.push_back(std::move(name));
-  }
-  return unique;
+  return names;
 }
 
 std::vector<std::uint16_t> web_font_weights(const LoadedWebFont& font) {

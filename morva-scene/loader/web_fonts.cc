@@ -17,7 +17,6 @@
 #include "morva-ir/sha256.h"
 #include "morva-net/wake.h"
 #include "morva-scene/loader/subresources.h"
-#include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
 

@@ -1,5 +1,6 @@
 #include "morva-scene/paint/image_natural_size.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -37,38 +38,40 @@ std::vector<ImageSourceEntry> collect_image_sources(const web::ViewDocument& doc
 }
 
 bool apply_local_image_sizes(web::ViewDocument& document, const LocalImageResolver& resolve) {
-  std::vector<std::pair<ImageSourceEntry, NaturalSize>> sized;
+  // The size each source's file gives, by URL: the img sources and the video posters apart.
+  using Sizes = std::map<std::string, NaturalSize, std::less<>>;
+  Sizes images;
+  Sizes posters;
   for (ImageSourceEntry& entry : collect_image_sources(document)) {
     const std::optional<std::string> file = resolve(entry.url);
     if (!file) continue;
     const std::optional<std::string> bytes = read_image_file(*file);
     if (!bytes) continue;
-    if (const std::optional<NaturalSize> size = image_natural_size(*bytes)) sized.emplace_back(std::move(entry), *size);
+    if (const std::optional<NaturalSize> size = image_natural_size(*bytes)) {
+      (entry.kind == ImageSourceKind::Image ? images : posters).emplace(std::move(entry.url), *size);
+    }
   }
-  if (sized.empty()) return false;
+  if (images.empty() && posters.empty()) return false;
+  // Whether the element shows a sized source and holds another size.
+  const auto differs = [](const Sizes& sizes, const web::OptionalString& url,
+                          const std::optional<web::IntrinsicSize>& held) {
+    if (!url) return false;
+    const auto found = sizes.find(std::string_view(*url));
+    if (found == sizes.end()) return false;
+    const NaturalSize& size = found->second;
+    return held != web::IntrinsicSize{size.width, size.height, size.width / size.height};
+  };
   // Only an element whose size differs counts as a change: a size known already asks for no second layout.
-  bool changed = false;
-  for (const auto& [id, node] : document.nodes) {
-    if (!node.element_data) continue;
-    for (const auto& [entry, size] : sized) {
-      const web::IntrinsicSize wanted{size.width, size.height, size.width / size.height};
-      if (entry.kind == ImageSourceKind::Image && node.tag == web::TagKind::Img && node.element_data->url == entry.url &&
-          node.element_data->intrinsic != wanted) {
-        changed = true;
-      } else if (entry.kind == ImageSourceKind::Poster && node.tag == web::TagKind::Video &&
-                 node.element_data->poster == entry.url && node.element_data->poster_intrinsic != wanted) {
-        changed = true;
-      }
-    }
-  }
+  const bool changed = std::ranges::any_of(document.nodes, [&](const auto& entry) {
+    const web::ViewNode& node = entry.second;
+    if (!node.element_data) return false;
+    if (node.tag == web::TagKind::Img) return differs(images, node.element_data->url, node.element_data->intrinsic);
+    return node.tag == web::TagKind::Video &&
+           differs(posters, node.element_data->poster, node.element_data->poster_intrinsic);
+  });
   if (!changed) return false;
-  for (const auto& [entry, size] : sized) {
-    if (entry.kind == ImageSourceKind::Image) {
-      (void)document.set_image_natural_size(entry.url, size.width, size.height);
-    } else {
-      (void)document.set_poster_natural_size(entry.url, size.width, size.height);
-    }
-  }
+  for (const auto& [url, size] : images) (void)document.set_image_natural_size(url, size.width, size.height);
+  for (const auto& [url, size] : posters) (void)document.set_poster_natural_size(url, size.width, size.height);
   return true;
 }
 
