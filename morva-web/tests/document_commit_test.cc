@@ -383,6 +383,26 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   }
 }
 
+// A relatively positioned box moved by its insets is laid out alone, but the other changes of the same commit
+// keep their own layout, whichever comes first.
+TEST(DocumentCommitTest, ARelativeMoveLeavesTheOtherChangesOfItsCommitTheirLayout) {
+  // The paragraphs change through a sheet rule, so only their style changes tell their layout.
+  Page page(R"(<style>article{width:150px;height:300px;overflow:hidden} .narrow p{width:40px}</style>)"
+            R"(<article id="before"><p>some words to wrap</p></article>)"
+            R"(<div id="box" style="position:relative;left:0"><span>in</span></div>)"
+            R"(<article id="after"><p>more words to wrap</p></article>)");
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("before"), "class", "narrow"));
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("box"), "style", "position:relative;left:20px"));
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("after"), "class", "narrow"));
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
+  ViewDocument whole = *page.document.borrow();
+  PaintTable whole_paint = *page.paint.borrow();
+  (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+  EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+}
+
 // A block that only changes height keeps what follows it laid out and moves it, up to the first box whose own
 // box stays the same, wherever nothing but those positions can depend on the change; everywhere else the
 // change is laid out as before. Either way every node ends where a whole layout puts it, and what moved is

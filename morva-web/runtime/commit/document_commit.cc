@@ -187,12 +187,14 @@ DerivedDamage commit_derive(std::span<const StyleChange> all_changes, const Sort
                             const ViewDocument& document) {
   DerivedDamage derived;
   // Boxes that only moved by their insets are laid out where they now are; the rest of the changes give damage.
+  // The other changes are copied only once a move is found, those before it included.
   std::vector<StyleChange> laid_out;
-  for (const StyleChange& change : all_changes) {
-    if (std::optional<RelativeMove> move = relative_move(document, change)) {
+  for (std::size_t i = 0; i < all_changes.size(); ++i) {
+    if (std::optional<RelativeMove> move = relative_move(document, all_changes[i])) {
+      if (derived.moves.empty()) laid_out.assign(all_changes.begin(), all_changes.begin() + i);
       derived.moves.push_back(*move);
     } else if (!derived.moves.empty()) {
-      laid_out.push_back(change);
+      laid_out.push_back(all_changes[i]);
     }
   }
   const std::span<const StyleChange> changes =
