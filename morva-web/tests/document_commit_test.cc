@@ -403,6 +403,19 @@ TEST(DocumentCommitTest, ARelativeMoveLeavesTheOtherChangesOfItsCommitTheirLayou
   EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
 }
 
+// A relatively positioned box whose paint alone changes is repainted: nothing is laid out, nothing but it changes.
+TEST(DocumentCommitTest, APaintChangeOfARelativeBoxLaysNothingOut) {
+  Page page(R"(<body><div id="box" style="position:relative;left:5px"><span>in</span></div><p>t</p></body>)");
+  const NodeId box = page.by_id("box");
+  ASSERT_TRUE(page.layer.set_attribute(box, "style", "position:relative;left:5px;background-color:blue"));
+  const base::testing::LogCapture relayouts(kRelayoutLogger);
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->document_layout, std::nullopt);
+  EXPECT_EQ(roots_entered(relayouts.text()), std::vector<NodeId>{}) << relayouts.text();
+  EXPECT_EQ(outcome->node_sets.changed.sorted(), std::vector<NodeId>{box});
+}
+
 // A block that only changes height keeps what follows it laid out and moves it, up to the first box whose own
 // box stays the same, wherever nothing but those positions can depend on the change; everywhere else the
 // change is laid out as before. Either way every node ends where a whole layout puts it, and what moved is

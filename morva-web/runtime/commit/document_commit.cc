@@ -141,6 +141,11 @@ std::optional<RelativeMove> relative_move(const ViewDocument& document, const St
   if (before.position != css::PositionKind::Relative || after.position != css::PositionKind::Relative) {
     return std::nullopt;
   }
+  // Unchanged insets move nothing: a change of paint alone is a repaint.
+  if (before.top == after.top && before.right == after.right && before.bottom == after.bottom &&
+      before.left == after.left) {
+    return std::nullopt;
+  }
   css::ComputedStyle same_insets = after;
   same_insets.top = before.top;
   same_insets.right = before.right;
