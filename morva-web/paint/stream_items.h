@@ -164,11 +164,9 @@ struct CollapsedCellBorderItem {
   friend bool operator==(const CollapsedCellBorderItem&, const CollapsedCellBorderItem&) = default;
 };
 
-// A text node's runs, one for each line its text is on. A run's `x` and `y` are where it is painted (the shifted
-// box origin added, `space_before` 0); the list is shared, not copied, by the item's copies, so a long text's
-// paint item and command carry its lines once.
-// A text node's painted lines: one line, as most texts are, held in place; more in one list that copies share,
-// so that copying the item into its command copies no list.
+// A text node's painted lines, one run for each line its text is on. A run's `x` and `y` are where it is painted
+// (the shifted box origin added, `space_before` 0). One line, as most texts are, is held in place; more are held
+// in one list that copies share, so that copying the item into its command copies no list.
 class TextRuns {
  public:
   TextRuns() = default;

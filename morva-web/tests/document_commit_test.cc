@@ -383,6 +383,83 @@ TEST(DocumentCommitTest, AChangeIsLaidOutFromTheSmallestBlockWhoseBoxStaysTheSam
   }
 }
 
+// A relatively positioned box moved by its insets is laid out alone, but the other changes of the same commit
+// keep their own layout, whichever comes first.
+TEST(DocumentCommitTest, ARelativeMoveLeavesTheOtherChangesOfItsCommitTheirLayout) {
+  // The paragraphs change through a sheet rule, so only their style changes tell their layout.
+  Page page(R"(<style>article{width:150px;height:300px;overflow:hidden} .narrow p{width:40px}</style>)"
+            R"(<article id="before"><p>some words to wrap</p></article>)"
+            R"(<div id="box" style="position:relative;left:0"><span>in</span></div>)"
+            R"(<article id="after"><p>more words to wrap</p></article>)");
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("before"), "class", "narrow"));
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("box"), "style", "position:relative;left:20px"));
+  ASSERT_TRUE(page.layer.set_attribute(page.by_id("after"), "class", "narrow"));
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->document_layout, std::nullopt) << "laid out card by card";
+  ViewDocument whole = *page.document.borrow();
+  PaintTable whole_paint = *page.paint.borrow();
+  (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+  EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+}
+
+// Percentage insets of a relatively positioned box resolve against what layout placed it in: no height inside a
+// line, a block's definite height even when a percentage gave it, the paragraph's width for a box in an inline
+// parent. Each change ends where a whole layout puts the box.
+TEST(DocumentCommitTest, PercentageInsetsOfARelativeBoxResolveAsLayoutResolvesThem) {
+  struct Case {
+    std::string_view name;
+    std::string_view html;  // around the box "s", laid out at top:0
+    std::string_view style;
+  };
+  const std::vector<Case> cases{
+      {"a top of a line box",
+       R"(<div style="height:100px"><span id="s" style="position:relative;top:0">x</span></div>)",
+       "position:relative;top:10%"},
+      {"a left in an inline parent",
+       R"(<div style="width:300px"><span style="padding:0 20px">a)"
+       R"(<span id="s" style="position:relative;top:0">x</span></span></div>)",
+       "position:relative;left:10%"},
+      {"a top in a block whose height is a percentage",
+       R"(<div style="height:200px"><div style="height:50%">)"
+       R"(<div id="s" style="position:relative;top:0">x</div></div></div>)",
+       "position:relative;top:10%"},
+      {"a left of a line box",
+       R"(<div style="width:300px;padding:0 50px"><span id="s" style="position:relative;top:0">x</span></div>)",
+       "position:relative;left:10%"},
+      {"a left in a flex container",
+       R"(<div style="width:300px;display:flex"><div id="s" style="position:relative;top:0">x</div></div>)",
+       "position:relative;left:10%"},
+      {"a top in a fixed-height block",
+       R"(<div style="height:100px"><div id="s" style="position:relative;top:0">x</div></div>)",
+       "position:relative;top:10%"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(c.html);
+    ASSERT_TRUE(page.layer.set_attribute(page.by_id("s"), "style", c.style));
+    ASSERT_TRUE(page.tick().has_value());
+    ViewDocument whole = *page.document.borrow();
+    PaintTable whole_paint = *page.paint.borrow();
+    (void)relayout_document(whole, whole_paint, kViewport, page.measurer);
+    EXPECT_EQ(layout_differences(*page.document.borrow(), *page.paint.borrow(), whole, whole_paint), "");
+  }
+}
+
+// A relatively positioned box whose paint alone changes is repainted: nothing is laid out, nothing but it changes.
+TEST(DocumentCommitTest, APaintChangeOfARelativeBoxLaysNothingOut) {
+  Page page(R"(<body><div id="box" style="position:relative;left:5px"><span>in</span></div><p>t</p></body>)");
+  const NodeId box = page.by_id("box");
+  ASSERT_TRUE(page.layer.set_attribute(box, "style", "position:relative;left:5px;background-color:blue"));
+  const base::testing::LogCapture relayouts(kRelayoutLogger);
+  const std::optional<CommitOutcome> outcome = page.tick();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->document_layout, std::nullopt);
+  EXPECT_EQ(roots_entered(relayouts.text()), std::vector<NodeId>{}) << relayouts.text();
+  EXPECT_EQ(outcome->node_sets.changed.sorted(), std::vector<NodeId>{box});
+}
+
 // A block that only changes height keeps what follows it laid out and moves it, up to the first box whose own
 // box stays the same, wherever nothing but those positions can depend on the change; everywhere else the
 // change is laid out as before. Either way every node ends where a whole layout puts it, and what moved is

@@ -74,11 +74,7 @@ void LineBuilder::finish_line() {
   current_.clear();
   finished_height_ += line.height;
   line_width_ = 0.0f;
-  if (sink_) {
-    sink_(line);
-  } else {
-    lines_.push_back(std::move(line));
-  }
+  sink_(line);
 }
 
 void LineBuilder::append_run(LineRun run) {

@@ -67,14 +67,12 @@ struct RunExtents {
 template <typename Line>
 class LineCallback {
  public:
-  LineCallback() = default;
   template <typename Visit>
     requires(!std::is_same_v<std::remove_cvref_t<Visit>, LineCallback> && std::is_invocable_v<Visit&, Line&>)
   LineCallback(Visit&& visit)  // NOLINT(google-explicit-constructor): a callable is passed as a sink
       : context_(const_cast<void*>(static_cast<const void*>(std::addressof(visit)))),
         call_([](void* context, Line& line) { (*static_cast<std::remove_reference_t<Visit>*>(context))(line); }) {}
 
-  explicit operator bool() const { return call_ != nullptr; }
   void operator()(Line& line) const { call_(context_, line); }
 
  private:
@@ -85,15 +83,14 @@ class LineCallback {
 // What receives each line as it is finished; it may take the line's runs.
 using LineSink = LineCallback<TextLine>;
 
-// The line-building state: finished lines, the current line and the gap waiting for the next run.
+// The line-building state: the current line and the gap waiting for the next run. Finished lines go to the
+// sink, none is kept, so that a long text holds the runs of one line at a time.
 class LineBuilder {
  public:
   enum class GapState : std::uint8_t { LineStart, EdgePending, SpacePending };
 
-  // With a strut, each finished line gets a baseline and its height grows to the strut's. With a sink, finished
-  // lines go to it instead of being kept, so that a long text holds the runs of one line at a time.
-  explicit LineBuilder(std::optional<LineMetrics> strut = std::nullopt, LineSink sink = {})
-      : strut_(strut), sink_(sink) {}
+  // With a strut, each finished line gets a baseline and its height grows to the strut's.
+  LineBuilder(std::optional<LineMetrics> strut, LineSink sink) : strut_(strut), sink_(sink) {}
 
   // Closes the current runs into a line; does nothing without runs, so no line is ever empty.
   void finish_line();
@@ -120,7 +117,6 @@ class LineBuilder {
   // The current line's height so far (0 when empty).
   [[nodiscard]] float current_height() const;
   [[nodiscard]] float finished_height() const { return finished_height_; }
-  [[nodiscard]] std::vector<TextLine> take_lines() { return std::move(lines_); }
 
   GapState gap_state = GapState::LineStart;
   float pending_gap = 0.0f;
@@ -128,7 +124,6 @@ class LineBuilder {
  private:
   std::optional<LineMetrics> strut_;
   LineSink sink_;
-  std::vector<TextLine> lines_;
   std::vector<LineRun> current_;
   RunExtents extents_;  // of the current line
   float line_width_ = 0.0f;

@@ -141,6 +141,11 @@ std::optional<RelativeMove> relative_move(const ViewDocument& document, const St
   if (before.position != css::PositionKind::Relative || after.position != css::PositionKind::Relative) {
     return std::nullopt;
   }
+  // Unchanged insets move nothing: a change of paint alone is a repaint.
+  if (before.top == after.top && before.right == after.right && before.bottom == after.bottom &&
+      before.left == after.left) {
+    return std::nullopt;
+  }
   css::ComputedStyle same_insets = after;
   same_insets.top = before.top;
   same_insets.right = before.right;
@@ -150,13 +155,24 @@ std::optional<RelativeMove> relative_move(const ViewDocument& document, const St
   const std::optional<NodeId> parent = live_parent(document, change.node);
   const auto used = document.resolved_offsets.find(change.node);
   if (!parent || used == document.resolved_offsets.end()) return std::nullopt;
+  // Percentages resolve against what the box was laid out in, which only the parent's content box tells here:
+  // the height basis depends on the formatting context (none inside a line, a block's definite height
+  // otherwise), and a box inside an inline parent (or one that makes no box) takes its paragraph's width.
+  // Such boxes are laid out as any other change is.
+  const auto reads_basis = [](const std::optional<css::LengthPercentageAuto>& inset) {
+    using Kind = css::LengthPercentageAuto::Kind;
+    return inset && (inset->kind == Kind::Percentage || inset->kind == Kind::Calc);
+  };
+  if (reads_basis(after.top) || reads_basis(after.bottom)) return std::nullopt;
+  const css::Display parent_display = document.node(*parent)->computed_style->display;
+  if ((reads_basis(after.left) || reads_basis(after.right)) &&
+      (parent_display == css::Display::Inline || parent_display == css::Display::Contents)) {
+    return std::nullopt;
+  }
   const NodeGeometry& container = geometry(document, *parent);
-  const Rect content = container.layout_fragment ? container.layout_fragment->content_rect
-                                                 : Rect{container.x, container.y, container.width, container.height};
-  const std::optional<css::LengthPercentageAuto>& height = document.node(*parent)->computed_style->height;
-  const bool height_definite = height && height->kind == css::LengthPercentageAuto::Kind::Length;
-  const std::optional<RelativeOffsets> offsets =
-      resolve_relative_insets(after, content.width, height_definite, content.height);
+  const float width_basis = container.layout_fragment ? container.layout_fragment->content_rect.width
+                                                      : container.width;
+  const std::optional<RelativeOffsets> offsets = resolve_relative_insets(after, width_basis, false, 0.0f);
   if (!offsets) return std::nullopt;
   const auto [top, right, bottom, left] = used->second;
   return RelativeMove{.node = change.node,
@@ -187,12 +203,14 @@ DerivedDamage commit_derive(std::span<const StyleChange> all_changes, const Sort
                             const ViewDocument& document) {
   DerivedDamage derived;
   // Boxes that only moved by their insets are laid out where they now are; the rest of the changes give damage.
+  // The other changes are copied only once a move is found, those before it included.
   std::vector<StyleChange> laid_out;
-  for (const StyleChange& change : all_changes) {
-    if (std::optional<RelativeMove> move = relative_move(document, change)) {
+  for (std::size_t i = 0; i < all_changes.size(); ++i) {
+    if (std::optional<RelativeMove> move = relative_move(document, all_changes[i])) {
+      if (derived.moves.empty()) laid_out.assign(all_changes.begin(), all_changes.begin() + i);
       derived.moves.push_back(*move);
     } else if (!derived.moves.empty()) {
-      laid_out.push_back(change);
+      laid_out.push_back(all_changes[i]);
     }
   }
   const std::span<const StyleChange> changes =
