@@ -311,15 +311,34 @@ TEST(BidiReorderTest, RightToLeftRunsSwapAndKeepTheirGap) {
   const NodeId hebrew = p.host.add_text(0, "אב גד");
   LayoutMaps maps;
   flow(p.host, maps, 400.0f);
-  // The line's run holds the words in their visual order, the space between them kept.
-  EXPECT_EQ(maps.text_fragments.at(hebrew), (std::vector<PositionedTextFragment>{{0, 0, 40, 0, "גד אב"}}));
+  // The words are in their visual order, the space between them kept. Each right-to-left word stays a run of
+  // its own: joined, their visual order would be put in order again when the text is shaped.
+  EXPECT_EQ(maps.text_fragments.at(hebrew),
+            (std::vector<PositionedTextFragment>{{0, 0, 16, 0, "גד"}, {24, 0, 16, 8, "אב"}}));
   // Hebrew then Latin keep their order.
   Paragraph q;
   const NodeId mixed = q.host.add_text(0, "אב cd");
   flow(q.host, maps, 400.0f);
-  const std::vector<PositionedTextFragment>& kept = maps.text_fragments.at(mixed);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].text, "אב cd");
+  EXPECT_EQ(maps.text_fragments.at(mixed),
+            (std::vector<PositionedTextFragment>{{0, 0, 16, 0, "אב"}, {24, 0, 16, 8, "cd"}}));
+  // Left-to-right words around a reordered pair join as far as the first word the bidi algorithm can move, and
+  // again after it; an Arabic number or a bidi control counts as such a word, a CJK or accented one does not.
+  struct Case {
+    std::string text;
+    std::vector<std::string> runs;
+  };
+  for (const Case& c : {Case{"ab cd אב גד ef gh", {"ab cd", "גד", "אב", "ef gh"}},
+                        Case{"ab ٣٤ cd", {"ab", "٣٤", "cd"}},
+                        Case{"ab \u2067cd", {"ab", "\u2067cd"}},
+                        Case{"ab 日本 été", {"ab 日本 été"}}}) {
+    Paragraph r;
+    const NodeId id = r.host.add_text(0, c.text);
+    LayoutMaps laid;
+    flow(r.host, laid, 400.0f);
+    std::vector<std::string> runs;
+    for (const PositionedTextFragment& f : laid.text_fragments.at(id)) runs.emplace_back(f.text.view());
+    EXPECT_EQ(runs, c.runs) << c.text;
+  }
 }
 
 PositionedRun run_at(std::string text, float x, float width, bool atomic = false) {

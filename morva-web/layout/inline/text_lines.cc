@@ -1,5 +1,7 @@
 #include "morva-web/layout/inline/text_lines.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,20 +114,53 @@ void LineBuilder::break_word_to_fit(std::string_view word, const css::ComputedSt
   gap_state = GapState::LineStart;
 }
 
+namespace {
+
+// Whether the text holds a character that the bidi algorithm can move: a right-to-left letter, an Arabic
+// number or an embedding, override or isolate control. Every such character is at U+0590 or above, whose
+// UTF-8 lead bytes are 0xD6 and up, so most texts are passed over a byte at a time.
+bool may_be_reordered(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) < 0xD6) continue;
+    const base::Utf8Char c = base::decode_utf8_at(text, at);
+    switch (u_charDirection(static_cast<UChar32>(c.code_point))) {
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_ARABIC_NUMBER:
+      case U_LEFT_TO_RIGHT_EMBEDDING:
+      case U_LEFT_TO_RIGHT_OVERRIDE:
+      case U_RIGHT_TO_LEFT_EMBEDDING:
+      case U_RIGHT_TO_LEFT_OVERRIDE:
+      case U_POP_DIRECTIONAL_FORMAT:
+      case U_LEFT_TO_RIGHT_ISOLATE:
+      case U_RIGHT_TO_LEFT_ISOLATE:
+      case U_FIRST_STRONG_ISOLATE:
+      case U_POP_DIRECTIONAL_ISOLATE: return true;
+      default: break;
+    }
+    at += c.length - 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TextRunJoiner::add(float x, float y, float width, float space_before, std::string_view text) {
   if (join(x, y, width, space_before, text)) return;
-  start(x, y, width, space_before);
+  start(x, y, width, space_before, text);
   pending_.assign(text);
   pending_holds_text_ = true;
 }
 
 void TextRunJoiner::add(const PositionedTextFragment& piece) {
   if (join(piece.x, piece.y, piece.width, piece.space_before, piece.text)) return;
-  start(piece.x, piece.y, piece.width, piece.space_before).text = piece.text;
+  start(piece.x, piece.y, piece.width, piece.space_before, piece.text).text = piece.text;
 }
 
 bool TextRunJoiner::join(float x, float y, float width, float space_before, std::string_view text) {
-  if (!open_) return false;
+  // Pieces come in visual order: right-to-left words joined into one text would be put in order a second time
+  // when the text is shaped, so a piece that the bidi algorithm can move stays a run of its own.
+  if (!open_ || !joinable_ || may_be_reordered(text)) return false;
   PositionedTextFragment& run = runs_->back();
   if (!(std::fabs(y - run.y) <= 0.5f && x + 0.5f >= run.x + run.width)) return false;
   if (!pending_holds_text_) {
@@ -141,9 +176,11 @@ bool TextRunJoiner::join(float x, float y, float width, float space_before, std:
   return true;
 }
 
-PositionedTextFragment& TextRunJoiner::start(float x, float y, float width, float space_before) {
+PositionedTextFragment& TextRunJoiner::start(float x, float y, float width, float space_before,
+                                             std::string_view text) {
   finish();
   open_ = true;
+  joinable_ = !may_be_reordered(text);
   return runs_->emplace_back(PositionedTextFragment{x, y, width, space_before, {}});
 }
 

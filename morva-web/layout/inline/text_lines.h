@@ -144,8 +144,10 @@ class LineBuilder {
 // Joins the pieces of a text, given one at a time in order, into the runs it is painted in, appended to a
 // list: a piece on the same line as the list's last run (tops within half a pixel) that starts where that run
 // ends or after it (within half a pixel) joins it, after one space when it has space before it and the run does
-// not end in white space; any other piece starts a run, which keeps its x, y and space before. A run's text is
-// built once, when it is finished; a run of one shared piece shares its text.
+// not end in white space, unless either holds a right-to-left character or a bidi control (pieces come in
+// visual order, which shaping the joined text would reorder again); any other piece starts a run, which keeps its
+// x, y and space before. A run's text is built once, when it is finished; a run of one shared piece shares its
+// text.
 class TextRunJoiner {
  public:
   TextRunJoiner() = default;
@@ -159,11 +161,12 @@ class TextRunJoiner {
  private:
   // Whether the piece joins the last run; when it does, the run's width covers it and its text is in `pending_`.
   bool join(float x, float y, float width, float space_before, std::string_view text);
-  PositionedTextFragment& start(float x, float y, float width, float space_before);
+  PositionedTextFragment& start(float x, float y, float width, float space_before, std::string_view text);
 
   std::vector<PositionedTextFragment>* runs_ = nullptr;
   std::string pending_;  // the last run's text, while it may still grow
   bool open_ = false;    // the list's last run may still grow
+  bool joinable_ = false;  // the last run holds no character the bidi algorithm can move
   bool pending_holds_text_ = false;
 };
 
