@@ -407,7 +407,8 @@
     else this.__morva_fragment_parent = null;
   };
 
-  // Documents other than the page's: a script-side node whose children are kept as a fragment keeps them.
+  // Documents other than the page's: their children are held by a fragment node of the page's tree (a doctype,
+  // which the tree cannot hold, by the document's object).
   var Document = function Document() {
     if (!(this instanceof Document)) throw new TypeError("Failed to construct 'Document': Please use 'new'.");
     return makeDocument(Document.prototype, 'application/xml');
@@ -437,7 +438,7 @@
   });
   var DP = Document.prototype;
   function elementChildren(docNode) {
-    return (docNode.__morva_fragment_children || []).filter(function (child) { return child.nodeType === 1; });
+    return D.listItems(docNode.childNodes).filter(function (child) { return child.nodeType === 1; });
   }
   Object.defineProperties(DP, {
     documentElement: { get: function () { return elementChildren(this)[0] || null; }, configurable: true },
@@ -518,7 +519,7 @@
   DP.cloneNode = function (deep) {
     var copy = makeDocument(Object.getPrototypeOf(this), this.contentType);
     if (deep) {
-      (this.__morva_fragment_children || []).forEach(function (child) { copy.appendChild(copy.importNode(child, true)); });
+      D.listItems(this.childNodes).forEach(function (child) { copy.appendChild(copy.importNode(child, true)); });
     }
     return copy;
   };
@@ -555,7 +556,7 @@
       var name = qualifiedName === null || qualifiedName === undefined ? '' : String(qualifiedName);
       var element = name === '' ? null : made.createElementNS(namespace, name);
       if (doctype) {
-        made.__morva_fragment_children.push(doctype);
+        made.__morva_fragment_children = [doctype];
         doctype.__morva_fragment_parent = made;
         doctype.ownerDocument = made;
       }
@@ -566,7 +567,7 @@
     implementation.createHTMLDocument = function (title) {
       var made = makeDocument(HTMLDocument.prototype, 'text/html');
       var doctype = makeDoctype(made, 'html', '', '');
-      made.__morva_fragment_children.push(doctype);
+      made.__morva_fragment_children = [doctype];
       doctype.__morva_fragment_parent = made;
       var html = made.createElement('html');
       var head = made.createElement('head');
@@ -591,12 +592,11 @@
     g.window.XMLDocument = XMLDocument;
     g.window.HTMLDocument = HTMLDocument;
   }
-  // The page's doctype, when its markup began with one (the only form the page's parser keeps: standards mode).
-  if (page && !('doctype' in page)) {
+  // The page's doctype: the page's tree keeps none, and the pages it runs are in standards mode.
+  if (page && !page.doctype) {
     var pageDoctype = null;
     Object.defineProperty(page, 'doctype', {
       get: function () {
-        if (page.compatMode !== 'CSS1Compat') return null;
         if (!pageDoctype) {
           pageDoctype = makeDoctype(page, 'html', '', '');
           pageDoctype.__morva_fragment_parent = page;
@@ -670,6 +670,14 @@
     if (g.window && typeof g.window === 'object') g.window[pair[0]] = ctor;
   });
 
+
+  // ---- Attribute nodes of elements ----
+  if (g.Element && typeof g.Element.prototype.getAttributeNode !== 'function') {
+    g.Element.prototype.getAttributeNode = function (name) {
+      var value = this.getAttribute(name);
+      return value === null || typeof g.Attr !== 'function' ? null : new g.Attr(String(name), value, this);
+    };
+  }
 
   // ---- Live element collections ----
   // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: each

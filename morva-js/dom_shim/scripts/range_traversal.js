@@ -541,11 +541,9 @@
   };
   // DOM, "contained" and "partially contained".
   function contained(node, range) {
-    var parent = trueParent(node);
-    if (!parent || rootOf(node) !== rootOf(range.__sc)) return false;
-    var index = childIndex(node);
-    return comparePoints(parent, index, range.__sc, range.__so) > 0 &&
-      comparePoints(parent, index + 1, range.__ec, range.__eo) < 0;
+    if (rootOf(node) !== rootOf(range.__sc)) return false;
+    return comparePoints(node, 0, range.__sc, range.__so) > 0 &&
+      comparePoints(node, nodeLength(node), range.__ec, range.__eo) < 0;
   }
   function partiallyContained(node, range) {
     return isInclusiveAncestor(node, range.__sc) !== isInclusiveAncestor(node, range.__ec);
@@ -870,7 +868,13 @@
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
       var moving = liveRanges.length > 0 && hasId(node) && node.nodeType !== 11;
-      if (moving && trueParent(node)) D.rangesBeforeRemove(node);
+      var oldParent = hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
+      if (moving && oldParent) D.rangesBeforeRemove(node);
+      // A node moved into a script-side fragment leaves its parent in the tree first, as any insertion takes it.
+      if (oldParent && oldParent !== doc && !node.__morva_fragment_parent && this.nodeType === 11 &&
+          Array.isArray(this.__morva_fragment_children)) {
+        base.removeChild.call(oldParent, node);
+      }
       var result = child === null || child === undefined ? base.appendChild.call(this, node)
         : base.insertBefore.call(this, node, child);
       if (moving && trueParent(node) === this) D.rangesAfterInsert(node);
