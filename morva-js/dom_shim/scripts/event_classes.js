@@ -209,7 +209,7 @@
   // handler that returns false cancels the event.
   var handlerEvents = ['click', 'dblclick', 'auxclick', 'contextmenu', 'change', 'input', 'submit', 'reset',
     'invalid', 'focus', 'blur', 'focusin', 'focusout', 'keydown', 'keyup', 'keypress', 'mousedown', 'mouseup',
-    'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'load', 'error', 'scroll', 'select',
+    'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'scroll', 'select',
     'toggle', 'beforeinput'];
   var EP = g.HTMLElement && g.HTMLElement.prototype;
   if (EP) {

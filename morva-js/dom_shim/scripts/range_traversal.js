@@ -407,6 +407,7 @@
   function hidden(object, name, value) {
     Object.defineProperty(object, name, { value: value, writable: true, configurable: true });
   }
+  D.placeRange = function (range, sc, so, ec, eo) { setBoundaries(range, sc, offsetOf(so), ec, offsetOf(eo)); };
   var Range = function Range() {
     if (!(this instanceof Range)) throw new TypeError("Failed to construct 'Range': Please use the 'new' operator.");
     ['__sc', '__so', '__ec', '__eo'].forEach(function (name) { hidden(this, name, null); }, this);
