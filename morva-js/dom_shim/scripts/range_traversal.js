@@ -553,6 +553,20 @@
     if (typeof node.replaceData === 'function') node.replaceData(offset, count, data);
   }
   function cloneShallow(node) { return node.cloneNode(false); }
+  // DOM, "extract" and "deleteContents()": where the range ends up once its content is gone.
+  function collapseForRemoval(range) {
+    var sc = range.__sc;
+    var ec = range.__ec;
+    var node = sc;
+    var offset = range.__so;
+    if (!isInclusiveAncestor(sc, ec)) {
+      var reference = sc;
+      while (trueParent(reference) && !isInclusiveAncestor(trueParent(reference), ec)) reference = trueParent(reference);
+      node = trueParent(reference);
+      offset = childIndex(reference) + 1;
+    }
+    setBoundaries(range, node, offset, node, offset);
+  }
   // DOM, "extract" (`clone` false) and "clone the contents" (`clone` true).
   function extractOrClone(range, clone) {
     var fragment = emptyFragment();
@@ -583,21 +597,8 @@
     if (containedChildren.some(function (child) { return child.nodeType === 10; })) {
       throw D.errorFromText('HierarchyRequestError: The range holds a doctype.');
     }
-    var newNode;
-    var newOffset;
-    if (!clone) {
-      if (isInclusiveAncestor(sc, ec)) {
-        newNode = sc;
-        newOffset = so;
-      } else {
-        var reference = sc;
-        while (trueParent(reference) && !isInclusiveAncestor(trueParent(reference), ec)) reference = trueParent(reference);
-        newNode = trueParent(reference);
-        newOffset = childIndex(reference) + 1;
-      }
-      // The range collapses before the tree changes, so a script run by the removals sees it valid.
-      setBoundaries(range, newNode, newOffset, newNode, newOffset);
-    }
+    // The range collapses before the tree changes, so a script run by the removals sees it valid.
+    if (!clone) collapseForRemoval(range);
     if (firstPartial) {
       if (isCharacterData(firstPartial)) {
         var first = cloneShallow(sc);
@@ -656,18 +657,7 @@
         }
       });
     })(this.commonAncestorContainer);
-    var newNode;
-    var newOffset;
-    if (isInclusiveAncestor(sc, ec)) {
-      newNode = sc;
-      newOffset = so;
-    } else {
-      var reference = sc;
-      while (trueParent(reference) && !isInclusiveAncestor(trueParent(reference), ec)) reference = trueParent(reference);
-      newNode = trueParent(reference);
-      newOffset = childIndex(reference) + 1;
-    }
-    setBoundaries(this, newNode, newOffset, newNode, newOffset);
+    collapseForRemoval(this);
     if (isCharacterData(sc)) replaceData(sc, so, nodeLength(sc) - so, '');
     removed.forEach(function (node) {
       var parent = trueParent(node);
