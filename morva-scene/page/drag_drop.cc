@@ -27,7 +27,7 @@ bool is_session_record(const PageInput& page, const js::DomEventRecord& record) 
 
 js::DomEventRecord drag_record(std::string_view type, const std::string& target, float x, float y,
                                const std::string& drag_id, js::Modifiers modifiers) {
-  js::DomEventRecord record = js::new_mouse_event(type, target, x, y, std::nullopt, 0, modifiers);
+  js::DomEventRecord record = js::new_mouse_event(type, target, x, y, drag_id, 0, modifiers);
   record.drag_id = drag_id;
   return record;
 }
@@ -146,7 +146,9 @@ void settle_drag_record(PageInput& page, const js::DomEventRecord& record, bool 
       page.drag.canceled.push_back(*record.drag_id);
     }
   } else if (type == "dragover" && is_session_record(page, record)) {
-    DragOperation decision = DragOperation::None;
+    // A target whose listeners did not accept the drop leaves the decision open (the default cursor); one that
+    // accepted it with an effect the source does not allow gets none.
+    DragOperation decision = allowed ? DragOperation::Undecided : DragOperation::None;
     if (!allowed) {
       if (const std::optional<DragEffects> effects = query_drag_effects(page, *record.drag_id)) {
         const std::string effect = base::ascii_lowercase(effects->drop_effect);
@@ -160,7 +162,7 @@ void settle_drag_record(PageInput& page, const js::DomEventRecord& record, bool 
       }
     }
     page.drag.session->operation = decision;
-    page.drag.session->drop_accepted = decision != DragOperation::None;
+    page.drag.session->drop_accepted = decision != DragOperation::None && decision != DragOperation::Undecided;
   } else if (type == "dragend") {
     clear_drag_data_transfer(page, *record.drag_id);
   }

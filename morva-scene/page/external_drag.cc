@@ -19,7 +19,7 @@ std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Jso
 
 js::DomEventRecord external_record(std::string_view type, const std::string& target, float x, float y,
                                    const std::string& drag_id, js::Modifiers modifiers) {
-  js::DomEventRecord record = js::new_mouse_event(type, target, x, y, std::nullopt, 0, modifiers);
+  js::DomEventRecord record = js::new_mouse_event(type, target, x, y, drag_id, 0, modifiers);
   record.drag_id = drag_id;
   return record;
 }

@@ -17,7 +17,7 @@ std::uint64_t unix_millis(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
   if (error) return 0;
-  const auto system = std::chrono::clock_cast<std::chrono::system_clock>(written);
+  const auto system = std::chrono::file_clock::to_sys(written);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count();
   return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
 }

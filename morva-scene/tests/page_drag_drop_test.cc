@@ -145,7 +145,7 @@ TEST(PageDragEffects, KeysAndEffectAllowedGiveTheDecision) {
       {"copyMove", {}, DragOperation::Copy},
       {"copyMove", {.shift = true}, DragOperation::Move},
       {"copyMove", {.ctrl = true, .alt = true}, DragOperation::None},
-      {" ALL ", {.ctrl = true, .shift = true}, DragOperation::Link},
+      {" ALL ", {.shift = true, .ctrl = true}, DragOperation::Link},
       {"uninitialized", {.alt = true, .meta = true}, DragOperation::Link},
       {"none", {}, DragOperation::None},
       {"linkMove", {}, DragOperation::Move},
@@ -172,7 +172,7 @@ void drag_onto(DragPage& page, const std::string& over, js::Modifiers keys = {})
 }
 
 TEST(PageDragDrop, AnAcceptedDropGetsDropThenDragendAndTheTransferIsReleasedAfter) {
-  DragPage page(std::string(kDragPage));
+  DragPage page{std::string(kDragPage)};
   page.listen({"dragenter", "dragleave", "drop", "dragend"});
   page.js("var src = document.getElementById('src'), zone = document.getElementById('zone');"
           "src.addEventListener('dragstart', function (e) { e.dataTransfer.effectAllowed = 'copyMove'; "
@@ -193,7 +193,7 @@ TEST(PageDragDrop, AnAcceptedDropGetsDropThenDragendAndTheTransferIsReleasedAfte
 }
 
 TEST(PageDragDrop, AReleaseOverATargetThatDidNotAcceptGetsDragleaveAndNoDrop) {
-  DragPage page(std::string(kDragPage));
+  DragPage page{std::string(kDragPage)};
   page.listen({"dragleave", "drop", "dragend"});
   page.js("document.getElementById('zone').addEventListener('dragover', function (e) { "
           "e.dataTransfer.dropEffect = 'copy'; });");  // sets an effect but does not accept
@@ -205,7 +205,7 @@ TEST(PageDragDrop, AReleaseOverATargetThatDidNotAcceptGetsDragleaveAndNoDrop) {
 }
 
 TEST(PageDragDrop, ACanceledDragstartEndsTheDragAndDropsItsLaterRecords) {
-  DragPage page(std::string(kDragPage));
+  DragPage page{std::string(kDragPage)};
   page.listen({"drag", "dragenter", "dragover", "dragend"});
   page.js("document.getElementById('src').addEventListener('dragstart', function (e) { e.preventDefault(); });");
   drag_onto(page, page.id("zone"));
@@ -322,7 +322,8 @@ TEST(ExternalDrag, DropsOutsideThePageOrWithoutAcceptanceDeliverNoDrop) {
   ExternalPage page;
   ExternalDragPayload payload;
   payload.items = {{"text/plain", "x"}};
-  EXPECT_EQ(external_drag_over(*page.input, point_over(page.id("a")), payload, page.flush), CursorIcon::NoDrop);
+  EXPECT_EQ(external_drag_over(*page.input, point_over(page.id("a")), payload, page.flush), CursorIcon::Default);
+  EXPECT_EQ(external_drag_over(*page.input, point_over(std::nullopt), payload, page.flush), CursorIcon::NoDrop);
   page.clear_log();
   EXPECT_FALSE(external_drag_drop(*page.input, point_over(std::nullopt), payload, page.flush));
   EXPECT_EQ(page.log(), "");
@@ -348,7 +349,8 @@ TEST(ExternalDrag, ThePagesDropEffectChoosesTheCursor) {
   payload.items = {{"text/plain", "x"}};
   payload.effect_allowed = "copyLink";
   EXPECT_EQ(external_drag_over(*page.input, point_over(page.id("a")), payload, page.flush), CursorIcon::Alias);
-  EXPECT_EQ(external_drag_over(*page.input, point_over(page.id("b"), 10, 50), payload, page.flush), CursorIcon::NoDrop);
+  // b declares nothing: the default cursor.
+  EXPECT_EQ(external_drag_over(*page.input, point_over(page.id("b"), 10, 50), payload, page.flush), CursorIcon::Default);
 }
 
 // ---- File drop intake ----
@@ -433,7 +435,7 @@ TEST(PageClipboard, AClickListenerMayReadATimerAndAnInlineFrameMayNot) {
             "out.push(tag + ':ok'); }, function (e) { out.push(tag + ':' + e.name); }); }"
             "document.getElementById('b').addEventListener('click', function () { read('click'); });");
     page.js("read('timer');");
-    page.input->events.push(js::new_mouse_event("click", page.id("b"), 1, 1, 0, 0, {}));
+    page.input->events.push(js::new_mouse_event("click", page.id("b"), 1, 1, std::nullopt, 0, {}));
     page.tick();
     (void)js::pump_step_with_frame(page.runtime->engine);
     const std::string out = page.js("out.join()");
