@@ -65,7 +65,7 @@ void RunnerState::handle_about_to_wait() {
 
   // A navigation the shell asked for.
   if (auto navigation = take_pending_shell_navigation()) {
-    if (is_web_page_url(navigation->url)) start_web_load(navigation->url);
+    if (is_web_page_url(*navigation)) start_web_load(*navigation);
     sync_shell_state();
     request_frame();
   }

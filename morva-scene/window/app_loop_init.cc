@@ -25,7 +25,7 @@
 #include "morva-scene/window/first_document.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/gpu_policy.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
@@ -306,7 +306,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (first_document.kind == FirstDocumentKind::LoadedPackage) {
     write_stderr_line("Loaded IR package:");
     write_stderr_line("  - Source: " + first_document.source);
-    set_navigation_mode(NavigationMode::IRApp);
+    set_shell_mode(ShellMode::IRApp);
     write_stderr_line("  - Navigation mode set to IRApp");
   }
   write_stderr_line("\nInitializing rendering pipeline...");
@@ -330,6 +330,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (!gpu) return fail(std::move(gpu.error()));
 
   const morva::config::MorvaConfig config = morva::config::load_config();
+  if (config.ir.search_endpoint && !morva::base::trim_ascii(*config.ir.search_endpoint).empty()) {
+    set_web_search_endpoint(std::string(morva::base::trim_ascii(*config.ir.search_endpoint)));
+  }
   PageDatabaseHandle database;
   if (auto opened = page_database()) database = *opened;
   bool light = true;

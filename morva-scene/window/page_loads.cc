@@ -7,7 +7,7 @@
 #include "morva-base/text.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/window/page_load_timing.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 
 namespace morva::scene {
 
