@@ -415,6 +415,8 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   state->sync_shell_state();
   state->zone_layout = state->scene_handler().zone_layout();
 
+  // A built app opens its entry page from its folder: the folder app-scheme URLs and local links stay inside.
+  if (launch.start_url && launch.start_url->starts_with("file://")) state->app.entry_url = launch.start_url;
   state->start_url = std::move(launch.start_url);
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);

@@ -61,6 +61,7 @@ void RunnerState::apply_page_load_result() {
     boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
+    document_source = UrlSource{url};
     request_shell_navigation_as_web(url);
     clear_pending_shell_navigation();
     set_shell_mode(ShellMode::Browser);
