@@ -28,11 +28,17 @@ Json text_style(int size, int line_height, int weight) {
               {"text_align", "center"}};
 }
 
-// The view format keeps a text node's words in its attributes; the "text" and "style" keys stay beside them for
-// readers that know them.
-Json text_node(std::string_view id, const std::string& text, Json style) {
+// The same look in the computed style the view walk paints from.
+Json text_computed_style(int size, int weight) {
+  return Json{{"color", "#999999"}, {"font", {{"size", size}, {"weight", weight}}}, {"text", {{"align", "center"}}}};
+}
+
+// The view format keeps a text node's words in its attributes and its look in its computed style: a node with only
+// "text" and "style" would be read as an empty text. Those keys stay beside them for readers that know them.
+Json text_node(std::string_view id, const std::string& text, Json style, Json computed) {
   Json node{{"id", id}, {"type", "text"}, {"text", text}, {"style", std::move(style)}};
   node["attrs"] = Json{{"text", text}};
+  node["computed_style"] = std::move(computed);
   return node;
 }
 
@@ -42,9 +48,15 @@ Json error_view_value(const std::string& detail) {
             {"layout", {{"direction", "column"}, {"align", "center"}, {"justify", "center"}, {"gap", 10}}},
             {"background", {{"type", "solid"}, {"color", "#f5f5f5"}}},
             {"children", Json::array({"error_title", "error_detail"})}};
-  Json title = text_node("error_title", "Morva Can\u2019t Open the Page", text_style(24, 30, 600));
-  Json detail_node = text_node("error_detail", detail, text_style(12, 18, 400));
+  root["computed_style"] = Json{{"display", "flex"},     {"flex_direction", "column"}, {"align_items", "center"},
+                                {"justify_content", "center"}, {"row_gap", 10}, {"column_gap", 10},
+                                {"background_color", "#f5f5f5"}};
+  Json title = text_node("error_title", "Morva Can\u2019t Open the Page", text_style(24, 30, 600),
+                         text_computed_style(24, 600));
+  Json detail_node =
+      text_node("error_detail", detail, text_style(12, 18, 400), text_computed_style(12, 400));
   detail_node["width"] = 520;
+  detail_node["computed_style"]["width"] = Json{{"length", {{"px", 520}}}};
   return Json{{"view_id", "morva_load_error_view"},
               {"root", "error_root"},
               {"nodes", Json::array({std::move(root), std::move(title), std::move(detail_node)})}};

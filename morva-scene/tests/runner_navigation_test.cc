@@ -3,8 +3,12 @@
 
 #include <string>
 
+#include "morva-net/http_client.h"
+#include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/tests/runner_fakes.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
 namespace {
@@ -111,6 +115,79 @@ TEST_F(RunnerNavigationTest, AUserRequestForAPackageUrlIsShownByTheNextPass) {
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown_view_id(), "config");
   EXPECT_FALSE(take_pending_shell_navigation().has_value());
+}
+
+// A page of a local server with its script runtime, installed as a finished load delivers it.
+class ScriptedPageNavigationTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kUrl = "http://127.0.0.1:4321/page.html";
+
+  void SetUp() override {
+    reset_shell_state_for_testing();
+    (void)take_hmr_refresh();
+  }
+  void TearDown() override {
+    reset_shell_state_for_testing();
+    (void)take_hmr_refresh();
+  }
+
+  void show(const std::string& html) {
+    auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+    ASSERT_TRUE(provider.has_value());
+    runner_ = std::make_unique<FakeRunner>(nullptr, *provider);
+    PageLoadResult result;
+    result.html = std::make_shared<const std::string>(html);
+    result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
+    runner_->state->pending_web_url = kUrl;
+    ASSERT_TRUE(runner_->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
+    ::testing::internal::CaptureStderr();
+    runner_->state->apply_page_load_result();
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_NE(runner_->state->page_runtime, nullptr);
+    runner_->state->awaiting_first_visible_frame = false;  // as after the page's first frame
+  }
+
+  // Runs `script` in the page, then the script step that takes what it asked for; what that step printed.
+  std::string run(const std::string& script) {
+    (void)runner_->state->page_runtime->eval_to_string(script);
+    ::testing::internal::CaptureStderr();
+    runner_->state->about_to_wait_js_tick();
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  std::unique_ptr<FakeRunner> runner_;
+};
+
+TEST_F(ScriptedPageNavigationTest, LocationChangesAndLinksOfAWebPageCannotReachInternalPages) {
+  show("<!doctype html><body><a id='a' href='morva://settings'>settings</a><script>window.ready = 1;</script>");
+  EXPECT_EQ(shell_current_url(), kUrl);
+  std::string printed = run("location.href = 'morva://settings'");
+  EXPECT_NE(printed.find("[navigation] refused navigation to morva://settings requested by http://127.0.0.1:4321"),
+            std::string::npos)
+      << printed;
+  printed = run("document.getElementById('a').click()");
+  EXPECT_NE(printed.find("[navigation] refused navigation to morva://settings requested by http://127.0.0.1:4321"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(runner_->state->shown_view, nullptr);
+  EXPECT_EQ(shell_current_url(), kUrl);
+
+  // A location change to a web page goes on.
+  printed = run("location.href = 'https://b.test/next.html'");
+  EXPECT_EQ(runner_->state->pending_web_url, "https://b.test/next.html") << printed;
+}
+
+TEST_F(ScriptedPageNavigationTest, ARelativeLocationChangeResolvesAgainstThePage) {
+  show("<!doctype html><body><script>window.ready = 1;</script>");
+  const std::string printed = run("location.href = 'next.html'");
+  EXPECT_EQ(runner_->state->pending_web_url, "http://127.0.0.1:4321/next.html") << printed;
+}
+
+TEST_F(ScriptedPageNavigationTest, LocationReloadAsksForAHotReload) {
+  show("<!doctype html><body><script>window.ready = 1;</script>");
+  const std::string printed = run("location.reload()");
+  EXPECT_NE(printed.find("[navigation] location.reload() → full page reload"), std::string::npos) << printed;
+  EXPECT_TRUE(take_hmr_refresh());
 }
 
 }  // namespace

@@ -175,7 +175,11 @@ TEST_F(UrlSourcesTest, LoadErrorReasonsShowOnOneLineAndAreCutAt700Characters) {
   const LoadedIrDocument page = load_error_document("morva://x", "");
   EXPECT_EQ(error_detail(page), "Morva can\u2019t open the page \u201cmorva://x\u201d because .");
   EXPECT_EQ(page.package.manifest.entrypoint.page_title, "Load Error");
-  EXPECT_EQ(page.entry_view.nodes.size(), 3u);
+  ASSERT_EQ(page.entry_view.nodes.size(), 3u);
+  const auto* title = ir::find_view_node(page.entry_view.nodes, "error_title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->attrs.at("text"), ir::AttrValue(std::string("Morva Can\u2019t Open the Page")));
+  EXPECT_EQ(title->computed_style.font.size, 24.0f) << "the page is drawn as it is described";
   EXPECT_EQ(base::current_package_root(), std::nullopt);
   EXPECT_EQ(shell_state_snapshot().title, "Load Error");
 }

@@ -417,6 +417,8 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
 
   // A built app opens its entry page from its folder: the folder app-scheme URLs and local links stay inside.
   if (launch.start_url && launch.start_url->starts_with("file://")) state->app.entry_url = launch.start_url;
+  // The launch record carries the app's own URL scheme as its sign-in origin.
+  if (launch.post_login_origin && !launch.post_login_origin->empty()) state->app.native_scheme = launch.post_login_origin;
   state->start_url = std::move(launch.start_url);
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);
