@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "morva-base/error.h"
+#include "morva-base/geometry.h"
 #include "morva-base/shared_cell.h"
 #include "morva-ir/data_document.h"
 #include "morva-ir/logic/mutation/ir_mutation.h"
@@ -23,13 +24,8 @@ namespace morva::scene {
 
 class RunnerState;
 
-struct HostRect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  friend bool operator==(const HostRect&, const HostRect&) = default;
-};
+// A rectangle of the window (x, y, width, height).
+using HostRect = base::Rect;
 
 struct HostViewport {
   HostRect rect;
