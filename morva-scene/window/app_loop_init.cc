@@ -404,7 +404,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
     state->console_log().with([&](std::vector<ConsoleLogEntry>& log) {
       log.push_back({"navigation", "Navigating to startup URL: " + *start_url, 0});
     });
-    if (is_web_page_url(*start_url)) {
+    if (is_web_url(*start_url)) {
       state->start_web_load(*start_url);
       request_shell_navigation_as_web(*start_url);
       clear_pending_shell_navigation();

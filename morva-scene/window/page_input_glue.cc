@@ -174,7 +174,7 @@ void RunnerState::take_page_navigations() {
   if (!page) return;
   std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
   for (const FormSubmissionRequest& request : submissions) {
-    if (!is_web_page_url(request.url)) {
+    if (!is_web_url(request.url)) {
       base::diag("web-rendering", "form submission to " + request.url + " is not a page the window loads");
       continue;
     }
