@@ -5,7 +5,9 @@
 
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
+#include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/paint/image_source.h"
 #include "morva-scene/tests/runner_fakes.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
@@ -26,8 +28,13 @@ class RunnerNavigationTest : public ::testing::Test {
   void SetUp() override {
     reset_shell_state_for_testing();
     (void)take_hmr_refresh();
+    // A reload opens the scene's cache folders: here, not in the user's profile.
+    set_image_cache_folder(cache_.path());
   }
-  void TearDown() override { reset_shell_state_for_testing(); }
+  void TearDown() override {
+    reset_shell_state_for_testing();
+    set_image_cache_folder(std::filesystem::path());
+  }
 
   std::string shown_view_id() const {
     if (!runner_.state->shown_view) return "(none)";
@@ -35,6 +42,7 @@ class RunnerNavigationTest : public ::testing::Test {
     return loaded.package.view_documents.at(loaded.view_key).view_id;
   }
 
+  base::testing::TempDir cache_;
   FakeRunner runner_;
 };
 
