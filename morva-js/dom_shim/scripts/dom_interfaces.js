@@ -96,7 +96,7 @@
   if (D.elementCache && typeof D.prototypeForElement === 'function') {
     Object.keys(D.elementCache).forEach(function (key) {
       var el = D.elementCache[key];
-      var proto = el && D.prototypeForElement(el.tagName, el.nodeType, el.namespaceURI);
+      var proto = el && D.prototypeForElement(el.localName || el.tagName, el.nodeType, el.namespaceURI);
       var current = el && Object.getPrototypeOf(el);
       if (proto && (current === Object.prototype || current === HTMLElement.prototype)) {
         Object.setPrototypeOf(el, proto);
@@ -312,7 +312,10 @@
         var nodes = holder.childNodes;
         var taken = [];
         for (var n = 0; n < nodes.length; n++) taken.push(nodes[n]);
-        taken.forEach(function (node) { xml.appendChild(node); });
+        taken.forEach(function (node) {
+          xml.appendChild(node);
+          D.setNodeDocument(node, xml);
+        });
         return xml;
       }
       var doc = g.document.implementation.createHTMLDocument('');
@@ -473,7 +476,7 @@
     DP[name] = function () {
       var made = page[name].apply(this, arguments);
       if (made && typeof made === 'object' && 'ownerDocument' in made) {
-        try { made.ownerDocument = this; } catch (e) { /* a read-only owner stays */ }
+        try { D.setNodeDocument(made, this); } catch (e) { /* a read-only owner stays */ }
       }
       return made;
     };
@@ -505,14 +508,14 @@
     var parent = node.parentNode;
     if (parent && typeof parent.removeChild === 'function') parent.removeChild(node);
     else if (node.nodeType === 10) node.__morva_fragment_parent = null;
-    node.ownerDocument = this;
+    D.setNodeDocument(node, this);
     return node;
   }
   DP.adoptNode = adoptNode;
   if (page && typeof page.adoptNode !== 'function') page.adoptNode = adoptNode;
   DP.importNode = function (node, deep) {
     var copy = node.cloneNode(!!deep);
-    copy.ownerDocument = this;
+    D.setNodeDocument(copy, this);
     return copy;
   };
   if (page && typeof page.importNode !== 'function') page.importNode = DP.importNode;
@@ -612,7 +615,11 @@
     var namesA = typeof a.getAttributeNames === 'function' ? a.getAttributeNames() : [];
     var namesB = typeof b.getAttributeNames === 'function' ? b.getAttributeNames() : [];
     if (namesA.length !== namesB.length) return false;
-    return namesA.every(function (name) { return b.hasAttribute(name) && b.getAttribute(name) === a.getAttribute(name); });
+    return namesA.every(function (name) {
+      var parts = D.attributeParts(a, name);
+      var value = b.getAttributeNS(parts.namespace, parts.localName);
+      return value !== null && value === a.getAttribute(name);
+    });
   }
   function childList(node) {
     var list = node.childNodes;
@@ -674,6 +681,9 @@
   // ---- Attribute nodes of elements ----
   if (g.Element && typeof g.Element.prototype.getAttributeNode !== 'function') {
     g.Element.prototype.getAttributeNode = function (name) {
+      if (this.attributes && typeof this.attributes.getNamedItem === 'function') {
+        return this.attributes.getNamedItem(name);
+      }
       var value = this.getAttribute(name);
       return value === null || typeof g.Attr !== 'function' ? null : new g.Attr(String(name), value, this);
     };

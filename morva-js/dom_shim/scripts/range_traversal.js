@@ -743,49 +743,127 @@
   g.StaticRange = StaticRange;
 
   // ---- Attribute nodes ----
+  // An element's attribute node, its names from the element's record of attribute namespaces; one with an owner
+  // reads and writes its value through the element.
   if (typeof g.Attr === 'undefined') {
     g.Attr = function Attr(name, value, owner) {
+      var parts = owner && typeof D.attributeParts === 'function' ? D.attributeParts(owner, String(name))
+        : { namespace: null, prefix: null, localName: String(name) };
       this.name = String(name);
-      this.localName = this.name;
+      this.localName = parts.localName;
       this.nodeName = this.name;
-      this.value = value === undefined || value === null ? '' : String(value);
       this.nodeType = 2;
       this.ownerElement = owner === undefined ? null : owner;
-      this.namespaceURI = null;
-      this.prefix = null;
+      this.namespaceURI = parts.namespace;
+      this.prefix = parts.prefix;
       this.specified = true;
+      if (!this.ownerElement) this.__morva_value = value === undefined || value === null ? '' : String(value);
     };
+    Object.defineProperty(g.Attr.prototype, 'value', {
+      get: function () {
+        if (!this.ownerElement) return this.__morva_value;
+        var value = this.ownerElement.getAttribute(this.name);
+        return value === null ? '' : value;
+      },
+      set: function (value) {
+        if (this.ownerElement) this.ownerElement.setAttribute(this.name, value);
+        else this.__morva_value = String(value);
+      },
+      enumerable: true, configurable: true,
+    });
+    ['nodeValue', 'textContent'].forEach(function (name) {
+      Object.defineProperty(g.Attr.prototype, name, Object.getOwnPropertyDescriptor(g.Attr.prototype, 'value'));
+    });
   }
   if (typeof g.NamedNodeMap === 'undefined') {
+    // The element's Attr objects, one per attribute name while the attribute stays.
+    var attrOf = function (el, name) {
+      var cache = el.__morva_attr_nodes;
+      if (!cache) {
+        cache = Object.create(null);
+        Object.defineProperty(el, '__morva_attr_nodes', { value: cache, configurable: true });
+      }
+      return cache[name] || (cache[name] = new g.Attr(name, null, el));
+    };
+    var isIndex = function (key) {
+      if (typeof key !== 'string') return false;
+      var n = Number(key);
+      return n >>> 0 === n && String(n) === key && n !== 4294967295;
+    };
+    // Indexes and attribute names read the element's attributes as they are now.
+    var mapHandler = {
+      get: function (target, key, receiver) {
+        if (isIndex(key)) return target.item(Number(key)) || undefined;
+        if (typeof key === 'string' && !(key in target)) {
+          var named = target.getNamedItem(key);
+          if (named) return named;
+        }
+        return Reflect.get(target, key, receiver);
+      },
+      has: function (target, key) {
+        if (isIndex(key)) return Number(key) < target.length;
+        return Reflect.has(target, key);
+      },
+      ownKeys: function (target) {
+        var keys = [];
+        for (var i = 0; i < target.length; i++) keys.push(String(i));
+        return keys.concat(Reflect.ownKeys(target));
+      },
+      getOwnPropertyDescriptor: function (target, key) {
+        if (isIndex(key)) {
+          var item = target.item(Number(key));
+          return item ? { value: item, writable: false, enumerable: true, configurable: true } : undefined;
+        }
+        return Reflect.getOwnPropertyDescriptor(target, key);
+      },
+      set: function (target, key, value) {
+        if (isIndex(key)) return false;
+        return Reflect.set(target, key, value);
+      },
+    };
     var NamedNodeMap = function NamedNodeMap(element) {
       Object.defineProperty(this, '__element', { value: element });
+      return new Proxy(this, mapHandler);
     };
     NamedNodeMap.prototype.getNamedItem = function (name) {
-      var value = this.__element.getAttribute(name);
-      return value === null ? null : new g.Attr(name, value, this.__element);
+      var el = this.__element;
+      name = String(name);
+      return el.hasAttribute(name) ? attrOf(el, name) : null;
+    };
+    NamedNodeMap.prototype.getNamedItemNS = function (namespace, localName) {
+      var el = this.__element;
+      var names = el.getAttributeNames();
+      var ns = namespace === undefined || namespace === '' ? null : namespace;
+      for (var i = 0; i < names.length; i++) {
+        var parts = D.attributeParts(el, names[i]);
+        if (parts.namespace === ns && parts.localName === String(localName)) return attrOf(el, names[i]);
+      }
+      return null;
     };
     NamedNodeMap.prototype.setNamedItem = function (attr) {
       var old = this.getNamedItem(attr.name);
-      this.__element.setAttribute(attr.name, attr.value);
+      if (attr.namespaceURI) this.__element.setAttributeNS(attr.namespaceURI, attr.name, attr.value);
+      else this.__element.setAttribute(attr.name, attr.value);
       return old;
     };
     NamedNodeMap.prototype.removeNamedItem = function (name) {
       var old = this.getNamedItem(name);
+      if (old === null) throw D.errorFromText("NotFoundError: No attribute named '" + name + "'.");
       this.__element.removeAttribute(name);
+      if (this.__element.__morva_attr_nodes) delete this.__element.__morva_attr_nodes[old.name];
       return old;
     };
     NamedNodeMap.prototype.item = function (index) {
       var names = this.__element.getAttributeNames();
       index = Number(index);
-      return index >= 0 && index < names.length ? this.getNamedItem(names[Math.floor(index)]) : null;
+      return index >= 0 && index < names.length ? attrOf(this.__element, names[Math.floor(index)]) : null;
     };
     Object.defineProperty(NamedNodeMap.prototype, 'length', {
       get: function () { return this.__element.getAttributeNames().length; },
     });
     NamedNodeMap.prototype[Symbol.iterator] = function () {
-      var self = this;
-      var attrs = this.__element.getAttributeNames().map(function (name) { return self.getNamedItem(name); });
-      return attrs[Symbol.iterator]();
+      var el = this.__element;
+      return el.getAttributeNames().map(function (name) { return attrOf(el, name); })[Symbol.iterator]();
     };
     g.NamedNodeMap = NamedNodeMap;
   }
