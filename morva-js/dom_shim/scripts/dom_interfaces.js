@@ -610,6 +610,30 @@
     });
   }
 
+  // The page's document's children: its doctype and its document element.
+  if (page && !('childNodes' in page)) {
+    var pageChildren = function () {
+      var out = [];
+      if (page.doctype) out.push(page.doctype);
+      if (page.documentElement) out.push(page.documentElement);
+      return out;
+    };
+    var pageChildList = D.liveNodeList(pageChildren);
+    var pageElementList = D.liveCollection(function () {
+      return page.documentElement ? [page.documentElement] : [];
+    });
+    Object.defineProperties(page, {
+      childNodes: { get: function () { return pageChildList; }, configurable: true },
+      children: { get: function () { return pageElementList; }, configurable: true },
+      firstChild: { get: function () { return pageChildren()[0] || null; }, configurable: true },
+      lastChild: { get: function () { return pageChildren().pop() || null; }, configurable: true },
+      firstElementChild: { get: function () { return page.documentElement || null; }, configurable: true },
+      lastElementChild: { get: function () { return page.documentElement || null; }, configurable: true },
+      childElementCount: { get: function () { return page.documentElement ? 1 : 0; }, configurable: true },
+    });
+    if (typeof page.hasChildNodes !== 'function') page.hasChildNodes = function () { return !!page.documentElement; };
+  }
+
   // DOM, "equals".
   function attributesEqual(a, b) {
     var namesA = typeof a.getAttributeNames === 'function' ? a.getAttributeNames() : [];
@@ -707,20 +731,23 @@
   var XHTML = 'http://www.w3.org/1999/xhtml';
   function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
   function localNameOf(el) {
+    if (typeof el.localName === 'string') return el.localName;
     var tag = String(el.tagName || '');
     var local = tag.slice(tag.indexOf(':') + 1);
     return el.namespaceURI === XHTML ? asciiLower(local) : local;
   }
   function qualifiedNameOf(el) {
-    var tag = String(el.tagName || '');
-    return el.namespaceURI === XHTML ? asciiLower(tag) : tag;
+    if (typeof el.localName !== 'string') return String(el.tagName || '');
+    return el.prefix ? el.prefix + ':' + el.localName : el.localName;
   }
-  // DOM, "list of elements with qualified name": an HTML element matches the name in ASCII lower case.
+  // DOM, "list of elements with qualified name": an HTML element of an HTML document matches the name in ASCII
+  // lower case, any other element the name as it is.
   function byQualifiedName(name) {
     var lower = asciiLower(name);
     return function (el) {
       if (name === '*') return true;
-      return el.namespaceURI === XHTML ? qualifiedNameOf(el) === lower : qualifiedNameOf(el) === name;
+      var html = el.namespaceURI === XHTML && D.isHtmlDocument(el.ownerDocument);
+      return qualifiedNameOf(el) === (html ? lower : name);
     };
   }
   function byNamespaceAndLocalName(namespace, localName) {
@@ -789,20 +816,25 @@
       });
     });
   }
-  function takeLiveClassNames(el) {
-    if (el && Object.prototype.hasOwnProperty.call(el, 'getElementsByClassName')) {
-      el.getElementsByClassName = liveByClassName;
-    }
+  D.shareMembers(['Element', 'DocumentFragment'], { getElementsByClassName: liveByClassName });
+
+  // The ParentNode members over the element children.
+  function elementFrom(node, step) {
+    while (node && node.nodeType !== 1) node = node[step];
+    return node || null;
   }
-  if (typeof D.createElementFromSnapshot === 'function') {
-    var buildNode = D.createElementFromSnapshot;
-    D.createElementFromSnapshot = function () {
-      var el = buildNode.apply(this, arguments);
-      takeLiveClassNames(el);
-      return el;
-    };
-  }
-  if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeLiveClassNames(D.elementCache[key]); });
+  D.shareMembers(['Element', 'DocumentFragment'], {
+    firstElementChild: {
+      get: function () { return elementFrom(this.firstChild, 'nextSibling'); }, enumerable: true, configurable: true,
+    },
+    lastElementChild: {
+      get: function () { return elementFrom(this.lastChild, 'previousSibling'); }, enumerable: true,
+      configurable: true,
+    },
+    childElementCount: {
+      get: function () { return D.listItems(this.children).length; }, enumerable: true, configurable: true,
+    },
+  });
 
   if (typeof g.__morva_syncWindowGlobalsToGlobalThis === 'function') g.__morva_syncWindowGlobalsToGlobalThis();
 })();

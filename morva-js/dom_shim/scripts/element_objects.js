@@ -33,27 +33,6 @@
 
   function nodeList(nodes) { return D.nodeList(nodes); }
 
-  // CSS.escape of the CSSOM standard, for the class names of getElementsByClassName.
-  function cssEscape(value) {
-    if (g.CSS && typeof g.CSS.escape === 'function') return g.CSS.escape(value);
-    var text = String(value);
-    var out = '';
-    for (var i = 0; i < text.length; i++) {
-      var code = text.charCodeAt(i);
-      var ch = text.charAt(i);
-      if (code === 0) out += '\uFFFD';
-      else if ((code >= 1 && code <= 31) || code === 127 || (i === 0 && code >= 48 && code <= 57) ||
-               (i === 1 && code >= 48 && code <= 57 && text.charCodeAt(0) === 45)) {
-        out += '\\' + code.toString(16) + ' ';
-      }
-      else if (i === 0 && code === 45 && text.length === 1) out += '\\-';
-      else if (code >= 128 || code === 45 || code === 95 || (code >= 48 && code <= 57) || (code >= 65 && code <= 90) ||
-               (code >= 97 && code <= 122)) out += ch;
-      else out += '\\' + ch;
-    }
-    return out;
-  }
-
   // ---- Listeners and the two script-side dispatches ----
 
   if (typeof D.listenerOptions !== 'function') {
@@ -649,12 +628,6 @@
       return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
         .filter(Boolean));
     },
-    // The descendants that carry every one of the class names.
-    getElementsByClassName: function (classNames) {
-      var classes = String(classNames).split(/[ \t\n\f\r]+/).filter(function (c) { return c !== ''; });
-      if (classes.length === 0) return nodeList([]);
-      return this.querySelectorAll(classes.map(function (c) { return '.' + cssEscape(c); }).join(''));
-    },
     insertAdjacentHTML: function (position, html) {
       call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
     },
@@ -850,7 +823,7 @@
     'replaceChild', 'contains', 'hasChildNodes', 'cloneNode', 'remove', 'addEventListener', 'removeEventListener',
     'dispatchEvent']));
   D.shareMembers(['Element', 'DocumentFragment'], takeMembers(methods, ['querySelector', 'querySelectorAll',
-    'getElementsByClassName', 'getElementsByTagName', 'getElementsByTagNameNS']));
+    'getElementsByTagName', 'getElementsByTagNameNS']));
   D.shareMembers(['HTMLElement'], takeMembers(methods, ['click']));
   D.shareMembers(['HTMLElement'], takeMembers(geometry, ['offsetWidth', 'offsetHeight', 'offsetLeft', 'offsetTop',
     'offsetParent']));
@@ -864,43 +837,6 @@
   D.shareMembers(['Element'], ownHandlers);
 
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
-
-  // The descendant elements of `root` in tree order that `accepts` takes.
-  function descendantElements(root, accepts) {
-    var found = [];
-    var walk = function (node) {
-      var children = node.children || [];
-      for (var i = 0; i < children.length; i++) {
-        if (accepts(children[i])) found.push(children[i]);
-        walk(children[i]);
-      }
-    };
-    walk(root);
-    return found;
-  }
-  function localNameOf(el) {
-    var tag = String(el.tagName || '');
-    var local = tag.slice(tag.indexOf(':') + 1);
-    return el.namespaceURI === XHTML ? local.toLowerCase() : local;
-  }
-  // DOM, "list of elements with qualified name": "*" takes every element, an HTML element matches the name in
-  // lower case, any other element the name as it is.
-  D.elementsByQualifiedName = function (root, name) {
-    var lower = name.toLowerCase();
-    return descendantElements(root, function (el) {
-      if (name === '*') return true;
-      var qualified = String(el.tagName || '');
-      return el.namespaceURI === XHTML ? qualified.toLowerCase() === lower : qualified === name;
-    });
-  };
-  // DOM, "list of elements with namespace and local name", "*" matching any of either.
-  D.elementsByNamespaceAndLocalName = function (root, namespace, localName) {
-    var wanted = noNamespace(namespace) ? null : String(namespace);
-    return descendantElements(root, function (el) {
-      var own = el.namespaceURI === undefined ? null : el.namespaceURI;
-      return (wanted === '*' || own === wanted) && (localName === '*' || localNameOf(el) === localName);
-    });
-  };
 
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
   // local name.
