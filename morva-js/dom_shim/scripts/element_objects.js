@@ -335,6 +335,22 @@
     }
     return null;
   }
+  // The steps that follow an insertion (scripts that become connected run) wait until every node a fragment
+  // held is in place, as DOM's "insert" takes a fragment's children in one go.
+  var insertingFragment = 0;
+  function afterInsert(node) {
+    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node);
+  }
+  function insertFragment(parent, fragment, refNode) {
+    var moved = releaseFragmentChildren(fragment);
+    insertingFragment++;
+    try {
+      for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+    } finally {
+      insertingFragment--;
+    }
+    if (!isFragment(parent)) moved.forEach(afterInsert);
+  }
   function childIds(el) { return idsOf(call('__morva_el_childrenOf', [el.__node_id], '')); }
 
   var metricsNames = ['x', 'y', 'width', 'height', 'scrollTop', 'scrollLeft', 'scrollWidth', 'scrollHeight',
@@ -543,7 +559,7 @@
     appendChild: function (child) {
       if (!hasId(child)) return child;
       if (isFragment(child)) {
-        releaseFragmentChildren(child).forEach(function (moved) { this.appendChild(moved); }, this);
+        insertFragment(this, child, null);
         return child;
       }
       takeOutOfFragment(child);
@@ -552,14 +568,14 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
-        if (typeof D.afterInsert === 'function') D.afterInsert(child);
+        afterInsert(child);
       }
       return child;
     },
     insertBefore: function (newNode, refNode) {
       if (!hasId(newNode)) return newNode;
       if (isFragment(newNode)) {
-        releaseFragmentChildren(newNode).forEach(function (moved) { this.insertBefore(moved, refNode); }, this);
+        insertFragment(this, newNode, refNode);
         return newNode;
       }
       takeOutOfFragment(newNode);
@@ -572,7 +588,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
-        if (typeof D.afterInsert === 'function') D.afterInsert(newNode);
+        afterInsert(newNode);
       }
       return newNode;
     },
