@@ -184,6 +184,7 @@
     };
     target.dispatchEvent = function (event) {
       var d = dom();
+      if (event && typeof event === 'object') event.isTrusted = false;
       if (typeof d.dispatchLocalEvent !== 'function') return true;
       return d.dispatchLocalEvent(target, target.__listeners, event);
     };

@@ -157,8 +157,11 @@
         if (path.indexOf(node) >= 0) break;
         path.push(node);
       }
-      if (g.document && path.indexOf(g.document) < 0) path.push(g.document);
-      if (g.window && path.indexOf(g.window) < 0) path.push(g.window);
+      // The document and the window are on the path of a node in the document only.
+      var top = path[path.length - 1];
+      var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
+      if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
+      if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
       setMember(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
@@ -752,6 +755,8 @@
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
+      setMember(event, 'isTrusted', false);
       return D.dispatchTreeEvent(this, event);
     },
   };
