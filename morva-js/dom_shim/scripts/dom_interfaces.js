@@ -714,8 +714,21 @@
   }
 
   // ---- Live element collections ----
-  // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: each
-  // read walks the tree again.
+  // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: a read
+  // after the tree changed walks it again.
+  // Every native that changes the tree or an attribute moves the tree version on, whoever calls it.
+  ['__morva_el_appendChild', '__morva_el_insertBefore', '__morva_el_removeChild', '__morva_el_remove',
+    '__morva_el_setAttribute', '__morva_el_removeAttribute', '__morva_el_setClassName', '__morva_el_setTextContent',
+    '__morva_el_setInnerHTML', '__morva_el_insertAdjacentHTML', '__morva_doc_setTitle'].forEach(function (name) {
+    var native = g[name];
+    if (typeof native !== 'function' || native.__morva_moves_version) return;
+    var moving = function () {
+      D.treeVersion++;
+      return native.apply(this, arguments);
+    };
+    moving.__morva_moves_version = true;
+    g[name] = moving;
+  });
   function elementChildList(node) { return D.listItems(node.children); }
   function descendantsWhere(root, accepts) {
     var found = [];

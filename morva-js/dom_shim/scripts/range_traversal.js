@@ -936,6 +936,8 @@
   var mutations = {
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
+      // Script-side fragments change without a native.
+      D.treeVersion++;
       var moving = liveRanges.length > 0 && hasId(node) && node.nodeType !== 11;
       var oldParent = hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
       if (moving && oldParent) D.rangesBeforeRemove(node);
@@ -950,6 +952,7 @@
       return result;
     },
     removeChild: function (child) {
+      D.treeVersion++;
       if (liveRanges.length > 0 && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
       return base.removeChild.call(this, child);
     },
