@@ -921,8 +921,8 @@
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
     var el = Object.create(prototypeFor(local, type, namespace));
     el.__node_id = String(nodeId);
-    // The shared `id` accessor reads the attribute; without it the id is kept as it came.
-    if (!('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
+    // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
+    if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
     el.ownerDocument = g.document || null;
     if (type === 1) {

@@ -981,7 +981,7 @@
     return null;
   }
   // Shared members are replaced once, where they are defined; an element whose member is its own gets the wrapper
-  // on itself, and character data its data write.
+  // on itself. Character data shares its data write.
   function takeBase(el) {
     if (base) return true;
     if (typeof el.insertBefore !== 'function' || typeof el.__setTextContent !== 'function') return false;
@@ -1002,22 +1002,37 @@
     if (!takeBase(el)) return;
     for (var i = 0; i < mutationNames.length; i++) {
       var name = mutationNames[i];
-      var own = name === '__morva_writeData' ? isCharacterData(el) : Object.prototype.hasOwnProperty.call(el, name);
-      if (own && el[name] !== mutations[name]) el[name] = mutations[name];
+      if (name === '__morva_writeData') continue;
+      if (Object.prototype.hasOwnProperty.call(el, name) && el[name] !== mutations[name]) el[name] = mutations[name];
     }
   }
-  if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_attributes) {
+  if (g.CharacterData) {
+    Object.defineProperty(g.CharacterData.prototype, '__morva_writeData', { value: mutations.__morva_writeData,
+      writable: true, configurable: true });
+  }
+  // An element's attribute map, made on first use and kept.
+  if (g.Element && !Object.prototype.hasOwnProperty.call(g.Element.prototype, 'attributes')) {
+    Object.defineProperty(g.Element.prototype, 'attributes', {
+      get: function () {
+        var map = this.__morva_attributes;
+        if (!map) {
+          map = new g.NamedNodeMap(this);
+          Object.defineProperty(this, '__morva_attributes', { value: map, configurable: true });
+        }
+        return map;
+      },
+      enumerable: true, configurable: true,
+    });
+  }
+  if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_mutations) {
     var build = D.createElementFromSnapshot;
-    var withAttributes = function () {
+    var withMutations = function () {
       var el = build.apply(this, arguments);
-      if (el && !el.attributes) {
-        Object.defineProperty(el, 'attributes', { value: new g.NamedNodeMap(el), writable: true, configurable: true });
-      }
       if (el) takeMutations(el);
       return el;
     };
-    withAttributes.__morva_with_attributes = true;
-    D.createElementFromSnapshot = withAttributes;
+    withMutations.__morva_with_mutations = true;
+    D.createElementFromSnapshot = withMutations;
   }
   if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeMutations(D.elementCache[key]); });
 
