@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-js/media/media_host_factory.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
@@ -86,6 +87,8 @@ class PageRuntimeDriver {
   virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
+  // The page's media host, which painting asks for pictures; none for a page without media.
+  [[nodiscard]] virtual std::optional<js::SharedMediaHost> page_media_host() const { return std::nullopt; }
 };
 
 // The runtime of one inline frame.

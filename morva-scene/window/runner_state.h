@@ -269,6 +269,10 @@ class RunnerState final : public EventLoopHandler {
   CaretBlink caret;
   // The playback state of the page's media elements with native controls, by node id, asked each frame.
   std::unordered_map<uint32_t, MediaPlaybackState> media_control_states;
+  // The pictures of the page's media elements: the page's host, asked each frame, and the last picture of each.
+  MediaFrameResolverState media_frames;
+  // Whether the frame on screen shows the capture dot.
+  bool capture_dot_shown = false;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
   WebFrameState web_frame;
@@ -296,6 +300,8 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
+  // After a frame: the page's moving video is repainted in the next one; true when one must follow.
+  bool after_frame_media_changes();
   // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
   void deliver_animation_events();
   // Whether a page or view animation still runs.
