@@ -349,7 +349,7 @@ base::Result<void> install_prepared_media_natives(EngineRealm& realm, const Shar
     }
     return text_value(state_answer(loaded));
   }));
-  MORVA_TRY(set("loadPreparedMedia", [host, assets, prepared_path](const NativeArgs& args) -> base::Result<ScriptValue> {
+  const auto load_prepared = [host, assets, prepared_path](const NativeArgs& args) -> base::Result<ScriptValue> {
     const std::string element = native_arg_string(args, 0);
     unbind(assets, element);
     const std::uint64_t token = media_token_from_number(native_arg_f64(args, 1, 0));
@@ -372,7 +372,8 @@ base::Result<void> install_prepared_media_natives(EngineRealm& realm, const Shar
     if (!loaded) return text_value(prepared_failure(loaded.error().display()));
     assets.borrow_mut()->registered_media_sources[element] = std::move(*retained);
     return text_value(state_answer(loaded));
-  }));
+  };
+  MORVA_TRY(set("loadPreparedMedia", load_prepared));
   return {};
 }
 

@@ -103,9 +103,12 @@ struct Page {
     auto prepared_natives = install_prepared_media_natives(engine.realm(), host, engine.assets, prepared);
     EXPECT_TRUE(prepared_natives.has_value()) << prepared_natives.error().one_line();
   }
-  std::string call(std::string_view expression) { return run(engine, "__morva_media_native." + std::string(expression)); }
+  std::string call(std::string_view expression) {
+    return run(engine, "__morva_media_native." + std::string(expression));
+  }
   std::uint64_t retain(std::string path) {
-    return *engine.assets.borrow_mut()->retain_media_source(MediaSourceData{.file_path = std::move(path), .byte_length = 4});
+    MediaSourceData source{.file_path = std::move(path), .byte_length = 4};
+    return *engine.assets.borrow_mut()->retain_media_source(std::move(source));
   }
 };
 
@@ -139,7 +142,8 @@ TEST(MediaConstraints, TokensReadFromNumbers) {
 TEST(MediaNatives, AnswersCarryTheRecordsInTheirOrder) {
   Page page;
   EXPECT_EQ(page.call("enumerateDevices()"),
-            R"({"ok":true,"value":{"devices":[{"deviceId":"cam","groupId":"g","kind":"videoinput","label":"Camera"}]}})");
+            R"({"ok":true,"value":{"devices":[{"deviceId":"cam","groupId":"g","kind":"videoinput",)"
+            R"("label":"Camera"}]}})");
   EXPECT_EQ(page.call(R"(getUserMedia('{"video":{"facingMode":{"ideal":"user"}}}'))"),
             R"({"ok":true,"value":{"stream":{"id":"s-1","tracks":[{"id":"t-1","kind":"video","label":"Camera",)"
             R"("deviceId":"cam","readyState":"live","muted":true}]}}})");

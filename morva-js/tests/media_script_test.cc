@@ -140,7 +140,10 @@ constexpr std::string_view kPreparedNatives = R"(
                needsFrameInvalidation: false};
   globalThis.__morva_media_native = {
     loadMedia: function (id, source) { calls.push('loadMedia ' + source); return ok({state: state}); },
-    loadPreparedMedia: function (id, token, type) { calls.push('prepared ' + token + ' ' + type); return ok({state: state}); },
+    loadPreparedMedia: function (id, token, type) {
+      calls.push('prepared ' + token + ' ' + type);
+      return ok({state: state});
+    },
     discardPreparedMedia: function (token) { calls.push('discard ' + token); return ok({}); },
     invalidateMedia: function (id) { calls.push('invalidate ' + id); return ok({}); },
     setMediaMuted: function (id, muted) { calls.push('muted ' + muted); return ok({}); },
@@ -187,7 +190,8 @@ TEST(MediaScriptNatives, ABodyOverTheBudgetIsLoadedByItsUrl) {
   page.eval("var v = makeVideo('3'); __morva_dom.upgradeMediaElement(v); v.src = 'a.webm'; v.load();"
             "jobs[0].reject(new DOMException('too big', 'QuotaExceededError'))");
   page.pump();
-  EXPECT_EQ(page.eval("calls[1]"), R"(loadMedia {"kind":"url","url":"https://app.test/page/a.webm","mediaType":"video"})");
+  EXPECT_EQ(page.eval("calls[1]"),
+            R"(loadMedia {"kind":"url","url":"https://app.test/page/a.webm","mediaType":"video"})");
   EXPECT_EQ(page.eval("fired.join(',')"), "3:loadedmetadata");
 }
 

@@ -78,6 +78,8 @@ class MediaWindowTest : public ::testing::Test {
     std::string result;
     Snapshot snapshot;
     bool capture_dot = false;
+    // A picture the page's media element was drawn with.
+    std::optional<scene::MediaFrame> picture;
   };
   Outcome run_page(const std::string& url, const std::function<bool(RunnerState&)>& ready, const std::string& result,
                    Clock::duration give_up = 12s) {
@@ -99,6 +101,8 @@ class MediaWindowTest : public ::testing::Test {
           if (!asked && (ready(state) || since > give_up)) {
             outcome.result = page_value(state, result);
             outcome.capture_dot = state.capture_dot_shown;
+            const auto& pictures = state.media_frames.cache->frames;
+            if (!pictures.empty()) outcome.picture = pictures.begin()->second;
             base::env_set("MORVA_SNAPSHOT_OUT", out);
             asked = true;
           }
@@ -149,15 +153,16 @@ TEST_F(MediaWindowTest, WithStandingConsentTheCameraIsShownWithTheCaptureDot) {
   EXPECT_EQ(outcome.result, "playing 1");
   EXPECT_TRUE(outcome.capture_dot);
   ASSERT_GT(outcome.snapshot.width, 0u);
-  // The first of the seven bars, well inside the element and below the dot.
+  // The first of the seven bars, well inside the element and below the dot: a light grey, the camera's own.
   const Pixel bar = outcome.snapshot.at(40, 200);
-  for (int channel = 0; channel < 3; ++channel) {
-    EXPECT_GE(bar[channel], 180) << channel;
-    EXPECT_LE(bar[channel], 200) << channel;
-  }
+  EXPECT_GT(bar[0], 150);
+  EXPECT_EQ(bar[0], bar[1]);
+  EXPECT_EQ(bar[1], bar[2]);
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_NEAR(bar[0], outcome.picture->pixels[(std::size_t{200} * outcome.picture->width + 40) * 4], 3);
   // The dot: red, centred 12 px inside the content's top-right corner.
-  const Pixel dot = outcome.snapshot.at(outcome.snapshot.width - static_cast<std::uint32_t>(scene::kCaptureDotInset),
-                                        static_cast<std::uint32_t>(scene::kCaptureDotInset));
+  const auto inset = static_cast<std::uint32_t>(scene::kCaptureDotInset);
+  const Pixel dot = outcome.snapshot.at(outcome.snapshot.width - inset, inset);
   EXPECT_GT(dot[0], 180);
   EXPECT_LT(dot[1], 80);
   EXPECT_LT(dot[2], 80);
@@ -170,11 +175,10 @@ TEST_F(MediaWindowTest, WithoutAConsentTheManifestAloneGrantsNoCapture) {
 }
 
 TEST_F(MediaWindowTest, ALocalClipPlaysIntoItsElement) {
+  const std::string page = app_page(R"(<!doctype html><body style="margin:0;background:#fff">
+        <video src="red.webm" autoplay muted style="display:block;width:320px;height:240px"></video></body>)");
   ASSERT_EQ(testing::make_red_webm(dir_.path() / "app" / "red.webm"), "");
-  const Outcome outcome = run_page(
-      app_page(R"(<!doctype html><body style="margin:0;background:#fff">
-        <video src="red.webm" autoplay muted style="display:block;width:320px;height:240px"></video></body>)"),
-      pictures_shown(), "document.querySelector('video').paused");
+  const Outcome outcome = run_page(page, pictures_shown(), "document.querySelector('video').paused");
   EXPECT_EQ(outcome.result, "false");
   ASSERT_GT(outcome.snapshot.width, 0u);
   const Pixel centre = outcome.snapshot.at(160, 120);

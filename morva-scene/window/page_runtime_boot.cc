@@ -38,8 +38,9 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
       if (node.attributes.find("onclick") != nullptr) onclick = true;
       using T = web::TagKind;
       const T tag = node.tag.kind();
+      // Audio and video play through the page's runtime, which holds its media host.
       if (tag == T::A || tag == T::Button || tag == T::Iframe || tag == T::Input || tag == T::Select ||
-          tag == T::Textarea) {
+          tag == T::Textarea || tag == T::Video || tag == T::Audio) {
         interactive = true;
       }
     });

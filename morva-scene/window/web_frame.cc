@@ -138,8 +138,8 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   }
   painter.pop_transform();
   if (inputs.capture_active) {
-    painter.fill_circle_clipped({cw - kCaptureDotInset, kCaptureDotInset}, kCaptureDotRadius,
-                                zog::draw::SolidBrush{kCaptureDotColour}, kCaptureDotZ);
+    const zog::draw::SolidBrush red{zog::draw::srgba8_to_linear_premul(kCaptureDotColour)};
+    painter.fill_circle_clipped({cw - kCaptureDotInset, kCaptureDotInset}, kCaptureDotRadius, red, kCaptureDotZ);
   }
   painter.pop_clip();
   painter.pop_transform();

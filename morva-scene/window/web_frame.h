@@ -91,7 +91,8 @@ struct RecordedWebFrame {
 // The capture dot: its radius and how far its centre lies inside the viewport's top and right edges.
 inline constexpr float kCaptureDotRadius = 6.0f;
 inline constexpr float kCaptureDotInset = 12.0f;
-inline constexpr zog::draw::PaintColor kCaptureDotColour{0.86f, 0.11f, 0.11f, 1.0f};
+// sRGB (220, 38, 38), opaque, packed red first.
+inline constexpr std::uint32_t kCaptureDotColour = 220u | (38u << 8) | (38u << 16) | (255u << 24);
 
 // The painter's clear colour: the frame around the content area.
 inline constexpr std::uint32_t kFrameClearColour = 0xFF24'2020u;

@@ -167,7 +167,9 @@
   function deviceCopy(d) {
     var copy = { deviceId: text(d.deviceId), groupId: text(d.groupId), kind: text(d.kind), label: text(d.label) };
     Object.defineProperty(copy, 'toJSON', {
-      value: function () { return { deviceId: copy.deviceId, groupId: copy.groupId, kind: copy.kind, label: copy.label }; },
+      value: function () {
+        return { deviceId: copy.deviceId, groupId: copy.groupId, kind: copy.kind, label: copy.label };
+      },
     });
     return copy;
   }
@@ -540,7 +542,9 @@
     var found = quietly(function () { return doc.querySelectorAll('video[autoplay], audio[autoplay]'); }) || [];
     Array.prototype.forEach.call(found, function (el) {
       upgradeMediaElement(el);
-      if (el.paused && typeof el.play === 'function') el.play().catch(function () {});
+      if (el.__morva_autoplay_started || !el.paused || typeof el.play !== 'function') return;
+      el.__morva_autoplay_started = true;
+      el.play().catch(function () {});
     });
   }
   if (g.document && typeof g.document.addEventListener === 'function') {
@@ -560,22 +564,27 @@
   }
 
   // ---- navigator ----
+  function define(target, name, value) {
+    Object.defineProperty(target, name, { value: value, configurable: true, writable: true });
+  }
   function settleNavigator() {
     var nav = g.navigator;
     var w = g.window;
     var winNav = w && typeof w === 'object' ? w.navigator : undefined;
     if (nav && typeof nav === 'object' && winNav && typeof winNav === 'object' && nav !== winNav) {
-      Object.keys(nav).forEach(function (key) { if (!(key in winNav)) quietly(function () { winNav[key] = nav[key]; }); });
+      Object.keys(nav).forEach(function (key) {
+        if (!(key in winNav)) quietly(function () { winNav[key] = nav[key]; });
+      });
       nav = winNav;
     }
     if (!nav || typeof nav !== 'object') nav = winNav && typeof winNav === 'object' ? winNav : {};
     if (g.navigator !== nav) {
       try { g.navigator = nav; } catch (e) { /* defined below */ }
-      if (g.navigator !== nav) Object.defineProperty(g, 'navigator', { value: nav, configurable: true, writable: true });
+      if (g.navigator !== nav) define(g, 'navigator', nav);
     }
     if (w && typeof w === 'object' && w !== g && w.navigator !== nav) {
       try { w.navigator = nav; } catch (e) { /* defined below */ }
-      if (w.navigator !== nav) Object.defineProperty(w, 'navigator', { value: nav, configurable: true, writable: true });
+      if (w.navigator !== nav) define(w, 'navigator', nav);
     }
     return nav;
   }
@@ -585,6 +594,6 @@
     navigatorObject.mediaDevices = mediaDevices;
   } catch (e) { /* defined below */ }
   if (navigatorObject.mediaDevices !== mediaDevices) {
-    Object.defineProperty(navigatorObject, 'mediaDevices', { value: mediaDevices, configurable: true, writable: true });
+    define(navigatorObject, 'mediaDevices', mediaDevices);
   }
 })();
