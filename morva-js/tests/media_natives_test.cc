@@ -12,6 +12,7 @@
 
 #include "morva-js/media/capability_gate.h"
 #include "morva-js/tests/engine_test_support.h"
+#include "morva-js/tests/null_media_host.h"
 
 namespace morva::js {
 namespace {
@@ -28,18 +29,16 @@ struct Seen {
 };
 
 // Grants and answers everything; `Seen` keeps what reached it.
-class SeenHost final : public MediaHost {
+class SeenHost final : public testing::NullMediaHost {
  public:
   explicit SeenHost(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
   MediaResult<std::vector<MediaDeviceInfo>> enumerate_devices() const override {
     return std::vector<MediaDeviceInfo>{{"cam", "g", "Camera", MediaDeviceKind::VideoInput}};
   }
-  MediaResult<PermissionState> permission_state(CaptureKind) const override { return PermissionState::Granted; }
   MediaResult<MediaStreamDescriptor> get_user_media(MediaRequest request) override {
     seen_->requests.push_back(request);
     return MediaStreamDescriptor{"s-1", {{"t-1", "Camera", "cam", TrackKind::Video, false, true}}};
   }
-  MediaResult<void> stop_track(std::string_view) override { return {}; }
   MediaResult<MediaElementState> load_media(std::string_view element, const MediaSource& source) override {
     seen_->loads.emplace_back(std::string(element), source);
     if (seen_->load_error) return std::unexpected(*seen_->load_error);
@@ -62,26 +61,13 @@ class SeenHost final : public MediaHost {
     seen_->muted.push_back(muted);
     return {};
   }
-  MediaResult<std::optional<VideoFrame>> media_frame(std::string_view) override { return std::nullopt; }
   MediaResult<std::optional<MicrophoneLevel>> microphone_level(std::string_view) override {
     return MicrophoneLevel{.timestamp_us = 7, .rms = 0.5f, .peak = 0.75f, .sample_rate = 48000, .channels = 1,
                            .has_samples = true};
   }
-  MediaResult<std::optional<MicrophoneSamples>> microphone_samples(std::string_view) override {
-    return std::nullopt;
-  }
   MediaResult<std::optional<FrameInfo>> capture_frame(std::string_view) override {
     return media_error(MediaHostErrorKind::PermissionPending, "waiting for the user");
   }
-  MediaResult<void> shutdown() override { return {}; }
-  bool has_live_video() const override { return false; }
-  std::vector<std::string> live_video_elements() const override { return {}; }
-  std::vector<HostEvent> take_events() override { return {}; }
-  bool capture_active() const override { return false; }
-  MediaResult<MediaElementState> media_element_state(std::string_view) override { return {}; }
-  MediaResult<void> set_media_loop(std::string_view, bool) override { return {}; }
-  MediaResult<void> set_media_playback_rate(std::string_view, double) override { return {}; }
-  MediaResult<void> set_media_volume(std::string_view, double) override { return {}; }
 
  private:
   std::shared_ptr<Seen> seen_;

@@ -3,8 +3,6 @@
 // whether a page may capture at all.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <array>
 #include <chrono>
 #include <functional>
@@ -20,6 +18,7 @@
 #include "morva-media/linux_media_host.h"
 #include "morva-media/tests/clips.h"
 #include "morva-net/tests/loopback_server.h"
+#include "morva-scene/tests/png_file.h"
 #include "morva-scene/tests/window_driver.h"
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/window/web_frame.h"
@@ -32,27 +31,14 @@ using namespace std::chrono_literals;
 using scene::RunnerState;
 
 using Pixel = std::array<int, 4>;
+using scene::testing::PngImage;
 
-struct Snapshot {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-  [[nodiscard]] Pixel at(std::uint32_t x, std::uint32_t y) const {
-    if (x >= width || y >= height) return {-1, -1, -1, -1};
-    const std::size_t i = (std::size_t{y} * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-  }
-};
-
-Snapshot read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  Snapshot out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
-  return out;
+Pixel pixel_at(const PngImage& image, std::uint32_t x, std::uint32_t y) {
+  if (x >= image.width || y >= image.height) return {-1, -1, -1, -1};
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
 }
+
 
 // The page's answer to `expression`, or "" while the page has no runtime or the expression throws.
 std::string page_value(RunnerState& state, const std::string& expression) {
@@ -76,7 +62,7 @@ class MediaWindowTest : public ::testing::Test {
   // taken and the page's `result` expression read.
   struct Outcome {
     std::string result;
-    Snapshot snapshot;
+    PngImage snapshot;
     bool capture_dot = false;
     // A picture the page's media element was drawn with.
     std::optional<scene::MediaFrame> picture;
@@ -111,7 +97,7 @@ class MediaWindowTest : public ::testing::Test {
         30s);
     EXPECT_EQ(app->event_loop->run(driver), 0);
     base::env_unset("MORVA_SNAPSHOT_OUT");
-    outcome.snapshot = read_png(out);
+    outcome.snapshot = scene::testing::read_png(out);
     return outcome;
   }
 
@@ -154,7 +140,7 @@ TEST_F(MediaWindowTest, WithStandingConsentTheCameraIsShownWithTheCaptureDot) {
   EXPECT_TRUE(outcome.capture_dot);
   ASSERT_GT(outcome.snapshot.width, 0u);
   // The first of the seven bars, well inside the element and below the dot: a light grey, the camera's own.
-  const Pixel bar = outcome.snapshot.at(40, 200);
+  const Pixel bar = pixel_at(outcome.snapshot, 40, 200);
   EXPECT_GT(bar[0], 150);
   EXPECT_EQ(bar[0], bar[1]);
   EXPECT_EQ(bar[1], bar[2]);
@@ -162,7 +148,7 @@ TEST_F(MediaWindowTest, WithStandingConsentTheCameraIsShownWithTheCaptureDot) {
   EXPECT_NEAR(bar[0], outcome.picture->pixels[(std::size_t{200} * outcome.picture->width + 40) * 4], 3);
   // The dot: red, centred 12 px inside the content's top-right corner.
   const auto inset = static_cast<std::uint32_t>(scene::kCaptureDotInset);
-  const Pixel dot = outcome.snapshot.at(outcome.snapshot.width - inset, inset);
+  const Pixel dot = pixel_at(outcome.snapshot, outcome.snapshot.width - inset, inset);
   EXPECT_GT(dot[0], 180);
   EXPECT_LT(dot[1], 80);
   EXPECT_LT(dot[2], 80);
@@ -181,7 +167,7 @@ TEST_F(MediaWindowTest, ALocalClipPlaysIntoItsElement) {
   const Outcome outcome = run_page(page, pictures_shown(), "document.querySelector('video').paused");
   EXPECT_EQ(outcome.result, "false");
   ASSERT_GT(outcome.snapshot.width, 0u);
-  const Pixel centre = outcome.snapshot.at(160, 120);
+  const Pixel centre = pixel_at(outcome.snapshot, 160, 120);
   EXPECT_GT(centre[0], 200);
   EXPECT_LT(centre[1], 60);
   EXPECT_LT(centre[2], 60);
