@@ -160,17 +160,19 @@ TEST_F(MediaWindowTest, WithoutAConsentTheManifestAloneGrantsNoCapture) {
   EXPECT_FALSE(outcome.capture_dot);
 }
 
-TEST_F(MediaWindowTest, ALocalClipPlaysIntoItsElement) {
+TEST_F(MediaWindowTest, ALocalClipPlaysIntoItsElementAtItsNaturalSize) {
   const std::string page = app_page(R"(<!doctype html><body style="margin:0;background:#fff">
-        <video src="red.webm" autoplay muted style="display:block;width:320px;height:240px"></video></body>)");
+        <video src="red.webm" autoplay muted style="display:block"></video></body>)");
   ASSERT_EQ(testing::make_red_webm(dir_.path() / "app" / "red.webm"), "");
   const Outcome outcome = run_page(page, pictures_shown(), "document.querySelector('video').paused");
   EXPECT_EQ(outcome.result, "false");
   ASSERT_GT(outcome.snapshot.width, 0u);
-  const Pixel centre = pixel_at(outcome.snapshot, 160, 120);
+  // The 160 x 120 clip's centre is red; past its right edge, where a 300 x 150 box would still show it, the page.
+  const Pixel centre = pixel_at(outcome.snapshot, 80, 60);
   EXPECT_GT(centre[0], 200);
   EXPECT_LT(centre[1], 60);
   EXPECT_LT(centre[2], 60);
+  EXPECT_EQ(pixel_at(outcome.snapshot, 240, 60), (Pixel{255, 255, 255, 255}));
 }
 
 TEST_F(MediaWindowTest, ALoopbackNetworkPageMayNotCaptureEvenWithStandingConsent) {

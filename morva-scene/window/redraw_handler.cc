@@ -233,6 +233,27 @@ void RunnerState::handle_redraw() {
   if (frame_needed) window_->request_redraw();
 }
 
+std::size_t apply_video_natural_sizes(web::ViewDocument& document,
+                                     const std::unordered_map<std::string, MediaFrame>& pictures) {
+  std::size_t changed = 0;
+  for (const auto& [key, picture] : pictures) {
+    const std::vector<std::uint32_t> id = parse_node_id_texts({key});
+    if (id.empty() || picture.width == 0 || picture.height == 0) continue;
+    const auto found = document.nodes.find(id.front());
+    if (found == document.nodes.end() || found->second.tag != web::TagKind::Video) continue;
+    web::ViewNode& node = found->second;
+    const auto width = static_cast<float>(picture.width);
+    const auto height = static_cast<float>(picture.height);
+    const web::IntrinsicSize natural{width, height, width / height};
+    if (node.element_data && node.element_data->intrinsic == natural) continue;
+    if (!node.element_data) node.element_data = web::ElementData{};
+    node.element_data.make_mut().intrinsic = natural;
+    node.computed_style.make_mut().aspect_ratio = natural.aspect_ratio;
+    ++changed;
+  }
+  return changed;
+}
+
 bool RunnerState::after_frame_media_changes() {
   const std::optional<js::SharedMediaHost>& host = media_frames.host;
   if (!host || host->is_borrowed()) return false;
@@ -249,6 +270,15 @@ bool RunnerState::after_frame_media_changes() {
       }
     }
     // The recording holds the pictures it was made with: the next frame replays the page.
+    ++view_epoch;
+    changed = true;
+  }
+  if (page && apply_video_natural_sizes(*page->document().borrow_mut(), media_frames.cache->frames)) {
+    // A video sized by its pictures lays the page out again.
+    const web::NodeId root = page->document().borrow()->root;
+    page->dirty().borrow_mut()->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                                                .node = root,
+                                                                .flags = web::mutation_flags::kRelayout});
     ++view_epoch;
     changed = true;
   }

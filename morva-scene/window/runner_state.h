@@ -51,6 +51,11 @@ class RunnerWebInput;
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
 
+// The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
+// the one they have: the number of elements changed, each of which needs a new layout.
+std::size_t apply_video_natural_sizes(web::ViewDocument& document,
+                                      const std::unordered_map<std::string, MediaFrame>& pictures);
+
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
 class RunnerWindow {
  public:
