@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "morva-base/log.h"
 
@@ -23,7 +24,7 @@ std::optional<MediaFrame> resolve(const MediaFrameResolverState& state, web::Nod
     if (!frame) {
       base::logger("morva_scene::paint::media").warn("{} node={} error={}", warning, node, frame.error().display());
     } else if (*frame) {
-      if (std::optional<MediaFrame> drawn = painter_frame(**frame)) {
+      if (std::optional<MediaFrame> drawn = painter_frame(std::move(**frame))) {
         cache.frames.insert_or_assign(key, *drawn);
         return drawn;
       }
@@ -42,7 +43,7 @@ void prune_media_frame_cache(MediaFrameCache& cache, const std::optional<js::Sha
   cache.owner = host;
 }
 
-std::optional<MediaFrame> painter_frame(const js::VideoFrame& frame) {
+std::optional<MediaFrame> painter_frame(js::VideoFrame frame) {
   if (!frame.usable()) return std::nullopt;
   if (frame.format != js::PixelFormat::RGBA8 && frame.format != js::PixelFormat::BGRA8) return std::nullopt;
   const std::size_t row = std::size_t{frame.width} * 4;
@@ -50,7 +51,8 @@ std::optional<MediaFrame> painter_frame(const js::VideoFrame& frame) {
   if (stride < row || frame.data.size() < stride * (frame.height - 1) + row) return std::nullopt;
   MediaFrame out{.width = frame.width, .height = frame.height};
   if (stride == row && frame.format == js::PixelFormat::RGBA8) {
-    out.pixels.assign(frame.data.begin(), frame.data.begin() + static_cast<std::ptrdiff_t>(row * frame.height));
+    out.pixels = std::move(frame.data);
+    out.pixels.resize(row * frame.height);
     return out;
   }
   out.pixels.resize(row * frame.height);

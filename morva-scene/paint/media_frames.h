@@ -36,9 +36,9 @@ struct MediaFrameResolverState {
 [[nodiscard]] std::optional<MediaFrame> resolve_drag_ghost_media_frame(const MediaFrameResolverState& state,
                                                                        web::NodeId node);
 
-// A host's picture as the painters draw it: tightly packed RGBA rows. Formats other than RGBA8 and BGRA8, and
-// pictures whose rows do not fit their bytes, give none.
-[[nodiscard]] std::optional<MediaFrame> painter_frame(const js::VideoFrame& frame);
+// A host's picture as the painters draw it: tightly packed RGBA rows (a picture that has them already gives its
+// bytes up). Formats other than RGBA8 and BGRA8, and pictures whose rows do not fit their bytes, give none.
+[[nodiscard]] std::optional<MediaFrame> painter_frame(js::VideoFrame frame);
 
 // The page shows moving video, so its frames must keep coming.
 [[nodiscard]] bool page_media_active(const std::optional<js::SharedMediaHost>& host);
