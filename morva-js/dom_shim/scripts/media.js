@@ -112,7 +112,6 @@
   MediaStreamTrack.prototype.clone = function () {
     return new MediaStreamTrack({ kind: this.kind, label: this.label, deviceId: this.__morva_device_id });
   };
-  MediaStreamTrack.prototype.getSettings = function () { return { deviceId: this.__morva_device_id }; };
 
   function MediaStream(tracks) {
     initTarget(this);
@@ -136,9 +135,6 @@
   };
   MediaStream.prototype.getVideoTracks = function () {
     return this.__tracks.filter(function (t) { return t.kind === 'video'; });
-  };
-  MediaStream.prototype.getTrackById = function (id) {
-    return this.__tracks.filter(function (t) { return t.id === id; })[0] || null;
   };
   MediaStream.prototype.addTrack = function (track) {
     if (track && this.__tracks.indexOf(track) < 0) this.__tracks.push(track);
