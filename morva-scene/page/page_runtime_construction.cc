@@ -27,6 +27,7 @@
 #include "morva-scene/page/import_maps.h"
 #include "morva-scene/page/node_registry_seed.h"
 #include "morva-scene/page/page_clipboard.h"
+#include "morva-scene/page/page_media.h"
 #include "morva-scene/page/page_sources.h"
 #include "morva-scene/page/pointer_capture.h"
 #include "zog-text/layout/text_layout.h"
@@ -355,6 +356,14 @@ base::Result<void> host_results(ConstructionState& s) {
   return {};
 }
 
+// The page's media host with its natives; a page without one (no platform factory, or natives that would not
+// install) goes on with the media script's fallbacks.
+base::Result<void> media_host(ConstructionState& s) {
+  WebPageRuntime& runtime = *s.runtime;
+  runtime.media_host = install_page_media(runtime.engine, s.inputs.page_url);
+  return {};
+}
+
 // Five pump turns, then what the page's scripts left for the first tick: the mutations queued for its commit and the
 // nodes they detached.
 base::Result<void> first_turns(ConstructionState& s) {
@@ -404,7 +413,7 @@ std::vector<ConstructionStep> construction_steps() {
       {20, "compatibility shim", compatibility_shim},
       {21, "observer natives", observer_natives},
       {22, "host API", {}},
-      {23, "media host", {}},
+      {23, "media host", media_host},
       {24, "sign-in drain script", sign_in_drain},
       {25, "host results", host_results},
       {26, "agent host state script", {}},

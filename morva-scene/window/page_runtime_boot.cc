@@ -12,6 +12,7 @@
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/text/text_metrics.h"
+#include "morva-scene/paint/media_frames.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/runtime/commit/document_commit.h"
 
@@ -37,8 +38,9 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
       if (node.attributes.find("onclick") != nullptr) onclick = true;
       using T = web::TagKind;
       const T tag = node.tag.kind();
+      // Audio and video play through the page's runtime, which holds its media host.
       if (tag == T::A || tag == T::Button || tag == T::Iframe || tag == T::Input || tag == T::Select ||
-          tag == T::Textarea) {
+          tag == T::Textarea || tag == T::Video || tag == T::Audio) {
         interactive = true;
       }
     });
@@ -54,6 +56,9 @@ void RunnerState::retire_page_runtime() {
   if (!page_runtime) return;
   page_runtime->retire();
   page_runtime.reset();
+  // The retired page's host is shut down: the pictures it gave go with it.
+  media_frames.host.reset();
+  prune_media_frame_cache(*media_frames.cache, std::nullopt);
   // Answers still on their way belong to the retired page: its channel goes with it.
   http_callbacks = HttpCallbackChannel();
 }

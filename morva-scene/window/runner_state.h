@@ -54,6 +54,11 @@ class RunnerWebInput;
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
 
+// The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
+// the one they have: the number of elements changed, each of which needs a new layout.
+std::size_t apply_video_natural_sizes(web::ViewDocument& document,
+                                      const std::unordered_map<std::string, MediaFrame>& pictures);
+
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
 class RunnerWindow {
  public:
@@ -298,6 +303,10 @@ class RunnerState final : public EventLoopHandler {
   CaretBlink caret;
   // The playback state of the page's media elements with native controls, by node id, asked each frame.
   std::unordered_map<uint32_t, MediaPlaybackState> media_control_states;
+  // The pictures of the page's media elements: the page's host, asked each frame, and the last picture of each.
+  MediaFrameResolverState media_frames;
+  // Whether the frame on screen shows the capture dot.
+  bool capture_dot_shown = false;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
   WebFrameState web_frame;
@@ -325,6 +334,8 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
+  // After a frame: the page's moving video is repainted in the next one; true when one must follow.
+  bool after_frame_media_changes();
   // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
   void deliver_animation_events();
   // Whether a page or view animation still runs.
