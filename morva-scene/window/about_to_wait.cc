@@ -102,7 +102,7 @@ void RunnerState::handle_about_to_wait() {
     notify_scene_handler(notification);
   }
 
-  apply_answer(scene_handler_->loop_pass(Clock::now() - start_instant));
+  shell_driver(scene_handler_->loop_pass(Clock::now() - start_instant));
 
   if (!frame_needed) return;
   if (frame_deadline_passed(refresh.mhz, last_frame, Clock::now())) {

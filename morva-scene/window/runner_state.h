@@ -40,6 +40,9 @@ union SDL_Event;
 namespace zog::draw {
 class TextProvider;
 }
+namespace zog::text {
+class Clipboard;
+}
 
 namespace morva::scene {
 
@@ -69,6 +72,8 @@ class RunnerWindow {
   virtual void set_cursor(CursorIcon /*icon*/) {}
   // Shows the system's default pointer over the window.
   virtual void show_default_cursor() {}
+  // Where the input method shows its candidates, in logical pixels.
+  virtual void set_ime_cursor_area(const Rect& /*area*/) {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -88,6 +93,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   [[nodiscard]] uint32_t id() const override;
   void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
+  void set_ime_cursor_area(const Rect& area) override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -148,6 +154,11 @@ class RunnerState final : public EventLoopHandler {
   void on_moved(int32_t x, int32_t y);
   void set_pages_visible(bool visible);
   void sync_shell_state();
+  // A window event for the scene first (with the host it may read and edit the page through): true when the
+  // scene took it, so the page does not see it (shell_driver.cc).
+  bool dispatch_scene_event(const SceneEvent& event);
+  // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
+  void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
   void notify_page_changed(const std::string& url, uint32_t value);
   // The close request: pages hidden, the loop asked to exit.
@@ -264,6 +275,12 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
+  // The load the user stopped: its result is dropped when it arrives.
+  std::optional<std::string> stopped_load;
+  // The clipboard the page's edits use; none is the system's.
+  zog::text::Clipboard* clipboard = nullptr;
+  // Opens an external link with the user's default application, without waiting; none leaves links unopened.
+  std::function<base::Result<void>(const std::string&)> open_external_url;
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
   CaretBlink caret;
@@ -302,7 +319,13 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
                           uint64_t paint_build_us, const FrameSummary& summary);
-  void apply_answer(const HostAnswer& answer);
+  // The shell commands (shell_driver.cc).
+  void menu_select(uint32_t id);
+  void navigate_from_shell(const std::string& url);
+  void reload_from_shell();
+  void history_step(bool forward);
+  void open_external(const std::string& url);
+  void run_file_dialog(const ShellFileDialogRequest& request);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
   // Registers the font batches of the shown page and lays it out again with them.
   void apply_web_font_batches();
