@@ -34,14 +34,13 @@ const web::ViewDocument* frame_document(const web::ViewNode& node) {
   return built != nullptr ? built->document.get() : nullptr;
 }
 
-// Every live iframe of the document in tree order, until `visit` answers true.
+// Every live iframe of the document, until `visit` answers true.
 void each_iframe(const web::ViewDocument& document,
                  const std::function<bool(web::NodeId, const web::ViewNode&)>& visit) {
-  if (!document.contains(document.root)) return;
-  bool done = false;
-  document.visit_live_subtree(document.root, true, [&](web::NodeId id, const web::ViewNode& node) {
-    if (!done && is_iframe(node)) done = visit(id, node);
-  });
+  for (const web::NodeId id : document.live_elements(web::TagKind::Iframe)) {
+    const web::ViewNode* node = document.node(id);
+    if (node != nullptr && is_iframe(*node) && visit(id, *node)) return;
+  }
 }
 
 void add_once(std::vector<IframeFetchRequest>& requests, IframeFetchRequest request) {

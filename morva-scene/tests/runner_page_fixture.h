@@ -26,20 +26,25 @@ inline std::shared_ptr<zog::draw::TextProvider> test_text_provider() {
 // A runner (content area 800 × 600) showing `html` with its script runtime; `prepare` runs on the runner before
 // the page is installed.
 template <class Prepare>
-std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light, Prepare prepare) {
+std::unique_ptr<FakeRunner> runner_showing_at(const std::string& url, const std::string& html, bool light,
+                                              Prepare prepare) {
   auto runner = std::make_unique<FakeRunner>(nullptr, test_text_provider(), light);
   prepare(*runner);
   PageLoadResult result;
   result.html = std::make_shared<const std::string>(html);
-  result.scripts =
-      load_page_scripts(*net::page_loader_client(), kRunnerPageUrl, web::ParsedHtml::parse(html).document());
-  runner->state->pending_web_url = kRunnerPageUrl;
-  EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kRunnerPageUrl, std::move(result)}));
+  result.scripts = load_page_scripts(*net::page_loader_client(), url, web::ParsedHtml::parse(html).document());
+  runner->state->pending_web_url = url;
+  EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{url, std::move(result)}));
   ::testing::internal::CaptureStderr();
   runner->state->apply_page_load_result();
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(runner->state->page_runtime, nullptr) << log;
   return runner;
+}
+
+template <class Prepare>
+std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light, Prepare prepare) {
+  return runner_showing_at(kRunnerPageUrl, html, light, prepare);
 }
 
 inline std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light = true) {

@@ -72,6 +72,8 @@ void RunnerState::handle_about_to_wait() {
 
   apply_page_load_result();
   apply_web_font_batches();
+  (void)apply_iframe_results();
+  request_iframe_documents();
   // Fetch answers are taken on every pass, whether a tick is due or not: a worker wakes the loop for them.
   deliver_http_callbacks();
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
+#include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -185,6 +187,10 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
   // cursor comes back and a frame is asked for.
   void end_native_drag(bool dropped);
+  // The page's iframes' src documents (iframe_fetches.cc): the fetches the page needs now started, and what came
+  // back stored on its iframes (true when something was; the page is then laid out again).
+  void request_iframe_documents();
+  bool apply_iframe_results();
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
@@ -275,6 +281,14 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
+  // The iframe document fetches: their results' channel, the request keys in flight, and the keys that need no
+  // fetch (skipped, refused or failed) for the src they name.
+  struct IframeFetches {
+    std::pair<base::Sender<IframeResult>, base::Receiver<IframeResult>> results = base::channel<IframeResult>();
+    std::set<std::string> in_flight;
+    std::set<std::string> handled;
+  };
+  IframeFetches iframe_fetches;
   // The load the user stopped: its result is dropped when it arrives.
   std::optional<std::string> stopped_load;
   // The clipboard the page's edits use; none is the system's.
