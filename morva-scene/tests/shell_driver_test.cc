@@ -13,6 +13,7 @@
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/shell_driver.h"
 #include "zog-text/layout/text_layout.h"
 
@@ -342,28 +343,6 @@ TEST(ShellDriverTest, StopDropsTheLoadInFlight) {
 }
 
 TEST(ShellDriverTest, ExternalLinksOpenOnlyForWebAndMailUrls) {
-  struct Case {
-    const char* url;
-    const char* error;  // none: allowed
-  };
-  const std::vector<Case> cases = {
-      {"https://example.com/a", nullptr},
-      {"http://example.com", nullptr},
-      {"mailto:a@example.com", nullptr},
-      {"file:///etc/passwd", "Unable to open URL: scheme 'file' is not allowed"},
-      {"javascript:alert(1)", "Unable to open URL: scheme 'javascript' is not allowed"},
-      {"zuno-asset://app/x", "Unable to open URL: scheme 'zuno-asset' is not allowed"},
-  };
-  for (const Case& c : cases) {
-    const base::Result<void> checked = check_external_url(c.url);
-    if (c.error == nullptr) {
-      EXPECT_TRUE(checked.has_value()) << c.url;
-    } else {
-      ASSERT_FALSE(checked.has_value()) << c.url;
-      EXPECT_EQ(checked.error().one_line(), c.error);
-    }
-  }
-
   FakeRunner runner;
   std::vector<std::string> opened;
   runner.state->open_external_url = [&](const std::string& url) -> base::Result<void> {
@@ -371,23 +350,34 @@ TEST(ShellDriverTest, ExternalLinksOpenOnlyForWebAndMailUrls) {
     return {};
   };
   runner.state->shell_driver(SceneOutput{.commands = {shell_command::OpenExternal{"file:///etc/passwd"},
-                                                      shell_command::OpenExternal{"https://example.com/"}}});
-  EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/"});
+                                                      shell_command::OpenExternal{"javascript:alert(1)"},
+                                                      shell_command::OpenExternal{"https://example.com/"},
+                                                      shell_command::OpenExternal{"mailto:a@example.com"}}});
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/", "mailto:a@example.com"}));
 }
 
-TEST(ShellHistoryTest, BackFromAShowsTheLastBackEntryAndKeepsAForForward) {
-  ShellHistories histories{{"X", "Y"}, {}, "A"};
-  EXPECT_EQ(step_shell_history(histories, false), "Y");
-  EXPECT_EQ(histories.back, std::vector<std::string>{"X"});
-  EXPECT_EQ(histories.forward, std::vector<std::string>{"A"});
-  EXPECT_EQ(histories.current, "Y");
-  EXPECT_EQ(step_shell_history(histories, true), "A");
-  EXPECT_EQ(histories.back, (std::vector<std::string>{"X", "Y"}));
+TEST(ShellDriverTest, BackFromAShowsTheLastBackEntryAndKeepsAForForward) {
+  reset_shell_state_for_testing();
+  FakeRunner runner;
+  std::vector<std::string> loads;
+  for (const char* url : {"https://x.test/", "https://y.test/", "https://a.test/"}) {
+    request_shell_navigation(url, ShellMode::Browser, true);
+  }
+  runner.state->shell_driver(SceneOutput{.commands = {shell_command::Back{}}});
+  base::ShellState state = shell_state_snapshot();
+  EXPECT_EQ(state.current_url, "https://y.test/");
+  EXPECT_EQ(state.back_history, std::vector<std::string>{"https://x.test/"});
+  EXPECT_EQ(state.forward_history, std::vector<std::string>{"https://a.test/"});
+  EXPECT_TRUE(state.can_go_back);
+  EXPECT_TRUE(state.can_go_forward);
+  EXPECT_EQ(runner.state->pending_web_url, "https://y.test/");
 
-  ShellHistories empty{{}, {"F"}, "A"};
-  EXPECT_EQ(step_shell_history(empty, false), std::nullopt);
-  EXPECT_EQ(empty.forward, std::vector<std::string>{"F"});
-  EXPECT_EQ(empty.current, "A");
+  // With nothing ahead, Forward twice changes nothing the second time.
+  runner.state->shell_driver(SceneOutput{.commands = {shell_command::Forward{}, shell_command::Forward{}}});
+  state = shell_state_snapshot();
+  EXPECT_EQ(state.current_url, "https://a.test/");
+  EXPECT_EQ(state.back_history, (std::vector<std::string>{"https://x.test/", "https://y.test/"}));
+  reset_shell_state_for_testing();
 }
 
 }  // namespace

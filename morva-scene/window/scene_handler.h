@@ -13,7 +13,7 @@
 #include "morva-base/geometry.h"
 #include "morva-scene/page/native_menus.h"
 #include "morva-scene/window/scene_output.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 
 namespace morva::scene {
 
@@ -75,14 +75,8 @@ struct SceneEvent {
   uint64_t token = 0;
 };
 
-// What the scene may read and ask of the page while it handles one event; built for the call only. The two
-// flags are its requests back to the runner.
-struct RuntimeHost {
-  Rect viewport;
-  std::optional<std::string> current_url;
-  bool relayout_requested = false;
-  bool document_replaced = false;
-};
+// What the scene reaches of the window during one call (morva-scene/page/navigation/runtime_host.h).
+class RuntimeHost;
 
 class SceneHandler {
  public:

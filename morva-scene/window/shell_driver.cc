@@ -11,12 +11,13 @@
 
 #include "morva-base/log.h"
 #include "morva-base/overloaded.h"
-#include "morva-base/url.h"
 #include "morva-js/dom_shim/event_records.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/window/page_input_glue.h"
+#include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-scene/window/runner_state.h"
+#include "platform/url_opener/url_opener.h"
 
 namespace morva::scene {
 namespace {
@@ -33,27 +34,6 @@ SceneEvent::Modifiers scene_modifiers(Uint16 mod) {
 }
 
 }  // namespace
-
-base::Result<void> check_external_url(std::string_view url) {
-  const base::Result<base::Url> parsed = base::Url::parse(url);
-  if (!parsed) return base::fail("Unable to open URL: " + parsed.error().one_line());
-  const std::string& scheme = parsed->scheme();
-  if (scheme != "http" && scheme != "https" && scheme != "mailto") {
-    return base::fail("Unable to open URL: scheme '" + scheme + "' is not allowed");
-  }
-  return {};
-}
-
-std::optional<std::string> step_shell_history(ShellHistories& histories, bool forward) {
-  std::vector<std::string>& from = forward ? histories.forward : histories.back;
-  std::vector<std::string>& to = forward ? histories.back : histories.forward;
-  if (from.empty()) return std::nullopt;
-  std::string taken = std::move(from.back());
-  from.pop_back();
-  if (histories.current) to.push_back(std::move(*histories.current));
-  histories.current = taken;
-  return taken;
-}
 
 std::optional<SceneEvent> scene_event_for(const SDL_Event& event) {
   SceneEvent scene;
@@ -84,13 +64,17 @@ std::optional<SceneEvent> scene_event_for(const SDL_Event& event) {
 
 bool RunnerState::dispatch_scene_event(const SceneEvent& event) {
   const bool had_focus = scene_handler_->has_keyboard_focus();
-  RuntimeHost host{.viewport = zone_layout.viewport, .current_url = shell_current_url()};
+  RuntimeHost::Parts parts;
+  parts.viewport.rect = zone_layout.viewport;
+  parts.document_key = shell_current_url();
+  parts.scene.runner = this;
+  RuntimeHost host(std::move(parts));
   const SceneOutput output = scene_handler_->handle_event(event, host);
-  if (host.relayout_requested) {
+  if (host.changed()) {
     ++view_epoch;
     frame_needed = true;
   }
-  if (host.document_replaced) {
+  if (host.documents_replaced()) {
     full_repaint = true;
     frame_needed = true;
   }
@@ -140,7 +124,7 @@ void RunnerState::shell_driver(const SceneOutput& output) {
                    [&](const shell_command::Forward&) { history_step(true); },
                    [&](const shell_command::Reload&) {
                      stopped_load.reset();
-                     reload_from_shell();
+                     reload_page();
                    },
                    [&](const shell_command::Stop&) {
                      stopped_load = std::exchange(pending_web_url, std::nullopt);
@@ -164,28 +148,20 @@ void RunnerState::menu_select(uint32_t id) {
   frame_needed = true;
 }
 
-void RunnerState::navigate_from_shell(const std::string& url) { request_shell_navigation_classified(url); }
-
-void RunnerState::reload_from_shell() {
-  // Reloading is the navigation's own (the page's source decides how); until it is wired the command is noted.
-  base::diag("navigation", "reload requested for " + shell_current_url().value_or(""));
-}
+void RunnerState::navigate_from_shell(const std::string& url) { complete_in_window_login(url, ShellNavigation{}); }
 
 void RunnerState::history_step(bool forward) {
-  // The shell state keeps no histories yet; until it does a step has nowhere to go.
-  base::diag("navigation", std::string(forward ? "forward" : "back") + " requested with no shell history");
+  // A step shows the URL without adding a navigation entry.
+  const std::optional<std::string> url = forward ? shell_go_forward() : shell_go_back();
+  if (url) navigate_to(*url);
 }
 
 void RunnerState::open_external(const std::string& url) {
-  if (base::Result<void> allowed = check_external_url(url); !allowed) {
-    driver_log().error("{}", allowed.error().one_line());
-    return;
-  }
-  if (!open_external_url) {
-    driver_log().error("Unable to open URL: no URL handler is available in this build");
-    return;
-  }
-  if (base::Result<void> opened = open_external_url(url); !opened) driver_log().error("{}", opened.error().one_line());
+  // Whatever opens it, only web and mail URLs leave the shell; any other scheme fails here and starts nothing.
+  const base::Result<void> opened = open_external_url && platform::external_url_scheme_allowed(url)
+                                        ? open_external_url(url)
+                                        : platform::open_external_url(url);
+  if (!opened) driver_log().error("{}", opened.error().one_line());
 }
 
 void RunnerState::run_file_dialog(const ShellFileDialogRequest& request) {
