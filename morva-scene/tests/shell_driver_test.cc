@@ -12,6 +12,7 @@
 #include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/tests/fake_clipboard.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/shell_driver.h"
@@ -40,17 +41,7 @@ testing::FakeSceneHandler& handler_of(FakeRunner& runner) {
   return static_cast<testing::FakeSceneHandler&>(runner.state->scene_handler());
 }
 
-class MemoryClipboard final : public zog::text::Clipboard {
- public:
-  base::Result<std::string> read_text() override { return text; }
-  base::Result<void> write_text(std::string_view value) override {
-    text = value;
-    ++writes;
-    return {};
-  }
-  std::string text;
-  int writes = 0;
-};
+using MemoryClipboard = testing::FakeClipboard;
 
 // A menu bar that records what the page sets, and fails when told to.
 class RecordingMenuHost final : public NativeMenuHost {

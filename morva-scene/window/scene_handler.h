@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "morva-base/geometry.h"
+#include "morva-js/dom_shim/event_records.h"
 #include "morva-scene/page/native_menus.h"
 #include "morva-scene/window/scene_output.h"
 #include "morva-scene/page/navigation/shell_state.h"
@@ -52,13 +53,7 @@ struct SceneEvent {
     FileDialogAnswer = 12,  // chosen path (none when cancelled), token
   };
   static constexpr uint8_t kPointerLeft = 4;
-  struct Modifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool meta = false;
-    friend bool operator==(const Modifiers&, const Modifiers&) = default;
-  };
+  using Modifiers = js::Modifiers;
 
   Kind kind = Kind::Focus;
   std::string text;
