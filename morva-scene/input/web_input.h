@@ -15,6 +15,7 @@
 
 #include "morva-base/geometry.h"
 #include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/input/edit_command.h"
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/text_selection.h"
@@ -171,6 +172,11 @@ class WebInput {
 
   // Copy, cut and paste with control (or the command key) held; false for other keys.
   bool handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey key, js::Modifiers held);
+  // A native Edit command (edit_commands.cc) on the edited text control, else, for copy, the document's
+  // selection; the clipboard text reaches the page's mirror and its clipboard event. False when it did nothing
+  // (no control, nothing to copy, an empty or unreadable clipboard, a select-all the control refused). Without a
+  // page runtime only copy acts, and the page hears nothing of it.
+  bool edit_command(const WebInputFrame& frame, EditCommandKind kind, bool page_runtime);
 
   js::Modifiers modifiers;
   std::optional<InputPoint> cursor_position;  // physical px; none until the first move

@@ -324,6 +324,9 @@ base::Result<void> compatibility_shim(ConstructionState& s) {
       !ran) {
     construction_log().error("browser compatibility shim failed error={}", ran.error().one_line());
   }
+  if (base::Result<void> ran = evaluate(s.page_engine(), "morva:zuno-menus", kZunoMenusScript); !ran) {
+    construction_log().error("native menus script failed error={}", ran.error().one_line());
+  }
   return {};
 }
 

@@ -76,6 +76,8 @@ void RunnerState::handle_about_to_wait() {
 
   apply_page_load_result();
   apply_web_font_batches();
+  (void)apply_iframe_results();
+  request_iframe_documents();
   // Fetch answers are taken on every pass, whether a tick is due or not: a worker wakes the loop for them.
   deliver_http_callbacks();
 
@@ -106,7 +108,7 @@ void RunnerState::handle_about_to_wait() {
     notify_scene_handler(notification);
   }
 
-  apply_answer(scene_handler_->loop_pass(Clock::now() - start_instant));
+  shell_driver(scene_handler_->loop_pass(Clock::now() - start_instant));
   // Any number of hot-reload requests since the last pass make one reload.
   if (take_hmr_refresh()) reload_current_document(ReloadTrigger::HotReload);
 

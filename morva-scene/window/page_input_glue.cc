@@ -116,6 +116,10 @@ const web::TextMeasurer* RunnerWebInput::text_measurer() {
 
 const zog::draw::TextProvider* RunnerWebInput::text_provider() { return state_.text_provider_.get(); }
 
+zog::text::Clipboard& RunnerWebInput::clipboard() {
+  return state_.clipboard != nullptr ? *state_.clipboard : WebInputHost::clipboard();
+}
+
 void RunnerWebInput::eval_in_page(const std::string& script) {
   if (state_.page_runtime) (void)state_.page_runtime->eval_to_string(script);
 }

@@ -36,6 +36,7 @@ class RunnerWebInput final : public WebInputHost {
   [[nodiscard]] const web::TextMeasurer* text_measurer() override;
   [[nodiscard]] const zog::draw::TextProvider* text_provider() override;
   void eval_in_page(const std::string& script) override;
+  [[nodiscard]] zog::text::Clipboard& clipboard() override;
   void page_changed() override;
   [[nodiscard]] double now_seconds() override;
   [[nodiscard]] bool page_scripts() override;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
+#include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -42,6 +44,9 @@ union SDL_Event;
 
 namespace zog::draw {
 class TextProvider;
+}
+namespace zog::text {
+class Clipboard;
 }
 
 namespace morva::scene {
@@ -77,6 +82,8 @@ class RunnerWindow {
   virtual void set_cursor(CursorIcon /*icon*/) {}
   // Shows the system's default pointer over the window.
   virtual void show_default_cursor() {}
+  // Where the input method shows its candidates, in logical pixels.
+  virtual void set_ime_cursor_area(const Rect& /*area*/) {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -96,6 +103,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   [[nodiscard]] uint32_t id() const override;
   void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
+  void set_ime_cursor_area(const Rect& area) override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -156,6 +164,11 @@ class RunnerState final : public EventLoopHandler {
   void on_moved(int32_t x, int32_t y);
   void set_pages_visible(bool visible);
   void sync_shell_state();
+  // A window event for the scene first (with the host it may read and edit the page through): true when the
+  // scene took it, so the page does not see it (shell_driver.cc).
+  bool dispatch_scene_event(const SceneEvent& event);
+  // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
+  void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
   void notify_page_changed(const std::string& url, uint32_t value);
   // The close request: pages hidden, the loop asked to exit.
@@ -200,6 +213,10 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
   // cursor comes back and a frame is asked for.
   void end_native_drag(bool dropped);
+  // The page's iframes' src documents (iframe_fetches.cc): the fetches the page needs now started, and what came
+  // back stored on its iframes (true when something was; the page is then laid out again).
+  void request_iframe_documents();
+  bool apply_iframe_results();
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
@@ -298,6 +315,21 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
+  // The iframe document fetches: their results' channel, the request keys in flight, and the keys that need no
+  // fetch (skipped, refused or failed) for the src they name.
+  struct IframeFetches {
+    std::pair<base::Sender<IframeResult>, base::Receiver<IframeResult>> results = base::channel<IframeResult>();
+    std::set<std::string> in_flight;
+    std::set<std::string> handled;
+  };
+  IframeFetches iframe_fetches;
+  // The load the user stopped: its result is dropped when it arrives.
+  std::optional<std::string> stopped_load;
+  // The clipboard the page's edits use; none is the system's.
+  zog::text::Clipboard* clipboard = nullptr;
+  // Opens an external link with the user's default application, without waiting; none is the desktop's handler
+  // (web and mail URLs only).
+  std::function<base::Result<void>(const std::string&)> open_external_url;
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
   CaretBlink caret;
@@ -342,7 +374,12 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
                           uint64_t paint_build_us, const FrameSummary& summary);
-  void apply_answer(const HostAnswer& answer);
+  // The shell commands (shell_driver.cc).
+  void menu_select(uint32_t id);
+  void navigate_from_shell(const std::string& url);
+  void history_step(bool forward);
+  void open_external(const std::string& url);
+  void run_file_dialog(const ShellFileDialogRequest& request);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
   // Registers the font batches of the shown page and lays it out again with them.
   void apply_web_font_batches();
