@@ -162,6 +162,8 @@ class RunnerState final : public EventLoopHandler {
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
+  // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
+  [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
 
   // The script runtime of a page just installed from `result` (page_runtime_boot.cc): the previous page's retired,
@@ -315,6 +317,11 @@ class RunnerState final : public EventLoopHandler {
 
   friend class RunnerWebInput;
   std::unique_ptr<RunnerWebInput> web_input_;
+  // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
+  // answers the page's current frame of a media element.
+  std::unique_ptr<DragGhostMediaFrames> drag_ghost_media_;
+  std::string drag_ghost_media_drag_;
+  MediaFrameLookup drag_media_lookup;
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;

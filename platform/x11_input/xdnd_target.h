@@ -1,0 +1,93 @@
+// The window as a drop target of the X drag-and-drop protocol (XDND, version 5): another program's drag over the
+// window reaches the handler as drag-over steps at window points with what the drag carries, a leave, and a drop;
+// the source is answered with the handler's decision (XdndStatus) and, after the drop, whether it was taken
+// (XdndFinished).
+//
+// The target answers through a window of its own named as the window's XDND proxy, so the window library, which
+// would answer the same messages on its own window, never sees them. Events are handed in by the caller from its
+// event loop (for SDL: its window-system events); everything runs on that thread.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11_input/drag_payload.h"
+
+namespace platform {
+
+// What the target under the pointer would do with a drop there.
+enum class DropDecision : std::uint8_t { Refuse, Copy, Link, Move };
+
+class DropTargetHandler {
+ public:
+  virtual ~DropTargetHandler() = default;
+  // The drag moved to (x, y), window pixels. `payload` holds what the source delivered so far (types only until
+  // its data arrives: empty data texts, no paths) and `has_files` whether it offers files.
+  [[nodiscard]] virtual DropDecision drag_over(int x, int y, const DragPayload& payload, bool has_files) = 0;
+  // The drag left the window, or its source gave up.
+  virtual void drag_left() = 0;
+  // The drop at (x, y) with everything the source delivered. `done` tells the source whether the page took it;
+  // it may be called later (once dropped files are read), on the thread that hands in the events.
+  virtual void dropped(int x, int y, const DragPayload& payload, std::function<void(bool accepted)> done) = 0;
+};
+
+class XdndTarget {
+ public:
+  // Makes `window` (on `display`) a drop target; fails without a display or window.
+  [[nodiscard]] static std::unique_ptr<XdndTarget> install(Display* display, Window window, DropTargetHandler& handler,
+                                                           std::string* error = nullptr);
+  ~XdndTarget();
+  XdndTarget(const XdndTarget&) = delete;
+  XdndTarget& operator=(const XdndTarget&) = delete;
+
+  // Offers an event of the display; true when it belonged to the protocol and was handled.
+  bool handle_event(const XEvent& event);
+
+  // The window that receives the protocol's messages.
+  [[nodiscard]] Window proxy() const { return proxy_; }
+
+ private:
+  XdndTarget(Display* display, Window window, DropTargetHandler& handler);
+  void enter(const XClientMessageEvent& message);
+  void position(const XClientMessageEvent& message);
+  void drop(const XClientMessageEvent& message);
+  void leave();
+  void selection_arrived(const XSelectionEvent& event);
+  void request_next_type();
+  void finish_drop();
+  void send_status(DropDecision decision);
+  void send(Window to, Atom type, long l1, long l2, long l3, long l4);
+  [[nodiscard]] DragPayload current_payload(bool with_data) const;
+  [[nodiscard]] Atom action_atom(DropDecision decision) const;
+  void reset();
+
+  Display* display_;
+  Window window_;
+  Window proxy_ = 0;
+  DropTargetHandler& handler_;
+  struct Atoms;
+  std::unique_ptr<Atoms> atoms_;
+
+  // The drag in progress.
+  Window source_ = 0;
+  int version_ = 0;
+  std::vector<std::string> offered_;  // the source's types
+  std::vector<std::string> to_fetch_;
+  std::optional<std::string> fetching_;
+  std::map<std::string, std::string> data_;
+  int x_ = 0;
+  int y_ = 0;
+  DropDecision decision_ = DropDecision::Refuse;
+  bool drop_waiting_ = false;
+  // Lets a late drop completion know whether this target still exists.
+  std::shared_ptr<XdndTarget*> self_ = std::make_shared<XdndTarget*>(this);
+};
+
+}  // namespace platform
