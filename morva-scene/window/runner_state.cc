@@ -1,4 +1,6 @@
 #include "morva-scene/window/runner_state.h"
+
+#include "morva-scene/window/native_input.h"
 #include "morva-scene/window/window_cursor.h"
 
 #include <SDL.h>
@@ -154,6 +156,9 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
+      break;
+    case SDL_SYSWMEVENT:
+      native_input_event(event);
       break;
     case SDL_MOUSEWHEEL:
       if (log) {

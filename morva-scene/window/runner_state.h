@@ -37,6 +37,10 @@ struct SDL_Window;
 struct SDL_KeyboardEvent;
 union SDL_Event;
 
+namespace platform {
+struct TouchpadSample;
+}  // namespace platform
+
 namespace zog::draw {
 class TextProvider;
 }
@@ -52,6 +56,8 @@ enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
 
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
+struct NativeInput;
+
 class RunnerWindow {
  public:
   virtual ~RunnerWindow() = default;
@@ -162,6 +168,11 @@ class RunnerState final : public EventLoopHandler {
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
+  // Below the window library on X11: the XDND drop target and touchpad gestures (nothing elsewhere), their
+  // window-system events, and a touchpad sample applied as the page's wheel or pinch.
+  void install_native_input(SDL_Window* window);
+  void native_input_event(const SDL_Event& event);
+  void apply_touchpad_sample(const platform::TouchpadSample& sample);
   // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
   [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
@@ -317,6 +328,7 @@ class RunnerState final : public EventLoopHandler {
 
   friend class RunnerWebInput;
   std::unique_ptr<RunnerWebInput> web_input_;
+  std::unique_ptr<NativeInput> native_input_;
   // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
   // answers the page's current frame of a media element.
   std::unique_ptr<DragGhostMediaFrames> drag_ghost_media_;

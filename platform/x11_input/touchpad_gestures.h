@@ -5,24 +5,14 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/x11_input/touchpad_sample.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-struct TouchpadSample {
-  enum class Kind : std::uint8_t { Contact = 0, Pan = 1, Pinch = 2, End = 4 };
-  Kind kind = Kind::Contact;
-  float dx = 0;        // Pan: window pixels moved
-  float dy = 0;
-  double scale = 0;    // Pinch: the magnification change since the last sample (0.1 is 10 % larger)
-  double x = 0;        // where the fingers are, window pixels
-  double y = 0;
-
-  friend bool operator==(const TouchpadSample&, const TouchpadSample&) = default;
-};
 
 class TouchpadGestures {
  public:

@@ -18,25 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11_input/drag_payload.h"
+#include "platform/x11_input/drop_target.h"
 
 namespace platform {
-
-// What the target under the pointer would do with a drop there.
-enum class DropDecision : std::uint8_t { Refuse, Copy, Link, Move };
-
-class DropTargetHandler {
- public:
-  virtual ~DropTargetHandler() = default;
-  // The drag moved to (x, y), window pixels. `payload` holds what the source delivered so far (types only until
-  // its data arrives: empty data texts, no paths) and `has_files` whether it offers files.
-  [[nodiscard]] virtual DropDecision drag_over(int x, int y, const DragPayload& payload, bool has_files) = 0;
-  // The drag left the window, or its source gave up.
-  virtual void drag_left() = 0;
-  // The drop at (x, y) with everything the source delivered. `done` tells the source whether the page took it;
-  // it may be called later (once dropped files are read), on the thread that hands in the events.
-  virtual void dropped(int x, int y, const DragPayload& payload, std::function<void(bool accepted)> done) = 0;
-};
 
 class XdndTarget {
  public:

@@ -1,0 +1,62 @@
+// The window's input from below the window library on X11: drags from other programs through the XDND target
+// (the page sees them as an external drag, files read for the drop on a worker within the file caps) and touchpad
+// gestures of XInput 2.4 (pans as pixel wheel steps, pinches as the page's zoom wheel). Both arrive as the window
+// library's window-system events; when the XDND target cannot be installed the library's own drop events stay on.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/channel.h"
+#include "morva-scene/page/external_drag.h"
+#include "platform/x11_input/drop_target.h"
+#include "platform/x11_input/touchpad_sample.h"
+
+namespace platform {
+class TouchpadGestures;
+class XdndTarget;
+}  // namespace platform
+
+namespace morva::scene {
+
+class RunnerState;
+
+// What the page's external drag takes of a drag payload; during the moves files are announced by name only.
+[[nodiscard]] ExternalDragPayload external_payload(const platform::DragPayload& payload, bool has_files);
+
+// The window's drop target: steps, leave and drop of another program's drag turned into the page's external drag.
+class RunnerDropTarget final : public platform::DropTargetHandler {
+ public:
+  explicit RunnerDropTarget(RunnerState& state);
+  platform::DropDecision drag_over(int x, int y, const platform::DragPayload& payload, bool has_files) override;
+  void drag_left() override;
+  void dropped(int x, int y, const platform::DragPayload& payload, std::function<void(bool)> done) override;
+
+  // A drop whose files were read on the worker: delivered to the page, and the source told the outcome.
+  void deliver_ready_drops();
+
+ private:
+  struct ReadDrop {
+    int x = 0;
+    int y = 0;
+    ExternalDragPayload payload;
+  };
+  [[nodiscard]] ExternalDragPoint point_at(int x, int y) const;
+  bool deliver(const ReadDrop& drop);
+
+  RunnerState& state_;
+  std::pair<base::Sender<ReadDrop>, base::Receiver<ReadDrop>> ready_;
+  std::vector<std::function<void(bool)>> waiting_;  // the completions of drops being read, oldest first
+};
+
+struct NativeInput {
+  NativeInput();
+  ~NativeInput();
+  std::unique_ptr<RunnerDropTarget> drop_handler;
+  std::unique_ptr<platform::XdndTarget> xdnd;
+  std::unique_ptr<platform::TouchpadGestures> touchpad;
+};
+
+}  // namespace morva::scene
