@@ -5,6 +5,7 @@
 #include "morva-scene/window/native_input.h"
 #include "morva-scene/window/runner_state.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "platform/x11_input/touchpad_gestures.h"

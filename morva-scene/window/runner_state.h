@@ -327,6 +327,7 @@ class RunnerState final : public EventLoopHandler {
   void draw_frame_in_pass();
 
   friend class RunnerWebInput;
+  friend class RunnerDropTarget;
   std::unique_ptr<RunnerWebInput> web_input_;
   std::unique_ptr<NativeInput> native_input_;
   // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
