@@ -52,8 +52,8 @@ void RunnerState::handle_about_to_wait() {
   if (closing) return;
   const Instant now = Clock::now();
 
-  // Drops from other programs whose files a worker has read.
-  if (native_input_ && native_input_->drop_handler) native_input_->drop_handler->deliver_ready_drops();
+  // Drags from other programs: the drop target's messages, and drops whose files a worker has read.
+  if (native_input_) native_input_->poll();
 
   // Caret blink of the focused text control of the page or of an inline frame.
   bool focused = page_runtime ? page_runtime->focused_text_control_id().has_value()

@@ -1,7 +1,12 @@
 #include "morva-scene/window/native_input.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "morva-base/log.h"
@@ -122,6 +127,55 @@ void RunnerDropTarget::deliver_ready_drops() {
     waiting_.erase(waiting_.begin());
     done(delivered);
   }
+}
+
+struct ConnectionWatcher::Shared {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool waiting_for_drain = false;
+  bool stop = false;
+  int wake_pipe[2] = {-1, -1};
+};
+
+ConnectionWatcher::ConnectionWatcher(int fd) : shared_(std::make_shared<Shared>()) {
+  if (fd < 0 || pipe(shared_->wake_pipe) != 0) return;
+  thread_ = std::thread([shared = shared_, fd] {
+    for (;;) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {shared->wake_pipe[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      std::unique_lock lock(shared->mutex);
+      if (shared->stop) return;
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      shared->waiting_for_drain = true;
+      net::wake_event_loop();
+      shared->cv.wait(lock, [&] { return !shared->waiting_for_drain || shared->stop; });
+      if (shared->stop) return;
+    }
+  });
+}
+
+ConnectionWatcher::~ConnectionWatcher() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stop = true;
+  }
+  shared_->cv.notify_all();
+  if (shared_->wake_pipe[1] >= 0) {
+    const char byte = 1;
+    (void)!write(shared_->wake_pipe[1], &byte, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  for (const int end : shared_->wake_pipe) {
+    if (end >= 0) close(end);
+  }
+}
+
+void ConnectionWatcher::drained() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->waiting_for_drain = false;
+  }
+  shared_->cv.notify_all();
 }
 
 void RunnerState::apply_touchpad_sample(const platform::TouchpadSample& sample) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morva-base/channel.h"
@@ -51,12 +52,33 @@ class RunnerDropTarget final : public platform::DropTargetHandler {
   std::vector<std::function<void(bool)>> waiting_;  // the completions of drops being read, oldest first
 };
 
+// Wakes the event loop whenever a connection has events to read, then waits until they were read (`drained`),
+// so that it never wakes the loop twice for the same events. Stops with the object.
+class ConnectionWatcher {
+ public:
+  explicit ConnectionWatcher(int fd);
+  ~ConnectionWatcher();
+  ConnectionWatcher(const ConnectionWatcher&) = delete;
+  ConnectionWatcher& operator=(const ConnectionWatcher&) = delete;
+  // The UI thread has read what was waiting.
+  void drained();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
 struct NativeInput {
   NativeInput();
   ~NativeInput();
   std::unique_ptr<RunnerDropTarget> drop_handler;
   std::unique_ptr<platform::XdndTarget> xdnd;
+  std::unique_ptr<ConnectionWatcher> xdnd_watcher;
   std::unique_ptr<platform::TouchpadGestures> touchpad;
+
+  // Reads the drop target's connection and delivers drops whose files were read.
+  void poll();
 };
 
 }  // namespace morva::scene

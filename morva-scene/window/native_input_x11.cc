@@ -14,7 +14,18 @@
 namespace morva::scene {
 
 NativeInput::NativeInput() = default;
-NativeInput::~NativeInput() = default;
+NativeInput::~NativeInput() {
+  xdnd_watcher.reset();
+  xdnd.reset();
+}
+
+void NativeInput::poll() {
+  if (xdnd) {
+    xdnd->pump();
+    if (xdnd_watcher) xdnd_watcher->drained();
+  }
+  if (drop_handler) drop_handler->deliver_ready_drops();
+}
 
 void RunnerState::install_native_input(SDL_Window* window) {
   SDL_SysWMinfo wm;
@@ -29,8 +40,10 @@ void RunnerState::install_native_input(SDL_Window* window) {
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
   std::string error;
   native_input_->xdnd =
-      platform::XdndTarget::install(wm.info.x11.display, wm.info.x11.window, *native_input_->drop_handler, &error);
-  if (!native_input_->xdnd) {
+      platform::XdndTarget::install_own_connection(wm.info.x11.window, *native_input_->drop_handler, &error);
+  if (native_input_->xdnd) {
+    native_input_->xdnd_watcher = std::make_unique<ConnectionWatcher>(native_input_->xdnd->connection_fd());
+  } else {
     base::diag("web-dnd", "XDND drop target unavailable, using the window library's drops: " + error);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
@@ -47,7 +60,6 @@ void RunnerState::native_input_event(const SDL_Event& event) {
     return;
   }
   XEvent& x = event.syswm.msg->msg.x11.event;
-  if (native_input_->xdnd && native_input_->xdnd->handle_event(x)) return;
   if (!native_input_->touchpad) return;
   std::vector<platform::TouchpadSample> samples;
   if (!native_input_->touchpad->handle_event(x, samples)) return;

@@ -102,6 +102,8 @@ RunnerState::RunnerState(RunnerParts parts)
 }
 
 RunnerState::~RunnerState() {
+  // The drop target and gestures name the window: they go while it still exists.
+  native_input_.reset();
   // Frames first, last made first; then the page, whose runtime writes its storage back as it goes.
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
   page_runtime.reset();

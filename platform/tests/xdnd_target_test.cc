@@ -81,22 +81,23 @@ class XdndTargetTest : public ::testing::Test {
 TEST_F(XdndTargetTest, AFileAndTextDraggedInAreAnsweredWithThePagesDecisionAndDeliveredAtTheDrop) {
   source_.offer({{"text/uri-list", "# dragged\r\nfile:///tmp/notes%20one.txt\r\n"}, {"text/plain", "hello"}});
   source_.move(window_, 110, 70);
+  // The first step waits for the data: the page sees the file by its path from the first step on.
   ASSERT_TRUE(settle([&] { return source_.statuses == 1; }));
+  EXPECT_EQ(source_.data_requests, 2);
   EXPECT_TRUE(source_.last_status->accepts);
   EXPECT_EQ(source_.last_status->action, "XdndActionCopy");
   ASSERT_EQ(handler_.steps.size(), 1u);
   EXPECT_EQ(handler_.steps[0].x, 10);  // window coordinates of the root point
   EXPECT_EQ(handler_.steps[0].y, 20);
   EXPECT_TRUE(handler_.steps[0].has_files);
+  EXPECT_EQ(handler_.steps[0].payload.file_paths, (std::vector<std::string>{"/tmp/notes one.txt"}));
 
-  // Once the data arrived, the steps know the file by its path; a refusal is told to the source.
-  ASSERT_TRUE(settle([&] { return source_.data_requests == 2; }));
+  // A refusal is told to the source.
   handler_.decision = DropDecision::Refuse;
   source_.move(window_, 150, 90);
   ASSERT_TRUE(settle([&] { return source_.statuses == 2; }));
   EXPECT_FALSE(source_.last_status->accepts);
   EXPECT_EQ(source_.last_status->action, "");
-  EXPECT_EQ(handler_.steps.back().payload.file_paths, (std::vector<std::string>{"/tmp/notes one.txt"}));
 
   handler_.decision = DropDecision::Move;
   source_.move(window_, 160, 95, "XdndActionMove");

@@ -15,8 +15,8 @@ enum class DropDecision : std::uint8_t { Refuse, Copy, Link, Move };
 class DropTargetHandler {
  public:
   virtual ~DropTargetHandler() = default;
-  // The drag moved to (x, y), window pixels. `payload` holds what the source delivered so far (types only until
-  // its data arrives: empty data texts, no paths) and `has_files` whether it offers files.
+  // The drag moved to (x, y), window pixels, with what the source delivers (fetched before the first step) and
+  // whether that names files.
   [[nodiscard]] virtual DropDecision drag_over(int x, int y, const DragPayload& payload, bool has_files) = 0;
   // The drag left the window, or its source gave up.
   virtual void drag_left() = 0;

@@ -64,11 +64,39 @@ std::unique_ptr<XdndTarget> XdndTarget::install(Display* display, Window window,
   return target;
 }
 
+std::unique_ptr<XdndTarget> XdndTarget::install_own_connection(Window window, DropTargetHandler& handler,
+                                                               std::string* error) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    if (error != nullptr) *error = "cannot open a connection to the X display";
+    return nullptr;
+  }
+  std::unique_ptr<XdndTarget> target = install(display, window, handler, error);
+  if (!target) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  target->own_connection_ = true;
+  return target;
+}
+
 XdndTarget::~XdndTarget() {
   XDeleteProperty(display_, window_, atoms_->proxy);
   XDeleteProperty(display_, window_, atoms_->aware);
   if (proxy_ != 0) XDestroyWindow(display_, proxy_);
   XFlush(display_);
+  if (own_connection_) XCloseDisplay(display_);
+}
+
+int XdndTarget::connection_fd() const { return own_connection_ ? ConnectionNumber(display_) : -1; }
+
+void XdndTarget::pump() {
+  if (!own_connection_) return;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    (void)handle_event(event);
+  }
 }
 
 bool XdndTarget::handle_event(const XEvent& event) {
@@ -162,22 +190,12 @@ void XdndTarget::selection_arrived(const XSelectionEvent& event) {
   }
   fetching_.reset();
   request_next_type();
-  if (!fetching_ && drop_waiting_) finish_drop();
+  if (fetching_) return;
+  if (position_waiting_) take_position();
+  if (drop_waiting_) finish_drop();
 }
 
-DragPayload XdndTarget::current_payload(bool with_data) const {
-  if (with_data) return drag_payload_from_selection(data_);
-  DragPayload payload;
-  for (const std::string& type : offered_) {
-    if (type == "text/uri-list" || type == "text/html") payload.items.push_back({type, ""});
-  }
-  if (std::ranges::any_of(offered_, [](const std::string& t) {
-        return t == "text/plain" || t == "text/plain;charset=utf-8" || t == "UTF8_STRING" || t == "STRING";
-      })) {
-    payload.items.push_back({"text/plain", ""});
-  }
-  return payload;
-}
+DragPayload XdndTarget::current_payload() const { return drag_payload_from_selection(data_); }
 
 void XdndTarget::position(const XClientMessageEvent& message) {
   if (static_cast<Window>(message.data.l[0]) != source_) return;
@@ -185,12 +203,19 @@ void XdndTarget::position(const XClientMessageEvent& message) {
   const int root_y = static_cast<int>(static_cast<unsigned long>(message.data.l[2]) & 0xFFFF);
   Window child = 0;
   XTranslateCoordinates(display_, DefaultRootWindow(display_), window_, root_x, root_y, &x_, &y_, &child);
-  const bool arrived = !fetching_ && to_fetch_.empty();
-  DragPayload payload = current_payload(arrived);
-  const bool has_files =
-      arrived ? !payload.file_paths.empty() : std::ranges::find(offered_, "text/uri-list") != offered_.end();
-  // Announced files are known by their paths only once the list arrived.
-  decision_ = handler_.drag_over(x_, y_, payload, has_files);
+  // The source waits for the answer before it sends the next position: the step is taken once the data is in,
+  // so that the page sees the same payload at every step.
+  if (fetching_ || !to_fetch_.empty()) {
+    position_waiting_ = true;
+    return;
+  }
+  take_position();
+}
+
+void XdndTarget::take_position() {
+  position_waiting_ = false;
+  const DragPayload payload = current_payload();
+  decision_ = handler_.drag_over(x_, y_, payload, !payload.file_paths.empty());
   send_status(decision_);
 }
 
@@ -204,7 +229,7 @@ void XdndTarget::finish_drop() {
   drop_waiting_ = false;
   const Window source = source_;
   const DropDecision decision = decision_;
-  const DragPayload payload = current_payload(true);
+  const DragPayload payload = current_payload();
   const int x = x_;
   const int y = y_;
   reset();
@@ -238,6 +263,7 @@ void XdndTarget::reset() {
   data_.clear();
   decision_ = DropDecision::Refuse;
   drop_waiting_ = false;
+  position_waiting_ = false;
 }
 
 Atom XdndTarget::action_atom(DropDecision decision) const {
