@@ -53,7 +53,9 @@ void RunnerState::handle_about_to_wait() {
   const Instant now = Clock::now();
 
   // Drags from other programs: the drop target's messages, and drops whose files a worker has read.
-  if (native_input_) native_input_->poll();
+  if (native_input_) {
+    for (const platform::TouchpadSample& sample : native_input_->poll()) apply_touchpad_sample(sample);
+  }
 
   // Caret blink of the focused text control of the page or of an inline frame.
   bool focused = page_runtime ? page_runtime->focused_text_control_id().has_value()

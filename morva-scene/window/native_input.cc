@@ -1,5 +1,6 @@
 #include "morva-scene/window/native_input.h"
 
+#include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,7 +48,54 @@ platform::DropDecision decision_of(const PageInput& input) {
 
 }  // namespace
 
-RunnerDropTarget::RunnerDropTarget(RunnerState& state) : state_(state), ready_(base::channel<ReadDrop>()) {}
+RunnerDropTarget::RunnerDropTarget(RunnerState& state)
+    : state_(state), ready_(base::channel<ReadDrop>()), library_files_([] { net::wake_event_loop(); }) {}
+
+std::pair<int, int> RunnerDropTarget::pointer_position() const {
+  if (!state_.web_input_ || !state_.web_input_->input().cursor_position) return {0, 0};
+  const InputPoint at = *state_.web_input_->input().cursor_position;
+  return {static_cast<int>(at.x), static_cast<int>(at.y)};
+}
+
+void RunnerDropTarget::flush(std::string_view reason, const ExternalDragPoint& point) {
+  state_.web_input_->input().flush_web_input(state_.web_input_->frame(), reason,
+                                             InputPoint{point.client_x, point.client_y});
+}
+
+void RunnerDropTarget::library_drop_file(const std::string& path) {
+  if (!state_.page) return;
+  if (!state_.web_input_) state_.web_input_ = std::make_unique<RunnerWebInput>(state_);
+  if (!library_files_.hovered(path)) return;
+  const auto [x, y] = pointer_position();
+  const ExternalDragPoint point = point_at(x, y);
+  ExternalDragPayload payload = library_files_.hover_payload();
+  const CursorIcon cursor = external_drag_over(state_.page->input(), point, payload,
+                                               [&](std::string_view reason) { flush(reason, point); });
+  if (state_.window_) state_.window_->set_cursor(cursor);
+}
+
+void RunnerDropTarget::library_drop_text(const std::string& text) { library_texts_.push_back(text); }
+
+void RunnerDropTarget::library_drop_complete() {
+  if (!state_.page) return;
+  if (!state_.web_input_) state_.web_input_ = std::make_unique<RunnerWebInput>(state_);
+  const auto [x, y] = pointer_position();
+  ReadDrop drop{x, y, {}};
+  for (const std::string& text : std::exchange(library_texts_, {})) {
+    platform::DragPayload converted =
+        platform::drag_payload_from_selection({{platform::parse_uri_list(text).empty() ? "text/plain" : "text/uri-list",
+                                                text}});
+    for (const platform::DragDataItem& item : converted.items) drop.payload.items.push_back({item.mime_type, item.data});
+  }
+  if (library_files_.dragging()) {
+    // The files are read by the intake's worker; the drop waits for them.
+    library_drop_at_ = std::pair{x, y};
+    (void)library_files_.dropped(std::filesystem::path());
+    library_items_ = std::move(drop.payload.items);
+    return;
+  }
+  (void)deliver(drop);
+}
 
 ExternalDragPoint RunnerDropTarget::point_at(int x, int y) const {
   ExternalDragPoint point;
@@ -120,6 +168,14 @@ void RunnerDropTarget::dropped(int x, int y, const platform::DragPayload& payloa
 }
 
 void RunnerDropTarget::deliver_ready_drops() {
+  while (std::optional<std::vector<ExternalDragFile>> files = library_files_.take_ready()) {
+    const auto [x, y] = library_drop_at_.value_or(pointer_position());
+    ReadDrop drop{x, y, {}};
+    drop.payload.items = std::exchange(library_items_, {});
+    drop.payload.files = std::move(*files);
+    library_drop_at_.reset();
+    (void)deliver(drop);
+  }
   while (std::optional<ReadDrop> drop = ready_.second.try_recv()) {
     const bool delivered = deliver(*drop);
     if (waiting_.empty()) continue;
@@ -127,6 +183,21 @@ void RunnerDropTarget::deliver_ready_drops() {
     waiting_.erase(waiting_.begin());
     done(delivered);
   }
+}
+
+void RunnerState::library_drop_event(const SDL_Event& event) {
+  // The library hands over the text it allocated.
+  std::string text;
+  if (event.drop.file != nullptr) {
+    text = event.drop.file;
+    SDL_free(event.drop.file);
+  }
+  if (!native_input_) native_input_ = std::make_unique<NativeInput>();
+  if (!native_input_->drop_handler) native_input_->drop_handler = std::make_unique<RunnerDropTarget>(*this);
+  RunnerDropTarget& target = *native_input_->drop_handler;
+  if (event.type == SDL_DROPFILE) target.library_drop_file(text);
+  if (event.type == SDL_DROPTEXT) target.library_drop_text(text);
+  if (event.type == SDL_DROPCOMPLETE) target.library_drop_complete();
 }
 
 struct ConnectionWatcher::Shared {

@@ -159,8 +159,10 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
       break;
-    case SDL_SYSWMEVENT:
-      native_input_event(event);
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      library_drop_event(event);
       break;
     case SDL_MOUSEWHEEL:
       if (log) {

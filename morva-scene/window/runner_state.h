@@ -168,10 +168,11 @@ class RunnerState final : public EventLoopHandler {
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
-  // Below the window library on X11: the XDND drop target and touchpad gestures (nothing elsewhere), their
-  // window-system events, and a touchpad sample applied as the page's wheel or pinch.
+  // Below the window library on X11: the XDND drop target and touchpad gestures (nothing elsewhere), and a
+  // touchpad sample applied as the page's wheel or pinch.
   void install_native_input(SDL_Window* window);
-  void native_input_event(const SDL_Event& event);
+  // The window library's own drop events, where no XDND target took their place.
+  void library_drop_event(const SDL_Event& event);
   void apply_touchpad_sample(const platform::TouchpadSample& sample);
   // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
   [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();

@@ -1,0 +1,153 @@
+// Drags from other programs through the runner's drop target, over a scripted page in a fake runner: steps from
+// one element to another, the page's protected view while the drag moves, its copy decision, the drop with the
+// files read by a worker, a drop outside the page; and the window library's own drops of three files.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "morva-base/testing/temp_dir.h"
+#include "morva-net/http_client.h"
+#include "morva-scene/loader/page_scripts.h"
+#include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/window/native_input.h"
+#include "zog-draw/text/system_text_provider.h"
+#include "zog-text/testing/test_fonts.h"
+
+namespace morva::scene {
+namespace {
+
+using testing::FakeRunner;
+
+constexpr const char* kUrl = "https://app.test/page.html";
+
+// Two boxes, a above b; every drag event on them is logged with what its DataTransfer shows; b accepts a copy.
+constexpr const char* kZones =
+    "<!doctype html><body style='margin:0'><div id=a style='width:200px;height:100px'></div>"
+    "<div id=b style='width:200px;height:100px'></div><script>"
+    "window.__log = [];"
+    "function rec(e) { var d = e.dataTransfer; __log.push([e.type, e.target.id, d.getData('text/plain'),"
+    "  d.files.length, d.types.join('+')].join(':')); }"
+    "['dragenter', 'dragleave', 'dragover', 'drop'].forEach(function (t) {"
+    "  document.getElementById('a').addEventListener(t, rec); document.getElementById('b').addEventListener(t, rec); });"
+    "document.getElementById('b').addEventListener('dragover', function (e) { e.preventDefault();"
+    "  e.dataTransfer.dropEffect = 'copy'; });"
+    "document.getElementById('b').addEventListener('drop', function (e) { e.preventDefault();"
+    "  var f = e.dataTransfer.files, n = []; for (var i = 0; i < f.length; i++) n.push(f[i].name + '=' + f[i].size);"
+    "  window.__names = n.join(','); });"
+    "</script></body>";
+
+std::unique_ptr<FakeRunner> runner_showing(const std::string& html) {
+  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+  auto runner = std::make_unique<FakeRunner>(nullptr, provider ? *provider : nullptr);
+  PageLoadResult result;
+  result.html = std::make_shared<const std::string>(html);
+  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
+  runner->state->pending_web_url = kUrl;
+  EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
+  ::testing::internal::CaptureStderr();
+  runner->state->apply_page_load_result();
+  (void)::testing::internal::GetCapturedStderr();
+  return runner;
+}
+
+std::string eval(FakeRunner& runner, const std::string& script) {
+  if (!runner.state->page_runtime) return "no runtime";
+  return runner.state->page_runtime->eval_to_string(script).value_or("threw");
+}
+
+// The pointer over the page after its first frame, as over a page the window shows.
+void pointer_at(FakeRunner& runner, int x, int y) {
+  runner.state->handle_about_to_wait();
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = x;
+  move.motion.y = y;
+  runner.state->page_input_event(move);
+}
+
+platform::DragPayload files_and_text(const base::testing::TempDir& dir) {
+  platform::DragPayload payload;
+  for (const char* name : {"x.txt", "y.txt", "z.txt"}) payload.file_paths.push_back((dir.path() / name).string());
+  payload.items = {{"text/plain", "words"}};
+  return payload;
+}
+
+// Runs the runner's polling until `done` holds or about two seconds pass.
+bool poll_until(FakeRunner& runner, const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    runner.state->handle_about_to_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+TEST(RunnerExternalDragTest, StepsFromOneElementToAnotherThenADropWithTheFilesReadByAWorker) {
+  base::testing::TempDir dir;
+  (void)dir.write("x.txt", "1");
+  (void)dir.write("y.txt", "22");
+  (void)dir.write("z.txt", "333");
+  auto runner = runner_showing(kZones);
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  pointer_at(*runner, 300, 400);
+  RunnerDropTarget target(*runner->state);
+  const platform::DragPayload payload = files_and_text(dir);
+
+  EXPECT_EQ(target.drag_over(50, 50, payload, true), platform::DropDecision::Refuse);  // a does not accept
+  EXPECT_EQ(target.drag_over(50, 150, payload, true), platform::DropDecision::Copy);
+  // While it moves the page sees the types only, "Files" among them.
+  EXPECT_EQ(eval(*runner, "__log.join(' ')"),
+            "dragenter:a::0:text/plain+Files dragover:a::0:text/plain+Files dragleave:a::0:text/plain+Files "
+            "dragenter:b::0:text/plain+Files dragover:b::0:text/plain+Files");
+
+  std::optional<bool> accepted;
+  target.dropped(50, 150, payload, [&](bool taken) { accepted = taken; });
+  // This target is the test's own, not the runner's: its drops are taken here.
+  ASSERT_TRUE(poll_until(*runner, [&] {
+    target.deliver_ready_drops();
+    return accepted.has_value();
+  }));
+  EXPECT_TRUE(*accepted);
+  EXPECT_EQ(eval(*runner, "__names"), "x.txt=1,y.txt=2,z.txt=3");
+  EXPECT_EQ(eval(*runner, "__log[__log.length - 1]"), "drop:b:words:3:text/plain+Files");
+
+  // Outside the page: no target, no drop, and the source is told so.
+  eval(*runner, "__log = []");
+  EXPECT_EQ(target.drag_over(1000, 50, payload, true), platform::DropDecision::Refuse);
+  accepted.reset();
+  target.dropped(1000, 50, payload, [&](bool taken) { accepted = taken; });
+  ASSERT_TRUE(poll_until(*runner, [&] {
+    target.deliver_ready_drops();
+    return accepted.has_value();
+  }));
+  EXPECT_FALSE(*accepted);
+  EXPECT_EQ(eval(*runner, "__log.join(' ')"), "");
+}
+
+SDL_Event drop_event(Uint32 type, const char* text) {
+  SDL_Event event{};
+  event.type = type;
+  event.drop.file = text != nullptr ? SDL_strdup(text) : nullptr;
+  return event;
+}
+
+TEST(RunnerExternalDragTest, TheWindowLibrarysDropOfThreeFilesIsOneDropOfThreeInHoverOrder) {
+  base::testing::TempDir dir;
+  for (const char* name : {"c.txt", "a.txt", "b.txt"}) (void)dir.write(name, name);
+  auto runner = runner_showing(kZones);
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  pointer_at(*runner, 60, 150);
+  for (const char* name : {"c.txt", "a.txt", "b.txt"}) {
+    runner->state->library_drop_event(drop_event(SDL_DROPFILE, (dir.path() / name).c_str()));
+  }
+  runner->state->library_drop_event(drop_event(SDL_DROPCOMPLETE, nullptr));
+  ASSERT_TRUE(poll_until(*runner, [&] { return eval(*runner, "String(window.__names || '')") != ""; }));
+  EXPECT_EQ(eval(*runner, "__names"), "c.txt=5,a.txt=5,b.txt=5");
+  EXPECT_EQ(eval(*runner, "String(__log.filter(function (l) { return l.indexOf('drop:') === 0; }).length)"), "1");
+}
+
+}  // namespace
+}  // namespace morva::scene
