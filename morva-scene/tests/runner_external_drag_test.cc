@@ -12,6 +12,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
+#include "morva-scene/page/outgoing_drag.h"
 #include "morva-scene/tests/runner_fakes.h"
 #include "morva-scene/window/native_input.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -147,6 +148,55 @@ TEST(RunnerExternalDragTest, TheWindowLibrarysDropOfThreeFilesIsOneDropOfThreeIn
   ASSERT_TRUE(poll_until(*runner, [&] { return eval(*runner, "String(window.__names || '')") != ""; }));
   EXPECT_EQ(eval(*runner, "__names"), "c.txt=5,a.txt=5,b.txt=5");
   EXPECT_EQ(eval(*runner, "String(__log.filter(function (l) { return l.indexOf('drop:') === 0; }).length)"), "1");
+}
+
+TEST(OutgoingDragTest, APageDragLeavingTheWindowIsDescribedWithItsFilesDataAndLabel) {
+  auto runner = runner_showing(
+      "<!doctype html><body style='margin:0'><div id=box draggable=true style='width:100px;height:40px'>Box</div>"
+      "<script>document.getElementById('box').addEventListener('dragstart', function (e) {"
+      "  ['a', 'b', 'c'].forEach(function (n) { e.dataTransfer.items.add(new File([n + n], n)); });"
+      "  e.dataTransfer.setData('x-app/id', '42'); e.dataTransfer.effectAllowed = 'copyMove'; });</script></body>");
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  pointer_at(*runner, 10, 10);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.state = SDL_PRESSED;
+  press.button.x = 10;
+  press.button.y = 10;
+  runner->state->page_input_event(press);
+  for (int x = 14; x <= 40; x += 4) pointer_at(*runner, x, 12);
+  ASSERT_TRUE(runner->state->page->input().drag.session.has_value());
+  ::testing::internal::CaptureStderr();
+  const std::optional<std::string> line =
+      prepare_outgoing_native_drag(runner->state->page->input(), "window-exit", {}, {});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_NE(log.find(*line), std::string::npos);
+  EXPECT_TRUE(line->starts_with("[web-dnd] Outgoing native drag prepared from window-exit; platform OS session not "
+                                "yet started (store=morva-drag-"))
+      << *line;
+  for (const char* part : {", op=Copy, allowed=Copy|Move, pasteboard=[x-app/id:2], files=3, promiseable_files=3,"
+                           " incomplete_files=0, image=none, snapshot=node=", ", label=a + 2 more)"}) {
+    EXPECT_NE(line->find(part), std::string::npos) << part << " in " << *line;
+  }
+}
+
+TEST(OutgoingDragTest, PasteboardEntriesAndLabels) {
+  JsNativeDragData data;
+  data.items = {{"Text/URI-List", "#c\r\nhttps://a.test/p?q=1\r\n"}, {"text/plain", "  two   words "},
+                {"text/html", "<b>x</b>"}, {"", "dropped"}, {"text/uri-list", "not a url"}};
+  const std::vector<PasteboardEntry> entries = pasteboard_entries(data);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].type, "public.url");
+  EXPECT_EQ(entries[0].data, "https://a.test/p?q=1");
+  EXPECT_EQ(entries[1].type, "public.utf8-plain-text");
+  EXPECT_EQ(entries[2].type, "public.html");
+  EXPECT_EQ(outgoing_drag_label(entries, {}, "source"), "a.test/p?q=1");
+  EXPECT_EQ(outgoing_drag_label({entries[1]}, {}, "source"), "two words");
+  EXPECT_EQ(outgoing_drag_label({}, {{"dir/one.txt"}}, "source"), "one.txt");
+  EXPECT_EQ(outgoing_drag_label({}, {}, std::string(70, 'y')), std::string(61, 'y') + "...");
+  EXPECT_EQ(outgoing_drag_label({{"public.url", "https://a.test/"}}, {}, ""), "a.test");
 }
 
 }  // namespace

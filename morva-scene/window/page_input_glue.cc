@@ -11,6 +11,7 @@
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/dispatch.h"
 #include "morva-scene/page/drag_image_meta.h"
+#include "morva-scene/page/outgoing_drag.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
@@ -196,6 +197,33 @@ std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
   const base::Rect at = drag_ghost_placement(*meta, *session, content_scroll().x, content_scroll().y);
   return DragGhostRecord{.present = true, .node = meta->node, .x = meta->offset_x, .y = meta->offset_y, .rx = at.x,
                          .ry = at.y, .rw = at.width, .rh = at.height};
+}
+
+std::optional<std::string> RunnerState::prepare_outgoing_drag(std::string_view reason) {
+  if (!page || !page_runtime) return std::nullopt;
+  const NodeRectLookup rect = [this](std::string_view id) -> std::optional<base::Rect> {
+    const std::optional<web::NodeId> node = web::parse_u32(id);
+    const auto document = page->document().borrow();
+    if (!node || !document->contains(*node)) return std::nullopt;
+    const web::NodeGeometry& box = web::geometry(*document, *node);
+    return base::Rect{box.x, box.y, box.width, box.height};
+  };
+  const web::PaintOutput* output = page->paint_output(view_epoch);
+  const DragPictureCapture capture = [&](const DragImageMeta& meta, std::string* error) -> std::optional<DragPicture> {
+    if (output == nullptr || !output->stream.commands) {
+      *error = "the page has not been painted";
+      return std::nullopt;
+    }
+    const DragGhostRecord record{.present = true, .node = meta.node, .rw = meta.width, .rh = meta.height};
+    base::Result<zog::draw::RgbaImage> image =
+        capture_drag_ghost(*output->stream.commands, record, page_fonts_ ? page_fonts_ : text_provider_, {}, {});
+    if (!image) {
+      *error = image.error().one_line();
+      return std::nullopt;
+    }
+    return DragPicture{image->width, image->height, std::move(image->pixels)};
+  };
+  return prepare_outgoing_native_drag(page->input(), reason, rect, capture);
 }
 
 TickStats RunnerState::tick_page_input() {

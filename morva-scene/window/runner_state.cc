@@ -228,6 +228,10 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
         request_frame();
       }
       break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // A page drag going out of the window is described for the system's drag.
+      (void)prepare_outgoing_drag("window-exit");
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);
       break;

@@ -174,6 +174,9 @@ class RunnerState final : public EventLoopHandler {
   // The window library's own drop events, where no XDND target took their place.
   void library_drop_event(const SDL_Event& event);
   void apply_touchpad_sample(const platform::TouchpadSample& sample);
+  // The page drag in progress leaves the window: its description for the system's drag (the "[web-dnd]" line),
+  // none without a page drag.
+  std::optional<std::string> prepare_outgoing_drag(std::string_view reason);
   // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
   [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
