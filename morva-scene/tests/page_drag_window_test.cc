@@ -10,14 +10,9 @@
 #include <functional>
 #include <thread>
 
-#include "morva-base/env.h"
-#include "morva-base/testing/temp_dir.h"
-#include "morva-base/testing/xvfb_fixture.h"
 #include "morva-base/url.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-web/layout/node_geometry.h"
+#include "page_window_fixture.h"
 #include "platform/x11_input/touchpad_sample.h"
-#include "window_driver.h"
 
 // X11 last: its macros would rewrite the names of the headers above.
 #include "platform/x11_input/testing/xdnd_source.h"
@@ -30,29 +25,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "page-drag-window-test";
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] int cx() const { return x + width / 2; }
-  [[nodiscard]] int cy() const { return y + height / 2; }
-};
-Box window_box(RunnerState& state, const char* id) {
-  const auto document = state.page->document().borrow();
-  const web::NodeGeometry& box = web::geometry(*document, document->id_index.at(id));
-  return {static_cast<int>(state.zone_layout.viewport.x + box.x),
-          static_cast<int>(state.zone_layout.viewport.y + box.y), static_cast<int>(box.width),
-          static_cast<int>(box.height)};
-}
+using testing::Box;
+using testing::run;
+using testing::window_box;
 
 std::string body_attribute(RunnerState& state, const char* name) {
   const auto document = state.page->document().borrow();
@@ -63,55 +38,9 @@ std::string body_attribute(RunnerState& state, const char* name) {
   return value ? std::string(*value) : std::string();
 }
 
-class PageDragWindowTest : public ::testing::Test {
+class PageDragWindowTest : public testing::PageWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(display_.ok()) << display_.error();
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
-    base::env_set("HOME", dir_.path().string());
-    base::env_set("MORVA_WINDOW_WIDTH", "400");
-    base::env_set("MORVA_WINDOW_HEIGHT", "300");
-    base::env_set("MORVA_WINDOW_TITLE", kTitle);
-  }
-  void TearDown() override {
-    if (driver_.joinable()) driver_.join();
-  }
-
-  // As the page input window test runs its pages: `start` on the UI thread once the page shows, its steps on a
-  // thread of their own (given the window id), `watch` on every pass until they are done.
-  int run_page(const std::string& html, std::function<std::function<void(unsigned long)>(RunnerState&)> start,
-               const std::function<void(RunnerState&)>& watch) {
-    RunnerLaunch launch;
-    launch.start_url = base::Url::from_file_path(dir_.write("page.html", html).string())->href();
-    testing::FakeSceneHandlerFactory factory;
-    auto app = app_loop_init(std::move(launch), factory);
-    if (!app) {
-      ADD_FAILURE() << app.error().render();
-      return -1;
-    }
-    std::atomic<bool> done = false;
-    testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-      if (!driver_.joinable() && since > 500ms) {
-        std::function<void(unsigned long)> steps = start(state);
-        driver_ = std::thread([steps = std::move(steps), &done] {
-          const std::string id = run(std::string("xdotool search --sync --name '^") + kTitle + "$' | head -1");
-          const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-          if (window != 0) {
-            run("xdotool windowfocus --sync " + id);
-            steps(window);
-          }
-          done = true;
-        });
-      }
-      watch(state);
-      return !done;
-    }, 40s);
-    return app->event_loop->run(driver);
-  }
-
-  base::testing::XvfbDisplay display_;
-  base::testing::TempDir dir_;
-  std::thread driver_;
+  PageDragWindowTest() : PageWindowTest(kTitle) {}
 };
 
 // Pumps the source until `done` holds or about three seconds pass.

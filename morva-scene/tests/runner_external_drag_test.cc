@@ -10,20 +10,16 @@
 #include <thread>
 
 #include "morva-base/testing/temp_dir.h"
-#include "morva-net/http_client.h"
-#include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/page/outgoing_drag.h"
-#include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/window/native_input.h"
-#include "zog-draw/text/system_text_provider.h"
-#include "zog-text/testing/test_fonts.h"
 
 namespace morva::scene {
 namespace {
 
 using testing::FakeRunner;
-
-constexpr const char* kUrl = "https://app.test/page.html";
+using testing::eval;
+using testing::runner_showing;
 
 // Two boxes, a above b; every drag event on them is logged with what its DataTransfer shows; b accepts a copy.
 constexpr const char* kZones =
@@ -40,25 +36,6 @@ constexpr const char* kZones =
     "  var f = e.dataTransfer.files, n = []; for (var i = 0; i < f.length; i++) n.push(f[i].name + '=' + f[i].size);"
     "  window.__names = n.join(','); });"
     "</script></body>";
-
-std::unique_ptr<FakeRunner> runner_showing(const std::string& html) {
-  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
-  auto runner = std::make_unique<FakeRunner>(nullptr, provider ? *provider : nullptr);
-  PageLoadResult result;
-  result.html = std::make_shared<const std::string>(html);
-  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
-  runner->state->pending_web_url = kUrl;
-  EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
-  ::testing::internal::CaptureStderr();
-  runner->state->apply_page_load_result();
-  (void)::testing::internal::GetCapturedStderr();
-  return runner;
-}
-
-std::string eval(FakeRunner& runner, const std::string& script) {
-  if (!runner.state->page_runtime) return "no runtime";
-  return runner.state->page_runtime->eval_to_string(script).value_or("threw");
-}
 
 // The pointer over the page after its first frame, as over a page the window shows.
 void pointer_at(FakeRunner& runner, int x, int y) {

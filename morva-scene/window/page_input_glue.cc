@@ -173,6 +173,21 @@ void RunnerState::page_input_event(const SDL_Event& event) {
   handle_sdl_web_input(event, web_input_->input(), web_input_->frame());
 }
 
+namespace {
+
+// A node's laid-out box in the page's live document.
+NodeRectLookup laid_out_rect(Page& page) {
+  return [&page](std::string_view id) -> std::optional<base::Rect> {
+    const std::optional<web::NodeId> node = web::parse_u32(id);
+    const auto document = page.document().borrow();
+    if (!node || !document->contains(*node)) return std::nullopt;
+    const web::NodeGeometry& box = web::geometry(*document, *node);
+    return base::Rect{box.x, box.y, box.width, box.height};
+  };
+}
+
+}  // namespace
+
 std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
   const DragSession* session = page ? (page->input().drag.session ? &*page->input().drag.session : nullptr) : nullptr;
   if (session == nullptr || !page_runtime) {
@@ -184,13 +199,7 @@ std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
     drag_ghost_media_drag_ = session->drag_id;
   }
   const PageEval eval = [this](const std::string& script) { return page_runtime->eval_to_string(script); };
-  const NodeRectLookup rect = [this](std::string_view id) -> std::optional<base::Rect> {
-    const std::optional<web::NodeId> node = web::parse_u32(id);
-    const auto document = page->document().borrow();
-    if (!node || !document->contains(*node)) return std::nullopt;
-    const web::NodeGeometry& box = web::geometry(*document, *node);
-    return base::Rect{box.x, box.y, box.width, box.height};
-  };
+  const NodeRectLookup rect = laid_out_rect(*page);
   const std::optional<DragImageMeta> meta =
       query_drag_image_meta(session, page->input().drag.press_point, eval, rect);
   if (!meta) return std::nullopt;
@@ -201,13 +210,7 @@ std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
 
 std::optional<std::string> RunnerState::prepare_outgoing_drag(std::string_view reason) {
   if (!page || !page_runtime) return std::nullopt;
-  const NodeRectLookup rect = [this](std::string_view id) -> std::optional<base::Rect> {
-    const std::optional<web::NodeId> node = web::parse_u32(id);
-    const auto document = page->document().borrow();
-    if (!node || !document->contains(*node)) return std::nullopt;
-    const web::NodeGeometry& box = web::geometry(*document, *node);
-    return base::Rect{box.x, box.y, box.width, box.height};
-  };
+  const NodeRectLookup rect = laid_out_rect(*page);
   const web::PaintOutput* output = page->paint_output(view_epoch);
   const DragPictureCapture capture = [&](const DragImageMeta& meta, std::string* error) -> std::optional<DragPicture> {
     if (output == nullptr || !output->stream.commands) {
