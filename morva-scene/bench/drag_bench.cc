@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "morva-scene/bench/bench_runtime.h"
 #include "morva-scene/page/external_drag.h"
 #include "morva-scene/page/page_event_delivery.h"
-#include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/paint/controls/drag_ghost.h"
@@ -55,24 +55,13 @@ BENCHMARK(BM_DragGhostFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ExternalDragOverStep(benchmark::State& state) {
   const std::string html = drag_page();
-  const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-  scene::PageRuntimeInputs inputs;
-  inputs.viewport_width = 800;
-  inputs.viewport_height = 600;
-  inputs.page_url = "https://bench.test/";
-  inputs.shared_documents = documents;
-  base::Result<std::unique_ptr<scene::WebPageRuntime>> made = scene::construct_web_page_runtime(inputs);
+  base::Result<scene::bench::BenchRuntime> made = scene::bench::bench_runtime(html);
   if (!made) {
     state.SkipWithError(made.error().one_line().c_str());
     return;
   }
-  scene::WebPageRuntime& runtime = **made;
+  const scene::SharedDocuments& documents = made->documents;
+  scene::WebPageRuntime& runtime = *made->runtime;
   // A drop zone as pages write one: its dragover accepts a copy.
   (void)js::eval_to_string(runtime.engine,
                            "var z = document.getElementById('dragged');"
