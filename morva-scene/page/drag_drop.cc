@@ -25,14 +25,14 @@ bool is_session_record(const PageInput& page, const js::DomEventRecord& record) 
   return page.drag.session && record.drag_id && *record.drag_id == page.drag.session->drag_id;
 }
 
-js::DomEventRecord drag_record(std::string_view type, const std::string& target, float x, float y,
-                               const std::string& drag_id, js::Modifiers modifiers) {
+}  // namespace
+
+js::DomEventRecord drag_event_record(std::string_view type, const std::string& target, float x, float y,
+                                     const std::string& drag_id, js::Modifiers modifiers) {
   js::DomEventRecord record = js::new_mouse_event(type, target, x, y, drag_id, 0, modifiers);
   record.drag_id = drag_id;
   return record;
 }
-
-}  // namespace
 
 std::string_view drag_operation_name(DragOperation operation) {
   switch (operation) {
@@ -185,12 +185,12 @@ void end_page_drag(PageInput& page, float x, float y, js::Modifiers modifiers) {
   if (session.current_target) {
     if (session.drop_accepted) {
       set_drag_drop_effect(page, session.drag_id, session.operation);
-      page.events.push(drag_record("drop", *session.current_target, x, y, session.drag_id, modifiers));
+      page.events.push(drag_event_record("drop", *session.current_target, x, y, session.drag_id, modifiers));
     } else {
-      page.events.push(drag_record("dragleave", *session.current_target, x, y, session.drag_id, modifiers));
+      page.events.push(drag_event_record("dragleave", *session.current_target, x, y, session.drag_id, modifiers));
     }
   }
-  page.events.push(drag_record("dragend", session.source, x, y, session.drag_id, modifiers));
+  page.events.push(drag_event_record("dragend", session.source, x, y, session.drag_id, modifiers));
 }
 
 }  // namespace morva::scene

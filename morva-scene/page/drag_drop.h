@@ -22,6 +22,11 @@ class PageInput;
 // As a dropEffect: "none" for undecided and none, else "copy", "link", "move".
 [[nodiscard]] std::string_view drop_effect_text(DragOperation operation);
 
+// A drag event record of a drag: a mouse-family record at the viewport point, no buttons, whose DataTransfer is
+// the drag's store.
+[[nodiscard]] js::DomEventRecord drag_event_record(std::string_view type, const std::string& target, float x, float y,
+                                                   const std::string& drag_id, js::Modifiers modifiers);
+
 // Whether an effectAllowed text (trimmed, any case) admits a decision: "none" nothing, the single names and the
 // pairs their members, anything else ("all", "uninitialized", unknown texts) everything.
 [[nodiscard]] bool effect_allowed_admits(std::string_view effect_allowed, DragOperation decision);

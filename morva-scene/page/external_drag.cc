@@ -17,13 +17,6 @@ using Json = nlohmann::json;
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-js::DomEventRecord external_record(std::string_view type, const std::string& target, float x, float y,
-                                   const std::string& drag_id, js::Modifiers modifiers) {
-  js::DomEventRecord record = js::new_mouse_event(type, target, x, y, drag_id, 0, modifiers);
-  record.drag_id = drag_id;
-  return record;
-}
-
 bool has_type(const std::vector<ExternalDragItem>& items, std::string_view type) {
   return std::ranges::any_of(items, [&](const ExternalDragItem& item) { return item.mime_type == type; });
 }
@@ -121,12 +114,12 @@ CursorIcon external_drag_over(PageInput& page, const ExternalDragPoint& point, c
   if (session.current_target != point.target) {
     if (session.current_target) {
       js::DomEventRecord leave =
-          external_record("dragleave", *session.current_target, point.client_x, point.client_y, drag_id, point.modifiers);
+          drag_event_record("dragleave", *session.current_target, point.client_x, point.client_y, drag_id, point.modifiers);
       leave.related_target = point.target;
       page.events.push(std::move(leave));
     }
     js::DomEventRecord enter =
-        external_record("dragenter", *point.target, point.client_x, point.client_y, drag_id, point.modifiers);
+        drag_event_record("dragenter", *point.target, point.client_x, point.client_y, drag_id, point.modifiers);
     enter.related_target = session.current_target;
     page.events.push(std::move(enter));
     session.current_target = point.target;
@@ -135,7 +128,7 @@ CursorIcon external_drag_over(PageInput& page, const ExternalDragPoint& point, c
   }
   session.pointer_x = point.client_x;
   session.pointer_y = point.client_y;
-  page.events.push(external_record("dragover", *point.target, point.client_x, point.client_y, drag_id, point.modifiers));
+  page.events.push(drag_event_record("dragover", *point.target, point.client_x, point.client_y, drag_id, point.modifiers));
   if (flush) flush(payload.has_files() ? "external-file-dragover" : "external-native-dragover");
   if (!page.drag.session || page.drag.session->drag_id != drag_id) return CursorIcon::NoDrop;
   return external_drag_cursor(page.drag.session->operation);
@@ -161,10 +154,10 @@ bool external_drag_drop(PageInput& page, const ExternalDragPoint& point, const E
   const bool drop = session.drop_accepted;
   if (drop) {
     set_drag_drop_effect(page, session.drag_id, session.operation);
-    page.events.push(external_record("drop", *session.current_target, point.client_x, point.client_y, session.drag_id,
+    page.events.push(drag_event_record("drop", *session.current_target, point.client_x, point.client_y, session.drag_id,
                                      point.modifiers));
   } else {
-    page.events.push(external_record("dragleave", *session.current_target, point.client_x, point.client_y,
+    page.events.push(drag_event_record("dragleave", *session.current_target, point.client_x, point.client_y,
                                      session.drag_id, point.modifiers));
   }
   schedule_drag_release(page, session.drag_id);
@@ -180,7 +173,7 @@ void external_drag_cancel(PageInput& page, const ExternalDragFlush& flush) {
     clear_drag_data_transfer(page, session.drag_id);
     return;
   }
-  page.events.push(external_record("dragleave", *session.current_target, session.pointer_x, session.pointer_y,
+  page.events.push(drag_event_record("dragleave", *session.current_target, session.pointer_x, session.pointer_y,
                                    session.drag_id, {}));
   schedule_drag_release(page, session.drag_id);
   if (flush) flush("external-file-cancel");

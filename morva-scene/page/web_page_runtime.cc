@@ -175,6 +175,11 @@ void WebPageRuntime::set_viewport(double width, double height) {
 }
 
 
+std::vector<js::NavigationRequest> WebPageRuntime::take_navigation_requests() {
+  if (!dom_bridge) return {};
+  return std::exchange(dom_bridge->layout_read.borrow_mut()->navigation_requests, {});
+}
+
 std::vector<std::uint32_t> WebPageRuntime::inline_frame_ids() const {
   std::vector<std::uint32_t> ids;
   if (!documents) return ids;
