@@ -4,6 +4,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/native_input.h"
 #include "morva-scene/window/runner_state.h"
 
 namespace morva::scene {
@@ -50,6 +51,11 @@ SleepPlan RunnerState::plan_sleep(Instant now) {
 void RunnerState::handle_about_to_wait() {
   if (closing) return;
   const Instant now = Clock::now();
+
+  // Drags from other programs: the drop target's messages, and drops whose files a worker has read.
+  if (native_input_) {
+    for (const platform::TouchpadSample& sample : native_input_->poll()) apply_touchpad_sample(sample);
+  }
 
   // Caret blink of the focused text control of the page or of an inline frame.
   bool focused = page_runtime ? page_runtime->focused_text_control_id().has_value()

@@ -153,6 +153,8 @@ void RunnerState::handle_redraw() {
   const double now_seconds = std::chrono::duration<double>(Clock::now() - start_instant).count();
   request.web.now_seconds = now_seconds;
   if (page && web_input_) request.web.selection = web_input_->paint_selection();
+  request.web.drag_ghost = page_drag_ghost();
+  if (request.web.drag_ghost && drag_ghost_media_) request.web.drag_ghost_media = drag_ghost_media_->source();
   SmoothScroll& content = content_scroll();
   ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;

@@ -1,4 +1,5 @@
 #include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/native_input.h"
 #include "morva-scene/window/shell_driver.h"
 #include "morva-scene/window/window_cursor.h"
 
@@ -107,6 +108,8 @@ RunnerState::RunnerState(RunnerParts parts)
 }
 
 RunnerState::~RunnerState() {
+  // The drop target and gestures name the window: they go while it still exists.
+  native_input_.reset();
   // Frames first, last made first; then the page, whose runtime writes its storage back as it goes.
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
   page_runtime.reset();
@@ -161,6 +164,11 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
+      break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      library_drop_event(event);
       break;
     case SDL_MOUSEWHEEL:
       if (log) {
@@ -231,6 +239,10 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
         page_runtime->queue_event("focus", "document");
         request_frame();
       }
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // A page drag going out of the window is described for the system's drag.
+      (void)prepare_outgoing_drag("window-exit");
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);

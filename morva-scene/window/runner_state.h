@@ -42,6 +42,10 @@ struct SDL_Window;
 struct SDL_KeyboardEvent;
 union SDL_Event;
 
+namespace platform {
+struct TouchpadSample;
+}  // namespace platform
+
 namespace zog::draw {
 class TextProvider;
 }
@@ -65,6 +69,8 @@ std::size_t apply_video_natural_sizes(web::ViewDocument& document,
                                       const std::unordered_map<std::string, MediaFrame>& pictures);
 
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
+struct NativeInput;
+
 class RunnerWindow {
  public:
   virtual ~RunnerWindow() = default;
@@ -198,6 +204,17 @@ class RunnerState final : public EventLoopHandler {
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
+  // Below the window library on X11: the XDND drop target and touchpad gestures (nothing elsewhere), and a
+  // touchpad sample applied as the page's wheel or pinch.
+  void install_native_input(SDL_Window* window);
+  // The window library's own drop events, where no XDND target took their place.
+  void library_drop_event(const SDL_Event& event);
+  void apply_touchpad_sample(const platform::TouchpadSample& sample);
+  // The page drag in progress leaves the window: its description for the system's drag (the "[web-dnd]" line),
+  // none without a page drag.
+  std::optional<std::string> prepare_outgoing_drag(std::string_view reason);
+  // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
+  [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
   // The location changes the page's scripts made go through the navigation entry; a reload raises the hot-reload
   // flag.
@@ -391,7 +408,14 @@ class RunnerState final : public EventLoopHandler {
   void draw_frame_in_pass();
 
   friend class RunnerWebInput;
+  friend class RunnerDropTarget;
   std::unique_ptr<RunnerWebInput> web_input_;
+  std::unique_ptr<NativeInput> native_input_;
+  // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
+  // answers the page's current frame of a media element.
+  std::unique_ptr<DragGhostMediaFrames> drag_ghost_media_;
+  std::string drag_ghost_media_drag_;
+  MediaFrameLookup drag_media_lookup;
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;

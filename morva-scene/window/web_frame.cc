@@ -143,6 +143,11 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   }
   painter.pop_clip();
   painter.pop_transform();
+  if (inputs.page && inputs.drag_ghost) {
+    paint_drag_ghost(painter, *inputs.drag_ghost, &inputs.page->stream, {zone.x, zone.y, cw, ch}, inputs.text.get(),
+                     [images = state.images](std::string_view source) { return resolve_image_source(*images, source); },
+                     inputs.drag_ghost_media);
+  }
 
   state.content_width = grown(state.content_width, extent.x);
   state.content_height = grown(state.content_height, extent.y);

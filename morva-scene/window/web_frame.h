@@ -14,6 +14,7 @@
 
 #include "morva-base/geometry.h"
 #include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/paint/controls/drag_ghost.h"
 #include "morva-scene/paint/image_source.h"
 #include "morva-scene/paint/media_frames.h"
 #include "morva-scene/paint/web_page_painting.h"
@@ -79,6 +80,9 @@ struct WebFrameInputs {
   std::optional<TextSelection> selection;
   // Seconds on the runner's clock, from which the overlay scrollbars fade.
   double now_seconds = 0.0;
+  // The ghost of a page drag in progress, drawn above the page, with its media pictures.
+  std::optional<DragGhostRecord> drag_ghost;
+  MediaFrameSource drag_ghost_media;
 };
 
 struct RecordedWebFrame {
