@@ -112,6 +112,10 @@ TEST(DocumentNatives, IdQueriesAnswerTheFirstHolderInTreeOrder) {
   const std::string lookups = "[__morva_doc_getElementById('d'), __morva_doc_querySelector('#d'), "
                               "__morva_doc_querySelectorAll('#d')].join(' ')";
   EXPECT_EQ(page.call(lookups), d + " " + d + " " + d);
+  // Ids cross as numbers, with no text made per call.
+  EXPECT_EQ(page.call("[typeof __morva_doc_getElementById('d'), typeof __morva_doc_querySelector('#d'), "
+                      "typeof __morva_el_parentOf('" + d + "')].join()"),
+            "number,number,number");
   // The span after div#d takes the same id: it is the latest holder, and the div still comes first.
   (void)page.call("__morva_el_setAttribute('" + x + "', 'id', 'd')");
   EXPECT_EQ(page.call(lookups), d + " " + d + " " + d + "," + x);
