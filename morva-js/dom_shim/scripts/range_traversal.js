@@ -901,8 +901,20 @@
     }
     for (var i = 0; i < mutationNames.length; i++) {
       var name = mutationNames[i];
-      var own = name === '__morva_writeData' ? isCharacterData(el) : Object.prototype.hasOwnProperty.call(el, name);
-      if (own) el[name] = mutations[name];
+      if (name === '__morva_writeData') {
+        if (isCharacterData(el)) el[name] = mutations[name];
+      } else if (el[name] === base[name]) {
+        replaceWhereHeld(el, name);
+      }
+    }
+  }
+  // Puts the mutation in place where the element finds the member: on itself, or on the prototype it shares.
+  function replaceWhereHeld(el, name) {
+    for (var holder = el; holder; holder = Object.getPrototypeOf(holder)) {
+      if (Object.prototype.hasOwnProperty.call(holder, name)) {
+        holder[name] = mutations[name];
+        return;
+      }
     }
   }
   if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_attributes) {
