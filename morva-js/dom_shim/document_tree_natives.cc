@@ -221,18 +221,10 @@ std::optional<NodeId> first_with_id(const web::ViewDocument& doc, const std::str
   const auto at = doc.id_index.find(value);
   if (at == doc.id_index.end() || value.empty()) return std::nullopt;
   if (doc.id_holder_count(value) == 1) return at->second;
-  std::vector<NodeId> work{doc.root};
-  while (!work.empty()) {
-    const NodeId current = work.back();
-    work.pop_back();
-    const web::ViewNode* live = doc.node(current);
-    if (live == nullptr) continue;
-    if (live->kind.is_element()) {
-      if (const std::string* id = live->attributes.find("id"); id != nullptr && *id == value) return current;
-    }
-    work.insert(work.end(), live->children.rbegin(), live->children.rend());
-  }
-  return std::nullopt;
+  return first_in_tree_order(doc, [&](NodeId, const web::ViewNode& live) {
+    const std::string* id = live.kind.is_element() ? live.attributes.find("id") : nullptr;
+    return id != nullptr && *id == value;
+  });
 }
 
 // An id handed back to script as a number, which the element objects key their cache by.
