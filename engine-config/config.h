@@ -63,6 +63,8 @@ struct IrConfig {
   std::optional<std::string> default_url;
   std::optional<std::string> diagnostics;
   bool ua_heading_margins = false;
+  // Where typed text that names no address is searched: an https address whose query ends in "q=".
+  std::optional<std::string> search_endpoint;
 
   // `default_url` without surrounding white space; a value that is then empty counts as absent.
   [[nodiscard]] std::optional<std::string> start_url() const;

@@ -257,7 +257,8 @@ constexpr auto describe(std::type_identity<IrConfig>) {
   using I = IrConfig;
   return base::record<I>("IrConfig", field("use_ir", &I::use_ir, D), field("package_path", &I::package_path, D),
                          field("default_url", &I::default_url, D), field("diagnostics", &I::diagnostics, D),
-                         field("ua_heading_margins", &I::ua_heading_margins, D));
+                         field("ua_heading_margins", &I::ua_heading_margins, D),
+                         field("search_endpoint", &I::search_endpoint, D));
 }
 
 // Accepted with any content; nothing in it is read.

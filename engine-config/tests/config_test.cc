@@ -161,13 +161,14 @@ package_path = "pkg"
 default_url = " https://x/ "
 diagnostics = "all"
 ua_heading_margins = true
+search_endpoint = "https://search.example/?q="
 )",
        [](MorvaConfig& c) {
          c.demo.scene = "s";
          c.text = {fs::path("/f.ttf"), 0.5f, true, 12.0f, -1.5f};
          c.rendering = {false, true, 0.25f, false, SmaaMode::Auto, 2.0f};
          c.appearance.theme = "Dark";
-         c.ir = {true, fs::path("pkg"), " https://x/ ", "all", true};
+         c.ir = {true, fs::path("pkg"), " https://x/ ", "all", true, "https://search.example/?q="};
        }},
       {"section by position", "rendering = [false, true]\n",
        [](MorvaConfig& c) {

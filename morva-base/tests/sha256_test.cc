@@ -27,6 +27,12 @@ TEST(ShellSlotsTest, SlotsHoldTheLastValueAcrossThreads) {
   set_active_package_root("/tmp/first");
   std::thread([] { set_active_package_root("/tmp/second"); }).join();
   EXPECT_EQ(current_package_root(), std::filesystem::path("/tmp/second"));
+  // Nothing and an empty path both clear the root.
+  set_active_package_root(std::nullopt);
+  EXPECT_EQ(current_package_root(), std::nullopt);
+  set_active_package_root("/tmp/third");
+  set_active_package_root(std::filesystem::path());
+  EXPECT_EQ(current_package_root(), std::nullopt);
 }
 
 }  // namespace

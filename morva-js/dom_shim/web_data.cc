@@ -36,6 +36,8 @@ constexpr DataScript kCrypto{"morva:crypto", &kCryptoScript};
 constexpr DataScript kTextCodecs{"morva:text-codecs", &kTextCodecsScript};
 constexpr DataScript kImageData{"morva:image-data", &kImageDataScript};
 constexpr DataScript kImages{"morva:images", &kImagesScript};
+constexpr DataScript kDragData{"morva:drag-data", &kDragDataScript};
+constexpr DataScript kClipboard{"morva:clipboard", &kClipboardScript};
 constexpr DataScript kBlob{"morva:blob", &kBlobScript};
 constexpr DataScript kFileReader{"morva:file-reader", &kFileReaderScript};
 // The engine's own queue scaffolding, again: it does nothing where engine creation installed it.
@@ -89,7 +91,9 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kTextCodecs));
       MORVA_TRY(evaluate(realm, kImageData));
-      return evaluate(realm, kImages);
+      MORVA_TRY(evaluate(realm, kImages));
+      MORVA_TRY(evaluate(realm, kDragData));
+      return evaluate(realm, kClipboard);
     case WebDataStep::BlobAndFileReader:
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
       MORVA_TRY(evaluate(realm, kStreams));

@@ -21,6 +21,8 @@ extern const std::string_view kCryptoScript;
 extern const std::string_view kTextCodecsScript;
 extern const std::string_view kImageDataScript;
 extern const std::string_view kImagesScript;
+extern const std::string_view kDragDataScript;
+extern const std::string_view kClipboardScript;
 extern const std::string_view kBlobScript;
 extern const std::string_view kFileReaderScript;
 extern const std::string_view kIdleCallbacksScript;

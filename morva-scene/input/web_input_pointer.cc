@@ -191,6 +191,15 @@ void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {
     dispatch_pointer_move(input, hit->target, at.viewport.x, at.viewport.y, hit->local.x, hit->local.y, modifiers,
                           movement.x, movement.y);
     urgent = changed || pressed_button.has_value();
+  } else if (std::optional<std::pair<std::string, PointerPoint>> captured =
+                 pressed_button ? input.pointer_hooks->capture_target(
+                                      {}, PointerPoint{at.viewport.x, at.viewport.y, at.viewport.x, at.viewport.y,
+                                                       at.viewport.x, at.viewport.y})
+                                : std::nullopt) {
+    // Off every painted box with a button down: the element holding the capture keeps receiving the moves.
+    dispatch_pointer_move(input, captured->first, at.viewport.x, at.viewport.y, captured->second.offset_x,
+                          captured->second.offset_y, modifiers, movement.x, movement.y);
+    urgent = true;
   } else if (pressed_button && (input.pressed_buttons & 1) != 0 && (input.drag.session || input.drag.candidate)) {
     // Off every painted box with the main button down: the drag goes on over what the layout places there.
     std::optional<std::string> over;

@@ -158,6 +158,8 @@ std::shared_ptr<const PageSourceProvider> registered_page_source(std::string_vie
 
 void set_remote_package_loader(RemotePackageLoader loader) { (void)remote_package_slot().replace(std::move(loader)); }
 
+RemotePackageLoader remote_package_loader() { return remote_package_slot().get(); }
+
 base::Result<std::pair<ir::DataDocument, ir::IrViewDocument>> lookup_entry_documents(const ir::IrPackage& package) {
   const std::string& data_name = package.manifest.entrypoint.data;
   const std::string& view_name = package.manifest.entrypoint.view;

@@ -79,6 +79,8 @@ void set_page_source_provider(std::shared_ptr<const PageSourceProvider> provider
 using RemotePackageLoader =
     std::function<base::Result<std::optional<ir::IrPackage>>(const net::HttpClient& client, const std::string& url)>;
 void set_remote_package_loader(RemotePackageLoader loader);
+// The installed loader; empty when the shell installed none.
+[[nodiscard]] RemotePackageLoader remote_package_loader();
 
 void page_load_worker(const std::string& url, const base::Sender<PageLoadMessage>& sender,
                       std::shared_ptr<const net::HttpClient> client);

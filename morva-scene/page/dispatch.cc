@@ -162,7 +162,9 @@ std::string_view path_entry_name(const PathEntry& entry, std::string_view target
 }
 
 base::Result<bool> dispatch_event(PageInput& page, ListenerSide& side, const js::DomEventRecord& record) {
-  const UserInputScope user_input(page.focus, is_user_input_event_type(record.event_type));
+  const bool user_input_event = is_user_input_event_type(record.event_type);
+  const UserInputScope user_input(page.focus, user_input_event);
+  if (user_input_event && record.is_trusted) page.last_user_input_dispatch = page.steady_clock();
 
   std::vector<PathEntry> path;
   ScriptTarget target = ScriptTarget::Null;

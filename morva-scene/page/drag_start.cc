@@ -31,6 +31,8 @@ js::DomEventRecord drag_record(std::string_view type, const std::string& target,
                                const std::string& drag_id, js::Modifiers modifiers) {
   js::DomEventRecord record = js::new_mouse_event(type, target, x, y, std::nullopt, 1, modifiers);
   record.drag_id = drag_id;
+  // The page's event reads its DataTransfer from the drag's store.
+  record.drag_data = drag_id;
   return record;
 }
 

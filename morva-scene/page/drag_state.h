@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "morva-base/geometry.h"
 
@@ -36,6 +37,8 @@ struct PageDragState {
   // One more for every drag started (drags from outside the window count too).
   std::uint64_t counter = 0;
   std::optional<DragSession> session;
+  // Drags whose "dragstart" was canceled in the current batch: their later records are not delivered.
+  std::vector<std::string> canceled;
 };
 
 }  // namespace morva::scene

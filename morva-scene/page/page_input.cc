@@ -8,6 +8,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/page/drag_drop.h"
 #include "morva-scene/page/drag_start.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/form_submit_default.h"
@@ -101,7 +102,7 @@ void PageInput::queue_pointer_up(const std::string& target, const PointerPoint& 
   pressed_buttons &= static_cast<std::uint16_t>(~buttons_bit_for_button(button));
   std::string receiver = target;
   PointerPoint at = point;
-  if (std::optional<std::pair<std::string, PointerPoint>> captured = pointer_hooks->capture_target(point)) {
+  if (std::optional<std::pair<std::string, PointerPoint>> captured = pointer_hooks->capture_target(target, point)) {
     receiver = std::move(captured->first);
     at = captured->second;
   }
@@ -110,9 +111,8 @@ void PageInput::queue_pointer_up(const std::string& target, const PointerPoint& 
   events.push(pointer_record("mouseup", receiver, at, button, pressed_buttons, pressure, modifiers));
   pointer_hooks->release(*this);
   if ((pressed_buttons & 1) == 0) {
-    // The drop and the drag's end belong to the page's drag and drop; the pointer's part of the drag is over.
     drag.candidate.reset();
-    drag.session.reset();
+    end_page_drag(*this, point.client_x, point.client_y, modifiers);
   }
 }
 
@@ -167,6 +167,10 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
     if (hooks != nullptr) hooks->before_dispatch(record);
     if (record.event_type == "pointermove") record.button = -1;
     ++stats.events;
+    if (drag_record_suppressed(*this, record)) {
+      if (hooks != nullptr) hooks->after_record();
+      continue;
+    }
     if (suppressed_by_canceled_press(record)) {
       base::logger("morva_scene::web_page_runtime")
           .debug("suppressed mouse compatibility event after canceled pointerdown type={} target={}",
@@ -174,6 +178,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
       if (hooks != nullptr) hooks->after_record();
       continue;
     }
+    prepare_drag_record(*this, record);
     const base::Result<bool> result = dispatch_event(*this, side, record);
     const std::string& type = record.event_type;
     if (!result) {
@@ -186,6 +191,7 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
     } else {
       const bool allowed = *result;
       settle_activation(*this, record, allowed);
+      settle_drag_record(*this, record, allowed);
       if (type == "click" && allowed && record.submit_form_id) {
         events.push(js::new_submit_event(*record.submit_form_id));
       } else if (type == "keydown") {
@@ -212,9 +218,12 @@ TickStats PageInput::tick(ListenerSide& side, DeliveryHooks* hooks) {
       if (type == "pointerup" && record.is_primary && canceled_pointer_target) suppression_ends_after_batch = true;
       if (hooks != nullptr) hooks->after_dispatch(record, allowed);
     }
+    if (type == "dragend" && !result) clear_drag_data_transfer(*this, record.drag_id.value_or(""));
+    release_drag_data_after(*this, record);
     if (is_user_input_event_type(type)) deliver_focus_changes(side);
     if (hooks != nullptr) hooks->after_record();
   }
+  end_drag_batch(*this);
   // The end of the batch in which the canceled press's pointer went up without a click ends its suppression.
   if (suppression_ends_after_batch) {
     canceled_pointer_target.reset();

@@ -113,8 +113,10 @@ class PointerHooks {
   virtual ~PointerHooks() = default;
   // The first button went down: the primary pointer's capture is forgotten.
   virtual void reset_capture() {}
-  // The element that holds the primary pointer's capture, if any, and the point made relative to it.
-  [[nodiscard]] virtual std::optional<std::pair<std::string, PointerPoint>> capture_target(const PointerPoint&) {
+  // The element other than `hit_target` that holds the primary pointer's capture, if any, and the point made
+  // relative to it.
+  [[nodiscard]] virtual std::optional<std::pair<std::string, PointerPoint>> capture_target(
+      const std::string& /*hit_target*/, const PointerPoint&) {
     return std::nullopt;
   }
   // A primary press: a drag recorded before ends, and the press may start a new drag candidate.
@@ -180,6 +182,12 @@ class PageInput {
   std::vector<PendingActivation> activations;
   std::uint64_t next_activation = 1;
 
+  // Whether the window holds the keyboard focus (the window keeps it up to date).
+  bool window_focused = true;
+  // When a trusted user-input event was last dispatched to the page, on `steady_clock`.
+  std::optional<std::chrono::steady_clock::time_point> last_user_input_dispatch;
+  std::function<std::chrono::steady_clock::time_point()> steady_clock = [] { return std::chrono::steady_clock::now(); };
+
   // The clock the date popup's Today button reads.
   std::function<std::chrono::system_clock::time_point()> wall_clock = [] { return std::chrono::system_clock::now(); };
 
@@ -196,6 +204,8 @@ class PageInput {
   PageDragState drag;
   // Evaluates a script in the page's script runtime, errors ignored; none for a page without one.
   std::function<void(const std::string& script)> script_eval;
+  // The same, answering the script's value as text; none when it threw or without a script runtime.
+  std::function<std::optional<std::string>(const std::string& script)> script_text;
   // Drags whose page-side DataTransfer is released after the events that still read it are delivered.
   std::vector<std::string> drags_to_release;
 

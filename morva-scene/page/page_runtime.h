@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/tick_stats.h"
@@ -86,6 +87,8 @@ class PageRuntimeDriver {
   virtual void deliver_http_callback(const net::FetchBridgeResponse& /*response*/) {}
   // The ids of the inline-frame elements of the page's document, depth first in document order.
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
+  // Takes the location changes and reloads the page's scripts asked for, in order.
+  [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
 };
 
 // The runtime of one inline frame.

@@ -26,7 +26,10 @@
 #include "morva-scene/page/construction_scripts.h"
 #include "morva-scene/page/import_maps.h"
 #include "morva-scene/page/node_registry_seed.h"
+#include "morva-scene/page/page_clipboard.h"
 #include "morva-scene/page/page_sources.h"
+#include "morva-scene/page/pointer_capture.h"
+#include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
 
@@ -270,6 +273,7 @@ void adopt_page_input(WebPageRuntime& runtime) {
   PageInput& input = *runtime.input;
   if (runtime.dom_bridge) runtime.dom_bridge->page_state.borrow_mut()->focus = input.focus;
   if (runtime.mutation_layer) input.mutations = runtime.mutation_layer;
+  attach_runtime_pointer_input(runtime);
 }
 
 base::Result<void> assembly(ConstructionState& s) {
@@ -297,6 +301,20 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->viewport_width = s.inputs.viewport_width;
   runtime->viewport_height = s.inputs.viewport_height;
   s.runtime = std::move(runtime);
+  return {};
+}
+
+// The system clipboard's natives. Reads follow the page's input (its gestures and the window's focus); a page
+// without input, or an inline frame, never reads.
+base::Result<void> clipboard_host(ConstructionState& s) {
+  std::weak_ptr<PageInput> input = s.inputs.page_input;
+  const bool top_level = !s.inputs.inline_frame;
+  base::Result<void> installed =
+      install_clipboard_natives(s.page_engine().realm(), zog::text::system_clipboard(), [input, top_level] {
+        const std::shared_ptr<PageInput> page = input.lock();
+        return page && clipboard_read_allowed(*page, top_level, page->steady_clock());
+      });
+  if (!installed) construction_log().error("clipboard natives installation failed error={}", installed.error().one_line());
   return {};
 }
 
@@ -377,7 +395,7 @@ std::vector<ConstructionStep> construction_steps() {
       {11, "opaque storage", opaque_storage},
       {12, "runtime profile and WebGL", {}},
       {13, "canvas hooks", {}},
-      {14, "clipboard host", {}},
+      {14, "clipboard host", clipboard_host},
       {15, "WebSocket host", web_socket_host},
       {16, "frame access host", {}},
       {17, "pointer geometry host", {}},

@@ -1,6 +1,8 @@
 #include "morva-scene/page/pointer_moves.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -114,7 +116,14 @@ void dispatch_pointer_move(PageInput& page, const std::string& target, float x, 
                            float offset_y, js::Modifiers modifiers, float movement_x, float movement_y) {
   const std::uint16_t buttons = page.pressed_buttons;
   const float pressure = buttons != 0 ? 0.5f : 0.0f;
-  js::DomEventRecord pointer = js::new_pointermove_event(target, x, y, offset_x, offset_y);
+  // A captured pointer's moves go to the capturing element, wherever the pointer is.
+  std::string receiver = target;
+  PointerPoint point{x, y, x, y, offset_x, offset_y};
+  if (std::optional<std::pair<std::string, PointerPoint>> captured = page.pointer_hooks->capture_target(target, point)) {
+    receiver = std::move(captured->first);
+    point = captured->second;
+  }
+  js::DomEventRecord pointer = js::new_pointermove_event(receiver, x, y, point.offset_x, point.offset_y);
   pointer.page_x = pointer.screen_x = x;
   pointer.page_y = pointer.screen_y = y;
   pointer.buttons = buttons;
@@ -124,7 +133,7 @@ void dispatch_pointer_move(PageInput& page, const std::string& target, float x, 
   pointer.movement_y = movement_y;
   page.events.push_coalescing_move(std::move(pointer));
 
-  js::DomEventRecord mouse = js::init_dom_event("mousemove", target);
+  js::DomEventRecord mouse = js::init_dom_event("mousemove", receiver);
   mouse.client_x = mouse.page_x = mouse.screen_x = x;
   mouse.client_y = mouse.page_y = mouse.screen_y = y;
   mouse.buttons = buttons;

@@ -11,6 +11,7 @@
 #include "morva-scene/page/broker_callback.h"
 #include "morva-scene/page/page_storage.h"
 #include "morva-scene/page/page_tick.h"
+#include "morva-scene/page/pointer_capture.h"
 #include "morva-scene/page/viewport_update.h"
 
 namespace morva::scene {
@@ -53,6 +54,7 @@ void WebPageRuntime::run_page_shutdown_hooks() { run_shutdown_hooks(engine); }
 void WebPageRuntime::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  detach_runtime_pointer_input(*this);
   spdlog::logger& retirement = base::logger("morva_scene::web_page_runtime::retirement");
   if (media_host) {
     if (media_host->is_borrowed()) {
@@ -172,6 +174,11 @@ void WebPageRuntime::set_viewport(double width, double height) {
                         width, height);
 }
 
+
+std::vector<js::NavigationRequest> WebPageRuntime::take_navigation_requests() {
+  if (!dom_bridge) return {};
+  return std::exchange(dom_bridge->layout_read.borrow_mut()->navigation_requests, {});
+}
 
 std::vector<std::uint32_t> WebPageRuntime::inline_frame_ids() const {
   std::vector<std::uint32_t> ids;

@@ -128,6 +128,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
                              FontStyle style) override;
   // The answer of an HTTP fetch to its callback (http_callbacks.cc).
   void deliver_http_callback(const net::FetchBridgeResponse& response) override;
+  [[nodiscard]] std::vector<js::NavigationRequest> take_navigation_requests() override;
 
   // ---- Scripts ----
   // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the

@@ -326,10 +326,10 @@ TEST(PageLoadTimingTest, LiveDocumentSnapshotFiles) {
 
 TEST(PageUrlTest, WebPageUrls) {
   for (const char* url : {"about:blank", "https://a/", "HTTP://a/", "file:///x", "zuno-asset:/a.png"}) {
-    EXPECT_TRUE(is_web_page_url(url)) << url;
+    EXPECT_TRUE(is_web_url(url)) << url;
   }
   for (const char* url : {"about:config", "morva://home", "data:text/html,x", "pkg"}) {
-    EXPECT_FALSE(is_web_page_url(url)) << url;
+    EXPECT_FALSE(is_web_url(url)) << url;
   }
 }
 

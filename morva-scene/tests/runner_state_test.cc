@@ -11,7 +11,7 @@
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/media_control_states.h"
 #include "morva-scene/window/page_load_timing.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/window_preferences.h"
 
 namespace morva::scene {
@@ -352,13 +352,13 @@ TEST(ShellStateTest, AnUnchangedStateReachesTheHandlerOnce) {
   runner.state->sync_shell_state();
   EXPECT_EQ(runner.handler->shell_state_calls, 2);
 
-  request_shell_navigation_as_web("   ");
+  request_shell_navigation_classified("   ");
   EXPECT_FALSE(take_pending_shell_navigation().has_value()) << "text that gives no URL leaves the slot alone";
   request_shell_navigation_as_web("example.com/a");
-  auto pending = take_pending_shell_navigation();
-  ASSERT_TRUE(pending.has_value());
-  EXPECT_EQ(pending->url, "https://example.com/a");
-  EXPECT_EQ(pending->kind, NavigationKind::Web);
+  EXPECT_FALSE(take_pending_shell_navigation().has_value()) << "a navigation the runner made is not pending";
+  EXPECT_EQ(shell_current_url(), "https://example.com/a");
+  request_shell_navigation_classified("example.com/b");
+  EXPECT_EQ(take_pending_shell_navigation(), "https://example.com/b");
   reset_shell_state_for_testing();
 }
 

@@ -65,7 +65,11 @@ void RunnerState::handle_about_to_wait() {
 
   // A navigation the shell asked for.
   if (auto navigation = take_pending_shell_navigation()) {
-    if (is_web_page_url(navigation->url)) start_web_load(navigation->url);
+    if (is_web_url(*navigation)) {
+      start_web_load(*navigation);
+    } else if (auto document = try_load_ir_from_url(*navigation)) {
+      install_ir_document(std::move(*document));
+    }
     sync_shell_state();
     request_frame();
   }
@@ -103,6 +107,8 @@ void RunnerState::handle_about_to_wait() {
   }
 
   apply_answer(scene_handler_->loop_pass(Clock::now() - start_instant));
+  // Any number of hot-reload requests since the last pass make one reload.
+  if (take_hmr_refresh()) reload_current_document(ReloadTrigger::HotReload);
 
   if (!frame_needed) return;
   if (frame_deadline_passed(refresh.mhz, last_frame, Clock::now())) {

@@ -25,7 +25,7 @@
 #include "morva-scene/window/first_document.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/gpu_policy.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
@@ -306,7 +306,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (first_document.kind == FirstDocumentKind::LoadedPackage) {
     write_stderr_line("Loaded IR package:");
     write_stderr_line("  - Source: " + first_document.source);
-    set_navigation_mode(NavigationMode::IRApp);
+    set_shell_mode(ShellMode::IRApp);
     write_stderr_line("  - Navigation mode set to IRApp");
   }
   write_stderr_line("\nInitializing rendering pipeline...");
@@ -330,6 +330,9 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (!gpu) return fail(std::move(gpu.error()));
 
   const morva::config::MorvaConfig config = morva::config::load_config();
+  if (config.ir.search_endpoint && !morva::base::trim_ascii(*config.ir.search_endpoint).empty()) {
+    set_web_search_endpoint(std::string(morva::base::trim_ascii(*config.ir.search_endpoint)));
+  }
   PageDatabaseHandle database;
   if (auto opened = page_database()) database = *opened;
   bool light = true;
@@ -401,7 +404,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
     state->console_log().with([&](std::vector<ConsoleLogEntry>& log) {
       log.push_back({"navigation", "Navigating to startup URL: " + *start_url, 0});
     });
-    if (is_web_page_url(*start_url)) {
+    if (is_web_url(*start_url)) {
       state->start_web_load(*start_url);
       request_shell_navigation_as_web(*start_url);
       clear_pending_shell_navigation();
@@ -412,6 +415,10 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   state->sync_shell_state();
   state->zone_layout = state->scene_handler().zone_layout();
 
+  // A built app opens its entry page from its folder: the folder app-scheme URLs and local links stay inside.
+  if (launch.start_url && launch.start_url->starts_with("file://")) state->app.entry_url = launch.start_url;
+  // The launch record carries the app's own URL scheme as its sign-in origin.
+  if (launch.post_login_origin && !launch.post_login_origin->empty()) state->app.native_scheme = launch.post_login_origin;
   state->start_url = std::move(launch.start_url);
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);

@@ -8,6 +8,7 @@
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
+#include "morva-base/url.h"
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/dispatch.h"
 #include "morva-scene/paint/media_commands.h"
@@ -173,7 +174,7 @@ void RunnerState::take_page_navigations() {
   if (!page) return;
   std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
   for (const FormSubmissionRequest& request : submissions) {
-    if (!is_web_page_url(request.url)) {
+    if (!is_web_url(request.url)) {
       base::diag("web-rendering", "form submission to " + request.url + " is not a page the window loads");
       continue;
     }
@@ -190,12 +191,24 @@ void RunnerState::take_page_navigations() {
       base::diag("web-rendering", "link navigation refused: " + url.error().one_line());
       continue;
     }
-    if (!is_web_page_url(*url)) {
-      base::diag("web-rendering", "link navigation to " + *url + " is not a page the window loads");
+    complete_in_window_login(*url, page_navigation_source(page->url()));
+    return;  // the first load replaces the page; later ones would load over it
+  }
+  take_script_navigations();
+}
+
+void RunnerState::take_script_navigations() {
+  if (!page_runtime || !page) return;
+  const std::string page_url = page->url();
+  for (const js::NavigationRequest& request : page_runtime->take_navigation_requests()) {
+    if (request.kind == js::NavigationKind::Reload) {
+      base::diag("navigation", "location.reload() → full page reload");
+      (void)request_hmr_refresh();
       continue;
     }
-    start_web_load(*url);
-    return;  // the first load replaces the page; later ones would load over it
+    auto resolved = base::Url::parse(request.url, page_url);
+    complete_in_window_login(resolved ? resolved->href() : request.url, page_navigation_source(page_url));
+    return;  // the first navigation replaces the page
   }
 }
 

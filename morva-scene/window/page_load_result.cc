@@ -9,7 +9,7 @@
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "morva-web/dom/dirty_set.h"
 #include "zog-draw/text/text_provider.h"
@@ -61,9 +61,10 @@ void RunnerState::apply_page_load_result() {
     boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
+    document_source = UrlSource{url};
     request_shell_navigation_as_web(url);
     clear_pending_shell_navigation();
-    set_navigation_mode(NavigationMode::Web);
+    set_shell_mode(ShellMode::Browser);
     notify_page_changed(url, 0);
     base::diag("web-rendering", "✓ Background load complete via morva-web: " + url);
     sync_shell_state();

@@ -4,20 +4,11 @@
 #include <thread>
 
 #include "morva-base/log.h"
-#include "morva-base/text.h"
 #include "morva-net/http_client.h"
 #include "morva-scene/window/page_load_timing.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 
 namespace morva::scene {
-
-bool is_web_page_url(std::string_view url) {
-  if (url == "about:blank") return true;
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string scheme = base::ascii_lowercase(url.substr(0, colon));
-  return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "zuno-asset";
-}
 
 void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results) {
   mark_page_load_start();

@@ -16,9 +16,6 @@ namespace morva::scene {
 // event loop.
 using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<PageLoadMessage> results)>;
 
-// Whether the URL is opened as a web page: "about:blank", or a URL with the scheme http, https, file or zuno-asset.
-[[nodiscard]] bool is_web_page_url(std::string_view url);
-
 // Loads the page with the page loader (about:blank, files, the HTML cache or HTTP, with the page's style sheets,
 // scripts and font rules) on a detached worker.
 void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);

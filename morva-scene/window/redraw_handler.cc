@@ -12,7 +12,7 @@
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/window/runner_state.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/snapshot.h"
 #include "morva-web/dom/view_document.h"
 

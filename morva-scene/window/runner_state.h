@@ -21,6 +21,9 @@
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/page_runtime.h"
+#include "morva-scene/page/navigation/navigation_request.h"
+#include "morva-scene/page/navigation/reload.h"
+#include "morva-scene/loader/url_sources.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
@@ -157,12 +160,30 @@ class RunnerState final : public EventLoopHandler {
   // Starts a background load of a web URL.
   void start_web_load(const std::string& url);
 
+  // Navigation (shell_navigation.cc). The one entry of every navigation the window carries out, whoever asked: the
+  // sign-in redirect finished, a page's request for what it may not open refused, an app-scheme URL mapped onto
+  // the app's files, a link resolved against the shown page; then a web load or a package document shown.
+  void complete_in_window_login(const std::string& url, const NavigationSource& source);
+  // Shows a URL: a web URL loads in the background, a package URL's document is shown at once.
+  void navigate_to(const std::string& url);
+  // A package document shown in place of the page; the shell state and the scene handler are told.
+  void install_ir_document(LoadedIrDocument document);
+  // Ctrl+R: the shown document reloaded from its source.
+  void reload_page();
+  enum class ReloadTrigger : std::uint8_t { Keyboard, HotReload };
+  void reload_current_document(ReloadTrigger trigger);
+  // The URL the window shows or is loading.
+  [[nodiscard]] std::optional<std::string> runner_current_url() const;
+
   // The installed page's own input (page_input_glue.cc): pointer buttons, keys and typed text into its event
   // queue; the tick of a page without a script runtime, which runs its default actions and commits what they
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
   void take_page_navigations();
+  // The location changes the page's scripts made go through the navigation entry; a reload raises the hot-reload
+  // flag.
+  void take_script_navigations();
 
   // The script runtime of a page just installed from `result` (page_runtime_boot.cc): the previous page's retired,
   // the new one constructed over the page's documents and input when the page needs one, its blocking scripts run
@@ -216,6 +237,14 @@ class RunnerState final : public EventLoopHandler {
   bool canvas3d_pointer(const SDL_Event& event);
   // Reload and shutdown: every scene server's connection stopped, every canvas forgotten, the drag ended.
   void reset_canvas3d();
+
+  // The app's own URL scheme and entry page (AppIdentity), the app-scheme URL last opened, and where the shown
+  // document came from (a reload goes back there).
+  AppIdentity app;
+  std::optional<std::string> app_url_shown;
+  std::optional<DocumentSource> document_source;
+  // The scene part a reload starts afresh.
+  RunnerScene scene_part;
 
   // Kept from the launch record for the page loader and the in-window sign-in.
   std::optional<std::string> start_url;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "morva-base/geometry.h"
-#include "morva-scene/window/shell_state.h"
+#include "morva-scene/page/navigation/shell_state.h"
 
 namespace morva::scene {
 

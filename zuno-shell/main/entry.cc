@@ -16,6 +16,7 @@
 #include "morva-scene/page/push_registration_hook.h"
 #include "morva-scene/push/device_registration.h"
 #include "morva-scene/window/app_loop_init.h"
+#include "zuno-shell/package/scene_remote_loader.h"
 #include "zog-draw/image/icon_sources.h"
 #include "zuno-shell/main/builtin_icons.h"
 #include "zuno-shell/main/launch.h"
@@ -72,6 +73,9 @@ Result<void> launch_window(const Cli& cli) {
   runner_launch.window_icon_path = icon;
   // Pages of this window reach the camera, the microphone and media playback through the Linux host.
   morva::js::install_media_host_factory(morva::media::linux_media_host_factory());
+  // Remote view packages announced by a page load, and the cache fallback of a package reload, come through the
+  // shell's loader.
+  morva::scene::set_remote_package_loader(shell_remote_package_loader());
   auto app_loop = morva::scene::app_loop_init(std::move(runner_launch), morva::inspector::devtools_host_factory());
   if (!app_loop) return fail(std::move(app_loop.error()));
   // The window's 3D canvases are drawn and fed by the 3D engine; its data sources wake the loop for their messages.

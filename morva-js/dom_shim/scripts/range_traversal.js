@@ -892,29 +892,37 @@
     __morva_writeData: function (value) { base.__setTextContent.call(this, value); },
   };
   var mutationNames = Object.keys(mutations);
-  function takeMutations(el) {
-    if (!base) {
-      if (typeof el.insertBefore !== 'function' || typeof el.__setTextContent !== 'function') return;
-      base = {};
-      mutationNames.forEach(function (name) { base[name] = el[name]; });
-      base.__morva_writeData = el.__setTextContent;
+  // The prototype in Element's chain that defines `name`, or null.
+  function definingPrototype(name) {
+    for (var proto = g.Element && g.Element.prototype; proto; proto = Object.getPrototypeOf(proto)) {
+      if (Object.prototype.hasOwnProperty.call(proto, name)) return proto;
     }
+    return null;
+  }
+  // Shared members are replaced once, where they are defined; an element whose member is its own gets the wrapper
+  // on itself, and character data its data write.
+  function takeBase(el) {
+    if (base) return true;
+    if (typeof el.insertBefore !== 'function' || typeof el.__setTextContent !== 'function') return false;
+    base = {};
+    mutationNames.forEach(function (name) {
+      if (name === '__morva_writeData') return;
+      base[name] = el[name];
+      var proto = Object.prototype.hasOwnProperty.call(el, name) ? null : definingPrototype(name);
+      if (proto && proto[name] === base[name]) {
+        Object.defineProperty(proto, name, { value: mutations[name], writable: true, enumerable: true,
+          configurable: true });
+      }
+    });
+    base.__morva_writeData = base.__setTextContent;
+    return true;
+  }
+  function takeMutations(el) {
+    if (!takeBase(el)) return;
     for (var i = 0; i < mutationNames.length; i++) {
       var name = mutationNames[i];
-      if (name === '__morva_writeData') {
-        if (isCharacterData(el)) el[name] = mutations[name];
-      } else if (el[name] === base[name]) {
-        replaceWhereHeld(el, name);
-      }
-    }
-  }
-  // Puts the mutation in place where the element finds the member: on itself, or on the prototype it shares.
-  function replaceWhereHeld(el, name) {
-    for (var holder = el; holder; holder = Object.getPrototypeOf(holder)) {
-      if (Object.prototype.hasOwnProperty.call(holder, name)) {
-        holder[name] = mutations[name];
-        return;
-      }
+      var own = name === '__morva_writeData' ? isCharacterData(el) : Object.prototype.hasOwnProperty.call(el, name);
+      if (own && el[name] !== mutations[name]) el[name] = mutations[name];
     }
   }
   if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_attributes) {

@@ -1,0 +1,117 @@
+// What a scene handler reaches of the window while it handles one call: the host area and its scroll, the runner's
+// scene state, the live web page's view and data documents (read, or replaced as a whole), and a hit test of a point
+// of the host area against the page. Built on the stack for one call; it holds borrowed references only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "morva-base/error.h"
+#include "morva-base/geometry.h"
+#include "morva-base/shared_cell.h"
+#include "morva-ir/data_document.h"
+#include "morva-ir/logic/mutation/ir_mutation.h"
+#include "morva-ir/view_document.h"
+
+namespace morva::scene {
+
+class RunnerState;
+
+// A rectangle of the window (x, y, width, height).
+using HostRect = base::Rect;
+
+struct HostViewport {
+  HostRect rect;
+  float scroll_x = 0;
+  float scroll_y = 0;
+  float content_width = 0;
+  float content_height = 0;
+};
+
+// An entry of the runner's element rectangle table: a box in document coordinates and its stacking order.
+struct ElementRect {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  std::int32_t order = 0;
+};
+
+// A hit of the page at a document point: the node's id (its numeric id, or the text key of a rectangle-table entry)
+// and its box.
+struct PageHit {
+  std::string id;
+  std::variant<std::uint32_t, std::string> node;
+  HostRect rect;
+};
+
+// The page's own hit test at a document point, its scroll containers' offsets applied; nothing without a hit.
+using PageHitTest = std::function<std::optional<PageHit>(float x, float y)>;
+
+// The runner's scene state a handler reads and writes.
+struct SceneContext {
+  RunnerState* runner = nullptr;
+  ir::IrViewDocument* scene_view = nullptr;
+  ir::DataDocument* scene_data = nullptr;
+};
+
+using LiveViewDocument = base::SharedCell<ir::IrViewDocument>;
+using LiveDataDocument = base::SharedCell<ir::DataDocument>;
+
+class RuntimeHost {
+ public:
+  struct Parts {
+    HostViewport viewport;
+    std::optional<std::string> document_key;  // the shell's current URL
+    const LiveViewDocument* live_view = nullptr;
+    const LiveDataDocument* live_data = nullptr;
+    PageHitTest page_hit_test;
+    const std::unordered_map<std::string, ElementRect>* element_rects = nullptr;
+    SceneContext scene;
+  };
+
+  explicit RuntimeHost(Parts parts) : parts_(std::move(parts)) {}
+
+  [[nodiscard]] const HostViewport& viewport() const { return parts_.viewport; }
+  [[nodiscard]] const SceneContext& scene_context() const { return parts_.scene; }
+  // Write access to the scene state; the runner lays out and redraws after the call.
+  [[nodiscard]] const SceneContext& scene_context_mut() {
+    changed_ = true;
+    return parts_.scene;
+  }
+
+  struct Documents {
+    LiveViewDocument::Ref view;
+    LiveDataDocument::Ref data;
+  };
+  // Shared borrows of both live documents; nothing (and no borrow kept) when either is missing.
+  [[nodiscard]] std::optional<Documents> documents() const;
+
+  // Replaces both live documents when `document_key` still names the shown document.
+  [[nodiscard]] base::Result<void> apply_document_edit(std::string_view document_key, ir::IrViewDocument view,
+                                                       ir::DataDocument data);
+
+  // A window point against the page: outside the host rectangle nothing; else the page's hit, or the topmost
+  // rectangle-table entry holding the point; the box comes back in window coordinates.
+  [[nodiscard]] std::optional<PageHit> web_hit_test(float x, float y) const;
+
+  // Logic mutations this host does not carry out; dropped.
+  void unsupported(std::vector<ir::IrMutation> mutations) const { (void)mutations; }
+
+  [[nodiscard]] bool changed() const { return changed_; }
+  [[nodiscard]] bool documents_replaced() const { return documents_replaced_; }
+
+ private:
+  Parts parts_;
+  bool changed_ = false;
+  bool documents_replaced_ = false;
+};
+
+}  // namespace morva::scene
