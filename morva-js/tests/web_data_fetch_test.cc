@@ -263,6 +263,40 @@ TEST_F(WebDataFetchTest, RequestMembersFollowTheirInitAndStayReadOnly) {
   for (const Case& c : cases) EXPECT_EQ(run(engine, "thrown(() => " + c.code + ")"), c.error) << c.code;
 }
 
+TEST_F(WebDataFetchTest, FormDataBodiesGoOutAsMultipartAndReadBack) {
+  EXPECT_EQ(run(engine,
+                "const f = new FormData(); f.append('a', 'one'); f.append('b', new Blob(['x'])); f.append('a', 'two'); "
+                "f.set('b', new Blob(['yz'], {type: 't/p'}), 'n.txt'); "
+                "[f.getAll('a').join('+'), f.get('b').name, f.get('b').type, f.has('c'), [...f.keys()].join(), "
+                "String(f)].join()"),
+            "one+two,n.txt,t/p,false,a,b,a,[object FormData]");
+  // The body names its boundary in the content type; a line break in a value goes out as CRLF.
+  ASSERT_EQ(run(engine,
+                "const form = new FormData(); form.append('na\"me', 'l1\\nl2'); "
+                "form.append('file', new File(['bytes'], 'f.bin')); "
+                "globalThis.posted = new Request('/up', {method: 'POST', body: form}); 0"),
+            "0");
+  EXPECT_EQ(run(engine, "/^multipart\\/form-data; boundary=\\S+$/.test(posted.headers.get('content-type'))"), "true");
+  EXPECT_EQ(outcome(engine,
+                    "posted.clone().text().then(t => [t.includes('name=\"na%22me\"\\r\\n\\r\\nl1\\r\\nl2\\r\\n'), "
+                    "t.includes('filename=\"f.bin\"\\r\\nContent-Type: application/octet-stream\\r\\n\\r\\nbytes')]"
+                    ".join())"),
+            "ok:true,true");
+  EXPECT_EQ(outcome(engine,
+                    "posted.formData().then(f => [f.get('na\"me'), f.get('file').name, f.get('file').size].join())"),
+            "ok:l1\r\nl2,f.bin,5");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('a=1&b=%20').formData().then(f => f.get('b'), e => e.name + ':' + e.message)"),
+            "ok:TypeError:Body is not form data");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('a=1&b=%20', {headers: {'content-type': 'application/x-www-form-urlencoded'}})"
+                    ".formData().then(f => JSON.stringify([...f]))"),
+            "ok:[[\"a\",\"1\"],[\"b\",\" \"]]");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('', {headers: {'content-type': 'multipart/form-data; boundary=z'}}).formData()"),
+            "err:TypeError:Body is not multipart/form-data");
+}
+
 TEST_F(WebDataFetchTest, FetchGoesOutAsAnAssetJob) {
   // A failed job is a network error of the page's fetch.
   ASSERT_EQ(run(engine, "fetch('data:nocomma').catch(e => globalThis.refused = e.name + ':' + e.message); 0"), "0");

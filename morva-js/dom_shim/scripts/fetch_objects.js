@@ -264,6 +264,10 @@
     }
     if (init instanceof ArrayBuffer) return { bytes: new Uint8Array(init.slice(0)), stream: null, type: '' };
     if (ArrayBuffer.isView(init)) return { bytes: copyOfView(init), stream: null, type: '' };
+    if (typeof g.FormData === 'function' && init instanceof g.FormData) {
+      var form = g.__morva_form_data_encode(init);
+      return { bytes: form.bytes, stream: null, type: form.type };
+    }
     if (typeof g.URLSearchParams === 'function' && init instanceof g.URLSearchParams) {
       return { bytes: utf8(init.toString()), stream: null, type: 'application/x-www-form-urlencoded;charset=UTF-8' };
     }
@@ -354,6 +358,10 @@
       var type = this.headers.get('content-type');
       return consumeBody(this).then(function (bytes) { return new g.Blob([bytes], { type: type === null ? '' : type }); });
     },
+  };
+  bodyMembers.formData = function () {
+    var type = this.headers.get('content-type');
+    return consumeBody(this).then(function (bytes) { return g.__morva_form_data_parse(bytes, type); });
   };
   function installBodyMembers(proto) {
     Object.keys(bodyMembers).forEach(function (name) { proto[name] = bodyMembers[name]; });
