@@ -335,6 +335,15 @@ TEST_F(DomShimTest, ErrorsReachTheWindow) {
                "__morva.reportError(new Error('first')); window.onerror = () => true; __morva.reportError('second'); "
                "window.onerror = null; __morva.reportError('third'); got.join()"),
             "first,third");
+  // What a timer or a microtask leaves uncaught reaches the window as an ErrorEvent carrying the error itself;
+  // a throwing listener stops nothing after it.
+  EXPECT_EQ(js("const seen = []; window.onerror = null; "
+               "window.addEventListener('error', e => { seen.push(e.constructor.name + ':' + e.error.message); "
+               "throw new Error('listener'); }); "
+               "const id = setTimeout(() => { throw new Error('timer'); }, 0); "
+               "queueMicrotask(() => { throw new Error('micro'); }); queueMicrotask(() => seen.push('after')); "
+               "__morva.pumpQueuedMicrotasks(); __morva.fireTimers([id]); seen.join()"),
+            "ErrorEvent:micro,after,ErrorEvent:timer");
 }
 
 TEST_F(DomShimTest, DomInterfacesAndExceptions) {
