@@ -143,7 +143,7 @@ base::Result<ScriptValue> edit_rules(const H& h, std::string_view missing_layer,
     }
     MORVA_TRY(doc->replace_style_sheet_rules(node, rules));
   }
-  record_sheet_change(*h.mutation_layer->borrow_mut(), node);
+  record_sheet_change(h, node);
   return answer;
 }
 
