@@ -155,6 +155,10 @@ base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
   Path path;
   return edit_rules(h, "CSSOM insertRule requires host DOM runtime", sheet, parent, path,
                     [&](Rules& rules) -> base::Result<ScriptValue> {
+                      // The place is checked before the text, as the CSS object model orders the refusals.
+                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
+                      const std::size_t length = web::visible_rule_count(*target);
+                      if (index > length) return base::fail(index_out_of_bounds(index, length));
                       const std::string_view trimmed = base::trim_white_space(text);
                       if (trimmed.empty()) return base::fail("Cannot insert an empty stylesheet rule");
                       Rules parsed = web::parse_stylesheet_rules(trimmed);
@@ -164,9 +168,6 @@ base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
                       if (!path.empty() && parsed.front().type_name != "style") {
                         return base::fail("Only basic style rules are supported inside @media");
                       }
-                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
-                      const std::size_t length = web::visible_rule_count(*target);
-                      if (index > length) return base::fail(index_out_of_bounds(index, length));
                       web::insert_visible_rule(*target, index, std::move(parsed.front()));
                       return ScriptValue::number(static_cast<double>(index));
                     });

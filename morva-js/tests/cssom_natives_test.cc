@@ -66,6 +66,8 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
     std::string rule, index, path, answer;
   } failures[] = {
       {"p{}", "3", "", "threw Index 3 out of bounds for 2 rules"},
+      // The index is refused before the text is read.
+      {"p{} q{}", "5", "", "threw Index 5 out of bounds for 2 rules"},
       {"p{} q{}", "0", "", "threw Only basic style rules and @media rules are supported"},
       {"@font-face{font-family:G}", "0", "", "threw Only basic style rules and @media rules are supported"},
       {"  ", "0", "", "threw Cannot insert an empty stylesheet rule"},
@@ -125,6 +127,53 @@ TEST(CssomRuleNatives, DeclarationEditsRewriteTheRuleAndKeepWhatScriptsDoNotSee)
   const std::string off = page.sheet("off");
   (void)page.call("__morva_cssom_deleteRule('" + off + "', 0, '')");
   EXPECT_EQ(page.text("off"), "");
+}
+
+TEST(CssomRuleNatives, ASheetEditMakesLayoutStale) {
+  CssomPage page;
+  const std::uint64_t before = page.layout_epoch();
+  EXPECT_EQ(page.call("__morva_cssom_insertRule('" + page.sheet("s") + "', 'p{}', 0, '')"), "0");
+  EXPECT_GT(page.layout_epoch(), before);
+}
+
+TEST(CssomHalf, RuleEditsFollowTheObjectModel) {
+  CssomPage page;
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("s") + ")";
+  // insertRule puts a rule first unless told otherwise; refusals are the DOMExceptions the object model names.
+  EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; sheet.insertRule('p { }'); "
+                      "const media = sheet.cssRules[2]; media.insertRule('q { }'); "
+                      "return [sheet.cssRules[0].cssText, media.cssRules[0].cssText, media.cssRules.length].join(); })()"),
+            "p { },q { },2");
+  const struct {
+    std::string code, name;
+  } refusals[] = {
+      {"sheet.insertRule('p { }', 9)", "IndexSizeError"},
+      {"sheet.insertRule('p { }', -1)", "IndexSizeError"},
+      {"sheet.deleteRule(9)", "IndexSizeError"},
+      {"sheet.insertRule('%%%')", "SyntaxError"},
+      {"sheet.cssRules[2].insertRule('@media print { p { } }')", "HierarchyRequestError"},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; try { " + r.code +
+                        "; return 'none'; } catch (e) { return e instanceof DOMException ? e.name : 'plain ' + "
+                        "e.message; } })()"),
+              r.name)
+        << r.code;
+  }
+}
+
+TEST(CssomHalf, DeclarationsKeepTheirPriorityApart) {
+  CssomPage page;
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("s") + ")";
+  EXPECT_EQ(page.call("(() => { const style = " + sheet + ".cssRules[0].style; "
+                      "style.setProperty('margin-left', '2px', 'ImPoRtAnt'); style.setProperty('padding', '1px', 'x'); "
+                      "const kept = [style.getPropertyValue('margin-left'), style.getPropertyPriority('margin-left'), "
+                      "style.getPropertyPriority('color'), style.getPropertyValue('padding') === '']; "
+                      "style.setProperty('color', ''); "
+                      "return kept.concat(style.cssText).join('|'); })()"),
+            "2px|important||true|margin-left: 2px !important;");
+  // An empty title is none.
+  EXPECT_EQ(page.call(sheet + ".title"), "null");
 }
 
 TEST(CssomSheetNatives, SheetsListsMetadataAndTheDisabledFlag) {

@@ -71,7 +71,7 @@
     return {
       href: typeof m.href === 'string' ? m.href : null,
       media: typeof m.media === 'string' ? m.media : '',
-      title: typeof m.title === 'string' ? m.title : null,
+      title: typeof m.title === 'string' && m.title !== '' ? m.title : null,
       type: typeof m.type_attr === 'string' ? m.type_attr : 'text/css',
       disabled: m.disabled === true,
       constructed: m.constructed === true,
@@ -95,9 +95,24 @@
       type_name: 'style', condition_text: '', rules: [],
     };
   }
-  function insertIndex(index, count) {
-    var n = Number(index);
-    return index === undefined || !isFinite(n) ? count() : n;
+  // An index argument as WebIDL's unsigned long reads it (0 when omitted).
+  function ruleIndex(index) { return index === undefined ? 0 : Number(index) >>> 0; }
+  // A rule edit the natives refused, as the DOMException CSSOM names: an index past the list, a text that is not
+  // one rule, a rule that may not stand there.
+  var EDIT_ERRORS = [
+    [/out of bounds/, 'IndexSizeError'],
+    [/^Only basic style rules are supported inside/, 'HierarchyRequestError'],
+    [/^(Only basic style rules|Cannot insert an empty)/, 'SyntaxError'],
+  ];
+  function ruleEdit(run) {
+    try {
+      return run();
+    } catch (e) {
+      var message = e && e.message !== undefined ? String(e.message) : String(e);
+      var known = EDIT_ERRORS.find(function (entry) { return entry[0].test(message); });
+      if (!known || typeof g.DOMException !== 'function') throw e;
+      throw new g.DOMException(message, known[1]);
+    }
   }
 
   function declarationPieces(text) {
@@ -108,18 +123,37 @@
     function text() { return String(ruleRecord(id, path).style_text || ''); }
     getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
     getter(style, 'length', function () { return declarationPieces(text()).length; });
-    hidden(style, 'getPropertyValue', function (name) {
-      var wanted = String(name).trim();
+    // The declared value of a property, its "!important" apart; null when the rule does not declare it.
+    function declared(name) {
+      var wanted = String(name).trim().toLowerCase();
       var pieces = declarationPieces(text());
       for (var i = 0; i < pieces.length; i++) {
         var colon = pieces[i].indexOf(':');
-        if (colon >= 0 && pieces[i].slice(0, colon).trim() === wanted) return pieces[i].slice(colon + 1).trim();
+        if (colon < 0 || pieces[i].slice(0, colon).trim().toLowerCase() !== wanted) continue;
+        var value = pieces[i].slice(colon + 1).trim();
+        var important = /\s*!\s*important$/i.exec(value);
+        return important ? { value: value.slice(0, important.index), important: true }
+          : { value: value, important: false };
       }
-      return '';
+      return null;
+    }
+    hidden(style, 'getPropertyValue', function (name) {
+      var found = declared(name);
+      return found ? found.value : '';
+    });
+    hidden(style, 'getPropertyPriority', function (name) {
+      var found = declared(name);
+      return found && found.important ? 'important' : '';
     });
     hidden(style, 'setProperty', function (name, value, priority) {
       var text = value === null || value === undefined ? '' : String(value);
       var important = priority === null || priority === undefined ? '' : String(priority);
+      // A priority other than "important" (in any case) leaves the declaration as it is; an empty value removes it.
+      if (important !== '' && important.toLowerCase() !== 'important') return;
+      if (text === '') {
+        style.removeProperty(name);
+        return;
+      }
       g.__morva_cssom_setRuleProperty(id, path, String(name), text, important);
     });
     hidden(style, 'removeProperty', function (name) {
@@ -155,10 +189,11 @@
     var nested = null;
     getter(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
     hidden(rule, 'insertRule', function (text, index) {
-      return g.__morva_cssom_insertRule(id, String(text),
-        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, path)) || 0; }), path);
+      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
     });
-    hidden(rule, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), path); });
+    hidden(rule, 'deleteRule', function (index) {
+      ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), path); });
+    });
     return rule;
   }
 
@@ -199,10 +234,11 @@
     getter(sheet, 'media', function () { return mediaList(function () { return metadata(id).media; }); });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
-      return g.__morva_cssom_insertRule(id, String(rule),
-        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, '')) || 0; }), '');
+      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), ''); });
     });
-    hidden(sheet, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), ''); });
+    hidden(sheet, 'deleteRule', function (index) {
+      ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });
+    });
     hidden(sheet, 'replaceSync', function (text) {
       if (!metadata(id).constructed) throw new Error('replaceSync requires a constructed stylesheet');
       g.__morva_cssom_replaceSync(id, String(text));
