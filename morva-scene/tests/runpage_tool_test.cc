@@ -107,6 +107,17 @@ TEST_F(RunPageToolTest, ComputedStylesComeFromTheCascadeAndFollowStyleSheetEdits
   EXPECT_EQ(result.out, "[\"rgb(0, 128, 0) 0px\",\"rgb(0, 0, 0) 4px\",\"rgb(1, 2, 3) 4px\",\"rgb(0, 0, 0) 9px\"]\n");
 }
 
+TEST_F(RunPageToolTest, AStyleSheetLinkHasItsSheetAndOtherLinksNone) {
+  (void)dir_.write("a.css", "p { color: green }");
+  const ChildResult result = run_page("<link id=a rel=stylesheet href=a.css><link id=b rel=icon href=x.png><p>x</p>",
+                                      {"--eval",
+                                       "[document.getElementById('a').sheet.cssRules[0].cssText, "
+                                       "document.getElementById('b').sheet, "
+                                       "document.getElementById('a').sheet === document.styleSheets[0]]"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[\"p { color: green; }\",null,true]\n");
+}
+
 TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   const ChildResult syntax = run_page("<p>x</p>", {"--eval", "nope("});
   EXPECT_EQ(syntax.exit_code, 1);

@@ -314,10 +314,16 @@
   if (!(previous && previous.__morva_style_sheet)) {
     var withSheet = function (el) {
       if (typeof previous === 'function') previous.apply(this, arguments);
-      if (el && String(el.tagName || el.nodeName || '').toUpperCase() === 'STYLE' &&
-          !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
+      var tag = el ? String(el.tagName || el.nodeName || '').toUpperCase() : '';
+      if ((tag === 'STYLE' || tag === 'LINK') && !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
+        // A link has a sheet only while it carries one (a loaded style sheet link); a style element always does.
         Object.defineProperty(el, 'sheet', {
-          get: function () { return sheetFor(el.__node_id); }, configurable: true, enumerable: true,
+          get: function () {
+            if (tag === 'LINK' && typeof g.__morva_cssom_sheetMetadataJson(el.__node_id) !== 'string') return null;
+            return sheetFor(el.__node_id);
+          },
+          configurable: true,
+          enumerable: true,
         });
       }
     };
