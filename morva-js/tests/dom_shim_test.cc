@@ -494,6 +494,32 @@ TEST_F(DomShimTest, NodeObjectsTakeTheInterfaceOfTheirKindAndLocalName) {
             "true,true,true,false,true,false,function");
 }
 
+TEST_F(DomShimTest, NodeObjectsHoldOnlyTheirStateAndShareMembersThroughTheirPrototypes) {
+  // Which prototype holds a member an object reaches ("none": the object has no such member).
+  EXPECT_EQ(js("(() => { const d = document.createElement('div'), t = document.createTextNode('x'); "
+               "const f = document.createDocumentFragment(); "
+               "const at = (o, n) => { for (let p = o; p; p = Object.getPrototypeOf(p)) "
+               "if (Object.prototype.hasOwnProperty.call(p, n)) return p === o ? 'own' : p.constructor.name; "
+               "return 'none'; }; "
+               "const members = o => Object.getOwnPropertyNames(o).filter(n => { "
+               "const x = Object.getOwnPropertyDescriptor(o, n); return x.get || x.set || typeof x.value === 'function'; "
+               "}).join(' '); "
+               "return [members(d), d.__node_id !== undefined, "
+               "at(d, 'appendChild'), at(d, 'textContent'), at(d, 'getAttribute'), at(d, 'classList'), "
+               "at(d, 'style'), at(d, 'onpointerdown'), at(d, 'offsetWidth'), at(d, 'click'), "
+               "at(t, 'appendChild'), at(t, 'getAttribute'), at(f, 'querySelector'), at(f, 'children')].join(); })()"),
+            ",true,Node,Node,Element,Element,Element,Element,"
+            "HTMLElement,HTMLElement,Node,none,DocumentFragment,DocumentFragment");
+  // The shared members keep each object's state apart.
+  EXPECT_EQ(js("(() => { const a = document.createElement('p'), b = document.createElement('p'); "
+               "a.setAttribute('id', 'one'); const f = () => 1; a.onpointerdown = f; a.classList.add('x'); "
+               "a.style.color = 'red'; "
+               "return [a.id, b.id, a.onpointerdown === f, b.onpointerdown, a.classList === b.classList, "
+               "a.style === b.style, b.className, Element.prototype.getAttribute.call(a, 'id'), "
+               "Object.prototype.hasOwnProperty.call(Element.prototype, '__morva_handlers')].join(); })()"),
+            "one,,true,,false,false,,one,false");
+}
+
 TEST_F(DomShimTest, TreeWalkersPruneRejectedNodesAndSkipSkippedOnes) {
   ASSERT_EQ(js("globalThis.tree = __fixture_tree(['div', ['p', {id: 'cut'}, ['i']], ['p', {id: 'skip'}, ['b']], "
                "['u']], document.body); 0"),

@@ -215,14 +215,43 @@
   D.makeFileList = makeFileList;
   D.setInputFiles = F.setInputFiles;
 
+  // ---- Interface objects and the members their objects share ----
+
+  // The interface object `name`, made with its prototype under `parent`'s when no script has made it yet; the
+  // script that completes the node interfaces links it into the rest of the chain.
+  D.interfaceObject = D.interfaceObject || function (name, parent) {
+    var ctor = g[name];
+    if (typeof ctor === 'function') return ctor;
+    ctor = function () {};
+    Object.defineProperty(ctor, 'name', { value: name });
+    ctor.prototype = Object.create(parent ? parent.prototype : Object.prototype, {
+      constructor: { value: ctor, writable: true, configurable: true },
+    });
+    g[name] = ctor;
+    return ctor;
+  };
+  // Puts the `descriptors` on the prototype of each interface named, once for all its objects: the accessors and
+  // methods read their node through `this`. A member defined there already gives way.
+  D.shareMembers = D.shareMembers || function (interfaceNames, descriptors) {
+    interfaceNames.forEach(function (name) {
+      var proto = D.interfaceObject(name).prototype;
+      Object.keys(descriptors).forEach(function (member) {
+        var descriptor = descriptors[member];
+        if (typeof descriptor !== 'object' || descriptor === null) {
+          descriptor = { value: descriptor, writable: true, enumerable: true, configurable: true };
+        }
+        Object.defineProperty(proto, member, descriptor);
+      });
+    });
+  };
+  var NodeInterface = D.interfaceObject('Node');
+  var ElementInterface = D.interfaceObject('Element', NodeInterface);
+  var HTMLElementInterface = D.interfaceObject('HTMLElement', ElementInterface);
+  D.interfaceObject('DocumentFragment', NodeInterface);
+
   var formInterfaces = ['HTMLInputElement', 'HTMLSelectElement', 'HTMLOptionElement', 'HTMLTextAreaElement',
     'HTMLButtonElement'];
-  formInterfaces.forEach(function (name) {
-    if (typeof g[name] !== 'undefined') return;
-    var ctor = function () {};
-    Object.defineProperty(ctor, 'name', { value: name });
-    g[name] = ctor;
-  });
+  formInterfaces.forEach(function (name) { D.interfaceObject(name, HTMLElementInterface); });
 
   function defineOnPrototype(ctor, name, descriptor) {
     var proto = ctor && ctor.prototype;
@@ -386,7 +415,7 @@
     return list;
   }
 
-  // One descriptor per member, shared by every element: the accessors read the element through `this`.
+  // The members every node or element object has, on their interfaces' prototypes.
   function accessor(get, set) { return { get: get, set: set, enumerable: true, configurable: true }; }
   function textOrEmpty(v) { return v === null || v === undefined ? '' : String(v); }
   function presentAttr(name) {
@@ -468,11 +497,19 @@
       members[name] = accessor(function () { return typeof this[backing] === 'function' ? this[backing]() : null; },
         undefined);
     });
-  var memberNames = Object.keys(members);
+  var nodeMembers = {};
+  var parentMembers = {};
+  ['textContent', 'nodeValue', 'data', 'parentNode', 'parentElement', 'childNodes', 'firstChild', 'lastChild',
+    'nextSibling', 'previousSibling', 'nextElementSibling', 'previousElementSibling'].forEach(function (name) {
+    nodeMembers[name] = members[name];
+    delete members[name];
+  });
+  parentMembers.children = members.children;
+  delete members.children;
+  D.shareMembers(['Node'], nodeMembers);
+  D.shareMembers(['Element', 'DocumentFragment'], parentMembers);
+  D.shareMembers(['Element'], members);
 
-  var previousDefine = D.defineElementProps;
-  D.defineElementProps = function (el) {
-    if (typeof previousDefine === 'function') previousDefine(el);
-    for (var i = 0; i < memberNames.length; i++) Object.defineProperty(el, memberNames[i], members[memberNames[i]]);
-  };
+  // The first link of the per-element hook, through which scripts add what only some elements carry.
+  if (typeof D.defineElementProps !== 'function') D.defineElementProps = function () {};
 })();

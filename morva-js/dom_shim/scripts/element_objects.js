@@ -1,5 +1,5 @@
-// The element objects of a page: one plain object per node id, built over the element natives, which take and give
-// node ids as decimal text. Also the listener storage and the two script-side dispatches, pointer-capture
+// The element objects of a page: one object per node id, holding only its own state (its members are shared on its
+// interface's prototype), built over the element natives, which take and give node ids as decimal text. Also the listener storage and the two script-side dispatches, pointer-capture
 // bookkeeping and the focus hand-over when a focused subtree is removed.
 (function () {
   'use strict';
@@ -689,7 +689,6 @@
     },
   };
   methods.scroll = methods.scrollTo;
-  var methodNames = Object.keys(methods);
 
   // The offset parent's left or top edge; 0 without one.
   function offsetParentEdge(el, edge) {
@@ -736,7 +735,6 @@
       configurable: true,
     },
   };
-  var geometryNames = Object.keys(geometry);
 
   var handlerTypes = ['wheel', 'pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'gotpointercapture',
     'lostpointercapture', 'touchstart', 'touchmove', 'touchend', 'touchcancel'];
@@ -756,6 +754,36 @@
       configurable: true,
     };
   });
+
+  // Every object of an interface shares its members, on the interface's prototype: node-level ones on Node's, the
+  // ones of a node that holds children on Element's and DocumentFragment's too, the HTML-only ones on
+  // HTMLElement's, the rest on Element's.
+  function takeMembers(from, names) {
+    var taken = {};
+    names.forEach(function (name) {
+      taken[name] = from[name];
+      delete from[name];
+    });
+    return taken;
+  }
+  D.shareMembers(['Node'], takeMembers(methods, ['__getTextContent', '__setTextContent', '__getParentNode',
+    '__getChildren', '__getFirstChild', '__getLastChild', '__getNextSibling', '__getPreviousSibling',
+    '__getNextElementSibling', '__getPreviousElementSibling', 'appendChild', 'insertBefore', 'removeChild',
+    'replaceChild', 'contains', 'hasChildNodes', 'cloneNode', 'remove', 'addEventListener', 'removeEventListener',
+    'dispatchEvent']));
+  D.shareMembers(['Element', 'DocumentFragment'], takeMembers(methods, ['querySelector', 'querySelectorAll',
+    'getElementsByClassName', 'getElementsByTagName', 'getElementsByTagNameNS']));
+  D.shareMembers(['HTMLElement'], takeMembers(methods, ['click']));
+  D.shareMembers(['HTMLElement'], takeMembers(geometry, ['offsetWidth', 'offsetHeight', 'offsetLeft', 'offsetTop',
+    'offsetParent']));
+  D.shareMembers(['Element'], methods);
+  D.shareMembers(['Element'], geometry);
+  var elementPrototype = D.interfaceObject('Element').prototype;
+  var ownHandlers = {};
+  handlerTypes.forEach(function (type, k) {
+    if (!(('on' + type) in elementPrototype)) ownHandlers['on' + type] = handlers[k];
+  });
+  D.shareMembers(['Element'], ownHandlers);
 
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
 
@@ -818,7 +846,8 @@
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
     var el = Object.create(prototypeFor(tag, type, namespace));
     el.__node_id = String(nodeId);
-    el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
+    // The shared `id` accessor reads the attribute; without it the id is kept as it came.
+    if (!('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.tagName = tag;
     el.nodeName = tag;
     el.nodeType = type;
@@ -826,14 +855,6 @@
     el.ownerDocument = g.document || null;
     el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
-    el.__listeners = Object.create(null);
-    for (var i = 0; i < methodNames.length; i++) el[methodNames[i]] = methods[methodNames[i]];
-    for (var j = 0; j < geometryNames.length; j++) {
-      Object.defineProperty(el, geometryNames[j], geometry[geometryNames[j]]);
-    }
-    for (var k = 0; k < handlerTypes.length; k++) {
-      if (!(('on' + handlerTypes[k]) in el)) Object.defineProperty(el, 'on' + handlerTypes[k], handlers[k]);
-    }
     for (var h = 0; h < buildHooks.length; h++) {
       if (typeof D[buildHooks[h]] === 'function') D[buildHooks[h]](el);
     }

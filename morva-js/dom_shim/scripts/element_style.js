@@ -1,5 +1,5 @@
-// An element's inline style object over the style natives, and its `src` and `href` accessors: the second link of
-// the element-property hook.
+// An element's inline style object over the style natives, and its `src` and `href` accessors, shared by every
+// element object.
 (function () {
   'use strict';
   var g = globalThis;
@@ -121,11 +121,5 @@
     href: urlAccessor('href'),
   };
 
-  var previousDefine = D.defineElementProps;
-  D.defineElementProps = function (el) {
-    if (typeof previousDefine === 'function') previousDefine(el);
-    for (var name in members) {
-      if (!Object.prototype.hasOwnProperty.call(el, name)) Object.defineProperty(el, name, members[name]);
-    }
-  };
+  D.shareMembers(['Element'], members);
 })();
