@@ -326,6 +326,13 @@ TEST_F(DomShimTest, OutputsSelectAddAndTextLength) {
             "one,A,two,B,E,F|HierarchyRequestError,NotFoundError,TypeError");
   EXPECT_EQ(js("const area = document.createElement('textarea'); area.value = 'h\\u00e9\\ud83d\\ude00'; area.textLength"),
             "4");
+  // A text area's default value is its text children only; its value follows them with line breaks as LF until
+  // a script sets it.
+  EXPECT_EQ(js("const ta = __fixture_tree(['textarea', 'a\\r\\nb', ['span', 'skip'], '\\rc'], document.body); "
+               "const read = [JSON.stringify(ta.defaultValue), JSON.stringify(ta.value)]; ta.value = 'x\\r\\ny'; "
+               "ta.defaultValue = 'new'; read.push(JSON.stringify(ta.value), ta.textContent); ta.value = null; "
+               "read.push(JSON.stringify(ta.value)); read.join('|')"),
+            "\"a\\r\\nb\\rc\"|\"a\\nb\\nc\"|\"x\\ny\"|new|\"\"");
 }
 
 TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {

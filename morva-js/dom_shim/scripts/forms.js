@@ -125,6 +125,14 @@
     },
   };
 
+  // They take the place of the generic element members on the output interface.
+  var OutputProto = g.HTMLOutputElement && g.HTMLOutputElement.prototype;
+  if (OutputProto) {
+    Object.keys(outputMembers).forEach(function (member) {
+      Object.defineProperty(OutputProto, member, outputMembers[member]);
+    });
+  }
+
   function addFormMembers(el) {
     if (!el || el.__morva_form_apis_installed) return;
     var tag = tagOf(el);
@@ -132,10 +140,6 @@
     if (!members) return;
     for (var name in members) {
       if (!Object.prototype.hasOwnProperty.call(el, name)) Object.defineProperty(el, name, members[name]);
-    }
-    // The element's generic members read an output's type and values otherwise.
-    if (tag === 'OUTPUT') {
-      for (var member in outputMembers) Object.defineProperty(el, member, outputMembers[member]);
     }
     Object.defineProperty(el, '__morva_form_apis_installed', { value: true, configurable: true });
   }
@@ -233,7 +237,39 @@
       },
     };
   }
-  defineOn(g.HTMLTextAreaElement && g.HTMLTextAreaElement.prototype, 'textLength', {
+  // A text area's default value is its own text children; its value follows them until a script or the user
+  // sets it, and reads with every CR LF and lone CR as LF (HTML, "the textarea element": raw and API value).
+  var TextAreaProto = g.HTMLTextAreaElement && g.HTMLTextAreaElement.prototype;
+  var scriptValues = new WeakSet();
+  function childText(el) {
+    return Array.prototype.reduce.call(el.childNodes || [], function (text, child) {
+      return child.nodeType === 3 ? text + String(child.data) : text;
+    }, '');
+  }
+  function lineFeeds(text) { return text.replace(/\r\n?/g, '\n'); }
+  if (TextAreaProto) {
+    Object.defineProperty(TextAreaProto, 'defaultValue', {
+      get: function () { return childText(this); },
+      set: function (value) { this.textContent = value === null ? '' : String(value); },
+      enumerable: true,
+      configurable: true,
+    });
+    Object.defineProperty(TextAreaProto, 'value', {
+      get: function () {
+        var host = typeof this.__getValue === 'function' ? String(this.__getValue()) : '';
+        return lineFeeds(scriptValues.has(this) || host !== '' ? host : childText(this));
+      },
+      set: function (value) {
+        scriptValues.add(this);
+        if (typeof this.__setValue === 'function') {
+          this.__setValue(lineFeeds(value === null || value === undefined ? '' : String(value)));
+        }
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  defineOn(TextAreaProto, 'textLength', {
     get: function () { return String(this.value).length; },
   });
   // select.add (element, before): before is an element of the select, an option's index, or null for the end.
