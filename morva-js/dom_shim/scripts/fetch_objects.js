@@ -195,36 +195,7 @@
     return entries;
   }
 
-  // A pair iterator: each step looks at the list as it is then, by position, so changes during iteration show.
-  var iteratorStates = new WeakMap();
-  var HeadersIterator = Object.create(Object.getPrototypeOf(Object.getPrototypeOf([][Symbol.iterator]())));
-  HeadersIterator.next = function () {
-    var state = iteratorStates.get(this);
-    if (!state) throw new TypeError('Illegal invocation');
-    var entries = sortedEntries(state.target);
-    if (state.index >= entries.length) return { value: undefined, done: true };
-    var entry = entries[state.index++];
-    return { value: state.kind === 'key' ? entry[0] : state.kind === 'value' ? entry[1] : [entry[0], entry[1]],
-      done: false };
-  };
-  Object.defineProperty(HeadersIterator, Symbol.toStringTag, { value: 'Headers Iterator', configurable: true });
-  function headerIterator(headers, kind) {
-    ownHeaders(headers);
-    var it = Object.create(HeadersIterator);
-    iteratorStates.set(it, { target: headers, kind: kind, index: 0 });
-    return it;
-  }
-  Headers.prototype.entries = function () { return headerIterator(this, 'key+value'); };
-  Headers.prototype.keys = function () { return headerIterator(this, 'key'); };
-  Headers.prototype.values = function () { return headerIterator(this, 'value'); };
-  Headers.prototype[Symbol.iterator] = Headers.prototype.entries;
-  Headers.prototype.forEach = function (fn, thisArg) {
-    ownHeaders(this);
-    if (typeof fn !== 'function') throw new TypeError('forEach needs a function');
-    for (var i = 0, entries = sortedEntries(this); i < entries.length; entries = sortedEntries(this), ++i) {
-      fn.call(thisArg, entries[i][1], entries[i][0], this);
-    }
-  };
+  g.__morva_pair_iterable(Headers.prototype, 'Headers', sortedEntries);
   Object.defineProperty(Headers.prototype, Symbol.toStringTag, { value: 'Headers', configurable: true });
 
   function freezeHeaders(headers) {

@@ -12,12 +12,7 @@
     if (!list) throw new TypeError('Illegal invocation');
     return list;
   }
-  // USVString: a lone surrogate becomes U+FFFD.
-  function usv(value) {
-    var text = String(value);
-    return typeof text.toWellFormed === 'function' ? text.toWellFormed()
-      : text.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(^|[^\ud800-\udbff])[\udc00-\udfff]/g, '$1\ufffd');
-  }
+  function usv(value) { return g.__morva_usv(value); }
   function isBlob(value) { return typeof g.Blob === 'function' && value instanceof g.Blob; }
   // An entry: a blob value becomes a File, named "blob" unless it is a File or a file name is given.
   function makeEntry(name, value, filename, argumentCount) {
@@ -111,33 +106,7 @@
     return ownEntries(this).some(function (e) { return e[0] === key; });
   };
 
-  var iteratorStates = new WeakMap();
-  var FormDataIterator = Object.create(Object.getPrototypeOf(Object.getPrototypeOf([][Symbol.iterator]())));
-  FormDataIterator.next = function () {
-    var state = iteratorStates.get(this);
-    if (!state) throw new TypeError('Illegal invocation');
-    var list = ownEntries(state.target);
-    if (state.index >= list.length) return { value: undefined, done: true };
-    var entry = list[state.index++];
-    return { value: state.kind === 'key' ? entry[0] : state.kind === 'value' ? entry[1] : [entry[0], entry[1]],
-      done: false };
-  };
-  Object.defineProperty(FormDataIterator, Symbol.toStringTag, { value: 'FormData Iterator', configurable: true });
-  function iterate(formData, kind) {
-    ownEntries(formData);
-    var it = Object.create(FormDataIterator);
-    iteratorStates.set(it, { target: formData, kind: kind, index: 0 });
-    return it;
-  }
-  FormData.prototype.entries = function () { return iterate(this, 'key+value'); };
-  FormData.prototype.keys = function () { return iterate(this, 'key'); };
-  FormData.prototype.values = function () { return iterate(this, 'value'); };
-  FormData.prototype[Symbol.iterator] = FormData.prototype.entries;
-  FormData.prototype.forEach = function (fn, thisArg) {
-    var list = ownEntries(this);
-    if (typeof fn !== 'function') throw new TypeError('forEach needs a function');
-    for (var i = 0; i < list.length; ++i) fn.call(thisArg, list[i][1], list[i][0], this);
-  };
+  g.__morva_pair_iterable(FormData.prototype, 'FormData', ownEntries);
   Object.defineProperty(FormData.prototype, Symbol.toStringTag, { value: 'FormData', configurable: true });
 
   // ---- multipart/form-data (HTML, "multipart/form-data encoding algorithm") ----
