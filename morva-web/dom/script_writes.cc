@@ -124,7 +124,11 @@ TextContentWrite ViewDocument::set_text_content(NodeId id, std::string_view text
   DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
   if (live == nullptr && held == nullptr) return write;
   NodeKind& kind = live != nullptr ? live->kind : held->kind;
-  if (kind.is_comment()) return write;
+  // A comment's data changes nothing that is laid out or painted.
+  if (kind.is_comment()) {
+    kind.text = std::string(text);
+    return write;
+  }
 
   if (kind.is_text()) {
     kind.text = std::string(text);

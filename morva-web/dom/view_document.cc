@@ -37,6 +37,8 @@ std::optional<ViewDocument::NodeParts> ViewDocument::node_parts(NodeId id) const
 
 std::optional<std::string> ViewDocument::text_content(NodeId id) const {
   if (!contains(id) && !is_detached(id)) return std::nullopt;
+  // A comment's own text content is its data; comments below an element add nothing to the element's.
+  if (const std::optional<NodeParts> own = node_parts(id); own && own->kind.is_comment()) return own->kind.text;
   std::string text;
   std::vector<NodeId> pending{id};
   while (!pending.empty()) {

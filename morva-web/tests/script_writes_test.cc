@@ -202,13 +202,14 @@ TEST(TextWritesTest, StyleTextRereadsTheSheet) {
   EXPECT_EQ(whole.records, std::vector<MutationRecord>{style_sheet_record("stylesheet-text", style)});
   EXPECT_FALSE(document.style_sheet_body(style)->body.has_value());
 
-  // A comment is not written.
+  // A comment takes the text as its data, in place, and nothing is laid out again.
   const NodeId body = document.elements_by_tag_name("body").at(0);
   const NodeId comment = document.node(body)->children.at(0);
-  const TextContentWrite none = document.set_text_content(comment, "x");
-  EXPECT_TRUE(none.records.empty());
-  EXPECT_FALSE(none.text_node.has_value());
-  EXPECT_EQ(document.node(comment)->kind, NodeKind::comment("c"));
+  const TextContentWrite data = document.set_text_content(comment, "x");
+  EXPECT_TRUE(data.records.empty());
+  EXPECT_FALSE(data.text_node.has_value());
+  EXPECT_EQ(document.node(comment)->kind, NodeKind::comment("x"));
+  EXPECT_EQ(document.node(body)->children.at(0), comment);
   EXPECT_FALSE(document.set_text_content(424242, "x").text_node.has_value());
 }
 

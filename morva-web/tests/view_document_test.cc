@@ -74,7 +74,7 @@ TEST(ViewDocumentTest, ParentAndAncestorsFollowTheLiveTree) {
   EXPECT_FALSE(document.contains(50));
 }
 
-TEST(ViewDocumentTest, TextContentJoinsTextAtAnyDepthAndSkipsComments) {
+TEST(ViewDocumentTest, TextContentJoinsTextAtAnyDepthAndSkipsCommentsBelowIt) {
   ViewDocument document;
   const NodeId outer = add(document, NodeKind::element());
   const NodeId inner = add(document, NodeKind::element(), outer);
@@ -84,7 +84,8 @@ TEST(ViewDocumentTest, TextContentJoinsTextAtAnyDepthAndSkipsComments) {
   const NodeId empty = add(document, NodeKind::element());
 
   EXPECT_EQ(document.text_content(outer), "ab");
-  EXPECT_EQ(document.text_content(comment), "");
+  // A comment's own text content is its data.
+  EXPECT_EQ(document.text_content(comment), "x");
   EXPECT_EQ(document.text_content(empty), "");
   EXPECT_EQ(document.text_content(1234), std::nullopt);
 

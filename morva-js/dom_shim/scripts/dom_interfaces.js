@@ -160,7 +160,7 @@
       NoModificationAllowedError: 7, NotFoundError: 8, NotSupportedError: 9, InvalidStateError: 11, SyntaxError: 12,
       InvalidModificationError: 13, NamespaceError: 14, InvalidAccessError: 15, TypeMismatchError: 17,
       SecurityError: 18, NetworkError: 19, AbortError: 20, URLMismatchError: 21, QuotaExceededError: 22,
-      TimeoutError: 23, DataCloneError: 25 };
+      TimeoutError: 23, InvalidNodeTypeError: 24, DataCloneError: 25, InUseAttributeError: 10 };
     var DOMException = function DOMException(message, name) {
       if (!(this instanceof DOMException)) throw new TypeError("Constructor DOMException requires 'new'");
       var text = message === undefined ? '' : String(message);
@@ -173,10 +173,16 @@
     DOMException.prototype = Object.create(Error.prototype, {
       constructor: { value: DOMException, writable: true, configurable: true },
     });
-    var constants = { INDEX_SIZE_ERR: 1, HIERARCHY_REQUEST_ERR: 3, WRONG_DOCUMENT_ERR: 4, NOT_FOUND_ERR: 8,
-      NOT_SUPPORTED_ERR: 9, INVALID_STATE_ERR: 11, SYNTAX_ERR: 12, NAMESPACE_ERR: 14, INVALID_ACCESS_ERR: 15,
-      SECURITY_ERR: 18, NETWORK_ERR: 19, ABORT_ERR: 20, QUOTA_EXCEEDED_ERR: 22, TIMEOUT_ERR: 23, DATA_CLONE_ERR: 25 };
-    Object.keys(constants).forEach(function (name) { DOMException[name] = constants[name]; });
+    var constants = { INDEX_SIZE_ERR: 1, DOMSTRING_SIZE_ERR: 2, HIERARCHY_REQUEST_ERR: 3, WRONG_DOCUMENT_ERR: 4,
+      INVALID_CHARACTER_ERR: 5, NO_DATA_ALLOWED_ERR: 6, NO_MODIFICATION_ALLOWED_ERR: 7, NOT_FOUND_ERR: 8,
+      NOT_SUPPORTED_ERR: 9, INUSE_ATTRIBUTE_ERR: 10, INVALID_STATE_ERR: 11, SYNTAX_ERR: 12,
+      INVALID_MODIFICATION_ERR: 13, NAMESPACE_ERR: 14, INVALID_ACCESS_ERR: 15, VALIDATION_ERR: 16,
+      TYPE_MISMATCH_ERR: 17, SECURITY_ERR: 18, NETWORK_ERR: 19, ABORT_ERR: 20, URL_MISMATCH_ERR: 21,
+      QUOTA_EXCEEDED_ERR: 22, TIMEOUT_ERR: 23, INVALID_NODE_TYPE_ERR: 24, DATA_CLONE_ERR: 25 };
+    Object.keys(constants).forEach(function (name) {
+      DOMException[name] = constants[name];
+      DOMException.prototype[name] = constants[name];
+    });
     g.DOMException = DOMException;
   }
 
@@ -297,7 +303,18 @@
   if (g.window && typeof g.window === 'object' && g.window.Document === undefined) g.window.Document = g.Document;
   if (typeof g.DOMParser === 'undefined') {
     g.DOMParser = function DOMParser() {};
-    g.DOMParser.prototype.parseFromString = function (markup) {
+    g.DOMParser.prototype.parseFromString = function (markup, type) {
+      if (String(type) !== 'text/html') {
+        var xml = g.document.implementation.createDocument(null, null, null);
+        xml.contentType = String(type);
+        var holder = g.document.createElement('div');
+        D.callNative('__morva_el_setInnerHTML', [holder.__node_id, String(markup)], undefined);
+        var nodes = holder.childNodes;
+        var taken = [];
+        for (var n = 0; n < nodes.length; n++) taken.push(nodes[n]);
+        taken.forEach(function (node) { xml.appendChild(node); });
+        return xml;
+      }
       var doc = g.document.implementation.createHTMLDocument('');
       var body = doc.body;
       if (body && typeof body.__setInnerHTML === 'function') body.__setInnerHTML(String(markup));
@@ -305,6 +322,477 @@
       return doc;
     };
   }
+
+
+  // ---- Processing instructions, doctypes and documents beyond the page's own ----
+  var page = g.document;
+  var ProcessingInstruction = g.ProcessingInstruction;
+  var DocumentType = g.DocumentType;
+  // XML's Name production, as far as one character class reaches.
+  var xmlName = /^[A-Za-z_:\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD][A-Za-z_:\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\-.0-9\u00B7\u0300-\u036F\u203F\u2040]*$/;
+  function hiddenValue(object, name, value) {
+    Object.defineProperty(object, name, { value: value, writable: true, configurable: true });
+  }
+  // A processing instruction is held in the tree as a comment (neither is rendered); its object carries the
+  // target.
+  function piClone() {
+    var copy = makeProcessingInstruction(this.ownerDocument || page, this.target, this.data);
+    return copy;
+  }
+  function makeProcessingInstruction(owner, target, data) {
+    var node = page.createComment(data);
+    if (!node) return null;
+    Object.setPrototypeOf(node, ProcessingInstruction.prototype);
+    node.nodeType = 7;
+    node.nodeName = target;
+    node.tagName = target;
+    node.ownerDocument = owner;
+    Object.defineProperty(node, 'target', { value: target, enumerable: true, configurable: true });
+    node.cloneNode = piClone;
+    return node;
+  }
+  if (page && typeof page.createProcessingInstruction !== 'function') {
+    page.createProcessingInstruction = function (target, data) {
+      target = String(target);
+      data = String(data);
+      if (!xmlName.test(target)) {
+        throw D.errorFromText("InvalidCharacterError: The target '" + target + "' is not a valid name.");
+      }
+      if (data.indexOf('?>') >= 0) throw D.errorFromText("InvalidCharacterError: The data contains '?>'.");
+      return makeProcessingInstruction(this, target, data);
+    };
+  }
+
+  function doctypeClone() { return makeDoctype(this.ownerDocument, this.name, this.publicId, this.systemId); }
+  function emptyList() { return D.nodeList([]); }
+  // A doctype is held by its object alone: the tree keeps no doctype node.
+  function makeDoctype(owner, name, publicId, systemId) {
+    var node = Object.create(DocumentType.prototype);
+    node.nodeType = 10;
+    node.nodeName = name;
+    node.name = name;
+    node.publicId = publicId;
+    node.systemId = systemId;
+    node.ownerDocument = owner || null;
+    node.nodeValue = null;
+    node.textContent = null;
+    node.__morva_fragment_parent = null;
+    hiddenValue(node, '__listeners', Object.create(null));
+    node.cloneNode = doctypeClone;
+    return node;
+  }
+  Object.defineProperties(DocumentType.prototype, {
+    parentNode: { get: function () { return this.__morva_fragment_parent || null; }, configurable: true },
+    parentElement: { get: function () { return null; }, configurable: true },
+    childNodes: { get: emptyList, configurable: true },
+    firstChild: { get: function () { return null; }, configurable: true },
+    lastChild: { get: function () { return null; }, configurable: true },
+    nextSibling: {
+      get: function () { return siblingIn(this, 1); }, configurable: true,
+    },
+    previousSibling: {
+      get: function () { return siblingIn(this, -1); }, configurable: true,
+    },
+  });
+  function siblingIn(node, step) {
+    var parent = node.__morva_fragment_parent;
+    var children = parent ? parent.__morva_fragment_children || [] : [];
+    var at = children.indexOf(node);
+    return at < 0 ? null : children[at + step] || null;
+  }
+  DocumentType.prototype.hasChildNodes = function () { return false; };
+  DocumentType.prototype.remove = function () {
+    var parent = this.__morva_fragment_parent;
+    if (parent && typeof parent.removeChild === 'function') parent.removeChild(this);
+    else this.__morva_fragment_parent = null;
+  };
+
+  // Documents other than the page's: their children are held by a fragment node of the page's tree (a doctype,
+  // which the tree cannot hold, by the document's object).
+  var Document = function Document() {
+    if (!(this instanceof Document)) throw new TypeError("Failed to construct 'Document': Please use 'new'.");
+    return makeDocument(Document.prototype, 'application/xml');
+  };
+  Object.defineProperty(Document, Symbol.hasInstance, {
+    value: function (value) {
+      return value !== null && typeof value === 'object' && (value.nodeType === 9 ||
+        Document.prototype.isPrototypeOf(value));
+    },
+  });
+  Document.prototype = Object.create(Node.prototype, {
+    constructor: { value: Document, writable: true, configurable: true },
+  });
+  var XMLDocument = function XMLDocument() { throw new TypeError('Illegal constructor'); };
+  XMLDocument.prototype = Object.create(Document.prototype, {
+    constructor: { value: XMLDocument, writable: true, configurable: true },
+  });
+  var HTMLDocument = function HTMLDocument() { throw new TypeError('Illegal constructor'); };
+  HTMLDocument.prototype = Object.create(Document.prototype, {
+    constructor: { value: HTMLDocument, writable: true, configurable: true },
+  });
+  Object.defineProperty(XMLDocument, Symbol.hasInstance, {
+    value: function (value) { return XMLDocument.prototype.isPrototypeOf(value); },
+  });
+  Object.defineProperty(HTMLDocument, Symbol.hasInstance, {
+    value: function (value) { return value === page || HTMLDocument.prototype.isPrototypeOf(value); },
+  });
+  var DP = Document.prototype;
+  function elementChildren(docNode) {
+    return D.listItems(docNode.childNodes).filter(function (child) { return child.nodeType === 1; });
+  }
+  Object.defineProperties(DP, {
+    documentElement: { get: function () { return elementChildren(this)[0] || null; }, configurable: true },
+    doctype: {
+      get: function () {
+        return (this.__morva_fragment_children || []).filter(function (c) { return c.nodeType === 10; })[0] || null;
+      },
+      configurable: true,
+    },
+    body: {
+      get: function () {
+        var root = this.documentElement;
+        var list = root ? root.children : [];
+        for (var i = 0; i < list.length; i++) if (list[i].tagName === 'BODY') return list[i];
+        return null;
+      },
+      configurable: true,
+    },
+    head: {
+      get: function () {
+        var root = this.documentElement;
+        var list = root ? root.children : [];
+        for (var i = 0; i < list.length; i++) if (list[i].tagName === 'HEAD') return list[i];
+        return null;
+      },
+      configurable: true,
+    },
+  });
+  var copied = ['createElement', 'createElementNS', 'createTextNode', 'createComment', 'createDocumentFragment',
+    'createProcessingInstruction', 'createEvent', 'createRange', 'createTreeWalker', 'createNodeIterator'];
+  copied.forEach(function (name) {
+    DP[name] = function () {
+      var made = page[name].apply(this, arguments);
+      if (made && typeof made === 'object' && 'ownerDocument' in made) {
+        try { made.ownerDocument = this; } catch (e) { /* a read-only owner stays */ }
+      }
+      return made;
+    };
+  });
+  DP.createCDATASection = function (data) {
+    if (this.contentType === 'text/html') {
+      throw D.errorFromText('NotSupportedError: CDATA sections are not supported in HTML documents.');
+    }
+    data = String(data);
+    if (data.indexOf(']]>') >= 0) throw D.errorFromText("InvalidCharacterError: The data contains ']]>'.");
+    var node = page.createTextNode(data);
+    Object.setPrototypeOf(node, g.CDATASection.prototype);
+    node.nodeType = 4;
+    node.nodeName = '#cdata-section';
+    node.ownerDocument = this;
+    return node;
+  };
+  if (page && typeof page.createCDATASection !== 'function') {
+    page.createCDATASection = function () {
+      throw D.errorFromText('NotSupportedError: CDATA sections are not supported in HTML documents.');
+    };
+  }
+  // DOM, "adopt": the node leaves its parent and takes this document as its owner.
+  function adoptNode(node) {
+    if (node === null || typeof node !== 'object' || typeof node.nodeType !== 'number') {
+      throw new TypeError("Failed to execute 'adoptNode' on 'Document': parameter 1 is not of type 'Node'.");
+    }
+    if (node.nodeType === 9) throw D.errorFromText('NotSupportedError: A document cannot be adopted.');
+    var parent = node.parentNode;
+    if (parent && typeof parent.removeChild === 'function') parent.removeChild(node);
+    else if (node.nodeType === 10) node.__morva_fragment_parent = null;
+    node.ownerDocument = this;
+    return node;
+  }
+  DP.adoptNode = adoptNode;
+  if (page && typeof page.adoptNode !== 'function') page.adoptNode = adoptNode;
+  DP.importNode = function (node, deep) {
+    var copy = node.cloneNode(!!deep);
+    copy.ownerDocument = this;
+    return copy;
+  };
+  if (page && typeof page.importNode !== 'function') page.importNode = DP.importNode;
+  DP.cloneNode = function (deep) {
+    var copy = makeDocument(Object.getPrototypeOf(this), this.contentType);
+    if (deep) {
+      D.listItems(this.childNodes).forEach(function (child) { copy.appendChild(copy.importNode(child, true)); });
+    }
+    return copy;
+  };
+  function makeDocument(proto, contentType) {
+    var made = page.createDocumentFragment();
+    Object.setPrototypeOf(made, proto);
+    made.nodeType = 9;
+    made.nodeName = '#document';
+    made.ownerDocument = null;
+    made.URL = 'about:blank';
+    made.documentURI = 'about:blank';
+    made.compatMode = 'CSS1Compat';
+    made.characterSet = 'UTF-8';
+    made.charset = 'UTF-8';
+    made.inputEncoding = 'UTF-8';
+    made.contentType = contentType;
+    made.origin = page && page.location ? String(page.location.origin || 'null') : 'null';
+    made.title = '';
+    delete made.cloneNode;
+    return made;
+  }
+  var implementation = page && page.implementation;
+  if (implementation) {
+    implementation.createDocumentType = function (qualifiedName, publicId, systemId) {
+      var name = String(qualifiedName);
+      if (!xmlName.test(name)) throw D.errorFromText('InvalidCharacterError: The name is not a valid name.');
+      return makeDoctype(page, name, String(publicId), String(systemId));
+    };
+    // DOM, "createDocument()": an XML document, with its doctype and its document element when named.
+    implementation.createDocument = function (namespace, qualifiedName, doctype) {
+      var contentType = namespace === 'http://www.w3.org/1999/xhtml' ? 'application/xhtml+xml'
+        : namespace === 'http://www.w3.org/2000/svg' ? 'image/svg+xml' : 'application/xml';
+      var made = makeDocument(XMLDocument.prototype, contentType);
+      var name = qualifiedName === null || qualifiedName === undefined ? '' : String(qualifiedName);
+      var element = name === '' ? null : made.createElementNS(namespace, name);
+      if (doctype) {
+        made.__morva_fragment_children = [doctype];
+        doctype.__morva_fragment_parent = made;
+        doctype.ownerDocument = made;
+      }
+      if (element) made.appendChild(element);
+      return made;
+    };
+    var previousHtml = implementation.createHTMLDocument;
+    implementation.createHTMLDocument = function (title) {
+      var made = makeDocument(HTMLDocument.prototype, 'text/html');
+      var doctype = makeDoctype(made, 'html', '', '');
+      made.__morva_fragment_children = [doctype];
+      doctype.__morva_fragment_parent = made;
+      var html = made.createElement('html');
+      var head = made.createElement('head');
+      html.appendChild(head);
+      if (title !== undefined) {
+        var titleElement = made.createElement('title');
+        titleElement.appendChild(made.createTextNode(String(title)));
+        head.appendChild(titleElement);
+        made.title = String(title);
+      }
+      html.appendChild(made.createElement('body'));
+      made.appendChild(html);
+      return made;
+    };
+    implementation.createHTMLDocument.__morva_previous = previousHtml;
+  }
+  g.Document = Document;
+  g.XMLDocument = XMLDocument;
+  g.HTMLDocument = HTMLDocument;
+  if (g.window && typeof g.window === 'object') {
+    g.window.Document = Document;
+    g.window.XMLDocument = XMLDocument;
+    g.window.HTMLDocument = HTMLDocument;
+  }
+  // The page's doctype: the page's tree keeps none, and the pages it runs are in standards mode.
+  if (page && !page.doctype) {
+    var pageDoctype = null;
+    Object.defineProperty(page, 'doctype', {
+      get: function () {
+        if (!pageDoctype) {
+          pageDoctype = makeDoctype(page, 'html', '', '');
+          pageDoctype.__morva_fragment_parent = page;
+        }
+        return pageDoctype.__morva_fragment_parent === page ? pageDoctype : null;
+      },
+      configurable: true,
+    });
+  }
+
+  // DOM, "equals".
+  function attributesEqual(a, b) {
+    var namesA = typeof a.getAttributeNames === 'function' ? a.getAttributeNames() : [];
+    var namesB = typeof b.getAttributeNames === 'function' ? b.getAttributeNames() : [];
+    if (namesA.length !== namesB.length) return false;
+    return namesA.every(function (name) { return b.hasAttribute(name) && b.getAttribute(name) === a.getAttribute(name); });
+  }
+  function childList(node) {
+    var list = node.childNodes;
+    var out = [];
+    if (list) for (var i = 0; i < list.length; i++) out.push(list[i]);
+    return out;
+  }
+  function nodesEqual(a, b) {
+    if (a.nodeType !== b.nodeType) return false;
+    switch (a.nodeType) {
+      case 10:
+        if (a.name !== b.name || a.publicId !== b.publicId || a.systemId !== b.systemId) return false;
+        break;
+      case 1:
+        if (a.namespaceURI !== b.namespaceURI || (a.prefix || null) !== (b.prefix || null) ||
+            a.localName !== b.localName || !attributesEqual(a, b)) return false;
+        break;
+      case 7:
+        if (a.target !== b.target || a.data !== b.data) return false;
+        break;
+      case 3: case 4: case 8:
+        if (a.data !== b.data) return false;
+        break;
+      default:
+        break;
+    }
+    var childrenA = childList(a);
+    var childrenB = childList(b);
+    if (childrenA.length !== childrenB.length) return false;
+    for (var i = 0; i < childrenA.length; i++) if (!nodesEqual(childrenA[i], childrenB[i])) return false;
+    return true;
+  }
+  Node.prototype.isEqualNode = function (other) {
+    if (other === null || other === undefined) return false;
+    if (typeof other !== 'object' || typeof other.nodeType !== 'number') {
+      throw new TypeError("Failed to execute 'isEqualNode' on 'Node': parameter 1 is not of type 'Node'.");
+    }
+    return nodesEqual(this, other);
+  };
+  if (page && typeof page.isEqualNode !== 'function') page.isEqualNode = Node.prototype.isEqualNode;
+
+  // `new Text(data)` and `new Comment(data)` make nodes of the page's document.
+  [['Text', 'createTextNode'], ['Comment', 'createComment']].forEach(function (pair) {
+    var old = g[pair[0]];
+    if (!old || old.__morva_constructs || !page) return;
+    var ctor = function (data) {
+      if (!(this instanceof ctor)) throw new TypeError("Failed to construct '" + pair[0] + "': Please use 'new'.");
+      return page[pair[1]](data === undefined ? '' : String(data));
+    };
+    Object.defineProperty(ctor, 'name', { value: pair[0] });
+    ctor.prototype = old.prototype;
+    Object.defineProperty(ctor.prototype, 'constructor', { value: ctor, writable: true, configurable: true });
+    ctor.__morva_constructs = true;
+    g[pair[0]] = ctor;
+    if (g.window && typeof g.window === 'object') g.window[pair[0]] = ctor;
+  });
+
+
+  // ---- Attribute nodes of elements ----
+  if (g.Element && typeof g.Element.prototype.getAttributeNode !== 'function') {
+    g.Element.prototype.getAttributeNode = function (name) {
+      var value = this.getAttribute(name);
+      return value === null || typeof g.Attr !== 'function' ? null : new g.Attr(String(name), value, this);
+    };
+  }
+
+  // ---- Live element collections ----
+  // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: each
+  // read walks the tree again.
+  function elementChildList(node) { return D.listItems(node.children); }
+  function descendantsWhere(root, accepts) {
+    var found = [];
+    var pending = root ? elementChildList(root).reverse() : [];
+    while (pending.length > 0) {
+      var el = pending.pop();
+      if (accepts(el)) found.push(el);
+      var children = elementChildList(el);
+      for (var i = children.length - 1; i >= 0; i--) pending.push(children[i]);
+    }
+    return found;
+  }
+  var XHTML = 'http://www.w3.org/1999/xhtml';
+  function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
+  function localNameOf(el) {
+    var tag = String(el.tagName || '');
+    var local = tag.slice(tag.indexOf(':') + 1);
+    return el.namespaceURI === XHTML ? asciiLower(local) : local;
+  }
+  function qualifiedNameOf(el) {
+    var tag = String(el.tagName || '');
+    return el.namespaceURI === XHTML ? asciiLower(tag) : tag;
+  }
+  // DOM, "list of elements with qualified name": an HTML element matches the name in ASCII lower case.
+  function byQualifiedName(name) {
+    var lower = asciiLower(name);
+    return function (el) {
+      if (name === '*') return true;
+      return el.namespaceURI === XHTML ? qualifiedNameOf(el) === lower : qualifiedNameOf(el) === name;
+    };
+  }
+  function byNamespaceAndLocalName(namespace, localName) {
+    var wanted = namespace === null || namespace === undefined || namespace === '' ? null : String(namespace);
+    return function (el) {
+      var own = el.namespaceURI === undefined ? null : el.namespaceURI;
+      return (wanted === '*' || own === wanted) && (localName === '*' || localNameOf(el) === localName);
+    };
+  }
+  function classTokens(value) {
+    return String(value === null || value === undefined ? '' : value).split(/[ \t\n\f\r]+/)
+      .filter(function (token) { return token !== ''; });
+  }
+  function byClassNames(names) {
+    var wanted = classTokens(names);
+    return function (el) {
+      if (wanted.length === 0) return false;
+      var own = classTokens(typeof el.getAttribute === 'function' ? el.getAttribute('class') : '');
+      return wanted.every(function (token) { return own.indexOf(token) >= 0; });
+    };
+  }
+  function liveDescendants(rootOf, accepts) {
+    return D.liveCollection(function () { return descendantsWhere(rootOf(), accepts); });
+  }
+  function itself(node) { return function () { return node; }; }
+  // The page's document element stands under a stand-in root, as the page's document is no element.
+  function pageRoot() {
+    var root = page ? page.documentElement : null;
+    return root ? { children: [root] } : null;
+  }
+  D.elementsByQualifiedName = function (root, name) {
+    return liveDescendants(itself(root), byQualifiedName(String(name)));
+  };
+  D.elementsByNamespaceAndLocalName = function (root, namespace, localName) {
+    return liveDescendants(itself(root), byNamespaceAndLocalName(namespace, String(localName)));
+  };
+  function liveByClassName(names) { return liveDescendants(itself(this), byClassNames(names)); }
+  if (page) {
+    page.getElementsByTagName = function (name) { return liveDescendants(pageRoot, byQualifiedName(String(name))); };
+    page.getElementsByTagNameNS = function (namespace, localName) {
+      return liveDescendants(pageRoot, byNamespaceAndLocalName(namespace, String(localName)));
+    };
+    page.getElementsByClassName = function (names) { return liveDescendants(pageRoot, byClassNames(names)); };
+    page.getElementsByName = function (name) {
+      name = String(name);
+      return D.liveNodeList(function () {
+        return descendantsWhere(pageRoot(), function (el) {
+          return el.namespaceURI === XHTML && el.getAttribute('name') === name;
+        });
+      });
+    };
+    var lists = {
+      images: function (el) { return el.tagName === 'IMG'; },
+      embeds: function (el) { return el.tagName === 'EMBED'; },
+      plugins: function (el) { return el.tagName === 'EMBED'; },
+      forms: function (el) { return el.tagName === 'FORM'; },
+      scripts: function (el) { return el.tagName === 'SCRIPT'; },
+      links: function (el) { return (el.tagName === 'A' || el.tagName === 'AREA') && el.hasAttribute('href'); },
+    };
+    Object.keys(lists).forEach(function (name) {
+      var accepts = function (el) { return el.namespaceURI === XHTML && lists[name](el); };
+      var list = null;
+      Object.defineProperty(page, name, {
+        get: function () { return list || (list = liveDescendants(pageRoot, accepts)); },
+        configurable: true,
+      });
+    });
+  }
+  function takeLiveClassNames(el) {
+    if (el && Object.prototype.hasOwnProperty.call(el, 'getElementsByClassName')) {
+      el.getElementsByClassName = liveByClassName;
+    }
+  }
+  if (typeof D.createElementFromSnapshot === 'function') {
+    var buildNode = D.createElementFromSnapshot;
+    D.createElementFromSnapshot = function () {
+      var el = buildNode.apply(this, arguments);
+      takeLiveClassNames(el);
+      return el;
+    };
+  }
+  if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeLiveClassNames(D.elementCache[key]); });
 
   if (typeof g.__morva_syncWindowGlobalsToGlobalThis === 'function') g.__morva_syncWindowGlobalsToGlobalThis();
 })();

@@ -77,9 +77,156 @@
   function setHostValue(el, value) { if (el && typeof el.__setValue === 'function') el.__setValue(String(value)); }
   function textOf(el) { var t = el ? el.textContent : ''; return t === undefined || t === null ? '' : String(t); }
 
-  // A snapshot list, as the DOM's lists read: `length`, the items under their indexes, `item` (null out of range),
-  // `forEach` and an iterator.
+  // The DOM's NodeList and HTMLCollection: each list reads its items from a function, called on every access, so
+  // a live list follows the tree and a static one keeps what it was given. Indexed items (and an HTMLCollection's
+  // named ones) are read-only; other properties are ordinary expandos.
+  var listState = new WeakMap();
+  function itemsOf(list) {
+    var state = listState.get(list);
+    return state ? state.items() : [];
+  }
+  function isIndex(key) {
+    if (typeof key !== 'string') return false;
+    var n = Number(key);
+    return n >>> 0 === n && String(n) === key && n !== 4294967295;
+  }
+  var XHTML_NS = 'http://www.w3.org/1999/xhtml';
+  function namedIn(items, name) {
+    if (name === '') return null;
+    for (var i = 0; i < items.length; i++) {
+      var el = items[i];
+      if (el.id === name) return el;
+      if (el.namespaceURI === XHTML_NS && typeof el.getAttribute === 'function' && el.getAttribute('name') === name) {
+        return el;
+      }
+    }
+    return null;
+  }
+  function namesIn(items) {
+    var names = [];
+    items.forEach(function (el) {
+      if (el.id && names.indexOf(el.id) < 0) names.push(el.id);
+      var name = el.namespaceURI === XHTML_NS && typeof el.getAttribute === 'function' ? el.getAttribute('name') : null;
+      if (name && names.indexOf(name) < 0) names.push(name);
+    });
+    return names;
+  }
+  function namedVisible(target, key, named) {
+    return named && typeof key === 'string' && !(key in target);
+  }
+  function listHandler(named) {
+    return {
+      get: function (target, key, receiver) {
+        if (isIndex(key)) return itemsOf(target)[Number(key)];
+        if (namedVisible(target, key, named)) {
+          var found = namedIn(itemsOf(target), key);
+          if (found) return found;
+        }
+        return Reflect.get(target, key, receiver);
+      },
+      set: function (target, key, value) {
+        if (isIndex(key)) return false;
+        if (namedVisible(target, key, named) && namedIn(itemsOf(target), key)) return false;
+        return Reflect.set(target, key, value);
+      },
+      has: function (target, key) {
+        if (isIndex(key)) return Number(key) < itemsOf(target).length;
+        if (namedVisible(target, key, named) && namedIn(itemsOf(target), key)) return true;
+        return Reflect.has(target, key);
+      },
+      ownKeys: function (target) {
+        var items = itemsOf(target);
+        var keys = [];
+        for (var i = 0; i < items.length; i++) keys.push(String(i));
+        if (named) {
+          namesIn(items).forEach(function (name) {
+            if (!(name in target) && keys.indexOf(name) < 0) keys.push(name);
+          });
+        }
+        return keys.concat(Reflect.ownKeys(target));
+      },
+      getOwnPropertyDescriptor: function (target, key) {
+        if (isIndex(key)) {
+          var item = itemsOf(target)[Number(key)];
+          return item === undefined ? undefined
+            : { value: item, writable: false, enumerable: true, configurable: true };
+        }
+        if (namedVisible(target, key, named)) {
+          var found = namedIn(itemsOf(target), key);
+          if (found) return { value: found, writable: false, enumerable: false, configurable: true };
+        }
+        return Reflect.getOwnPropertyDescriptor(target, key);
+      },
+      defineProperty: function (target, key, descriptor) {
+        if (isIndex(key)) return false;
+        return Reflect.defineProperty(target, key, descriptor);
+      },
+      deleteProperty: function (target, key) {
+        if (isIndex(key)) return Number(key) >= itemsOf(target).length;
+        return Reflect.deleteProperty(target, key);
+      },
+    };
+  }
+  var nodeListHandler = listHandler(false);
+  var collectionHandler = listHandler(true);
+  function listInterface(name) {
+    var ctor = function () { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(ctor, 'name', { value: name });
+    Object.defineProperty(ctor.prototype, Symbol.toStringTag, { value: name, configurable: true });
+    Object.defineProperty(ctor.prototype, 'length', {
+      get: function () { return itemsOf(this).length; }, enumerable: true, configurable: true,
+    });
+    ctor.prototype.item = function (index) {
+      var item = itemsOf(this)[Number(index) >>> 0];
+      return item === undefined ? null : item;
+    };
+    ctor.prototype[Symbol.iterator] = function () { return itemsOf(this).slice()[Symbol.iterator](); };
+    return ctor;
+  }
+  var NodeList = typeof g.NodeList === 'function' ? g.NodeList : listInterface('NodeList');
+  NodeList.prototype.forEach = function (fn, thisArg) {
+    var items = itemsOf(this);
+    for (var i = 0; i < items.length; i++) fn.call(thisArg, items[i], i, this);
+  };
+  NodeList.prototype.entries = function () { return itemsOf(this).slice().entries(); };
+  NodeList.prototype.keys = function () { return itemsOf(this).slice().keys(); };
+  NodeList.prototype.values = NodeList.prototype[Symbol.iterator];
+  var HTMLCollection = typeof g.HTMLCollection === 'function' ? g.HTMLCollection : listInterface('HTMLCollection');
+  HTMLCollection.prototype.namedItem = function (name) { return namedIn(itemsOf(this), String(name)); };
+  g.NodeList = NodeList;
+  g.HTMLCollection = HTMLCollection;
+  function makeList(proto, handler, items) {
+    var target = Object.create(proto);
+    var proxy = new Proxy(target, handler);
+    var state = { items: items };
+    listState.set(target, state);
+    listState.set(proxy, state);
+    return proxy;
+  }
+  // A static NodeList of `items`.
   function listOf(items) {
+    var fixed = Array.prototype.slice.call(items);
+    return makeList(NodeList.prototype, nodeListHandler, function () { return fixed; });
+  }
+  D.liveNodeList = function (items) { return makeList(NodeList.prototype, nodeListHandler, items); };
+  D.liveCollection = function (items) { return makeList(HTMLCollection.prototype, collectionHandler, items); };
+  D.listItems = function (list) {
+    if (listState.has(list)) return itemsOf(list);
+    return Array.prototype.slice.call(list || []);
+  };
+  D.nodeList = D.nodeList || listOf;
+  // A node's own live list, made on first use and kept.
+  function cachedList(el, slot, make) {
+    var list = el[slot];
+    if (!list) {
+      list = make();
+      Object.defineProperty(el, slot, { value: list, writable: true, configurable: true });
+    }
+    return list;
+  }
+
+  // A plain snapshot list (`length`, indexes, `item`, `forEach`, an iterator) for the lists that are no NodeList.
+  function plainListOf(items) {
     var list = { length: items.length };
     for (var i = 0; i < items.length; i++) list[i] = items[i];
     list.item = function (index) {
@@ -92,10 +239,9 @@
     list[Symbol.iterator] = function () { return items[Symbol.iterator](); };
     return list;
   }
-  D.nodeList = D.nodeList || listOf;
 
   function makeFileList(files) {
-    var list = listOf(files);
+    var list = plainListOf(files);
     list.namedItem = function () { return null; };
     list.toString = function () { return '[object FileList]'; };
     return list;
@@ -410,7 +556,7 @@
     return dataset;
   }
   function optionList(el) {
-    var list = listOf(optionsOf(el));
+    var list = plainListOf(optionsOf(el));
     list.namedItem = function () { return null; };
     return list;
   }
@@ -464,8 +610,18 @@
     parentNode: parentNode,
     parentElement: parentNode,
     // `childNodes` is every child node; `children` only the element children.
-    childNodes: accessor(function () { return this.__getChildren(); }, undefined),
-    children: accessor(function () { return this.__getChildren(true); }, undefined),
+    childNodes: accessor(function () {
+      var el = this;
+      return cachedList(el, '__morva_childNodes', function () {
+        return D.liveNodeList(function () { return D.listItems(el.__getChildren()); });
+      });
+    }, undefined),
+    children: accessor(function () {
+      var el = this;
+      return cachedList(el, '__morva_children', function () {
+        return D.liveCollection(function () { return D.listItems(el.__getChildren(true)); });
+      });
+    }, undefined),
     type: accessor(function () {
       var v = attr(this, 'type');
       var tag = tagOf(this);

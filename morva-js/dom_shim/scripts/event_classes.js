@@ -121,6 +121,174 @@
     defineIfMissing(name, function () { return derive(name, copyAll); });
   });
 
+
+  var D = g.__morva_dom = g.__morva_dom || {};
+  var doc = g.document;
+
+  // ---- document.createEvent ----
+  // DOM, "createEvent()": the interface by its legacy name, in any case; the event is not yet initialised.
+  var legacyNames = { event: 'Event', events: 'Event', htmlevents: 'Event', svgevents: 'Event',
+    customevent: 'CustomEvent', mouseevent: 'MouseEvent', mouseevents: 'MouseEvent', uievent: 'UIEvent',
+    uievents: 'UIEvent', keyboardevent: 'KeyboardEvent', focusevent: 'FocusEvent', touchevent: 'TouchEvent',
+    dragevent: 'DragEvent', compositionevent: 'CompositionEvent', textevent: 'CompositionEvent',
+    errorevent: 'ErrorEvent', hashchangeevent: 'HashChangeEvent', messageevent: 'MessageEvent',
+    storageevent: 'StorageEvent', beforeunloadevent: 'BeforeUnloadEvent', devicemotionevent: 'DeviceMotionEvent',
+    deviceorientationevent: 'DeviceOrientationEvent' };
+  if (doc && typeof doc === 'object') {
+    doc.createEvent = function (name) {
+      if (arguments.length === 0) {
+        throw new TypeError("Failed to execute 'createEvent' on 'Document': 1 argument required.");
+      }
+      var key = String(name).replace(/[A-Z]/g, function (c) { return c.toLowerCase(); });
+      var ctor = legacyNames[key] ? g[legacyNames[key]] : null;
+      if (typeof ctor !== 'function') {
+        throw D.errorFromText("NotSupportedError: The provided event type ('" + name + "') is invalid.");
+      }
+      var event = new ctor('');
+      event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();
+      return event;
+    };
+  }
+
+  // ---- Dispatch flags ----
+  // An event being dispatched cannot be dispatched again; while it is, its init methods do nothing.
+  function requireEvent(event, where) {
+    if (event === null || typeof event !== 'object') {
+      throw new TypeError("Failed to execute 'dispatchEvent' on '" + where + "': parameter 1 is not of type 'Event'.");
+    }
+    if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+  }
+  function flagged(dispatch, where) {
+    return function (target, store, event) {
+      requireEvent(event, where);
+      event._dispatching = true;
+      try {
+        event.target = target;
+        event.eventPhase = 2;
+        return dispatch.call(this, target, store, event);
+      } finally {
+        event._dispatching = false;
+        event.eventPhase = 0;
+        event.currentTarget = null;
+        event._stopped = false;
+        event._immediateStopped = false;
+      }
+    };
+  }
+  if (typeof D.dispatchLocalEvent === 'function' && !D.dispatchLocalEvent.__morva_flagged) {
+    D.dispatchLocalEvent = flagged(D.dispatchLocalEvent, 'EventTarget');
+    D.dispatchLocalEvent.__morva_flagged = true;
+  }
+  var win = g.window && typeof g.window === 'object' ? g.window : null;
+  if (win && typeof win.dispatchEvent === 'function' && !win.dispatchEvent.__morva_flagged) {
+    var windowDispatch = win.dispatchEvent;
+    var checked = function dispatchEvent(event) {
+      requireEvent(event, 'Window');
+      return windowDispatch.call(this, event);
+    };
+    checked.__morva_flagged = true;
+    win.dispatchEvent = checked;
+    if (g !== win) g.dispatchEvent = checked;
+  }
+
+  // The path of an event being dispatched, the target first's reverse: the window outermost; empty otherwise.
+  if (typeof Base.prototype.composedPath !== 'function') {
+    Base.prototype.composedPath = function () {
+      if (!this._dispatching || !this.target) return [];
+      var path = [];
+      for (var node = this.target; node && path.indexOf(node) < 0; node = node.parentNode) path.push(node);
+      var top = path[path.length - 1];
+      if (doc && top !== doc && top && top.isConnected === true) path.push(doc);
+      if (path[path.length - 1] === doc && win) path.push(win);
+      return path;
+    };
+  }
+
+  // ---- Event handler IDL attributes ----
+  // `onclick` and its kin on elements: setting one adds the handler as a listener (a previous one leaves), and a
+  // handler that returns false cancels the event.
+  var handlerEvents = ['click', 'dblclick', 'auxclick', 'contextmenu', 'change', 'input', 'submit', 'reset',
+    'invalid', 'focus', 'blur', 'focusin', 'focusout', 'keydown', 'keyup', 'keypress', 'mousedown', 'mouseup',
+    'mousemove', 'mouseover', 'mouseout', 'mouseenter', 'mouseleave', 'scroll', 'select',
+    'toggle', 'beforeinput'];
+  var EP = g.HTMLElement && g.HTMLElement.prototype;
+  if (EP) {
+    handlerEvents.forEach(function (type) {
+      var name = 'on' + type;
+      if (Object.prototype.hasOwnProperty.call(EP, name)) return;
+      Object.defineProperty(EP, name, {
+        get: function () {
+          var handlers = this.__morva_idl_handlers;
+          return handlers && handlers[type] ? handlers[type].fn : null;
+        },
+        set: function (fn) {
+          var handlers = this.__morva_idl_handlers;
+          if (!handlers) {
+            handlers = Object.create(null);
+            Object.defineProperty(this, '__morva_idl_handlers', { value: handlers, configurable: true });
+          }
+          if (handlers[type]) this.removeEventListener(type, handlers[type].listener);
+          if (typeof fn !== 'function' && (fn === null || typeof fn !== 'object')) {
+            delete handlers[type];
+            return;
+          }
+          var listener = function (event) {
+            var result = typeof fn === 'function' ? fn.call(this, event) : undefined;
+            if (result === false && typeof event.preventDefault === 'function') event.preventDefault();
+            return result;
+          };
+          handlers[type] = { fn: fn, listener: listener };
+          this.addEventListener(type, listener);
+        },
+        enumerable: true, configurable: true,
+      });
+    });
+  }
+
+  // ---- Activation behaviour ----
+  // DOM, "dispatch", for a click that is a MouseEvent: the target, or for a bubbling click the nearest ancestor,
+  // with activation behaviour takes its legacy-pre-activation steps first (a checkbox or radio button flips), its
+  // canceled-activation steps when a listener cancels the click, and its activation behaviour otherwise (input
+  // and change events).
+  function isToggle(node) {
+    if (!node || node.tagName !== 'INPUT' || typeof node.getAttribute !== 'function') return false;
+    var type = String(node.type);
+    return type === 'checkbox' || type === 'radio';
+  }
+  function activationTarget(target, event) {
+    if (isToggle(target)) return target;
+    if (!event.bubbles) return null;
+    for (var node = target ? target.parentNode : null; node; node = node.parentNode) {
+      if (isToggle(node)) return node;
+    }
+    return null;
+  }
+  function fire(target, type) {
+    var event = new g.Event(type, { bubbles: true, cancelable: false });
+    event.__trusted = true;
+    target.dispatchEvent(event);
+  }
+  if (typeof D.dispatchTreeEvent === 'function' && !D.dispatchTreeEvent.__morva_activation) {
+    var treeDispatch = D.dispatchTreeEvent;
+    D.dispatchTreeEvent = function (target, event) {
+      var mouse = typeof g.MouseEvent === 'function' && event && event.type === 'click' && event instanceof g.MouseEvent;
+      var activator = mouse ? activationTarget(target, event) : null;
+      if (!activator) return treeDispatch.call(this, target, event);
+      var wasChecked = !!activator.checked;
+      if (activator.type === 'checkbox') activator.checked = !wasChecked;
+      else activator.checked = true;
+      var result = treeDispatch.call(this, target, event);
+      if (event.defaultPrevented || event._prevented) {
+        activator.checked = wasChecked;
+      } else if (activator.isConnected !== false && activator.checked !== wasChecked) {
+        fire(activator, 'input');
+        fire(activator, 'change');
+      }
+      return result;
+    };
+    D.dispatchTreeEvent.__morva_activation = true;
+  }
+
   function isObject(value) { return value !== null && (typeof value === 'object' || typeof value === 'function'); }
   var tests = {
     Event: function (v) { return v.__is_event === true || typeof v.type === 'string'; },

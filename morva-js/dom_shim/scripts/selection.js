@@ -88,8 +88,15 @@
       if (state.host) {
         if (index !== 0) throw D.errorFromText('IndexSizeError: Selection range index out of bounds');
         var range = newRange();
-        range.setStart(state.host.anchorNode || body(), state.host.anchorOffset);
-        range.setEnd(state.host.focusNode || body(), state.host.focusOffset);
+        var anchor = state.host.anchorNode || body();
+        var focus = state.host.focusNode || body();
+        // The host's points are taken as it gives them (its offsets count text, not children).
+        if (typeof D.placeRange === 'function') {
+          D.placeRange(range, anchor, state.host.anchorOffset, focus, state.host.focusOffset);
+        } else {
+          range.setStart(anchor, state.host.anchorOffset);
+          range.setEnd(focus, state.host.focusOffset);
+        }
         return range;
       }
       if (!(index >= 0 && index < state.ranges.length) || Math.floor(index) !== index) {

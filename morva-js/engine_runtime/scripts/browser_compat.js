@@ -253,6 +253,12 @@
     return typeof g.performance !== 'undefined' && typeof g.performance.now === 'function' ? g.performance.now()
       : Date.now();
   }
+  var trustedMember = {
+    get: function isTrusted() { return this.__trusted === true; },
+    // The engine marks the events it makes itself.
+    set: function (value) { this.__trusted = value === true; },
+    enumerable: true, configurable: false,
+  };
   function initEvent(event, type, opts) {
     opts = opts || {};
     event.type = String(type);
@@ -261,7 +267,9 @@
     event.composed = !!opts.composed;
     event.defaultPrevented = false;
     event.timeStamp = timeStamp();
-    event.isTrusted = false;
+    // isTrusted is the event's own accessor, one getter shared by every event (DOM, [LegacyUnforgeable]).
+    Object.defineProperty(event, 'isTrusted', trustedMember);
+    event.__trusted = false;
     event.target = null;
     event.currentTarget = null;
     event.eventPhase = 0;
