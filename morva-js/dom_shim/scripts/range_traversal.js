@@ -901,8 +901,14 @@
     }
     for (var i = 0; i < mutationNames.length; i++) {
       var name = mutationNames[i];
-      var own = name === '__morva_writeData' ? isCharacterData(el) : Object.prototype.hasOwnProperty.call(el, name);
-      if (own) el[name] = mutations[name];
+      if (name === '__morva_writeData') {
+        if (isCharacterData(el)) el[name] = mutations[name];
+        continue;
+      }
+      // The method is the object's own or its interface prototype's, shared by every object of that interface.
+      var holder = el;
+      while (holder && !Object.prototype.hasOwnProperty.call(holder, name)) holder = Object.getPrototypeOf(holder);
+      if (holder && holder !== Object.prototype && holder[name] !== mutations[name]) holder[name] = mutations[name];
     }
   }
   if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_attributes) {
