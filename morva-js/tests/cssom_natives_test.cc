@@ -162,6 +162,33 @@ TEST(CssomHalf, RuleEditsFollowTheObjectModel) {
   }
 }
 
+TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
+  LiveDomPage page("<html><head><style id=n>@import url(a.css); @namespace svg url(http://x); p{}</style>"
+                   "</head><body></body></html>");
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("n") + ")";
+  EXPECT_EQ(page.call("Array.from(" + sheet + ".cssRules, r => r.type + ':' + (r instanceof CSSImportRule ? 'import' "
+                      ": r instanceof CSSNamespaceRule ? 'namespace' : 'style')).join()"),
+            "3:import,10:namespace,1:style");
+  const struct {
+    std::string rule, index, name;
+  } cases[] = {
+      {"q { }", "1", "HierarchyRequestError"},
+      {"@import url(b.css);", "2", "HierarchyRequestError"},
+      {"@namespace url(http://y);", "0", "HierarchyRequestError"},
+      {"@namespace url(http://y);", "3", "HierarchyRequestError"},
+      {"@import url(b.css);", "0", "0"},
+      {"@namespace url(http://y);", "3", "3"},
+      {"q { }", "4", "4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call("(() => { try { return " + sheet + ".insertRule('" + c.rule + "', " + c.index +
+                        "); } catch (e) { return e.name; } })()"),
+              c.name)
+        << c.rule << " at " << c.index;
+  }
+  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "6");
+}
+
 TEST(CssomHalf, DeclarationsKeepTheirPriorityApart) {
   CssomPage page;
   const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("s") + ")";

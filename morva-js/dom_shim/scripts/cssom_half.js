@@ -55,9 +55,11 @@
 
   if (typeof g.CSSRule !== 'function') g.CSSRule = function CSSRule() {};
   var kinds = { STYLE_RULE: 1, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6, KEYFRAMES_RULE: 7,
-    KEYFRAME_RULE: 8, SUPPORTS_RULE: 12 };
+    KEYFRAME_RULE: 8, NAMESPACE_RULE: 10, SUPPORTS_RULE: 12 };
   Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
-  ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'StyleSheetList'].forEach(function (name) {
+  var ruleInterfaces = ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSNamespaceRule',
+    'StyleSheetList'];
+  ruleInterfaces.forEach(function (name) {
     if (typeof g[name] !== 'function') g[name] = function () {};
   });
 
@@ -102,6 +104,7 @@
   var EDIT_ERRORS = [
     [/out of bounds/, 'IndexSizeError'],
     [/^Only basic style rules are supported inside/, 'HierarchyRequestError'],
+    [/^(An @import rule|An @namespace rule|A rule cannot come before)/, 'HierarchyRequestError'],
     [/^(Only basic style rules|Cannot insert an empty)/, 'SyntaxError'],
   ];
   function ruleEdit(run) {
@@ -170,12 +173,20 @@
     return style;
   }
 
+  var STATEMENTS = { import: { type: 3, ctor: 'CSSImportRule' }, namespace: { type: 10, ctor: 'CSSNamespaceRule' } };
   function ruleAt(sheet, id, path, parentRule) {
-    var isMedia = ruleRecord(id, path).type_name === 'media';
-    var rule = Object.create(isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
+    var kind = ruleRecord(id, path).type_name;
+    var isMedia = kind === 'media';
+    var statement = STATEMENTS[kind];
+    var rule = Object.create(statement ? g[statement.ctor].prototype
+      : isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
     getter(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); });
     getter(rule, 'parentStyleSheet', function () { return sheet; });
     getter(rule, 'parentRule', function () { return parentRule || null; });
+    if (statement) {
+      getter(rule, 'type', function () { return statement.type; });
+      return rule;
+    }
     if (!isMedia) {
       getter(rule, 'type', function () { return 1; });
       getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); });
