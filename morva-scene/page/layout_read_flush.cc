@@ -28,4 +28,10 @@ js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSi
   };
 }
 
+js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents) {
+  return [document = std::move(documents.document)](js::LayoutReadState& state, js::NodeId node) {
+    (void)cached_style_map(*document.borrow(), state, node);
+  };
+}
+
 }  // namespace morva::scene

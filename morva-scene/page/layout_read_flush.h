@@ -27,4 +27,8 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
 [[nodiscard]] js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSize viewport,
                                                     std::shared_ptr<const web::TextMeasurer> measurer);
 
+// The computed-style fill over the page's document: a node's style texts built from its current layout when a
+// script first asks for them after a flush. Installed beside the flush.
+[[nodiscard]] js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents);
+
 }  // namespace morva::scene
