@@ -109,6 +109,8 @@
     var n = Number(key);
     return n >>> 0 === n && String(n) === key && n !== 4294967295;
   }
+  // Whether a property key is an array index (ECMAScript), as the DOM's indexed getters take them.
+  D.isArrayIndex = isIndex;
   var XHTML_NS = 'http://www.w3.org/1999/xhtml';
   function namedIn(items, name) {
     if (name === '') return null;

@@ -785,11 +785,7 @@
       }
       return cache[name] || (cache[name] = new g.Attr(name, null, el));
     };
-    var isIndex = function (key) {
-      if (typeof key !== 'string') return false;
-      var n = Number(key);
-      return n >>> 0 === n && String(n) === key && n !== 4294967295;
-    };
+    var isIndex = D.isArrayIndex;
     // Indexes and attribute names read the element's attributes as they are now.
     var mapHandler = {
       get: function (target, key, receiver) {
