@@ -161,6 +161,10 @@ void RunnerState::handle_redraw() {
   request.scroll = &scroll;
   request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
   request.canvas3d = canvas3d_.get();
+  request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
+    RuntimeHost host(scene_host_parts());
+    scene_handler_->paint_layer(layer, painter, frame, host);
+  };
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");

@@ -179,8 +179,10 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     default:
       break;
   }
-  // The scene sees keys and typed text before anything else; what it takes goes no further.
-  if (const std::optional<SceneEvent> scene = scene_event_for(event); scene && dispatch_scene_event(*scene)) {
+  // The scene sees keys, typed text and the pointer before anything else; what it takes goes no further.
+  std::optional<SceneEvent> scene = scene_event_for(event);
+  if (!scene) scene = scene_pointer_event(event);
+  if (scene && dispatch_scene_event(*scene)) {
     if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
     return;
   }
