@@ -11,5 +11,6 @@ extern const std::string_view kBrowserCompatibilityScript;
 extern const std::string_view kSignInDrainScript;
 extern const std::string_view kWptReportCollectorScript;
 extern const std::string_view kEventDispatchScript;
+extern const std::string_view kIframeAccessScript;
 
 }  // namespace morva::scene

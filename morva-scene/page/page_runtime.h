@@ -13,6 +13,7 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
+#include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/tick_stats.h"
 
 namespace morva::scene {
@@ -89,6 +90,9 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
   // Takes the location changes and reloads the page's scripts asked for, in order.
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
+  // The hit geometry of the frame just rendered, for the page's `elementFromPoint` family; a runtime without
+  // scripts ignores it.
+  virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
 
 // The runtime of one inline frame.

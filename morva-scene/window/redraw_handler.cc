@@ -203,7 +203,12 @@ void RunnerState::handle_redraw() {
   painted_epoch = view_epoch;
 
   const auto post_start = Clock::now();
-  // Hit geometry, media and accessibility follow the frame once their subsystems are part of the build.
+  // The page's scripts ask this frame's hit geometry which elements lie under a point.
+  if (page && page_runtime) {
+    if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+    web_input_->publish_pointer_geometry(*page_runtime);
+  }
+  // Media and accessibility follow the frame once their subsystems are part of the build.
   if (log) {
     const uint64_t post_us = whole_micros(Clock::now() - post_start);
     log->update([&](FrameCounters& c) { c.prev_post_us += post_us; });

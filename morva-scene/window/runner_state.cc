@@ -10,6 +10,7 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/input/window_input.h"
+#include "morva-scene/page/drag_defaults.h"
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/frame_timing.h"
 #include "zog-draw/text/text_provider.h"
@@ -214,6 +215,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       scene_handler_->focus_changed(true);
+      if (page) page->input().window_focused = true;
       if (page_runtime) {
         page_runtime->queue_event("focus", "document");
         request_frame();
@@ -221,6 +223,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);
+      if (page) page->input().window_focused = false;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -232,6 +235,10 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       request_frame();
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // A page drag that leaves the window is described for the program it may be dropped on.
+      if (page) (void)prepare_outgoing_native_drag(page->input(), "window-exit");
       break;
     default:
       break;
