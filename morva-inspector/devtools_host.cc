@@ -12,7 +12,7 @@
 namespace morva::inspector {
 namespace {
 
-using morva::scene::HostAnswer;
+using morva::scene::SceneOutput;
 using morva::scene::HostNotification;
 
 constexpr float kMaxPanelHeight = 200;
@@ -111,7 +111,7 @@ void DevtoolsHost::focus_changed(bool focused) {
   if (!focused) keyboard_focus_ = false;
 }
 
-HostAnswer DevtoolsHost::on_host_notification(const HostNotification& notification) {
+SceneOutput DevtoolsHost::on_host_notification(const HostNotification& notification) {
   switch (notification.kind) {
     case HostNotification::Kind::PageChanged:
       state_.hovered_id.reset();
@@ -129,7 +129,7 @@ HostAnswer DevtoolsHost::on_host_notification(const HostNotification& notificati
       break;
     case HostNotification::Kind::Resumed: break;
   }
-  return HostAnswer{.scene_changed = state_.open};
+  return SceneOutput{.redraw = state_.open};
 }
 
 SceneAnswer DevtoolsHost::node_under_pointer(const std::optional<NodeRef>& node) {
@@ -137,14 +137,14 @@ SceneAnswer DevtoolsHost::node_under_pointer(const std::optional<NodeRef>& node)
   return SceneAnswer{.redraw = state_.open};
 }
 
-HostAnswer DevtoolsHost::loop_pass(std::chrono::nanoseconds) {
+SceneOutput DevtoolsHost::loop_pass(std::chrono::nanoseconds) {
   std::vector<ConsoleLine> queued = state_.console_queue->replace({});
   std::ranges::move(queued, std::back_inserter(state_.console_lines));
   if (state_.console_lines.size() > state_.console_limit) {
     const auto excess = static_cast<std::ptrdiff_t>(state_.console_lines.size() - state_.console_limit);
     state_.console_lines.erase(state_.console_lines.begin(), state_.console_lines.begin() + excess);
   }
-  return HostAnswer{.scene_changed = state_.open};
+  return SceneOutput{.redraw = state_.open};
 }
 
 SceneAnswer DevtoolsHost::handle_event(const SceneEvent& event, const RuntimeHost& runtime) {

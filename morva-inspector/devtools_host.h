@@ -30,13 +30,15 @@ class DevtoolsHost final : public morva::scene::SceneHandler {
   [[nodiscard]] morva::scene::ZoneLayout zone_layout() const override;
   // Navigations clear the hovered and selected nodes; console lines queue for the next loop pass; applied
   // mutations go to the mutation log unless it is paused.
-  morva::scene::HostAnswer on_host_notification(const morva::scene::HostNotification& notification) override;
+  morva::scene::SceneOutput on_host_notification(const morva::scene::HostNotification& notification) override;
   // Moves the queued console lines into the console, keeping its newest lines.
-  morva::scene::HostAnswer loop_pass(std::chrono::nanoseconds since_start) override;
+  morva::scene::SceneOutput loop_pass(std::chrono::nanoseconds since_start) override;
   void resize_surface(uint32_t width, uint32_t height) override;
   void focus_changed(bool focused) override;
   [[nodiscard]] bool has_keyboard_focus() const override { return keyboard_focus_ && state_.open; }
 
+  // The runner's window events reach the panel through its own event form below; they all go on to the page.
+  using morva::scene::SceneHandler::handle_event;
   // A window event: the toggle shortcut, the picker's pick, and the panel's own input.
   [[nodiscard]] SceneAnswer handle_event(const SceneEvent& event, const RuntimeHost& runtime);
   // Paints the panel (layer Panel, while open) or the picker's highlight and label (layer Picker, while picking).

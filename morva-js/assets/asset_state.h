@@ -67,6 +67,8 @@ struct MediaSourceData {
   std::shared_ptr<const OwnedTempFile> owned_file;
   std::uint64_t byte_length = 0;
   bool streaming = false;
+  // Bound to a media element: its pictures change and it must be repainted as they come.
+  bool frame_invalidation = false;
 };
 
 // What a finished job hands back: an error text ("Name: message"), a ready JSON value (as text), a decoded image

@@ -36,6 +36,7 @@ constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInter
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
+constexpr ShimScript kMedia{"morva:media", &kMediaScript};
 constexpr ShimScript kUnavailableElements{"morva:unavailable-elements", &kUnavailableElementsScript};
 
 // Evaluates a shim script; its value is dropped.
@@ -170,7 +171,7 @@ constexpr std::array kSteps{
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"document scroller"},
-    DomShimStep{"media elements"},
+    DomShimStep{"media elements, streams and mediaDevices", evaluate<&kMedia>},
     DomShimStep{"canvas elements"},
     DomShimStep{"canvas and media elements without their hosts", evaluate<&kUnavailableElements>},
     DomShimStep{"app menus"},

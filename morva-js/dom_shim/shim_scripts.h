@@ -18,6 +18,7 @@ extern const std::string_view kStorageInterfaceScript;
 extern const std::string_view kRangeTraversalScript;
 extern const std::string_view kFormsScript;
 extern const std::string_view kDynamicScriptsScript;
+extern const std::string_view kMediaScript;
 extern const std::string_view kUnavailableElementsScript;
 
 }  // namespace morva::js

@@ -12,6 +12,7 @@
 #include "morva-js/media/capability_gate.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-js/media/media_policy.h"
+#include "morva-js/tests/null_media_host.h"
 
 namespace morva::js {
 namespace {
@@ -20,7 +21,7 @@ using base::testing::ScopedEnv;
 using base::testing::TempDir;
 
 // Answers like a platform host with one default device of each kind, and records what reached it.
-class RecordingHost final : public MediaHost {
+class RecordingHost final : public testing::NullMediaHost {
  public:
   struct Calls {
     int enumerate = 0;
@@ -44,27 +45,6 @@ class RecordingHost final : public MediaHost {
     calls_->requests.push_back(request);
     return MediaStreamDescriptor{"stream-1", {}};
   }
-  MediaResult<void> stop_track(std::string_view) override { return {}; }
-  MediaResult<MediaElementState> load_media(std::string_view, const MediaSource&) override { return {}; }
-  MediaResult<MediaElementState> play_media(std::string_view) override { return {}; }
-  MediaResult<MediaElementState> pause_media(std::string_view) override { return {}; }
-  MediaResult<MediaElementState> seek_media(std::string_view, double) override { return {}; }
-  MediaResult<void> set_media_muted(std::string_view, bool) override { return {}; }
-  MediaResult<std::optional<VideoFrame>> media_frame(std::string_view) override { return std::nullopt; }
-  MediaResult<std::optional<MicrophoneLevel>> microphone_level(std::string_view) override { return std::nullopt; }
-  MediaResult<std::optional<MicrophoneSamples>> microphone_samples(std::string_view) override {
-    return std::nullopt;
-  }
-  MediaResult<std::optional<FrameInfo>> capture_frame(std::string_view) override { return std::nullopt; }
-  MediaResult<void> shutdown() override { return {}; }
-  bool has_live_video() const override { return false; }
-  std::vector<std::string> live_video_elements() const override { return {}; }
-  std::vector<HostEvent> take_events() override { return {}; }
-  bool capture_active() const override { return false; }
-  MediaResult<MediaElementState> media_element_state(std::string_view) override { return {}; }
-  MediaResult<void> set_media_loop(std::string_view, bool) override { return {}; }
-  MediaResult<void> set_media_playback_rate(std::string_view, double) override { return {}; }
-  MediaResult<void> set_media_volume(std::string_view, double) override { return {}; }
 
  private:
   std::shared_ptr<Calls> calls_;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "morva-base/text.h"
+#include "morva-scene/bench/bench_runtime.h"
 #include "morva-scene/page/click_dispatch.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/page_event_delivery.h"
-#include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/script_listener_side.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
@@ -56,24 +56,13 @@ BENCHMARK(BM_ClickWithoutListeners)->Unit(benchmark::kMicrosecond);
 
 void BM_ClickThroughScriptRuntime(benchmark::State& state) {
   const std::string html = page_with_deep_node();
-  const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  const scene::SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-  scene::PageRuntimeInputs inputs;
-  inputs.viewport_width = 800;
-  inputs.viewport_height = 600;
-  inputs.page_url = "https://bench.test/";
-  inputs.shared_documents = documents;
-  base::Result<std::unique_ptr<scene::WebPageRuntime>> made = scene::construct_web_page_runtime(inputs);
+  base::Result<scene::bench::BenchRuntime> made = scene::bench::bench_runtime(html);
   if (!made) {
     state.SkipWithError(made.error().one_line().c_str());
     return;
   }
-  scene::WebPageRuntime& runtime = **made;
+  const scene::SharedDocuments& documents = made->documents;
+  scene::WebPageRuntime& runtime = *made->runtime;
   const std::string target = std::to_string(documents.document.borrow()->id_index.at("deep"));
   if (state.range(0) > 0) {
     // Ten listeners along the path: three on the node, five on its ancestors, one on the document, one on the

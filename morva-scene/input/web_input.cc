@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "morva-scene/page/click_dispatch.h"
@@ -421,6 +422,42 @@ void WebInput::text_committed(const WebInputFrame& frame, std::string_view text)
   host_.request_frame();
 }
 
+std::string WebInput::hit_entry_text(const WebInputFrame& frame, const web::HitTestRect& entry) const {
+  char rect[160];
+  std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
+                entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
+                static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
+  return describe(frame, std::to_string(entry.node_id)) + rect;
+}
+
+std::string WebInput::describe_hit_at_point(const WebInputFrame& frame, InputPoint document_point) const {
+  const std::optional<WebHit> hit = topmost_entry(frame, document_point);
+  return hit ? hit_entry_text(frame, hit->rect) : std::string("none");
+}
+
+void WebInput::trace_hover(const WebInputFrame& frame, InputPoint viewport_point, InputPoint document_point) {
+  const std::optional<WebHit> entry = topmost_entry(frame, document_point);
+  const std::optional<web::NodeId> node = entry ? std::optional<web::NodeId>(entry->rect.node_id) : std::nullopt;
+  const TraceElementGeometry geometry = node ? host_.trace_element_geometry(*node) : TraceElementGeometry{};
+  host_.trace(hover_trace_line(document_point, hover_hit_part(node, geometry, viewport_point),
+                               describe_hit_at_point(frame, document_point)));
+}
+
+void WebInput::trace_wheel(const WebInputFrame& frame, InputPoint document_point, InputPoint delta) const {
+  std::map<std::string, const ScrollState*> containers;
+  if (frame.scroll_registry != nullptr) {
+    for (const auto& [key, entry] : frame.scroll_registry->view_scroll_states) containers[key] = &entry.state;
+  }
+  std::vector<TraceScrollContainer> listed;
+  if (frame.page != nullptr) {
+    const auto document = frame.page->document().borrow();
+    listed = trace_scroll_containers(containers, &*document);
+  } else {
+    listed = trace_scroll_containers(containers, nullptr);
+  }
+  host_.trace(wheel_trace_line(document_point, delta, listed));
+}
+
 void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reason, std::optional<InputPoint> point) {
   if (frame.page == nullptr) return;
   const auto has_changes = [&] {
@@ -428,20 +465,8 @@ void WebInput::flush_web_input(const WebInputFrame& frame, std::string_view reas
     return !dirty->pending().empty() || dirty->flags() != 0;
   };
   const std::size_t hits_before = hit_items(frame);
-  // A hit entry in the trace: its element, then its box, z-index, depth and whether it takes pointer input.
-  const auto entry_text = [&](const web::HitTestRect& entry) {
-    char rect[160];
-    std::snprintf(rect, sizeof rect, " rect=(%.1f,%.1f %.1fx%.1f) z=%d depth=%llu top_layer=false accepts=%s",
-                  entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height, entry.z_index,
-                  static_cast<unsigned long long>(entry.depth), bool_text(entry.hit_testable));
-    return describe(frame, std::to_string(entry.node_id)) + rect;
-  };
-  const auto describe_point = [&] {
-    if (!point) return std::string("none");
-    const std::optional<WebHit> hit = topmost_entry(frame, *point);
-    if (!hit) return std::string("none");
-    return entry_text(hit->rect);
-  };
+  const auto entry_text = [&](const web::HitTestRect& entry) { return hit_entry_text(frame, entry); };
+  const auto describe_point = [&] { return point ? describe_hit_at_point(frame, *point) : std::string("none"); };
   const auto describe_candidates = [&] {
     if (!point || frame.geometry == nullptr) return std::string("none");
     std::string text;

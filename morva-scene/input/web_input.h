@@ -15,9 +15,11 @@
 
 #include "morva-base/geometry.h"
 #include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/input/edit_command.h"
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/text_selection.h"
+#include "morva-scene/input/web_input_trace.h"
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/page.h"
@@ -92,6 +94,8 @@ class WebInputHost {
   [[nodiscard]] virtual double now_seconds() { return 0.0; }
   // Whether the page has script listeners: the wheel and scroll events only reach a page that runs scripts.
   [[nodiscard]] virtual bool page_scripts() { return true; }
+  // What the page runtime's element geometry cache holds for the node (the hover trace's record).
+  [[nodiscard]] virtual TraceElementGeometry trace_element_geometry(web::NodeId /*node*/) { return {}; }
   // A page element was scrolled by input to (x, y): the page's script side learns the new offsets.
   virtual void element_scrolled(web::NodeId /*node*/, float /*x*/, float /*y*/) {}
 };
@@ -171,6 +175,11 @@ class WebInput {
 
   // Copy, cut and paste with control (or the command key) held; false for other keys.
   bool handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey key, js::Modifiers held);
+  // A native Edit command (edit_commands.cc) on the edited text control, else, for copy, the document's
+  // selection; the clipboard text reaches the page's mirror and its clipboard event. False when it did nothing
+  // (no control, nothing to copy, an empty or unreadable clipboard, a select-all the control refused). Without a
+  // page runtime only copy acts, and the page hears nothing of it.
+  bool edit_command(const WebInputFrame& frame, EditCommandKind kind, bool page_runtime);
 
   js::Modifiers modifiers;
   std::optional<InputPoint> cursor_position;  // physical px; none until the first move
@@ -211,6 +220,13 @@ class WebInput {
                             InputPoint local, std::string_view source);
   bool press_media_controls(const WebInputFrame& frame, const PagePoints& at);
   [[nodiscard]] std::string describe(const WebInputFrame& frame, std::string_view target) const;
+  // The trace's hit entry: its element, then its box, z-index, depth and whether it takes pointer input; and the
+  // topmost entry at a document point so described ("none" without one).
+  [[nodiscard]] std::string hit_entry_text(const WebInputFrame& frame, const web::HitTestRect& entry) const;
+  [[nodiscard]] std::string describe_hit_at_point(const WebInputFrame& frame, InputPoint document_point) const;
+  // The trace's hover line of a move and wheel line of a wheel step.
+  void trace_hover(const WebInputFrame& frame, InputPoint viewport_point, InputPoint document_point);
+  void trace_wheel(const WebInputFrame& frame, InputPoint document_point, InputPoint delta) const;
   // What key and clipboard events go to: the focused element, else the document.
   [[nodiscard]] std::string key_target(const WebInputFrame& frame) const;
   // The element under the pointer: the hit geometry's, else the layout rectangles'.

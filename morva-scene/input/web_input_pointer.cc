@@ -151,6 +151,7 @@ void WebInput::scrollbar_hover(const WebInputFrame& frame, const PagePoints& at)
 
 void WebInput::page_hover(const WebInputFrame& frame, const PagePoints& at) {
   Page& page = *frame.page;
+  if (host_.trace_enabled()) trace_hover(frame, at.viewport, at.document);
   PageInput& input = page.input();
   std::optional<HitTarget> hit;
   std::vector<web::NodeId> hovered;

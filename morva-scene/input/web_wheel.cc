@@ -75,6 +75,7 @@ WheelRoute WebInput::mouse_wheel(const WebInputFrame& frame, const WheelStep& st
     return WheelRoute::Viewport;
   }
   PageInput& input = frame.page->input();
+  if (host_.trace_enabled()) trace_wheel(frame, at->document, {sx, sy});
   const std::optional<HitTarget> target = wheel_target(frame, *at);
   if (target && host_.page_scripts()) {
     queue_wheel_event(input, target->target, at->viewport.x, at->viewport.y, step.page_dx, step.page_dy, step.mode,

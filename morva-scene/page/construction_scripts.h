@@ -11,6 +11,7 @@ extern const std::string_view kBrowserCompatibilityScript;
 extern const std::string_view kSignInDrainScript;
 extern const std::string_view kWptReportCollectorScript;
 extern const std::string_view kEventDispatchScript;
+extern const std::string_view kZunoMenusScript;
 extern const std::string_view kIframeAccessScript;
 
 }  // namespace morva::scene

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "morva-base/json/codec.h"
+#include "morva-base/json/text.h"
 #include "morva-base/log.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-web/paint/form_control_paint.h"
@@ -98,8 +100,16 @@ bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_
   return insert_form_text(page, id, text, "dispatch_form_paste_text", "insertFromPaste");
 }
 
-void queue_clipboard_event(PageInput& page, std::string_view type, std::string target) {
-  page.events.push(js::init_dom_event(type, std::move(target)));
+void queue_clipboard_event(PageInput& page, std::string_view type, std::string target, std::string data) {
+  if (type != "copy" && type != "cut" && type != "paste") return;
+  js::DomEventRecord record = js::init_dom_event(type, std::move(target));
+  record.data = std::move(data);
+  page.events.push(std::move(record));
+}
+
+std::string page_clipboard_mirror_script(std::string_view text) {
+  return "(function(){if(globalThis.__morva_clipboard){globalThis.__morva_clipboard.setText(" +
+         base::json::to_text(base::json::Json(std::string(text))) + ");}return '';})()";
 }
 
 std::optional<std::string> selected_text_in_focused_control(PageInput& page) {

@@ -37,8 +37,12 @@ bool dispatch_form_text(PageInput& page, std::string_view id, std::string_view t
 // Pasted text, the same way with the input type "insertFromPaste".
 bool dispatch_form_paste_text(PageInput& page, std::string_view id, std::string_view text);
 
-// Queues "copy", "cut" or "paste" for the target, without data.
-void queue_clipboard_event(PageInput& page, std::string_view type, std::string target);
+// Queues "copy", "cut" or "paste" for the target, carrying the clipboard text; any other name queues nothing.
+void queue_clipboard_event(PageInput& page, std::string_view type, std::string target, std::string data = {});
+
+// The script that hands the clipboard text to the page's clipboard mirror (`__morva_clipboard.setText`), the text
+// passed as a JSON string; pages without the mirror are left alone.
+[[nodiscard]] std::string page_clipboard_mirror_script(std::string_view text);
 
 // The selected text of the control being edited, from its form state; none when no text control is edited.
 [[nodiscard]] std::optional<std::string> selected_text_in_focused_control(PageInput& page);

@@ -11,6 +11,7 @@
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/media/media_host_factory.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/pointer_geometry.h"
@@ -90,6 +91,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
   // Takes the location changes and reloads the page's scripts asked for, in order.
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
+  // The page's media host, which painting asks for pictures; none for a page without media.
+  [[nodiscard]] virtual std::optional<js::SharedMediaHost> page_media_host() const { return std::nullopt; }
   // The hit geometry of the frame just rendered, for the page's `elementFromPoint` family; a runtime without
   // scripts ignores it.
   virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}

@@ -28,6 +28,7 @@
 #include "morva-scene/page/import_maps.h"
 #include "morva-scene/page/node_registry_seed.h"
 #include "morva-scene/page/page_clipboard.h"
+#include "morva-scene/page/page_media.h"
 #include "morva-scene/page/page_sources.h"
 #include "morva-scene/page/pointer_capture.h"
 #include "morva-scene/page/pointer_geometry.h"
@@ -339,6 +340,9 @@ base::Result<void> compatibility_shim(ConstructionState& s) {
       !ran) {
     construction_log().error("browser compatibility shim failed error={}", ran.error().one_line());
   }
+  if (base::Result<void> ran = evaluate(s.page_engine(), "morva:zuno-menus", kZunoMenusScript); !ran) {
+    construction_log().error("native menus script failed error={}", ran.error().one_line());
+  }
   return {};
 }
 
@@ -368,6 +372,14 @@ base::Result<void> host_results(ConstructionState& s) {
         std::set<std::string>(s.host_result.consented_scopes->begin(), s.host_result.consented_scopes->end());
   }
   runtime.agent_ui_enabled = s.host_result.agent_ui_enabled;
+  return {};
+}
+
+// The page's media host with its natives; a page without one (no platform factory, or natives that would not
+// install) goes on with the media script's fallbacks.
+base::Result<void> media_host(ConstructionState& s) {
+  WebPageRuntime& runtime = *s.runtime;
+  runtime.media_host = install_page_media(runtime.engine, s.inputs.page_url);
   return {};
 }
 
@@ -420,7 +432,7 @@ std::vector<ConstructionStep> construction_steps() {
       {20, "compatibility shim", compatibility_shim},
       {21, "observer natives", observer_natives},
       {22, "host API", {}},
-      {23, "media host", {}},
+      {23, "media host", media_host},
       {24, "sign-in drain script", sign_in_drain},
       {25, "host results", host_results},
       {26, "agent host state script", {}},

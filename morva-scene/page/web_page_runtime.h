@@ -121,6 +121,9 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // processes killed with their trees, its listener functions dropped.
   void dispatch_pagehide() override;
   [[nodiscard]] std::vector<std::uint32_t> inline_frame_ids() const override;
+  [[nodiscard]] std::optional<js::SharedMediaHost> page_media_host() const override {
+    return shut_down_ ? std::nullopt : media_host;
+  }
   // Page hide, the sessionStorage line ("[web-rendering] saved sessionStorage (N keys): <origin>"), then
   // `shutdown`.
   void retire() override;

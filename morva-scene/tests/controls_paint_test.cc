@@ -1,6 +1,7 @@
 // The engine's own control look: the calendar and the date picker, the form-control painter, the select list,
 // and the text inside text controls, checked on the commands the painter records.
 #include <gtest/gtest.h>
+#include <spdlog/logger.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "morva-base/log.h"
 #include "morva-scene/paint/controls/calendar.h"
 #include "morva-scene/paint/controls/control_popup.h"
 #include "morva-scene/paint/controls/control_theme.h"
@@ -612,6 +614,50 @@ TEST(DragGhost, APageGhostReplaysTheNodeAtTheDragPositionWithItsShadowInsideTheC
   paint_drag_ghost(empty, DragGhostRecord{.present = true, .node = 7, .rw = 0, .rh = 20}, &page, {0, 0, 400, 400},
                    nullptr, {}, {});
   EXPECT_TRUE(empty.commands.empty());
+}
+
+}  // namespace
+}  // namespace morva::scene
+
+namespace morva::scene {
+namespace {
+
+MediaFrame solid_frame(std::uint8_t shade) { return {std::vector<std::uint8_t>(4 * 2 * 2, shade), 2, 2}; }
+
+TEST(DragGhostMedia, ASourceThatFailsKeepsTheLastGoodFrameAndWarnsForEveryFailure) {
+  int asked = 0;
+  std::vector<std::string> asked_ids;
+  DragGhostMediaFrames frames([&](std::string_view id) -> base::Result<std::optional<MediaFrame>> {
+    asked_ids.emplace_back(id);
+    ++asked;
+    if (asked <= 2) return std::optional<MediaFrame>(solid_frame(static_cast<std::uint8_t>(asked * 10)));
+    if (asked == 5) return std::optional<MediaFrame>(MediaFrame{{}, 2, 2});  // no pixels: not usable
+    return base::fail("decoder gone");
+  });
+  EXPECT_EQ(resolve_drag_ghost_media_frame(frames, 9)->pixels[0], 10);
+  EXPECT_EQ(resolve_drag_ghost_media_frame(frames, 9)->pixels[0], 20);
+  base::logger("morva_scene::paint::drag_ghost").set_level(spdlog::level::warn);  // errors only by default
+  ::testing::internal::CaptureStderr();
+  const std::optional<MediaFrame> third = resolve_drag_ghost_media_frame(frames, 9);
+  const std::optional<MediaFrame> fourth = resolve_drag_ghost_media_frame(frames, 9);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(third && fourth);
+  EXPECT_EQ(third->pixels[0], 20);  // the second frame stays
+  EXPECT_EQ(fourth->pixels[0], 20);
+  EXPECT_EQ(resolve_drag_ghost_media_frame(frames, 9)->pixels[0], 20);  // an unusable frame changes nothing
+  std::size_t warnings = 0;
+  for (std::size_t at = log.find("failed to resolve native drag image media frame"); at != std::string::npos;
+       at = log.find("failed to resolve native drag image media frame", at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 2u) << log;
+  EXPECT_NE(log.find("node_id=9 error=decoder gone"), std::string::npos) << log;
+  EXPECT_EQ(asked_ids.front(), "9");
+
+  // Another node has no frame of its own to fall back on; without a source nothing is asked at all.
+  EXPECT_FALSE(resolve_drag_ghost_media_frame(frames, 4).has_value());
+  DragGhostMediaFrames none;
+  EXPECT_FALSE(resolve_drag_ghost_media_frame(none, 9).has_value());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "morva-base/testing/temp_dir.h"
 #include "morva-js/media/capability_gate.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
+#include "morva-scene/tests/fake_media_host.h"
 #include "morva-scene/tests/paint_commands_fixture.h"
 #include "morva-scene/views/element_paint.h"
 #include "morva-scene/views/media_players.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using js::ElementPlaybackState;
+using testing::FakeHost;
 using js::MediaElementState;
 using js::MediaResult;
 using testing::all_of;
@@ -34,84 +36,6 @@ using zog::draw::PaintColor;
 using zog::draw::Painter;
 using zog::draw::PaintRect;
 using zog::draw::SolidBrush;
-
-// A media host that records what it is asked and answers from what the test put in it.
-class FakeHost final : public js::MediaHost {
- public:
-  std::vector<std::string> calls;
-  std::unordered_map<std::string, MediaElementState> states;
-  std::deque<js::VideoFrame> frames;
-  js::MicrophoneLevel level;
-  std::vector<float> samples;
-
-  MediaResult<std::vector<js::MediaDeviceInfo>> enumerate_devices() const override { return {}; }
-  MediaResult<js::PermissionState> permission_state(js::CaptureKind) const override {
-    return js::PermissionState::Granted;
-  }
-  MediaResult<js::MediaStreamDescriptor> get_user_media(js::MediaRequest request) override {
-    calls.push_back(request.video ? "capture video" : "capture audio");
-    const js::TrackKind kind = request.video ? js::TrackKind::Video : js::TrackKind::Audio;
-    return js::MediaStreamDescriptor{"s1", {js::TrackDescriptor{.id = "t1", .kind = kind}}};
-  }
-  MediaResult<void> stop_track(std::string_view id) override {
-    calls.push_back("stop " + std::string(id));
-    return {};
-  }
-  MediaResult<MediaElementState> load_media(std::string_view element, const js::MediaSource& source) override {
-    if (const auto* url = std::get_if<js::UrlMediaSource>(&source)) {
-      calls.push_back("load " + std::string(element) + " " + url->url);
-    } else {
-      calls.push_back("show " + std::string(element));
-    }
-    return MediaElementState{};
-  }
-  MediaResult<MediaElementState> play_media(std::string_view element) override {
-    calls.push_back("play " + std::string(element));
-    states[std::string(element)].playback_state = ElementPlaybackState::Playing;
-    return states[std::string(element)];
-  }
-  MediaResult<MediaElementState> pause_media(std::string_view element) override {
-    calls.push_back("pause " + std::string(element));
-    states[std::string(element)].playback_state = ElementPlaybackState::Paused;
-    return states[std::string(element)];
-  }
-  MediaResult<MediaElementState> seek_media(std::string_view element, double seconds) override {
-    calls.push_back("seek " + std::string(element) + " " + std::to_string(seconds));
-    return MediaElementState{};
-  }
-  MediaResult<void> set_media_muted(std::string_view, bool) override { return {}; }
-  MediaResult<std::optional<js::VideoFrame>> media_frame(std::string_view) override {
-    if (frames.empty()) return std::nullopt;
-    js::VideoFrame frame = std::move(frames.front());
-    frames.pop_front();
-    return frame;
-  }
-  MediaResult<std::optional<js::MicrophoneLevel>> microphone_level(std::string_view) override { return level; }
-  MediaResult<std::optional<js::MicrophoneSamples>> microphone_samples(std::string_view) override {
-    return js::MicrophoneSamples{.data = samples};
-  }
-  MediaResult<std::optional<js::FrameInfo>> capture_frame(std::string_view) override { return std::nullopt; }
-  MediaResult<void> shutdown() override { return {}; }
-  bool has_live_video() const override { return false; }
-  std::vector<std::string> live_video_elements() const override { return {}; }
-  std::vector<js::HostEvent> take_events() override { return {}; }
-  bool capture_active() const override { return false; }
-  MediaResult<MediaElementState> media_element_state(std::string_view element) override {
-    return states[std::string(element)];
-  }
-  MediaResult<void> set_media_loop(std::string_view element, bool looping) override {
-    calls.push_back("loop " + std::string(element) + (looping ? " on" : " off"));
-    return {};
-  }
-  MediaResult<void> set_media_playback_rate(std::string_view element, double rate) override {
-    calls.push_back("rate " + std::string(element) + " " + std::to_string(rate));
-    return {};
-  }
-  MediaResult<void> set_media_volume(std::string_view element, double volume) override {
-    calls.push_back("volume " + std::string(element) + " " + std::to_string(volume));
-    return {};
-  }
-};
 
 js::MediaOriginPolicy granting_policy() {
   return {.document_origin = "file:/app", .granted_origin = "file:/app", .camera_granted = true,

@@ -10,12 +10,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "morva-js/engine_runtime/script_engine.h"
-#include "morva-scene/page/drag_defaults.h"
 #include "morva-scene/page/drag_drop.h"
 #include "morva-scene/page/external_drag.h"
 #include "morva-scene/page/file_drop_intake.h"
@@ -214,100 +211,6 @@ TEST(PageDragDrop, ACanceledDragstartEndsTheDragAndDropsItsLaterRecords) {
   drag_onto(page, page.id("zone"));
   EXPECT_EQ(page.log(), "");
   EXPECT_FALSE(page.input->drag.session);
-}
-
-// ---- Drag image and the outgoing drag ----
-
-TEST(PageDragImage, ThePagesImageElseTheSourceWithItsOffsetsAndHotspot) {
-  DragPage page("<body><div id=src draggable=true style='height:40px'>drag me</div>"
-                "<span id=img style='display:block;width:30px;height:20px;margin-left:50px'></span>"
-                "<div id=zone style='height:40px'>zone</div></body>");
-  EXPECT_EQ(query_drag_image_meta(*page.input), std::nullopt) << "no drag";
-  drag_onto(page, page.id("zone"));
-  std::optional<DragImageMeta> meta = query_drag_image_meta(*page.input);
-  ASSERT_TRUE(meta);
-  EXPECT_EQ(meta->node, std::stoul(page.id("src")));
-  EXPECT_EQ(std::make_tuple(meta->x, meta->y, meta->width), std::make_tuple(8.0f, 8.0f, 784.0f)) << "body margin";
-  EXPECT_EQ(meta->height, 40);
-  // Without a page image the offsets are the pointer's position; the hotspot is the press point less them.
-  EXPECT_EQ(std::make_pair(meta->offset_x, meta->offset_y), std::make_pair(5.0f, 60.0f));
-  EXPECT_EQ(std::make_pair(meta->hotspot_x, meta->hotspot_y), std::make_pair(0.0f, -55.0f));
-
-  // A page image whose rectangle has no width falls back to the element's laid-out box, offsets kept.
-  const std::string store = page.input->drag.session->drag_id;
-  page.js("var t = __morva_dom.getDragDataTransfer('" + store + "'); var img = document.getElementById('img');"
-          "img.getBoundingClientRect = function () { return {left: 1, top: 2, width: 0, height: 9}; };"
-          "t.setDragImage(img, 3, 4);");
-  meta = query_drag_image_meta(*page.input);
-  ASSERT_TRUE(meta);
-  EXPECT_EQ(meta->node, std::stoul(page.id("img")));
-  EXPECT_EQ(std::make_tuple(meta->x, meta->width, meta->height), std::make_tuple(58.0f, 30.0f, 20.0f));
-  EXPECT_EQ(std::make_pair(meta->hotspot_x, meta->hotspot_y), std::make_pair(2.0f, 1.0f));
-
-  page.js("img.getBoundingClientRect = function () { return {left: 7, top: 8, width: 11, height: 12}; };"
-          "t.setDragImage(img, 1, 1);");
-  meta = query_drag_image_meta(*page.input);
-  ASSERT_TRUE(meta);
-  EXPECT_EQ(std::make_tuple(meta->x, meta->y, meta->width, meta->height), std::make_tuple(7.0f, 8.0f, 11.0f, 12.0f));
-
-  page.input->drag.session->external = true;
-  EXPECT_EQ(query_drag_image_meta(*page.input), std::nullopt) << "a drag from outside has no page image";
-}
-
-TEST(PageOutgoingDrag, LabelsFromUrlTextFilesOrTheSource) {
-  const std::vector<NativeDragFile> abc = {{"a", "", 1, 0, {}}, {"/tmp/b", "", 1, 0, {}}, {"c", "", 1, 0, {}}};
-  struct Case {
-    std::vector<PasteboardEntry> pasteboard;
-    std::vector<NativeDragFile> files;
-    std::string source;
-    std::optional<std::string> label;
-  };
-  const Case cases[] = {
-      {{{"public.utf8-plain-text", "t"}, {"public.url", "https://ex.test:81/a/b?q=1#f"}}, abc, "s",
-       "ex.test:81/a/b?q=1"},
-      {{{"public.url", "https://ex.test/"}}, {}, "", "ex.test"},
-      {{{"public.html", "<b>h</b>"}, {"public.utf8-plain-text", "  two\n\t words "}}, abc, "s", "two words"},
-      {{}, abc, "s", "a + 2 more"},
-      {{}, {{"C:\\dir\\one.txt", "", 1, 0, {}}}, "s", "one.txt"},
-      {{}, {{"dir/", "", 1, 0, {}}}, "s", "file"},
-      {{}, {}, "  the   source ", "the source"},
-      {{}, {}, std::string(70, 'x'), std::string(61, 'x') + "..."},
-      {{}, {}, std::string(64, 'y'), std::string(64, 'y')},
-      {{}, {}, " ", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(outgoing_drag_label(c.pasteboard, c.files, c.source), c.label) << c.label.value_or("(none)");
-  }
-}
-
-TEST(PageOutgoingDrag, ThePagesDataIsDescribedAndLogged) {
-  DragPage page{std::string(kDragPage)};
-  page.js("document.getElementById('src').addEventListener('dragstart', function (e) { var t = e.dataTransfer;"
-          "t.effectAllowed = 'linkMove'; t.setData('text/uri-list', '#c\\nnot a url'); t.setData('text/x-own', 'xyz');"
-          "['a', 'b', 'c'].forEach(function (n) { t.items.add(new File(['12'], n)); }); });");
-  drag_onto(page, page.id("zone"));
-  ::testing::internal::CaptureStderr();
-  const std::optional<OutgoingNativeDrag> drag = prepare_outgoing_native_drag(
-      *page.input, "window-exit",
-      [](const DragImageMeta&) -> base::Result<NativeDragImage> { return base::fail("no offscreen target"); });
-  const std::string logged = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(drag);
-  EXPECT_EQ(drag->label, "a + 2 more");
-  EXPECT_EQ(drag->operation, DragOperation::Move);
-  EXPECT_EQ(drag->allowed, (std::vector<DragOperation>{DragOperation::Move, DragOperation::Link}));
-  ASSERT_EQ(drag->pasteboard.size(), 1u) << "a uri-list without a URL is left out";
-  EXPECT_EQ(drag->pasteboard[0].type, "text/x-own");
-  EXPECT_EQ(std::make_pair(drag->files, drag->files_with_bytes), std::make_pair(std::size_t{3}, std::size_t{3}));
-  EXPECT_NE(logged.find("[web-dnd] native drag image capture failed: no offscreen target"), std::string::npos);
-  const std::string line = "[web-dnd] Outgoing native drag prepared from window-exit; platform OS session not yet "
-                           "started (store=" + drag->store_id + ", source=" + page.id("src") +
-                           ", op=Move, allowed=Move|Link, pasteboard=[text/x-own:3], files=3, promiseable_files=3, "
-                           "incomplete_files=0, image=none, snapshot=node=" + page.id("src") +
-                           " rect=8.0,8.0 784.0x40.0 hotspot=0.0,-55.0, label=a + 2 more)";
-  EXPECT_NE(logged.find(line), std::string::npos) << logged;
-
-  page.input->drag.session->external = true;
-  EXPECT_EQ(prepare_outgoing_native_drag(*page.input, "pointer-move"), std::nullopt);
 }
 
 // ---- DataTransfer ----

@@ -17,14 +17,8 @@
 #include <memory>
 #include <thread>
 
-#include "morva-base/env.h"
-#include "morva-base/testing/temp_dir.h"
-#include "morva-base/testing/xvfb_fixture.h"
-#include "morva-base/url.h"
 #include "morva-scene/page/page_runtime_construction.h"
-#include "morva-scene/window/app_loop_init.h"
-#include "morva-web/layout/node_geometry.h"
-#include "window_driver.h"
+#include "page_window_fixture.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
@@ -40,32 +34,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "page-input-window-test";
 
-// The output of a shell command, trimmed of its line break.
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-// Where the element with the id sits in the window: its box in window pixels.
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] std::string centre() const {
-    return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
-  }
-};
-Box window_box(RunnerState& state, const char* id) {
-  const auto document = state.page->document().borrow();
-  const web::NodeGeometry& box = web::geometry(*document, document->id_index.at(id));
-  return {static_cast<int>(state.zone_layout.viewport.x + box.x),
-          static_cast<int>(state.zone_layout.viewport.y + box.y), static_cast<int>(box.width),
-          static_cast<int>(box.height)};
-}
+using testing::Box;
+using testing::run;
+using testing::window_box;
 
 // The pixels inside a box that differ clearly between two screenshots; -1 without both.
 int changed_pixels(const std::optional<base::testing::RgbImage>& before,
@@ -82,56 +53,9 @@ int changed_pixels(const std::optional<base::testing::RgbImage>& before,
   return changed;
 }
 
-class PageInputWindowTest : public ::testing::Test {
+class PageInputWindowTest : public testing::PageWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(display_.ok()) << display_.error();
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
-    base::env_set("HOME", dir_.path().string());
-    base::env_set("MORVA_WINDOW_WIDTH", "400");
-    base::env_set("MORVA_WINDOW_HEIGHT", "300");
-    base::env_set("MORVA_WINDOW_TITLE", kTitle);
-  }
-  void TearDown() override {
-    if (driver_.joinable()) driver_.join();
-  }
-
-  // Runs the window over `html`; once the page shows, `start` (on the UI thread) hands the xdotool steps to a
-  // thread of their own, and `watch` is called on every pass until that thread is done.
-  int run_page(const std::string& html, std::function<std::function<void(unsigned long)>(RunnerState&)> start,
-               const std::function<void(RunnerState&)>& watch) {
-    RunnerLaunch launch;
-    launch.start_url = base::Url::from_file_path(dir_.write("page.html", html).string())->href();
-    testing::FakeSceneHandlerFactory factory;
-    auto app = app_loop_init(std::move(launch), factory);
-    if (!app) {
-      ADD_FAILURE() << app.error().render();
-      return -1;
-    }
-    std::atomic<bool> done = false;
-    testing::ScriptedLoopDriver driver(*app->state, [&](RunnerState& state, Clock::duration since) {
-      if (!driver_.joinable() && since > 500ms) {
-        std::function<void(unsigned long)> steps = start(state);
-        driver_ = std::thread([steps = std::move(steps), &done] {
-          const std::string id = run(std::string("xdotool search --sync --name '^") + kTitle + "$' | head -1");
-          const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-          if (window != 0) {
-            run("xdotool windowfocus --sync " + id);
-            steps(window);
-          }
-          done = true;
-        });
-      }
-      watch(state);
-      return !done;
-    }, 40s);
-    const int code = app->event_loop->run(driver);
-    return code;
-  }
-
-  base::testing::XvfbDisplay display_;
-  base::testing::TempDir dir_;
-  std::thread driver_;
+  PageInputWindowTest() : PageWindowTest(kTitle) {}
 };
 
 TEST_F(PageInputWindowTest, ClickingALabelChecksItsCheckboxOnScreen) {

@@ -16,6 +16,7 @@ struct FakeWindowState {
   bool minimized = false;
   bool maximized = false;
   int redraw_requests = 0;
+  std::vector<Rect> ime_areas;
 };
 
 class FakeWindow final : public RunnerWindow {
@@ -27,6 +28,7 @@ class FakeWindow final : public RunnerWindow {
   bool is_maximized() const override { return state_->maximized; }
   void request_redraw() override { ++state_->redraw_requests; }
   RefreshRate refresh_rate() const override { return {}; }
+  void set_ime_cursor_area(const Rect& area) override { state_->ime_areas.push_back(area); }
 
  private:
   std::shared_ptr<FakeWindowState> state_;
@@ -62,6 +64,13 @@ class FakeRenderer final : public FrameRenderer {
 };
 
 struct FakeHandlerState {
+  // What `handle_event` answers, and what it does besides.
+  SceneOutput next_output{.pass_on = true};
+  bool take_keyboard_focus = false;
+  bool keyboard_focus = false;
+  std::optional<Rect> ime_area;
+  std::shared_ptr<NativeMenuHost> menu_host;
+  std::vector<SceneEvent> events;
   int shell_state_calls = 0;
   std::vector<HostNotification> notifications;
   std::vector<std::pair<uint32_t, uint32_t>> resizes;
@@ -73,11 +82,24 @@ class FakeSceneHandler final : public SceneHandler {
   ZoneLayout zone_layout() const override {
     return ZoneLayout{Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
   }
-  HostAnswer apply_shell_state(const ShellStateSnapshot&) override {
+  SceneOutput handle_event(const SceneEvent& event, RuntimeHost&) override {
+    state_->events.push_back(event);
+    if (state_->take_keyboard_focus) state_->keyboard_focus = true;
+    return state_->next_output;
+  }
+  bool has_keyboard_focus() const override { return state_->keyboard_focus; }
+  std::optional<Rect> ime_cursor_area() const override { return state_->ime_area; }
+  std::shared_ptr<NativeMenuHost> native_menu_host() override { return state_->menu_host; }
+  // The scene's own zones changed the page's rectangle (the next viewport answer reads it).
+  void set_viewport_size(uint32_t width, uint32_t height) {
+    width_ = width;
+    height_ = height;
+  }
+  SceneOutput apply_shell_state(const ShellStateSnapshot&) override {
     ++state_->shell_state_calls;
     return {};
   }
-  HostAnswer on_host_notification(const HostNotification& notification) override {
+  SceneOutput on_host_notification(const HostNotification& notification) override {
     state_->notifications.push_back(notification);
     return {};
   }

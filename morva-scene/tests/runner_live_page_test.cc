@@ -5,44 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "morva-net/http_client.h"
-#include "morva-scene/loader/page_scripts.h"
-#include "morva-scene/tests/runner_fakes.h"
-#include "zog-draw/text/system_text_provider.h"
-#include "zog-text/testing/test_fonts.h"
+#include "morva-scene/tests/runner_page_fixture.h"
 
 namespace morva::scene {
 namespace {
 
 using testing::FakeRunner;
-
-constexpr const char* kUrl = "https://app.test/page.html";
-
-std::shared_ptr<zog::draw::TextProvider> test_text_provider() {
-  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
-  EXPECT_TRUE(provider.has_value());
-  return provider ? *provider : nullptr;
-}
-
-// A runner (content area 800 × 600) showing `html` with its script runtime.
-std::unique_ptr<FakeRunner> runner_showing(const std::string& html, bool light = true) {
-  auto runner = std::make_unique<FakeRunner>(nullptr, test_text_provider(), light);
-  PageLoadResult result;
-  result.html = std::make_shared<const std::string>(html);
-  result.scripts = load_page_scripts(*net::page_loader_client(), kUrl, web::ParsedHtml::parse(html).document());
-  runner->state->pending_web_url = kUrl;
-  EXPECT_TRUE(runner->state->page_load_sender().send(PageLoadMessage{kUrl, std::move(result)}));
-  ::testing::internal::CaptureStderr();
-  runner->state->apply_page_load_result();
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(runner->state->page_runtime, nullptr) << log;
-  return runner;
-}
-
-std::string eval(FakeRunner& runner, const std::string& script) {
-  if (!runner.state->page_runtime) return "no runtime";
-  return runner.state->page_runtime->eval_to_string(script).value_or("threw");
-}
+using testing::eval;
+using testing::runner_showing;
 
 // The box a script added is 50% wide; a sheet of the page gives it another height in a narrow window.
 constexpr const char* kScriptedBox =

@@ -31,6 +31,7 @@
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "png_file.h"
 #include "runner_fakes.h"
 #include "window_driver.h"
 #include "zog-text/testing/test_fonts.h"
@@ -40,22 +41,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct Image {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-Image read_png(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  Image out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return {};
-  return out;
-}
+using Image = testing::PngImage;
+using testing::read_png;
 
 std::array<int, 4> centre_pixel(const std::string& path) {
   const Image image = read_png(path);

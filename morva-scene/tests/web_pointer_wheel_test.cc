@@ -9,6 +9,7 @@
 #include <cmath>
 #include <regex>
 
+#include "morva-scene/tests/fake_clipboard.h"
 #include "morva-scene/input/web_input.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/views/view_render.h"
@@ -26,17 +27,7 @@ namespace {
 using testing::node_text;
 using testing::RecordingListenerSide;
 
-class FakeClipboard final : public zog::text::Clipboard {
- public:
-  base::Result<std::string> read_text() override { return text; }
-  base::Result<void> write_text(std::string_view value) override {
-    text = std::string(value);
-    ++writes;
-    return {};
-  }
-  std::string text;
-  int writes = 0;
-};
+using testing::FakeClipboard;
 
 class FakeRunner final : public WebInputHost {
  public:

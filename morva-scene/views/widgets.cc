@@ -272,15 +272,7 @@ void paint_file_input(ElementPaintContext& c, const ir::IrViewNode& node, const 
     state.button_color = hex_color(0xe6e6e6);
     state.button_text_color = kBlack;
     state.names_color = kBlack;
-    // ".png, .jpg, image/*": the extensions, without dots; media types name no extension.
-    if (const auto accept = attr_text(node, "accept")) {
-      for (std::string_view token : base::split_at(*accept, ',')) {
-        token = base::trim_ascii(token);
-        if (token.empty() || token.find('/') != std::string_view::npos) continue;
-        if (token.starts_with('.')) token = base::trim_ascii(token.substr(1));
-        if (!token.empty()) state.accept.emplace_back(token);
-      }
-    }
+    if (const auto accept = attr_text(node, "accept")) state.accept = accept_extensions(*accept);
   }
   state.rect = rect;
   state.multiple = multi;
@@ -533,6 +525,17 @@ WidgetPaintOutcome paint_widget(ElementPaintContext& c, const ir::IrViewNode& no
   }
   paint_element_outline(c.painter, style, rect, z);
   return {};
+}
+
+std::vector<std::string> accept_extensions(std::string_view accept) {
+  std::vector<std::string> extensions;
+  for (std::string_view token : base::split_at(accept, ',')) {
+    token = base::trim_ascii(token);
+    if (token.empty() || token.find('/') != std::string_view::npos) continue;
+    if (token.starts_with('.')) token = base::trim_ascii(token.substr(1));
+    if (!token.empty()) extensions.emplace_back(token);
+  }
+  return extensions;
 }
 
 }  // namespace morva::scene

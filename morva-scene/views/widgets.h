@@ -56,6 +56,9 @@ struct WidgetPaintOutcome {
 [[nodiscard]] std::string fit_file_names(std::string_view names, float room);
 // The last path component of each file (at "/" or "\"), joined with ", ".
 [[nodiscard]] std::string file_names_text(const std::vector<std::string>& files, bool multiple);
+// The file extensions of an accept attribute (".png, .jpg, image/*"), in order, without dots; media types name
+// none.
+[[nodiscard]] std::vector<std::string> accept_extensions(std::string_view accept);
 
 // A dialog card in the viewport (x, y, width, height of the visible view): as wide as the element but no wider
 // than the viewport less 32, as high as its children reach plus the bottom padding (at least 120 without

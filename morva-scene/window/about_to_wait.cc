@@ -4,6 +4,7 @@
 #include "morva-base/log.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/native_input.h"
 #include "morva-scene/window/runner_state.h"
 
 namespace morva::scene {
@@ -51,6 +52,11 @@ void RunnerState::handle_about_to_wait() {
   if (closing) return;
   const Instant now = Clock::now();
 
+  // Drags from other programs: the drop target's messages, and drops whose files a worker has read.
+  if (native_input_) {
+    for (const platform::TouchpadSample& sample : native_input_->poll()) apply_touchpad_sample(sample);
+  }
+
   // Caret blink of the focused text control of the page or of an inline frame.
   bool focused = page_runtime ? page_runtime->focused_text_control_id().has_value()
                               : page && focused_text_control_id(page->input()).has_value();
@@ -76,6 +82,8 @@ void RunnerState::handle_about_to_wait() {
 
   apply_page_load_result();
   apply_web_font_batches();
+  (void)apply_iframe_results();
+  request_iframe_documents();
   // Fetch answers are taken on every pass, whether a tick is due or not: a worker wakes the loop for them.
   deliver_http_callbacks();
 
@@ -106,7 +114,7 @@ void RunnerState::handle_about_to_wait() {
     notify_scene_handler(notification);
   }
 
-  apply_answer(scene_handler_->loop_pass(Clock::now() - start_instant));
+  shell_driver(scene_handler_->loop_pass(Clock::now() - start_instant));
   // Any number of hot-reload requests since the last pass make one reload.
   if (take_hmr_refresh()) reload_current_document(ReloadTrigger::HotReload);
 

@@ -379,6 +379,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   }
 
   RunnerParts parts;
+  SDL_Window* const sdl_window = (*window)->sdl_window();
   parts.window = std::move(*window);
   parts.renderer = std::move(renderer);
   parts.scene_handler = std::move(scene_handler);
@@ -393,6 +394,7 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   if (!second_read) return fail(std::move(second_read.error()));
   parts.saved_geometry = *second_read;
   auto state = std::make_unique<RunnerState>(std::move(parts));
+  state->install_native_input(sdl_window);
 
   write_stderr_line("✓ Rendering pipeline initialized");
   write_stderr_line("✓ Zone layout: viewport=" + state->zone_layout.viewport.debug_form());

@@ -126,7 +126,10 @@ class WebFrameRenderer final : public FrameRenderer {
     std::vector<zog::draw::GpuTextRun> text;
     if (painter.text_provider) text = gpu_text_runs(list.commands, *shaper_, *painter.text_provider, inputs.scale_factor);
     renderer_.set_scale_factor(inputs.scale_factor);
-    if (auto drawn = renderer_.render_frame(frame.texture, list, painter.clear_color, text); !drawn) {
+    // Video and camera pictures are the painter's side list, drawn over the commands.
+    if (auto drawn =
+            renderer_.render_frame(frame.texture, list, painter.clear_color, text, {}, painter.webview_frames);
+        !drawn) {
       wgpuTextureRelease(frame.texture);
       FrameError error;
       error.message = drawn.error().one_line();

@@ -11,12 +11,18 @@
 #include "morva-base/url.h"
 #include "morva-scene/input/sdl_web_input.h"
 #include "morva-scene/page/dispatch.h"
+#include "morva-scene/page/drag_image_meta.h"
+#include "morva-scene/page/outgoing_drag.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_pacing.h"
 #include "morva-scene/window/page_loads.h"
 #include "morva-scene/window/runner_state.h"
+#include "morva-web/layout/node_geometry.h"
+#include "morva-web/paint/hit_test.h"
+#include "morva-web/util/numbers.h"
+#include "morva-web/paint/paint_output.h"
 #include "morva-web/runtime/commit/document_commit.h"
 
 namespace morva::scene {
@@ -134,9 +140,30 @@ std::string RunnerWebInput::flush_probes(std::string_view reason) {
                         "native.click=doc(0/0) win(0/0) native.focusin=doc(0/0) win(0/0) "
                         "js.listener_probe_error=no script runtime");
   probes += menu_reason ? " contextmenu_dom=dom-probe-unavailable" : " contextmenu_dom=n/a";
-  probes += base::env_present("MORVA_WEB_INPUT_TRACE_PAINT") ? " contextmenu_paint=no-menu-nodes"
-                                                              : " contextmenu_paint=disabled";
+  probes += " contextmenu_paint=" + paint_probe();
   return probes;
+}
+
+std::string RunnerWebInput::paint_probe() {
+  // Read at every flush: the probe builds a second paint stream of the page.
+  if (!base::env_present("MORVA_WEB_INPUT_TRACE_PAINT")) return "disabled";
+  if (!state_.page) return "no-web-view-doc";
+  const auto document = state_.page->document().borrow();
+  const auto paint = state_.page->paint().borrow();
+  const web::PaintOutput output = web::build_paint_output(*document, *paint, {});
+  const std::vector<web::HitTestRect> hits = web::build_hit_test_rects(*document, *paint);
+  const std::span<const web::WebPaintCommand> commands =
+      output.stream.commands ? std::span<const web::WebPaintCommand>(*output.stream.commands)
+                             : std::span<const web::WebPaintCommand>();
+  return menu_paint_probe(&*document, commands, hits);
+}
+
+TraceElementGeometry RunnerWebInput::trace_element_geometry(web::NodeId node) {
+  TraceElementGeometry record;
+  record.runtime = state_.page_runtime != nullptr;
+  if (!record.runtime) return record;
+  if (const js::LayoutRect* rect = geometry_.layout_read().rect_cache.get(node)) record.rect = *rect;
+  return record;
 }
 
 void RunnerWebInput::set_window_cursor(CursorIcon icon) {
@@ -151,6 +178,10 @@ const web::TextMeasurer* RunnerWebInput::text_measurer() {
 }
 
 const zog::draw::TextProvider* RunnerWebInput::text_provider() { return state_.text_provider_.get(); }
+
+zog::text::Clipboard& RunnerWebInput::clipboard() {
+  return state_.clipboard != nullptr ? *state_.clipboard : WebInputHost::clipboard();
+}
 
 void RunnerWebInput::eval_in_page(const std::string& script) {
   if (state_.page_runtime) (void)state_.page_runtime->eval_to_string(script);
@@ -181,6 +212,62 @@ void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
   handle_sdl_web_input(event, web_input_->input(), web_input_->frame());
+}
+
+namespace {
+
+// A node's laid-out box in the page's live document.
+NodeRectLookup laid_out_rect(Page& page) {
+  return [&page](std::string_view id) -> std::optional<base::Rect> {
+    const std::optional<web::NodeId> node = web::parse_u32(id);
+    const auto document = page.document().borrow();
+    if (!node || !document->contains(*node)) return std::nullopt;
+    const web::NodeGeometry& box = web::geometry(*document, *node);
+    return base::Rect{box.x, box.y, box.width, box.height};
+  };
+}
+
+}  // namespace
+
+std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
+  const DragSession* session = page ? (page->input().drag.session ? &*page->input().drag.session : nullptr) : nullptr;
+  if (session == nullptr || !page_runtime) {
+    drag_ghost_media_.reset();
+    return std::nullopt;
+  }
+  if (!drag_ghost_media_ || drag_ghost_media_drag_ != session->drag_id) {
+    drag_ghost_media_ = std::make_unique<DragGhostMediaFrames>(drag_media_lookup);
+    drag_ghost_media_drag_ = session->drag_id;
+  }
+  const PageEval eval = [this](const std::string& script) { return page_runtime->eval_to_string(script); };
+  const NodeRectLookup rect = laid_out_rect(*page);
+  const std::optional<DragImageMeta> meta =
+      query_drag_image_meta(session, page->input().drag.press_point, eval, rect);
+  if (!meta) return std::nullopt;
+  const base::Rect at = drag_ghost_placement(*meta, *session, content_scroll().x, content_scroll().y);
+  return DragGhostRecord{.present = true, .node = meta->node, .x = meta->offset_x, .y = meta->offset_y, .rx = at.x,
+                         .ry = at.y, .rw = at.width, .rh = at.height};
+}
+
+std::optional<std::string> RunnerState::prepare_outgoing_drag(std::string_view reason) {
+  if (!page || !page_runtime) return std::nullopt;
+  const NodeRectLookup rect = laid_out_rect(*page);
+  const web::PaintOutput* output = page->paint_output(view_epoch);
+  const DragPictureCapture capture = [&](const DragImageMeta& meta, std::string* error) -> std::optional<DragPicture> {
+    if (output == nullptr || !output->stream.commands) {
+      *error = "the page has not been painted";
+      return std::nullopt;
+    }
+    const DragGhostRecord record{.present = true, .node = meta.node, .rw = meta.width, .rh = meta.height};
+    base::Result<zog::draw::RgbaImage> image =
+        capture_drag_ghost(*output->stream.commands, record, page_fonts_ ? page_fonts_ : text_provider_, {}, {});
+    if (!image) {
+      *error = image.error().one_line();
+      return std::nullopt;
+    }
+    return DragPicture{image->width, image->height, std::move(image->pixels)};
+  };
+  return prepare_outgoing_native_drag(page->input(), reason, rect, capture);
 }
 
 TickStats RunnerState::tick_page_input() {

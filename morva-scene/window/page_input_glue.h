@@ -33,10 +33,12 @@ class RunnerWebInput final : public WebInputHost {
   [[nodiscard]] bool trace_enabled() override;
   void trace(std::string_view line) override;
   [[nodiscard]] std::string flush_probes(std::string_view reason) override;
+  [[nodiscard]] TraceElementGeometry trace_element_geometry(web::NodeId node) override;
   void set_window_cursor(CursorIcon icon) override;
   [[nodiscard]] const web::TextMeasurer* text_measurer() override;
   [[nodiscard]] const zog::draw::TextProvider* text_provider() override;
   void eval_in_page(const std::string& script) override;
+  [[nodiscard]] zog::text::Clipboard& clipboard() override;
   void page_changed() override;
   [[nodiscard]] double now_seconds() override;
   [[nodiscard]] bool page_scripts() override;
@@ -52,6 +54,9 @@ class RunnerWebInput final : public WebInputHost {
   void publish_pointer_geometry(PageRuntimeDriver& runtime);
 
  private:
+  // The flush line's paint probe of an open context menu; "disabled" unless MORVA_WEB_INPUT_TRACE_PAINT is set.
+  [[nodiscard]] std::string paint_probe();
+
   RunnerState& state_;
   WebInput input_;
   PageGeometry geometry_;

@@ -21,6 +21,11 @@ void RunnerState::apply_page_load_result() {
   if (!message) return;
   std::string url = std::move(message->first);
   PageLoadResult& result = message->second;
+  if (stopped_load && url == *stopped_load) {
+    base::diag("web-rendering", "dropping background load result for stopped load " + url);
+    stopped_load.reset();
+    return;
+  }
   if (url != pending_web_url) {
     const auto current = shell_current_url();
     if (url != current) {

@@ -9,9 +9,12 @@
 #include "morva-scene/page/autofocus.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/layout_read_flush.h"
+#include "morva-scene/page/native_menus.h"
+#include "morva-scene/page/package_boot.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/text/text_metrics.h"
+#include "morva-scene/paint/media_frames.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/runtime/commit/document_commit.h"
 
@@ -37,8 +40,9 @@ PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_sc
       if (node.attributes.find("onclick") != nullptr) onclick = true;
       using T = web::TagKind;
       const T tag = node.tag.kind();
+      // Audio and video play through the page's runtime, which holds its media host.
       if (tag == T::A || tag == T::Button || tag == T::Iframe || tag == T::Input || tag == T::Select ||
-          tag == T::Textarea) {
+          tag == T::Textarea || tag == T::Video || tag == T::Audio) {
         interactive = true;
       }
     });
@@ -54,6 +58,9 @@ void RunnerState::retire_page_runtime() {
   if (!page_runtime) return;
   page_runtime->retire();
   page_runtime.reset();
+  // The retired page's host is shut down: the pictures it gave go with it.
+  media_frames.host.reset();
+  prune_media_frame_cache(*media_frames.cache, std::nullopt);
   // Answers still on their way belong to the retired page: its channel goes with it.
   http_callbacks = HttpCallbackChannel();
 }
@@ -89,6 +96,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   base::write_stderr_line(fmt::format("[web-rendering] web runtime created in {:.2f}s", seconds_since(started)));
   runtime.report_storage_hydration();
   runtime.report_session_storage_restored();
+  install_native_menus_host(scene_handler_->native_menu_host(), runtime);
   // The page measures with its own font scope; the runtime keeps a share of it until it is released.
   runtime.font_scope = page_fonts_;
   const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
@@ -105,12 +113,8 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
     runtime.script_report = stage_initial_scripts(runtime, result.scripts);
     base::write_stderr_line(
         fmt::format("[web-rendering] page scripts executed in {:.2f}s", seconds_since(scripts_started)));
-    const PageScriptRunReport& report = runtime.script_report;
-    if (report.failed > 0 || report.timed_out) {
-      base::write_stderr_line(fmt::format(
-          "[web-rendering] continuing after page script failures: failed={} timed_out={} first_error={}",
-          report.failed, report.timed_out,
-          report.first_error.value_or("page scripts failed without exposing a concrete error message")));
+    if (const std::string failures = script_failure_line(runtime.script_report); !failures.empty()) {
+      base::write_stderr_line(failures);
     }
   }
   // The onclick attributes of the document's elements, keyed by node id.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "morva-base/log.h"
+#include "morva-scene/paint/media_frames.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/media_control_states.h"
@@ -143,9 +144,17 @@ void RunnerState::handle_redraw() {
   // animation frame's refreshed nodes count as committed.
   request.web.committed_nodes_empty = pkg_reused;
   request.web.media_states = &media_control_states;
+  media_frames.host = page && page_runtime ? page_runtime->page_media_host() : std::nullopt;
+  prune_media_frame_cache(*media_frames.cache, media_frames.host);
+  request.web.media_frames = &media_frames;
+  request.web.capture_active = media_frames.host && !media_frames.host->is_mutably_borrowed() &&
+                               (*media_frames.host->borrow())->capture_active();
+  capture_dot_shown = request.web.capture_active;
   const double now_seconds = std::chrono::duration<double>(Clock::now() - start_instant).count();
   request.web.now_seconds = now_seconds;
   if (page && web_input_) request.web.selection = web_input_->paint_selection();
+  request.web.drag_ghost = page_drag_ghost();
+  if (request.web.drag_ghost && drag_ghost_media_) request.web.drag_ghost_media = drag_ghost_media_->source();
   SmoothScroll& content = content_scroll();
   ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;
@@ -203,12 +212,13 @@ void RunnerState::handle_redraw() {
   painted_epoch = view_epoch;
 
   const auto post_start = Clock::now();
+  if (after_frame_media_changes()) frame_needed = true;
   // The page's scripts ask this frame's hit geometry which elements lie under a point.
   if (page && page_runtime) {
     if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
     web_input_->publish_pointer_geometry(*page_runtime);
   }
-  // Media and accessibility follow the frame once their subsystems are part of the build.
+  // Accessibility follows the frame once its subsystem is part of the build.
   if (log) {
     const uint64_t post_us = whole_micros(Clock::now() - post_start);
     log->update([&](FrameCounters& c) { c.prev_post_us += post_us; });
@@ -228,6 +238,58 @@ void RunnerState::handle_redraw() {
   if (shown_view && std::exchange(shown_view->scene.media_needs_frames, false)) frame_needed = true;
   if (page_runtime && page_runtime->has_deferred_message_tasks()) tick_pending = true;
   if (frame_needed) window_->request_redraw();
+}
+
+std::size_t apply_video_natural_sizes(web::ViewDocument& document,
+                                     const std::unordered_map<std::string, MediaFrame>& pictures) {
+  std::size_t changed = 0;
+  for (const auto& [key, picture] : pictures) {
+    const std::vector<std::uint32_t> id = parse_node_id_texts({key});
+    if (id.empty() || picture.width == 0 || picture.height == 0) continue;
+    const auto found = document.nodes.find(id.front());
+    if (found == document.nodes.end() || found->second.tag != web::TagKind::Video) continue;
+    web::ViewNode& node = found->second;
+    const auto width = static_cast<float>(picture.width);
+    const auto height = static_cast<float>(picture.height);
+    const web::IntrinsicSize natural{width, height, width / height};
+    if (node.element_data && node.element_data->intrinsic == natural) continue;
+    if (!node.element_data) node.element_data = web::ElementData{};
+    node.element_data.make_mut().intrinsic = natural;
+    node.computed_style.make_mut().aspect_ratio = natural.aspect_ratio;
+    ++changed;
+  }
+  return changed;
+}
+
+bool RunnerState::after_frame_media_changes() {
+  const std::optional<js::SharedMediaHost>& host = media_frames.host;
+  if (!host || host->is_borrowed()) return false;
+  // A capture that started or ended since the frame was drawn moves the dot in or out.
+  bool changed = (*host->borrow())->capture_active() != capture_dot_shown;
+  if (page && page_media_active(host)) {
+    const std::vector<std::uint32_t> ids = parse_node_id_texts((*host->borrow())->live_video_elements());
+    {
+      auto dirty = page->dirty().borrow_mut();
+      for (const std::uint32_t id : ids) {
+        dirty->note_mutation(web::MutationNote{.kind = {web::MutationKind::Repaint{.property = 42, .value_changed = 0}},
+                                               .node = id,
+                                               .flags = web::mutation_flags::kRepaint});
+      }
+    }
+    // The recording holds the pictures it was made with: the next frame replays the page.
+    ++view_epoch;
+    changed = true;
+  }
+  if (page && apply_video_natural_sizes(*page->document().borrow_mut(), media_frames.cache->frames)) {
+    // A video sized by its pictures lays the page out again.
+    const web::NodeId root = page->document().borrow()->root;
+    page->dirty().borrow_mut()->note_mutation(web::MutationNote{.kind = {web::MutationKind::RelayoutDocument{}},
+                                                                .node = root,
+                                                                .flags = web::mutation_flags::kRelayout});
+    ++view_epoch;
+    changed = true;
+  }
+  return changed;
 }
 
 void RunnerState::write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,

@@ -1,4 +1,6 @@
 #include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/native_input.h"
+#include "morva-scene/window/shell_driver.h"
 #include "morva-scene/window/window_cursor.h"
 
 #include <SDL.h>
@@ -10,7 +12,6 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/input/window_input.h"
-#include "morva-scene/page/drag_defaults.h"
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/frame_timing.h"
 #include "zog-draw/text/text_provider.h"
@@ -37,6 +38,12 @@ void SdlRunnerWindow::set_cursor(CursorIcon icon) { show_window_cursor(icon); }
 bool SdlRunnerWindow::is_minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 
 bool SdlRunnerWindow::is_maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+
+void SdlRunnerWindow::set_ime_cursor_area(const Rect& area) {
+  SDL_Rect rect{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
+                static_cast<int>(area.height)};
+  SDL_SetTextInputRect(&rect);
+}
 
 void SdlRunnerWindow::request_redraw() {
   if (loop_) loop_->request_redraw();
@@ -101,6 +108,8 @@ RunnerState::RunnerState(RunnerParts parts)
 }
 
 RunnerState::~RunnerState() {
+  // The drop target and gestures name the window: they go while it still exists.
+  native_input_.reset();
   // Frames first, last made first; then the page, whose runtime writes its storage back as it goes.
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
   page_runtime.reset();
@@ -156,6 +165,11 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == window_->id()) handle_window_event(loop, event);
       break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      library_drop_event(event);
+      break;
     case SDL_MOUSEWHEEL:
       if (log) {
         const WheelNotches notches = wheel_notches(event.wheel);
@@ -164,6 +178,11 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       break;
     default:
       break;
+  }
+  // The scene sees keys and typed text before anything else; what it takes goes no further.
+  if (const std::optional<SceneEvent> scene = scene_event_for(event); scene && dispatch_scene_event(*scene)) {
+    if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
+    return;
   }
   // The 3D canvases' playback keys, orbit drags and wheel zoom come first; what they take goes no further.
   const bool canvas3d_took = event.type == SDL_KEYDOWN ? canvas3d_key(event.key) : canvas3d_pointer(event);
@@ -215,14 +234,20 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       scene_handler_->focus_changed(true);
+      (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = true});
       if (page) page->input().window_focused = true;
       if (page_runtime) {
         page_runtime->queue_event("focus", "document");
         request_frame();
       }
       break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // A page drag going out of the window is described for the system's drag.
+      (void)prepare_outgoing_drag("window-exit");
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);
+      (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = false});
       if (page) page->input().window_focused = false;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -235,10 +260,6 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       request_frame();
-      break;
-    case SDL_WINDOWEVENT_LEAVE:
-      // A page drag that leaves the window is described for the program it may be dropped on.
-      if (page) (void)prepare_outgoing_native_drag(page->input(), "window-exit");
       break;
     default:
       break;
@@ -321,28 +342,16 @@ void RunnerState::set_pages_visible(bool now_visible) {
   if (now_visible) request_frame();
 }
 
-void RunnerState::apply_answer(const HostAnswer& answer) {
-  if (answer.scene_changed) {
-    ++view_epoch;
-    frame_needed = true;
-  }
-  if (answer.document_replaced) {
-    full_repaint = true;
-    frame_needed = true;
-  }
-  // The shell driver (native menus, external links) is not part of this build; its commands are dropped.
-}
-
 void RunnerState::sync_shell_state() {
   ShellStateSnapshot snapshot = shell_state_snapshot();
   if (last_shell_snapshot && *last_shell_snapshot == snapshot) return;
-  const HostAnswer answer = scene_handler_->apply_shell_state(snapshot);
+  const SceneOutput answer = scene_handler_->apply_shell_state(snapshot);
   last_shell_snapshot = std::move(snapshot);
-  apply_answer(answer);
+  shell_driver(answer);
 }
 
 void RunnerState::notify_scene_handler(const HostNotification& notification) {
-  apply_answer(scene_handler_->on_host_notification(notification));
+  shell_driver(scene_handler_->on_host_notification(notification));
 }
 
 void RunnerState::notify_page_changed(const std::string& url, uint32_t value) {

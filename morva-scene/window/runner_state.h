@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
+#include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -40,8 +42,15 @@ struct SDL_Window;
 struct SDL_KeyboardEvent;
 union SDL_Event;
 
+namespace platform {
+struct TouchpadSample;
+}  // namespace platform
+
 namespace zog::draw {
 class TextProvider;
+}
+namespace zog::text {
+class Clipboard;
 }
 
 namespace morva::scene {
@@ -54,7 +63,14 @@ class RunnerWebInput;
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
 
+// The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
+// the one they have: the number of elements changed, each of which needs a new layout.
+std::size_t apply_video_natural_sizes(web::ViewDocument& document,
+                                      const std::unordered_map<std::string, MediaFrame>& pictures);
+
 // The window as the runner asks it things; the SDL window in the program, a stand-in in tests.
+struct NativeInput;
+
 class RunnerWindow {
  public:
   virtual ~RunnerWindow() = default;
@@ -72,6 +88,8 @@ class RunnerWindow {
   virtual void set_cursor(CursorIcon /*icon*/) {}
   // Shows the system's default pointer over the window.
   virtual void show_default_cursor() {}
+  // Where the input method shows its candidates, in logical pixels.
+  virtual void set_ime_cursor_area(const Rect& /*area*/) {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -91,6 +109,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   [[nodiscard]] uint32_t id() const override;
   void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
+  void set_ime_cursor_area(const Rect& area) override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -151,6 +170,11 @@ class RunnerState final : public EventLoopHandler {
   void on_moved(int32_t x, int32_t y);
   void set_pages_visible(bool visible);
   void sync_shell_state();
+  // A window event for the scene first (with the host it may read and edit the page through): true when the
+  // scene took it, so the page does not see it (shell_driver.cc).
+  bool dispatch_scene_event(const SceneEvent& event);
+  // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
+  void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
   void notify_page_changed(const std::string& url, uint32_t value);
   // The close request: pages hidden, the loop asked to exit.
@@ -180,6 +204,17 @@ class RunnerState final : public EventLoopHandler {
   // changed; and the loads its links asked for.
   void page_input_event(const SDL_Event& event);
   TickStats tick_page_input();
+  // Below the window library on X11: the XDND drop target and touchpad gestures (nothing elsewhere), and a
+  // touchpad sample applied as the page's wheel or pinch.
+  void install_native_input(SDL_Window* window);
+  // The window library's own drop events, where no XDND target took their place.
+  void library_drop_event(const SDL_Event& event);
+  void apply_touchpad_sample(const platform::TouchpadSample& sample);
+  // The page drag in progress leaves the window: its description for the system's drag (the "[web-dnd]" line),
+  // none without a page drag.
+  std::optional<std::string> prepare_outgoing_drag(std::string_view reason);
+  // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
+  [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
   // The location changes the page's scripts made go through the navigation entry; a reload raises the hot-reload
   // flag.
@@ -195,6 +230,10 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window ended (native_drag.h): by a drop, or by leaving the window. The default
   // cursor comes back and a frame is asked for.
   void end_native_drag(bool dropped);
+  // The page's iframes' src documents (iframe_fetches.cc): the fetches the page needs now started, and what came
+  // back stored on its iframes (true when something was; the page is then laid out again).
+  void request_iframe_documents();
+  bool apply_iframe_results();
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
@@ -293,11 +332,30 @@ class RunnerState final : public EventLoopHandler {
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
+  // The iframe document fetches: their results' channel, the request keys in flight, and the keys that need no
+  // fetch (skipped, refused or failed) for the src they name.
+  struct IframeFetches {
+    std::pair<base::Sender<IframeResult>, base::Receiver<IframeResult>> results = base::channel<IframeResult>();
+    std::set<std::string> in_flight;
+    std::set<std::string> handled;
+  };
+  IframeFetches iframe_fetches;
+  // The load the user stopped: its result is dropped when it arrives.
+  std::optional<std::string> stopped_load;
+  // The clipboard the page's edits use; none is the system's.
+  zog::text::Clipboard* clipboard = nullptr;
+  // Opens an external link with the user's default application, without waiting; none is the desktop's handler
+  // (web and mail URLs only).
+  std::function<base::Result<void>(const std::string&)> open_external_url;
   // The content area's scroll while no page is installed: the shown view's.
   SmoothScroll view_scroll;
   CaretBlink caret;
   // The playback state of the page's media elements with native controls, by node id, asked each frame.
   std::unordered_map<uint32_t, MediaPlaybackState> media_control_states;
+  // The pictures of the page's media elements: the page's host, asked each frame, and the last picture of each.
+  MediaFrameResolverState media_frames;
+  // Whether the frame on screen shows the capture dot.
+  bool capture_dot_shown = false;
   // The frame pass's state kept across frames (recording, hit index, page key, content size), and the hit index
   // of the last frame drawn.
   WebFrameState web_frame;
@@ -325,13 +383,20 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] InputTargets input_targets();
   void record_event_time(uint64_t micros, bool wheel, bool cursor);
   void advance_frame_animations(float& dt, bool& scroll_moved);
+  // After a frame: the page's moving video is repainted in the next one; true when one must follow.
+  bool after_frame_media_changes();
   // The animation events of the page and of the shown view go to the page's runtime (dropped without one).
   void deliver_animation_events();
   // Whether a page or view animation still runs.
   [[nodiscard]] bool animations_running() const;
   void write_frame_record(uint64_t start_us, uint64_t submit_us, bool scroll_only, bool pkg_reused,
                           uint64_t paint_build_us, const FrameSummary& summary);
-  void apply_answer(const HostAnswer& answer);
+  // The shell commands (shell_driver.cc).
+  void menu_select(uint32_t id);
+  void navigate_from_shell(const std::string& url);
+  void history_step(bool forward);
+  void open_external(const std::string& url);
+  void run_file_dialog(const ShellFileDialogRequest& request);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
   // Registers the font batches of the shown page and lays it out again with them.
   void apply_web_font_batches();
@@ -343,7 +408,14 @@ class RunnerState final : public EventLoopHandler {
   void draw_frame_in_pass();
 
   friend class RunnerWebInput;
+  friend class RunnerDropTarget;
   std::unique_ptr<RunnerWebInput> web_input_;
+  std::unique_ptr<NativeInput> native_input_;
+  // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
+  // answers the page's current frame of a media element.
+  std::unique_ptr<DragGhostMediaFrames> drag_ghost_media_;
+  std::string drag_ghost_media_drag_;
+  MediaFrameLookup drag_media_lookup;
 
   // Declared in creation order so that they are dropped in reverse: handler, renderer, window.
   std::unique_ptr<RunnerWindow> window_;

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "morva-base/geometry.h"
+#include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/page/native_menus.h"
+#include "morva-scene/window/scene_output.h"
 #include "morva-scene/page/navigation/shell_state.h"
 
 namespace morva::scene {
@@ -33,27 +38,61 @@ struct HostNotification {
   uint64_t elapsed_ms = 0;  // mutation: since the page started
 };
 
-// The handler's answer: what it changed, and the shell commands (native menus, external links) it asks for.
-struct HostAnswer {
-  bool scene_changed = false;
-  bool document_replaced = false;
-  std::vector<std::string> shell_commands;
+// A window event handed to the scene before the page sees it.
+struct SceneEvent {
+  enum class Kind : uint8_t {
+    ImePreedit = 0,        // text
+    ImePreeditCursor = 1,  // text, cursor
+    ImeEnabled = 2,
+    ImeCommit = 4,  // text
+    ImeDisabled = 5,
+    Pointer = 6,  // position, pointer_action, modifiers
+    Key = 7,      // text (the key's text, when it has one), key, modifiers, released, repeat
+    Focus = 10,   // focused
+    ShellCommand = 11,  // text (the command name, "shell:focus-addressbar"), argument
+    FileDialogAnswer = 12,  // chosen path (none when cancelled), token
+  };
+  static constexpr uint8_t kPointerLeft = 4;
+  using Modifiers = js::Modifiers;
+
+  Kind kind = Kind::Focus;
+  std::string text;
+  std::optional<std::pair<std::size_t, std::size_t>> cursor;
+  std::optional<std::pair<float, float>> position;
+  uint8_t pointer_action = 0;
+  uint8_t key = 0;
+  Modifiers modifiers;
+  bool released = false;
+  bool repeat = false;
+  bool focused = false;
+  std::optional<std::string> argument;
+  std::optional<std::string> chosen_path;
+  uint64_t token = 0;
 };
+
+// What the scene reaches of the window during one call (morva-scene/page/navigation/runtime_host.h).
+class RuntimeHost;
 
 class SceneHandler {
  public:
   virtual ~SceneHandler() = default;
   [[nodiscard]] virtual ZoneLayout zone_layout() const = 0;
+  // A window event; an answer without `pass_on` keeps it from the page. By default every event goes on.
+  virtual SceneOutput handle_event(const SceneEvent&, RuntimeHost&) { return SceneOutput{.pass_on = true}; }
   // A changed shell state; the answer carries shell commands.
-  virtual HostAnswer apply_shell_state(const ShellStateSnapshot&) { return {}; }
-  virtual HostAnswer on_host_notification(const HostNotification&) { return {}; }
+  virtual SceneOutput apply_shell_state(const ShellStateSnapshot&) { return {}; }
+  virtual SceneOutput on_host_notification(const HostNotification&) { return {}; }
   // Once per loop pass, with the time since the runner started.
-  virtual HostAnswer loop_pass(std::chrono::nanoseconds) { return {}; }
+  virtual SceneOutput loop_pass(std::chrono::nanoseconds) { return {}; }
   // The window's new surface size in logical pixels.
   virtual void resize_surface(uint32_t, uint32_t) {}
   virtual void focus_changed(bool) {}
   // Whether the handler's own zones hold the keyboard focus (a caret of theirs blinks).
   [[nodiscard]] virtual bool has_keyboard_focus() const { return false; }
+  // Where the input method's candidate window goes (logical pixels), while the scene edits text.
+  [[nodiscard]] virtual std::optional<Rect> ime_cursor_area() const { return std::nullopt; }
+  // The window's menu bar for the shown page; none where the platform has no menu bar.
+  [[nodiscard]] virtual std::shared_ptr<NativeMenuHost> native_menu_host() { return nullptr; }
 };
 
 class SceneHandlerFactory {

@@ -17,6 +17,8 @@ namespace {
 
 // Width the runner's own scrollbar takes from the view.
 constexpr float kScrollbarWidth = 6.0f;
+// The capture dot lies above everything the page and its overlays paint.
+constexpr std::int32_t kCaptureDotZ = 2'000'000'000;
 
 // One axis of a reveal: unchanged when the box is already in view, otherwise centred, within the scroll range.
 void reveal_axis(float start, float length, float view, float content, float& offset, float& target) {
@@ -118,6 +120,11 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
         return found->second;
       };
     }
+    if (inputs.media_frames != nullptr && inputs.media_frames->host) {
+      frame.media_frame = [media = *inputs.media_frames](web::NodeId node) {
+        return resolve_web_media_frame(media, node);
+      };
+    }
     std::vector<ScrollContainerRecord> containers;
     extent = paint_web_page(painter, state.cache, state.registry, frame, containers);
   } else if (view_shown && inputs.text) {
@@ -130,8 +137,17 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     }
   }
   painter.pop_transform();
+  if (inputs.capture_active) {
+    const zog::draw::SolidBrush red{zog::draw::srgba8_to_linear_premul(kCaptureDotColour)};
+    painter.fill_circle_clipped({cw - kCaptureDotInset, kCaptureDotInset}, kCaptureDotRadius, red, kCaptureDotZ);
+  }
   painter.pop_clip();
   painter.pop_transform();
+  if (inputs.page && inputs.drag_ghost) {
+    paint_drag_ghost(painter, *inputs.drag_ghost, &inputs.page->stream, {zone.x, zone.y, cw, ch}, inputs.text.get(),
+                     [images = state.images](std::string_view source) { return resolve_image_source(*images, source); },
+                     inputs.drag_ghost_media);
+  }
 
   state.content_width = grown(state.content_width, extent.x);
   state.content_height = grown(state.content_height, extent.y);

@@ -14,7 +14,9 @@
 
 #include "morva-base/geometry.h"
 #include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/paint/controls/drag_ghost.h"
 #include "morva-scene/paint/image_source.h"
+#include "morva-scene/paint/media_frames.h"
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/views/view_state.h"
@@ -70,10 +72,17 @@ struct WebFrameInputs {
   std::optional<base::Rect> reveal;
   // The playback state of the page's media elements with native controls, by node id; none: not known.
   const std::unordered_map<std::uint32_t, MediaPlaybackState>* media_states = nullptr;
+  // Where the page's media elements get their pictures; none: the elements are drawn without one.
+  const MediaFrameResolverState* media_frames = nullptr;
+  // A camera or microphone of the page is live: a red dot in the viewport's top-right corner says so.
+  bool capture_active = false;
   // The document's text selection, highlighted where it is painted.
   std::optional<TextSelection> selection;
   // Seconds on the runner's clock, from which the overlay scrollbars fade.
   double now_seconds = 0.0;
+  // The ghost of a page drag in progress, drawn above the page, with its media pictures.
+  std::optional<DragGhostRecord> drag_ghost;
+  MediaFrameSource drag_ghost_media;
 };
 
 struct RecordedWebFrame {
@@ -82,6 +91,12 @@ struct RecordedWebFrame {
   // The 3D canvases the frame painted, for the 3D pass that draws their pictures.
   std::vector<Canvas3dRequest> canvas3d_requests;
 };
+
+// The capture dot: its radius and how far its centre lies inside the viewport's top and right edges.
+inline constexpr float kCaptureDotRadius = 6.0f;
+inline constexpr float kCaptureDotInset = 12.0f;
+// sRGB (220, 38, 38), opaque, packed red first.
+inline constexpr std::uint32_t kCaptureDotColour = 220u | (38u << 8) | (38u << 16) | (255u << 24);
 
 // The painter's clear colour: the frame around the content area.
 inline constexpr std::uint32_t kFrameClearColour = 0xFF24'2020u;

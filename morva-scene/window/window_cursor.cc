@@ -55,7 +55,9 @@ SDL_SystemCursor nearest_system_cursor(CursorIcon icon) {
 
 // The X cursor theme's image under the shape's CSS name, as an SDL colour cursor.
 SDL_Cursor* theme_cursor(CursorIcon icon) {
-  const char* theme = XcursorGetTheme(nullptr);
+  // The theme from the environment, as Xcursor's own lookup without a display reads it (asking the display's
+  // theme needs a display connection, and a null one crashes inside Xlib).
+  const char* theme = std::getenv("XCURSOR_THEME");
   const char* size_text = std::getenv("XCURSOR_SIZE");
   const int size = size_text != nullptr && std::atoi(size_text) > 0 ? std::atoi(size_text) : 24;
   XcursorImage* image = XcursorLibraryLoadImage(std::string(cursor_icon_name(icon)).c_str(), theme, size);

@@ -64,6 +64,8 @@ struct FetchedFrameSource {
   std::optional<std::string> html;
   std::optional<std::string> stylesheets;
   std::optional<std::string> frames;
+  // The src the document was fetched for; a later src makes it stale.
+  std::optional<std::string> fetched_for;
 
   friend bool operator==(const FetchedFrameSource&, const FetchedFrameSource&) = default;
 };

@@ -231,11 +231,13 @@ void Renderer::begin_frame_caches() {
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, const DisplayList& list,
                                                  std::optional<PaintColor> clear_color,
-                                                 std::span<const GpuTextRun> text, LayerText layer_text) {
+                                                 std::span<const GpuTextRun> text, LayerText layer_text,
+                                                 std::span<const WebviewFrameRecord> webview_frames) {
   // Every frame starts the layer caches' frame, so unnamed layers take the ids of the last frame's and can reuse
   // their textures, and the last frame's unnamed textures are let go.
   begin_frame_caches();
-  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text});
+  return encode_frame(target, {&list.commands, list.width, list.height, clear_color, text, nullptr, layer_text,
+                               webview_frames});
 }
 
 morva::base::Result<void> Renderer::render_frame(WGPUTexture target, Painter painter) {
@@ -291,10 +293,14 @@ void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDr
     if (icon.rounded_clip) draw->rounded_clip = icon.rounded_clip;
     draws.push_back(*draw);
   }
+  add_webview_frames(painter.webview_frames, draws);
+}
+
+void Renderer::add_webview_frames(std::span<const WebviewFrameRecord> frames, std::vector<TexturedDraw>& draws) {
   // A web view that is gone takes its texture with it.
-  std::erase_if(webview_textures_, [&](const auto& entry) { return entry.first >= painter.webview_frames.size(); });
-  for (std::size_t i = 0; i < painter.webview_frames.size(); ++i) {
-    const WebviewFrameRecord& frame = painter.webview_frames[i];
+  std::erase_if(webview_textures_, [&](const auto& entry) { return entry.first >= frames.size(); });
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const WebviewFrameRecord& frame = frames[i];
     if (frame.pixel_width == 0 || frame.pixel_height == 0) continue;
     const std::size_t bytes = std::size_t{frame.pixel_width} * frame.pixel_height * 4;
     const bool has_pixels = frame.pixels.size() >= bytes;
@@ -303,8 +309,8 @@ void Renderer::add_painter_images(const Painter& painter, std::vector<TexturedDr
                       wgpuTextureGetHeight(texture) == frame.pixel_height;
     if (!fits && has_pixels) {
       webview_textures_.insert_or_assign(
-          i, create_texture(device_, "cef-webview-texture",
-                            {WGPUTextureFormat_BGRA8UnormSrgb, frame.pixel_width, frame.pixel_height,
+          i, create_texture(device_, "webview-frame-texture",
+                            {WGPUTextureFormat_RGBA8UnormSrgb, frame.pixel_width, frame.pixel_height,
                              WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding}));
     }
     texture = webview_texture(i);
@@ -360,6 +366,7 @@ morva::base::Result<void> Renderer::encode_frame(WGPUTexture target, const Frame
   FrameImages sources{image_cache_, svg_icons_, queue_, frame_images_};
   std::vector<TexturedDraw> textured = collect_textured_draws(*commands, geometry_scale, sources, *pass_manager_);
   std::vector<EffectGroup> effects = collect_backdrop_groups(*commands);
+  if (inputs.painter == nullptr && !inputs.webview_frames.empty()) add_webview_frames(inputs.webview_frames, textured);
   if (inputs.painter != nullptr) {
     add_painter_images(*inputs.painter, textured);
     for (const BackdropBlurRecord& record : inputs.painter->backdrop_blurs) {

@@ -114,7 +114,8 @@ class Renderer {
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, const DisplayList& list,
                                                        std::optional<PaintColor> clear_color = std::nullopt,
                                                        std::span<const GpuTextRun> text = {},
-                                                       LayerText layer_text = {});
+                                                       LayerText layer_text = {},
+                                                       std::span<const WebviewFrameRecord> webview_frames = {});
   // Draws everything the painter recorded: its commands, then its side lists, with its clear colour, at its
   // target size (its width and height when that is not set). The painter is consumed.
   [[nodiscard]] morva::base::Result<void> render_frame(WGPUTexture target, Painter painter);
@@ -159,10 +160,13 @@ class Renderer {
     std::span<const GpuTextRun> text;
     const Painter* painter = nullptr;  // the side lists, when drawing a painter
     LayerText layer_text;
+    // Pictures drawn over a list that comes without its painter (videos and camera pictures).
+    std::span<const WebviewFrameRecord> webview_frames;
   };
   [[nodiscard]] morva::base::Result<void> encode_frame(WGPUTexture target, const FrameInputs& inputs);
   // The side lists' images and web-view frames as textured draws.
   void add_painter_images(const Painter& painter, std::vector<TexturedDraw>& draws);
+  void add_webview_frames(std::span<const WebviewFrameRecord> frames, std::vector<TexturedDraw>& draws);
   void resolve_to_surface(WGPUCommandEncoder encoder, WGPUTextureView surface, std::uint32_t width,
                           std::uint32_t height);
   void ensure_target(std::optional<PooledTarget>& slot, const TextureRequest& request);

@@ -1501,17 +1501,18 @@ TEST_F(RendererTest, NotYetDecodedUrlMaskSamplesTransparent) {
 
 TEST_F(RendererTest, WebviewFramesAndGeneratedMasksUploadTheirPixels) {
   Painter p = painter();
-  std::vector<std::uint8_t> bgra;
-  for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {0, 255, 0, 255});  // green in BGRA
+  // Frames hold RGBA rows: a red one stays red.
+  std::vector<std::uint8_t> rgba;
+  for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
   p.webview_frames.push_back({{}, {0, 0, 8, 8}, {}, std::nullopt, 0, 2, 5});  // zero width: skipped
-  p.webview_frames.push_back({bgra, {0, 0, 8, 8}, Transform2D{}.translated_by(8, 0), std::nullopt, 2, 2, 5});
+  p.webview_frames.push_back({rgba, {0, 0, 8, 8}, Transform2D{}.translated_by(8, 0), std::nullopt, 2, 2, 5});
   std::vector<std::uint8_t> red;
   for (int i = 0; i < 4; ++i) red.insert(red.end(), {255, 0, 0, 255});
   p.generated_masks.push_back({red, 88, 2, 2});
   p.commands.push_back(CompositeTexture{false, 6, 1, std::nullopt, std::nullopt, {0, 16, 8, 8}, 88, {}});
   const RgbaImage image = render(std::move(p));
   EXPECT_EQ(pixel(image, 4, 4), kBluePixel);
-  EXPECT_EQ(pixel(image, 12, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(image, 12, 4), kRedPixel);
   EXPECT_EQ(pixel(image, 4, 20), kRedPixel);
   EXPECT_NE(frame_renderer_->webview_texture(1), nullptr);
   EXPECT_EQ(frame_renderer_->webview_texture(0), nullptr);

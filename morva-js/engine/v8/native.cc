@@ -2,6 +2,7 @@
 #include "morva-js/engine/v8/native.h"
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -46,6 +47,22 @@ v8::Local<v8::Context> call_context(const NativeArgs& args) {
 }  // namespace
 
 std::size_t NativeArgs::count() const { return static_cast<std::size_t>(info_->Length()); }
+
+base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  if (bytes.empty()) return value_from_v8(isolate, isolate->GetCurrentContext(), v8::ArrayBuffer::New(isolate, 0));
+  auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(bytes));
+  const std::size_t length = owned->size();
+  void* data = owned->data();
+  std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(
+      data, length,
+      [](void*, std::size_t, void* holder) { delete static_cast<std::vector<std::uint8_t>*>(holder); },
+      owned.get());
+  if (!store) return base::fail("RangeError: Array buffer allocation failed");
+  (void)owned.release();
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, std::move(store));
+  return value_from_v8(isolate, isolate->GetCurrentContext(), buffer);
+}
 
 ScriptValue native_arg(const NativeArgs& args, std::size_t index) {
   return value_from_v8(args.info().GetIsolate(), call_context(args), arg_local(args, index));

@@ -62,6 +62,10 @@ class NativeArgs {
 // The bytes of an ArrayBuffer or an ArrayBuffer view (copied); nothing for any other value.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> native_arg_bytes(const NativeArgs& args, std::size_t index);
 
+// A new ArrayBuffer that takes over `bytes` without copying them ("RangeError: Array buffer allocation failed" when
+// the engine refuses).
+[[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes);
+
 // The in-scope twins of the realm helpers, for use inside a native.
 [[nodiscard]] base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const ScriptValue& value);
 [[nodiscard]] base::Result<ScriptValue> get_property_in_scope(const NativeArgs& args, const ScriptValue& object,

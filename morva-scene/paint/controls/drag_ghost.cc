@@ -1,7 +1,17 @@
 #include "morva-scene/paint/controls/drag_ghost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include <spdlog/logger.h>
+
+#include "morva-base/log.h"
+#include "morva-scene/paint/frame_encode.h"
+#include "morva-scene/paint/glyph_runs.h"
+#include "morva-scene/paint/page_render.h"
+#include "zog-draw/gpu/image_draws.h"
+#include "zog-draw/gpu/render_offscreen.h"
 
 #include "morva-scene/paint/box_paint.h"
 #include "morva-scene/paint/controls/fixed_colors.h"
@@ -58,18 +68,7 @@ void paint_web_ghost(Painter& painter, const DragGhostRecord& record, const web:
   const css::BoxShadow lift{0.0f, 3.0f, 12.0f, 0.0f, css::Color::rgba(0, 0, 0, 56), false};
   paint_box_shadows(painter, std::span(&lift, 1), CornerLengths::all(css::LengthPercentage::px(6.0f)),
                     {gx, gy, gw, gh}, kGhostOrder - 1);
-  painter.push_transform(translation(ox, oy));
-  ReplayInputs inputs;
-  inputs.base_z = kGhostOrder;
-  inputs.text = text;
-  inputs.resolve_image = resolve_image;
-  inputs.media_frame = media_frame;
-  inputs.media_state = [](web::NodeId) -> std::optional<MediaPlaybackState> { return std::nullopt; };
-  web::PaintStream ghost;
-  ghost.commands = std::make_shared<const std::vector<web::WebPaintCommand>>(commands.begin(), commands.end());
-  std::vector<ScrollContainerRecord> ignored;
-  replay_web_paint_commands(painter, ghost, inputs, ignored);
-  painter.pop_transform();
+  replay_drag_ghost(painter, commands, *bounds, text, resolve_image, media_frame);
   painter.pop_clip();
   painter.pop_clip();
   painter.pop_transform();
@@ -146,6 +145,90 @@ void paint_drag_ghost(Painter& painter, const DragGhostRecord& record, const web
   } else {
     paint_view_ghost(painter, record, area);
   }
+}
+
+void replay_drag_ghost(Painter& painter, std::span<const web::WebPaintCommand> commands,
+                       const DragGhostBounds& bounds, const zog::draw::TextProvider* text,
+                       const ImageResolver& resolve_image, const MediaFrameSource& media_frame) {
+  painter.push_transform(translation(bounds.offset.x, bounds.offset.y));
+  ReplayInputs inputs;
+  inputs.base_z = kGhostOrder;
+  inputs.text = text;
+  inputs.resolve_image = resolve_image;
+  inputs.media_frame = media_frame;
+  inputs.media_state = [](web::NodeId) -> std::optional<MediaPlaybackState> { return std::nullopt; };
+  web::PaintStream ghost;
+  ghost.commands = std::make_shared<const std::vector<web::WebPaintCommand>>(commands.begin(), commands.end());
+  // A fresh painter's clip list: the slice's own scopes are all that clip it.
+  std::vector<ScrollContainerRecord> ignored;
+  replay_web_paint_commands(painter, ghost, inputs, ignored);
+  painter.pop_transform();
+}
+
+DragGhostMediaFrames::DragGhostMediaFrames(MediaFrameLookup lookup) : lookup_(std::move(lookup)) {}
+
+std::optional<MediaFrame> resolve_drag_ghost_media_frame(DragGhostMediaFrames& frames, web::NodeId node) {
+  if (!frames.lookup_) return std::nullopt;
+  const std::string key = std::to_string(node);
+  const auto cached = [&]() -> std::optional<MediaFrame> {
+    const auto found = frames.cache_.find(key);
+    return found == frames.cache_.end() ? std::nullopt : std::optional<MediaFrame>(found->second);
+  };
+  base::Result<std::optional<MediaFrame>> answer = frames.lookup_(key);
+  if (!answer) {
+    base::logger("morva_scene::paint::drag_ghost")
+        .warn("failed to resolve native drag image media frame node_id={} error={}", key, answer.error().one_line());
+    return cached();
+  }
+  const std::optional<MediaFrame>& frame = *answer;
+  const bool usable = frame && frame->width != 0 && frame->height != 0 && !frame->pixels.empty();
+  if (!usable) return cached();
+  frames.cache_[key] = *frame;
+  return frame;
+}
+
+MediaFrameSource DragGhostMediaFrames::source() {
+  return [this](web::NodeId node) { return resolve_drag_ghost_media_frame(*this, node); };
+}
+
+base::Result<zog::draw::RgbaImage> capture_drag_ghost(std::span<const web::WebPaintCommand> page_commands,
+                                                       const DragGhostRecord& record,
+                                                       const std::shared_ptr<zog::draw::TextProvider>& text,
+                                                       const ImageResolver& resolve_image,
+                                                       const MediaFrameSource& media_frame) {
+  const std::span<const web::WebPaintCommand> commands = find_drag_ghost_commands(page_commands, record.node);
+  if (!(record.rw > 0.0f) || !(record.rh > 0.0f)) return base::fail("drag image rectangle is empty");
+  if (commands.empty()) return base::fail("drag image node " + std::to_string(record.node) + " was not painted");
+  const auto width = static_cast<std::uint32_t>(std::ceil(std::min(record.rw, 1.0e9f)));
+  const auto height = static_cast<std::uint32_t>(std::ceil(std::min(record.rh, 1.0e9f)));
+  if (std::uint64_t{4} * width >= (std::uint64_t{1} << 30)) return base::fail("headless readback row size overflow");
+  DragGhostRecord at_origin = record;
+  at_origin.rx = 0;
+  at_origin.ry = 0;
+  const std::optional<DragGhostBounds> bounds = drag_ghost_bounds(commands, at_origin);
+  if (!bounds) return base::fail("drag image node " + std::to_string(record.node) + " paints nothing");
+
+  Painter painter(1.0f, width, height);
+  painter.clear_color = zog::draw::PaintColor{};
+  painter.text_provider = text;
+  painter.push_clip_rect({0, 0, static_cast<float>(width), static_cast<float>(height)});
+  replay_drag_ghost(painter, commands, *bounds, text.get(), resolve_image, media_frame);
+  painter.pop_clip();
+
+  // One renderer over its own device for the process: captures are rare and must not disturb the window's. It is
+  // never destroyed: its device may not outlive the GPU library's own teardown at exit.
+  static zog::draw::HeadlessRenderer* renderer = nullptr;
+  static auto* shaper = new GlyphRunShaper();
+  if (renderer == nullptr) {
+    MORVA_TRY_ASSIGN(std::unique_ptr<zog::draw::HeadlessRenderer> made, zog::draw::HeadlessRenderer::create());
+    renderer = made.release();
+  }
+  if (text) return render_recorded_frame(*renderer, painter, *shaper, *text);
+  const zog::draw::DrawList composed = prepare_for_gpu(painter.commands, painter.scale_factor, logical_frame(painter));
+  zog::draw::FrameOptions options;
+  options.direct = zog::draw::collect_backdrop_groups(composed).empty();
+  MORVA_TRY(renderer->draw(composed, width, height, 1.0f, options));
+  return renderer->read_back();
 }
 
 }  // namespace morva::scene

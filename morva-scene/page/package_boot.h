@@ -1,0 +1,35 @@
+// What the boot of a precompiled view package decides before its page gets a script runtime: whether the package
+// carries script (a JavaScript logic module, or an inline click handler in its view), the detection line, and
+// the summary of failed first scripts that the boots of packages and live documents both print.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "morva-ir/package.h"
+#include "morva-ir/view_node.h"
+#include "morva-scene/page/page_script_run.h"
+
+namespace morva::scene {
+
+// A logic module is JavaScript by its file: ".js" or ".mjs".
+[[nodiscard]] bool is_javascript_module(const ir::LogicModule& module);
+
+struct PackageScripts {
+  bool package_has_js_scripts = false;
+  // A view node with an "html_onclick" attribute or a `data-onclick` beginning with "js:" (the prefix is
+  // case-sensitive: "JS:" is an intent, not script).
+  bool inline_js = false;
+  [[nodiscard]] bool any() const { return package_has_js_scripts || inline_js; }
+};
+[[nodiscard]] PackageScripts detect_package_scripts(const ir::IrPackage& package,
+                                                    std::span<const ir::IrViewNode> nodes);
+
+// "[web-rendering] package_has_js_scripts=B inline_js=B modules=["name:JavaScript", ...]", modules in name order.
+[[nodiscard]] std::string package_scripts_line(const ir::IrPackage& package, const PackageScripts& scripts);
+
+// "[web-rendering] continuing after page script failures: failed=F timed_out=B first_error=E" when a first script
+// failed or the budget ran out; empty otherwise.
+[[nodiscard]] std::string script_failure_line(const PageScriptRunReport& report);
+
+}  // namespace morva::scene

@@ -1,0 +1,183 @@
+// The shell driver: the scene handler's answers applied to the runner (the page's viewport, the shell commands,
+// the redraw), and the dispatch of window events to the scene before the page.
+#include "morva-scene/window/shell_driver.h"
+
+#include <SDL.h>
+#include <spdlog/logger.h>
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "morva-base/log.h"
+#include "morva-base/overloaded.h"
+#include "morva-js/dom_shim/event_records.h"
+#include "morva-scene/page/focus_dispatch.h"
+#include "morva-scene/page/keyboard.h"
+#include "morva-scene/window/page_input_glue.h"
+#include "morva-scene/page/navigation/runtime_host.h"
+#include "morva-scene/window/runner_state.h"
+#include "platform/url_opener/url_opener.h"
+
+namespace morva::scene {
+namespace {
+
+spdlog::logger& driver_log() { return base::logger("morva_scene::ir_renderer::runner::shell_driver"); }
+
+// NaN differs from everything, itself included.
+bool same_rect(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+SceneEvent::Modifiers scene_modifiers(Uint16 mod) {
+  return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, (mod & KMOD_GUI) != 0};
+}
+
+}  // namespace
+
+std::optional<SceneEvent> scene_event_for(const SDL_Event& event) {
+  SceneEvent scene;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      scene.kind = SceneEvent::Kind::Key;
+      scene.key = static_cast<uint8_t>(std::min<int>(event.key.keysym.scancode, 255));
+      scene.modifiers = scene_modifiers(event.key.keysym.mod);
+      scene.released = event.type == SDL_KEYUP;
+      scene.repeat = event.key.repeat != 0;
+      return scene;
+    case SDL_TEXTINPUT:
+      scene.kind = SceneEvent::Kind::ImeCommit;
+      scene.text = event.text.text;
+      return scene;
+    case SDL_TEXTEDITING: {
+      scene.kind = SceneEvent::Kind::ImePreeditCursor;
+      scene.text = event.edit.text;
+      const auto start = static_cast<std::size_t>(std::max(event.edit.start, 0));
+      scene.cursor = std::pair{start, start + static_cast<std::size_t>(std::max(event.edit.length, 0))};
+      return scene;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool RunnerState::dispatch_scene_event(const SceneEvent& event) {
+  const bool had_focus = scene_handler_->has_keyboard_focus();
+  RuntimeHost::Parts parts;
+  parts.viewport.rect = zone_layout.viewport;
+  parts.document_key = shell_current_url();
+  parts.scene.runner = this;
+  RuntimeHost host(std::move(parts));
+  const SceneOutput output = scene_handler_->handle_event(event, host);
+  if (host.changed()) {
+    ++view_epoch;
+    frame_needed = true;
+  }
+  if (host.documents_replaced()) {
+    full_repaint = true;
+    frame_needed = true;
+  }
+  // The scene took the keyboard: the page's focused element gives it up.
+  if (!had_focus && scene_handler_->has_keyboard_focus() && page) {
+    if (const std::optional<std::string> focused = focused_web_node_id(page->input())) {
+      dispatch_blur_event(page->input(), *focused);
+    }
+  }
+  if (const std::optional<Rect> area = scene_handler_->ime_cursor_area()) window_->set_ime_cursor_area(*area);
+  shell_driver(output);
+  return !output.pass_on;
+}
+
+void RunnerState::shell_driver(const SceneOutput& output) {
+  if (output.viewport_changed) {
+    const Rect before = zone_layout.viewport;
+    zone_layout = scene_handler_->zone_layout();
+    const float vw = std::max(zone_layout.viewport.width, 0.0f);
+    const float vh = std::max(zone_layout.viewport.height, 0.0f);
+    if (!same_rect(before, zone_layout.viewport) && page_runtime) page_runtime->set_viewport(vw, vh);
+    if (page && text_provider_) {
+      relayout_page(vw, vh);
+      page->layout_width = vw;
+    }
+  }
+  if (output.viewport_changed || output.redraw) {
+    ++view_epoch;
+    frame_needed = true;
+  }
+  for (const ShellCommand& command : output.commands) {
+    std::visit(base::Overloaded{
+                   [&](const shell_command::MenuSelect& select) { menu_select(select.id); },
+                   [&](const shell_command::Edit& edit) {
+                     if (!page) return;
+                     if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+                     if (web_input_->input().edit_command(web_input_->frame(), edit.kind,
+                                                                  page_runtime != nullptr)) {
+                       frame_needed = true;
+                     }
+                   },
+                   [&](const shell_command::Navigate& navigate) {
+                     stopped_load.reset();
+                     navigate_from_shell(navigate.url);
+                   },
+                   [&](const shell_command::Back&) { history_step(false); },
+                   [&](const shell_command::Forward&) { history_step(true); },
+                   [&](const shell_command::Reload&) {
+                     stopped_load.reset();
+                     reload_page();
+                   },
+                   [&](const shell_command::Stop&) {
+                     stopped_load = std::exchange(pending_web_url, std::nullopt);
+                     shell_state_set_loading(false);
+                   },
+                   [&](const shell_command::OpenExternal& open) { open_external(open.url); },
+                   [&](const shell_command::FileDialog& dialog) { run_file_dialog(dialog.request); },
+               },
+               command);
+  }
+  if (frame_needed) window_->request_redraw();
+}
+
+void RunnerState::menu_select(uint32_t id) {
+  if (!page_runtime || !page) return;
+  js::DomEventRecord record = js::init_dom_event("zunomenuselect", "window");
+  record.detail = static_cast<int32_t>(id);
+  page->input().events.push(std::move(record));
+  if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+  web_input_->input().flush_web_input(web_input_->frame(), "native-menu", std::nullopt);
+  frame_needed = true;
+}
+
+void RunnerState::navigate_from_shell(const std::string& url) { complete_in_window_login(url, ShellNavigation{}); }
+
+void RunnerState::history_step(bool forward) {
+  // A step shows the URL without adding a navigation entry.
+  const std::optional<std::string> url = forward ? shell_go_forward() : shell_go_back();
+  if (url) navigate_to(*url);
+}
+
+void RunnerState::open_external(const std::string& url) {
+  // Whatever opens it, only web and mail URLs leave the shell; any other scheme fails here and starts nothing.
+  const base::Result<void> opened = open_external_url && platform::external_url_scheme_allowed(url)
+                                        ? open_external_url(url)
+                                        : platform::open_external_url(url);
+  if (!opened) driver_log().error("{}", opened.error().one_line());
+}
+
+void RunnerState::run_file_dialog(const ShellFileDialogRequest& request) {
+  SceneEvent answer;
+  answer.kind = SceneEvent::Kind::FileDialogAnswer;
+  answer.token = request.token;
+  if (request.save) {
+    driver_log().warn("save dialogs are not available in this build; the request is answered as cancelled");
+  } else if (file_dialog) {
+    platform::OpenFileRequest open;
+    for (const FileDialogFilterSpec& filter : request.filters) open.filters.push_back({filter.name, filter.extensions});
+    if (const auto chosen = file_dialog->open(open); chosen && !chosen->empty()) {
+      answer.chosen_path = chosen->front().string();
+    }
+  }
+  (void)dispatch_scene_event(answer);
+}
+
+}  // namespace morva::scene
