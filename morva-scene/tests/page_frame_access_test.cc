@@ -14,35 +14,15 @@
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/web_page_runtime.h"
-#include "morva-web/runtime/commit/document_pipeline.h"
-#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "page_runtime_fixture.h"
 
 namespace morva::scene {
 namespace {
 
-std::unique_ptr<WebPageRuntime> make_runtime(const std::string& url, const std::string& html, bool inline_frame,
-                                             std::optional<SharedDocuments>* kept = nullptr) {
-  static const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  SharedDocuments documents{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                            base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                            base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                            base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-  PageRuntimeInputs inputs;
-  inputs.viewport_width = 800;
-  inputs.viewport_height = 600;
-  inputs.page_url = url;
-  inputs.page_html = html;
-  inputs.shared_documents = documents;
-  inputs.inline_frame = inline_frame;
-  base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
-  if (!made) {
-    ADD_FAILURE() << made.error().one_line();
-    return nullptr;
-  }
-  if (kept != nullptr) *kept = documents;
-  return std::move(*made);
+// A page's runtime over its own live document; `inline_frame` for a frame's.
+std::unique_ptr<WebPageRuntime> make_runtime(const std::string& url, const std::string& html, bool inline_frame) {
+  testing::LivePageRuntime page(html, url, [&](PageRuntimeInputs& inputs) { inputs.inline_frame = inline_frame; });
+  return std::move(page.runtime);
 }
 
 std::string js(WebPageRuntime& runtime, std::string_view source) {
@@ -53,8 +33,8 @@ std::string js(WebPageRuntime& runtime, std::string_view source) {
 // An embedder at https://app.test with one iframe, and the frames it is given.
 struct FramedPage {
   FramedPage() {
-    parent = make_runtime("https://app.test/index.html", "<body><iframe id=f></iframe></body>", false, &documents);
-    frame_id = std::to_string(documents->document.borrow()->id_index.at("f"));
+    parent = make_runtime("https://app.test/index.html", "<body><iframe id=f></iframe></body>", false);
+    frame_id = std::to_string(parent->documents->document.borrow()->id_index.at("f"));
   }
 
   // A child runtime at `url` becomes the frame's browsing context; the frame's earlier context is replaced.
@@ -75,7 +55,6 @@ struct FramedPage {
 
   std::string in_parent(std::string_view source) { return js(*parent, source); }
 
-  std::optional<SharedDocuments> documents;
   std::unique_ptr<WebPageRuntime> parent;
   std::string frame_id;
 };
