@@ -35,7 +35,10 @@ static_assert(std::size(kEntries) == 16);
 CssomHandles CssomHandles::only(HandleMask mask) const {
   CssomHandles held;
   if ((mask & kDocument) != 0) held.document = document;
-  if ((mask & kMutationLayer) != 0) held.mutation_layer = mutation_layer;
+  if ((mask & kMutationLayer) != 0) {
+    held.mutation_layer = mutation_layer;
+    held.layout_read = layout_read;
+  }
   return held;
 }
 

@@ -7,6 +7,7 @@
 
 #include "morva-base/error.h"
 #include "morva-base/shared_cell.h"
+#include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/dom_shim/native_tables.h"
 
 namespace morva::web {
@@ -24,6 +25,8 @@ struct CssomHandles {
 
   std::optional<base::SharedCell<web::ViewDocument>> document;
   std::optional<base::SharedCell<web::RuntimeMutationLayer>> mutation_layer;
+  // Held with the mutation layer: an edited sheet makes the next layout read flush.
+  std::optional<base::SharedCell<LayoutReadState>> layout_read;
 
   [[nodiscard]] CssomHandles only(HandleMask mask) const;
 };

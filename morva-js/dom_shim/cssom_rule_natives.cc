@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -107,6 +109,33 @@ std::string index_out_of_bounds(std::size_t index, std::size_t length) {
   return "Index " + std::to_string(index) + " out of bounds for " + std::to_string(length) + " rules";
 }
 
+// How many visible rules open the list with a type in `types`.
+std::size_t leading_rules(const Rules& list, std::initializer_list<std::string_view> types) {
+  std::size_t count = 0;
+  while (count < web::visible_rule_count(list)) {
+    const std::string& type = web::visible_rule(list, count)->type_name;
+    if (std::find(types.begin(), types.end(), type) == types.end()) break;
+    ++count;
+  }
+  return count;
+}
+
+// CSS's order of a sheet's statements: "@import" rules first, then "@namespace" rules, then the others.
+base::Result<void> check_statement_order(const Rules& list, const web::StyleSheetRule& rule, std::size_t index) {
+  const std::size_t imports = leading_rules(list, {"import"});
+  const std::size_t statements = leading_rules(list, {"import", "namespace"});
+  if (rule.type_name == "import" && index > imports) {
+    return base::fail("An @import rule must come before every other rule");
+  }
+  if (rule.type_name == "namespace" && (index < imports || index > statements)) {
+    return base::fail("An @namespace rule must come after the @import rules and before every other rule");
+  }
+  if (!rule.is_statement() && index < statements) {
+    return base::fail("A rule cannot come before the @import and @namespace rules");
+  }
+  return {};
+}
+
 // The style rule a path names, for the declaration edits.
 base::Result<web::StyleSheetRule*> style_rule_at(Rules& rules, const Path& path) {
   web::StyleSheetRule* rule = path.empty() ? nullptr : rule_at(rules, path);
@@ -143,7 +172,7 @@ base::Result<ScriptValue> edit_rules(const H& h, std::string_view missing_layer,
     }
     MORVA_TRY(doc->replace_style_sheet_rules(node, rules));
   }
-  record_sheet_change(*h.mutation_layer->borrow_mut(), node);
+  record_sheet_change(h, node);
   return answer;
 }
 
@@ -155,6 +184,10 @@ base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
   Path path;
   return edit_rules(h, "CSSOM insertRule requires host DOM runtime", sheet, parent, path,
                     [&](Rules& rules) -> base::Result<ScriptValue> {
+                      // The place is checked before the text, as the CSS object model orders the refusals.
+                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
+                      const std::size_t length = web::visible_rule_count(*target);
+                      if (index > length) return base::fail(index_out_of_bounds(index, length));
                       const std::string_view trimmed = base::trim_white_space(text);
                       if (trimmed.empty()) return base::fail("Cannot insert an empty stylesheet rule");
                       Rules parsed = web::parse_stylesheet_rules(trimmed);
@@ -164,9 +197,7 @@ base::Result<ScriptValue> insert_rule(const H& h, const NativeArgs& args) {
                       if (!path.empty() && parsed.front().type_name != "style") {
                         return base::fail("Only basic style rules are supported inside @media");
                       }
-                      MORVA_TRY_ASSIGN(Rules* target, web::rule_at_path(rules, path));
-                      const std::size_t length = web::visible_rule_count(*target);
-                      if (index > length) return base::fail(index_out_of_bounds(index, length));
+                      if (path.empty()) MORVA_TRY(check_statement_order(*target, parsed.front(), index));
                       web::insert_visible_rule(*target, index, std::move(parsed.front()));
                       return ScriptValue::number(static_cast<double>(index));
                     });

@@ -92,7 +92,7 @@ base::Result<ScriptValue> set_disabled(const H& h, const NativeArgs& args) {
     body->disabled = disabled;
     changed = was_disabled != disabled;
   }
-  record_sheet_change(*h.mutation_layer->borrow_mut(), node);
+  record_sheet_change(h, node);
   return ScriptValue::boolean(changed);
 }
 
@@ -121,7 +121,7 @@ base::Result<ScriptValue> replace_sync(const H& h, const NativeArgs& args) {
     }
     MORVA_TRY(doc->replace_style_sheet_rules(node, web::parse_stylesheet_rules(text)));
   }
-  record_sheet_change(*h.mutation_layer->borrow_mut(), node);
+  record_sheet_change(h, node);
   return ScriptValue::undefined();
 }
 
@@ -146,14 +146,17 @@ base::Result<ScriptValue> set_adopted_style_sheets(const H& h, const NativeArgs&
     doc->adopted_stylesheets = std::move(sheets);
     root = doc->root;
   }
-  record_sheet_change(*h.mutation_layer->borrow_mut(), root);
+  record_sheet_change(h, root);
   return ScriptValue::undefined();
 }
 
 }  // namespace
 
-void record_sheet_change(web::RuntimeMutationLayer& layer, NodeId node) {
-  layer.record_mutations({web::style_sheet_record("stylesheet-rule", node)});
+void record_sheet_change(const CssomHandles& h, NodeId node) {
+  if (h.mutation_layer) {
+    h.mutation_layer->borrow_mut()->record_mutations({web::style_sheet_record("stylesheet-rule", node)});
+  }
+  if (h.layout_read) mark_layout_dirty(*h.layout_read->borrow_mut());
 }
 
 base::Result<NodeId> sheet_node_id(std::string_view text) {

@@ -26,8 +26,9 @@ namespace morva::js {
 
 void install_cssom_sheet_bodies(BridgeTable<CssomHandles>& table);
 
-// The change record every successful sheet write leaves, handed to the layer after the document's borrow ended.
-void record_sheet_change(web::RuntimeMutationLayer& layer, NodeId node);
+// The change record every successful sheet write leaves, handed to the layer after the document's borrow ended;
+// the layout-read caches, which describe the old rules, go stale.
+void record_sheet_change(const CssomHandles& h, NodeId node);
 
 // "Invalid stylesheet node id <text>" unless the text is an id.
 [[nodiscard]] base::Result<NodeId> sheet_node_id(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,6 +215,23 @@ bool id_passes_filter(const H& h, const web::ViewDocument& doc, std::string_view
   return is_script_visible_id(h.page_state->borrow()->script_visible, &doc, html_id);
 }
 
+// The first element in tree order whose id is `value`: the id index's answer when one element holds the value,
+// else a walk of the tree.
+std::optional<NodeId> first_with_id(const web::ViewDocument& doc, const std::string& value) {
+  const auto at = doc.id_index.find(value);
+  if (at == doc.id_index.end() || value.empty()) return std::nullopt;
+  if (doc.id_holder_count(value) == 1) return at->second;
+  return first_in_tree_order(doc, [&](NodeId, const web::ViewNode& live) {
+    const std::string* id = live.kind.is_element() ? live.attributes.find("id") : nullptr;
+    return id != nullptr && *id == value;
+  });
+}
+
+// An id handed back to script as a number, which the element objects key their cache by.
+ScriptValue id_number_or_null(std::optional<NodeId> id) {
+  return id ? ScriptValue::number(static_cast<double>(*id)) : ScriptValue::null();
+}
+
 base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) {
   const std::string value = native_arg_string(args, 0);
   if (!h.document) {
@@ -222,8 +240,7 @@ base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) 
   }
   const auto doc = h.document->borrow();
   if (!id_passes_filter(h, *doc, value)) return ScriptValue::null();
-  const auto at = doc->id_index.find(value);
-  return at == doc->id_index.end() ? ScriptValue::null() : id_or_null(at->second);
+  return id_number_or_null(first_with_id(*doc, value));
 }
 
 base::Result<ScriptValue> get_elements_by_tag_name(const H& h, const NativeArgs& args) {
@@ -268,6 +285,18 @@ base::Result<ScriptValue> document_query(const H& h, std::string_view operation,
   const auto doc = h.document->borrow();
   if (const std::optional<std::string_view> id = leading_id(selector); id && !id_passes_filter(h, *doc, *id)) {
     return empty_result(none);
+  }
+  // A selector that is one id alone goes to the id index, with no parse (every holder, for a list of them,
+  // only while the id is unique).
+  if (const std::optional<std::string_view> id = leading_id(selector);
+      id && id->size() + 1 == selector.size() && !id->empty() && !base::is_ascii_digit(id->front()) &&
+      id->front() != '-') {
+    const std::string value(*id);
+    if (!all) return id_number_or_null(first_with_id(*doc, value));
+    if (doc->id_holder_count(value) <= 1) {
+      const std::optional<NodeId> found = first_with_id(*doc, value);
+      return ScriptValue::string(found ? std::to_string(*found) : std::string());
+    }
   }
   const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
   if (!list) return empty_result(none);

@@ -62,7 +62,8 @@ base::Result<void> install_dom_bridge(EngineRealm& realm, const DomBridgeRecords
   MORVA_TRY(register_document_natives(realm, document, tables.document));
   MORVA_TRY(step_done(DomBridgeStep::DocumentNatives));
 
-  const CssomHandles cssom{.document = records.document, .mutation_layer = records.mutation_layer};
+  const CssomHandles cssom{
+      .document = records.document, .mutation_layer = records.mutation_layer, .layout_read = records.layout_read};
   MORVA_TRY(register_cssom_natives(realm, cssom, tables.cssom));
   MORVA_TRY(step_done(DomBridgeStep::CssomNatives));
 

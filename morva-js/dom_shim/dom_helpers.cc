@@ -232,19 +232,28 @@ bool is_root_or_body(const web::ViewDocument* document, std::string_view id) {
   return tag == "html" || tag == "body";
 }
 
-std::optional<std::size_t> preorder_position(const web::ViewDocument& document, NodeId id) {
-  std::size_t visited = 0;
+std::optional<NodeId> first_in_tree_order(const web::ViewDocument& document,
+                                          const std::function<bool(NodeId, const web::ViewNode&)>& stop) {
   std::vector<NodeId> work{document.root};
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
     const web::ViewNode* node = document.node(current);
     if (node == nullptr) continue;
-    if (current == id) return visited;
-    ++visited;
+    if (stop(current, *node)) return current;
     work.insert(work.end(), node->children.rbegin(), node->children.rend());
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> preorder_position(const web::ViewDocument& document, NodeId id) {
+  std::size_t visited = 0;
+  const auto met = first_in_tree_order(document, [&](NodeId current, const web::ViewNode&) {
+    if (current == id) return true;
+    ++visited;
+    return false;
+  });
+  return met ? std::optional<std::size_t>(visited) : std::nullopt;
 }
 
 base::Result<std::vector<std::size_t>> parse_rule_path(std::string_view text) {

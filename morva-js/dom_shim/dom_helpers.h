@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <source_location>
 #include <span>
@@ -21,6 +22,7 @@
 namespace morva::web {
 class FormControlStates;
 class ViewDocument;
+struct ViewNode;
 }  // namespace morva::web
 
 namespace morva::js {
@@ -88,6 +90,10 @@ void queue_attribute_change(PageDomState& page, const web::ViewDocument* documen
 [[nodiscard]] std::optional<NodeId> parent_of_any(const web::ViewDocument* document, NodeId id);
 // Whether the text is "0" or names the html or body element.
 [[nodiscard]] bool is_root_or_body(const web::ViewDocument* document, std::string_view id);
+
+// Walks the live tree from the root in pre-order until `stop(id, node)` answers true; the node it stopped at.
+[[nodiscard]] std::optional<NodeId> first_in_tree_order(
+    const web::ViewDocument& document, const std::function<bool(NodeId, const web::ViewNode&)>& stop);
 
 // The number of live nodes a pre-order walk from the root visits before `id`; nothing when it is not met.
 [[nodiscard]] std::optional<std::size_t> preorder_position(const web::ViewDocument& document, NodeId id);

@@ -68,7 +68,8 @@ base::Result<ScriptValue> one_id(const H& h, const NativeArgs& args, std::string
   if (!h.document || !node) return read_miss(EmptyResult::Null, operation, id);
   const auto doc = h.document->borrow();
   const std::optional<NodeId> answer = Read(*doc, *node);
-  return answer ? ScriptValue::string(std::to_string(*answer)) : ScriptValue::null();
+  // A number, which the element objects key their cache by with no text made per call.
+  return answer ? ScriptValue::number(static_cast<double>(*answer)) : ScriptValue::null();
 }
 
 #define MORVA_ONE_ID_NATIVE(function, operation, read) \

@@ -75,8 +75,9 @@ void flush_layout_for_read(LayoutReadState& state, std::source_location caller) 
 
 std::optional<LayoutRect> cached_layout_rect(const LayoutReadState& state, NodeId node) {
   const auto at = state.rect_cache.find(node);
-  if (at == state.rect_cache.end()) return std::nullopt;
-  return at->second;
+  if (at != state.rect_cache.end()) return at->second;
+  if (state.rect_source) return state.rect_source(node);
+  return std::nullopt;
 }
 
 WindowNavHandles window_nav_handles(const base::SharedCell<LayoutReadState>& layout_read) {

@@ -82,6 +82,10 @@ using LayoutFlush = std::function<void(LayoutReadState&)>;
 // for, never the whole document. Receives the state itself, as the flush does.
 using ComputedStyleFill = std::function<void(LayoutReadState&, NodeId)>;
 
+// Works out one node's record from the layout the last flush brought up to date; nothing for a node that is
+// not live (or while the document cannot be read).
+using LayoutRectSource = std::function<std::optional<LayoutRect>(NodeId)>;
+
 struct LayoutReadState {
   // Made with the page's location and history (seeded by the DOM bridge's records).
   LayoutReadState(base::SharedCell<PageLocation> location, base::SharedCell<PageHistory> history)
@@ -89,6 +93,8 @@ struct LayoutReadState {
 
   // Layout records by node id, filled on demand (the flush, or a body from layout's geometry table).
   DenseNodeCache<LayoutRect> rect_cache;
+  // Set by a flush that leaves `rect_cache` to fill at each node's first read; empty when the flush filled it.
+  LayoutRectSource rect_source;
   std::uint64_t layout_epoch = 0;
   // The epoch the last flush brought layout up to; the initial value makes the first read flush.
   std::uint64_t flushed_epoch = std::numeric_limits<std::uint64_t>::max();
@@ -128,7 +134,7 @@ void install_layout_flush(LayoutReadState& state, LayoutFlush flush);
 // Flushes when a write came since the last flush (or a flush is forced); without a flush operation nothing
 // changes, so the next read tries again. Writes the layout-read trace line.
 void flush_layout_for_read(LayoutReadState& state, std::source_location caller = std::source_location::current());
-// The cached record of a node; no flush is made.
+// The cached record of a node, or the one the last flush left to work out; no flush is made.
 [[nodiscard]] std::optional<LayoutRect> cached_layout_rect(const LayoutReadState& state, NodeId node);
 
 // The handles the location and history natives hold.

@@ -73,6 +73,10 @@ bool has_layout_record(const LayoutReadState& state, const web::ViewDocument* do
 
 LayoutRect* layout_record(LayoutReadState& state, const web::ViewDocument* document, NodeId node) {
   if (const auto cached = state.rect_cache.find(node); cached != state.rect_cache.end()) return &cached->second;
+  if (state.rect_source) {
+    const std::optional<LayoutRect> worked_out = state.rect_source(node);
+    return worked_out ? &state.rect_cache.emplace(node, *worked_out).first->second : nullptr;
+  }
   if (document == nullptr || !document->contains(node)) return nullptr;
   const LayoutRect rect = record_from_geometry(*document, node, state);
   return &state.rect_cache.emplace(node, rect).first->second;

@@ -25,6 +25,7 @@ constexpr DataScript kDomMatrix{"morva:dom-matrix", &kDomMatrixScript};
 constexpr DataScript kVisualViewport{"morva:visual-viewport", &kVisualViewportScript};
 constexpr DataScript kConsole{"morva:console", &kConsoleScript};
 constexpr DataScript kStreams{"morva:streams", &kStreamsScript};
+constexpr DataScript kFormData{"morva:form-data", &kFormDataScript};
 constexpr DataScript kFetchObjects{"morva:fetch-objects", &kFetchObjectsScript};
 constexpr DataScript kFetch{"morva:fetch", &kFetchScript};
 constexpr DataScript kXmlHttpRequest{"morva:xml-http-request", &kXmlHttpRequestScript};
@@ -70,6 +71,7 @@ base::Result<void> run_step(EngineRealm& realm, WebDataStep step) {
       MORVA_TRY(ensure_natives(realm, "__morva_text_decode", register_text_codec_natives));
       MORVA_TRY(evaluate(realm, kDataHelpers));
       MORVA_TRY(evaluate(realm, kStreams));
+      MORVA_TRY(evaluate(realm, kFormData));
       MORVA_TRY(evaluate(realm, kFetchObjects));
       MORVA_TRY(evaluate(realm, kFetch));
       return evaluate(realm, kXmlHttpRequest);

@@ -51,6 +51,11 @@ bool cached(const LayoutReadState& state, std::optional<NodeId> node) {
   return node && state.computed_styles.contains(*node);
 }
 
+// Cached and still describing the document: no write since the last flush made layout stale.
+bool fresh(const LayoutReadState& state, std::optional<NodeId> node) {
+  return state.layout_epoch == state.flushed_epoch && !state.force_flush && cached(state, node);
+}
+
 // The flush, then the node's values when the flush left none for it.
 // With a fill, the cache holds the nodes asked for since the last flush: a flush that ran makes it stale.
 void refresh_node(LayoutReadState& state, std::optional<NodeId> node, std::source_location caller) {
@@ -71,7 +76,7 @@ base::Result<ScriptValue> get_computed_style(const H& h, const NativeArgs& args)
   const std::optional<NodeId> node = parse_node_id(id);
   auto state = h.layout_read->borrow_mut();
   const std::source_location here = std::source_location::current();
-  if (cached(*state, node)) {
+  if (fresh(*state, node)) {
     if (layout_read_trace_enabled()) {
       base::write_stderr_line(fmt::format("[layout-read] caller={}:{} computed-style cached node={} epoch={} "
                                           "flush_count={}",
@@ -97,7 +102,7 @@ base::Result<ScriptValue> refresh_computed_style(const H& h, const NativeArgs& a
 
 base::Result<ScriptValue> has_computed_style(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
-  return ScriptValue::boolean(h.layout_read && cached(*h.layout_read->borrow(), node));
+  return ScriptValue::boolean(h.layout_read && fresh(*h.layout_read->borrow(), node));
 }
 
 base::Result<ScriptValue> computed_style_property(const H& h, const NativeArgs& args) {

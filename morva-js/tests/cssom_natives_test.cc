@@ -66,6 +66,8 @@ TEST(CssomRuleNatives, InsertAndDeleteCheckTheirPlaceAndTheRule) {
     std::string rule, index, path, answer;
   } failures[] = {
       {"p{}", "3", "", "threw Index 3 out of bounds for 2 rules"},
+      // The index is refused before the text is read.
+      {"p{} q{}", "5", "", "threw Index 5 out of bounds for 2 rules"},
       {"p{} q{}", "0", "", "threw Only basic style rules and @media rules are supported"},
       {"@font-face{font-family:G}", "0", "", "threw Only basic style rules and @media rules are supported"},
       {"  ", "0", "", "threw Cannot insert an empty stylesheet rule"},
@@ -125,6 +127,80 @@ TEST(CssomRuleNatives, DeclarationEditsRewriteTheRuleAndKeepWhatScriptsDoNotSee)
   const std::string off = page.sheet("off");
   (void)page.call("__morva_cssom_deleteRule('" + off + "', 0, '')");
   EXPECT_EQ(page.text("off"), "");
+}
+
+TEST(CssomRuleNatives, ASheetEditMakesLayoutStale) {
+  CssomPage page;
+  const std::uint64_t before = page.layout_epoch();
+  EXPECT_EQ(page.call("__morva_cssom_insertRule('" + page.sheet("s") + "', 'p{}', 0, '')"), "0");
+  EXPECT_GT(page.layout_epoch(), before);
+}
+
+TEST(CssomHalf, RuleEditsFollowTheObjectModel) {
+  CssomPage page;
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("s") + ")";
+  // insertRule puts a rule first unless told otherwise; refusals are the DOMExceptions the object model names.
+  EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; sheet.insertRule('p { }'); "
+                      "const media = sheet.cssRules[2]; media.insertRule('q { }'); "
+                      "return [sheet.cssRules[0].cssText, media.cssRules[0].cssText, media.cssRules.length].join(); })()"),
+            "p { },q { },2");
+  const struct {
+    std::string code, name;
+  } refusals[] = {
+      {"sheet.insertRule('p { }', 9)", "IndexSizeError"},
+      {"sheet.insertRule('p { }', -1)", "IndexSizeError"},
+      {"sheet.deleteRule(9)", "IndexSizeError"},
+      {"sheet.insertRule('%%%')", "SyntaxError"},
+      {"sheet.cssRules[2].insertRule('@media print { p { } }')", "HierarchyRequestError"},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(page.call("(() => { const sheet = " + sheet + "; try { " + r.code +
+                        "; return 'none'; } catch (e) { return e instanceof DOMException ? e.name : 'plain ' + "
+                        "e.message; } })()"),
+              r.name)
+        << r.code;
+  }
+}
+
+TEST(CssomHalf, ImportAndNamespaceRulesOpenTheSheetInTheirOrder) {
+  LiveDomPage page("<html><head><style id=n>@import url(a.css); @namespace svg url(http://x); p{}</style>"
+                   "</head><body></body></html>");
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("n") + ")";
+  EXPECT_EQ(page.call("Array.from(" + sheet + ".cssRules, r => r.type + ':' + (r instanceof CSSImportRule ? 'import' "
+                      ": r instanceof CSSNamespaceRule ? 'namespace' : 'style')).join()"),
+            "3:import,10:namespace,1:style");
+  const struct {
+    std::string rule, index, name;
+  } cases[] = {
+      {"q { }", "1", "HierarchyRequestError"},
+      {"@import url(b.css);", "2", "HierarchyRequestError"},
+      {"@namespace url(http://y);", "0", "HierarchyRequestError"},
+      {"@namespace url(http://y);", "3", "HierarchyRequestError"},
+      {"@import url(b.css);", "0", "0"},
+      {"@namespace url(http://y);", "3", "3"},
+      {"q { }", "4", "4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call("(() => { try { return " + sheet + ".insertRule('" + c.rule + "', " + c.index +
+                        "); } catch (e) { return e.name; } })()"),
+              c.name)
+        << c.rule << " at " << c.index;
+  }
+  EXPECT_EQ(page.call(sheet + ".cssRules.length"), "6");
+}
+
+TEST(CssomHalf, DeclarationsKeepTheirPriorityApart) {
+  CssomPage page;
+  const std::string sheet = "__morva_dom.getStyleSheetForNode(" + page.arg("s") + ")";
+  EXPECT_EQ(page.call("(() => { const style = " + sheet + ".cssRules[0].style; "
+                      "style.setProperty('margin-left', '2px', 'ImPoRtAnt'); style.setProperty('padding', '1px', 'x'); "
+                      "const kept = [style.getPropertyValue('margin-left'), style.getPropertyPriority('margin-left'), "
+                      "style.getPropertyPriority('color'), style.getPropertyValue('padding') === '']; "
+                      "style.setProperty('color', ''); "
+                      "return kept.concat(style.cssText).join('|'); })()"),
+            "2px|important||true|margin-left: 2px !important;");
+  // An empty title is none.
+  EXPECT_EQ(page.call(sheet + ".title"), "null");
 }
 
 TEST(CssomSheetNatives, SheetsListsMetadataAndTheDisabledFlag) {

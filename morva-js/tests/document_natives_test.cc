@@ -105,6 +105,31 @@ TEST(DocumentNatives, TheIdFilterTestsTheSelectorsOwnIdOnly) {
   EXPECT_EQ(page.call("__morva_doc_getElementById('c')"), std::to_string(page.id("c")));
 }
 
+TEST(DocumentNatives, IdQueriesAnswerTheFirstHolderInTreeOrder) {
+  LiveDomPage page(kPage);
+  const std::string d = std::to_string(page.id("d"));
+  const std::string x = std::to_string(page.id("x"));
+  const std::string lookups = "[__morva_doc_getElementById('d'), __morva_doc_querySelector('#d'), "
+                              "__morva_doc_querySelectorAll('#d')].join(' ')";
+  EXPECT_EQ(page.call(lookups), d + " " + d + " " + d);
+  // Ids cross as numbers, with no text made per call.
+  EXPECT_EQ(page.call("[typeof __morva_doc_getElementById('d'), typeof __morva_doc_querySelector('#d'), "
+                      "typeof __morva_el_parentOf('" + d + "')].join()"),
+            "number,number,number");
+  // The span after div#d takes the same id: it is the latest holder, and the div still comes first.
+  (void)page.call("__morva_el_setAttribute('" + x + "', 'id', 'd')");
+  EXPECT_EQ(page.call(lookups), d + " " + d + " " + d + "," + x);
+  (void)page.call("__morva_el_removeAttribute('" + d + "', 'id')");
+  EXPECT_EQ(page.call(lookups), x + " " + x + " " + x);
+  // An element outside the tree is not found, and names that are not one plain id take the selector path.
+  const std::string loose = page.call("__morva_doc_createElement('p')");
+  (void)page.call("__morva_el_setAttribute('" + loose + "', 'id', 'loose')");
+  EXPECT_EQ(page.call("[__morva_doc_getElementById('loose'), __morva_doc_querySelector('#loose')].join()"), ",");
+  EXPECT_EQ(page.call("[__morva_doc_querySelector('#1a'), __morva_doc_querySelector('#d.x'), "
+                      "__morva_doc_querySelector('#d, #c'), __morva_doc_getElementById('')].join(' ')"),
+            " " + x + " " + std::to_string(page.id("c")) + " ");
+}
+
 TEST(DocumentNatives, CreationMakesDetachedNodes) {
   LiveDomPage page(kPage);
   const std::string div = page.call("__morva_doc_createElement('DIV')");

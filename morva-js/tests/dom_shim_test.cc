@@ -241,6 +241,100 @@ TEST_F(DomShimTest, SelectsAndFileInputs) {
             "1,0,[object FileList]");
 }
 
+TEST_F(DomShimTest, ControlsReportTheirValidity) {
+  fake_control_values();
+  // One required radio makes its whole group (same name, same form) missing until one of it is checked.
+  EXPECT_EQ(js("const form = __fixture_tree(['form', ['input', {type: 'radio', name: 'g', required: ''}], "
+               "['input', {type: 'radio', name: 'g'}]], document.body); "
+               "const other = __fixture_tree(['form', ['input', {type: 'radio', name: 'g'}]], document.body); "
+               "const [r1, r2] = form.querySelectorAll('input'); const r3 = other.firstChild; "
+               "const before = [r1.validity.valueMissing, r2.validity.valueMissing, r3.validity.valueMissing]; "
+               "r2.checked = true; [before.join(), r1.validity.valueMissing, r1.validity.valid, "
+               "Object.prototype.toString.call(r1.validity), r1.validity === r1.validity].join('|')"),
+            "true,true,false|false|true|[object ValidityState]|true");
+  struct Case {
+    std::string attributes;
+    std::string value;
+    std::string flag;
+  };
+  const std::vector<Case> cases = {
+      {"{type: 'email'}", "a@", "typeMismatch"},
+      {"{type: 'email', multiple: ''}", "a@b.c, d@", "typeMismatch"},
+      {"{type: 'url'}", "no scheme", "typeMismatch"},
+      {"{pattern: '[a-z]+'}", "ab1", "patternMismatch"},
+      {"{type: 'number', min: '5'}", "3", "rangeUnderflow"},
+      {"{type: 'date', max: '2024-01-31'}", "2024-02-01", "rangeOverflow"},
+      {"{type: 'number', step: '2', min: '1'}", "4", "stepMismatch"},
+      {"{required: ''}", "", "valueMissing"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(js("(() => { const i = __fixture_tree(['input', " + c.attributes + "], document.body); i.value = '" +
+                 c.value + "'; const v = i.validity; return [v." + c.flag + ", v.valid, i.validationMessage !== ''," +
+                 " Object.keys(Object.getPrototypeOf(v)).filter(k => k !== 'valid' && v[k]).join()].join(); })()"),
+              "true,false,true," + c.flag)
+        << c.attributes;
+  }
+  // Values that satisfy their constraints, and controls barred from validation.
+  EXPECT_EQ(js("(() => { const make = (a, v) => { const i = __fixture_tree(['input', a], document.body); "
+               "i.value = v; return i; }; "
+               "return [make({type: 'number', step: 'any', min: '0'}, '0.3').validity.valid, "
+               "make({type: 'number', step: '0.1'}, '0.3').validity.valid, "
+               "make({pattern: '[a-z]+'}, '').validity.valid, "
+               "make({required: '', readonly: ''}, '').validity.valueMissing, "
+               "make({type: 'hidden', required: ''}, '').willValidate].join(); })()"),
+            "true,true,true,false,false");
+  EXPECT_EQ(js("const fs = __fixture_tree(['fieldset', {disabled: ''}, ['legend', ['input']], ['input']], "
+               "document.body); const [inLegend, outside] = fs.querySelectorAll('input'); "
+               "const s = __fixture_tree(['select', {required: ''}, ['option', {value: ''}, 'pick'], "
+               "['option', 'x']], document.body); const missing = s.validity.valueMissing; s.value = 'x'; "
+               "const t = __fixture_tree(['textarea', {required: ''}], document.body); "
+               "[inLegend.willValidate, outside.willValidate, missing, s.validity.valueMissing, "
+               "t.validity.valueMissing].join()"),
+            "true,false,true,false,true");
+  // A custom message makes the control invalid; checking it fires a cancelable "invalid" event, and a form's check
+  // covers every control it owns.
+  EXPECT_EQ(js("const f = __fixture_tree(['form', ['input', {name: 'a'}], ['textarea']], document.body); "
+               "const [a, area] = [f.firstChild, f.lastChild]; const events = []; "
+               "a.addEventListener('invalid', e => events.push(e.type + e.cancelable)); "
+               "a.setCustomValidity('no'); const first = [a.validity.customError, a.validationMessage, "
+               "a.checkValidity(), f.checkValidity(), area.checkValidity()].join(); "
+               "a.setAttribute('disabled', ''); const disabled = [a.checkValidity(), a.validationMessage === ''].join(); "
+               "a.removeAttribute('disabled'); a.setCustomValidity(''); "
+               "[first, disabled, a.validity.valid, f.reportValidity(), events.join()].join('|')"),
+            "true,no,false,false,true|true,true|true|true|invalidtrue,invalidtrue");
+}
+
+TEST_F(DomShimTest, OutputsSelectAddAndTextLength) {
+  fake_control_values();
+  // An output's default value follows its text until a script sets the value.
+  EXPECT_EQ(js("const o = __fixture_tree(['output', 'a'], document.body); const seen = [o.type, o.value, "
+               "o.defaultValue]; o.defaultValue = 'b'; seen.push(o.textContent); o.value = 'c'; "
+               "seen.push(o.defaultValue, o.textContent); o.defaultValue = 'd'; seen.push(o.defaultValue, o.value); "
+               "seen.join()"),
+            "output,a,a,b,b,c,d,c");
+  EXPECT_EQ(js("const sel = __fixture_tree(['select', ['option', 'one'], ['option', 'two']], document.body); "
+               "const made = () => document.createElement('option'); "
+               "const end = made(); sel.add(end); const atOne = made(); sel.add(atOne, 1); "
+               "const beforeEnd = made(); sel.add(beforeEnd, end); const far = made(); sel.add(far, 99); "
+               "const order = Array.from(sel.options).map(o => o === end ? 'E' : o === atOne ? 'A' : "
+               "o === beforeEnd ? 'B' : o === far ? 'F' : o.textContent).join(); "
+               "const wrapper = __fixture_tree(['optgroup', ['select']], document.body); "
+               "let errors = []; try { wrapper.firstChild.add(wrapper); } catch (e) { errors.push(e.name); } "
+               "try { sel.add(made(), made()); } catch (e) { errors.push(e.name); } "
+               "try { sel.add(document.createElement('div')); } catch (e) { errors.push(e.name); } "
+               "[order, errors.join()].join('|')"),
+            "one,A,two,B,E,F|HierarchyRequestError,NotFoundError,TypeError");
+  EXPECT_EQ(js("const area = document.createElement('textarea'); area.value = 'h\\u00e9\\ud83d\\ude00'; area.textLength"),
+            "4");
+  // A text area's default value is its text children only; its value follows them with line breaks as LF until
+  // a script sets it.
+  EXPECT_EQ(js("const ta = __fixture_tree(['textarea', 'a\\r\\nb', ['span', 'skip'], '\\rc'], document.body); "
+               "const read = [JSON.stringify(ta.defaultValue), JSON.stringify(ta.value)]; ta.value = 'x\\r\\ny'; "
+               "ta.defaultValue = 'new'; read.push(JSON.stringify(ta.value), ta.textContent); ta.value = null; "
+               "read.push(JSON.stringify(ta.value)); read.join('|')"),
+            "\"a\\r\\nb\\rc\"|\"a\\nb\\nc\"|\"x\\ny\"|new|\"\"");
+}
+
 TEST_F(DomShimTest, ListenersRegisterOnceAndEventsTravelTheTree) {
   EXPECT_EQ(js("const parent = __fixture_tree(['div', ['span']], document.body); const child = parent.firstChild; "
                "const seen = []; const twice = () => seen.push('child'); "
@@ -335,6 +429,15 @@ TEST_F(DomShimTest, ErrorsReachTheWindow) {
                "__morva.reportError(new Error('first')); window.onerror = () => true; __morva.reportError('second'); "
                "window.onerror = null; __morva.reportError('third'); got.join()"),
             "first,third");
+  // What a timer or a microtask leaves uncaught reaches the window as an ErrorEvent carrying the error itself;
+  // a throwing listener stops nothing after it.
+  EXPECT_EQ(js("const seen = []; window.onerror = null; "
+               "window.addEventListener('error', e => { seen.push(e.constructor.name + ':' + e.error.message); "
+               "throw new Error('listener'); }); "
+               "const id = setTimeout(() => { throw new Error('timer'); }, 0); "
+               "queueMicrotask(() => { throw new Error('micro'); }); queueMicrotask(() => seen.push('after')); "
+               "__morva.pumpQueuedMicrotasks(); __morva.fireTimers([id]); seen.join()"),
+            "ErrorEvent:micro,after,ErrorEvent:timer");
 }
 
 TEST_F(DomShimTest, DomInterfacesAndExceptions) {

@@ -66,6 +66,65 @@ TEST_F(WebDataFetchTest, HeadersNormaliseJoinAndIterateSorted) {
   for (const Case& c : cases) EXPECT_EQ(run(engine, "thrown(() => " + c.code + ")"), c.error) << c.code;
 }
 
+TEST_F(WebDataFetchTest, HeadersKeepSetCookieApartAndIterateTheListAsItIsNow) {
+  EXPECT_EQ(run(engine,
+                "const c = new Headers([['Set-Cookie', 'b=2'], ['x', '1'], ['set-cookie', 'a=1'], ['X', '2']]); "
+                "[JSON.stringify([...c]), c.get('SET-COOKIE'), JSON.stringify(c.getSetCookie())].join('|')"),
+            "[[\"set-cookie\",\"b=2\"],[\"set-cookie\",\"a=1\"],[\"x\",\"1, 2\"]]|b=2, a=1|[\"b=2\",\"a=1\"]");
+  // Each step of an iterator sorts the list as it is then: an entry added behind the position is reached, one
+  // removed ahead of it is skipped.
+  EXPECT_EQ(run(engine,
+                "const live = new Headers({b: '1', d: '2', f: '3'}); const seen = []; "
+                "for (const [k] of live) { seen.push(k); if (k === 'b') { live.delete('d'); live.append('e', '4'); } } "
+                "const it = new Headers({a: '1'}).keys(); "
+                "[seen.join(), Object.prototype.toString.call(it), "
+                "Object.getPrototypeOf(Object.getPrototypeOf(it)) === "
+                "Object.getPrototypeOf(Object.getPrototypeOf([].keys()))].join('|')"),
+            "b,e,f|[object Headers Iterator]|true");
+  // Headers given as an iterable go through their iterator; a record takes its own enumerable keys.
+  EXPECT_EQ(run(engine,
+                "const own = new Headers(); own[Symbol.iterator] = function* () { yield ['t', 'v']; }; "
+                "const rec = Object.create({inherited: '1'}, {shown: {value: '2', enumerable: true}, "
+                "hidden: {value: '3'}}); "
+                "[new Headers(own).get('t'), JSON.stringify([...new Headers(rec)])].join('|')"),
+            "v|[[\"shown\",\"2\"]]");
+  struct Case {
+    std::string code;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"new Headers(null)", "TypeError: Headers init must be an object"},
+      {"new Headers([['a\\u0100', '1']])", "TypeError: Value is not a ByteString"},
+      {"new Headers().set('a', 'v\\u0100')", "TypeError: Value is not a ByteString"},
+      {"new Headers([[1]])", "TypeError: Header tuple requires two entries"},
+      {"new Headers([5])", "TypeError: Header tuple must be a sequence"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(engine, "thrown(() => " + c.code + ")"), c.error) << c.code;
+}
+
+TEST_F(WebDataFetchTest, HeaderGuardsDropWhatTheirOwnerMayNotSet) {
+  // A request ignores forbidden names; a no-cors request keeps only CORS-safelisted pairs; a response drops
+  // set-cookie.
+  EXPECT_EQ(run(engine,
+                "const q = new Request('/x', {headers: [['Host', 'h'], ['Sec-X', '1'], ['Proxy-A', '1'], "
+                "['X-HTTP-Method-Override', 'get, trace'], ['X-Method-Override', 'PATCH'], ['ok', '1']]}); "
+                "q.headers.append('cookie', 'c'); q.headers.set('Content-Length', '3'); "
+                "JSON.stringify([...q.headers])"),
+            "[[\"ok\",\"1\"],[\"x-method-override\",\"PATCH\"]]");
+  EXPECT_EQ(run(engine,
+                "const n = new Request('/x', {mode: 'no-cors', headers: {accept: 'text/html', 'x-own': '1', "
+                "'content-type': 'application/json'}}); n.headers.append('content-type', 'text/plain'); "
+                "n.headers.set('accept-language', 'en-GB'); n.headers.set('content-language', 'a@b'); "
+                "n.headers.delete('x-own'); JSON.stringify([...n.headers])"),
+            "[[\"accept\",\"text/html\"],[\"accept-language\",\"en-GB\"],[\"content-type\",\"text/plain\"]]");
+  EXPECT_EQ(run(engine,
+                "const r = new Response(null, {headers: [['Set-Cookie', 'a'], ['Set-Cookie2', 'b'], ['k', 'v']]}); "
+                "r.headers.append('set-cookie', 'c'); JSON.stringify([...r.headers])"),
+            "[[\"k\",\"v\"]]");
+  EXPECT_EQ(run(engine, "thrown(() => new Request('/x', {mode: 'no-cors', method: 'PUT'}))"),
+            "TypeError: Method is not allowed in no-cors mode");
+}
+
 TEST_F(WebDataFetchTest, ResponsesCheckStatusAndReadTheirBodyOnce) {
   struct Case {
     std::string code;
@@ -150,17 +209,92 @@ TEST_F(WebDataFetchTest, RequestsCheckTheirUrlMethodPoliciesAndBody) {
             "https://app.test/a?b,POST,1,text/plain;charset=UTF-8,same-origin,cors,follow,false,[object Request]");
   // A request made from another takes its body, which is then used.
   ASSERT_EQ(run(engine,
-                "globalThis.first = new Request('/x', {method: 'PUT', body: 'moved', mode: 'no-cors'}); "
+                "globalThis.first = new Request('/x', {method: 'PUT', body: 'moved', mode: 'same-origin'}); "
                 "globalThis.second = new Request(first, {headers: {n: '2'}}); 0"),
             "0");
   EXPECT_EQ(run(engine, "[second.method, second.mode, second.headers.get('n'), first.bodyUsed].join()"),
-            "PUT,no-cors,2,true");
+            "PUT,same-origin,2,true");
   EXPECT_EQ(outcome(engine, "second.text()"), "ok:moved");
   EXPECT_EQ(run(engine, "thrown(() => new Request(first))"), "TypeError: Body already consumed");
   EXPECT_EQ(outcome(engine,
                     "(() => { const r = new Request('/y', {method: 'POST', body: 'once'}); const c = r.clone(); "
                     "return Promise.all([r.text(), c.text(), c.url]); })().then(v => v.join('|'))"),
             "ok:once|once|https://app.test/y");
+}
+
+TEST_F(WebDataFetchTest, RequestMembersFollowTheirInitAndStayReadOnly) {
+  EXPECT_EQ(run(engine,
+                "const d = new Request('/x'); d.method = 'POST'; d.cache = 'reload'; "
+                "[d.method, d.cache, d.destination === '', d.referrer, d.referrerPolicy === '', d.integrity === '', "
+                "d.keepalive, d.isReloadNavigation, d.isHistoryNavigation, d.duplex].join()"),
+            "GET,default,true,about:client,true,true,false,false,false,half");
+  // Only the standard methods are upper-cased; a same-origin referrer is kept, another origin's is the client.
+  EXPECT_EQ(run(engine,
+                "const p = new Request('/x', {method: 'patch', referrer: '/from', referrerPolicy: 'origin', "
+                "cache: 'no-store', integrity: 'sha256-x', keepalive: 1}); "
+                "[p.method, p.referrer, p.referrerPolicy, p.cache, p.integrity, p.keepalive, "
+                "new Request('/x', {referrer: 'https://other.test/'}).referrer, "
+                "new Request('/x', {referrer: ''}).referrer === '', new Request('/x', {method: 'delete'}).method]"
+                ".join()"),
+            "patch,https://app.test/from,origin,no-store,sha256-x,true,about:client,true,DELETE");
+  // A new request from another keeps its fields unless init names any member, which resets the referrer.
+  EXPECT_EQ(run(engine,
+                "const base = new Request('/x', {referrer: '/r', cache: 'no-cache'}); const c = base.clone(); "
+                "[new Request(base).referrer, new Request(base, {cache: 'reload'}).referrer, c.cache, c.referrer, "
+                "c.signal !== base.signal].join()"),
+            "https://app.test/r,about:client,no-cache,https://app.test/r,true");
+  // The request's signal follows the one given.
+  EXPECT_EQ(run(engine,
+                "const ctl = new AbortController(); const s = new Request('/x', {signal: ctl.signal}).signal; "
+                "const before = s.aborted; ctl.abort('why'); [s === ctl.signal, before, s.aborted, s.reason].join()"),
+            "false,false,true,why");
+  struct Case {
+    std::string code;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"new Request('/x', {cache: 'only-if-cached'})", "TypeError: Cache mode only-if-cached needs mode same-origin"},
+      {"new Request('/x', {window: {}})", "TypeError: Request window must be null"},
+      {"new Request('/x', {signal: {}})", "TypeError: Request signal must be an AbortSignal"},
+      {"new Request('/x', {method: 'POST', body: new ReadableStream()})",
+       "TypeError: A stream body needs duplex \"half\""},
+      {"new Request('/x', {referrerPolicy: 'sometimes'})", "TypeError: Invalid request policy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(engine, "thrown(() => " + c.code + ")"), c.error) << c.code;
+}
+
+TEST_F(WebDataFetchTest, FormDataBodiesGoOutAsMultipartAndReadBack) {
+  EXPECT_EQ(run(engine,
+                "const f = new FormData(); f.append('a', 'one'); f.append('b', new Blob(['x'])); f.append('a', 'two'); "
+                "f.set('b', new Blob(['yz'], {type: 't/p'}), 'n.txt'); "
+                "[f.getAll('a').join('+'), f.get('b').name, f.get('b').type, f.has('c'), [...f.keys()].join(), "
+                "String(f)].join()"),
+            "one+two,n.txt,t/p,false,a,b,a,[object FormData]");
+  // The body names its boundary in the content type; a line break in a value goes out as CRLF.
+  ASSERT_EQ(run(engine,
+                "const form = new FormData(); form.append('na\"me', 'l1\\nl2'); "
+                "form.append('file', new File(['bytes'], 'f.bin')); "
+                "globalThis.posted = new Request('/up', {method: 'POST', body: form}); 0"),
+            "0");
+  EXPECT_EQ(run(engine, "/^multipart\\/form-data; boundary=\\S+$/.test(posted.headers.get('content-type'))"), "true");
+  EXPECT_EQ(outcome(engine,
+                    "posted.clone().text().then(t => [t.includes('name=\"na%22me\"\\r\\n\\r\\nl1\\r\\nl2\\r\\n'), "
+                    "t.includes('filename=\"f.bin\"\\r\\nContent-Type: application/octet-stream\\r\\n\\r\\nbytes')]"
+                    ".join())"),
+            "ok:true,true");
+  EXPECT_EQ(outcome(engine,
+                    "posted.formData().then(f => [f.get('na\"me'), f.get('file').name, f.get('file').size].join())"),
+            "ok:l1\r\nl2,f.bin,5");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('a=1&b=%20').formData().then(f => f.get('b'), e => e.name + ':' + e.message)"),
+            "ok:TypeError:Body is not form data");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('a=1&b=%20', {headers: {'content-type': 'application/x-www-form-urlencoded'}})"
+                    ".formData().then(f => JSON.stringify([...f]))"),
+            "ok:[[\"a\",\"1\"],[\"b\",\" \"]]");
+  EXPECT_EQ(outcome(engine,
+                    "new Response('', {headers: {'content-type': 'multipart/form-data; boundary=z'}}).formData()"),
+            "err:TypeError:Body is not multipart/form-data");
 }
 
 TEST_F(WebDataFetchTest, FetchGoesOutAsAnAssetJob) {

@@ -307,19 +307,52 @@ std::string style_number_text(float value) {
   return out;
 }
 
-WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document, js::LayoutReadState& state,
-                                                float tx, float ty, std::uint64_t generation) {
-  WebDocumentGeometry out;
-  out.generation = generation;
-  const web::GeometryTable& table = web::geometry_table(document);
+namespace {
 
-  // 1, 2: the offsets scripts set, carried over and clamped to each node's new extents.
+// What moves a node's hit box, worked out along its own ancestor chain only: the same sticky shift and
+// accumulated transform as `web::HitGeometry` gives, with no pass over the document.
+class ChainHits {
+ public:
+  explicit ChainHits(const web::ViewDocument& document)
+      : document_(document), table_(web::geometry_table(document)) {}
+
+  [[nodiscard]] web::StickyShift sticky_translation(web::NodeId id) const {
+    web::StickyShift shift{};
+    for (std::optional<web::NodeId> at = id; at; at = document_.parent(*at)) {
+      if (document_.node(*at) == nullptr) continue;
+      shift.x += table_[*at].sticky_translate_x;
+      shift.y += table_[*at].sticky_translate_y;
+    }
+    return shift;
+  }
+
+  [[nodiscard]] web::Transform2D transform(web::NodeId id) const {
+    std::vector<web::NodeId> chain;
+    for (std::optional<web::NodeId> at = id; at; at = document_.parent(*at)) chain.push_back(*at);
+    web::Transform2D matrix{};
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (const web::ViewNode* own = document_.node(*it)) {
+        matrix = matrix.then(web::node_local_transform(*own, table_[*it], sticky_translation(*it)));
+      }
+    }
+    return matrix;
+  }
+
+ private:
+  const web::ViewDocument& document_;
+  const web::GeometryTable& table_;
+};
+
+// The offsets scripts set, carried over from the state's records and clamped to each node's new extents.
+js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocument& document,
+                                                            const web::GeometryTable& table,
+                                                            const js::LayoutReadState& state) {
   js::DenseNodeCache<js::ScrollOffset> offsets;
   offsets.reserve(document.next_node_id);
-  for (const auto& [id, node] : document.nodes) {
+  for (const auto& [id, record] : state.rect_cache) {
+    if (record.scroll_left == 0 && record.scroll_top == 0) continue;
+    if (document.node(id) == nullptr) continue;
     const LayoutRects rects = node_layout_rects(table[id]);
-    const js::LayoutRect* before = state.rect_cache.get(id);
-    if (before == nullptr || (before->scroll_left == 0 && before->scroll_top == 0)) continue;
     js::LayoutRect box;
     box.width = rects.border.width;
     box.height = rects.border.height;
@@ -327,82 +360,138 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
     box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
     box.client_width = rects.padding.width;
     box.client_height = rects.padding.height;
-    const auto [left, top] = js::clamp_scroll_position(box, before->scroll_left, before->scroll_top);
+    const auto [left, top] = js::clamp_scroll_position(box, record.scroll_left, record.scroll_top);
     offsets.set(id, js::ScrollOffset{left, top});
   }
+  return offsets;
+}
 
-  // 3
+// Empties the caches that described the layout that is gone.
+void restart_layout_reads(js::LayoutReadState& state, float tx, float ty) {
   state.rect_cache.clear();
   state.computed_styles.clear();
-  state.rect_cache.reserve(document.next_node_id);
+  state.rect_source = nullptr;
   state.scroll_x = std::max(-tx, 0.0f);
   state.scroll_y = std::max(-ty, 0.0f);
+}
 
-  // 4, 5: each node placed, the transformed bounds of what paint hit-tests taking the place of its box.
+void mark_layout_reads_flushed(js::LayoutReadState& state) {
+  state.flushed_epoch = state.layout_epoch;
+  state.layout_dirty = false;
+  state.force_flush = false;
+  state.rect_cache_stale = false;
+}
+
+// One live node placed: its entry (what moves its box on later scrolls) and its record in the viewport, the
+// transformed bounds of what paint hit-tests taking the place of its box.
+template <class Hits>
+js::LayoutRect place_node(const web::ViewDocument& document, const web::GeometryTable& table, web::NodeId id,
+                          const web::ViewNode& node, NodeChains& chains, Hits& hits,
+                          const js::DenseNodeCache<js::ScrollOffset>& offsets, float tx, float ty,
+                          WebNodeGeometry& entry) {
+  const web::NodeGeometry& placed = table[id];
+  const LayoutRects rects = node_layout_rects(placed);
+  entry.node_id = id;
+  entry.sticky = chains.sticky(id);
+  entry.fixed = chains.fixed(id);
+  entry.scroll_ancestors = chains.scroll_ancestors(id);
+  entry.is_scroll_container = is_scroll_container(document, id);
+
+  float width = rects.border.width;
+  float height = rects.border.height;
+  std::optional<web::Fragment> hit;
+  if (node.kind.is_element()) hit = web::hit_fragment(node, placed);
+  if (hit) {
+    const web::StickyShift shift = hits.sticky_translation(id);
+    const base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y, hit->border_rect.width,
+                            hit->border_rect.height};
+    const base::Rect bounds = hits.transform(id).map_rect(border);
+    entry.doc_x = bounds.x;
+    entry.doc_y = bounds.y;
+    width = std::max(bounds.width, 0.0f);
+    height = std::max(bounds.height, 0.0f);
+  } else {
+    entry.doc_x = rects.border.x + entry.sticky.base_x;
+    entry.doc_y = rects.border.y + entry.sticky.base_y;
+  }
+
+  float ax = 0;
+  float ay = 0;
+  for (const web::NodeId ancestor : *entry.scroll_ancestors) {
+    if (const js::ScrollOffset* offset = offsets.get(ancestor)) {
+      ax += offset->left;
+      ay += offset->top;
+    }
+  }
+  js::LayoutRect rect;
+  rect.x = (entry.fixed ? 0.0f : tx) + entry.doc_x - ax;
+  rect.y = (entry.fixed ? 0.0f : ty) + entry.doc_y - ay;
+  rect.width = width;
+  rect.height = height;
+  if (const js::ScrollOffset* offset = offsets.get(id)) {
+    rect.scroll_left = offset->left;
+    rect.scroll_top = offset->top;
+  }
+  rect.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
+  rect.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
+  rect.client_width = rects.padding.width;
+  rect.client_height = rects.padding.height;
+  return rect;
+}
+
+// One node's record, worked out on its own.
+std::optional<js::LayoutRect> node_record(const web::ViewDocument& document, web::NodeId id,
+                                          const js::DenseNodeCache<js::ScrollOffset>& offsets, float tx, float ty) {
+  const web::ViewNode* node = document.node(id);
+  if (node == nullptr) return std::nullopt;
+  NodeChains chains(document);
+  ChainHits hits(document);
+  WebNodeGeometry entry;
+  return place_node(document, web::geometry_table(document), id, *node, chains, hits, offsets, tx, ty, entry);
+}
+
+}  // namespace
+
+WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document, js::LayoutReadState& state,
+                                                float tx, float ty, std::uint64_t generation) {
+  WebDocumentGeometry out;
+  out.generation = generation;
+  const web::GeometryTable& table = web::geometry_table(document);
+  const js::DenseNodeCache<js::ScrollOffset> offsets = carried_scroll_offsets(document, table, state);
+  restart_layout_reads(state, tx, ty);
+  state.rect_cache.reserve(document.next_node_id);
+
   const web::ParentMap parents = web::collect_parent_map(document.nodes);
   web::HitGeometry hits(document, parents);
   NodeChains chains(document);
   out.nodes.reserve(document.nodes.size());
   for (const auto& [id, node] : document.nodes) {
-    const web::NodeGeometry& placed = table[id];
-    const LayoutRects rects = node_layout_rects(placed);
     WebNodeGeometry entry;
-    entry.node_id = id;
-    entry.sticky = chains.sticky(id);
-    entry.fixed = chains.fixed(id);
-    entry.scroll_ancestors = chains.scroll_ancestors(id);
-    entry.is_scroll_container = is_scroll_container(document, id);
+    state.rect_cache.set(id, place_node(document, table, id, node, chains, hits, offsets, tx, ty, entry));
     if (!entry.sticky.ids.empty() && chains.transformed(id)) out.sticky_under_transform = true;
-
-    float width = rects.border.width;
-    float height = rects.border.height;
-    std::optional<web::Fragment> hit;
-    if (node.kind.is_element()) hit = web::hit_fragment(node, placed);
-    if (hit) {
-      const web::StickyShift shift = hits.sticky_translation(id);
-      const base::Rect border{hit->border_rect.x + shift.x, hit->border_rect.y + shift.y, hit->border_rect.width,
-                              hit->border_rect.height};
-      const base::Rect bounds = hits.transform(id).map_rect(border);
-      entry.doc_x = bounds.x;
-      entry.doc_y = bounds.y;
-      width = std::max(bounds.width, 0.0f);
-      height = std::max(bounds.height, 0.0f);
-    } else {
-      entry.doc_x = rects.border.x + entry.sticky.base_x;
-      entry.doc_y = rects.border.y + entry.sticky.base_y;
-    }
-
-    float ax = 0;
-    float ay = 0;
-    for (const web::NodeId ancestor : *entry.scroll_ancestors) {
-      if (const js::ScrollOffset* offset = offsets.get(ancestor)) {
-        ax += offset->left;
-        ay += offset->top;
-      }
-    }
-    js::LayoutRect rect;
-    rect.x = (entry.fixed ? 0.0f : tx) + entry.doc_x - ax;
-    rect.y = (entry.fixed ? 0.0f : ty) + entry.doc_y - ay;
-    rect.width = width;
-    rect.height = height;
-    if (const js::ScrollOffset* offset = offsets.get(id)) {
-      rect.scroll_left = offset->left;
-      rect.scroll_top = offset->top;
-    }
-    rect.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
-    rect.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
-    rect.client_width = rects.padding.width;
-    rect.client_height = rects.padding.height;
-    state.rect_cache.set(id, rect);
     out.nodes.push_back(std::move(entry));
   }
-
-  // 6
-  state.flushed_epoch = state.layout_epoch;
-  state.layout_dirty = false;
-  state.force_flush = false;
-  state.rect_cache_stale = false;
+  mark_layout_reads_flushed(state);
   return out;
+}
+
+void refill_layout_reads_on_demand(const base::SharedCell<web::ViewDocument>& document, js::LayoutReadState& state,
+                                   float tx, float ty) {
+  const auto doc = document.borrow();
+  auto offsets = std::make_shared<const js::DenseNodeCache<js::ScrollOffset>>(
+      carried_scroll_offsets(*doc, web::geometry_table(*doc), state));
+  restart_layout_reads(state, tx, ty);
+  // The scrolled nodes keep their records, so that the next flush carries their offsets over again.
+  for (const auto& [id, offset] : *offsets) {
+    if (const std::optional<js::LayoutRect> record = node_record(*doc, id, *offsets, tx, ty)) {
+      state.rect_cache.set(id, *record);
+    }
+  }
+  state.rect_source = [document, offsets, tx, ty](js::NodeId id) -> std::optional<js::LayoutRect> {
+    if (document.is_mutably_borrowed()) return std::nullopt;
+    return node_record(*document.borrow(), id, *offsets, tx, ty);
+  };
+  mark_layout_reads_flushed(state);
 }
 
 StyleMapEntries style_map_entries(const web::ViewDocument& document, web::NodeId id) {

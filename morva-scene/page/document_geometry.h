@@ -88,6 +88,12 @@ struct WebDocumentGeometry {
                                                               js::LayoutReadState& state, float tx, float ty,
                                                               std::uint64_t generation);
 
+// As `build_web_document_geometry` for a script's reads, without the pass over the document: the caches are
+// emptied, the scroll offsets scripts set carried over, and each node's record is worked out at its first read
+// from the layout as it is then (`document` is borrowed for it). The state is left flushed.
+void refill_layout_reads_on_demand(const base::SharedCell<web::ViewDocument>& document, js::LayoutReadState& state,
+                                   float tx, float ty);
+
 // The computed-style texts a script reads for one node, in order ("z-index", "position", "transform", ...,
 // then the box model); none for a node that is not live.
 using StyleMapEntries = std::vector<std::pair<std::string_view, std::string>>;

@@ -17,9 +17,20 @@ js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSi
     // The commit takes the batch even when it is empty, and the set stays in its committing state until cleared.
     (void)web::document_commit(documents.document, documents.paint, documents.dirty, viewport, *measurer);
     documents.dirty.borrow_mut()->clear();
-    const auto document = documents.document.borrow();
-    const std::optional<web::ViewportWindow>& window = document->viewport_window;
-    refill_layout_read_caches(*document, state, window ? -window->scroll_x : 0.0f, window ? -window->scroll_y : 0.0f);
+    float tx = 0;
+    float ty = 0;
+    if (const std::optional<web::ViewportWindow>& window = documents.document.borrow()->viewport_window) {
+      tx = -window->scroll_x;
+      ty = -window->scroll_y;
+    }
+    // A read asks for a node or a few: each record is worked out when it is first read.
+    refill_layout_reads_on_demand(documents.document, state, tx, ty);
+  };
+}
+
+js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents) {
+  return [document = std::move(documents.document)](js::LayoutReadState& state, js::NodeId node) {
+    (void)cached_style_map(*document.borrow(), state, node);
   };
 }
 

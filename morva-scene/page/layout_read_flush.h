@@ -22,8 +22,13 @@ namespace morva::scene {
 void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutReadState& state, float tx, float ty);
 
 // The flush over the page's shared documents at `viewport`: `document_commit` with the pending batch (the dirty
-// set cleared after it, empty batch or not), then `refill_layout_read_caches` with the document's own viewport scroll.
+// set cleared after it, empty batch or not), then `refill_layout_reads_on_demand` with the document's own viewport
+// scroll.
 [[nodiscard]] js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSize viewport,
                                                     std::shared_ptr<const web::TextMeasurer> measurer);
+
+// The computed-style fill over the page's document: a node's style texts built from its current layout when a
+// script first asks for them after a flush. Installed beside the flush.
+[[nodiscard]] js::ComputedStyleFill document_computed_style_fill(SharedDocuments documents);
 
 }  // namespace morva::scene

@@ -14,6 +14,7 @@
 #include "morva-base/log.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-js/dom_shim/layout_read_state.h"
+#include "morva-js/dom_shim/layout_rect_source.h"
 #include "morva-js/engine_runtime/task_pump.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-web/dom/view_document.h"
@@ -162,7 +163,7 @@ std::uint32_t deliver_resize_observations(WebPageRuntime& runtime) {
     if (runtime.documents) document.emplace(runtime.documents->document.borrow());
     for (js::ResizeObservation& observation : state->observations) {
       const std::optional<js::NodeId> node = js::parse_node_id(observation.target);
-      if (!node || !layout->rect_cache.contains(*node) || !document) continue;
+      if (!node || !document || !js::has_layout_record(*layout, &**document, *node)) continue;
       const std::optional<base::Rect> content = observed_content_rect(**document, *node);
       if (!content) continue;
       const bool changed = std::fabs(content->width - observation.last_width) > kResizeTolerance ||

@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
   // A script's layout read commits its writes and lays the document out again, as in a window.
   js::install_layout_flush(*page_runtime.dom_bridge->layout_read.borrow_mut(),
                            scene::document_layout_flush(documents, kViewport, measurer));
+  page_runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill =
+      scene::document_computed_style_fill(documents);
 
   // The parser-blocking scripts run at once; the others in the first tick, which a window runs after its first
   // paint.

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/page_geometry.h"
@@ -262,6 +263,44 @@ TEST(DocumentGeometryTest, ScrollExtentsAndOffsetsCarriedOverAreClampedToTheNewL
   EXPECT_FLOAT_EQ(state.scroll_y, 30);
   EXPECT_TRUE(state.computed_styles.empty());  // style texts wait for their first read
   EXPECT_FLOAT_EQ(state.rect_cache.at(node_id(*laid->page, "after")).y, 70);
+}
+
+TEST(DocumentGeometryTest, RecordsWorkedOutAtTheirFirstReadMatchTheWholeDocumentPass) {
+  auto laid = lay_out(
+      "<body style='margin:0'><div id=s style='width:200px;height:100px;overflow:auto'>"
+      "<div style='height:40px'></div><div id=in style='width:50px;height:20px'></div>"
+      "<div style='height:300px'></div></div>"
+      "<div id=t style='margin-left:30px;width:80px;height:40px;transform:rotate(45deg) scale(1.5)'>"
+      "<span id=deep>x</span></div>"
+      "<div id=stick style='position:sticky;top:0;height:10px'></div>"
+      "<div id=f style='position:fixed;left:300px;top:20px;width:10px;height:10px'></div>"
+      "<p id=after>text</p></body>");
+  const web::NodeId s = node_id(*laid->page, "s");
+  const web::NodeId in = node_id(*laid->page, "in");
+  js::LayoutReadState& state = laid->geometry.layout_read();
+  state.rect_cache.at(s).scroll_top = 25;
+  (void)build_web_document_geometry(*laid->page->document().borrow(), state, 0, -30, 1);
+  std::map<web::NodeId, js::LayoutRect> whole;
+  for (const auto& [id, record] : state.rect_cache) whole.emplace(id, record);
+
+  refill_layout_reads_on_demand(laid->page->document(), state, 0, -30);
+  // Only the scrolled container keeps a record; every other one waits for its read and equals the pass's.
+  std::vector<web::NodeId> kept;
+  for (const auto& entry : state.rect_cache) kept.push_back(entry.first);
+  EXPECT_EQ(kept, std::vector<web::NodeId>{s});
+  ASSERT_GT(whole.size(), 10u);
+  for (const auto& [id, record] : whole) {
+    EXPECT_EQ(js::cached_layout_rect(state, id), record) << "node " << id;
+  }
+  EXPECT_FLOAT_EQ(js::cached_layout_rect(state, in)->y, 40 - 25 - 30);
+
+  // A container nobody read since keeps its offset through the next flush.
+  refill_layout_reads_on_demand(laid->page->document(), state, 0, -30);
+  EXPECT_EQ(js::cached_layout_rect(state, in), whole.at(in));
+  // A full pass afterwards leaves nothing to work out.
+  (void)build_web_document_geometry(*laid->page->document().borrow(), state, 0, -30, 2);
+  EXPECT_FALSE(state.rect_source);
+  EXPECT_EQ(state.rect_cache.at(in), whole.at(in));
 }
 
 }  // namespace

@@ -292,7 +292,9 @@ TEST(LayoutReadFlushTest, ALayoutReadCommitsTheWritesSinceTheLastOne) {
   js::install_layout_flush(
       state, document_layout_flush(documents, {800, 600}, std::make_shared<web::testing::FixedAdvanceTextMeasurer>()));
   js::flush_layout_for_read(state);
-  EXPECT_EQ(state.rect_cache.at(a).y, 0);
+  // Records are worked out at their first read.
+  const auto y_of = [&](web::NodeId node) { return js::cached_layout_rect(state, node).value().y; };
+  EXPECT_EQ(y_of(a), 0);
 
   // The box moves to the end of the container (after its 100 px child); the read lays it out there.
   ASSERT_TRUE(layer.borrow_mut()->insert_child(b, a));
@@ -301,7 +303,7 @@ TEST(LayoutReadFlushTest, ALayoutReadCommitsTheWritesSinceTheLastOne) {
   js::flush_layout_for_read(state);
   EXPECT_EQ(state.flush_count, 2u);
   EXPECT_TRUE(documents.dirty.borrow()->pending().empty());
-  EXPECT_EQ(state.rect_cache.at(a).y, state.rect_cache.at(b).y + 100);
+  EXPECT_EQ(y_of(a), y_of(b) + 100);
 }
 
 }  // namespace

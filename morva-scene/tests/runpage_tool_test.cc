@@ -92,6 +92,32 @@ TEST_F(RunPageToolTest, PrintsTheJsonOfTheExpressionAfterTheScriptsAndTurns) {
   }
 }
 
+TEST_F(RunPageToolTest, ComputedStylesComeFromTheCascadeAndFollowStyleSheetEdits) {
+  // Each read after an edit of the sheet (a rule's declarations, an inserted rule, the style element's text)
+  // sees the cascade the edit made, not the values read before it.
+  const ChildResult result = run_page(
+      "<style id=s>#t { color: green; }</style><div id=t>x</div><script>"
+      "const t = document.getElementById('t'); const sheet = document.getElementById('s').sheet; "
+      "const read = () => [getComputedStyle(t).color, getComputedStyle(t).marginLeft].join(' '); "
+      "globalThis.seen = [read()]; sheet.cssRules[0].style.cssText = 'margin-left: 4px'; seen.push(read()); "
+      "sheet.insertRule('#t { color: rgb(1, 2, 3) }', 1); seen.push(read()); "
+      "document.getElementById('s').textContent = '#t { margin-left: 9px }'; seen.push(read());</script>",
+      {"--eval", "seen"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[\"rgb(0, 128, 0) 0px\",\"rgb(0, 0, 0) 4px\",\"rgb(1, 2, 3) 4px\",\"rgb(0, 0, 0) 9px\"]\n");
+}
+
+TEST_F(RunPageToolTest, AStyleSheetLinkHasItsSheetAndOtherLinksNone) {
+  (void)dir_.write("a.css", "p { color: green }");
+  const ChildResult result = run_page("<link id=a rel=stylesheet href=a.css><link id=b rel=icon href=x.png><p>x</p>",
+                                      {"--eval",
+                                       "[document.getElementById('a').sheet.cssRules[0].cssText, "
+                                       "document.getElementById('b').sheet, "
+                                       "document.getElementById('a').sheet === document.styleSheets[0]]"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "[\"p { color: green; }\",null,true]\n");
+}
+
 TEST_F(RunPageToolTest, AnExpressionThatThrowsExitsOneWithItsJsErrorLine) {
   const ChildResult syntax = run_page("<p>x</p>", {"--eval", "nope("});
   EXPECT_EQ(syntax.exit_code, 1);

@@ -106,6 +106,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
                            [zone = &zone_layout, documents, measurer](js::LayoutReadState& state) {
                              document_layout_flush(documents, content_viewport(*zone), measurer)(state);
                            });
+  runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill = document_computed_style_fill(documents);
 
   const bool scripts_run = need == PageRuntimeNeed::RunScripts;
   if (scripts_run) {

@@ -22,6 +22,26 @@ StyleSheetRule hidden_leaf(std::string_view type_name, std::string text) {
   return rule;
 }
 
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// "@import" and "@namespace" statements are rules scripts see, under those names; they keep their text.
+StyleSheetRule other_at_rule(const std::string& text) {
+  const std::string_view trimmed = trim_white_space(text);
+  for (const std::string_view name : {std::string_view("import"), std::string_view("namespace")}) {
+    const std::string keyword = "@" + std::string(name);
+    if (trimmed.size() > keyword.size() && equals_ignoring_ascii_case(trimmed.substr(0, keyword.size()), keyword) &&
+        !is_name_char(trimmed[keyword.size()])) {
+      StyleSheetRule rule;
+      rule.type_name = std::string(name);
+      rule.css_text = std::string(trimmed);
+      return rule;
+    }
+  }
+  return hidden_leaf("other", text);
+}
+
 StyleSheetRule grouping(std::string type_name, std::string condition, std::string_view block, bool hidden) {
   StyleSheetRule rule;
   rule.type_name = std::move(type_name);
@@ -50,7 +70,7 @@ StyleSheetRule item_record(const TopLevelItem& item) {
           [](const top_level::FontFace& face) { return hidden_leaf("font-face", face.text); },
           [](const top_level::Keyframes& keyframes) { return hidden_leaf("keyframes", keyframes.text); },
           [](const top_level::Property& property) { return hidden_leaf("property", property.text); },
-          [](const top_level::OtherAtRule& other) { return hidden_leaf("other", other.text); },
+          [](const top_level::OtherAtRule& other) { return other_at_rule(other.text); },
       },
       item);
 }
@@ -81,7 +101,7 @@ void write_own_css_text(StyleSheetRule& rule) {
     rule.css_text += joined.empty() ? " { }" : " {\n" + joined + "\n}";
     return;
   }
-  if (rule.hidden) return;  // a hidden leaf keeps its text
+  if (rule.hidden || rule.is_statement()) return;  // a hidden leaf or a statement keeps its text
   const std::string_view selector = trim_white_space(rule.selector_text);
   const std::string_view style = trim_white_space(rule.style_text);
   rule.css_text = std::string(selector);

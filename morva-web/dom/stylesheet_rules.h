@@ -2,7 +2,7 @@
 // the text rebuilt from the records, paths to nested rule lists, and the write-back of an edited list into
 // the sheet's body.
 //
-// Scripts see style rules and "@media" rules. The other at-rules of the text are kept as hidden records so
+// Scripts see style rules, "@media" rules and the "@import" and "@namespace" statements. The other at-rules of the text are kept as hidden records so
 // that a write-back returns them unchanged, in place: leaves ("@font-face", "@keyframes", "@property", "@layer"
 // statements, any other at-rule) keep their text; wrappers ("@layer" blocks, "@supports", "@container") keep
 // their prelude and hold their rules, which scripts see at the wrapper's own level. Indices and paths count
@@ -25,7 +25,8 @@ struct StyleSheetRule {
   std::string css_text;
   std::string selector_text;  // a style rule's selector, trimmed; empty otherwise
   std::string style_text;     // a style rule's declarations as "name: value;" joined by blanks; empty otherwise
-  std::string type_name;      // "style" or "media"; for hidden records the at-rule's name ("font-face", "layer", ...)
+  // "style", "media", "import" or "namespace"; for hidden records the at-rule's name ("font-face", "layer", ...)
+  std::string type_name;
   std::optional<std::string> condition_text;  // a media rule's condition; a hidden wrapper's whole prelude
   std::vector<StyleSheetRule> rules;          // a media rule's or a hidden wrapper's rules
   bool hidden = false;                        // kept for write-back only; scripts never see it
@@ -39,6 +40,8 @@ struct StyleSheetRule {
   // Only media rules are grouping rules; a hidden wrapper's rules are seen at its own level.
   [[nodiscard]] bool is_grouping() const { return !hidden && type_name == "media"; }
   [[nodiscard]] bool is_hidden_wrapper() const { return hidden && condition_text.has_value(); }
+  // An "@import" or "@namespace" statement: seen by scripts, its text kept as written.
+  [[nodiscard]] bool is_statement() const { return !hidden && (type_name == "import" || type_name == "namespace"); }
 
   friend bool operator==(const StyleSheetRule&, const StyleSheetRule&) = default;
 };

@@ -328,6 +328,10 @@ std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& p
   return Fragment{box, box, box, box, box, style.z_index.value_or(0)};
 }
 
+Transform2D node_local_transform(const ViewNode& node, const NodeGeometry& placed, StickyShift shift) {
+  return local_transform(node, placed, shift);
+}
+
 HitGeometry::HitGeometry(const ViewDocument& document, const ParentMap& parents)
     : geometry_(&geometry_table(document)),
       nodes_(node_id_bound(document.nodes), nullptr),

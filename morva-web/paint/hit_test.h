@@ -57,6 +57,10 @@ using ParentMap = std::unordered_map<NodeId, NodeId>;
 // rectangle is its stored box; nothing for text, comments and empty elements without a fragment.
 [[nodiscard]] std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed);
 
+// The node's own transform about its origin (its box moved by `shift`), or identity: one step of
+// `HitGeometry::transform`.
+[[nodiscard]] Transform2D node_local_transform(const ViewNode& node, const NodeGeometry& placed, StickyShift shift);
+
 // The per-node geometry of one hit-test build, each value computed once per node from its parent's (parents
 // through the parent map). Input's own document-geometry builder reads the same values.
 class HitGeometry {

@@ -56,6 +56,17 @@ TEST(CssomRecords, WrappedRulesCountAtTheWrappersLevel) {
   EXPECT_EQ(visible_texts(**media), (Texts{"c { x: y; }"}));
 }
 
+TEST(CssomRecords, ImportAndNamespaceStatementsAreSeenWithTheirText) {
+  std::vector<StyleSheetRule> rules = parse_stylesheet_rules(
+      "@charset \"utf-8\"; @import url(a.css); @namespace svg url(http://x); @importx y; a{x:y}");
+  EXPECT_EQ(visible_texts(rules), (Texts{"@import url(a.css);", "@namespace svg url(http://x);", "a { x: y; }"}));
+  ASSERT_EQ(visible_rule_count(rules), 3u);
+  EXPECT_EQ(visible_rule(rules, 0)->type_name, "import");
+  EXPECT_EQ(visible_rule(rules, 1)->type_name, "namespace");
+  visible_rule(rules, 1)->rebuild_css_text();
+  EXPECT_EQ(visible_rule(rules, 1)->css_text, "@namespace svg url(http://x);");
+}
+
 TEST(CssomPaths, ErrorsNameTheWholePath) {
   std::vector<StyleSheetRule> rules = parse_stylesheet_rules("a{x:y} @media print { b{x:y} c{x:y} }");
   EXPECT_EQ(error_of(rule_at_path(rules, Path{0, 2})), "Stylesheet rule at path 0/2 is not a grouping rule");

@@ -154,6 +154,16 @@ TEST(StyleSheetBuild, LayerOrder) {
   EXPECT_EQ(sheet.rules[0].layer, 0u);
 }
 
+TEST(DocumentSheets, TheFirstTitledSheetNamesTheSetAndOtherTitledSheetsDoNotApply) {
+  BuiltDocument built = build_view_document(
+      "<html><head><style>a{x:y}</style><style title=''>b{x:y}</style><style title=One>c{x:y}</style>"
+      "<style title=Two>d{x:y}</style><style title=One>e{x:y}</style></head><body></body></html>",
+      FetchedTexts{});
+  Texts texts;
+  for (const SheetSource& source : document_sheet_sources(built.document)) texts.push_back(source.text);
+  EXPECT_EQ(texts, (Texts{"a{x:y}", "b{x:y}", "c{x:y}", "e{x:y}"}));
+}
+
 TEST(DocumentSheets, ElementSheetsInNodeOrderThenAdoptedSheets) {
   BuiltDocument built = build_view_document(
       "<html><head><style>a{x:y}</style><style disabled>b{x:y}</style><style media=print>c{x:y}</style>"

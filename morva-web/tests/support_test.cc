@@ -74,16 +74,19 @@ TEST(StyleSheetRulesTest, KeepsStyleAndMediaRulesVisible) {
   const auto rules = parse_stylesheet_rules(
       "/* c { } */ @import url(a.css); p , a{color:red;;margin : 0 } @media print { h1 { x: y } } "
       "div::after { content: \"}\" } empty{} {orphan: 1}");
-  ASSERT_EQ(visible_rule_count(rules), 4u);
-  EXPECT_TRUE(rules[0].hidden);  // the import is kept only for writing the sheet back
-  const StyleSheetRule& style = *visible_rule(rules, 0);
+  ASSERT_EQ(visible_rule_count(rules), 5u);
+  // The import is seen as it is written.
+  EXPECT_FALSE(rules[0].hidden);
+  EXPECT_EQ(rules[0].type_name, "import");
+  EXPECT_EQ(rules[0].css_text, "@import url(a.css);");
+  const StyleSheetRule& style = *visible_rule(rules, 1);
   EXPECT_EQ(style.selector_text, "p , a");
   EXPECT_EQ(style.style_text, "color: red; margin: 0;");
   EXPECT_EQ(style.css_text, "p , a { color: red; margin: 0; }");
   EXPECT_EQ(style.type_name, "style");
-  EXPECT_EQ(visible_rule(rules, 1)->css_text, "@media print {\nh1 { x: y; }\n}");
-  EXPECT_EQ(visible_rule(rules, 2)->style_text, "content: \"}\";");
-  EXPECT_EQ(visible_rule(rules, 3)->css_text, "empty { }");
+  EXPECT_EQ(visible_rule(rules, 2)->css_text, "@media print {\nh1 { x: y; }\n}");
+  EXPECT_EQ(visible_rule(rules, 3)->style_text, "content: \"}\";");
+  EXPECT_EQ(visible_rule(rules, 4)->css_text, "empty { }");
   EXPECT_TRUE(parse_stylesheet_rules("").empty());
   EXPECT_TRUE(parse_stylesheet_rules("p { color: red").size() == 1);  // an unclosed block ends with the text
 }

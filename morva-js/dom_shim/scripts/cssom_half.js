@@ -55,9 +55,11 @@
 
   if (typeof g.CSSRule !== 'function') g.CSSRule = function CSSRule() {};
   var kinds = { STYLE_RULE: 1, IMPORT_RULE: 3, MEDIA_RULE: 4, FONT_FACE_RULE: 5, PAGE_RULE: 6, KEYFRAMES_RULE: 7,
-    KEYFRAME_RULE: 8, SUPPORTS_RULE: 12 };
+    KEYFRAME_RULE: 8, NAMESPACE_RULE: 10, SUPPORTS_RULE: 12 };
   Object.keys(kinds).forEach(function (name) { if (g.CSSRule[name] === undefined) g.CSSRule[name] = kinds[name]; });
-  ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'StyleSheetList'].forEach(function (name) {
+  var ruleInterfaces = ['CSSRuleList', 'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSNamespaceRule',
+    'StyleSheetList'];
+  ruleInterfaces.forEach(function (name) {
     if (typeof g[name] !== 'function') g[name] = function () {};
   });
 
@@ -71,7 +73,7 @@
     return {
       href: typeof m.href === 'string' ? m.href : null,
       media: typeof m.media === 'string' ? m.media : '',
-      title: typeof m.title === 'string' ? m.title : null,
+      title: typeof m.title === 'string' && m.title !== '' ? m.title : null,
       type: typeof m.type_attr === 'string' ? m.type_attr : 'text/css',
       disabled: m.disabled === true,
       constructed: m.constructed === true,
@@ -95,9 +97,25 @@
       type_name: 'style', condition_text: '', rules: [],
     };
   }
-  function insertIndex(index, count) {
-    var n = Number(index);
-    return index === undefined || !isFinite(n) ? count() : n;
+  // An index argument as WebIDL's unsigned long reads it (0 when omitted).
+  function ruleIndex(index) { return index === undefined ? 0 : Number(index) >>> 0; }
+  // A rule edit the natives refused, as the DOMException CSSOM names: an index past the list, a text that is not
+  // one rule, a rule that may not stand there.
+  var EDIT_ERRORS = [
+    [/out of bounds/, 'IndexSizeError'],
+    [/^Only basic style rules are supported inside/, 'HierarchyRequestError'],
+    [/^(An @import rule|An @namespace rule|A rule cannot come before)/, 'HierarchyRequestError'],
+    [/^(Only basic style rules|Cannot insert an empty)/, 'SyntaxError'],
+  ];
+  function ruleEdit(run) {
+    try {
+      return run();
+    } catch (e) {
+      var message = e && e.message !== undefined ? String(e.message) : String(e);
+      var known = EDIT_ERRORS.find(function (entry) { return entry[0].test(message); });
+      if (!known || typeof g.DOMException !== 'function') throw e;
+      throw new g.DOMException(message, known[1]);
+    }
   }
 
   function declarationPieces(text) {
@@ -108,18 +126,37 @@
     function text() { return String(ruleRecord(id, path).style_text || ''); }
     getter(style, 'cssText', text, function (value) { g.__morva_cssom_setRuleStyleText(id, path, String(value)); });
     getter(style, 'length', function () { return declarationPieces(text()).length; });
-    hidden(style, 'getPropertyValue', function (name) {
-      var wanted = String(name).trim();
+    // The declared value of a property, its "!important" apart; null when the rule does not declare it.
+    function declared(name) {
+      var wanted = String(name).trim().toLowerCase();
       var pieces = declarationPieces(text());
       for (var i = 0; i < pieces.length; i++) {
         var colon = pieces[i].indexOf(':');
-        if (colon >= 0 && pieces[i].slice(0, colon).trim() === wanted) return pieces[i].slice(colon + 1).trim();
+        if (colon < 0 || pieces[i].slice(0, colon).trim().toLowerCase() !== wanted) continue;
+        var value = pieces[i].slice(colon + 1).trim();
+        var important = /\s*!\s*important$/i.exec(value);
+        return important ? { value: value.slice(0, important.index), important: true }
+          : { value: value, important: false };
       }
-      return '';
+      return null;
+    }
+    hidden(style, 'getPropertyValue', function (name) {
+      var found = declared(name);
+      return found ? found.value : '';
+    });
+    hidden(style, 'getPropertyPriority', function (name) {
+      var found = declared(name);
+      return found && found.important ? 'important' : '';
     });
     hidden(style, 'setProperty', function (name, value, priority) {
       var text = value === null || value === undefined ? '' : String(value);
       var important = priority === null || priority === undefined ? '' : String(priority);
+      // A priority other than "important" (in any case) leaves the declaration as it is; an empty value removes it.
+      if (important !== '' && important.toLowerCase() !== 'important') return;
+      if (text === '') {
+        style.removeProperty(name);
+        return;
+      }
       g.__morva_cssom_setRuleProperty(id, path, String(name), text, important);
     });
     hidden(style, 'removeProperty', function (name) {
@@ -136,12 +173,20 @@
     return style;
   }
 
+  var STATEMENTS = { import: { type: 3, ctor: 'CSSImportRule' }, namespace: { type: 10, ctor: 'CSSNamespaceRule' } };
   function ruleAt(sheet, id, path, parentRule) {
-    var isMedia = ruleRecord(id, path).type_name === 'media';
-    var rule = Object.create(isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
+    var kind = ruleRecord(id, path).type_name;
+    var isMedia = kind === 'media';
+    var statement = STATEMENTS[kind];
+    var rule = Object.create(statement ? g[statement.ctor].prototype
+      : isMedia ? g.CSSMediaRule.prototype : g.CSSStyleRule.prototype);
     getter(rule, 'cssText', function () { return String(ruleRecord(id, path).css_text || ''); });
     getter(rule, 'parentStyleSheet', function () { return sheet; });
     getter(rule, 'parentRule', function () { return parentRule || null; });
+    if (statement) {
+      getter(rule, 'type', function () { return statement.type; });
+      return rule;
+    }
     if (!isMedia) {
       getter(rule, 'type', function () { return 1; });
       getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); });
@@ -155,10 +200,11 @@
     var nested = null;
     getter(rule, 'cssRules', function () { return nested || (nested = ruleList(sheet, id, path, rule)); });
     hidden(rule, 'insertRule', function (text, index) {
-      return g.__morva_cssom_insertRule(id, String(text),
-        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, path)) || 0; }), path);
+      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(text), ruleIndex(index), path); });
     });
-    hidden(rule, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), path); });
+    hidden(rule, 'deleteRule', function (index) {
+      ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), path); });
+    });
     return rule;
   }
 
@@ -199,10 +245,11 @@
     getter(sheet, 'media', function () { return mediaList(function () { return metadata(id).media; }); });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
-      return g.__morva_cssom_insertRule(id, String(rule),
-        insertIndex(index, function () { return Number(g.__morva_cssom_ruleCount(id, '')) || 0; }), '');
+      return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), ''); });
     });
-    hidden(sheet, 'deleteRule', function (index) { g.__morva_cssom_deleteRule(id, Number(index), ''); });
+    hidden(sheet, 'deleteRule', function (index) {
+      ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });
+    });
     hidden(sheet, 'replaceSync', function (text) {
       if (!metadata(id).constructed) throw new Error('replaceSync requires a constructed stylesheet');
       g.__morva_cssom_replaceSync(id, String(text));
@@ -278,10 +325,16 @@
   if (!(previous && previous.__morva_style_sheet)) {
     var withSheet = function (el) {
       if (typeof previous === 'function') previous.apply(this, arguments);
-      if (el && String(el.tagName || el.nodeName || '').toUpperCase() === 'STYLE' &&
-          !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
+      var tag = el ? String(el.tagName || el.nodeName || '').toUpperCase() : '';
+      if ((tag === 'STYLE' || tag === 'LINK') && !Object.prototype.hasOwnProperty.call(el, 'sheet')) {
+        // A link has a sheet only while it carries one (a loaded style sheet link); a style element always does.
         Object.defineProperty(el, 'sheet', {
-          get: function () { return sheetFor(el.__node_id); }, configurable: true, enumerable: true,
+          get: function () {
+            if (tag === 'LINK' && typeof g.__morva_cssom_sheetMetadataJson(el.__node_id) !== 'string') return null;
+            return sheetFor(el.__node_id);
+          },
+          configurable: true,
+          enumerable: true,
         });
       }
     };

@@ -9,9 +9,12 @@
   function dom() {
     return g.__morva_dom || {};
   }
+  // The one element object of an id (a number or its decimal text).
   function element(id) {
     if (id === null || id === undefined || id === '') return null;
     var d = dom();
+    var known = d.elementCache ? d.elementCache[id] : undefined;
+    if (known) return known;
     return typeof d.getOrCreateElement === 'function' ? d.getOrCreateElement(String(id)) : null;
   }
   function idsOf(text) {

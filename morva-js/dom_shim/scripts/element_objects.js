@@ -1,6 +1,7 @@
 // The element objects of a page: one object per node id, holding only its own state (its members are shared on its
-// interface's prototype), built over the element natives, which take and give node ids as decimal text. Also the listener storage and the two script-side dispatches, pointer-capture
-// bookkeeping and the focus hand-over when a focused subtree is removed.
+// interface's prototype), built over the element natives, which take and give node ids as decimal text. Also the
+// listener storage and the two script-side dispatches, pointer-capture bookkeeping and the focus hand-over when a
+// focused subtree is removed.
 (function () {
   'use strict';
   var g = globalThis;
@@ -12,12 +13,154 @@
   D.pointerCapture = D.pointerCapture || Object.create(null);
   D.activePointers = D.activePointers || Object.create(null);
 
-  function call(name, args, neutral) { return D.callNative(name, args, neutral); }
+  // Each element native read by its own name: a global read by a name written in the code stays fast and still
+  // sees a native put in place later, where a read by a computed name on the global object is slow.
+  var nativeReaders = {
+    __morva_el_appendChild: function () {
+      return typeof __morva_el_appendChild === 'function' ? __morva_el_appendChild : null;
+    },
+    __morva_el_blur: function () {
+      return typeof __morva_el_blur === 'function' ? __morva_el_blur : null;
+    },
+    __morva_el_childrenOf: function () {
+      return typeof __morva_el_childrenOf === 'function' ? __morva_el_childrenOf : null;
+    },
+    __morva_el_click: function () {
+      return typeof __morva_el_click === 'function' ? __morva_el_click : null;
+    },
+    __morva_el_cloneNode: function () {
+      return typeof __morva_el_cloneNode === 'function' ? __morva_el_cloneNode : null;
+    },
+    __morva_el_contains: function () {
+      return typeof __morva_el_contains === 'function' ? __morva_el_contains : null;
+    },
+    __morva_el_focus: function () {
+      return typeof __morva_el_focus === 'function' ? __morva_el_focus : null;
+    },
+    __morva_el_getAttribute: function () {
+      return typeof __morva_el_getAttribute === 'function' ? __morva_el_getAttribute : null;
+    },
+    __morva_el_getAttributeNames: function () {
+      return typeof __morva_el_getAttributeNames === 'function' ? __morva_el_getAttributeNames : null;
+    },
+    __morva_el_getBoundingClientRect: function () {
+      return typeof __morva_el_getBoundingClientRect === 'function' ? __morva_el_getBoundingClientRect : null;
+    },
+    __morva_el_getClassName: function () {
+      return typeof __morva_el_getClassName === 'function' ? __morva_el_getClassName : null;
+    },
+    __morva_el_getInnerHTML: function () {
+      return typeof __morva_el_getInnerHTML === 'function' ? __morva_el_getInnerHTML : null;
+    },
+    __morva_el_getLayoutMetrics: function () {
+      return typeof __morva_el_getLayoutMetrics === 'function' ? __morva_el_getLayoutMetrics : null;
+    },
+    __morva_el_getOuterHTML: function () {
+      return typeof __morva_el_getOuterHTML === 'function' ? __morva_el_getOuterHTML : null;
+    },
+    __morva_el_getSelectionEnd: function () {
+      return typeof __morva_el_getSelectionEnd === 'function' ? __morva_el_getSelectionEnd : null;
+    },
+    __morva_el_getSelectionStart: function () {
+      return typeof __morva_el_getSelectionStart === 'function' ? __morva_el_getSelectionStart : null;
+    },
+    __morva_el_getSnapshot: function () {
+      return typeof __morva_el_getSnapshot === 'function' ? __morva_el_getSnapshot : null;
+    },
+    __morva_el_getTextContent: function () {
+      return typeof __morva_el_getTextContent === 'function' ? __morva_el_getTextContent : null;
+    },
+    __morva_el_getValue: function () {
+      return typeof __morva_el_getValue === 'function' ? __morva_el_getValue : null;
+    },
+    __morva_el_hasAttribute: function () {
+      return typeof __morva_el_hasAttribute === 'function' ? __morva_el_hasAttribute : null;
+    },
+    __morva_el_insertAdjacentHTML: function () {
+      return typeof __morva_el_insertAdjacentHTML === 'function' ? __morva_el_insertAdjacentHTML : null;
+    },
+    __morva_el_insertBefore: function () {
+      return typeof __morva_el_insertBefore === 'function' ? __morva_el_insertBefore : null;
+    },
+    __morva_el_isConnected: function () {
+      return typeof __morva_el_isConnected === 'function' ? __morva_el_isConnected : null;
+    },
+    __morva_el_matches: function () {
+      return typeof __morva_el_matches === 'function' ? __morva_el_matches : null;
+    },
+    __morva_el_nextElementSiblingOf: function () {
+      return typeof __morva_el_nextElementSiblingOf === 'function' ? __morva_el_nextElementSiblingOf : null;
+    },
+    __morva_el_nextSiblingOf: function () {
+      return typeof __morva_el_nextSiblingOf === 'function' ? __morva_el_nextSiblingOf : null;
+    },
+    __morva_el_parentOf: function () {
+      return typeof __morva_el_parentOf === 'function' ? __morva_el_parentOf : null;
+    },
+    __morva_el_previousElementSiblingOf: function () {
+      return typeof __morva_el_previousElementSiblingOf === 'function' ? __morva_el_previousElementSiblingOf : null;
+    },
+    __morva_el_previousSiblingOf: function () {
+      return typeof __morva_el_previousSiblingOf === 'function' ? __morva_el_previousSiblingOf : null;
+    },
+    __morva_el_querySelector: function () {
+      return typeof __morva_el_querySelector === 'function' ? __morva_el_querySelector : null;
+    },
+    __morva_el_querySelectorAll: function () {
+      return typeof __morva_el_querySelectorAll === 'function' ? __morva_el_querySelectorAll : null;
+    },
+    __morva_el_remove: function () {
+      return typeof __morva_el_remove === 'function' ? __morva_el_remove : null;
+    },
+    __morva_el_removeAttribute: function () {
+      return typeof __morva_el_removeAttribute === 'function' ? __morva_el_removeAttribute : null;
+    },
+    __morva_el_removeChild: function () {
+      return typeof __morva_el_removeChild === 'function' ? __morva_el_removeChild : null;
+    },
+    __morva_el_scrollIntoView: function () {
+      return typeof __morva_el_scrollIntoView === 'function' ? __morva_el_scrollIntoView : null;
+    },
+    __morva_el_setAttribute: function () {
+      return typeof __morva_el_setAttribute === 'function' ? __morva_el_setAttribute : null;
+    },
+    __morva_el_setClassName: function () {
+      return typeof __morva_el_setClassName === 'function' ? __morva_el_setClassName : null;
+    },
+    __morva_el_setInnerHTML: function () {
+      return typeof __morva_el_setInnerHTML === 'function' ? __morva_el_setInnerHTML : null;
+    },
+    __morva_el_setScroll: function () {
+      return typeof __morva_el_setScroll === 'function' ? __morva_el_setScroll : null;
+    },
+    __morva_el_setSelectionRange: function () {
+      return typeof __morva_el_setSelectionRange === 'function' ? __morva_el_setSelectionRange : null;
+    },
+    __morva_el_setTextContent: function () {
+      return typeof __morva_el_setTextContent === 'function' ? __morva_el_setTextContent : null;
+    },
+    __morva_el_setValue: function () {
+      return typeof __morva_el_setValue === 'function' ? __morva_el_setValue : null;
+    },
+  };
+  function call(name, args, neutral) {
+    var read = nativeReaders[name];
+    var fn = read ? read() : null;
+    if (fn === null) return D.callNative(name, args, neutral);
+    try {
+      return fn.apply(undefined, args);
+    } catch (e) {
+      throw D.nativeError(e);
+    }
+  }
   function truthy(answer) { return answer === true || answer === 'true'; }
   function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
   function isFragment(node) { return !!node && node.nodeType === 11 && Array.isArray(node.__morva_fragment_children); }
+  // The element object of an id, given as a number or as its decimal text.
   function elementOf(id) {
     if (id === null || id === undefined) return null;
+    var known = D.elementCache[id];
+    if (known) return known;
     var text = String(id);
     return text === '' || text === 'null' ? null : D.getOrCreateElement(text);
   }

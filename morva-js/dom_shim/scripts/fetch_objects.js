@@ -10,106 +10,206 @@
 
   // ---- Headers ----
 
+  // A header list keeps its entries in insertion order with the name as first given; names compare without case.
+  // The guard says which names a list ignores: "request" the forbidden request headers, "request-no-cors" all but
+  // the CORS-safelisted ones, "response" set-cookie; "immutable" refuses every change.
   var headerLists = new WeakMap();
+  var FORBIDDEN_REQUEST = ['accept-charset', 'accept-encoding', 'access-control-request-headers',
+    'access-control-request-method', 'connection', 'content-length', 'cookie', 'cookie2', 'date', 'dnt', 'expect',
+    'host', 'keep-alive', 'origin', 'referer', 'set-cookie', 'te', 'trailer', 'transfer-encoding', 'upgrade', 'via'];
+  var METHOD_OVERRIDES = ['x-http-method', 'x-http-method-override', 'x-method-override'];
+  var FORBIDDEN_METHODS = ['CONNECT', 'TRACE', 'TRACK'];
+  var FORBIDDEN_RESPONSE = ['set-cookie', 'set-cookie2'];
+  var NO_CORS_SAFELISTED = ['accept', 'accept-language', 'content-language', 'content-type'];
+  var CORS_UNSAFE_BYTE = /[\0-\x08\x0a-\x1f"():<>?@[\\\]{}\x7f]/;
+  var SAFELISTED_TYPES = ['application/x-www-form-urlencoded', 'multipart/form-data', 'text/plain'];
 
   function ownHeaders(headers) {
     var state = headerLists.get(headers);
     if (!state) throw new TypeError('Illegal invocation');
     return state;
   }
-  function headerName(name) {
-    var text = String(name);
-    if (!TOKEN.test(text)) throw new TypeError('Invalid header name');
-    return text.toLowerCase();
+  // WebIDL ByteString: a code unit above 0xFF cannot be a byte.
+  function byteString(value) {
+    if (typeof value === 'symbol') throw new TypeError('Cannot convert a Symbol to a ByteString');
+    var text = String(value);
+    if (/[^\0-\xff]/.test(text)) throw new TypeError('Value is not a ByteString');
+    return text;
   }
+  function headerName(name) {
+    var text = byteString(name);
+    if (!TOKEN.test(text)) throw new TypeError('Invalid header name');
+    return text;
+  }
+  // Leading and trailing HTTP whitespace is dropped; what is left must hold no NUL, CR or LF.
   function headerValue(value) {
-    var text = String(value).replace(/^[\t\n\r ]+|[\t\n\r ]+$/g, '');
+    var text = byteString(value).replace(/^[\t\n\r ]+|[\t\n\r ]+$/g, '');
     if (/[\0\r\n]/.test(text)) throw new TypeError('Invalid header value');
     return text;
   }
-  function writable(headers) {
-    var state = ownHeaders(headers);
-    if (state.frozen) throw new TypeError('Immutable headers');
-    return state;
+  function lower(name) { return name.toLowerCase(); }
+  function findHeader(list, key) {
+    for (var i = 0; i < list.length; ++i) {
+      if (lower(list[i][0]) === key) return i;
+    }
+    return -1;
+  }
+  function combinedValue(list, key) {
+    var values = [];
+    list.forEach(function (entry) { if (lower(entry[0]) === key) values.push(entry[1]); });
+    return values.length === 0 ? null : values.join(', ');
+  }
+  function forbiddenRequestHeader(key, value) {
+    if (FORBIDDEN_REQUEST.indexOf(key) >= 0 || key.indexOf('proxy-') === 0 || key.indexOf('sec-') === 0) return true;
+    if (METHOD_OVERRIDES.indexOf(key) < 0) return false;
+    return value.split(',').some(function (method) {
+      return FORBIDDEN_METHODS.indexOf(method.replace(/^[\t ]+|[\t ]+$/g, '').toUpperCase()) >= 0;
+    });
+  }
+  function corsSafelisted(key, value) {
+    if (value.length > 128) return false;
+    if (key === 'accept') return !CORS_UNSAFE_BYTE.test(value);
+    if (key === 'accept-language' || key === 'content-language') return /^[0-9A-Za-z *,\-.;=]*$/.test(value);
+    if (key === 'content-type') {
+      if (CORS_UNSAFE_BYTE.test(value)) return false;
+      var essence = value.split(';')[0].replace(/^[\t\n\r ]+|[\t\n\r ]+$/g, '').toLowerCase();
+      return SAFELISTED_TYPES.indexOf(essence) >= 0;
+    }
+    return false;
+  }
+  // Whether the guard lets a change to `key` (with `value` for append and set) through; "immutable" throws.
+  function guardAllows(state, key, value) {
+    if (state.guard === 'immutable') throw new TypeError('Immutable headers');
+    if (state.guard === 'request') return !forbiddenRequestHeader(key, value === undefined ? '' : value);
+    if (state.guard === 'response') return FORBIDDEN_RESPONSE.indexOf(key) < 0;
+    if (state.guard === 'request-no-cors') {
+      if (value === undefined) return NO_CORS_SAFELISTED.indexOf(key) >= 0;
+      var existing = combinedValue(state.list, key);
+      return corsSafelisted(key, existing === null ? value : existing + ', ' + value);
+    }
+    return true;
+  }
+  function appendHeader(state, name, value) {
+    var key = lower(name);
+    if (!guardAllows(state, key, value)) return;
+    var at = findHeader(state.list, key);
+    state.list.push([at >= 0 ? state.list[at][0] : name, value]);
+  }
+  function fillHeaders(state, init) {
+    if (init === null || (typeof init !== 'object' && typeof init !== 'function')) {
+      throw new TypeError('Headers init must be an object');
+    }
+    var iterate = init[Symbol.iterator];
+    if (iterate !== undefined && iterate !== null) {
+      if (typeof iterate !== 'function') throw new TypeError('Headers init is not iterable');
+      var pairs = [];
+      for (var pair of init) {
+        if (typeof pair !== 'object' || pair === null) throw new TypeError('Header tuple must be a sequence');
+        var entry = Array.from(pair, byteString);
+        if (entry.length !== 2) throw new TypeError('Header tuple requires two entries');
+        pairs.push(entry);
+      }
+      pairs.forEach(function (p) { appendHeader(state, headerName(p[0]), headerValue(p[1])); });
+      return;
+    }
+    var record = [];
+    Reflect.ownKeys(init).forEach(function (key) {
+      var descriptor = Reflect.getOwnPropertyDescriptor(init, key);
+      if (descriptor !== undefined && descriptor.enumerable) record.push([byteString(key), byteString(init[key])]);
+    });
+    record.forEach(function (p) { appendHeader(state, headerName(p[0]), headerValue(p[1])); });
+  }
+  // A header list for a request or response; `guard` applies while `init` fills it.
+  function makeHeaders(init, guard) {
+    var headers = Object.create(Headers.prototype);
+    var state = { list: [], guard: guard || 'none' };
+    headerLists.set(headers, state);
+    if (init !== undefined) fillHeaders(state, init);
+    return headers;
   }
 
   function Headers(init) {
     if (!new.target) throw new TypeError("Constructor Headers requires 'new'");
-    headerLists.set(this, { map: new Map(), frozen: false });
-    if (init === undefined || init === null) return;
-    if (typeof init !== 'object' && typeof init !== 'function') throw new TypeError('Headers init must be an object');
-    var self = this;
-    if (headerLists.has(init)) {
-      ownHeaders(init).map.forEach(function (value, name) { self.append(name, value); });
-    } else if (typeof init[Symbol.iterator] === 'function') {
-      for (var pair of init) {
-        var entry = Array.from(pair);
-        if (entry.length !== 2) throw new TypeError('Header tuple requires two entries');
-        this.append(entry[0], entry[1]);
-      }
-    } else {
-      Object.keys(init).forEach(function (key) { self.append(key, init[key]); });
-    }
+    var state = { list: [], guard: 'none' };
+    headerLists.set(this, state);
+    if (init !== undefined) fillHeaders(state, init);
   }
   Headers.prototype.append = function (name, value) {
-    var state = writable(this);
-    var key = headerName(name);
-    var text = headerValue(value);
-    state.map.set(key, state.map.has(key) ? state.map.get(key) + ', ' + text : text);
+    var state = ownHeaders(this);
+    appendHeader(state, headerName(name), headerValue(value));
   };
   Headers.prototype.set = function (name, value) {
-    var state = writable(this);
-    state.map.set(headerName(name), headerValue(value));
+    var state = ownHeaders(this);
+    var checked = headerName(name);
+    var text = headerValue(value);
+    var key = lower(checked);
+    if (state.guard === 'request-no-cors') {
+      if (NO_CORS_SAFELISTED.indexOf(key) < 0 || !corsSafelisted(key, text)) return;
+    } else if (!guardAllows(state, key, text)) {
+      return;
+    }
+    var at = findHeader(state.list, key);
+    if (at < 0) {
+      state.list.push([checked, text]);
+      return;
+    }
+    state.list[at][1] = text;
+    state.list = state.list.filter(function (entry, index) { return index <= at || lower(entry[0]) !== key; });
   };
   Headers.prototype.delete = function (name) {
-    var state = writable(this);
-    state.map.delete(headerName(name));
+    var state = ownHeaders(this);
+    var key = lower(headerName(name));
+    if (!guardAllows(state, key)) return;
+    state.list = state.list.filter(function (entry) { return lower(entry[0]) !== key; });
   };
   Headers.prototype.get = function (name) {
-    var map = ownHeaders(this).map;
-    var key = headerName(name);
-    return map.has(key) ? map.get(key) : null;
+    return combinedValue(ownHeaders(this).list, lower(headerName(name)));
   };
-  Headers.prototype.has = function (name) { return ownHeaders(this).map.has(headerName(name)); };
+  Headers.prototype.getSetCookie = function () {
+    var values = [];
+    ownHeaders(this).list.forEach(function (entry) { if (lower(entry[0]) === 'set-cookie') values.push(entry[1]); });
+    return values;
+  };
+  Headers.prototype.has = function (name) {
+    return findHeader(ownHeaders(this).list, lower(headerName(name))) >= 0;
+  };
 
-  // The entries sorted by name in code-unit order.
+  // What iteration shows: lower-case names in code-unit order, each name's values joined by ", ", except that
+  // every set-cookie value stays its own entry.
   function sortedEntries(headers) {
-    var entries = Array.from(ownHeaders(headers).map.entries());
-    entries.sort(function (x, y) { return x[0] < y[0] ? -1 : x[0] > y[0] ? 1 : 0; });
+    var list = ownHeaders(headers).list;
+    var names = [];
+    list.forEach(function (entry) {
+      var key = lower(entry[0]);
+      if (names.indexOf(key) < 0) names.push(key);
+    });
+    names.sort(function (x, y) { return x < y ? -1 : x > y ? 1 : 0; });
+    var entries = [];
+    names.forEach(function (key) {
+      if (key !== 'set-cookie') {
+        entries.push([key, combinedValue(list, key)]);
+        return;
+      }
+      list.forEach(function (entry) { if (lower(entry[0]) === key) entries.push([key, entry[1]]); });
+    });
     return entries;
   }
-  function headerIterator(headers, pick) {
-    var entries = sortedEntries(headers);
-    var index = 0;
-    var it = {
-      next: function () {
-        if (index >= entries.length) return { value: undefined, done: true };
-        return { value: pick(entries[index++]), done: false };
-      },
-    };
-    it[Symbol.iterator] = function () { return it; };
-    return it;
-  }
-  Headers.prototype.entries = function () { return headerIterator(this, function (e) { return [e[0], e[1]]; }); };
-  Headers.prototype.keys = function () { return headerIterator(this, function (e) { return e[0]; }); };
-  Headers.prototype.values = function () { return headerIterator(this, function (e) { return e[1]; }); };
-  Headers.prototype[Symbol.iterator] = Headers.prototype.entries;
-  Headers.prototype.forEach = function (fn, thisArg) {
-    if (typeof fn !== 'function') throw new TypeError('forEach needs a function');
-    var self = this;
-    sortedEntries(this).forEach(function (e) { fn.call(thisArg, e[1], e[0], self); });
-  };
+
+  g.__morva_pair_iterable(Headers.prototype, 'Headers', sortedEntries);
   Object.defineProperty(Headers.prototype, Symbol.toStringTag, { value: 'Headers', configurable: true });
 
   function freezeHeaders(headers) {
-    ownHeaders(headers).frozen = true;
+    ownHeaders(headers).guard = 'immutable';
     return headers;
   }
+  // A copy with the same entries and guard.
   function copyHeaders(headers) {
-    var copy = new Headers(headers);
-    if (ownHeaders(headers).frozen) freezeHeaders(copy);
+    var state = ownHeaders(headers);
+    var copy = makeHeaders(undefined, state.guard);
+    ownHeaders(copy).list = state.list.map(function (entry) { return [entry[0], entry[1]]; });
     return copy;
   }
+  function setHeaderGuard(headers, guard) { ownHeaders(headers).guard = guard; }
 
   // ---- Bodies ----
 
@@ -135,6 +235,10 @@
     }
     if (init instanceof ArrayBuffer) return { bytes: new Uint8Array(init.slice(0)), stream: null, type: '' };
     if (ArrayBuffer.isView(init)) return { bytes: copyOfView(init), stream: null, type: '' };
+    if (typeof g.FormData === 'function' && init instanceof g.FormData) {
+      var form = g.__morva_form_data_encode(init);
+      return { bytes: form.bytes, stream: null, type: form.type };
+    }
     if (typeof g.URLSearchParams === 'function' && init instanceof g.URLSearchParams) {
       return { bytes: utf8(init.toString()), stream: null, type: 'application/x-www-form-urlencoded;charset=UTF-8' };
     }
@@ -226,6 +330,10 @@
       return consumeBody(this).then(function (bytes) { return new g.Blob([bytes], { type: type === null ? '' : type }); });
     },
   };
+  bodyMembers.formData = function () {
+    var type = this.headers.get('content-type');
+    return consumeBody(this).then(function (bytes) { return g.__morva_form_data_parse(bytes, type); });
+  };
   function installBodyMembers(proto) {
     Object.keys(bodyMembers).forEach(function (name) { proto[name] = bodyMembers[name]; });
     Object.defineProperty(proto, 'bodyUsed', {
@@ -267,7 +375,7 @@
     if (!Number.isInteger(status) || status < 200 || status > 599) throw new RangeError('Invalid response status');
     var statusText = init.statusText === undefined ? '' : String(init.statusText);
     if (/[\r\n]/.test(statusText)) throw new TypeError('Invalid status text');
-    var headers = new Headers(init.headers);
+    var headers = makeHeaders(init.headers, 'response');
     var extracted = extractBody(body);
     if ((extracted.bytes !== null || extracted.stream !== null) && NULL_BODY_STATUS.indexOf(status) >= 0) {
       throw new TypeError('Null-body status');
@@ -326,29 +434,55 @@
   // ---- Request ----
 
   var POLICIES = {
+    mode: ['navigate', 'same-origin', 'no-cors', 'cors'],
     credentials: ['omit', 'same-origin', 'include'],
-    mode: ['cors', 'no-cors', 'same-origin'],
+    cache: ['default', 'no-store', 'reload', 'no-cache', 'force-cache', 'only-if-cached'],
     redirect: ['follow', 'error', 'manual'],
+    referrerPolicy: ['', 'no-referrer', 'no-referrer-when-downgrade', 'same-origin', 'origin', 'strict-origin',
+      'origin-when-cross-origin', 'strict-origin-when-cross-origin', 'unsafe-url'],
+    duplex: ['half'],
   };
-  var DEFAULTS = { credentials: 'same-origin', mode: 'cors', redirect: 'follow' };
+  var INIT_MEMBERS = ['method', 'headers', 'body', 'referrer', 'referrerPolicy', 'mode', 'credentials', 'cache',
+    'redirect', 'integrity', 'keepalive', 'signal', 'duplex', 'priority', 'window'];
+  var NORMALISED_METHODS = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'POST', 'PUT'];
+  var CORS_SAFELISTED_METHODS = ['GET', 'HEAD', 'POST'];
 
+  function baseUrl() { return g.location && g.location.href ? String(g.location.href) : 'about:blank'; }
   function requestUrl(input) {
     var text = String(input);
     if (typeof g.__morva_resource_url === 'function') {
       var mapped = g.__morva_resource_url(text);
       if (typeof mapped === 'string' && mapped !== '') text = mapped;
     }
-    var base = g.location && g.location.href ? String(g.location.href) : 'about:blank';
-    var url = new g.URL(text, base);
+    var url = new g.URL(text, baseUrl());
     if (url.username !== '' || url.password !== '') throw new TypeError('URL credentials are forbidden');
+    return url.href;
+  }
+  function policy(name, value) {
+    var text = String(value);
+    if (POLICIES[name].indexOf(text) < 0) throw new TypeError('Invalid request policy');
+    return text;
+  }
+  // A method is a token, never CONNECT, TRACE or TRACK; the standard ones are upper-cased, others kept as given.
+  function requestMethod(value) {
+    var text = byteString(value);
+    var upper = text.toUpperCase();
+    if (!TOKEN.test(text) || FORBIDDEN_METHODS.indexOf(upper) >= 0) throw new TypeError('Invalid method');
+    return NORMALISED_METHODS.indexOf(upper) >= 0 ? upper : text;
+  }
+  // The referrer an init names: "no-referrer" for the empty text, "client" for about:client or another origin.
+  function initReferrer(value) {
+    var text = String(value);
+    if (text === '') return 'no-referrer';
+    var url = new g.URL(text, baseUrl());
+    var here = g.location && g.location.href ? new g.URL(String(g.location.href)).origin : 'null';
+    if (url.href === 'about:client' || url.origin !== here) return 'client';
     return url.href;
   }
 
   // The body of a request made from another: the other's body, read through a new stream, leaves it used.
   function passOnBody(previous) {
     var body = ownBody(previous);
-    if (!hasBody(body)) return { bytes: null, stream: null, type: '' };
-    if (unusable(body)) throw new TypeError('Body already consumed');
     var source = body.stream !== null ? body.stream : streamOfBytes(body.bytes);
     body.used = true;
     body.bytes = null;
@@ -366,59 +500,130 @@
     return { bytes: null, stream: stream, type: '' };
   }
 
-  // Set while a request is cloned: its URL, already resolved.
-  var cloneUrl = null;
+  // A request's own fields, kept from page writes; the members read them.
+  var requests = new WeakMap();
+  function ownRequest(request) {
+    var state = requests.get(request);
+    if (!state) throw new TypeError('Illegal invocation');
+    return state;
+  }
 
   function Request(input, init) {
     if (!new.target) throw new TypeError("Constructor Request requires 'new'");
-    init = init === undefined || init === null ? {} : init;
-    var previous = bodies.has(input) && input instanceof Request ? input : null;
-    var url = previous ? previous.url : cloneUrl !== null ? cloneUrl : requestUrl(input);
-    var method = String(init.method !== undefined ? init.method : previous ? previous.method : 'GET').toUpperCase();
-    if (!TOKEN.test(method) || method === 'CONNECT' || method === 'TRACE' || method === 'TRACK') {
-      throw new TypeError('Invalid method');
+    if (init !== undefined && init !== null && typeof init !== 'object' && typeof init !== 'function') {
+      throw new TypeError('Request init must be an object');
     }
-    var headers = init.headers !== undefined ? new Headers(init.headers)
-      : previous ? new Headers(previous.headers) : new Headers();
-    var policies = {};
-    Object.keys(POLICIES).forEach(function (name) {
-      var value = init[name] !== undefined ? String(init[name]) : previous ? previous[name] : DEFAULTS[name];
-      if (POLICIES[name].indexOf(value) < 0) throw new TypeError('Invalid request policy');
-      policies[name] = value;
-    });
-    var signal = init.signal ? init.signal : previous ? previous.signal : new g.AbortController().signal;
+    init = init === undefined || init === null ? {} : init;
+    var previous = requests.has(input) ? input : null;
+    var from = previous ? ownRequest(previous) : null;
+    var fields = from ? Object.assign({}, from) : {
+      url: requestUrl(input), method: 'GET', referrer: 'client', referrerPolicy: '', mode: null,
+      credentials: 'same-origin', cache: 'default', redirect: 'follow', integrity: '', keepalive: false,
+      reloadNavigation: false, historyNavigation: false, duplex: 'half',
+    };
+    var given = INIT_MEMBERS.filter(function (name) { return init[name] !== undefined; });
+    if (init.window !== undefined && init.window !== null) throw new TypeError('Request window must be null');
+    if (given.length > 0) {
+      if (fields.mode === 'navigate') fields.mode = 'same-origin';
+      fields.reloadNavigation = false;
+      fields.historyNavigation = false;
+      fields.referrer = 'client';
+      fields.referrerPolicy = '';
+    }
+    if (init.referrer !== undefined) fields.referrer = initReferrer(init.referrer);
+    if (init.referrerPolicy !== undefined) fields.referrerPolicy = policy('referrerPolicy', init.referrerPolicy);
+    var mode = init.mode !== undefined ? policy('mode', init.mode) : from ? null : 'cors';
+    if (mode === 'navigate') throw new TypeError('Invalid request policy');
+    if (mode !== null) fields.mode = mode;
+    if (init.credentials !== undefined) fields.credentials = policy('credentials', init.credentials);
+    if (init.cache !== undefined) fields.cache = policy('cache', init.cache);
+    if (fields.cache === 'only-if-cached' && fields.mode !== 'same-origin') {
+      throw new TypeError("Cache mode only-if-cached needs mode same-origin");
+    }
+    if (init.redirect !== undefined) fields.redirect = policy('redirect', init.redirect);
+    if (init.integrity !== undefined) fields.integrity = String(init.integrity);
+    if (init.keepalive !== undefined) fields.keepalive = !!init.keepalive;
+    if (init.method !== undefined) fields.method = requestMethod(init.method);
+    if (init.duplex !== undefined) fields.duplex = policy('duplex', init.duplex);
+    var signal = init.signal !== undefined ? init.signal : previous ? from.signal : null;
+    if (signal !== null && !(typeof g.AbortSignal === 'function' && signal instanceof g.AbortSignal)) {
+      throw new TypeError('Request signal must be an AbortSignal');
+    }
+    // The request's own signal follows the given one.
+    fields.signal = signal !== null && typeof g.AbortSignal.any === 'function' ? g.AbortSignal.any([signal])
+      : signal !== null ? signal : new g.AbortController().signal;
+
+    var guard = fields.mode === 'no-cors' ? 'request-no-cors' : 'request';
+    if (guard === 'request-no-cors' && CORS_SAFELISTED_METHODS.indexOf(fields.method) < 0) {
+      throw new TypeError('Method is not allowed in no-cors mode');
+    }
+    var headers;
+    if (given.length === 0 && previous) {
+      headers = copyHeaders(previous.headers);
+    } else {
+      var source = init.headers !== undefined ? init.headers : previous ? previous.headers : undefined;
+      headers = makeHeaders(undefined, guard);
+      if (source !== undefined && headerLists.has(source)) {
+        ownHeaders(source).list.forEach(function (entry) { appendHeader(ownHeaders(headers), entry[0], entry[1]); });
+      } else if (source !== undefined) {
+        fillHeaders(ownHeaders(headers), source);
+      }
+    }
+    setHeaderGuard(headers, guard);
+
     var givesBody = init.body !== undefined && init.body !== null;
-    var inheritsBody = !givesBody && previous !== null && hasBody(ownBody(previous));
-    if ((givesBody || inheritsBody) && (method === 'GET' || method === 'HEAD')) {
+    var inputHasBody = previous !== null && hasBody(ownBody(previous));
+    if ((givesBody || inputHasBody) && (fields.method === 'GET' || fields.method === 'HEAD')) {
       throw new TypeError('GET/HEAD request cannot have a body');
     }
-    var extracted = givesBody ? extractBody(init.body) : inheritsBody ? passOnBody(previous)
-      : { bytes: null, stream: null, type: '' };
+    var extracted;
+    if (givesBody) {
+      extracted = extractBody(init.body);
+      if (extracted.stream !== null) {
+        if (init.duplex === undefined) throw new TypeError('A stream body needs duplex "half"');
+        if (fields.mode !== 'same-origin' && fields.mode !== 'cors') {
+          throw new TypeError('A stream body needs mode cors or same-origin');
+        }
+      }
+    } else if (inputHasBody) {
+      if (unusable(ownBody(previous))) throw new TypeError('Body already consumed');
+      extracted = passOnBody(previous);
+    } else {
+      extracted = { bytes: null, stream: null, type: '' };
+    }
     setBody(this, extracted, headers);
-    defineFixed(this, 'url', url);
-    defineFixed(this, 'method', method);
-    defineFixed(this, 'headers', headers);
-    defineFixed(this, 'credentials', policies.credentials);
-    defineFixed(this, 'mode', policies.mode);
-    defineFixed(this, 'redirect', policies.redirect);
-    defineFixed(this, 'signal', signal);
+    fields.headers = headers;
+    requests.set(this, fields);
   }
   installBodyMembers(Request.prototype);
+
+  function requestMember(name, read) {
+    Object.defineProperty(Request.prototype, name, {
+      get: function () { return read(ownRequest(this)); },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  ['method', 'url', 'headers', 'referrerPolicy', 'mode', 'credentials', 'cache', 'redirect', 'integrity',
+    'keepalive', 'signal', 'duplex'].forEach(function (name) {
+    requestMember(name, function (fields) { return fields[name]; });
+  });
+  requestMember('destination', function () { return ''; });
+  requestMember('referrer', function (fields) {
+    return fields.referrer === 'no-referrer' ? '' : fields.referrer === 'client' ? 'about:client' : fields.referrer;
+  });
+  requestMember('isReloadNavigation', function (fields) { return fields.reloadNavigation; });
+  requestMember('isHistoryNavigation', function (fields) { return fields.historyNavigation; });
+
   Request.prototype.clone = function () {
-    var copy;
-    cloneUrl = this.url;
-    try {
-      copy = new Request(this.url, {
-        method: this.method,
-        headers: this.headers,
-        credentials: this.credentials,
-        mode: this.mode,
-        redirect: this.redirect,
-        signal: this.signal,
-      });
-    } finally {
-      cloneUrl = null;
-    }
+    var fields = ownRequest(this);
+    var body = ownBody(this);
+    if (unusable(body)) throw new TypeError('Body already consumed');
+    var copy = Object.create(Request.prototype);
+    var copied = Object.assign({}, fields);
+    copied.headers = copyHeaders(fields.headers);
+    copied.signal = typeof g.AbortSignal.any === 'function' ? g.AbortSignal.any([fields.signal]) : fields.signal;
+    requests.set(copy, copied);
     cloneBody(this, copy);
     return copy;
   };

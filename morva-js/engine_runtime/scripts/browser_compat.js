@@ -60,6 +60,16 @@
     var text = R.recordError(prefix, e);
     if (typeof console !== 'undefined' && typeof console.error === 'function') console.error(text);
   }
+  // An exception a task or microtask callback leaves uncaught also goes to the window as an "error" event (HTML,
+  // "report an exception") once the window's reporting is installed.
+  function dispatchUncaught(e) {
+    if (typeof R.reportError !== 'function') return;
+    try {
+      R.reportError(e);
+    } catch (ignored) {
+      // A throwing error listener is not reported again.
+    }
+  }
 
   R.reportMissingApi = function (name) {
     R.missingApis.push(name ? String(name) : 'unknown');
@@ -100,6 +110,7 @@
         entry.fn.apply(undefined, entry.args);
       } catch (e) {
         reportError('[fireTimers]', e);
+        dispatchUncaught(e);
       }
     }
   };
@@ -112,6 +123,7 @@
           batch[i]();
         } catch (e) {
           R.recordError('[pump]', e);
+          dispatchUncaught(e);
         }
       }
     }

@@ -140,8 +140,16 @@ StyleSheet StyleSheet::from_sources(std::span<const SheetSource> sources, float 
 
 std::vector<SheetSource> element_sheet_sources(const ViewDocument& document) {
   std::vector<SheetSource> sources;
+  // Sheets with a title form named sets: the first titled sheet names the preferred set, and a titled sheet of
+  // another set is an alternative that does not apply (HTML, "the preferred CSS style sheet set name").
+  std::optional<std::string_view> preferred;
   for (const NodeId id : document.enabled_style_sheet_nodes()) {
     const ViewNode& node = document.nodes.at(id);
+    const std::optional<std::string_view> title = node.attributes.get("title");
+    if (title && !title->empty()) {
+      if (!preferred) preferred = *title;
+      if (*title != *preferred) continue;
+    }
     std::optional<std::string> media;
     if (const auto attribute = node.attributes.get("media")) media = std::string(*attribute);
     if (auto source = usable_sheet(node.style.get(), std::move(media))) sources.push_back(std::move(*source));
