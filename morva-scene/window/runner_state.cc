@@ -237,6 +237,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       scene_handler_->focus_changed(true);
       (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = true});
+      if (page) page->input().window_focused = true;
       if (page_runtime) {
         page_runtime->queue_event("focus", "document");
         request_frame();
@@ -249,6 +250,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);
       (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = false});
+      if (page) page->input().window_focused = false;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
