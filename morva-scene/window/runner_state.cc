@@ -14,6 +14,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -96,6 +97,8 @@ RunnerState::RunnerState(RunnerParts parts)
   refresh = window_->refresh_rate();
   saved_geometry = parts.saved_geometry;
   is_light_theme = parts.light;
+  // Style sheets built from here on (loader threads included) evaluate `prefers-color-scheme` against the theme.
+  web::set_preferred_color_scheme(parts.light ? web::ColorScheme::Light : web::ColorScheme::Dark);
   theme_colours = build_theme_palette(parts.light).group_1;
   zone_layout = scene_handler_->zone_layout();
   const Instant now = Clock::now();
