@@ -13,6 +13,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -281,6 +283,12 @@ std::optional<std::string> choose_start_url(const std::optional<std::string>& la
 
 Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
   using morva::base::write_stderr_line;
+  // A benchmark run that cannot read its script ends before a window exists.
+  BenchLoad bench = load_bench_script_from_env(Clock::now());
+  if (bench.exit_code) {
+    std::fflush(nullptr);
+    std::exit(*bench.exit_code);
+  }
   // Until input shows real devices, media queries see one pointer that can hover and is fine.
   web::assume_pointer_devices({web::PointerDevice{web::HoverCapability::Hover, web::PointerAccuracy::Fine}});
   // Cookies persist in the page database; the first request of the run restores them from it.
@@ -425,6 +433,10 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);
   state->refresh = refresh;
+  if (bench.state) {
+    bench.state->next_at = Clock::now();
+    state->bench = std::move(bench.state);
+  }
   (*event_loop)->request_redraw();
   return AppLoop{std::move(*event_loop), std::move(state)};
 }

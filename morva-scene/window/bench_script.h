@@ -60,6 +60,9 @@ struct BenchState {
   uint32_t resize_width = 0;
   uint32_t resize_height = 0;
   uint64_t resize_seq = 0;
+  // Where the script last put the pointer, in physical pixels; button steps press there.
+  int cursor_x = 0;
+  int cursor_y = 0;
 };
 
 // What loading MORVA_BENCH_SCRIPT gave: a script, or the exit code the process ends with (2: the file cannot

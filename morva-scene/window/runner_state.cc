@@ -46,6 +46,11 @@ void SdlRunnerWindow::set_ime_cursor_area(const Rect& area) {
   SDL_SetTextInputRect(&rect);
 }
 
+void SdlRunnerWindow::request_inner_size(uint32_t width, uint32_t height) {
+  SDL_SetWindowSize(window_, static_cast<int>(std::min<uint32_t>(width, INT32_MAX)),
+                    static_cast<int>(std::min<uint32_t>(height, INT32_MAX)));
+}
+
 void SdlRunnerWindow::request_redraw() {
   if (loop_) loop_->request_redraw();
 }
@@ -226,7 +231,15 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
         Json fields = Json::object();
         fields["w"] = saturating_u32(std::round(width / scale));
         fields["h"] = saturating_u32(std::round(height / scale));
-        pending_resize_seq = frame_timing_input("resize", "os", std::move(fields));
+        const uint32_t logical_w = fields["w"].get<uint32_t>();
+        const uint32_t logical_h = fields["h"].get<uint32_t>();
+        if (bench && bench->resize_pending && bench->resize_width == logical_w && bench->resize_height == logical_h) {
+          // The size a script asked for: its own input record stands for this resize.
+          pending_resize_seq = bench->resize_seq;
+          bench->resize_pending = false;
+        } else {
+          pending_resize_seq = frame_timing_input("resize", "os", std::move(fields));
+        }
       }
       on_resized(width, height);
       break;

@@ -27,6 +27,7 @@
 #include "morva-scene/page/navigation/reload.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/window/bench_script.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
@@ -90,6 +91,8 @@ class RunnerWindow {
   virtual void show_default_cursor() {}
   // Where the input method shows its candidates, in logical pixels.
   virtual void set_ime_cursor_area(const Rect& /*area*/) {}
+  // Asks for a new inner size in physical pixels; the window reports the size it took as a resize.
+  virtual void request_inner_size(uint32_t /*width*/, uint32_t /*height*/) {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -110,6 +113,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
   void set_ime_cursor_area(const Rect& area) override;
+  void request_inner_size(uint32_t width, uint32_t height) override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -377,6 +381,12 @@ class RunnerState final : public EventLoopHandler {
   bool canvas3d_paused = false;
   std::optional<Canvas3dDrag> canvas3d_drag;
 
+  // The benchmark script (bench_runner.cc), when MORVA_BENCH_SCRIPT named one: stepped once per loop pass right
+  // after the about-to-wait step; the loop ends with the exit code the script ends with.
+  std::optional<BenchState> bench;
+  std::optional<int> bench_exit_code;
+  void run_bench(EventLoop& loop);
+
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
   // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
@@ -409,6 +419,7 @@ class RunnerState final : public EventLoopHandler {
 
   friend class RunnerWebInput;
   friend class RunnerDropTarget;
+  friend class RunnerBenchHost;
   std::unique_ptr<RunnerWebInput> web_input_;
   std::unique_ptr<NativeInput> native_input_;
   // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
