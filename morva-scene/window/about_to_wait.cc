@@ -31,6 +31,14 @@ ControlFlow RunnerState::about_to_wait(EventLoop& loop) {
 SleepPlan RunnerState::plan_sleep(Instant now) {
   if (frame_timing_enabled()) idle_since = now;
   SleepCandidates candidates;
+  if (native_input_) {
+    // A gesture in progress is read again with the next frame; queued samples and a gesture that ended moving
+    // are applied at once.
+    if (native_input_->touchpad_state.active()) {
+      native_input_->touchpad_state.set_next_update(next_frame_deadline(refresh.mhz, last_frame, now));
+    }
+    candidates.set(DeadlineKind::NativeTouchpad, native_input_->touchpad_state.deadline(now));
+  }
   if (caret.active) candidates.set(DeadlineKind::Caret, caret.next_toggle);
   std::optional<Instant> timer;
   auto consider = [&](const PageRuntimeDriver* runtime) {

@@ -30,8 +30,7 @@ std::vector<platform::TouchpadSample> NativeInput::poll() {
     if (xdnd_watcher) xdnd_watcher->drained();
   }
   if (drop_handler) drop_handler->deliver_ready_drops();
-  std::lock_guard lock(samples_mutex);
-  return std::exchange(pending_samples, {});
+  return touchpad_state.take_samples();
 }
 
 namespace {
@@ -47,10 +46,7 @@ int gesture_filter(void* data, SDL_Event* event) {
   if (event->syswm.msg == nullptr || event->syswm.msg->subsystem != SDL_SYSWM_X11 || !input->touchpad) return 0;
   std::vector<platform::TouchpadSample> samples;
   if (!input->touchpad->handle_event(event->syswm.msg->msg.x11.event, samples) || samples.empty()) return 0;
-  {
-    std::lock_guard lock(input->samples_mutex);
-    input->pending_samples.insert(input->pending_samples.end(), samples.begin(), samples.end());
-  }
+  for (const platform::TouchpadSample& sample : samples) input->touchpad_state.feed(sample);
   net::wake_event_loop();
   return 0;
 }

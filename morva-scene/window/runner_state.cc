@@ -179,6 +179,8 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       library_drop_event(event);
       break;
     case SDL_MOUSEWHEEL:
+      // A wheel from the window library takes over from a touchpad gesture in progress.
+      if (native_input_) native_input_->touchpad_state.reset();
       if (log) {
         const WheelNotches notches = wheel_notches(event.wheel);
         frame_timing_wheel_input(true, notches.x, notches.y, "os");
