@@ -17,6 +17,7 @@ struct FakeWindowState {
   bool maximized = false;
   int redraw_requests = 0;
   std::vector<Rect> ime_areas;
+  int reveals = 0;
 };
 
 class FakeWindow final : public RunnerWindow {
@@ -29,6 +30,7 @@ class FakeWindow final : public RunnerWindow {
   void request_redraw() override { ++state_->redraw_requests; }
   RefreshRate refresh_rate() const override { return {}; }
   void set_ime_cursor_area(const Rect& area) override { state_->ime_areas.push_back(area); }
+  void reveal() override { ++state_->reveals; }
 
  private:
   std::shared_ptr<FakeWindowState> state_;

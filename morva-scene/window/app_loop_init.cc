@@ -1,4 +1,5 @@
 #include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/window_reveal.h"
 
 // Before the window system's headers, whose macros (None) clash with its names.
 #include "morva-web/style/sheet/media_query.h"
@@ -104,7 +105,8 @@ Result<std::unique_ptr<SdlRunnerWindow>> create_window(const RunnerLaunch& launc
       y = initial.position->second;
     }
   }
-  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  // An app launched in the background keeps its window hidden until it is asked to reveal it.
+  uint32_t flags = (background_launch_mode() ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | SDL_WINDOW_RESIZABLE;
   if (initial.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), x, y, to_pixels(initial.size.width), to_pixels(initial.size.height), flags);

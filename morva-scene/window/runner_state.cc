@@ -134,9 +134,7 @@ std::pair<uint32_t, uint32_t> RunnerState::logical_window_size() const {
   return {saturating_u32(surface_width / scale), saturating_u32(surface_height / scale)};
 }
 
-void RunnerState::woken(EventLoop&) {
-  // The wake-up only ends the wait: the about-to-wait step that follows drains the worker channels.
-}
+void RunnerState::woken(EventLoop&) { handle_wake(); }
 
 void RunnerState::redraw(EventLoop&) { handle_redraw(); }
 

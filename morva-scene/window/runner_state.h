@@ -93,6 +93,8 @@ class RunnerWindow {
   virtual void set_ime_cursor_area(const Rect& /*area*/) {}
   // Asks for a new inner size in physical pixels; the window reports the size it took as a resize.
   virtual void request_inner_size(uint32_t /*width*/, uint32_t /*height*/) {}
+  // Shows the window, restores it when minimised and raises it with the input focus.
+  virtual void reveal() {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -114,6 +116,7 @@ class SdlRunnerWindow final : public RunnerWindow {
   void show_default_cursor() override;
   void set_ime_cursor_area(const Rect& area) override;
   void request_inner_size(uint32_t width, uint32_t height) override;
+  void reveal() override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -165,6 +168,13 @@ class RunnerState final : public EventLoopHandler {
   void redraw(EventLoop& loop) override;
   ControlFlow about_to_wait(EventLoop& loop) override;
   void exiting(EventLoop& loop) override;
+  // The first resume reveals the window (unless the app was launched in the background); every resume makes the
+  // pages visible and tells the scene (window_reveal.cc).
+  void resumed(EventLoop& loop) override;
+  void resume_window();
+  void reveal_window();
+  // A wake-up: a pending reveal request reveals the window, and a redraw is asked for.
+  void handle_wake();
 
   // Sets `frame_needed` and asks the window for a redraw.
   void request_frame();
@@ -385,6 +395,8 @@ class RunnerState final : public EventLoopHandler {
   // after the about-to-wait step; the loop ends with the exit code the script ends with.
   std::optional<BenchState> bench;
   std::optional<int> bench_exit_code;
+  // Set at the first resume: the window was revealed then (or kept hidden for a background launch).
+  bool first_resume_done = false;
   void run_bench(EventLoop& loop);
 
  private:
