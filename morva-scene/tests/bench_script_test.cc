@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -25,16 +27,16 @@ class RecordingHost final : public BenchHost {
     actions.push_back("eval " + frame_url.value_or("page") + " " + script);
     return js_answer;
   }
-  void cursor_moved(float x, float y) override { actions.push_back(std::format("cursor {} {}", x, y)); }
+  void cursor_moved(float x, float y) override { actions.push_back(fmt::format("cursor {} {}", x, y)); }
   void mouse_left(bool down) override { actions.push_back(down ? "down" : "up"); }
   void mouse_wheel(bool line, double dx, double dy, double px, double py) override {
-    actions.push_back(std::format("wheel {} {} {} {} {}", line ? "line" : "pixel", dx, dy, px, py));
+    actions.push_back(fmt::format("wheel {} {} {} {} {}", line ? "line" : "pixel", dx, dy, px, py));
   }
-  void pinch(double delta) override { actions.push_back(std::format("pinch {}", delta)); }
-  void request_inner_size(uint32_t w, uint32_t h) override { actions.push_back(std::format("size {}x{}", w, h)); }
-  void resize_and_redraw(uint32_t w, uint32_t h) override { actions.push_back(std::format("redraw {}x{}", w, h)); }
+  void pinch(double delta) override { actions.push_back(fmt::format("pinch {}", delta)); }
+  void request_inner_size(uint32_t w, uint32_t h) override { actions.push_back(fmt::format("size {}x{}", w, h)); }
+  void resize_and_redraw(uint32_t w, uint32_t h) override { actions.push_back(fmt::format("redraw {}x{}", w, h)); }
   void sleep(std::chrono::milliseconds d) override {
-    actions.push_back(std::format("sleep {}", d.count()));
+    actions.push_back(fmt::format("sleep {}", d.count()));
     clock += d;
   }
   void request_frame() override {}

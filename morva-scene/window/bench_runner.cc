@@ -37,7 +37,7 @@ class RunnerBenchHost final : public BenchHost {
   }
 
   void cursor_moved(float x, float y) override {
-    const float scale = sanitized_scale(state_.ui_scale);
+    const float scale = sanitized_scale(ui_scale());
     bench_.cursor_x = static_cast<int>(std::lround(x * scale));
     bench_.cursor_y = static_cast<int>(std::lround(y * scale));
     SDL_Event event{};

@@ -1,7 +1,7 @@
 #include "morva-scene/window/bench_script.h"
 
 #include <array>
-#include <format>
+#include <fmt/format.h>
 #include <thread>
 
 #include "morva-base/env.h"
@@ -39,7 +39,7 @@ Result<void> read_button(const Json& value, std::optional<BenchButton>& out) {
   } else if (name == "up") {
     out = BenchButton::Up;
   } else {
-    return base::fail(base::Error(std::format("unknown variant `{}`, expected `down` or `up`", name)));
+    return base::fail(base::Error(fmt::format("unknown variant `{}`, expected `down` or `up`", name)));
   }
   return {};
 }
@@ -85,7 +85,7 @@ Result<BenchStep> read_step(const Json& value) {
     if (found == kFields.end()) {
       std::string expected;
       for (const std::string_view name : kFields) expected += (expected.empty() ? "`" : ", `") + std::string(name) + "`";
-      return base::fail(base::Error(std::format("unknown field `{}`, expected one of {}", member.key(), expected)));
+      return base::fail(base::Error(fmt::format("unknown field `{}`, expected one of {}", member.key(), expected)));
     }
     const auto index = static_cast<std::size_t>(found - kFields.begin());
     if (seen[index]) return base::fail(base::json::duplicate_field(member.key()));
@@ -97,11 +97,11 @@ Result<BenchStep> read_step(const Json& value) {
 
 // A time-out as a duration prints: "50ms", "30s", "1.5s".
 std::string duration_text(uint64_t ms) {
-  if (ms < 1000) return std::format("{}ms", ms);
-  if (ms % 1000 == 0) return std::format("{}s", ms / 1000);
-  std::string fraction = std::format("{:03}", ms % 1000);
+  if (ms < 1000) return fmt::format("{}ms", ms);
+  if (ms % 1000 == 0) return fmt::format("{}s", ms / 1000);
+  std::string fraction = fmt::format("{:03}", ms % 1000);
   while (fraction.back() == '0') fraction.pop_back();
-  return std::format("{}.{}s", ms / 1000, fraction);
+  return fmt::format("{}.{}s", ms / 1000, fraction);
 }
 
 void advance(BenchState& state, Instant now) {
@@ -134,7 +134,7 @@ Result<std::vector<BenchStep>> parse_bench_script(std::string_view text) {
 BenchLoad load_bench_script(const std::filesystem::path& path, Instant now) {
   Result<std::string> text = base::read_utf8_file(path.string());
   if (!text) {
-    base::write_stderr_line(std::format("[bench] cannot read {}: {}", path.string(), text.error().one_line()));
+    base::write_stderr_line(fmt::format("[bench] cannot read {}: {}", path.string(), text.error().one_line()));
     return {.state = std::nullopt, .exit_code = 2};
   }
   Result<std::vector<BenchStep>> steps = parse_bench_script(*text);
@@ -142,7 +142,7 @@ BenchLoad load_bench_script(const std::filesystem::path& path, Instant now) {
     base::write_stderr_line("[bench] invalid script: " + steps.error().one_line());
     return {.state = std::nullopt, .exit_code = 2};
   }
-  base::write_stderr_line(std::format("[bench] loaded {} steps", steps->size()));
+  base::write_stderr_line(fmt::format("[bench] loaded {} steps", steps->size()));
   BenchState state;
   state.steps = std::move(*steps);
   state.next_at = now;
@@ -187,7 +187,7 @@ std::optional<int> run_bench_steps(BenchState& state, BenchHost& host) {
           return std::nullopt;
         }
         base::write_stderr_line(
-            std::format("[bench] wait_for_js timed out after {}: {}", duration_text(timeout), *step.wait_for_js));
+            fmt::format("[bench] wait_for_js timed out after {}: {}", duration_text(timeout), *step.wait_for_js));
         frame_timing_event("wait_timeout", Json{{"expr", *step.wait_for_js}});
         frame_timing_end();
         return 3;
@@ -251,7 +251,7 @@ std::optional<int> run_bench_steps(BenchState& state, BenchHost& host) {
       frame_timing_end();
       return 0;
     } else {
-      base::write_stderr_line(std::format("[bench] empty step at index {}", state.step_index));
+      base::write_stderr_line(fmt::format("[bench] empty step at index {}", state.step_index));
       return 2;
     }
     advance(state, host.now());
