@@ -27,6 +27,7 @@
 #include "morva-scene/page/navigation/reload.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/window/agent_requests.h"
 #include "morva-scene/window/bench_script.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
@@ -395,6 +396,16 @@ class RunnerState final : public EventLoopHandler {
   // after the about-to-wait step; the loop ends with the exit code the script ends with.
   std::optional<BenchState> bench;
   std::optional<int> bench_exit_code;
+  // Attached agents and assistive technology (agent_glue.cc): the attach endpoint with the page's agent tools
+  // (none until an agent bridge exists), the screenshot requests the next painted frame answers, and the actions
+  // assistive technology sends.
+  std::unique_ptr<AgentBridge> agent_bridge;
+  std::vector<base::json::Json> pending_screenshots;
+  std::optional<base::Receiver<AtAction>> at_actions;
+  // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
+  void serve_agent_requests(bool has_runtime);
+  // After a painted frame: every pending screenshot request answered from one capture of the content area.
+  void answer_screenshots();
   // Set at the first resume: the window was revealed then (or kept hidden for a background launch).
   bool first_resume_done = false;
   void run_bench(EventLoop& loop);
