@@ -194,6 +194,11 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
   }
   // The 3D canvases' playback keys, orbit drags and wheel zoom come first; what they take goes no further.
   const bool canvas3d_took = event.type == SDL_KEYDOWN ? canvas3d_key(event.key) : canvas3d_pointer(event);
+  // Then the window's own keys: Tab out of the scene, and the shortcuts.
+  if (!canvas3d_took && event.type == SDL_KEYDOWN && window_key(event.key)) {
+    if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
+    return;
+  }
   if (!canvas3d_took) {
     page_input_event(event);
     const InputOutcome input = handle_window_input(event, input_targets());

@@ -402,6 +402,9 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<AgentBridge> agent_bridge;
   std::vector<base::json::Json> pending_screenshots;
   std::optional<base::Receiver<AtAction>> at_actions;
+  // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
+  // print and reload shortcuts act and let the page have the key.
+  bool window_key(const SDL_KeyboardEvent& key);
   // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
   void serve_agent_requests(bool has_runtime);
   // After a painted frame: every pending screenshot request answered from one capture of the content area.
