@@ -3,11 +3,14 @@
 // would rewrite the names of the project's headers.
 #include "morva-base/log.h"
 #include "morva-net/wake.h"
+#include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/native_input.h"
 #include "morva-scene/window/runner_state.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <utility>
@@ -76,8 +79,10 @@ void RunnerState::install_native_input(SDL_Window* window) {
   native_input_->touchpad = platform::TouchpadGestures::install(wm.info.x11.display, wm.info.x11.window, &error);
   if (!native_input_->touchpad) {
     base::write_stderr_line("[touchpad] native initialization failed; using Windows wheel input: " + error);
+    frame_timing_event("native_touchpad_init", base::json::Json{{"enabled", false}, {"error", error}});
     return;
   }
+  frame_timing_event("native_touchpad_init", base::json::Json{{"enabled", true}});
   NativeInput& input = *native_input_;
   if (SDL_GetEventFilter(&input.previous_filter, &input.previous_filter_data) == SDL_FALSE) {
     input.previous_filter = nullptr;
