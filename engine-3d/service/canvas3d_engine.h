@@ -31,6 +31,7 @@ class Canvas3dEngine final : public morva::scene::Canvas3dService {
   [[nodiscard]] bool has_canvases() const override { return !viewports_.empty(); }
   [[nodiscard]] bool has_viewport(std::string_view key) const override;
   [[nodiscard]] bool animating() const override;
+  [[nodiscard]] bool has_data_sources() const override { return sources_.size() > 0; }
   bool orbit(std::string_view key, float dx, float dy) override;
   bool zoom(std::string_view key, float wheel_amount) override;
   void reset() override;

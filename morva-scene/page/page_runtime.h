@@ -103,6 +103,8 @@ struct FrameRuntime {
   uint32_t frame_id = 0;
   bool gone = false;
   std::unique_ptr<PageRuntimeDriver> runtime;
+  // The URL of the document the runtime runs.
+  std::string url;
 };
 
 // The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading

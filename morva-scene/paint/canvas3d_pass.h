@@ -87,6 +87,8 @@ class Canvas3dService {
   [[nodiscard]] virtual bool has_viewport(std::string_view key) const = 0;
   // Whether a canvas turns by itself (auto-rotation), so the next frame differs from the last.
   [[nodiscard]] virtual bool animating() const = 0;
+  // Whether a canvas is fed by a data source: a live scene may change with every frame, so frames keep coming.
+  [[nodiscard]] virtual bool has_data_sources() const { return false; }
 
   // A drag of (dx, dy) window pixels, and a wheel turn, over the canvas `key`: whether the canvas took it.
   virtual bool orbit(std::string_view key, float dx, float dy) = 0;

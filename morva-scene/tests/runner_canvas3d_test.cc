@@ -25,6 +25,7 @@ struct FakeEngineState {
   std::vector<float> frame_scales;  // of each render_requests call
   bool pending = false;
   bool animating = false;
+  bool sources = false;
   int applied = 0;
   int resets = 0;
   std::vector<PlaybackCommand> commands;
@@ -46,6 +47,7 @@ class FakeCanvas3d final : public Canvas3dService {
   bool has_canvases() const override { return !state_->canvases.empty(); }
   bool has_viewport(std::string_view key) const override { return state_->canvases.contains(std::string(key)); }
   bool animating() const override { return state_->animating; }
+  bool has_data_sources() const override { return state_->sources; }
   bool orbit(std::string_view key, float dx, float dy) override {
     state_->calls.push_back("orbit " + std::string(key) + " " + std::to_string(static_cast<int>(dx)) + " " +
                             std::to_string(static_cast<int>(dy)));
@@ -161,6 +163,12 @@ TEST(Canvas3dMessagesTest, AFrameFollowsMessagesAndATurningCanvasOnly) {
   EXPECT_TRUE(state.frame_needed) << "a turning canvas asks for the next frame";
   state.handle_about_to_wait();
   EXPECT_EQ(runner.engine->applied, 4) << "the about-to-wait step applies them";
+  runner.engine->animating = false;
+  runner.engine->sources = true;
+  state.frame_needed = false;
+  state.apply_canvas3d_messages();
+  EXPECT_TRUE(state.frame_needed) << "a canvas fed by a data source keeps frames coming without messages";
+  runner.engine->sources = false;
 
   // After a frame, a turning canvas asks for the next one; a still one does not.
   for (const bool turning : {true, false}) {

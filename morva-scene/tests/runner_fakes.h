@@ -17,6 +17,7 @@ struct FakeWindowState {
   bool maximized = false;
   int redraw_requests = 0;
   std::vector<Rect> ime_areas;
+  int reveals = 0;
 };
 
 class FakeWindow final : public RunnerWindow {
@@ -29,6 +30,7 @@ class FakeWindow final : public RunnerWindow {
   void request_redraw() override { ++state_->redraw_requests; }
   RefreshRate refresh_rate() const override { return {}; }
   void set_ime_cursor_area(const Rect& area) override { state_->ime_areas.push_back(area); }
+  void reveal() override { ++state_->reveals; }
 
  private:
   std::shared_ptr<FakeWindowState> state_;
@@ -39,6 +41,9 @@ struct FakeRendererState {
   // Failures handed out before frames succeed again.
   std::vector<FrameError> failures;
   std::vector<std::pair<uint32_t, uint32_t>> configured;
+  // What a grab of the last frame gives (a failure when unset), and how many grabs there were.
+  std::optional<RgbaImage> last_frame;
+  int grabs = 0;
 };
 
 class FakeRenderer final : public FrameRenderer {
@@ -55,6 +60,8 @@ class FakeRenderer final : public FrameRenderer {
   }
   void configure_surface(uint32_t width, uint32_t height) override { state_->configured.emplace_back(width, height); }
   std::expected<RgbaImage, std::string> grab_last_frame_rgba(const CropRequest&) override {
+    ++state_->grabs;
+    if (state_->last_frame) return *state_->last_frame;
     return std::unexpected(std::string("no frame"));
   }
   WGPUAdapter adapter() const override { return nullptr; }

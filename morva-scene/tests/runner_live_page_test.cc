@@ -63,5 +63,18 @@ TEST(RunnerLivePageTest, ThePageAnswersToTheRunnersTheme) {
   }
 }
 
+TEST(RunnerLivePageTest, ThePagesStyleSheetsAnswerToTheRunnersTheme) {
+  constexpr const char* kThemed =
+      "<!doctype html><html><head><style>#box{height:20px}"
+      "@media (prefers-color-scheme: dark){#box{height:9px}}</style></head><body style='margin:0'>"
+      "<div id='box'></div><script>window.seen = 1;</script></body></html>";
+  for (const bool light : {true, false}) {
+    auto runner = runner_showing(kThemed, light);
+    ASSERT_NE(runner->state->page_runtime, nullptr);
+    EXPECT_EQ(eval(*runner, "document.getElementById('box').getBoundingClientRect().height"), light ? "20" : "9")
+        << "light=" << light;
+  }
+}
+
 }  // namespace
 }  // namespace morva::scene

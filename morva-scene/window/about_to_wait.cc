@@ -9,10 +9,11 @@
 
 namespace morva::scene {
 
-ControlFlow RunnerState::about_to_wait(EventLoop&) {
+ControlFlow RunnerState::about_to_wait(EventLoop& loop) {
   inpass_redraw_time = std::chrono::nanoseconds(0);
   const auto start = Clock::now();
   handle_about_to_wait();
+  run_bench(loop);
   if (auto* log = frame_timing_log()) {
     const auto elapsed = Clock::now() - start - inpass_redraw_time;
     const uint64_t micros = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed));
@@ -30,6 +31,14 @@ ControlFlow RunnerState::about_to_wait(EventLoop&) {
 SleepPlan RunnerState::plan_sleep(Instant now) {
   if (frame_timing_enabled()) idle_since = now;
   SleepCandidates candidates;
+  if (native_input_) {
+    // A gesture in progress is read again with the next frame; queued samples and a gesture that ended moving
+    // are applied at once.
+    if (native_input_->touchpad_state.active()) {
+      native_input_->touchpad_state.set_next_update(next_frame_deadline(refresh.mhz, last_frame, now));
+    }
+    candidates.set(DeadlineKind::NativeTouchpad, native_input_->touchpad_state.deadline(now));
+  }
   if (caret.active) candidates.set(DeadlineKind::Caret, caret.next_toggle);
   std::optional<Instant> timer;
   auto consider = [&](const PageRuntimeDriver* runtime) {
@@ -44,6 +53,7 @@ SleepPlan RunnerState::plan_sleep(Instant now) {
   if (frame_needed || content_scroll().animating) {
     candidates.set(DeadlineKind::Frame, next_frame_deadline(refresh.mhz, last_frame, now));
   }
+  if (bench && bench->step_index < bench->steps.size()) candidates.set(DeadlineKind::Bench, bench->next_at);
   if (tick_pending) candidates.set(DeadlineKind::Tick, next_frame_deadline(refresh.mhz, last_tick, now));
   return plan_loop_sleep(candidates, now);
 }

@@ -1,4 +1,5 @@
 #include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/window/window_reveal.h"
 
 // Before the window system's headers, whose macros (None) clash with its names.
 #include "morva-web/style/sheet/media_query.h"
@@ -13,6 +14,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -102,7 +105,8 @@ Result<std::unique_ptr<SdlRunnerWindow>> create_window(const RunnerLaunch& launc
       y = initial.position->second;
     }
   }
-  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  // An app launched in the background keeps its window hidden until it is asked to reveal it.
+  uint32_t flags = (background_launch_mode() ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | SDL_WINDOW_RESIZABLE;
   if (initial.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), x, y, to_pixels(initial.size.width), to_pixels(initial.size.height), flags);
@@ -281,6 +285,12 @@ std::optional<std::string> choose_start_url(const std::optional<std::string>& la
 
 Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& factory) {
   using morva::base::write_stderr_line;
+  // A benchmark run that cannot read its script ends before a window exists.
+  BenchLoad bench = load_bench_script_from_env(Clock::now());
+  if (bench.exit_code) {
+    std::fflush(nullptr);
+    std::exit(*bench.exit_code);
+  }
   // Until input shows real devices, media queries see one pointer that can hover and is fine.
   web::assume_pointer_devices({web::PointerDevice{web::HoverCapability::Hover, web::PointerAccuracy::Fine}});
   // Cookies persist in the page database; the first request of the run restores them from it.
@@ -425,6 +435,10 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   state->post_login_url = std::move(launch.post_login_url);
   state->post_login_origin = std::move(launch.post_login_origin);
   state->refresh = refresh;
+  if (bench.state) {
+    bench.state->next_at = Clock::now();
+    state->bench = std::move(bench.state);
+  }
   (*event_loop)->request_redraw();
   return AppLoop{std::move(*event_loop), std::move(state)};
 }

@@ -35,7 +35,7 @@ void RunnerState::apply_canvas3d_messages() {
   // The data sources wake the loop when they queue a message, so no pass polls them in vain; only a canvas that
   // turns by itself asks for the next frame.
   if (canvas3d_->apply_pending_messages()) request_frame();
-  if (canvas3d_->animating()) frame_needed = true;
+  if (canvas3d_->animating() || canvas3d_->has_data_sources()) frame_needed = true;
 }
 
 bool RunnerState::canvas3d_key(const SDL_KeyboardEvent& event) {

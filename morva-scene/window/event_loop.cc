@@ -66,6 +66,7 @@ void EventLoop::dispatch(EventLoopHandler& handler, const SDL_Event& event) {
 
 int EventLoop::run(EventLoopHandler& handler) {
   ControlFlow flow = ControlFlow::poll();
+  handler.resumed(*this);
   while (!exit_code_) {
     SDL_Event event;
     int got = 0;

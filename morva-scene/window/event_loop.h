@@ -41,6 +41,8 @@ class EventLoopHandler {
   virtual ControlFlow about_to_wait(EventLoop& loop) = 0;
   // The loop is ending.
   virtual void exiting(EventLoop& loop) = 0;
+  // The loop starts running (before its first pass).
+  virtual void resumed(EventLoop& /*loop*/) {}
 };
 
 // Sends payload-free wake-ups to the loop from any thread.

@@ -272,6 +272,7 @@ void RunnerState::apply_touchpad_sample(const platform::TouchpadSample& sample) 
       input.pinch_gesture(web_input_->frame(), sample.scale);
       break;
     case platform::TouchpadSample::Kind::Contact:
+    case platform::TouchpadSample::Kind::InertiaBegan:
     case platform::TouchpadSample::Kind::End:
       break;
   }

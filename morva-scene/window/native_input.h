@@ -14,6 +14,7 @@
 #include "morva-base/channel.h"
 #include "morva-scene/page/external_drag.h"
 #include "morva-scene/page/file_drop_intake.h"
+#include "morva-scene/window/touchpad_state.h"
 #include "platform/x11_input/drop_target.h"
 #include "platform/x11_input/touchpad_sample.h"
 
@@ -94,9 +95,8 @@ struct NativeInput {
   std::unique_ptr<platform::XdndTarget> xdnd;
   std::unique_ptr<ConnectionWatcher> xdnd_watcher;
   std::unique_ptr<platform::TouchpadGestures> touchpad;
-  // The touchpad's samples, read as the window library makes its events, waiting for the loop.
-  std::mutex samples_mutex;
-  std::vector<platform::TouchpadSample> pending_samples;
+  // The touchpad's gestures, read as the window library makes its events, waiting for the loop as samples.
+  TouchpadState touchpad_state;
   // The window library's event filter before the gestures' own, which passes it every other event.
   int (*previous_filter)(void*, SDL_Event*) = nullptr;
   void* previous_filter_data = nullptr;

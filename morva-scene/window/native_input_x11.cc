@@ -3,11 +3,14 @@
 // would rewrite the names of the project's headers.
 #include "morva-base/log.h"
 #include "morva-net/wake.h"
+#include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/native_input.h"
 #include "morva-scene/window/runner_state.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <utility>
@@ -30,8 +33,7 @@ std::vector<platform::TouchpadSample> NativeInput::poll() {
     if (xdnd_watcher) xdnd_watcher->drained();
   }
   if (drop_handler) drop_handler->deliver_ready_drops();
-  std::lock_guard lock(samples_mutex);
-  return std::exchange(pending_samples, {});
+  return touchpad_state.take_samples();
 }
 
 namespace {
@@ -47,10 +49,7 @@ int gesture_filter(void* data, SDL_Event* event) {
   if (event->syswm.msg == nullptr || event->syswm.msg->subsystem != SDL_SYSWM_X11 || !input->touchpad) return 0;
   std::vector<platform::TouchpadSample> samples;
   if (!input->touchpad->handle_event(event->syswm.msg->msg.x11.event, samples) || samples.empty()) return 0;
-  {
-    std::lock_guard lock(input->samples_mutex);
-    input->pending_samples.insert(input->pending_samples.end(), samples.begin(), samples.end());
-  }
+  for (const platform::TouchpadSample& sample : samples) input->touchpad_state.feed(sample);
   net::wake_event_loop();
   return 0;
 }
@@ -80,8 +79,10 @@ void RunnerState::install_native_input(SDL_Window* window) {
   native_input_->touchpad = platform::TouchpadGestures::install(wm.info.x11.display, wm.info.x11.window, &error);
   if (!native_input_->touchpad) {
     base::write_stderr_line("[touchpad] native initialization failed; using Windows wheel input: " + error);
+    frame_timing_event("native_touchpad_init", base::json::Json{{"enabled", false}, {"error", error}});
     return;
   }
+  frame_timing_event("native_touchpad_init", base::json::Json{{"enabled", true}});
   NativeInput& input = *native_input_;
   if (SDL_GetEventFilter(&input.previous_filter, &input.previous_filter_data) == SDL_FALSE) {
     input.previous_filter = nullptr;

@@ -159,7 +159,7 @@ void RunnerState::handle_redraw() {
   ScrollPosition scroll{content.x, content.y, content.target_x, content.target_y, content.animating};
   request.state = &web_frame;
   request.scroll = &scroll;
-  request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
+  request.capture = ((page || shown_view) && snapshot_wanted_for_next_live_frame()) || !pending_screenshots.empty();
   request.canvas3d = canvas3d_.get();
   request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
     RuntimeHost host(scene_host_parts());
@@ -205,6 +205,7 @@ void RunnerState::handle_redraw() {
       take_frame_snapshots(nullptr, *renderer_, crop);
     }
   }
+  answer_screenshots();
 
   if (first_visible) {
     log_page_load_phase("visible frame rendered");

@@ -14,6 +14,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-web/style/sheet/media_query.h"
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
@@ -43,6 +44,11 @@ void SdlRunnerWindow::set_ime_cursor_area(const Rect& area) {
   SDL_Rect rect{static_cast<int>(area.x), static_cast<int>(area.y), static_cast<int>(area.width),
                 static_cast<int>(area.height)};
   SDL_SetTextInputRect(&rect);
+}
+
+void SdlRunnerWindow::request_inner_size(uint32_t width, uint32_t height) {
+  SDL_SetWindowSize(window_, static_cast<int>(std::min<uint32_t>(width, INT32_MAX)),
+                    static_cast<int>(std::min<uint32_t>(height, INT32_MAX)));
 }
 
 void SdlRunnerWindow::request_redraw() {
@@ -96,6 +102,8 @@ RunnerState::RunnerState(RunnerParts parts)
   refresh = window_->refresh_rate();
   saved_geometry = parts.saved_geometry;
   is_light_theme = parts.light;
+  // Style sheets built from here on (loader threads included) evaluate `prefers-color-scheme` against the theme.
+  web::set_preferred_color_scheme(parts.light ? web::ColorScheme::Light : web::ColorScheme::Dark);
   theme_colours = build_theme_palette(parts.light).group_1;
   zone_layout = scene_handler_->zone_layout();
   const Instant now = Clock::now();
@@ -126,9 +134,7 @@ std::pair<uint32_t, uint32_t> RunnerState::logical_window_size() const {
   return {saturating_u32(surface_width / scale), saturating_u32(surface_height / scale)};
 }
 
-void RunnerState::woken(EventLoop&) {
-  // The wake-up only ends the wait: the about-to-wait step that follows drains the worker channels.
-}
+void RunnerState::woken(EventLoop&) { handle_wake(); }
 
 void RunnerState::redraw(EventLoop&) { handle_redraw(); }
 
@@ -171,6 +177,8 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
       library_drop_event(event);
       break;
     case SDL_MOUSEWHEEL:
+      // A wheel from the window library takes over from a touchpad gesture in progress.
+      if (native_input_) native_input_->touchpad_state.reset();
       if (log) {
         const WheelNotches notches = wheel_notches(event.wheel);
         frame_timing_wheel_input(true, notches.x, notches.y, "os");
@@ -188,6 +196,11 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
   }
   // The 3D canvases' playback keys, orbit drags and wheel zoom come first; what they take goes no further.
   const bool canvas3d_took = event.type == SDL_KEYDOWN ? canvas3d_key(event.key) : canvas3d_pointer(event);
+  // Then the window's own keys: Tab out of the scene, and the shortcuts.
+  if (!canvas3d_took && event.type == SDL_KEYDOWN && window_key(event.key)) {
+    if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
+    return;
+  }
   if (!canvas3d_took) {
     page_input_event(event);
     const InputOutcome input = handle_window_input(event, input_targets());
@@ -225,7 +238,15 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
         Json fields = Json::object();
         fields["w"] = saturating_u32(std::round(width / scale));
         fields["h"] = saturating_u32(std::round(height / scale));
-        pending_resize_seq = frame_timing_input("resize", "os", std::move(fields));
+        const uint32_t logical_w = fields["w"].get<uint32_t>();
+        const uint32_t logical_h = fields["h"].get<uint32_t>();
+        if (bench && bench->resize_pending && bench->resize_width == logical_w && bench->resize_height == logical_h) {
+          // The size a script asked for: its own input record stands for this resize.
+          pending_resize_seq = bench->resize_seq;
+          bench->resize_pending = false;
+        } else {
+          pending_resize_seq = frame_timing_input("resize", "os", std::move(fields));
+        }
       }
       on_resized(width, height);
       break;

@@ -28,6 +28,8 @@
 #include "morva-scene/page/navigation/reload.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/paint/canvas3d_pass.h"
+#include "morva-scene/window/agent_requests.h"
+#include "morva-scene/window/bench_script.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "morva-scene/window/event_loop.h"
 #include "morva-scene/window/frame_pacing.h"
@@ -91,6 +93,10 @@ class RunnerWindow {
   virtual void show_default_cursor() {}
   // Where the input method shows its candidates, in logical pixels.
   virtual void set_ime_cursor_area(const Rect& /*area*/) {}
+  // Asks for a new inner size in physical pixels; the window reports the size it took as a resize.
+  virtual void request_inner_size(uint32_t /*width*/, uint32_t /*height*/) {}
+  // Shows the window, restores it when minimised and raises it with the input focus.
+  virtual void reveal() {}
 };
 
 // Owns an SDL window and asks its event loop for redraws.
@@ -111,6 +117,8 @@ class SdlRunnerWindow final : public RunnerWindow {
   void set_cursor(CursorIcon icon) override;
   void show_default_cursor() override;
   void set_ime_cursor_area(const Rect& area) override;
+  void request_inner_size(uint32_t width, uint32_t height) override;
+  void reveal() override;
   [[nodiscard]] SDL_Window* sdl_window() const { return window_; }
 
  private:
@@ -162,6 +170,13 @@ class RunnerState final : public EventLoopHandler {
   void redraw(EventLoop& loop) override;
   ControlFlow about_to_wait(EventLoop& loop) override;
   void exiting(EventLoop& loop) override;
+  // The first resume reveals the window (unless the app was launched in the background); every resume makes the
+  // pages visible and tells the scene (window_reveal.cc).
+  void resumed(EventLoop& loop) override;
+  void resume_window();
+  void reveal_window();
+  // A wake-up: a pending reveal request reveals the window, and a redraw is asked for.
+  void handle_wake();
 
   // Sets `frame_needed` and asks the window for a redraw.
   void request_frame();
@@ -384,6 +399,27 @@ class RunnerState final : public EventLoopHandler {
   bool canvas3d_paused = false;
   std::optional<Canvas3dDrag> canvas3d_drag;
 
+  // The benchmark script (bench_runner.cc), when MORVA_BENCH_SCRIPT named one: stepped once per loop pass right
+  // after the about-to-wait step; the loop ends with the exit code the script ends with.
+  std::optional<BenchState> bench;
+  std::optional<int> bench_exit_code;
+  // Attached agents and assistive technology (agent_glue.cc): the attach endpoint with the page's agent tools
+  // (none until an agent bridge exists), the screenshot requests the next painted frame answers, and the actions
+  // assistive technology sends.
+  std::unique_ptr<AgentBridge> agent_bridge;
+  std::vector<base::json::Json> pending_screenshots;
+  std::optional<base::Receiver<AtAction>> at_actions;
+  // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
+  // print and reload shortcuts act and let the page have the key.
+  bool window_key(const SDL_KeyboardEvent& key);
+  // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
+  void serve_agent_requests(bool has_runtime);
+  // After a painted frame: every pending screenshot request answered from one capture of the content area.
+  void answer_screenshots();
+  // Set at the first resume: the window was revealed then (or kept hidden for a background launch).
+  bool first_resume_done = false;
+  void run_bench(EventLoop& loop);
+
  private:
   void handle_window_event(EventLoop& loop, const SDL_Event& event);
   // What window input reaches now: the page or view shown, the content area, its scroll and the last hit index.
@@ -416,6 +452,7 @@ class RunnerState final : public EventLoopHandler {
 
   friend class RunnerWebInput;
   friend class RunnerDropTarget;
+  friend class RunnerBenchHost;
   std::unique_ptr<RunnerWebInput> web_input_;
   std::unique_ptr<NativeInput> native_input_;
   // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup

@@ -19,6 +19,7 @@ void RunnerState::about_to_wait_js_tick() {
     return;
   }
   std::unique_ptr<PageRuntimeDriver> runtime = std::move(page_runtime);
+  serve_agent_requests(runtime != nullptr);
   if (!runtime) {
     // A page without scripts has no lifecycle events; what its input queued still runs its default actions.
     if (page && page->input().has_pending_events()) tick_page_input();

@@ -1,6 +1,5 @@
 #include "morva-scene/window/snapshot.h"
 
-#include <png.h>
 
 #include <atomic>
 #include <charconv>
@@ -13,6 +12,7 @@
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/window/frame_timing.h"
+#include "morva-scene/window/image_files.h"
 #include "morva-web/layout/layout_snapshot.h"
 
 namespace morva::scene {
@@ -60,20 +60,13 @@ uint32_t snapshot_delay_from(const std::optional<std::string_view>& text) {
 }
 
 base::Result<void> write_image_file(const std::string& path, const RgbaImage& image) {
-  const std::string extension = base::ascii_lowercase(std::filesystem::path(path).extension().string());
-  if (extension != ".png") {
-    return base::fail("unsupported image format \"" + extension + "\" (this build writes .png)");
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
-    std::string message = png.message[0] ? png.message : "cannot write the file";
-    png_image_free(&png);
-    return base::fail(std::move(message));
-  }
+  MORVA_TRY_ASSIGN(const std::vector<uint8_t> bytes,
+                   encode_image(std::filesystem::path(path).extension().string(), image));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return base::fail("cannot create the file");
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return base::fail("cannot write the file");
   return {};
 }
 

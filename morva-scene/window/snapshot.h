@@ -20,7 +20,7 @@ namespace morva::scene {
 // unparsable and 0 all give 1.
 [[nodiscard]] uint32_t snapshot_delay_from(const std::optional<std::string_view>& text);
 
-// Writes the image in the format the path's extension names; this build writes PNG.
+// Writes the image in the format the path's extension names: png, jpg or jpeg, gif, webp or bmp.
 [[nodiscard]] base::Result<void> write_image_file(const std::string& path, const RgbaImage& image);
 
 // Whether the frame that is about to be painted (the next live frame) will serve a snapshot or dump, so that the

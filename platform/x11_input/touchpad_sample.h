@@ -6,7 +6,7 @@
 namespace platform {
 
 struct TouchpadSample {
-  enum class Kind : std::uint8_t { Contact = 0, Pan = 1, Pinch = 2, End = 4 };
+  enum class Kind : std::uint8_t { Contact = 0, Pan = 1, Pinch = 2, InertiaBegan = 3, End = 4 };
   Kind kind = Kind::Contact;
   float dx = 0;        // Pan: window pixels moved
   float dy = 0;

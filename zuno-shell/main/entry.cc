@@ -1,6 +1,7 @@
 #include "zuno-shell/main/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -84,7 +85,13 @@ Result<void> launch_window(const Cli& cli) {
 
   morva::base::write_stderr_line("Starting event loop...\n");
   const int exit_code = app_loop->event_loop->run(*app_loop->state);
+  const std::optional<int> bench_exit = app_loop->state->bench_exit_code;
   app_loop->state.reset();
+  if (bench_exit) {
+    // A benchmark script's end is the process's exit code (0 complete, 2 empty step, 3 time-out).
+    std::fflush(nullptr);
+    std::exit(*bench_exit);
+  }
   if (exit_code != 0) return fail("event loop exited with code " + std::to_string(exit_code));
   return {};
 }

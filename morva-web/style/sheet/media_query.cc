@@ -1,6 +1,7 @@
 #include "morva-web/style/sheet/media_query.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -617,10 +618,17 @@ MediaEnvironment media_environment_snapshot(float viewport_width, float viewport
   }
   environment.hover = effective.devices.front().hover;
   environment.pointer = effective.devices.front().pointer;
-  environment.color_scheme = ColorScheme::Light;
+  environment.color_scheme = preferred_color_scheme();
   environment.reduced_motion = ReducedMotion::NoPreference;
   return environment;
 }
+
+namespace {
+std::atomic<ColorScheme> g_preferred_color_scheme{ColorScheme::Light};
+}  // namespace
+
+void set_preferred_color_scheme(ColorScheme scheme) { g_preferred_color_scheme.store(scheme, std::memory_order_relaxed); }
+ColorScheme preferred_color_scheme() { return g_preferred_color_scheme.load(std::memory_order_relaxed); }
 
 EffectivePointerDevices current_media_environment() { return pointer_registry().borrow()->effective(); }
 

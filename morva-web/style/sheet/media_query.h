@@ -128,8 +128,13 @@ struct EffectivePointerDevices {
 };
 
 // The environment of a viewport of that size with this thread's effective devices; the first device is the
-// primary one. The colour scheme is always light and reduced motion always no-preference.
+// primary one. The colour scheme is the process's preferred one; reduced motion is always no-preference.
 [[nodiscard]] MediaEnvironment media_environment_snapshot(float viewport_width, float viewport_height);
+
+// The colour scheme the desktop prefers, which style sheets' `prefers-color-scheme` conditions see; light until
+// start-up has asked the desktop. Process-wide, because sheets are also built on loader threads.
+void set_preferred_color_scheme(ColorScheme scheme);
+[[nodiscard]] ColorScheme preferred_color_scheme();
 
 // This thread's effective device list and where it comes from.
 [[nodiscard]] EffectivePointerDevices current_media_environment();
