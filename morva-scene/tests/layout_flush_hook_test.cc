@@ -10,22 +10,19 @@
 
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/scroll_into_view.h"
-#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-scene/tests/laid_out_documents.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::scene {
 namespace {
 
-// The page laid out at 800 x 600 with the fixed-advance measurer.
-SharedDocuments built_documents(std::string_view html) {
-  static const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  return SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
+using testing::laid_out_documents;
+
+base::SharedCell<web::RuntimeMutationLayer> mutation_layer(const SharedDocuments& documents) {
+  return base::SharedCell<web::RuntimeMutationLayer>::make(documents.document, documents.form_controls,
+                                                           documents.paint, documents.dirty,
+                                                           std::make_shared<std::uint64_t>(0));
 }
 
 // A box, a scroll container 30 px high holding 100 px (its child 20 px at 50 px down), a container that scrolls
@@ -60,7 +57,7 @@ std::string captured(const std::function<void()>& run) {
 }
 
 TEST(LayoutFlushHookTest, TheFirstCallLaysOutAndASecondWithNothingPendingIsSkipped) {
-  const SharedDocuments documents = built_documents(kPage);
+  const SharedDocuments documents = laid_out_documents(kPage);
   js::LayoutReadState state = read_state();
   LayoutReadFlush flush = flush_over(documents, true);
   const std::string first = captured([&] { flush(state); });
@@ -82,11 +79,9 @@ TEST(LayoutFlushHookTest, TheFirstCallLaysOutAndASecondWithNothingPendingIsSkipp
 }
 
 TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChangesAndTheLiveNodes) {
-  const SharedDocuments documents = built_documents(kPage);
+  const SharedDocuments documents = laid_out_documents(kPage);
   const web::NodeId a = id_of(documents, "a");
-  auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(documents.document, documents.form_controls,
-                                                                 documents.paint, documents.dirty,
-                                                                 std::make_shared<std::uint64_t>(0));
+  auto layer = mutation_layer(documents);
   js::LayoutReadState state = read_state();
   LayoutReadFlush flush = flush_over(documents, true);
   flush(state);
@@ -106,7 +101,7 @@ TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChangesAndTheLiveNodes) {
 }
 
 TEST(LayoutFlushHookTest, AWholeDocumentBatchCompilesNoRulesOfItsOwn) {
-  const SharedDocuments documents = built_documents(kPage);
+  const SharedDocuments documents = laid_out_documents(kPage);
   js::LayoutReadState state = read_state();
   LayoutReadFlush flush = flush_over(documents, true);
   flush(state);
@@ -119,11 +114,9 @@ TEST(LayoutFlushHookTest, AWholeDocumentBatchCompilesNoRulesOfItsOwn) {
 }
 
 TEST(LayoutFlushHookTest, ACommitMadeOutsideTheHookIsNotTakenForACleanLayout) {
-  const SharedDocuments documents = built_documents(kPage);
+  const SharedDocuments documents = laid_out_documents(kPage);
   const web::NodeId a = id_of(documents, "a");
-  auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(documents.document, documents.form_controls,
-                                                                 documents.paint, documents.dirty,
-                                                                 std::make_shared<std::uint64_t>(0));
+  auto layer = mutation_layer(documents);
   js::LayoutReadState state = read_state();
   LayoutReadFlush flush = flush_over(documents, true);
   flush(state);
@@ -159,7 +152,7 @@ TEST(ScrollIntoViewTest, BlockOffsets) {
 }
 
 TEST(ScrollIntoViewTest, TheNearestScrollerThatScrollsTakesItElseThePage) {
-  const SharedDocuments documents = built_documents(kPage);
+  const SharedDocuments documents = laid_out_documents(kPage);
   js::LayoutReadState state = read_state();
   LayoutReadFlush flush = flush_over(documents, false);
   flush(state);
