@@ -1,14 +1,20 @@
 // The flush behind a page script's layout reads (getBoundingClientRect, offset and scroll metrics): the script
-// writes since the last commit are committed (restyle and relayout of what they touched), then the layout-read
-// caches are refilled from the new layout. The window runner and morva-runpage install it on the page's
-// `LayoutReadState`; it runs on the UI thread while that state is borrowed.
+// writes since the last flush are committed (normalize, rules, restyle, derive, plan, layout), then the
+// layout-read caches are refilled from the new layout. The window runner and morva-runpage install the same
+// hook on the page's `LayoutReadState`; it runs on the UI thread while that state is borrowed.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "morva-js/dom_shim/layout_read_state.h"
-#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-web/layout/text_measurer.h"
+#include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
 namespace morva::scene {
@@ -21,10 +27,67 @@ namespace morva::scene {
 // (never negative) and the flushed epoch is the layout epoch.
 void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutReadState& state, float tx, float ty);
 
-// The flush over the page's shared documents at `viewport`: `document_commit` with the pending batch (the dirty
-// set cleared after it, empty batch or not), then `refill_layout_reads_on_demand` with the document's own viewport
-// scroll.
-[[nodiscard]] js::LayoutFlush document_layout_flush(SharedDocuments documents, web::ViewportSize viewport,
+// What one flush that committed a batch did, for the script tick to pick up after the page's tick: the styles it
+// changed (transitions start from them) and the nodes live after it (transitions of the others end).
+struct LayoutFlushRecord {
+  std::vector<web::StyleChange> style_changes;
+  std::vector<web::NodeId> live_nodes;
+};
+
+// Where the flush lays the page out: the viewport (CSS pixels) and the content's translation (minus the page's
+// scroll offset); none keeps the translation of the document's own viewport window.
+struct LayoutFlushView {
+  web::ViewportSize viewport;
+  std::optional<std::pair<float, float>> translation;
+};
+using LayoutFlushViewSource = std::function<LayoutFlushView()>;
+
+// What the hook shares with whoever installed it, for one script tick.
+struct LayoutFlushShared {
+  bool layout_clean = false;  // set by every flush that ran; a clean state with no pending write skips
+  bool flushed = false;       // set by every call, skipped or not
+  std::uint64_t batches_at_flush = 0;  // the dirty set's batch count when the layout was last read clean
+  std::vector<LayoutFlushRecord> records;
+};
+
+// The durations of one committed batch, milliseconds.
+struct LayoutFlushTimings {
+  double normalize = 0, css_rules = 0, restyle = 0, derive = 0, plan = 0, layout = 0;
+};
+
+// The layout-read flush hook. Copies share one `LayoutFlushShared`.
+class LayoutReadFlush {
+ public:
+  // `trace` writes the "[flush-trace]" lines; `layout_flush_trace_enabled` reads it from the environment.
+  // `view` is read at each flush: the window may have been resized or scrolled since the hook was installed.
+  LayoutReadFlush(SharedDocuments documents, LayoutFlushViewSource view,
+                  std::shared_ptr<const web::TextMeasurer> measurer, bool trace,
+                  std::shared_ptr<LayoutFlushShared> shared = std::make_shared<LayoutFlushShared>());
+
+  void operator()(js::LayoutReadState& state);
+
+  [[nodiscard]] const std::shared_ptr<LayoutFlushShared>& shared() const { return shared_; }
+
+ private:
+  // Nothing pending and the layout clean since the last flush of this tick.
+  [[nodiscard]] bool can_skip() const;
+  // Commits the batch taken from the dirty set and appends its record; false when it held nothing.
+  bool commit_batch(web::MutationBatch batch, web::ViewportSize viewport);
+  // Refills the layout-read caches from the document as it is now; milliseconds taken.
+  double refresh_snapshot(js::LayoutReadState& state, const LayoutFlushView& view) const;
+
+  SharedDocuments documents_;
+  LayoutFlushViewSource view_;
+  std::shared_ptr<const web::TextMeasurer> measurer_;
+  bool trace_;
+  std::shared_ptr<LayoutFlushShared> shared_;
+};
+
+// MORVA_FLUSH_TRACE is set, to any value (the empty one included).
+[[nodiscard]] bool layout_flush_trace_enabled();
+
+// The flush over the page's shared documents at `viewport`, tracing as the environment asks.
+[[nodiscard]] LayoutReadFlush document_layout_flush(SharedDocuments documents, web::ViewportSize viewport,
                                                     std::shared_ptr<const web::TextMeasurer> measurer);
 
 // The computed-style fill over the page's document: a node's style texts built from its current layout when a

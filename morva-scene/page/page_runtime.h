@@ -91,6 +91,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
   // Takes the location changes and reloads the page's scripts asked for, in order.
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
+  // The page's layout-read record (its flush hook, the scrolls its scripts queued); none without a DOM.
+  [[nodiscard]] virtual base::SharedCell<js::LayoutReadState>* layout_read_cell() { return nullptr; }
   // The page's media host, which painting asks for pictures; none for a page without media.
   [[nodiscard]] virtual std::optional<js::SharedMediaHost> page_media_host() const { return std::nullopt; }
   // The hit geometry of the frame just rendered, for the page's `elementFromPoint` family; a runtime without

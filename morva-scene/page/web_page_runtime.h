@@ -134,6 +134,9 @@ class WebPageRuntime final : public PageRuntimeDriver {
   void deliver_http_callback(const net::FetchBridgeResponse& response) override;
   [[nodiscard]] std::vector<js::NavigationRequest> take_navigation_requests() override;
   void publish_pointer_geometry(PointerGeometry geometry) override { *pointer_geometry.borrow_mut() = std::move(geometry); }
+  [[nodiscard]] base::SharedCell<js::LayoutReadState>* layout_read_cell() override {
+    return dom_bridge ? &dom_bridge->layout_read : nullptr;
+  }
 
   // ---- Scripts ----
   // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the

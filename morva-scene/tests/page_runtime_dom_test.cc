@@ -13,6 +13,7 @@
 #include "morva-scene/page/node_registry_seed.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/page_sources.h"
+#include "morva-scene/tests/laid_out_documents.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
@@ -27,15 +28,7 @@ std::string run(WebPageRuntime& runtime, std::string_view source) {
   return text ? *text : "error: " + text.error().one_line();
 }
 
-SharedDocuments built_documents(std::string_view html) {
-  static const web::testing::FixedAdvanceTextMeasurer measurer;
-  web::DocumentPipelineOutput built = web::process_top_level_document(html, {}, {800, 600}, measurer);
-  const std::size_t live_nodes = built.document.nodes.size();
-  return SharedDocuments{base::SharedCell<web::ViewDocument>(std::move(built.document)),
-                         base::SharedCell<web::FormControlStates>(std::move(built.form_controls)),
-                         base::SharedCell<web::PaintTable>(std::move(built.paint)),
-                         base::SharedCell<web::DirtySet>(web::DirtySet(live_nodes))};
-}
+using testing::laid_out_documents;
 
 PageRuntimeInputs page(std::optional<std::string> html = std::nullopt) {
   PageRuntimeInputs inputs;
@@ -135,7 +128,7 @@ TEST(NodeRegistrySeedTest, ThePagesShellAndHeadElementsAreRegisteredWhereverThey
 
 TEST(PageRuntimeDomTest, ALiveDocumentIsReadInPlaceAndItsMutationLayerIsTheBridges) {
   PageRuntimeInputs inputs = page("<p id=a>a</p><p id=b>b</p>");
-  inputs.shared_documents = built_documents(*inputs.page_html);
+  inputs.shared_documents = laid_out_documents(*inputs.page_html);
   // A write through the layer before the first turns, as a page script's would be.
   std::vector<ConstructionStep> steps = construction_steps();
   for (ConstructionStep& step : steps) {
@@ -253,7 +246,7 @@ web::NodeId id_of(const SharedDocuments& documents, const std::string& html_id) 
 }
 
 TEST(LayoutReadFlushTest, RectsComeFromTheLayoutWithScrollOffsetsCarriedOverAndClamped) {
-  const SharedDocuments documents = built_documents(kLaidOutPage);
+  const SharedDocuments documents = laid_out_documents(kLaidOutPage);
   const web::NodeId a = id_of(documents, "a");
   const web::NodeId b = id_of(documents, "b");
   const web::NodeId c = id_of(documents, "c");
@@ -281,7 +274,7 @@ TEST(LayoutReadFlushTest, RectsComeFromTheLayoutWithScrollOffsetsCarriedOverAndC
 }
 
 TEST(LayoutReadFlushTest, ALayoutReadCommitsTheWritesSinceTheLastOne) {
-  const SharedDocuments documents = built_documents(kLaidOutPage);
+  const SharedDocuments documents = laid_out_documents(kLaidOutPage);
   const web::NodeId a = id_of(documents, "a");
   const web::NodeId b = id_of(documents, "b");
   auto layer = base::SharedCell<web::RuntimeMutationLayer>::make(documents.document, documents.form_controls,

@@ -3,6 +3,7 @@
 #include "morva-scene/window/page_input_glue.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <utility>
 
@@ -303,6 +304,12 @@ void RunnerState::take_page_navigations() {
     }
     // The answer replaces the page as a load of the action URL would; later submissions would load over it.
     page->input().navigation.pending.clear();
+    if (request.method == FormMethod::Post) {
+      base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
+                                          request.url, request.field_count, request.body ? request.body->size() : 0));
+      // The same action already on its way (a double submit): its answer replaces the page once.
+      if (pending_web_url == request.url) return;
+    }
     pending_web_url = request.url;
     if (spawn_form_submission_) spawn_form_submission_(request, request.url, page_load_.first);
     return;

@@ -8,6 +8,7 @@
 #include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/page_load_timing.h"
+#include "morva-scene/page/navigation/app_location.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "zog-draw/text/system_text_provider.h"
@@ -67,7 +68,13 @@ void RunnerState::apply_page_load_result() {
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
     document_source = UrlSource{url};
-    request_shell_navigation_as_web(url);
+    // The app's entry page is shown under the app's own scheme, at the location it was launched for.
+    std::optional<std::string> location;
+    if (app.native_scheme && app.entry_url && url == *app.entry_url) {
+      location = app_location(*app.native_scheme, base::env_raw("MORVA_ZUNO_LOCATION_URL"));
+    }
+    if (location) app_url_shown = *location;
+    request_shell_navigation_as_web(location.value_or(url));
     clear_pending_shell_navigation();
     set_shell_mode(ShellMode::Browser);
     notify_page_changed(url, 0);

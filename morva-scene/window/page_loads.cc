@@ -34,7 +34,7 @@ void spawn_form_submission(const FormSubmissionRequest& request, const std::stri
       submit_form_top_level(request, navigation_url, results, net::page_loader_client());
     }).detach();
   } catch (const std::system_error& error) {
-    base::diag("page-load", "failed to spawn the form submission thread: " + std::string(error.what()));
+    base::diag("page-load", "failed to spawn thread: " + std::string(error.what()));
     shell_state_set_loading(false);
   }
 }

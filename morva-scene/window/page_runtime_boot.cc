@@ -2,6 +2,7 @@
 // interactive element), its construction over the page's documents and input, its first scripts, its inline click
 // handlers, and a commit of what the parser-blocking scripts changed, so that the first frame shows it.
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/paint/media_frames.h"
+#include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/runtime/commit/document_commit.h"
 
@@ -99,13 +101,7 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   install_native_menus_host(scene_handler_->native_menu_host(), runtime);
   // The page measures with its own font scope; the runtime keeps a share of it until it is released.
   runtime.font_scope = page_fonts_;
-  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
-  // A script's layout read lays the page out in the content area as it is at the read, not as it was at boot:
-  // the window may have been resized since. The runtime is the runner's own and goes before it.
-  js::install_layout_flush(*runtime.dom_bridge->layout_read.borrow_mut(),
-                           [zone = &zone_layout, documents, measurer](js::LayoutReadState& state) {
-                             document_layout_flush(documents, content_viewport(*zone), measurer)(state);
-                           });
+  install_layout_read_flush(runtime);
   runtime.dom_bridge->layout_read.borrow_mut()->computed_style_fill = document_computed_style_fill(documents);
 
   const bool scripts_run = need == PageRuntimeNeed::RunScripts;
@@ -140,18 +136,66 @@ void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult
   page_runtime = std::move(*made);
 }
 
+void RunnerState::install_layout_read_flush(PageRuntimeDriver& runtime) {
+  layout_flush_.reset();
+  base::SharedCell<js::LayoutReadState>* layout_read = runtime.layout_read_cell();
+  if (layout_read == nullptr) return;
+  if (!page || page_text() == nullptr) {
+    layout_read->borrow_mut()->layout_flush.reset();
+    return;
+  }
+  const SharedDocuments documents{page->document(), page->form_controls(), page->paint(), page->dirty()};
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
+  // A script's layout read lays the page out in the content area as it is at the read, not as it was at boot:
+  // the window may have been resized or scrolled since. The runtime is the runner's own and goes before it.
+  LayoutReadFlush flush(
+      documents,
+      [this] {
+        const SmoothScroll& scroll = content_scroll();
+        return LayoutFlushView{content_viewport(zone_layout), std::pair{-scroll.x, -scroll.y}};
+      },
+      measurer, layout_flush_trace_enabled());
+  layout_flush_ = flush.shared();
+  js::install_layout_flush(*layout_read->borrow_mut(), std::move(flush));
+}
+
 bool RunnerState::commit_page_writes() {
   if (!page || !text_provider_) return false;
   const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
-  const bool changed = web::document_commit(page->document(), page->paint(), page->dirty(),
-                                            content_viewport(zone_layout), measurer)
-                           .has_value();
+  const auto started = Clock::now();
+  const web::ViewportSize viewport = content_viewport(zone_layout);
+  const std::optional<web::CommitOutcome> outcome =
+      web::document_commit(page->document(), page->paint(), page->dirty(), viewport, measurer);
   page->dirty().borrow_mut()->clear();
-  if (changed) {
-    ++view_epoch;
-    request_frame();
+  if (!outcome) return false;
+  ++view_epoch;
+  request_frame();
+  start_style_transitions(outcome->style_changes, {});
+  const uint64_t micros =
+      whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started));
+  if (FrameTimingLog* log = frame_timing_log()) {
+    log->update([&](FrameCounters& c) {
+      ++c.commits;
+      c.commit_us_total += micros;
+    });
+    const web::CommitNodeSets& sets = outcome->node_sets;
+    base::json::Json fields = base::json::Json::object();
+    fields["dur_us"] = micros;
+    fields["viewport_w"] = viewport.width;
+    fields["viewport_h"] = viewport.height;
+    fields["full_relayout"] = outcome->full_relayout;
+    fields["partial_roots"] = outcome->partial_roots;
+    fields["paint_only"] = outcome->paint_only;
+    fields["did_relayout"] = sets.whole_document || !sets.changed.empty();
+    fields["generation"] = view_epoch;
+    frame_timing_event("commit", std::move(fields));
   }
-  return changed;
+  if (web_runtime_timing_enabled()) {
+    base::write_stderr_line(fmt::format(
+        "[web-rendering] commit pipeline: {:.2f}s (full_relayout={}, partial_roots={}, paint_only={})",
+        static_cast<double>(micros) / 1e6, outcome->full_relayout, outcome->partial_roots, outcome->paint_only));
+  }
+  return true;
 }
 
 }  // namespace morva::scene

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
+#include "morva-web/runtime/commit/style_change.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/navigation/navigation_request.h"
 #include "morva-scene/page/navigation/runtime_host.h"
@@ -59,6 +61,7 @@ class Clipboard;
 namespace morva::scene {
 
 class RunnerWebInput;
+struct LayoutFlushShared;
 
 // Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
 // onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
@@ -261,6 +264,15 @@ class RunnerState final : public EventLoopHandler {
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
   // then asked for.
   bool commit_page_writes();
+  // A fresh layout-read flush hook on the runtime's layout-read record, for one script tick (the page's
+  // documents, laid out in the content area at its scroll); none without a page.
+  void install_layout_read_flush(PageRuntimeDriver& runtime);
+  // After the runtime's tick (script_commit.cc): what the tick's layout reads committed reaches the hit list, the
+  // next frame and the transitions; the scrolls the scripts queued are applied.
+  void take_layout_flush_results();
+  void drain_scroll_commands(PageRuntimeDriver& runtime);
+  // The styles a commit changed, for the page's CSS transitions; `live` are the nodes still in the document.
+  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> live);
 
   // One frame, drawn at once when one is needed.
   void handle_redraw();
@@ -454,6 +466,8 @@ class RunnerState final : public EventLoopHandler {
   friend class RunnerDropTarget;
   friend class RunnerBenchHost;
   std::unique_ptr<RunnerWebInput> web_input_;
+  // What the current tick's layout-read flush hook shares; none without a hook.
+  std::shared_ptr<LayoutFlushShared> layout_flush_;
   std::unique_ptr<NativeInput> native_input_;
   // The media pictures of the current drag's ghost (its last good frames), kept for that drag only; the lookup
   // answers the page's current frame of a media element.

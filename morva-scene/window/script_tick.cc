@@ -27,6 +27,8 @@ void RunnerState::about_to_wait_js_tick() {
   }
 
   lifecycle_deferred = false;
+  // Each tick's layout reads start from a hook of their own: the first read of the tick always lays out.
+  install_layout_read_flush(*runtime);
   runtime->promote_deferred_tasks();
   if (page) advance_document_readiness(*runtime, page->readiness);
 
@@ -83,6 +85,9 @@ void RunnerState::about_to_wait_js_tick() {
     request_frame();
   }
   page_runtime = std::move(runtime);
+  take_layout_flush_results();
+  drain_scroll_commands(*page_runtime);
+  take_layout_flush_results();  // a scroll into view reads layout first
   // What the tick's scripts wrote reaches the next frame through the commit (no rebuild from markup), and the loads
   // the page's links asked for start.
   commit_page_writes();

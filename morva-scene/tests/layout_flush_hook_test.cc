@@ -1,0 +1,177 @@
+// The layout-read flush hook (its skip test, its committed batches and its trace lines) and where a scroll into
+// view goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morva-scene/page/layout_read_flush.h"
+#include "morva-scene/page/scroll_into_view.h"
+#include "morva-scene/tests/laid_out_documents.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::scene {
+namespace {
+
+using testing::laid_out_documents;
+
+base::SharedCell<web::RuntimeMutationLayer> mutation_layer(const SharedDocuments& documents) {
+  return base::SharedCell<web::RuntimeMutationLayer>::make(documents.document, documents.form_controls,
+                                                           documents.paint, documents.dirty,
+                                                           std::make_shared<std::uint64_t>(0));
+}
+
+// A box, a scroll container 30 px high holding 100 px (its child 20 px at 50 px down), a container that scrolls
+// by less than half a pixel holding a child, and a box 1050 px down a page 1990 px high.
+constexpr std::string_view kPage =
+    "<body style='margin:0'><div id=a style='width:50px;height:20px'></div>"
+    "<div id=outer style='overflow:auto;height:30px'><div style='height:50px'></div>"
+    "<div id=t style='height:20px'></div><div style='height:30px'></div>"
+    "<div id=thin style='overflow:auto;height:10px'><div id=inner style='height:10.3px'></div></div></div>"
+    "<div style='height:1000px'></div><div id=low style='height:10px'></div><div style='height:930px'></div>"
+    "</body>";
+
+web::NodeId id_of(const SharedDocuments& documents, const std::string& html_id) {
+  return documents.document.borrow()->id_index.at(html_id);
+}
+
+js::LayoutReadState read_state() {
+  return js::LayoutReadState(base::SharedCell<js::PageLocation>::make(),
+                             base::SharedCell<js::PageHistory>::make(js::HistoryEntry{}));
+}
+
+LayoutReadFlush flush_over(const SharedDocuments& documents, bool trace) {
+  return LayoutReadFlush(
+      documents, [] { return LayoutFlushView{{800, 600}, std::pair{0.0f, 0.0f}}; },
+      std::make_shared<web::testing::FixedAdvanceTextMeasurer>(), trace);
+}
+
+std::string captured(const std::function<void()>& run) {
+  ::testing::internal::CaptureStderr();
+  run();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(LayoutFlushHookTest, TheFirstCallLaysOutAndASecondWithNothingPendingIsSkipped) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, true);
+  const std::string first = captured([&] { flush(state); });
+  EXPECT_NE(first.find("[flush-trace] full flush complete snapshot="), std::string::npos) << first;
+  EXPECT_NE(first.find("ms took="), std::string::npos) << first;
+  EXPECT_TRUE(flush.shared()->layout_clean);
+  EXPECT_TRUE(flush.shared()->flushed);
+  EXPECT_TRUE(flush.shared()->records.empty()) << "an empty batch commits nothing";
+
+  flush.shared()->flushed = false;
+  const std::string second = captured([&] { flush(state); });
+  EXPECT_EQ(second.rfind("[flush-trace] skipped (dirty=0, layout_clean=true) took=", 0), 0u) << second;
+  EXPECT_EQ(second.find("full flush"), std::string::npos) << second;
+  EXPECT_TRUE(flush.shared()->flushed);
+
+  // Without tracing nothing is written.
+  LayoutReadFlush quiet = flush_over(documents, false);
+  EXPECT_EQ(captured([&] { quiet(state); }), "");
+}
+
+TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChangesAndTheLiveNodes) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  const web::NodeId a = id_of(documents, "a");
+  auto layer = mutation_layer(documents);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, true);
+  flush(state);
+  ASSERT_TRUE(layer.borrow_mut()->set_attribute(a, "style", "width:50px;height:45px"));
+  const std::string log = captured([&] { flush(state); });
+  EXPECT_NE(log.find("[flush-trace] committed dirty_ops="), std::string::npos) << log;
+  EXPECT_NE(log.find(" full_restyle=false style_roots=1 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" restyled=1 "), std::string::npos) << log;
+  EXPECT_LT(log.find("committed"), log.find("full flush complete")) << log;
+  EXPECT_EQ(js::cached_layout_rect(state, a).value().height, 45);
+  ASSERT_EQ(flush.shared()->records.size(), 1u);
+  const LayoutFlushRecord& record = flush.shared()->records[0];
+  ASSERT_EQ(record.style_changes.size(), 1u);
+  EXPECT_EQ(record.style_changes[0].node, a);
+  EXPECT_NE(std::find(record.live_nodes.begin(), record.live_nodes.end(), a), record.live_nodes.end());
+  EXPECT_TRUE(documents.dirty.borrow()->pending().empty());
+}
+
+TEST(LayoutFlushHookTest, AWholeDocumentBatchCompilesNoRulesOfItsOwn) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, true);
+  flush(state);
+  const web::NodeId root = documents.document.borrow()->root;
+  documents.dirty.borrow_mut()->note_mutation(web::MutationNote{
+      .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kDocument});
+  const std::string log = captured([&] { flush(state); });
+  EXPECT_NE(log.find(" full_restyle=true "), std::string::npos) << log;
+  EXPECT_NE(log.find(" css_rules=0.00ms "), std::string::npos) << log;
+}
+
+TEST(LayoutFlushHookTest, ACommitMadeOutsideTheHookIsNotTakenForACleanLayout) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  const web::NodeId a = id_of(documents, "a");
+  auto layer = mutation_layer(documents);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, true);
+  flush(state);
+  // The tick's own commit lays the write out; the layout the hook read last is gone.
+  ASSERT_TRUE(layer.borrow_mut()->set_attribute(a, "style", "height:64px"));
+  ASSERT_TRUE(web::document_commit(documents.document, documents.paint, documents.dirty, {800, 600},
+                                   web::testing::FixedAdvanceTextMeasurer())
+                  .has_value());
+  documents.dirty.borrow_mut()->clear();
+  const std::string log = captured([&] { flush(state); });
+  EXPECT_NE(log.find("full flush complete"), std::string::npos) << log;
+  EXPECT_EQ(js::cached_layout_rect(state, a).value().height, 64);
+}
+
+TEST(ScrollIntoViewTest, BlockOffsets) {
+  // current, top, height, client, max → offset
+  struct Case {
+    js::ScrollAlignment block;
+    float current, top, height, client, max, expected;
+  };
+  using enum js::ScrollAlignment;
+  const Case cases[] = {
+      {Start, 0, 50, 20, 30, 70, 50},   {End, 0, 50, 20, 30, 70, 40},     {Center, 0, 50, 20, 30, 70, 45},
+      {Nearest, 0, 50, 20, 30, 70, 40},  // below: its end comes to the bottom
+      {Nearest, 60, 50, 20, 30, 70, 50},  // above: its top comes to the top
+      {Nearest, 45, 50, 20, 30, 70, 45},  // wholly visible: stays
+      {Start, 0, 90, 20, 30, 70, 70},    {End, 40, 0, 20, 30, 70, 0},      // clamped to the range
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(block_scroll_offset(c.block, c.current, c.top, c.height, c.client, c.max), c.expected)
+        << static_cast<int>(c.block) << " current=" << c.current << " top=" << c.top;
+  }
+}
+
+TEST(ScrollIntoViewTest, TheNearestScrollerThatScrollsTakesItElseThePage) {
+  const SharedDocuments documents = laid_out_documents(kPage);
+  js::LayoutReadState state = read_state();
+  LayoutReadFlush flush = flush_over(documents, false);
+  flush(state);
+  const auto doc = documents.document.borrow();
+  const PageBlockScroll page{0, 600, 1400};
+  const auto resolve = [&](const std::string& id, js::ScrollAlignment block) {
+    return resolve_scroll_into_view(state, *doc, id_of(documents, id), block, page, 0);
+  };
+  const web::NodeId outer = id_of(documents, "outer");
+  EXPECT_EQ(resolve("t", js::ScrollAlignment::Start), (ScrollIntoViewTarget{outer, 0, 50}));
+  EXPECT_EQ(resolve("t", js::ScrollAlignment::Center), (ScrollIntoViewTarget{outer, 0, 45}));
+  // A container with 0.3 px to scroll passes it to the next one out.
+  EXPECT_EQ(resolve("inner", js::ScrollAlignment::Start), (ScrollIntoViewTarget{outer, 0, 80}));
+  // No scroller around it: the page scrolls by the same rule.
+  EXPECT_EQ(resolve("low", js::ScrollAlignment::Start), (ScrollIntoViewTarget{std::nullopt, 0, 1050}));
+  EXPECT_EQ(resolve("low", js::ScrollAlignment::End), (ScrollIntoViewTarget{std::nullopt, 0, 460}));
+  EXPECT_EQ(resolve("a", js::ScrollAlignment::Nearest), (ScrollIntoViewTarget{std::nullopt, 0, 0}));
+  EXPECT_EQ(resolve_scroll_into_view(state, *doc, 99999, js::ScrollAlignment::Start, page, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morva::scene
