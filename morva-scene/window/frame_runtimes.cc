@@ -286,6 +286,32 @@ std::optional<FramePoint> RunnerState::frame_under_point(float x, float y) const
   return std::nullopt;
 }
 
+namespace {
+
+// The press or release point inside a frame: client and offset in its content box, page with its own scroll.
+PointerPoint frame_pointer_point(const FrameRuntime& frame, float x, float y) {
+  PointerPoint point;
+  point.client_x = point.offset_x = x;
+  point.client_y = point.offset_y = y;
+  point.page_x = x + frame.scroll_x;
+  point.page_y = y + frame.scroll_y;
+  return point;
+}
+
+}  // namespace
+
+void RunnerState::tick_frame_now(std::uint32_t frame_id) {
+  // The list is out of the runner while the frame's page runs, so that nothing it does can move the record.
+  std::vector<FrameRuntime> frames = std::move(frame_runtimes);
+  frame_runtimes.clear();
+  for (FrameRuntime& frame : frames) {
+    if (!frame.gone && frame.frame_id == frame_id && frame.runtime) tick_frame_runtime(frame);
+  }
+  for (FrameRuntime& added : frame_runtimes) frames.push_back(std::move(added));
+  frame_runtimes = std::move(frames);
+  request_frame();
+}
+
 bool RunnerState::route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
   const auto under = frame_under_point(x, y);
   if (!under) return false;
@@ -294,22 +320,29 @@ bool RunnerState::route_pointer_down_to_frame(float x, float y, std::int32_t but
   });
   if (found == frame_runtimes.end() || !found->input) return false;
   if (button == 0) focused_frame = under->frame_id;
-  PointerPoint point;
-  point.client_x = point.offset_x = under->x;
-  point.client_y = point.offset_y = under->y;
-  point.page_x = under->x + found->scroll_x;
-  point.page_y = under->y + found->scroll_y;
-  const std::string target = "document";
-  (void)found->input->queue_pointer_down(target, point, button, modifiers);
+  (void)found->input->queue_pointer_down("document", frame_pointer_point(*found, under->x, under->y), button,
+                                         modifiers);
   pointer_frame = under->frame_id;
-  std::vector<FrameRuntime> frames = std::move(frame_runtimes);
-  frame_runtimes.clear();
-  for (FrameRuntime& frame : frames) {
-    if (!frame.gone && frame.frame_id == under->frame_id && frame.runtime) tick_frame_runtime(frame);
+  pointer_frame_button = button;
+  tick_frame_now(under->frame_id);
+  return true;
+}
+
+bool RunnerState::route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
+  if (!pointer_frame || pointer_frame_button != button || !page) return false;
+  const std::uint32_t id = *std::exchange(pointer_frame, std::nullopt);
+  const auto found = std::find_if(frame_runtimes.begin(), frame_runtimes.end(),
+                                  [&](const FrameRuntime& frame) { return !frame.gone && frame.frame_id == id; });
+  if (found == frame_runtimes.end() || !found->input) return false;
+  std::optional<base::Rect> rect;
+  {
+    const auto document = page->document().borrow();
+    rect = web::iframe_content_rect(*document, id);
   }
-  for (FrameRuntime& added : frame_runtimes) frames.push_back(std::move(added));
-  frame_runtimes = std::move(frames);
-  request_frame();
+  const float left = rect ? rect->x : 0.0f;
+  const float top = rect ? rect->y : 0.0f;
+  found->input->queue_pointer_up("document", frame_pointer_point(*found, x - left, y - top), button, modifiers);
+  tick_frame_now(id);
   return true;
 }
 

@@ -258,6 +258,11 @@ class RunnerState final : public EventLoopHandler {
   // A press at a page point inside a frame goes to that frame's page, which is ticked at once: true when a frame
   // took it.
   bool route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
+  // One tick of that frame's page at once (a press or release it took), and a frame asked for.
+  void tick_frame_now(std::uint32_t frame_id);
+  // The release of the button a frame's press holds goes to that frame's page (at the page point made relative
+  // to its content box, wherever the pointer is now): true when a frame held it.
+  bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
@@ -361,6 +366,7 @@ class RunnerState final : public EventLoopHandler {
   // The frame that has the focus, and the one a held press went to.
   std::optional<uint32_t> focused_frame;
   std::optional<uint32_t> pointer_frame;
+  std::int32_t pointer_frame_button = 0;
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
