@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/tests/sdl_events.h"
 #include "morva-scene/window/frame_runtimes.h"
 
 namespace morva::scene {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::FakeRunner;
 using testing::FakeRuntime;
+using testing::button_event;
 
 // A runner showing `html` whose frames get recording stand-ins named "frame<node id>".
 struct FramesRunner {
@@ -168,16 +170,6 @@ TEST(RunnerFramesTest, PressGoesToTheTopmostFrameWhoseContentBoxHoldsIt) {
   ASSERT_TRUE(frames.state().route_pointer_down_to_frame(20.0f, 20.0f, 0, {}));
   EXPECT_EQ(frames.state().focused_frame, a);
   EXPECT_EQ(frames.journal->back(), "frame" + std::to_string(a) + ":tick");
-}
-
-SDL_Event button_event(Uint32 type, int x, int y) {
-  SDL_Event event{};
-  event.type = type;
-  event.button.button = SDL_BUTTON_LEFT;
-  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.button.x = x;
-  event.button.y = y;
-  return event;
 }
 
 TEST(RunnerFramesTest, WindowPressAndReleaseOverAFrameReachOnlyTheFramePage) {
