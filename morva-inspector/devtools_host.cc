@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <unordered_map>
+#include <variant>
 
 #include "morva-ir/data_document.h"
 #include "morva-ir/view_document.h"
 #include "morva-inspector/panel_drawing.h"
+#include "morva-scene/input/sdl_web_input.h"
+#include "morva-scene/page/keyboard.h"
+#include "morva-scene/page/navigation/runtime_host.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::inspector {
@@ -48,6 +54,86 @@ bool same_layout(const ViewportLayout& a, const ViewportLayout& b) {
   }
   return true;
 }
+
+// The runner's window event in the developer tools' form; keys carry the runner's key numbers.
+SceneEvent tools_event(const morva::scene::SceneEvent& event) {
+  using Kind = morva::scene::SceneEvent::Kind;
+  switch (event.kind) {
+    case Kind::Pointer: {
+      PointerEvent pointer;
+      if (event.position) std::tie(pointer.x, pointer.y) = *event.position;
+      pointer.hit_region = event.hit_region;
+      switch (event.pointer_action) {
+        case morva::scene::SceneEvent::kPointerButton: pointer.action = PointerEvent::Action::Button; break;
+        case morva::scene::SceneEvent::kPointerWheel: pointer.action = PointerEvent::Action::Wheel; break;
+        default: pointer.action = PointerEvent::Action::Moved; break;
+      }
+      pointer.click_count = event.click_count;
+      pointer.button = event.button;
+      pointer.state = event.released ? ButtonState::Released : ButtonState::Pressed;
+      std::tie(pointer.wheel_dx, pointer.wheel_dy) = event.wheel;
+      return pointer;
+    }
+    case Kind::Key: {
+      // The scene's key is the physical key's scancode.
+      const morva::scene::RunnerKey runner_key =
+          morva::scene::runner_key_from_code(morva::scene::ui_events_code(event.key));
+      return KeyEvent{.key_code = static_cast<std::uint32_t>(runner_key),
+                      .shift = event.modifiers.shift,
+                      .control = event.modifiers.ctrl,
+                      .alt = event.modifiers.alt,
+                      .super = event.modifiers.meta,
+                      .state = event.released ? ButtonState::Released : ButtonState::Pressed,
+                      .repeat = event.repeat};
+    }
+    case Kind::Focus: return FocusEvent{event.focused};
+    case Kind::ShellCommand: return CommandEvent{event.text, event.argument.value_or("")};
+    default: return OtherSceneEvent{};
+  }
+}
+
+// The shown scene as the window's host gives it for one call: the shown view's documents, its boxes and the
+// page's hit test.
+class WindowRuntime final : public RuntimeHost {
+ public:
+  explicit WindowRuntime(const morva::scene::RuntimeHost& host) : host_(host) {
+    if (const auto* rects = host.element_rects()) {
+      rects_.reserve(rects->size());
+      boxes_.reserve(rects->size());
+      for (const auto& [id, r] : *rects) {
+        rects_.emplace(id, Rect{r.x, r.y, r.width, r.height});
+        boxes_.emplace(id, LayoutBox{Rect{r.x, r.y, r.width, r.height},
+                                     static_cast<std::uint32_t>(std::max(r.order, 0))});
+      }
+    }
+  }
+
+  [[nodiscard]] SceneContext scene_context() const override {
+    const morva::scene::SceneContext& scene = host_.scene_context();
+    return SceneContext{scene.scene_view, scene.scene_data, &rects_, &boxes_};
+  }
+
+  [[nodiscard]] std::optional<WebHit> web_hit_test(float x, float y) const override {
+    const std::optional<morva::scene::PageHit> hit = host_.web_hit_test(x, y);
+    if (!hit) return std::nullopt;
+    WebHit found;
+    if (const auto* text = std::get_if<std::string>(&hit->node)) {
+      found.node.text_id = *text;
+    } else {
+      found.node.numeric_id = std::get<std::uint32_t>(hit->node);
+    }
+    found.rect = hit->rect;
+    if (const ir::IrViewDocument* view = host_.scene_context().scene_view) {
+      if (const ir::IrViewNode* node = ir::find_view_node(view->nodes, found.node.display_id())) found.kind = node->kind;
+    }
+    return found;
+  }
+
+ private:
+  const morva::scene::RuntimeHost& host_;
+  std::unordered_map<std::string, Rect> rects_;
+  std::unordered_map<std::string, LayoutBox> boxes_;
+};
 
 SceneAnswer passed_on() { return SceneAnswer{.pass_on = true}; }
 SceneAnswer redrawn() { return SceneAnswer{.redraw = true}; }
@@ -170,6 +256,20 @@ SceneAnswer DevtoolsHost::handle_event(const SceneEvent& event, const RuntimeHos
       event);
   answer.viewport_changed = !same_layout(before, viewport_layout());
   return answer;
+}
+
+SceneOutput DevtoolsHost::handle_event(const morva::scene::SceneEvent& event, morva::scene::RuntimeHost& runtime) {
+  const WindowRuntime window(runtime);
+  const SceneAnswer answer = handle_event(tools_event(event), window);
+  return SceneOutput{.redraw = answer.redraw, .viewport_changed = answer.viewport_changed, .pass_on = answer.pass_on};
+}
+
+void DevtoolsHost::paint_layer(OverlayLayer layer, zog::draw::Painter& painter, const FrameContext& frame,
+                               morva::scene::RuntimeHost& runtime) {
+  // Closed and not picking: nothing to paint, and nothing of the scene is gathered.
+  if (!(layer == OverlayLayer::Panel && state_.open) && !(layer == OverlayLayer::Picker && state_.picking)) return;
+  const WindowRuntime window(runtime);
+  paint_layer(layer, painter, frame, window);
 }
 
 bool DevtoolsHost::panel_event(const PanelEvent& event, const RuntimeHost& runtime) {

@@ -37,8 +37,11 @@ class DevtoolsHost final : public morva::scene::SceneHandler {
   void focus_changed(bool focused) override;
   [[nodiscard]] bool has_keyboard_focus() const override { return keyboard_focus_ && state_.open; }
 
-  // The runner's window events reach the panel through its own event form below; they all go on to the page.
-  using morva::scene::SceneHandler::handle_event;
+  // The runner's window events and frame, read through the forms below.
+  morva::scene::SceneOutput handle_event(const morva::scene::SceneEvent& event,
+                                         morva::scene::RuntimeHost& runtime) override;
+  void paint_layer(OverlayLayer layer, zog::draw::Painter& painter, const FrameContext& frame,
+                   morva::scene::RuntimeHost& runtime) override;
   // A window event: the toggle shortcut, the picker's pick, and the panel's own input.
   [[nodiscard]] SceneAnswer handle_event(const SceneEvent& event, const RuntimeHost& runtime);
   // Paints the panel (layer Panel, while open) or the picker's highlight and label (layer Picker, while picking).

@@ -13,6 +13,7 @@
 
 #include "morva-base/geometry.h"
 #include "morva-ir/view_node.h"
+#include "morva-scene/window/scene_handler.h"
 
 namespace morva::ir {
 struct IrViewDocument;
@@ -127,18 +128,8 @@ class RuntimeHost {
   [[nodiscard]] virtual std::optional<WebHit> web_hit_test(float x, float y) const = 0;
 };
 
-// What overlay painting knows of the frame.
-struct FrameContext {
-  float viewport_x = 0;
-  float viewport_y = 0;
-  float viewport_width = 0;
-  float viewport_height = 0;
-  float scroll_x = 0;
-  float scroll_y = 0;
-  std::int32_t z_base = 0;
-};
-
-// The overlay layers a frame paints: after the page background, after the page content, and last.
-enum class OverlayLayer : std::uint8_t { Background = 0, Panel = 1, Picker = 2 };
+// What overlay painting knows of the frame, and its layers: the runner's own forms.
+using FrameContext = morva::scene::OverlayFrame;
+using OverlayLayer = morva::scene::OverlayLayer;
 
 }  // namespace morva::inspector

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "morva-inspector/devtools_host.h"
+#include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-inspector/tests/recorded.h"
 
 namespace morva::inspector {
@@ -247,6 +248,85 @@ TEST_F(HostTest, OverlaysPaintOnlyTheirOpenLayers) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, label);
   EXPECT_EQ(picker.transforms.size(), 1u);
+}
+
+// The runner's own forms: its keys are physical scancodes, its pointer events carry the last frame's hit region,
+// and its host gives the shown view's documents and boxes.
+TEST_F(HostTest, RunnerEventsAndHostReachThePanelAndThePicker) {
+  // SDL's scancodes of the keys used.
+  constexpr uint8_t kScancodeC = 6;
+  constexpr uint8_t kScancodeI = 12;
+  constexpr uint8_t kScancodeF12 = 69;
+  using Kind = morva::scene::SceneEvent::Kind;
+  using morva::scene::SceneEvent;
+
+  ir::IrViewDocument view;
+  view.root = "root";
+  view.nodes = {testing::view_node("root", ir::ViewNodeKind::Box, {"btn"}),
+                testing::view_node("btn", ir::ViewNodeKind::Button)};
+  const std::unordered_map<std::string, morva::scene::ElementRect> rects{{"btn", {10, 120, 50, 20, 3}}};
+  morva::scene::RuntimeHost::Parts parts;
+  parts.viewport.rect = Rect{0, 0, 1000, 900};
+  parts.scene.scene_view = &view;
+  parts.element_rects = &rects;
+  morva::scene::RuntimeHost runtime_host(std::move(parts));
+  DevtoolsHost host = make(1000, 900);
+
+  SceneEvent f12{.kind = Kind::Key, .key = kScancodeF12};
+  const morva::scene::SceneOutput opened = host.handle_event(f12, runtime_host);
+  EXPECT_TRUE(host.state().open);
+  EXPECT_FALSE(opened.pass_on);
+  EXPECT_TRUE(opened.viewport_changed);
+  f12.repeat = true;
+  EXPECT_FALSE(host.handle_event(f12, runtime_host).pass_on);
+  EXPECT_TRUE(host.state().open) << "a repeat does not toggle";
+  const SceneEvent ctrl_alt_i{.kind = Kind::Key, .key = kScancodeI, .modifiers = {.ctrl = true, .alt = true}};
+  (void)host.handle_event(ctrl_alt_i, runtime_host);
+  EXPECT_FALSE(host.state().open);
+  (void)host.handle_event(ctrl_alt_i, runtime_host);
+  ASSERT_TRUE(host.state().open);
+
+  const auto pointer = [](float x, float y, uint8_t action, std::optional<uint32_t> region = std::nullopt) {
+    return SceneEvent{.kind = Kind::Pointer, .position = std::pair{x, y}, .pointer_action = action,
+                      .hit_region = region};
+  };
+  // The Elements tab by its region, the root's arrow (panel top 700, tree from 36), then the second row.
+  EXPECT_FALSE(host.handle_event(pointer(20, 710, SceneEvent::kPointerButton, 1201), runtime_host).pass_on);
+  EXPECT_EQ(host.state().active_tab, DevtoolsTab::Elements);
+  (void)host.handle_event(pointer(15, 740, SceneEvent::kPointerButton), runtime_host);
+  EXPECT_TRUE(host.state().expanded_ids.contains("root"));
+  (void)host.handle_event(pointer(100, 760, SceneEvent::kPointerButton), runtime_host);
+  EXPECT_EQ(host.state().selected_id, "btn");
+  // A wheel turned down (negative y) moves the details pane down.
+  SceneEvent wheel = pointer(100, 760, SceneEvent::kPointerWheel);
+  wheel.wheel = {0.0f, -100.0f};
+  (void)host.handle_event(wheel, runtime_host);
+  EXPECT_EQ(host.state().details_scroll, 100.0f);
+  host.state().details_scroll = 0;
+
+  // Painted through the runner's host: the rows, and the selected node's box and order from its rectangles.
+  auto painter = testing::make_painter();
+  host.paint_layer(OverlayLayer::Panel, painter, FrameContext{.z_base = 0}, runtime_host);
+  const auto texts = testing::texts(painter);
+  EXPECT_NE(testing::find_text(texts, " btn"), nullptr);
+  EXPECT_NE(testing::find_text(texts, "120.0"), nullptr) << "the box's y";
+  EXPECT_NE(testing::find_text(texts, "3"), nullptr) << "its order";
+
+  // The copy key on the selected node.
+  ::testing::internal::CaptureStderr();
+  const SceneEvent super_c{.kind = Kind::Key, .key = kScancodeC, .modifiers = {.meta = true}};
+  EXPECT_FALSE(host.handle_event(super_c, runtime_host).pass_on);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[devtools] Copied node JSON:\n{\n  \"id\": \"btn\",\n  \"type\": \"button\"\n}\n");
+
+  // The picker hovers what the host's hit test finds above the panel and picks it with a press.
+  host.state().picking = true;
+  host.state().selected_id.reset();
+  EXPECT_TRUE(host.handle_event(pointer(30, 130, SceneEvent::kPointerMoved), runtime_host).pass_on);
+  EXPECT_EQ(host.state().hovered_id, "btn");
+  EXPECT_FALSE(host.handle_event(pointer(30, 130, SceneEvent::kPointerButton), runtime_host).pass_on);
+  EXPECT_EQ(host.state().selected_id, "btn");
+  EXPECT_FALSE(host.state().picking);
 }
 
 }  // namespace

@@ -12,5 +12,6 @@ extern const std::string_view kSignInDrainScript;
 extern const std::string_view kWptReportCollectorScript;
 extern const std::string_view kEventDispatchScript;
 extern const std::string_view kZunoMenusScript;
+extern const std::string_view kIframeAccessScript;
 
 }  // namespace morva::scene

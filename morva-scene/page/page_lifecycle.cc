@@ -32,12 +32,11 @@ base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view
   const std::string quoted = base::json::to_text(base::json::Json(std::string(type)));
   const std::string source =
       target == "window"
-          ? "(() => { const w = globalThis.window; if (w && globalThis.__morva_dom) __morva_dom.dispatchLocalEvent(w, "
-            "w.__morva_listeners, new Event(" +
-                quoted + ")); })()"
-          : "(() => { if (globalThis.document && globalThis.__morva_dom) __morva_dom.dispatchTreeEvent(document, "
-            "new Event(" +
-                quoted + (bubbles ? ", {bubbles: true}" : "") + ")); })()";
+          ? "(() => { const w = globalThis.window; if (!w || !globalThis.__morva_dom) return; const e = new Event(" +
+                quoted + "); e.isTrusted = true; __morva_dom.dispatchLocalEvent(w, w.__morva_listeners, e); })()"
+          : "(() => { if (!globalThis.document || !globalThis.__morva_dom) return; const e = new Event(" + quoted +
+                (bubbles ? ", {bubbles: true}" : "") +
+                "); e.isTrusted = true; __morva_dom.dispatchTreeEvent(document, e); })()";
   return js::try_eval(runtime.engine, source);
 }
 

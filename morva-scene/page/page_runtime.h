@@ -15,6 +15,7 @@
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/page_input.h"
+#include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/tick_stats.h"
 
 namespace morva::scene {
@@ -93,6 +94,9 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
   // The page's media host, which painting asks for pictures; none for a page without media.
   [[nodiscard]] virtual std::optional<js::SharedMediaHost> page_media_host() const { return std::nullopt; }
+  // The hit geometry of the frame just rendered, for the page's `elementFromPoint` family; a runtime without
+  // scripts ignores it.
+  virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
 
 // The runtime of one inline frame.

@@ -24,12 +24,14 @@
 #include "morva-scene/loader/asset_urls.h"
 #include "morva-scene/loader/subresources.h"
 #include "morva-scene/page/construction_scripts.h"
+#include "morva-scene/page/frame_access.h"
 #include "morva-scene/page/import_maps.h"
 #include "morva-scene/page/node_registry_seed.h"
 #include "morva-scene/page/page_clipboard.h"
 #include "morva-scene/page/page_media.h"
 #include "morva-scene/page/page_sources.h"
 #include "morva-scene/page/pointer_capture.h"
+#include "morva-scene/page/pointer_geometry.h"
 #include "zog-text/layout/text_layout.h"
 
 namespace morva::scene {
@@ -248,6 +250,18 @@ base::Result<void> web_socket_host(ConstructionState& s) {
   return {};
 }
 
+base::Result<void> frame_access_host(ConstructionState& s) {
+  base::Result<void> installed = install_iframe_access(s.engine->realm(), s.frame_access);
+  if (!installed) return base::fail("failed to install iframe access host: " + installed.error().one_line());
+  return {};
+}
+
+base::Result<void> pointer_geometry_host(ConstructionState& s) {
+  base::Result<void> installed = install_pointer_geometry(s.engine->realm(), s.pointer_geometry);
+  if (!installed) return base::fail("failed to install pointer geometry host: " + installed.error().one_line());
+  return {};
+}
+
 base::Result<void> opaque_storage(ConstructionState& s) {
   if (!s.origin.origin.opaque || s.origin.local_app_origin) return {};
   return evaluate(*s.engine, "morva:storage-denial", kStorageDenialScript);
@@ -288,6 +302,8 @@ base::Result<void> assembly(ConstructionState& s) {
   runtime->dom_shim = s.dom_shim;
   runtime->dom_bridge = s.bridge;
   runtime->web_sockets = std::move(s.web_sockets);
+  runtime->frame_access = s.frame_access;
+  runtime->pointer_geometry = s.pointer_geometry;
   runtime->documents = s.inputs.shared_documents;
   if (s.bridge) runtime->listeners = s.bridge->listeners;
   runtime->input = s.inputs.page_input;
@@ -409,8 +425,8 @@ std::vector<ConstructionStep> construction_steps() {
       {13, "canvas hooks", {}},
       {14, "clipboard host", clipboard_host},
       {15, "WebSocket host", web_socket_host},
-      {16, "frame access host", {}},
-      {17, "pointer geometry host", {}},
+      {16, "frame access host", frame_access_host},
+      {17, "pointer geometry host", pointer_geometry_host},
       {18, "shim state: computed styles, style sheets", shim_state},
       {kAssemblyStep, "assembly", assembly},
       {20, "compatibility shim", compatibility_shim},

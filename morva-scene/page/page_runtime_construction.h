@@ -74,6 +74,8 @@ struct ConstructionState {
   std::optional<PageUrlResolver> url_resolver;
   std::optional<js::DomBridgeRecords> bridge;
   std::optional<WebSocketHostHandle> web_sockets;
+  FrameAccessRegistry frame_access{FrameAccessMap{}};
+  PointerGeometryCell pointer_geometry{std::nullopt};
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;
   std::unique_ptr<WebPageRuntime> runtime;

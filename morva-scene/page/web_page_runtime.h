@@ -29,6 +29,7 @@
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/loader/script_policy.h"
 #include "morva-scene/page/fetch_mutations.h"
+#include "morva-scene/page/frame_access.h"
 #include "morva-scene/page/initial_scripts.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/page_lifecycle.h"
@@ -132,6 +133,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The answer of an HTTP fetch to its callback (http_callbacks.cc).
   void deliver_http_callback(const net::FetchBridgeResponse& response) override;
   [[nodiscard]] std::vector<js::NavigationRequest> take_navigation_requests() override;
+  void publish_pointer_geometry(PointerGeometry geometry) override { *pointer_geometry.borrow_mut() = std::move(geometry); }
 
   // ---- Scripts ----
   // Runs a list of the page's scripts (page_script_run.cc): the parser-blocking classic scripts in order, then the
@@ -177,6 +179,10 @@ class WebPageRuntime final : public PageRuntimeDriver {
   std::optional<js::DomBridgeRecords> dom_bridge;
   // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
   std::optional<WebSocketHostHandle> web_sockets;
+  // The page's inline frames as its scripts reach them; their runtimes add and retire the entries.
+  FrameAccessRegistry frame_access{FrameAccessMap{}};
+  // The last rendered frame's hit geometry, which `elementIdsFromPoint` reads; none before the first frame.
+  PointerGeometryCell pointer_geometry{std::nullopt};
 
   // Documents, when the page has them, and the layer every script write goes through (the bridge's natives hold
   // the same one).

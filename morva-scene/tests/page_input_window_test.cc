@@ -2,7 +2,9 @@
 // on a label checks its checkbox on screen, a click into a text input and typing put the text there, Tab moves
 // to the next control, and a click on a button runs the page script's listener, whose change is committed and
 // drawn; hover paints :hover styles, the wheel scrolls the page or the element under the pointer, a drag selects
-// text that ctrl+c copies, and editing keys cut part of a field's text.
+// text that ctrl+c copies, and editing keys cut part of a field's text. The page's clipboard reads need a recent
+// click in a focused window, and its hit list comes from the frame drawn.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <thread>
 
+#include "morva-scene/page/page_runtime_construction.h"
 #include "page_window_fixture.h"
 #include "zog-text/layout/text_layout.h"
 
@@ -291,6 +296,80 @@ TEST_F(PageInputWindowTest, BackspaceLeftShiftHomeAndCutLeaveTheRestInTheField) 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, "b");
   EXPECT_EQ(copied, "a");
+}
+
+TEST_F(PageInputWindowTest, TheClipboardIsReadAfterAClickInTheFocusedTopPageOnly) {
+  std::string button_id;
+  std::map<std::string, std::string> seen;
+  std::string frame_read;
+  std::string unfocused_read;
+  bool focus_lost_sent = false;
+  std::unique_ptr<WebPageRuntime> frame;
+  // A read in a page runtime, its promise settled by the microtasks the evaluation runs.
+  const auto read_in = [](PageRuntimeDriver& runtime) {
+    (void)runtime.eval_to_string("navigator.clipboard.readText().then(function (t) { globalThis.r = 'ok:' + t; },"
+                                 " function (e) { globalThis.r = 'rejected:' + e.name; }); 0");
+    return runtime.eval_to_string("String(globalThis.r)").value_or("");
+  };
+  const int code = run_page(
+      "<!doctype html><body id=page style='margin:0'>"
+      "<button id=b style='display:block;width:120px;height:40px'>Read</button>"
+      "<script>function note(label, read) { read.then(function (t) { document.body.setAttribute('data-' + label, "
+      "'ok:' + t); }, function (e) { document.body.setAttribute('data-' + label, 'rejected:' + e.name); }); }"
+      "setTimeout(function () { note('timer', navigator.clipboard.readText()); }, 100);"
+      "document.getElementById('b').addEventListener('click', function () {"
+      "  document.body.setAttribute('data-hit', String(__morva_native.elementIdsFromPoint(60, 20)));"
+      "  note('click', navigator.clipboard.readText()); });</script></body>",
+      [&](RunnerState& state) {
+        const Box button = window_box(state, "b");
+        button_id = std::to_string(state.page->document().borrow()->id_index.at("b"));
+        EXPECT_TRUE(zog::text::system_clipboard().write_text("put by the test"));
+        return [button](unsigned long window) {
+          run("xdotool mousemove --window " + std::to_string(window) + " " + button.centre() + " click 1");
+          std::this_thread::sleep_for(1500ms);
+        };
+      },
+      [&](RunnerState& state) {
+        {
+          const auto document = state.page->document().borrow();
+          const web::ViewNode* body = document->node(document->id_index.at("page"));
+          for (const char* name : {"data-timer", "data-click", "data-hit"}) {
+            if (const std::optional<std::string_view> value = body->attributes.get(name)) seen[name] = *value;
+          }
+        }
+        if (seen.count("data-click") == 0) return;
+        if (!frame) {
+          // An inline frame of the same window, right after the click: still no read.
+          PageRuntimeInputs inputs;
+          inputs.page_url = "https://frame.test/";
+          inputs.inline_frame = true;
+          inputs.page_input = state.page->input_handle();
+          base::Result<std::unique_ptr<WebPageRuntime>> made = construct_web_page_runtime(inputs);
+          ASSERT_TRUE(made) << made.error().one_line();
+          frame = std::move(*made);
+          frame_read = read_in(*frame);
+        }
+        if (!focus_lost_sent) {
+          // The window loses the keyboard focus; the top page may read no more.
+          SDL_Event lost{};
+          lost.type = SDL_WINDOWEVENT;
+          lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+          SDL_Window* shown = SDL_GetMouseFocus() ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus();
+          lost.window.windowID = shown ? SDL_GetWindowID(shown) : 0;
+          focus_lost_sent = SDL_PushEvent(&lost) == 1;
+          return;
+        }
+        if (unfocused_read.empty() && !state.page->input().window_focused && state.page_runtime) {
+          unfocused_read = read_in(*state.page_runtime);
+        }
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(seen["data-timer"], "rejected:NotAllowedError");
+  EXPECT_EQ(seen["data-click"], "ok:put by the test");
+  EXPECT_EQ(frame_read, "rejected:NotAllowedError");
+  EXPECT_EQ(unfocused_read, "rejected:NotAllowedError") << "the focus loss reached the page's input";
+  const std::string hit = seen["data-hit"];
+  EXPECT_EQ(hit.substr(0, hit.find(',')), button_id) << "the drawn frame's topmost element: " << hit;
 }
 
 }  // namespace

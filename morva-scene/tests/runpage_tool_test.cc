@@ -194,10 +194,16 @@ TEST_F(RunPageToolTest, ErrorsOfLaterTurnsAreReported) {
 }
 
 TEST_F(RunPageToolTest, AnEndlessIntervalUsesUpEachTurnsBudgetAndTheRunEnds) {
+  // The same run of a page without work is the baseline, so a loaded machine's start-up does not count: the endless
+  // interval may add its four budgets of 300 ms and little else.
+  const std::vector<std::string> args = {"--budget-ms", "300", "--ticks", "3", "--eval", "1 + 1"};
+  const auto baseline_start = std::chrono::steady_clock::now();
+  const ChildResult baseline = run_page("<script></script>", args);
+  const auto baseline_time = std::chrono::steady_clock::now() - baseline_start;
+  ASSERT_EQ(baseline.exit_code, 0) << baseline.err;
   const auto start = std::chrono::steady_clock::now();
-  const ChildResult result = run_page("<script>setInterval(() => { for (;;); }, 0)</script>",
-                                      {"--budget-ms", "300", "--ticks", "3", "--eval", "1 + 1"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const ChildResult result = run_page("<script>setInterval(() => { for (;;); }, 0)</script>", args);
+  EXPECT_LT(std::chrono::steady_clock::now() - start - baseline_time, std::chrono::seconds(2));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "2\n");
   std::size_t lines = 0;

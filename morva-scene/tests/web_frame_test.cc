@@ -469,5 +469,46 @@ TEST(BoxModelExportTest, PerSideEntriesAreFourStringsInSideOrder) {
   EXPECT_LT(json.find("\"border_color\""), json.find("\"border_radius\""));
 }
 
+// The overlay layers: after the background, over the page outside its clip and scroll, and last; each sees the
+// viewport and the scroll, and a hit region one paints is in the frame's hit index.
+TEST(WebFrameTest, OverlaysPaintInTheirThreePlacesAndTheirRegionsAreHit) {
+  const Page page = build("<body style='margin:0'><div style='height:3000px;background:#00ff00'></div></body>");
+  WebFrameState state;
+  state.content_height = 3000;
+  state.page_key = std::pair{std::string("web-document:file:///page.html"), std::uint64_t{0}};
+  ScrollPosition scroll{0, 40, 0, 40, false};
+  WebFrameInputs inputs = inputs_for(&page);
+  inputs.content = {0, 30, 800, 570};
+  struct Call {
+    OverlayLayer layer;
+    std::size_t commands_before;
+    OverlayFrame frame;
+  };
+  std::vector<Call> calls;
+  inputs.paint_overlay = [&](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
+    calls.push_back({layer, painter.commands.size(), frame});
+    if (layer == OverlayLayer::Panel) {
+      painter.add_hit_region(1202, {100, 500, 50, 20}, static_cast<std::uint32_t>(frame.z_base + 10300));
+    }
+  };
+  const RecordedWebFrame frame = record_web_frame(state, scroll, inputs);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].layer, OverlayLayer::Background);
+  EXPECT_EQ(calls[1].layer, OverlayLayer::Panel);
+  EXPECT_EQ(calls[2].layer, OverlayLayer::Picker);
+  EXPECT_EQ(calls[0].commands_before, 1u) << "only the background before the first layer";
+  EXPECT_GT(calls[1].commands_before, calls[0].commands_before) << "the page comes before the panel layer";
+  for (const Call& call : calls) {
+    EXPECT_EQ(call.frame.viewport_y, 30.0f);
+    EXPECT_EQ(call.frame.viewport_height, 570.0f);
+    EXPECT_EQ(call.frame.scroll_y, 40.0f);
+    EXPECT_EQ(call.frame.z_base, kOverlayZBase);
+  }
+  // The region is in window coordinates: no clip or scroll of the page applies to it.
+  const auto hit = frame.hit_index.hit_test({110, 510});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->region_id, 1202u);
+}
+
 }  // namespace
 }  // namespace morva::scene

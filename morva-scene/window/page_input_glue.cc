@@ -27,6 +27,42 @@
 
 namespace morva::scene {
 
+namespace {
+
+// A frame's hit geometry with the scroll offsets of that frame.
+class FrameHits final : public PointerHitSource {
+ public:
+  FrameHits(std::shared_ptr<const WebHitGeometry> hits, WebScrollContext scroll)
+      : hits_(std::move(hits)), scroll_(std::move(scroll)) {}
+  [[nodiscard]] std::vector<PointerHit> hits_at(float x, float y) const override {
+    std::vector<PointerHit> out;
+    for (const WebHit& hit : all_hits(*hits_, {x, y}, scroll_)) {
+      out.push_back({hit.rect.node_id, hit.rect.depth, hit.top_layer});
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<const WebHitGeometry> hits_;
+  WebScrollContext scroll_;
+};
+
+}  // namespace
+
+void RunnerWebInput::publish_pointer_geometry(PageRuntimeDriver& runtime) {
+  const WebInputFrame current = frame();
+  if (current.geometry == nullptr) return;
+  if (!published_hits_ || published_epoch_ != geometry_.epoch()) {
+    published_hits_ = std::make_shared<const WebHitGeometry>(geometry_.hit());
+    published_epoch_ = geometry_.epoch();
+  }
+  WebScrollContext scroll = geometry_.scroll();
+  scroll.sticky_now = nullptr;  // nothing the snapshot could keep pointing at
+  runtime.publish_pointer_geometry(PointerGeometry{std::make_shared<FrameHits>(published_hits_, std::move(scroll)),
+                                                   current.scroll.x, current.scroll.y, current.viewport.width,
+                                                   current.viewport.height});
+}
+
 WebInputFrame RunnerWebInput::frame() {
   WebInputFrame frame;
   frame.page = state_.page.get();

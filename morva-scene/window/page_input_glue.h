@@ -9,6 +9,7 @@
 
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/web_input.h"
+#include "morva-scene/page/page_runtime.h"
 #include "morva-scene/text/text_metrics.h"
 
 namespace morva::scene {
@@ -50,6 +51,10 @@ class RunnerWebInput final : public WebInputHost {
   // The page's geometry as input last built it; none before the first input.
   [[nodiscard]] PageGeometry& geometry() { return geometry_; }
 
+  // Hands the hit geometry of the frame just rendered, with the page's scroll and viewport size, to the page's
+  // runtime (for `elementFromPoint`); the geometry is copied only when it was built again.
+  void publish_pointer_geometry(PageRuntimeDriver& runtime);
+
  private:
   // The flush line's paint probe of an open context menu; "disabled" unless MORVA_WEB_INPUT_TRACE_PAINT is set.
   [[nodiscard]] std::string paint_probe();
@@ -61,6 +66,8 @@ class RunnerWebInput final : public WebInputHost {
   std::uint64_t hit_epoch_ = UINT64_MAX;
   const void* hit_page_ = nullptr;
   bool stale_ = true;
+  std::shared_ptr<const WebHitGeometry> published_hits_;
+  std::uint64_t published_epoch_ = UINT64_MAX;
 };
 
 }  // namespace morva::scene

@@ -161,6 +161,10 @@ void RunnerState::handle_redraw() {
   request.scroll = &scroll;
   request.capture = (page || shown_view) && snapshot_wanted_for_next_live_frame();
   request.canvas3d = canvas3d_.get();
+  request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
+    RuntimeHost host(scene_host_parts());
+    scene_handler_->paint_layer(layer, painter, frame, host);
+  };
   auto painted = renderer_->render_frame(request);
   if (!painted) {
     if (first_visible) log_page_load_phase("visible redraw failed");
@@ -213,7 +217,12 @@ void RunnerState::handle_redraw() {
 
   const auto post_start = Clock::now();
   if (after_frame_media_changes()) frame_needed = true;
-  // Hit geometry and accessibility follow the frame once their subsystems are part of the build.
+  // The page's scripts ask this frame's hit geometry which elements lie under a point.
+  if (page && page_runtime) {
+    if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+    web_input_->publish_pointer_geometry(*page_runtime);
+  }
+  // Accessibility follows the frame once its subsystem is part of the build.
   if (log) {
     const uint64_t post_us = whole_micros(Clock::now() - post_start);
     log->update([&](FrameCounters& c) { c.prev_post_us += post_us; });

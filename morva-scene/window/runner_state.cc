@@ -179,8 +179,10 @@ void RunnerState::event(EventLoop& loop, const SDL_Event& event) {
     default:
       break;
   }
-  // The scene sees keys and typed text before anything else; what it takes goes no further.
-  if (const std::optional<SceneEvent> scene = scene_event_for(event); scene && dispatch_scene_event(*scene)) {
+  // The scene sees keys, typed text and the pointer before anything else; what it takes goes no further.
+  std::optional<SceneEvent> scene = scene_event_for(event);
+  if (!scene) scene = scene_pointer_event(event);
+  if (scene && dispatch_scene_event(*scene)) {
     if (log) record_event_time(whole_micros(Clock::now() - start), wheel, cursor);
     return;
   }
@@ -235,6 +237,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       scene_handler_->focus_changed(true);
       (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = true});
+      if (page) page->input().window_focused = true;
       if (page_runtime) {
         page_runtime->queue_event("focus", "document");
         request_frame();
@@ -247,6 +250,7 @@ void RunnerState::handle_window_event(EventLoop& loop, const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       scene_handler_->focus_changed(false);
       (void)dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = false});
+      if (page) page->input().window_focused = false;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:

@@ -26,6 +26,7 @@
 #include "morva-scene/page/http_callbacks.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/navigation/navigation_request.h"
+#include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-scene/page/navigation/reload.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/paint/canvas3d_pass.h"
@@ -183,6 +184,12 @@ class RunnerState final : public EventLoopHandler {
   // A window event for the scene first (with the host it may read and edit the page through): true when the
   // scene took it, so the page does not see it (shell_driver.cc).
   bool dispatch_scene_event(const SceneEvent& event);
+  // The scene's form of a pointer button, motion or wheel, in logical pixels with the last frame's hit region;
+  // none for other events (shell_driver.cc).
+  [[nodiscard]] std::optional<SceneEvent> scene_pointer_event(const SDL_Event& event) const;
+  // What a scene handler reads of the window during one call: the viewport and its scroll, the shown view's
+  // documents and its laid-out boxes (shell_driver.cc).
+  [[nodiscard]] RuntimeHost::Parts scene_host_parts();
   // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
   void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
@@ -472,6 +479,8 @@ class RunnerState final : public EventLoopHandler {
   PageLoadSpawner spawn_page_load_;
   FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
+  // The shown view's boxes as the scene handler's host reads them, refreshed for each call.
+  std::unordered_map<std::string, ElementRect> scene_element_rects_;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <optional>
@@ -16,9 +17,28 @@
 #include "morva-scene/window/scene_output.h"
 #include "morva-scene/page/navigation/shell_state.h"
 
+namespace zog::draw {
+class Painter;
+}
+
 namespace morva::scene {
 
 using base::Rect;
+
+// The layers the frame pass lets the handler paint: after the page background, after the page content, and last.
+enum class OverlayLayer : uint8_t { Background = 0, Panel = 1, Picker = 2 };
+
+// What overlay painting knows of the frame: the page viewport in the window, the page's scroll offset and the z
+// from which overlays stack above the page.
+struct OverlayFrame {
+  float viewport_x = 0;
+  float viewport_y = 0;
+  float viewport_width = 0;
+  float viewport_height = 0;
+  float scroll_x = 0;
+  float scroll_y = 0;
+  std::int32_t z_base = 0;
+};
 
 // Where the page and the handler's own zones sit in the window.
 struct ZoneLayout {
@@ -46,13 +66,17 @@ struct SceneEvent {
     ImeEnabled = 2,
     ImeCommit = 4,  // text
     ImeDisabled = 5,
-    Pointer = 6,  // position, pointer_action, modifiers
+    Pointer = 6,  // position, pointer_action, modifiers; a button: button, click_count, released; a wheel: wheel
     Key = 7,      // text (the key's text, when it has one), key, modifiers, released, repeat
     Focus = 10,   // focused
     ShellCommand = 11,  // text (the command name, "shell:focus-addressbar"), argument
     FileDialogAnswer = 12,  // chosen path (none when cancelled), token
   };
   static constexpr uint8_t kPointerLeft = 4;
+  // pointer_action of a Pointer event.
+  static constexpr uint8_t kPointerButton = 0;
+  static constexpr uint8_t kPointerMoved = 1;
+  static constexpr uint8_t kPointerWheel = 2;
   using Modifiers = js::Modifiers;
 
   Kind kind = Kind::Focus;
@@ -65,6 +89,12 @@ struct SceneEvent {
   bool released = false;
   bool repeat = false;
   bool focused = false;
+  uint8_t button = 0;  // 0 primary, 1 middle, 2 secondary, 3 and up others
+  uint8_t click_count = 0;
+  // Wheel deltas in logical pixels (x, y); a positive y scrolls up.
+  std::pair<float, float> wheel{0.0f, 0.0f};
+  // The last frame's topmost hit region under the pointer, when it has an id.
+  std::optional<uint32_t> hit_region;
   std::optional<std::string> argument;
   std::optional<std::string> chosen_path;
   uint64_t token = 0;
@@ -79,6 +109,8 @@ class SceneHandler {
   [[nodiscard]] virtual ZoneLayout zone_layout() const = 0;
   // A window event; an answer without `pass_on` keeps it from the page. By default every event goes on.
   virtual SceneOutput handle_event(const SceneEvent&, RuntimeHost&) { return SceneOutput{.pass_on = true}; }
+  // Paints one overlay layer into the frame's painter, in window logical pixels (no transform pushed).
+  virtual void paint_layer(OverlayLayer, zog::draw::Painter&, const OverlayFrame&, RuntimeHost&) {}
   // A changed shell state; the answer carries shell commands.
   virtual SceneOutput apply_shell_state(const ShellStateSnapshot&) { return {}; }
   virtual SceneOutput on_host_notification(const HostNotification&) { return {}; }

@@ -5,8 +5,11 @@
 #include <SDL.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "morva-base/log.h"
@@ -62,13 +65,85 @@ std::optional<SceneEvent> scene_event_for(const SDL_Event& event) {
   }
 }
 
-bool RunnerState::dispatch_scene_event(const SceneEvent& event) {
-  const bool had_focus = scene_handler_->has_keyboard_focus();
+std::optional<SceneEvent> RunnerState::scene_pointer_event(const SDL_Event& event) const {
+  SceneEvent scene;
+  scene.kind = SceneEvent::Kind::Pointer;
+  scene.modifiers = scene_modifiers(static_cast<Uint16>(SDL_GetModState()));
+  const float scale = sanitized_scale(scale_factor);
+  int x = 0;
+  int y = 0;
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      scene.pointer_action = SceneEvent::kPointerButton;
+      scene.released = event.type == SDL_MOUSEBUTTONUP;
+      scene.click_count = event.button.clicks;
+      scene.button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                     : event.button.button == SDL_BUTTON_MIDDLE ? 1
+                     : event.button.button == SDL_BUTTON_RIGHT  ? 2
+                                                                : static_cast<uint8_t>(event.button.button);
+      x = event.button.x;
+      y = event.button.y;
+      break;
+    case SDL_MOUSEMOTION:
+      scene.pointer_action = SceneEvent::kPointerMoved;
+      x = event.motion.x;
+      y = event.motion.y;
+      break;
+    case SDL_MOUSEWHEEL: {
+      scene.pointer_action = SceneEvent::kPointerWheel;
+      // A notch is 100 logical pixels, as the page scrolls by it.
+      const WheelNotches notches = unflipped_wheel_notches(event.wheel);
+      scene.wheel = {notches.x * 100.0f, notches.y * 100.0f};
+      x = event.wheel.mouseX;
+      y = event.wheel.mouseY;
+      break;
+    }
+    default:
+      return std::nullopt;
+  }
+  // Window positions arrive in device pixels.
+  const float lx = static_cast<float>(x) / scale;
+  const float ly = static_cast<float>(y) / scale;
+  scene.position = std::pair{lx, ly};
+  if (frame_hit_index) {
+    if (const auto hit = frame_hit_index->hit_test({lx, ly})) scene.hit_region = hit->region_id;
+  }
+  return scene;
+}
+
+RuntimeHost::Parts RunnerState::scene_host_parts() {
   RuntimeHost::Parts parts;
   parts.viewport.rect = zone_layout.viewport;
+  const SmoothScroll& scroll = content_scroll();
+  parts.viewport.scroll_x = scroll.x;
+  parts.viewport.scroll_y = scroll.y;
+  parts.viewport.content_width = web_frame.content_width;
+  parts.viewport.content_height = web_frame.content_height;
   parts.document_key = shell_current_url();
   parts.scene.runner = this;
-  RuntimeHost host(std::move(parts));
+  scene_element_rects_.clear();
+  if (shown_view && !page) {
+    ir::IrPackage& package = shown_view->loaded.package;
+    if (auto view = package.view_documents.find(shown_view->loaded.view_key); view != package.view_documents.end()) {
+      parts.scene.scene_view = &view->second;
+    }
+    if (auto data = package.data_documents.find(shown_view->loaded.data_key); data != package.data_documents.end()) {
+      parts.scene.scene_data = &data->second;
+    }
+    for (const auto& [id, box] : shown_view->scene.view_layout_boxes) {
+      scene_element_rects_.emplace(
+          id, ElementRect{box.x, box.y, box.width, box.height,
+                          static_cast<std::int32_t>(std::min<std::uint32_t>(box.order, std::numeric_limits<std::int32_t>::max()))});
+    }
+    parts.element_rects = &scene_element_rects_;
+  }
+  return parts;
+}
+
+bool RunnerState::dispatch_scene_event(const SceneEvent& event) {
+  const bool had_focus = scene_handler_->has_keyboard_focus();
+  RuntimeHost host(scene_host_parts());
   const SceneOutput output = scene_handler_->handle_event(event, host);
   if (host.changed()) {
     ++view_epoch;

@@ -59,6 +59,13 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     background = zog::draw::srgba8_to_linear_premul(0xFFFFFFFFu);  // views are laid out on white
   }
   painter.fill_rect_clipped({zone.x, zone.y, zone.width, zone.height}, zog::draw::SolidBrush{background}, 0);
+  // The overlay frame reads the scroll offset as the frame found it; the page paints at that offset too.
+  const auto paint_overlay = [&](OverlayLayer layer) {
+    if (!inputs.paint_overlay) return;
+    inputs.paint_overlay(layer, painter,
+                         OverlayFrame{zone.x, zone.y, zone.width, zone.height, scroll.x, scroll.y, kOverlayZBase});
+  };
+  paint_overlay(OverlayLayer::Background);
 
   // A new page (or another generation of it) starts unscrolled, with a content size it grows again.
   std::pair<std::string, std::uint64_t> key{
@@ -143,11 +150,14 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
   }
   painter.pop_clip();
   painter.pop_transform();
+  paint_overlay(OverlayLayer::Panel);
   if (inputs.page && inputs.drag_ghost) {
     paint_drag_ghost(painter, *inputs.drag_ghost, &inputs.page->stream, {zone.x, zone.y, cw, ch}, inputs.text.get(),
                      [images = state.images](std::string_view source) { return resolve_image_source(*images, source); },
                      inputs.drag_ghost_media);
   }
+
+  paint_overlay(OverlayLayer::Picker);
 
   state.content_width = grown(state.content_width, extent.x);
   state.content_height = grown(state.content_height, extent.y);

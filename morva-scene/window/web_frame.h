@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "morva-scene/paint/web_page_painting.h"
 #include "morva-scene/views/view_render.h"
 #include "morva-scene/views/view_state.h"
+#include "morva-scene/window/scene_handler.h"
 #include "morva-web/paint/paint_output.h"
 #include "zog-draw/hit/hit_index.h"
 #include "zog-draw/painter/painter.h"
@@ -83,7 +85,12 @@ struct WebFrameInputs {
   // The ghost of a page drag in progress, drawn above the page, with its media pictures.
   std::optional<DragGhostRecord> drag_ghost;
   MediaFrameSource drag_ghost_media;
+  // Paints the overlay layers over the frame (after the background, after the page, and last); none: no overlays.
+  std::function<void(OverlayLayer, zog::draw::Painter&, const OverlayFrame&)> paint_overlay;
 };
+
+// The z from which overlays stack: above everything a page paints, below the capture dot.
+inline constexpr std::int32_t kOverlayZBase = 1'000'000'000;
 
 struct RecordedWebFrame {
   zog::draw::Painter painter;

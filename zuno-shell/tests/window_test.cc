@@ -11,6 +11,7 @@
 
 #include "engine-3d/tests/scene_server.h"
 #include "morva-base/testing/xvfb_fixture.h"
+#include "zuno-shell/tests/package_server.h"
 #include "zuno-shell/tests/test_support.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) clash with its names.
@@ -458,6 +459,76 @@ TEST(WindowTest, AScenesServerFeedsTheCanvasAndSpaceTogglesItsPlayback) {
       << result.err;
   // The connection is closed when the window goes.
   EXPECT_TRUE(server.wait_for_close());
+}
+
+// Whether the pixel is within 2 of the colour in every channel.
+bool near_colour(const std::array<uint8_t, 3>& pixel, const std::array<uint8_t, 3>& colour) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(pixel[i] - colour[i]) > 2) return false;
+  }
+  return true;
+}
+
+// How many pixels of the band (x0 ≤ x < x1, y0 ≤ y < y1) are light, as drawn text is on the dark console.
+int light_pixels(const morva::base::testing::RgbImage& shot, int x0, int x1, int y0, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const auto p = shot.pixel(x, y);
+      if (p[0] > 120 && p[1] > 120 && p[2] > 120) ++count;
+    }
+  }
+  return count;
+}
+
+// A development launch: F12 opens the developer tools over the bottom 200 px of the window, on the Console tab,
+// which shows the line the page logged.
+TEST(WindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  testing::PackageServer server;
+  server.route("GET", "/", {.headers = {{"Content-Type", "text/html"}},
+                            .body = "<!doctype html><html><body style=\"margin:0;background:#fff\">"
+                                    "<script>console.log(\"hello\")</script></body></html>"});
+  TempDir dir;
+  const fs::path manifest =
+      dir.write("zuno.config.json", R"({"productName": "Dev App", "appUniversalName": "devapp",)"
+                                    R"( "nativeUrlScheme": "dev.test.devapp"})");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "640";
+  env["MORVA_WINDOW_HEIGHT"] = "480";
+  ChildProcess shell(kShell,
+                     {"--dev-url", server.url("/"), "--manifest", manifest.string(), "--app-root",
+                      dir.path().string()},
+                     env);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell, "Dev App");
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  const std::array<uint8_t, 3> white{255, 255, 255};
+  ASSERT_TRUE(screenshot_once_shown(window, 320, 400, white)) << shell.err_so_far();
+
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  press_key(display, window, XK_F12);
+  // The panel is 200 px high at the bottom (top 280); its tab bar is its first 32 px, right of the tabs.
+  const std::array<uint8_t, 3> tab_bar{0x22, 0x29, 0x3c};
+  const auto opened = screenshot_until(window, [&](const auto& shot) {
+    return near_colour(shot.pixel(520, 296), tab_bar) && light_pixels(shot, 60, 140, 342, 356) > 0;
+  });
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_TRUE(near_colour(opened->pixel(520, 296), tab_bar)) << shell.err_so_far();
+  EXPECT_TRUE(near_colour(opened->pixel(520, 281), tab_bar));
+  EXPECT_EQ(opened->pixel(520, 270), white) << "the page keeps the window above the panel";
+  // The Console tab: the page's one line in its first row (from y 340), text right of its "[js]" tag; the next
+  // row is empty.
+  EXPECT_GT(light_pixels(*opened, 60, 140, 342, 356), 10) << shell.err_so_far();
+  EXPECT_EQ(light_pixels(*opened, 0, 640, 362, 476), 0);
+
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
 }  // namespace

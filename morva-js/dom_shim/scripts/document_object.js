@@ -99,15 +99,45 @@
   });
 
   doc.createElement = function (tag) { return element(g.__morva_doc_createElement(String(tag))); };
-  doc.createElementNS = function (namespace, qualifiedName) {
-    var name = String(qualifiedName);
-    var id = g.__morva_doc_createElement(name);
-    if (!id) return null;
+  var XML_NS = 'http://www.w3.org/XML/1998/namespace';
+  var XMLNS_NS = 'http://www.w3.org/2000/xmlns/';
+  // XML's QName: an optional prefix and a local name, each a Name without ":".
+  var ncName = '[A-Za-z_\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D' +
+    '\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\uD800-\uDBFF][A-Za-z_\u00C0-\u00D6' +
+    '\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF' +
+    '\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\uD800-\uDFFF\-.0-9\u00B7\u0300-\u036F\u203F\u2040]*';
+  var qName = new RegExp('^(?:' + ncName + ':)?' + ncName + '$');
+  function domError(text) {
+    var d = dom();
+    return typeof d.errorFromText === 'function' ? d.errorFromText(text) : new Error(text);
+  }
+  // DOM, "validate and extract": the namespace (null for none), the prefix and the local name of a qualified
+  // name, or the InvalidCharacterError or NamespaceError the pair earns.
+  function validateAndExtract(namespace, qualifiedName) {
     var ns = namespace === null || namespace === undefined || namespace === '' ? null : String(namespace);
+    var name = String(qualifiedName);
+    if (!qName.test(name)) throw domError("InvalidCharacterError: '" + name + "' is not a valid qualified name.");
+    var colon = name.indexOf(':');
+    var prefix = colon < 0 ? null : name.slice(0, colon);
+    var local = colon < 0 ? name : name.slice(colon + 1);
+    var wrong = (prefix !== null && ns === null) || (prefix === 'xml' && ns !== XML_NS) ||
+      ((name === 'xmlns' || prefix === 'xmlns') && ns !== XMLNS_NS) ||
+      (ns === XMLNS_NS && name !== 'xmlns' && prefix !== 'xmlns');
+    if (wrong) throw domError("NamespaceError: '" + name + "' does not fit the namespace.");
+    return { namespace: ns, prefix: prefix, localName: local };
+  }
+  dom().validateAndExtract = validateAndExtract;
+  doc.createElementNS = function (namespace, qualifiedName) {
+    var parts = validateAndExtract(namespace, qualifiedName);
+    var id = g.__morva_doc_createElement(String(qualifiedName));
+    if (!id) return null;
     var d = dom();
     if (typeof d.createElementFromSnapshot !== 'function') return element(id);
-    // Outside XHTML the qualified name keeps its case.
-    return d.createElementFromSnapshot(String(id), ns === XHTML ? name.toLowerCase() : name, 1, ns, '');
+    // The qualified name keeps its case in every namespace.
+    if (parts.prefix !== null || parts.namespace !== XHTML || /[A-Z]/.test(parts.localName)) {
+      d.namedNodes = (d.namedNodes || 0) + 1;
+    }
+    return d.createElementFromSnapshot(String(id), parts.localName, 1, parts.namespace, '', parts.prefix);
   };
   doc.createTextNode = function (text) {
     return element(g.__morva_doc_createTextNode(text === null || text === undefined ? '' : String(text)));
@@ -157,6 +187,7 @@
     };
     target.dispatchEvent = function (event) {
       var d = dom();
+      if (event && typeof event === 'object') event.isTrusted = false;
       if (typeof d.dispatchLocalEvent !== 'function') return true;
       return d.dispatchLocalEvent(target, target.__listeners, event);
     };

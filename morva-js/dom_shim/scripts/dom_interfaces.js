@@ -96,7 +96,7 @@
   if (D.elementCache && typeof D.prototypeForElement === 'function') {
     Object.keys(D.elementCache).forEach(function (key) {
       var el = D.elementCache[key];
-      var proto = el && D.prototypeForElement(el.tagName, el.nodeType, el.namespaceURI);
+      var proto = el && D.prototypeForElement(el.localName || el.tagName, el.nodeType, el.namespaceURI);
       var current = el && Object.getPrototypeOf(el);
       if (proto && (current === Object.prototype || current === HTMLElement.prototype)) {
         Object.setPrototypeOf(el, proto);
@@ -312,7 +312,10 @@
         var nodes = holder.childNodes;
         var taken = [];
         for (var n = 0; n < nodes.length; n++) taken.push(nodes[n]);
-        taken.forEach(function (node) { xml.appendChild(node); });
+        taken.forEach(function (node) {
+          xml.appendChild(node);
+          D.setNodeDocument(node, xml);
+        });
         return xml;
       }
       var doc = g.document.implementation.createHTMLDocument('');
@@ -473,7 +476,7 @@
     DP[name] = function () {
       var made = page[name].apply(this, arguments);
       if (made && typeof made === 'object' && 'ownerDocument' in made) {
-        try { made.ownerDocument = this; } catch (e) { /* a read-only owner stays */ }
+        try { D.setNodeDocument(made, this); } catch (e) { /* a read-only owner stays */ }
       }
       return made;
     };
@@ -505,14 +508,14 @@
     var parent = node.parentNode;
     if (parent && typeof parent.removeChild === 'function') parent.removeChild(node);
     else if (node.nodeType === 10) node.__morva_fragment_parent = null;
-    node.ownerDocument = this;
+    D.setNodeDocument(node, this);
     return node;
   }
   DP.adoptNode = adoptNode;
   if (page && typeof page.adoptNode !== 'function') page.adoptNode = adoptNode;
   DP.importNode = function (node, deep) {
     var copy = node.cloneNode(!!deep);
-    copy.ownerDocument = this;
+    D.setNodeDocument(copy, this);
     return copy;
   };
   if (page && typeof page.importNode !== 'function') page.importNode = DP.importNode;
@@ -607,12 +610,40 @@
     });
   }
 
+  // The page's document's children: its doctype and its document element.
+  if (page && !('childNodes' in page)) {
+    var pageChildren = function () {
+      var out = [];
+      if (page.doctype) out.push(page.doctype);
+      if (page.documentElement) out.push(page.documentElement);
+      return out;
+    };
+    var pageChildList = D.liveNodeList(pageChildren);
+    var pageElementList = D.liveCollection(function () {
+      return page.documentElement ? [page.documentElement] : [];
+    });
+    Object.defineProperties(page, {
+      childNodes: { get: function () { return pageChildList; }, configurable: true },
+      children: { get: function () { return pageElementList; }, configurable: true },
+      firstChild: { get: function () { return pageChildren()[0] || null; }, configurable: true },
+      lastChild: { get: function () { return pageChildren().pop() || null; }, configurable: true },
+      firstElementChild: { get: function () { return page.documentElement || null; }, configurable: true },
+      lastElementChild: { get: function () { return page.documentElement || null; }, configurable: true },
+      childElementCount: { get: function () { return page.documentElement ? 1 : 0; }, configurable: true },
+    });
+    if (typeof page.hasChildNodes !== 'function') page.hasChildNodes = function () { return !!page.documentElement; };
+  }
+
   // DOM, "equals".
   function attributesEqual(a, b) {
     var namesA = typeof a.getAttributeNames === 'function' ? a.getAttributeNames() : [];
     var namesB = typeof b.getAttributeNames === 'function' ? b.getAttributeNames() : [];
     if (namesA.length !== namesB.length) return false;
-    return namesA.every(function (name) { return b.hasAttribute(name) && b.getAttribute(name) === a.getAttribute(name); });
+    return namesA.every(function (name) {
+      var parts = D.attributeParts(a, name);
+      var value = b.getAttributeNS(parts.namespace, parts.localName);
+      return value !== null && value === a.getAttribute(name);
+    });
   }
   function childList(node) {
     var list = node.childNodes;
@@ -674,14 +705,30 @@
   // ---- Attribute nodes of elements ----
   if (g.Element && typeof g.Element.prototype.getAttributeNode !== 'function') {
     g.Element.prototype.getAttributeNode = function (name) {
+      if (this.attributes && typeof this.attributes.getNamedItem === 'function') {
+        return this.attributes.getNamedItem(name);
+      }
       var value = this.getAttribute(name);
       return value === null || typeof g.Attr !== 'function' ? null : new g.Attr(String(name), value, this);
     };
   }
 
   // ---- Live element collections ----
-  // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: each
-  // read walks the tree again.
+  // getElementsByTagName, -NS and -ClassName and the document's element lists are live HTMLCollections: a read
+  // after the tree changed walks it again.
+  // Every native that changes the tree or an attribute moves the tree version on, whoever calls it.
+  ['__morva_el_appendChild', '__morva_el_insertBefore', '__morva_el_removeChild', '__morva_el_remove',
+    '__morva_el_setAttribute', '__morva_el_removeAttribute', '__morva_el_setClassName', '__morva_el_setTextContent',
+    '__morva_el_setInnerHTML', '__morva_el_insertAdjacentHTML', '__morva_doc_setTitle'].forEach(function (name) {
+    var native = g[name];
+    if (typeof native !== 'function' || native.__morva_moves_version) return;
+    var moving = function () {
+      D.treeVersion++;
+      return native.apply(this, arguments);
+    };
+    moving.__morva_moves_version = true;
+    g[name] = moving;
+  });
   function elementChildList(node) { return D.listItems(node.children); }
   function descendantsWhere(root, accepts) {
     var found = [];
@@ -697,20 +744,23 @@
   var XHTML = 'http://www.w3.org/1999/xhtml';
   function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
   function localNameOf(el) {
+    if (typeof el.localName === 'string') return el.localName;
     var tag = String(el.tagName || '');
     var local = tag.slice(tag.indexOf(':') + 1);
     return el.namespaceURI === XHTML ? asciiLower(local) : local;
   }
   function qualifiedNameOf(el) {
-    var tag = String(el.tagName || '');
-    return el.namespaceURI === XHTML ? asciiLower(tag) : tag;
+    if (typeof el.localName !== 'string') return String(el.tagName || '');
+    return el.prefix ? el.prefix + ':' + el.localName : el.localName;
   }
-  // DOM, "list of elements with qualified name": an HTML element matches the name in ASCII lower case.
+  // DOM, "list of elements with qualified name": an HTML element of an HTML document matches the name in ASCII
+  // lower case, any other element the name as it is.
   function byQualifiedName(name) {
     var lower = asciiLower(name);
     return function (el) {
       if (name === '*') return true;
-      return el.namespaceURI === XHTML ? qualifiedNameOf(el) === lower : qualifiedNameOf(el) === name;
+      var html = el.namespaceURI === XHTML && D.isHtmlDocument(el.ownerDocument);
+      return qualifiedNameOf(el) === (html ? lower : name);
     };
   }
   function byNamespaceAndLocalName(namespace, localName) {
@@ -779,20 +829,25 @@
       });
     });
   }
-  function takeLiveClassNames(el) {
-    if (el && Object.prototype.hasOwnProperty.call(el, 'getElementsByClassName')) {
-      el.getElementsByClassName = liveByClassName;
-    }
+  D.shareMembers(['Element', 'DocumentFragment'], { getElementsByClassName: liveByClassName });
+
+  // The ParentNode members over the element children.
+  function elementFrom(node, step) {
+    while (node && node.nodeType !== 1) node = node[step];
+    return node || null;
   }
-  if (typeof D.createElementFromSnapshot === 'function') {
-    var buildNode = D.createElementFromSnapshot;
-    D.createElementFromSnapshot = function () {
-      var el = buildNode.apply(this, arguments);
-      takeLiveClassNames(el);
-      return el;
-    };
-  }
-  if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeLiveClassNames(D.elementCache[key]); });
+  D.shareMembers(['Element', 'DocumentFragment'], {
+    firstElementChild: {
+      get: function () { return elementFrom(this.firstChild, 'nextSibling'); }, enumerable: true, configurable: true,
+    },
+    lastElementChild: {
+      get: function () { return elementFrom(this.lastChild, 'previousSibling'); }, enumerable: true,
+      configurable: true,
+    },
+    childElementCount: {
+      get: function () { return D.listItems(this.children).length; }, enumerable: true, configurable: true,
+    },
+  });
 
   if (typeof g.__morva_syncWindowGlobalsToGlobalThis === 'function') g.__morva_syncWindowGlobalsToGlobalThis();
 })();

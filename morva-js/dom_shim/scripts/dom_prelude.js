@@ -77,19 +77,40 @@
   function setHostValue(el, value) { if (el && typeof el.__setValue === 'function') el.__setValue(String(value)); }
   function textOf(el) { var t = el ? el.textContent : ''; return t === undefined || t === null ? '' : String(t); }
 
-  // The DOM's NodeList and HTMLCollection: each list reads its items from a function, called on every access, so
-  // a live list follows the tree and a static one keeps what it was given. Indexed items (and an HTMLCollection's
-  // named ones) are read-only; other properties are ordinary expandos.
+  // The DOM's NodeList and HTMLCollection: each list reads its items from a function, so a live list follows the
+  // tree and a static one keeps what it was given. A live list keeps what it read while the tree stays as it was:
+  // `treeVersion` moves on with every change scripts make to the tree and at the end of every task, when what the
+  // page's engine changed between tasks shows. Indexed items (and an HTMLCollection's named ones) are read-only;
+  // other properties are ordinary expandos.
   var listState = new WeakMap();
+  D.treeVersion = D.treeVersion || 0;
+  var versionEnds = false;
+  function endVersionWithTheTask() {
+    if (versionEnds) return;
+    versionEnds = true;
+    Promise.resolve().then(function () {
+      versionEnds = false;
+      D.treeVersion++;
+    });
+  }
   function itemsOf(list) {
     var state = listState.get(list);
-    return state ? state.items() : [];
+    if (!state) return [];
+    if (!state.live) return state.items();
+    if (state.version !== D.treeVersion) {
+      state.cached = state.items();
+      state.version = D.treeVersion;
+      endVersionWithTheTask();
+    }
+    return state.cached;
   }
   function isIndex(key) {
     if (typeof key !== 'string') return false;
     var n = Number(key);
     return n >>> 0 === n && String(n) === key && n !== 4294967295;
   }
+  // Whether a property key is an array index (ECMAScript), as the DOM's indexed getters take them.
+  D.isArrayIndex = isIndex;
   var XHTML_NS = 'http://www.w3.org/1999/xhtml';
   function namedIn(items, name) {
     if (name === '') return null;
@@ -195,10 +216,10 @@
   HTMLCollection.prototype.namedItem = function (name) { return namedIn(itemsOf(this), String(name)); };
   g.NodeList = NodeList;
   g.HTMLCollection = HTMLCollection;
-  function makeList(proto, handler, items) {
+  function makeList(proto, handler, items, live) {
     var target = Object.create(proto);
     var proxy = new Proxy(target, handler);
-    var state = { items: items };
+    var state = { items: items, live: !!live, version: -1, cached: null };
     listState.set(target, state);
     listState.set(proxy, state);
     return proxy;
@@ -208,10 +229,12 @@
     var fixed = Array.prototype.slice.call(items);
     return makeList(NodeList.prototype, nodeListHandler, function () { return fixed; });
   }
-  D.liveNodeList = function (items) { return makeList(NodeList.prototype, nodeListHandler, items); };
-  D.liveCollection = function (items) { return makeList(HTMLCollection.prototype, collectionHandler, items); };
+  D.liveNodeList = function (items) { return makeList(NodeList.prototype, nodeListHandler, items, true); };
+  D.liveCollection = function (items) { return makeList(HTMLCollection.prototype, collectionHandler, items, true); };
+  // A list's items as an array the caller may change.
   D.listItems = function (list) {
-    if (listState.has(list)) return itemsOf(list);
+    var state = listState.get(list);
+    if (state) return state.live ? itemsOf(list).slice() : itemsOf(list);
     return Array.prototype.slice.call(list || []);
   };
   D.nodeList = D.nodeList || listOf;

@@ -1,9 +1,10 @@
-// Classic scripts inserted by script: a `<script src>` connected to the document by appendChild, insertBefore and
-// the methods built on them is fetched through the host's `emitHttpFetch`, with the element's integrity, nonce,
+// Classic scripts inserted by script. A script element made by script, or one the page's markup left empty, is
+// prepared (HTML, "prepare the script element") when it becomes connected, and when it is connected and its
+// children change: one without `src` runs its child text at once, as global code with `document.currentScript`
+// set; a `<script src>` is fetched through the host's `emitHttpFetch`, with the element's integrity, nonce,
 // crossorigin and node id as "x-morva-script-*" request headers (the page runtime takes them out again and checks
-// the request against the page's script policy). On the answer the script runs as global code with
-// `document.currentScript` set, then the element gets its load event; a failed, refused or blocked fetch gives it
-// an error event instead. An element starts at most once.
+// the request against the page's script policy). On the answer the script runs, then the element gets its load
+// event; a failed, refused or blocked fetch gives it an error event instead. An element starts at most once.
 (function () {
   'use strict';
   var g = globalThis;
@@ -59,10 +60,24 @@
     if (typeof g.__morva_syncWindowGlobalsToGlobalThis === 'function') g.__morva_syncWindowGlobalsToGlobalThis();
   }
 
-  function start(el) {
+  function childText(el) {
+    var text = '';
+    var children = D.listItems(el.childNodes);
+    for (var i = 0; i < children.length; i++) if (children[i].nodeType === 3) text += children[i].data;
+    return text;
+  }
+  function prepare(el) {
     var id = el.__node_id;
-    if (id === undefined || !created[id] || started[id] || !connected(el) || !el.hasAttribute('src') || !isClassic(el)) return;
+    if (id === undefined || started[id] || !(created[id] || leftEmpty[id])) return;
+    var external = el.hasAttribute('src');
+    var source = external ? '' : childText(el);
+    if (!external && source === '') return;
+    if (!connected(el) || !isClassic(el)) return;
     started[id] = true;
+    if (!external) {
+      run(el, source);
+      return;
+    }
     var src = el.getAttribute('src');
     var url = null;
     try {
@@ -106,16 +121,44 @@
       return el;
     };
   });
+  // The markup's scripts ran as the page loaded, but for the empty ones without `src`, which wait for content.
+  var leftEmpty = Object.create(null);
+  if (doc && typeof doc.querySelectorAll === 'function') {
+    D.listItems(doc.querySelectorAll('script')).forEach(function (el) {
+      if (!el.hasAttribute('src') && childText(el) === '') leftEmpty[el.__node_id] = true;
+    });
+  }
 
-  // Called with every node the element objects connect; the scripts of an inserted subtree start too.
+  // Called with every node the element objects connect: the scripts of an inserted subtree are prepared in tree
+  // order, after the script the node went into, whose children changed.
   D.afterInsert = function (node) {
     if (!node || typeof node !== 'object') return;
+    var parent = node.parentNode;
+    if (isScript(parent)) prepare(parent);
     if (isScript(node)) {
-      start(node);
+      prepare(node);
       return;
     }
-    if (typeof node.querySelectorAll !== 'function' || !connected(node)) return;
-    var inner = node.querySelectorAll('script');
-    for (var i = 0; i < inner.length; i++) start(inner[i]);
+    if (node.nodeType !== 1 || typeof node.querySelectorAll !== 'function' || !connected(node)) return;
+    var inner = D.listItems(node.querySelectorAll('script'));
+    for (var i = 0; i < inner.length; i++) prepare(inner[i]);
   };
+
+  // Setting a script's text changes its children.
+  var ScriptElement = g.HTMLScriptElement;
+  var nodeText = g.Node && Object.getOwnPropertyDescriptor(g.Node.prototype, 'textContent');
+  if (ScriptElement && nodeText && nodeText.set) {
+    var textAccessor = {
+      get: function () { return childText(this); },
+      set: function (value) {
+        nodeText.set.call(this, value);
+        prepare(this);
+      },
+      enumerable: true, configurable: true,
+    };
+    Object.defineProperty(ScriptElement.prototype, 'text', textAccessor);
+    Object.defineProperty(ScriptElement.prototype, 'textContent', {
+      get: nodeText.get, set: textAccessor.set, enumerable: true, configurable: true,
+    });
+  }
 })();

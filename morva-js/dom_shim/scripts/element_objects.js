@@ -176,27 +176,6 @@
 
   function nodeList(nodes) { return D.nodeList(nodes); }
 
-  // CSS.escape of the CSSOM standard, for the class names of getElementsByClassName.
-  function cssEscape(value) {
-    if (g.CSS && typeof g.CSS.escape === 'function') return g.CSS.escape(value);
-    var text = String(value);
-    var out = '';
-    for (var i = 0; i < text.length; i++) {
-      var code = text.charCodeAt(i);
-      var ch = text.charAt(i);
-      if (code === 0) out += '\uFFFD';
-      else if ((code >= 1 && code <= 31) || code === 127 || (i === 0 && code >= 48 && code <= 57) ||
-               (i === 1 && code >= 48 && code <= 57 && text.charCodeAt(0) === 45)) {
-        out += '\\' + code.toString(16) + ' ';
-      }
-      else if (i === 0 && code === 45 && text.length === 1) out += '\\-';
-      else if (code >= 128 || code === 45 || code === 95 || (code >= 48 && code <= 57) || (code >= 65 && code <= 90) ||
-               (code >= 97 && code <= 122)) out += ch;
-      else out += '\\' + ch;
-    }
-    return out;
-  }
-
   // ---- Listeners and the two script-side dispatches ----
 
   if (typeof D.listenerOptions !== 'function') {
@@ -321,8 +300,11 @@
         if (path.indexOf(node) >= 0) break;
         path.push(node);
       }
-      if (g.document && path.indexOf(g.document) < 0) path.push(g.document);
-      if (g.window && path.indexOf(g.window) < 0) path.push(g.window);
+      // The document and the window are on the path of a node in the document only.
+      var top = path[path.length - 1];
+      var inDocument = top === g.document || top === g.window || (top && top.isConnected === true);
+      if (inDocument && g.document && path.indexOf(g.document) < 0) path.push(g.document);
+      if (inDocument && g.window && path.indexOf(g.window) < 0) path.push(g.window);
       setMember(event, 'target', target);
       setMember(event, '_dispatching', true);
       var stopped = function () { return !!(event._stopped || event._immediateStopped); };
@@ -499,6 +481,22 @@
     }
     return null;
   }
+  // The steps that follow an insertion (scripts that become connected run) wait until every node a fragment
+  // held is in place, as DOM's "insert" takes a fragment's children in one go.
+  var insertingFragment = 0;
+  function afterInsert(node) {
+    if (insertingFragment === 0 && typeof D.afterInsert === 'function') D.afterInsert(node);
+  }
+  function insertFragment(parent, fragment, refNode) {
+    var moved = releaseFragmentChildren(fragment);
+    insertingFragment++;
+    try {
+      for (var i = 0; i < moved.length; i++) parent.insertBefore(moved[i], refNode);
+    } finally {
+      insertingFragment--;
+    }
+    if (!isFragment(parent)) moved.forEach(afterInsert);
+  }
   function childIds(el) { return idsOf(call('__morva_el_childrenOf', [el.__node_id], '')); }
 
   var metricsNames = ['x', 'y', 'width', 'height', 'scrollTop', 'scrollLeft', 'scrollWidth', 'scrollHeight',
@@ -547,6 +545,56 @@
       if (position !== '' && position !== 'static') return node;
     }
     return body;
+  }
+
+  // An attribute's namespace, prefix and local name by its qualified name: one set without a namespace has none
+  // and its whole name is its local name.
+  D.attributeParts = function (el, name) {
+    var namespace = el.__morva_attr_ns ? el.__morva_attr_ns[name] : undefined;
+    if (namespace === undefined) return { namespace: null, prefix: null, localName: name };
+    var colon = name.indexOf(':');
+    return { namespace: namespace, prefix: colon < 0 ? null : name.slice(0, colon),
+      localName: colon < 0 ? name : name.slice(colon + 1) };
+  };
+  // Elements and attributes whose names the tree cannot give back (a prefix, a namespace of their own, a local
+  // name's case); while there are none, a clone needs no names copied.
+  D.namedNodes = D.namedNodes || 0;
+  // The qualified name of the element's attribute in `namespace` with `localName`, or null.
+  function attributeNamed(el, namespace, localName) {
+    var ns = noNamespace(namespace) ? null : String(namespace);
+    var local = String(localName);
+    if (!el.__morva_attr_ns) return ns === null && el.hasAttribute(local) ? local : null;
+    var names = el.getAttributeNames();
+    for (var i = 0; i < names.length; i++) {
+      var parts = D.attributeParts(el, names[i]);
+      if (parts.namespace === ns && parts.localName === local) return names[i];
+    }
+    return null;
+  }
+
+  // A clone's elements take the names and attribute namespaces of the nodes they copy, which the tree does not
+  // keep.
+  function copyNames(from, to) {
+    var pending = [from, to];
+    while (pending.length > 0) {
+      var copy = pending.pop();
+      var original = pending.pop();
+      if (!original || !copy) continue;
+      if (original.nodeType === 1) {
+        if (copy.namespaceURI !== original.namespaceURI || copy.prefix !== original.prefix ||
+            copy.localName !== original.localName) {
+          D.setElementName(copy, original.namespaceURI, original.prefix, original.localName);
+        }
+        if (original.__morva_attr_ns) {
+          var names = Object.create(null);
+          for (var name in original.__morva_attr_ns) names[name] = original.__morva_attr_ns[name];
+          Object.defineProperty(copy, '__morva_attr_ns', { value: names, writable: true, configurable: true });
+        }
+      }
+      var a = original.nodeType === 1 || original.nodeType === 11 ? D.listItems(original.childNodes) : [];
+      var b = a.length ? D.listItems(copy.childNodes) : [];
+      for (var i = 0; i < a.length && i < b.length; i++) pending.push(a[i], b[i]);
+    }
   }
 
   // The backing methods and public methods, shared by every element object (each reads its element as `this`).
@@ -611,22 +659,45 @@
       call('__morva_el_setAttribute', [this.__node_id, String(name),
         value === null || value === undefined ? '' : String(value)], undefined);
     },
-    removeAttribute: function (name) { call('__morva_el_removeAttribute', [this.__node_id, String(name)], undefined); },
+    removeAttribute: function (name) {
+      var own = this.__morva_attr_ns;
+      if (own) delete own[String(name)];
+      call('__morva_el_removeAttribute', [this.__node_id, String(name)], undefined);
+    },
     hasAttribute: function (name) {
       return truthy(call('__morva_el_hasAttribute', [this.__node_id, String(name)], false));
     },
     getAttributeNames: function () { return idsOf(call('__morva_el_getAttributeNames', [this.__node_id], '')); },
-    // Attributes are kept by qualified name alone: those in no namespace are the ones the namespaced forms reach.
+    // The tree keeps attributes by qualified name; the namespace of one set with a namespace is kept beside it.
     getAttributeNS: function (namespace, localName) {
-      return noNamespace(namespace) ? this.getAttribute(localName) : null;
+      var name = attributeNamed(this, namespace, localName);
+      return name === null ? null : this.getAttribute(name);
     },
-    setAttributeNS: function (namespace, qualifiedName, value) { this.setAttribute(qualifiedName, value); },
+    // DOM, "set an attribute value": an attribute of that namespace and local name keeps its qualified name.
+    setAttributeNS: function (namespace, qualifiedName, value) {
+      var parts = D.validateAndExtract(namespace, qualifiedName);
+      var name = attributeNamed(this, parts.namespace, parts.localName);
+      if (name === null) {
+        name = String(qualifiedName);
+        if (parts.namespace !== null) {
+          if (!this.__morva_attr_ns) {
+            Object.defineProperty(this, '__morva_attr_ns', { value: Object.create(null), writable: true,
+              configurable: true });
+          }
+          this.__morva_attr_ns[name] = parts.namespace;
+          D.namedNodes++;
+        } else if (this.__morva_attr_ns) {
+          delete this.__morva_attr_ns[name];
+        }
+      }
+      call('__morva_el_setAttribute', [this.__node_id, name, value === null || value === undefined ? '' : String(value)],
+        undefined);
+    },
     removeAttributeNS: function (namespace, localName) {
-      if (noNamespace(namespace)) this.removeAttribute(localName);
+      var name = attributeNamed(this, namespace, localName);
+      if (name !== null) this.removeAttribute(name);
     },
-    hasAttributeNS: function (namespace, localName) {
-      return noNamespace(namespace) ? this.hasAttribute(localName) : false;
-    },
+    hasAttributeNS: function (namespace, localName) { return attributeNamed(this, namespace, localName) !== null; },
     getElementsByTagName: function (name) { return D.elementsByQualifiedName(this, String(name)); },
     getElementsByTagNameNS: function (namespace, localName) {
       return D.elementsByNamespaceAndLocalName(this, namespace, String(localName));
@@ -634,7 +705,7 @@
     appendChild: function (child) {
       if (!hasId(child)) return child;
       if (isFragment(child)) {
-        releaseFragmentChildren(child).forEach(function (moved) { this.appendChild(moved); }, this);
+        insertFragment(this, child, null);
         return child;
       }
       takeOutOfFragment(child);
@@ -643,14 +714,14 @@
         child.__morva_fragment_parent = this;
       } else {
         call('__morva_el_appendChild', [this.__node_id, child.__node_id], undefined);
-        if (typeof D.afterInsert === 'function') D.afterInsert(child);
+        afterInsert(child);
       }
       return child;
     },
     insertBefore: function (newNode, refNode) {
       if (!hasId(newNode)) return newNode;
       if (isFragment(newNode)) {
-        releaseFragmentChildren(newNode).forEach(function (moved) { this.insertBefore(moved, refNode); }, this);
+        insertFragment(this, newNode, refNode);
         return newNode;
       }
       takeOutOfFragment(newNode);
@@ -663,7 +734,7 @@
       } else {
         call('__morva_el_insertBefore', [this.__node_id, newNode.__node_id, hasId(refNode) ? refNode.__node_id : ''],
           undefined);
-        if (typeof D.afterInsert === 'function') D.afterInsert(newNode);
+        afterInsert(newNode);
       }
       return newNode;
     },
@@ -719,12 +790,6 @@
       return nodeList(idsOf(call('__morva_el_querySelectorAll', [this.__node_id, String(selector)], '')).map(elementOf)
         .filter(Boolean));
     },
-    // The descendants that carry every one of the class names.
-    getElementsByClassName: function (classNames) {
-      var classes = String(classNames).split(/[ \t\n\f\r]+/).filter(function (c) { return c !== ''; });
-      if (classes.length === 0) return nodeList([]);
-      return this.querySelectorAll(classes.map(function (c) { return '.' + cssEscape(c); }).join(''));
-    },
     insertAdjacentHTML: function (position, html) {
       call('__morva_el_insertAdjacentHTML', [this.__node_id, String(position), String(html)], undefined);
     },
@@ -762,7 +827,11 @@
       deep = !!deep;
       if (!isFragment(this)) {
         var cloned = elementOf(call('__morva_el_cloneNode', [this.__node_id, deep], null));
-        if (cloned) return cloned;
+        if (cloned) {
+          if (D.namedNodes > 0) copyNames(this, cloned);
+          if (cloned.ownerDocument !== this.ownerDocument) D.setNodeDocument(cloned, this.ownerDocument);
+          return cloned;
+        }
       }
       var doc = g.document;
       var copy;
@@ -770,9 +839,10 @@
       else if (this.nodeType === 3) copy = doc.createTextNode(this.textContent);
       else if (this.nodeType === 8) copy = doc.createComment(this.textContent);
       else {
-        copy = doc.createElement(this.tagName.toLowerCase());
+        copy = doc.createElement(this.localName);
         var names = this.getAttributeNames();
         for (var i = 0; i < names.length; i++) copy.setAttribute(names[i], this.getAttribute(names[i]));
+        copyNames(this, copy);
       }
       if (deep) {
         var children = this.childNodes;
@@ -828,6 +898,8 @@
         throw new TypeError("Failed to execute 'dispatchEvent' on 'EventTarget': parameter 1 is not of type 'Event'.");
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+      // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
+      setMember(event, 'isTrusted', false);
       return D.dispatchTreeEvent(this, event);
     },
   };
@@ -915,7 +987,7 @@
     'replaceChild', 'contains', 'hasChildNodes', 'cloneNode', 'remove', 'addEventListener', 'removeEventListener',
     'dispatchEvent']));
   D.shareMembers(['Element', 'DocumentFragment'], takeMembers(methods, ['querySelector', 'querySelectorAll',
-    'getElementsByClassName', 'getElementsByTagName', 'getElementsByTagNameNS']));
+    'getElementsByTagName', 'getElementsByTagNameNS']));
   D.shareMembers(['HTMLElement'], takeMembers(methods, ['click']));
   D.shareMembers(['HTMLElement'], takeMembers(geometry, ['offsetWidth', 'offsetHeight', 'offsetLeft', 'offsetTop',
     'offsetParent']));
@@ -930,43 +1002,6 @@
 
   function noNamespace(namespace) { return namespace === null || namespace === undefined || namespace === ''; }
 
-  // The descendant elements of `root` in tree order that `accepts` takes.
-  function descendantElements(root, accepts) {
-    var found = [];
-    var walk = function (node) {
-      var children = node.children || [];
-      for (var i = 0; i < children.length; i++) {
-        if (accepts(children[i])) found.push(children[i]);
-        walk(children[i]);
-      }
-    };
-    walk(root);
-    return found;
-  }
-  function localNameOf(el) {
-    var tag = String(el.tagName || '');
-    var local = tag.slice(tag.indexOf(':') + 1);
-    return el.namespaceURI === XHTML ? local.toLowerCase() : local;
-  }
-  // DOM, "list of elements with qualified name": "*" takes every element, an HTML element matches the name in
-  // lower case, any other element the name as it is.
-  D.elementsByQualifiedName = function (root, name) {
-    var lower = name.toLowerCase();
-    return descendantElements(root, function (el) {
-      if (name === '*') return true;
-      var qualified = String(el.tagName || '');
-      return el.namespaceURI === XHTML ? qualified.toLowerCase() === lower : qualified === name;
-    });
-  };
-  // DOM, "list of elements with namespace and local name", "*" matching any of either.
-  D.elementsByNamespaceAndLocalName = function (root, namespace, localName) {
-    var wanted = noNamespace(namespace) ? null : String(namespace);
-    return descendantElements(root, function (el) {
-      var own = el.namespaceURI === undefined ? null : el.namespaceURI;
-      return (wanted === '*' || own === wanted) && (localName === '*' || localNameOf(el) === localName);
-    });
-  };
-
   // The prototype of a node's object: its node interface, an element's by its namespace and, for HTML, by its
   // local name.
   var interfaceOfType = { 3: 'Text', 4: 'CDATASection', 7: 'ProcessingInstruction', 8: 'Comment',
@@ -975,27 +1010,73 @@
     var pick = function (name) { return typeof g[name] === 'function' ? g[name].prototype : null; };
     if (interfaceOfType[nodeType] && pick(interfaceOfType[nodeType])) return pick(interfaceOfType[nodeType]);
     if (namespace === SVG && pick('SVGElement')) return pick('SVGElement');
-    if (namespace !== XHTML && namespace !== null && pick('Element')) return pick('Element');
+    if (namespace !== XHTML && pick('Element')) return pick('Element');
     var name = typeof D.htmlInterfaceName === 'function' ? D.htmlInterfaceName(tag) : 'HTMLElement';
     return pick(name) || pick('HTMLElement') || Object.prototype;
   }
   D.prototypeForElement = prototypeFor;
 
+  // ---- Element names ----
+  // An element keeps its namespace, namespace prefix and local name (DOM, "Interface Element"); its qualified name
+  // is the prefix and the local name, and its tagName and nodeName are that name, in ASCII upper case for an HTML
+  // element whose node document is an HTML document.
+  function asciiUpper(value) { return value.replace(/[a-z]+/g, function (c) { return c.toUpperCase(); }); }
+  function isHtmlDocument(doc) {
+    return !doc || doc === g.document || doc.contentType === undefined || doc.contentType === 'text/html';
+  }
+  D.isHtmlDocument = isHtmlDocument;
+  function refreshTagName(el) {
+    var qualified = el.prefix === null ? el.localName : el.prefix + ':' + el.localName;
+    el.tagName = el.namespaceURI === XHTML && isHtmlDocument(el.ownerDocument) ? asciiUpper(qualified) : qualified;
+    el.nodeName = el.tagName;
+  }
+  // Names an element object, taking the prototype of its interface.
+  D.setElementName = function (el, namespace, prefix, localName) {
+    el.namespaceURI = namespace;
+    el.prefix = prefix;
+    el.localName = localName;
+    refreshTagName(el);
+    var proto = prototypeFor(localName, 1, namespace);
+    if (Object.getPrototypeOf(el) !== proto) Object.setPrototypeOf(el, proto);
+  };
+  // DOM, "adopt", for the node document: every inclusive descendant takes `doc`, and the elements' tag names
+  // follow whether it is an HTML document.
+  D.setNodeDocument = function (node, doc) {
+    var pending = [node];
+    while (pending.length > 0) {
+      var at = pending.pop();
+      if (!at || typeof at !== 'object' || at.ownerDocument === doc) continue;
+      at.ownerDocument = doc;
+      if (at.nodeType === 1 && typeof at.localName === 'string') refreshTagName(at);
+      var children = at.nodeType === 1 || at.nodeType === 11 ? D.listItems(at.childNodes) : [];
+      for (var i = 0; i < children.length; i++) pending.push(children[i]);
+    }
+  };
+  var nodeNameOfType = { 3: '#text', 4: '#cdata-section', 8: '#comment', 11: '#document-fragment' };
+
   var buildHooks = ['defineElementProps', 'upgradeMediaElement', 'upgradeCanvasElement', 'upgradeImageElement'];
-  D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId) {
+  // The element object of a node, with its name parts: a parser's or engine's element has no prefix, its local
+  // name is its tag; `prefix` and `localName` name one made by createElementNS.
+  D.createElementFromSnapshot = function (nodeId, tagName, nodeType, nsUri, htmlId, prefix) {
     var type = Number(nodeType);
     if (!isFinite(type) || type === 0) type = 1;
-    var tag = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName).toUpperCase();
+    var local = String(tagName === undefined || tagName === null || tagName === '' ? 'unknown' : tagName);
     var namespace = nsUri === null || nsUri === undefined ? null : String(nsUri) === '' ? XHTML : String(nsUri);
-    var el = Object.create(prototypeFor(tag, type, namespace));
+    var el = Object.create(prototypeFor(local, type, namespace));
     el.__node_id = String(nodeId);
-    // The shared `id` accessor reads the attribute; without it the id is kept as it came.
-    if (!('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
-    el.tagName = tag;
-    el.nodeName = tag;
+    // The shared `id` accessor reads an element's attribute; without it the id is kept as it came.
+    if (type === 1 && !('id' in el)) el.id = htmlId === undefined || htmlId === null ? '' : String(htmlId);
     el.nodeType = type;
-    el.namespaceURI = namespace;
     el.ownerDocument = g.document || null;
+    if (type === 1) {
+      el.namespaceURI = namespace;
+      el.prefix = prefix === undefined || prefix === '' ? null : prefix;
+      el.localName = local;
+      refreshTagName(el);
+    } else {
+      el.nodeName = nodeNameOfType[type] || local;
+      el.namespaceURI = null;
+    }
     el.__morva_fragment_parent = null;
     if (type === 11) el.__morva_fragment_children = [];
     for (var h = 0; h < buildHooks.length; h++) {

@@ -266,7 +266,7 @@
   function fire(target, type) {
     var event = new g.Event(type, { bubbles: true, cancelable: false });
     event.__trusted = true;
-    target.dispatchEvent(event);
+    D.dispatchTreeEvent(target, event);
   }
   if (typeof D.dispatchTreeEvent === 'function' && !D.dispatchTreeEvent.__morva_activation) {
     var treeDispatch = D.dispatchTreeEvent;

@@ -743,49 +743,123 @@
   g.StaticRange = StaticRange;
 
   // ---- Attribute nodes ----
+  // An element's attribute node, its names from the element's record of attribute namespaces; one with an owner
+  // reads and writes its value through the element.
   if (typeof g.Attr === 'undefined') {
     g.Attr = function Attr(name, value, owner) {
+      var parts = owner && typeof D.attributeParts === 'function' ? D.attributeParts(owner, String(name))
+        : { namespace: null, prefix: null, localName: String(name) };
       this.name = String(name);
-      this.localName = this.name;
+      this.localName = parts.localName;
       this.nodeName = this.name;
-      this.value = value === undefined || value === null ? '' : String(value);
       this.nodeType = 2;
       this.ownerElement = owner === undefined ? null : owner;
-      this.namespaceURI = null;
-      this.prefix = null;
+      this.namespaceURI = parts.namespace;
+      this.prefix = parts.prefix;
       this.specified = true;
+      if (!this.ownerElement) this.__morva_value = value === undefined || value === null ? '' : String(value);
     };
+    Object.defineProperty(g.Attr.prototype, 'value', {
+      get: function () {
+        if (!this.ownerElement) return this.__morva_value;
+        var value = this.ownerElement.getAttribute(this.name);
+        return value === null ? '' : value;
+      },
+      set: function (value) {
+        if (this.ownerElement) this.ownerElement.setAttribute(this.name, value);
+        else this.__morva_value = String(value);
+      },
+      enumerable: true, configurable: true,
+    });
+    ['nodeValue', 'textContent'].forEach(function (name) {
+      Object.defineProperty(g.Attr.prototype, name, Object.getOwnPropertyDescriptor(g.Attr.prototype, 'value'));
+    });
   }
   if (typeof g.NamedNodeMap === 'undefined') {
+    // The element's Attr objects, one per attribute name while the attribute stays.
+    var attrOf = function (el, name) {
+      var cache = el.__morva_attr_nodes;
+      if (!cache) {
+        cache = Object.create(null);
+        Object.defineProperty(el, '__morva_attr_nodes', { value: cache, configurable: true });
+      }
+      return cache[name] || (cache[name] = new g.Attr(name, null, el));
+    };
+    var isIndex = D.isArrayIndex;
+    // Indexes and attribute names read the element's attributes as they are now.
+    var mapHandler = {
+      get: function (target, key, receiver) {
+        if (isIndex(key)) return target.item(Number(key)) || undefined;
+        if (typeof key === 'string' && !(key in target)) {
+          var named = target.getNamedItem(key);
+          if (named) return named;
+        }
+        return Reflect.get(target, key, receiver);
+      },
+      has: function (target, key) {
+        if (isIndex(key)) return Number(key) < target.length;
+        return Reflect.has(target, key);
+      },
+      ownKeys: function (target) {
+        var keys = [];
+        for (var i = 0; i < target.length; i++) keys.push(String(i));
+        return keys.concat(Reflect.ownKeys(target));
+      },
+      getOwnPropertyDescriptor: function (target, key) {
+        if (isIndex(key)) {
+          var item = target.item(Number(key));
+          return item ? { value: item, writable: false, enumerable: true, configurable: true } : undefined;
+        }
+        return Reflect.getOwnPropertyDescriptor(target, key);
+      },
+      set: function (target, key, value) {
+        if (isIndex(key)) return false;
+        return Reflect.set(target, key, value);
+      },
+    };
     var NamedNodeMap = function NamedNodeMap(element) {
       Object.defineProperty(this, '__element', { value: element });
+      return new Proxy(this, mapHandler);
     };
     NamedNodeMap.prototype.getNamedItem = function (name) {
-      var value = this.__element.getAttribute(name);
-      return value === null ? null : new g.Attr(name, value, this.__element);
+      var el = this.__element;
+      name = String(name);
+      return el.hasAttribute(name) ? attrOf(el, name) : null;
+    };
+    NamedNodeMap.prototype.getNamedItemNS = function (namespace, localName) {
+      var el = this.__element;
+      var names = el.getAttributeNames();
+      var ns = namespace === undefined || namespace === '' ? null : namespace;
+      for (var i = 0; i < names.length; i++) {
+        var parts = D.attributeParts(el, names[i]);
+        if (parts.namespace === ns && parts.localName === String(localName)) return attrOf(el, names[i]);
+      }
+      return null;
     };
     NamedNodeMap.prototype.setNamedItem = function (attr) {
       var old = this.getNamedItem(attr.name);
-      this.__element.setAttribute(attr.name, attr.value);
+      if (attr.namespaceURI) this.__element.setAttributeNS(attr.namespaceURI, attr.name, attr.value);
+      else this.__element.setAttribute(attr.name, attr.value);
       return old;
     };
     NamedNodeMap.prototype.removeNamedItem = function (name) {
       var old = this.getNamedItem(name);
+      if (old === null) throw D.errorFromText("NotFoundError: No attribute named '" + name + "'.");
       this.__element.removeAttribute(name);
+      if (this.__element.__morva_attr_nodes) delete this.__element.__morva_attr_nodes[old.name];
       return old;
     };
     NamedNodeMap.prototype.item = function (index) {
       var names = this.__element.getAttributeNames();
       index = Number(index);
-      return index >= 0 && index < names.length ? this.getNamedItem(names[Math.floor(index)]) : null;
+      return index >= 0 && index < names.length ? attrOf(this.__element, names[Math.floor(index)]) : null;
     };
     Object.defineProperty(NamedNodeMap.prototype, 'length', {
       get: function () { return this.__element.getAttributeNames().length; },
     });
     NamedNodeMap.prototype[Symbol.iterator] = function () {
-      var self = this;
-      var attrs = this.__element.getAttributeNames().map(function (name) { return self.getNamedItem(name); });
-      return attrs[Symbol.iterator]();
+      var el = this.__element;
+      return el.getAttributeNames().map(function (name) { return attrOf(el, name); })[Symbol.iterator]();
     };
     g.NamedNodeMap = NamedNodeMap;
   }
@@ -858,6 +932,8 @@
   var mutations = {
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
+      // Script-side fragments change without a native.
+      D.treeVersion++;
       var moving = liveRanges.length > 0 && hasId(node) && node.nodeType !== 11;
       var oldParent = hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
       if (moving && oldParent) D.rangesBeforeRemove(node);
@@ -872,6 +948,7 @@
       return result;
     },
     removeChild: function (child) {
+      D.treeVersion++;
       if (liveRanges.length > 0 && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
       return base.removeChild.call(this, child);
     },
@@ -900,7 +977,7 @@
     return null;
   }
   // Shared members are replaced once, where they are defined; an element whose member is its own gets the wrapper
-  // on itself, and character data its data write.
+  // on itself. Character data shares its data write.
   function takeBase(el) {
     if (base) return true;
     if (typeof el.insertBefore !== 'function' || typeof el.__setTextContent !== 'function') return false;
@@ -921,22 +998,37 @@
     if (!takeBase(el)) return;
     for (var i = 0; i < mutationNames.length; i++) {
       var name = mutationNames[i];
-      var own = name === '__morva_writeData' ? isCharacterData(el) : Object.prototype.hasOwnProperty.call(el, name);
-      if (own && el[name] !== mutations[name]) el[name] = mutations[name];
+      if (name === '__morva_writeData') continue;
+      if (Object.prototype.hasOwnProperty.call(el, name) && el[name] !== mutations[name]) el[name] = mutations[name];
     }
   }
-  if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_attributes) {
+  if (g.CharacterData) {
+    Object.defineProperty(g.CharacterData.prototype, '__morva_writeData', { value: mutations.__morva_writeData,
+      writable: true, configurable: true });
+  }
+  // An element's attribute map, made on first use and kept.
+  if (g.Element && !Object.prototype.hasOwnProperty.call(g.Element.prototype, 'attributes')) {
+    Object.defineProperty(g.Element.prototype, 'attributes', {
+      get: function () {
+        var map = this.__morva_attributes;
+        if (!map) {
+          map = new g.NamedNodeMap(this);
+          Object.defineProperty(this, '__morva_attributes', { value: map, configurable: true });
+        }
+        return map;
+      },
+      enumerable: true, configurable: true,
+    });
+  }
+  if (typeof D.createElementFromSnapshot === 'function' && !D.createElementFromSnapshot.__morva_with_mutations) {
     var build = D.createElementFromSnapshot;
-    var withAttributes = function () {
+    var withMutations = function () {
       var el = build.apply(this, arguments);
-      if (el && !el.attributes) {
-        Object.defineProperty(el, 'attributes', { value: new g.NamedNodeMap(el), writable: true, configurable: true });
-      }
       if (el) takeMutations(el);
       return el;
     };
-    withAttributes.__morva_with_attributes = true;
-    D.createElementFromSnapshot = withAttributes;
+    withMutations.__morva_with_mutations = true;
+    D.createElementFromSnapshot = withMutations;
   }
   if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeMutations(D.elementCache[key]); });
 

@@ -54,6 +54,8 @@
     };
     w.dispatchEvent = function dispatchEvent(event) {
       if (!event || typeof event.type !== 'string') return true;
+      // An event a script dispatches is not trusted.
+      setMember(event, 'isTrusted', false);
       if (event.target === null || event.target === undefined) setMember(event, 'target', w);
       setMember(event, 'eventPhase', 2);
       D.invokeWindowListeners(event, function () { return true; });
@@ -82,6 +84,35 @@
       }
     }
   }
+
+  // The window's event handler attributes: setting one adds the handler as a listener (a previous one leaves), and
+  // a handler that returns false cancels the event.
+  ['load', 'beforeunload', 'unload', 'pageshow', 'pagehide', 'resize', 'scroll', 'hashchange', 'popstate', 'message',
+    'storage', 'online', 'offline', 'focus', 'blur'].forEach(function (type) {
+    var name = 'on' + type;
+    var own = Object.getOwnPropertyDescriptor(w, name);
+    if (own && (own.get || own.set || own.configurable === false)) return;
+    var handler = null;
+    var listener = null;
+    Object.defineProperty(w, name, {
+      get: function () { return handler; },
+      set: function (fn) {
+        if (listener) w.removeEventListener(type, listener);
+        handler = typeof fn === 'function' || (fn !== null && typeof fn === 'object') ? fn : null;
+        listener = null;
+        if (typeof handler !== 'function') return;
+        var call = handler;
+        listener = function (event) {
+          var result = call.call(w, event);
+          if (result === false && event && typeof event.preventDefault === 'function') event.preventDefault();
+          return result;
+        };
+        w.addEventListener(type, listener);
+      },
+      enumerable: true, configurable: true,
+    });
+    if (own && own.value !== undefined) w[name] = own.value;
+  });
 
   // A document object without listener methods of its own keeps its listeners the way elements do.
   var doc = g.document;

@@ -80,6 +80,10 @@ class RuntimeHost {
   explicit RuntimeHost(Parts parts) : parts_(std::move(parts)) {}
 
   [[nodiscard]] const HostViewport& viewport() const { return parts_.viewport; }
+  // The shown scene's element rectangles (document coordinates); null when the host has none.
+  [[nodiscard]] const std::unordered_map<std::string, ElementRect>* element_rects() const {
+    return parts_.element_rects;
+  }
   [[nodiscard]] const SceneContext& scene_context() const { return parts_.scene; }
   // Write access to the scene state; the runner lays out and redraws after the call.
   [[nodiscard]] const SceneContext& scene_context_mut() {

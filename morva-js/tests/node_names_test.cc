@@ -1,0 +1,162 @@
+// The DOM shim's nodes over a real page engine: element and attribute names with their namespaces, clones and
+// adoption, scripts that script inserts, live lists that keep what they read, and the trust and path of events
+// a script dispatches.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morva-js/engine/v8/realm.h"
+#include "morva-js/tests/live_page_fixture.h"
+
+namespace morva::js {
+namespace {
+
+using testing::LiveDomPage;
+using testing::WithShim;
+
+constexpr std::string_view kPage = R"(<html><body><div id=box><i class=c>a</i><b>b</b></div>
+<script id=empty></script><script id=full>globalThis.ran = (globalThis.ran || 0) + 1;</script></body></html>)";
+
+// The name parts of an element made by createElementNS, "|"-joined.
+constexpr const char* kNames =
+    "(function (ns, name) { var el = document.createElementNS(ns, name); return [el.namespaceURI, el.prefix,"
+    " el.localName, el.tagName, el.nodeName === el.tagName, Object.getPrototypeOf(el).constructor.name].join('|');"
+    " })";
+
+TEST(ElementNames, CreateElementNSKeepsTheNamespacePrefixAndLocalName) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* args;
+    const char* names;
+  } cases[] = {
+      // HTML elements of an HTML document upper-case their whole qualified name; the local name keeps its case.
+      {"'http://www.w3.org/1999/xhtml', 'I'", "http://www.w3.org/1999/xhtml||I|I|true|HTMLElement"},
+      {"'http://www.w3.org/1999/xhtml', 'x:div'", "http://www.w3.org/1999/xhtml|x|div|X:DIV|true|HTMLDivElement"},
+      // Other namespaces keep the name as given.
+      {"'http://www.w3.org/2000/svg', 's:SVG'", "http://www.w3.org/2000/svg|s|SVG|s:SVG|true|SVGElement"},
+      {"'urn:x', 'p:Item'", "urn:x|p|Item|p:Item|true|Element"},
+      {"null, 'abc'", "||abc|abc|true|Element"},
+      {"'', 'abc'", "||abc|abc|true|Element"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string(kNames) + "(" + c.args + ")"), c.names) << c.args;
+  }
+  // The markup's elements: an svg child keeps its namespace, a text node is no element.
+  EXPECT_EQ(page.call("(function () { var t = document.createTextNode('x'); return [t.nodeName, t.tagName,"
+                      " t.namespaceURI, document.getElementById('box').localName].join('|'); })()"),
+            "#text|||div");
+}
+
+TEST(ElementNames, QualifiedNamesThatDoNotFitAreRefused) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"null, ''", "InvalidCharacterError"},
+      {"null, '1a'", "InvalidCharacterError"},
+      {"'urn:x', 'a b'", "InvalidCharacterError"},
+      {"null, 'p:a'", "NamespaceError"},
+      {"'urn:x', 'xml:a'", "NamespaceError"},
+      {"'urn:x', 'xmlns'", "NamespaceError"},
+      {"'http://www.w3.org/2000/xmlns/', 'a'", "NamespaceError"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function () { try { document.createElementNS(") + c.args +
+                        "); return 'made'; } catch (e) { return e.name; } })()"),
+              c.error)
+        << c.args;
+  }
+  EXPECT_EQ(page.call("document.createElementNS('http://www.w3.org/XML/1998/namespace', 'xml:a').prefix"), "xml");
+}
+
+TEST(ElementNames, ClonesAndAdoptedNodesKeepTheirNames) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  page.call("(globalThis.item = document.createElementNS('urn:x', 'p:Item'),"
+            " item.appendChild(document.createElementNS('http://www.w3.org/2000/svg', 'g')),"
+            " item.setAttributeNS('urn:y', 'q:at', 'v'), globalThis.copy = item.cloneNode(true))");
+  EXPECT_EQ(page.call("[copy.namespaceURI, copy.tagName, copy.firstChild.namespaceURI, copy.firstChild.tagName,"
+                      " copy.getAttributeNS('urn:y', 'at'), copy.isEqualNode(item)].join('|')"),
+            "urn:x|p:Item|http://www.w3.org/2000/svg|g|v|true");
+  // An HTML element's tag name follows whether its node document is an HTML document.
+  page.call("(globalThis.xml = document.implementation.createDocument(null, null, null),"
+            " globalThis.div = document.createElement('div'), div.appendChild(document.createElement('span')),"
+            " xml.adoptNode(div))");
+  EXPECT_EQ(page.call("div.tagName + '|' + div.firstChild.tagName + '|' + (div.firstChild.ownerDocument === xml)"),
+            "div|span|true");
+  EXPECT_EQ(page.call("document.importNode(div, true).tagName + '|' + document.adoptNode(div).firstChild.tagName"),
+            "DIV|SPAN");
+}
+
+TEST(AttributeNames, NamespacedAttributesAreFoundByNamespaceAndLocalName) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  page.call("(globalThis.el = document.createElement('p'), el.setAttribute('plain', '1'),"
+            " el.setAttributeNS('urn:x', 'p:a', '2'))");
+  EXPECT_EQ(page.call("[el.getAttributeNS('urn:x', 'a'), el.getAttributeNS(null, 'a'), el.getAttributeNS(null, "
+                      "'plain'), el.hasAttributeNS('urn:x', 'a'), el.hasAttributeNS('urn:y', 'a')].join('|')"),
+            "2||1|true|false");
+  // A second write in the same namespace keeps the attribute's qualified name.
+  page.call("(el.setAttributeNS('urn:x', 'other:a', '3'))");
+  EXPECT_EQ(page.call("(function () { var a = el.attributes[1]; return [el.attributes.length, a.name, a.prefix,"
+                      " a.localName, a.namespaceURI, a.value, a === el.attributes[1], el.attributes[2],"
+                      " el.attributes['p:a'] === a].join('|'); })()"),
+            "2|p:a|p|a|urn:x|3|true||true");
+  // Equality takes an attribute's namespace and local name, not its prefix.
+  page.call("(globalThis.same = document.createElement('p'), same.setAttributeNS('urn:x', 'z:a', '3'),"
+            " same.setAttribute('plain', '1'), globalThis.other = document.createElement('p'),"
+            " other.setAttributeNS('urn:w', 'p:a', '3'), other.setAttribute('plain', '1'))");
+  EXPECT_EQ(page.call("el.isEqualNode(same) + '|' + el.isEqualNode(other)"), "true|false");
+  page.call("(el.removeAttributeNS('urn:x', 'a'))");
+  EXPECT_EQ(page.call("el.getAttributeNames().join()"), "plain");
+}
+
+TEST(InsertedScripts, RunWhenConnectedAfterTheWholeInsertion) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  // The first script fills the third, which runs then, before the first goes on.
+  page.call("(globalThis.order = [], globalThis.s = [1, 2, 3].map(function () {"
+            " return document.createElement('script'); }),"
+            " s[0].textContent = 's[2].appendChild(new Text(\"order.push(3)\")); order.push(1);',"
+            " s[1].textContent = 'order.push(2)', globalThis.frag = document.createDocumentFragment(),"
+            " s.forEach(function (x) { frag.appendChild(x); }))");
+  EXPECT_EQ(page.call("order.join()"), "");
+  page.call("(document.body.appendChild(frag))");
+  EXPECT_EQ(page.call("order.join()"), "3,1,2");
+  // A script runs once; one outside the document waits.
+  page.call("(s[1].textContent = 'order.push(4)', globalThis.loose = document.createElement('script'),"
+            " loose.text = 'order.push(5)', document.createElement('div').appendChild(loose))");
+  EXPECT_EQ(page.call("order.join()"), "3,1,2");
+  // The markup's scripts ran as the page loaded: moving one runs nothing, an empty one runs its first content.
+  page.call("(document.body.appendChild(document.getElementById('full')),"
+            " document.getElementById('empty').appendChild(new Text('order.push(6)')))");
+  EXPECT_EQ(page.call("order.join() + '|' + globalThis.ran"), "3,1,2,6|undefined");
+}
+
+TEST(LiveLists, KeptItemsFollowEveryKindOfChange) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  page.call("(globalThis.frag = document.createDocumentFragment(), globalThis.kids = frag.childNodes,"
+            " globalThis.marked = document.getElementsByClassName('c'), globalThis.box = document.getElementById('box'))");
+  // Each change shows at the next read in the same task: a script-side fragment changes without a native, and
+  // a native may be called directly.
+  EXPECT_EQ(page.call("[kids.length, frag.appendChild(document.createElement('u')) && kids.length].join()"), "0,1");
+  EXPECT_EQ(page.call("[marked.length, __morva_el_setAttribute(box.__node_id, 'class', 'c'), marked.length,"
+                      " marked[0] === box].join()"),
+            "1,,2,true");
+  // The page's engine, between tasks.
+  EXPECT_TRUE(page.layer.borrow_mut()->set_attribute(page.id("box"), "class", "d"));
+  perform_microtask_checkpoint(page.engine.realm());
+  EXPECT_EQ(page.call("marked.length"), "1");
+}
+
+TEST(ScriptDispatch, EventsAreUntrustedAndADetachedNodeHasNoDocumentOnItsPath) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  page.call("(globalThis.seen = [], document.addEventListener('ping', function (e) {"
+            " seen.push('doc:' + e.isTrusted); }, true), globalThis.ev = new Event('ping'), ev.isTrusted = true)");
+  EXPECT_EQ(page.call("ev.isTrusted"), "true");
+  page.call("(document.createElement('span').dispatchEvent(ev))");
+  EXPECT_EQ(page.call("seen.join() + '|' + ev.isTrusted"), "|false");
+  page.call("(document.getElementById('box').dispatchEvent(ev))");
+  EXPECT_EQ(page.call("seen.join()"), "doc:false");
+}
+
+}  // namespace
+}  // namespace morva::js
