@@ -173,8 +173,14 @@ void WebInput::mouse_input(const WebInputFrame& frame, bool pressed, WindowButto
                 " meta:" + bool_text(modifiers.meta) + " cursor=" + cursor);
   }
   const std::optional<PagePoints> at = points(frame);
+  const std::int32_t dom_button = button == WindowButton::Right ? 2 : 0;
   if (!pressed) {
+    if (at && host_.release_in_frame(at->document, dom_button, modifiers)) return;
     page_release(frame, at);
+    return;
+  }
+  if ((button == WindowButton::Left || button == WindowButton::Right) && at && at->over_page &&
+      host_.press_in_frame(at->document, dom_button, modifiers)) {
     return;
   }
   if (button == WindowButton::Right) {

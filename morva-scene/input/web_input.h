@@ -98,6 +98,17 @@ class WebInputHost {
   [[nodiscard]] virtual TraceElementGeometry trace_element_geometry(web::NodeId /*node*/) { return {}; }
   // A page element was scrolled by input to (x, y): the page's script side learns the new offsets.
   virtual void element_scrolled(web::NodeId /*node*/, float /*x*/, float /*y*/) {}
+  // A press at a document point inside an inline frame that runs a page of its own goes to that page, and so
+  // does its release: true when a frame took it (the shown page then sees nothing of it). `button` is the DOM
+  // button number.
+  virtual bool press_in_frame(InputPoint /*document_point*/, std::int32_t /*button*/,
+                              const js::Modifiers& /*modifiers*/) {
+    return false;
+  }
+  virtual bool release_in_frame(InputPoint /*document_point*/, std::int32_t /*button*/,
+                                const js::Modifiers& /*modifiers*/) {
+    return false;
+  }
 };
 
 // One wheel step: the delta the page sees (the window's negated), the window's delta (y up scrolls towards the

@@ -14,6 +14,7 @@
 #include "morva-js/media/media_host_factory.h"
 #include "morva-scene/loader/font_faces.h"
 #include "morva-net/fetch/fetch_bridge.h"
+#include "morva-scene/page/page_input.h"
 #include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/tick_stats.h"
 
@@ -103,10 +104,32 @@ class PageRuntimeDriver {
 // The runtime of one inline frame.
 struct FrameRuntime {
   uint32_t frame_id = 0;
+  // Retired: its iframe went away or navigated; every walk passes it over.
   bool gone = false;
   std::unique_ptr<PageRuntimeDriver> runtime;
-  // The URL of the document the runtime runs.
+  // The frame document's URL (for a srcdoc frame, its base URL).
   std::string url;
+  // The security context decided for the frame: its origin key and what it may do.
+  std::string origin_text;
+  bool sandboxed = false;
+  bool scripts_allowed = true;
+  bool secure_context = false;
+  bool webgpu_allowed = false;
+  // Its origin equals the embedding page's.
+  bool same_origin = false;
+  // The frame's viewport (its iframe's content box) and its document's scrollable extent, CSS pixels.
+  float viewport_width = 0.0f;
+  float viewport_height = 0.0f;
+  float content_width = 0.0f;
+  float content_height = 0.0f;
+  // The frame page's window scroll position.
+  float scroll_x = 0.0f;
+  float scroll_y = 0.0f;
+  // The frame's live document and its input; absent for runtimes made without documents (stand-ins).
+  std::optional<SharedDocuments> documents;
+  std::shared_ptr<PageInput> input;
+  // The order in which frames were made: later ones lie above earlier ones.
+  uint64_t registration = 0;
 };
 
 // The lifecycle's step of a turn before its tick, once no staged script waits (HTML, "the end"): a loading

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/tests/sdl_events.h"
 #include "morva-scene/window/canvas3d_hooks.h"
 #include "zog-draw/painter/painter.h"
 
@@ -189,13 +190,7 @@ void show_canvas(RunnerState& state) {
 }
 
 SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
-  SDL_Event event{};
-  event.type = type;
-  event.button.button = which;
-  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.button.x = x;
-  event.button.y = y;
-  return event;
+  return testing::button_event(type, x, y, which);
 }
 
 SDL_Event motion(int x, int y) {

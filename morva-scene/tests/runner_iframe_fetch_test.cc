@@ -3,12 +3,14 @@
 // and a nested frame's src inside a fetched frame is fetched against the frame's own URL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
 
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/window/frame_runtimes.h"
 
 namespace morva::scene {
 namespace {
@@ -59,6 +61,64 @@ TEST(RunnerIframeFetchTest, EqualSrcsAreFetchedOnceAndRefusedSrcsNever) {
                      "are fetched"),
             std::string::npos)
       << log;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST(RunnerIframeFetchTest, SrcChangeRefetchesAndRetiresTheOldRuntimeAndRefusalIsToldOnce) {
+  LoopbackServer server(net::testing::route_table(
+      {{"/a.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>a</p>"}},
+       {"/b.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>b</p>"}}}));
+  auto journal = std::make_shared<std::vector<std::string>>();
+  auto runner = testing::runner_showing_at(
+      server.url("/page.html"),
+      "<iframe id=f src=a.html style='width:100px;height:50px'></iframe>"
+      "<iframe src='ftp://files.test/x' style='width:100px;height:50px'></iframe><script>var shown = 1;</script>",
+      true, [journal](FakeRunner& fake) {
+        fake.state->frame_runtime_factory = [journal](const FrameRuntimeRequest& request)
+            -> base::Result<std::unique_ptr<PageRuntimeDriver>> {
+          journal->push_back("made " + request.source.url);
+          return std::make_unique<testing::FakeRuntime>(request.source.url, journal);
+        };
+      });
+  RunnerState& state = *runner->state;
+  const auto live_frame = [&]() -> const FrameRuntime* {
+    for (const FrameRuntime& frame : state.frame_runtimes) {
+      if (!frame.gone) return &frame;
+    }
+    return nullptr;
+  };
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(settle(*runner, [&] {
+    state.create_frame_runtimes();
+    return live_frame() != nullptr;
+  }));
+  const std::string a_url = server.url("/a.html");
+  EXPECT_EQ(live_frame()->url, a_url);
+
+  EXPECT_NE(testing::eval(*runner, "document.getElementById('f').src = 'b.html'; 'ok'"), "threw");
+  state.commit_page_writes();
+  const std::string b_url = server.url("/b.html");
+  ASSERT_TRUE(settle(*runner, [&] {
+    state.create_frame_runtimes();
+    return live_frame() != nullptr && live_frame()->url == b_url;
+  }));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(occurrences(log, "navigated to b.html"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "[web-iframe] not fetching <iframe src=\"ftp://files.test/x\">"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "runtime for " + a_url), 1u) << log;
+  std::size_t b_requests = 0;
+  for (const auto& request : server.requests()) b_requests += request.path == "/b.html" ? 1 : 0;
+  EXPECT_EQ(b_requests, 1u);
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), a_url + ":pagehide"), 1);
+  EXPECT_EQ(std::count(journal->begin(), journal->end(), "made " + b_url), 1);
+  std::size_t live = 0;
+  for (const FrameRuntime& frame : state.frame_runtimes) live += frame.gone ? 0 : 1;
+  EXPECT_EQ(live, 1u) << "the refused ftp frame gets no runtime";
 }
 
 }  // namespace

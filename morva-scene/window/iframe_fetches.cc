@@ -1,6 +1,9 @@
 // The iframes of the shown page get their src documents: each about-to-wait pass asks for the ones that need a
 // fetch (a src not fetched yet, a changed src, a nested frame's src inside a fetched frame), each on its own
 // worker, and stores what comes back on the iframes it belongs to, after which the page is laid out again.
+#include <fmt/format.h>
+
+#include <map>
 #include <thread>
 
 #include "morva-base/log.h"
@@ -40,6 +43,22 @@ void RunnerState::request_iframe_documents() {
   {
     const auto document = page->document().borrow();
     requests = collect_iframe_requests(*document, page_url);
+    // An iframe seen with another src than before navigated: its new src is fetched afresh.
+    std::map<uint32_t, std::string> seen;
+    for (const web::NodeId id : document->live_elements(web::TagKind::Iframe)) {
+      const web::ViewNode* node = document->node(id);
+      if (node == nullptr) continue;
+      const std::optional<std::string_view> src = nonblank_attribute(*node, "src");
+      if (!src) continue;
+      const auto before = iframe_fetches.sources.find(id);
+      if (before != iframe_fetches.sources.end() && before->second != *src) {
+        base::write_stderr_line(fmt::format("[web-iframe] iframe node {} navigated to {}; scheduling fetch", id, *src));
+        iframe_fetches.handled.erase(std::string(*src));
+        iframe_fetches.in_flight.erase(std::string(*src));
+      }
+      seen.emplace(id, std::string(*src));
+    }
+    iframe_fetches.sources = std::move(seen);
   }
   for (IframeFetchRequest& request : requests) {
     std::string key = iframe_request_key(request);
@@ -69,6 +88,7 @@ void RunnerState::request_iframe_documents() {
     load.frame_key = key;
     load.frame_record = std::move(request);
     load.client = net::page_loader_client();
+    load.load_scripts = true;
     iframe_fetches.in_flight.insert(std::move(key));
     std::thread([load = std::move(load), sender = iframe_fetches.results.first]() mutable {
       load_iframe_document(std::move(load), sender);
@@ -94,6 +114,11 @@ bool RunnerState::apply_iframe_results() {
     for (const web::NodeId id : targets) {
       web::ViewNode& node = *document->node(id);
       if (const auto* top = std::get_if<TopLevelIframeRequest>(request)) {
+        // A frame still running the iframe's earlier document goes; the new one gets a runtime of its own.
+        for (FrameRuntime& frame : frame_runtimes) {
+          if (!frame.gone && frame.frame_id == id) retire_frame(frame, "iframe navigated away");
+        }
+        if (loaded != nullptr) loaded_frame_documents[top->src] = {loaded->final_url, loaded->scripts};
         (void)apply_iframe_result(*document, id, *result);
         if (node.fetched_frame) {
           node.fetched_frame->fetched_for = top->src;

@@ -209,6 +209,15 @@ double RunnerWebInput::now_seconds() {
 
 bool RunnerWebInput::page_scripts() { return state_.page_runtime != nullptr; }
 
+bool RunnerWebInput::press_in_frame(InputPoint document_point, std::int32_t button, const js::Modifiers& modifiers) {
+  return state_.route_pointer_down_to_frame(document_point.x, document_point.y, button, modifiers);
+}
+
+bool RunnerWebInput::release_in_frame(InputPoint document_point, std::int32_t button,
+                                      const js::Modifiers& modifiers) {
+  return state_.route_pointer_up_to_frame(document_point.x, document_point.y, button, modifiers);
+}
+
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
 #include "morva-web/runtime/commit/style_change.h"
@@ -62,6 +64,14 @@ namespace morva::scene {
 
 class RunnerWebInput;
 struct LayoutFlushShared;
+struct FrameRuntimeRequest;
+
+// An inline frame under a page point: the frame's node and the point inside its content box.
+struct FramePoint {
+  uint32_t frame_id = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+};
 
 // Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
 // onclick attribute), without them (an a, button, iframe, input, select or textarea element), or none (a static
@@ -259,6 +269,25 @@ class RunnerState final : public EventLoopHandler {
   // back stored on its iframes (true when something was; the page is then laid out again).
   void request_iframe_documents();
   bool apply_iframe_results();
+  // Inline frames with pages of their own (frame_runtimes.cc): each laid-out iframe with content gets a runtime
+  // after the page's script tick; then every live one is ticked, its viewport kept to its iframe's content box,
+  // and those whose iframe went away are retired (an empty reason: removed).
+  void create_frame_runtimes();
+  void tick_all_frame_runtimes();
+  void tick_frame_runtime(FrameRuntime& frame);
+  void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The frame page's window scroll, clamped to its document; the offset it got.
+  std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
+  // The topmost live frame whose content box holds the page point, edges included.
+  [[nodiscard]] std::optional<FramePoint> frame_under_point(float x, float y) const;
+  // A press at a page point inside a frame goes to that frame's page, which is ticked at once: true when a frame
+  // took it.
+  bool route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
+  // One tick of that frame's page at once (a press or release it took), and a frame asked for.
+  void tick_frame_now(std::uint32_t frame_id);
+  // The release of the button a frame's press holds goes to that frame's page (at the page point made relative
+  // to its content box, wherever the pointer is now): true when a frame held it.
+  bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
@@ -363,6 +392,15 @@ class RunnerState final : public EventLoopHandler {
   // The page's HTTP fetches in flight and their answers, drained on every loop pass.
   HttpCallbackChannel http_callbacks;
   std::vector<FrameRuntime> frame_runtimes;
+  // Makes a frame's runtime; none is the page runtime's own construction (tests give stand-ins).
+  std::function<base::Result<std::unique_ptr<PageRuntimeDriver>>(const FrameRuntimeRequest&)> frame_runtime_factory;
+  // The fetched iframe documents' final URLs and scripts, by the src they were fetched for.
+  LoadedFrameDocuments loaded_frame_documents;
+  uint64_t frame_registrations = 0;
+  // The frame that has the focus, and the one a held press went to.
+  std::optional<uint32_t> focused_frame;
+  std::optional<uint32_t> pointer_frame;
+  std::int32_t pointer_frame_button = 0;
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
@@ -372,6 +410,8 @@ class RunnerState final : public EventLoopHandler {
     std::pair<base::Sender<IframeResult>, base::Receiver<IframeResult>> results = base::channel<IframeResult>();
     std::set<std::string> in_flight;
     std::set<std::string> handled;
+    // The src each iframe node had when last seen.
+    std::map<uint32_t, std::string> sources;
   };
   IframeFetches iframe_fetches;
   // The load the user stopped: its result is dropped when it arrives.

@@ -92,6 +92,9 @@ void RunnerState::about_to_wait_js_tick() {
   // the page's links asked for start.
   commit_page_writes();
   take_page_navigations();
+  // The page's inline frames run after it, on the same tick.
+  create_frame_runtimes();
+  tick_all_frame_runtimes();
 }
 
 void RunnerState::deliver_http_callbacks() {

@@ -1,0 +1,202 @@
+// The shown page's inline frames in the runner, over stand-in frame runtimes: which iframes get one (none for a
+// zero-size box) and with which security context, the retirement of a removed frame, and which frame a press
+// and its release land in, from the runner and from window input.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-scene/tests/sdl_events.h"
+#include "morva-scene/window/frame_runtimes.h"
+
+namespace morva::scene {
+namespace {
+
+using testing::FakeRunner;
+using testing::FakeRuntime;
+using testing::button_event;
+
+// A runner showing `html` whose frames get recording stand-ins named "frame<node id>".
+struct FramesRunner {
+  std::shared_ptr<std::vector<std::string>> journal = std::make_shared<std::vector<std::string>>();
+  std::unique_ptr<FakeRunner> runner;
+
+  explicit FramesRunner(const std::string& html) {
+    runner = testing::runner_showing(html, true, [journal = journal](FakeRunner& fake) {
+      fake.state->frame_runtime_factory = [journal](const FrameRuntimeRequest& request)
+          -> base::Result<std::unique_ptr<PageRuntimeDriver>> {
+        return std::make_unique<FakeRuntime>("frame" + std::to_string(request.frame_id), journal);
+      };
+    });
+  }
+  RunnerState& state() { return *runner->state; }
+  // The node ids of the page's iframes in document order.
+  std::vector<uint32_t> iframes() {
+    const auto document = state().page->document().borrow();
+    const auto ids = document->live_elements(web::TagKind::Iframe);
+    return {ids.begin(), ids.end()};
+  }
+  const FrameRuntime* frame(uint32_t id) {
+    for (const FrameRuntime& frame : state().frame_runtimes) {
+      if (frame.frame_id == id) return &frame;
+    }
+    return nullptr;
+  }
+  std::size_t count(const std::string& entry) {
+    return static_cast<std::size_t>(std::count(journal->begin(), journal->end(), entry));
+  }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST(RunnerFramesTest, LaidOutFramesGetRuntimesWithTheirContextAndZeroSizeOnesNone) {
+  FramesRunner frames(
+      "<iframe srcdoc='<p>zero</p>' style='width:0;height:0;border:0'></iframe>"
+      "<iframe srcdoc='<p>shown</p>' style='width:200px;height:100px;border:3px solid'></iframe>"
+      "<iframe sandbox='' srcdoc='<p>boxed</p>' style='width:50px;height:40px'></iframe>");
+  const std::vector<uint32_t> ids = frames.iframes();
+  ASSERT_EQ(ids.size(), 3u);
+  frames.state().create_frame_runtimes();
+  // A second pass makes no second runtime for a frame that has one.
+  frames.state().create_frame_runtimes();
+  ASSERT_EQ(frames.state().frame_runtimes.size(), 2u);
+  EXPECT_EQ(frames.frame(ids[0]), nullptr) << "a zero-size iframe gets no runtime";
+
+  const FrameRuntime* shown = frames.frame(ids[1]);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FLOAT_EQ(shown->viewport_width, 200.0f) << "the viewport is the content box, without the border";
+  EXPECT_FLOAT_EQ(shown->viewport_height, 100.0f);
+  EXPECT_TRUE(shown->scripts_allowed);
+  EXPECT_TRUE(shown->same_origin) << "a srcdoc frame keeps the page's origin";
+
+  const FrameRuntime* boxed = frames.frame(ids[2]);
+  ASSERT_NE(boxed, nullptr);
+  EXPECT_FALSE(boxed->scripts_allowed);
+  EXPECT_TRUE(boxed->sandboxed);
+  EXPECT_FALSE(boxed->same_origin);
+  EXPECT_EQ(boxed->origin_text.rfind("opaque:", 0), 0u) << boxed->origin_text;
+  EXPECT_GT(boxed->registration, shown->registration);
+}
+
+TEST(RunnerFramesTest, RemovedFrameIsRetiredOnceWithOnePagehide) {
+  FramesRunner frames("<iframe id=f srcdoc='<p>inside</p>' style='width:120px;height:80px'></iframe>");
+  frames.state().create_frame_runtimes();
+  ASSERT_EQ(frames.state().frame_runtimes.size(), 1u);
+  const uint32_t id = frames.state().frame_runtimes[0].frame_id;
+  const std::string url = frames.state().frame_runtimes[0].url;
+  const std::string name = "frame" + std::to_string(id);
+
+  frames.state().tick_all_frame_runtimes();
+  EXPECT_EQ(frames.count(name + ":tick"), 1u) << "a live frame ticks with the page";
+
+  EXPECT_NE(testing::eval(*frames.runner, "document.getElementById('f').remove(); 'ok'"), "threw");
+  frames.state().commit_page_writes();
+  ::testing::internal::CaptureStderr();
+  frames.state().tick_all_frame_runtimes();
+  frames.state().tick_all_frame_runtimes();
+  frames.state().create_frame_runtimes();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(occurrences(log, "[web-frame] frame node " + std::to_string(id) + " removed; runtime for " + url +
+                                 " marked dead"),
+            1u)
+      << log;
+  EXPECT_TRUE(frames.state().frame_runtimes.empty()) << "a retired frame at the end of the list is dropped";
+  EXPECT_EQ(frames.count(name + ":tick"), 1u) << "a retired frame is not ticked";
+  frames.state().retire_page_runtime();
+  EXPECT_EQ(frames.count(name + ":pagehide"), 1u);
+}
+
+TEST(RunnerFramesTest, PressGoesToTheTopmostFrameWhoseContentBoxHoldsIt) {
+  // The first frame's content box is (5, 5) to (105, 105); the second's border box, with no border, is (60, 60)
+  // to (160, 160) and lies above it.
+  FramesRunner frames(
+      "<iframe srcdoc='<p>a</p>' style='position:absolute;left:0;top:0;width:100px;height:100px;"
+      "border:5px solid'></iframe>"
+      "<iframe srcdoc='<p>b</p>' style='position:absolute;left:60px;top:60px;width:100px;height:100px;"
+      "border:0'></iframe>");
+  const std::vector<uint32_t> ids = frames.iframes();
+  ASSERT_EQ(ids.size(), 2u);
+  frames.state().create_frame_runtimes();
+  ASSERT_EQ(frames.state().frame_runtimes.size(), 2u);
+  const uint32_t later = frames.state().frame_runtimes.back().frame_id;
+
+  struct Case {
+    float x, y;
+    std::optional<uint32_t> frame;
+    float local_x, local_y;
+  };
+  const uint32_t a = ids[0];
+  const uint32_t b = ids[1];
+  const Case cases[] = {
+      {105.0f, 20.0f, a, 100.0f, 15.0f},  // the right edge is inside
+      {106.0f, 20.0f, std::nullopt, 0, 0},  // one px beyond is not
+      {3.0f, 20.0f, std::nullopt, 0, 0},    // the border is not the content
+      {20.0f, 105.0f, a, 15.0f, 100.0f},  // the bottom edge
+      {160.0f, 160.0f, b, 100.0f, 100.0f},
+      {80.0f, 80.0f, later, 20.0f, 20.0f},  // where both lie, the one made last
+  };
+  for (const Case& c : cases) {
+    const std::optional<FramePoint> under = frames.state().frame_under_point(c.x, c.y);
+    ASSERT_EQ(under.has_value(), c.frame.has_value()) << c.x << "," << c.y;
+    if (!under) continue;
+    EXPECT_EQ(under->frame_id, *c.frame) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(under->x, c.local_x) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(under->y, c.local_y) << c.x << "," << c.y;
+  }
+
+  // A press is queued in that frame's page, which ticks at once; a primary press focuses the frame.
+  frames.journal->clear();
+  EXPECT_FALSE(frames.state().route_pointer_down_to_frame(106.0f, 20.0f, 0, {}));
+  EXPECT_TRUE(frames.journal->empty());
+  ASSERT_TRUE(frames.state().route_pointer_down_to_frame(80.0f, 80.0f, 2, {}));
+  EXPECT_EQ(*frames.journal, std::vector<std::string>{"frame" + std::to_string(later) + ":tick"});
+  EXPECT_FALSE(frames.state().focused_frame.has_value()) << "a secondary press does not focus the frame";
+  EXPECT_EQ(frames.state().pointer_frame, later);
+  EXPECT_EQ(frames.frame(later)->input->pressed_buttons, 2u);
+  // Its release goes to the same frame wherever the pointer is now; a second release has no frame.
+  EXPECT_FALSE(frames.state().route_pointer_up_to_frame(300.0f, 300.0f, 0, {})) << "another button's release";
+  ASSERT_TRUE(frames.state().route_pointer_up_to_frame(300.0f, 300.0f, 2, {}));
+  EXPECT_EQ(frames.frame(later)->input->pressed_buttons, 0u);
+  EXPECT_FALSE(frames.state().route_pointer_up_to_frame(300.0f, 300.0f, 2, {}));
+  ASSERT_TRUE(frames.state().route_pointer_down_to_frame(20.0f, 20.0f, 0, {}));
+  EXPECT_EQ(frames.state().focused_frame, a);
+  EXPECT_EQ(frames.journal->back(), "frame" + std::to_string(a) + ":tick");
+}
+
+TEST(RunnerFramesTest, WindowPressAndReleaseOverAFrameReachOnlyTheFramePage) {
+  FramesRunner frames(
+      "<body style='margin:0'><iframe srcdoc='<p>a</p>' style='position:absolute;left:20px;top:20px;"
+      "width:100px;height:100px;border:0'></iframe><div style='height:400px'></div></body>");
+  frames.state().create_frame_runtimes();
+  ASSERT_EQ(frames.state().frame_runtimes.size(), 1u);
+  const uint32_t id = frames.state().frame_runtimes[0].frame_id;
+  const std::shared_ptr<PageInput> frame_input = frames.state().frame_runtimes[0].input;
+  ASSERT_NE(frame_input, nullptr);
+  PageInput& page_input = frames.state().page->input();
+
+  frames.state().page_input_event(button_event(SDL_MOUSEBUTTONDOWN, 120, 120));
+  EXPECT_EQ(frame_input->pressed_buttons, 1u) << "the bottom-right corner of the content box is the frame's";
+  EXPECT_EQ(page_input.pressed_buttons, 0u) << "the page sees nothing of a press a frame took";
+  EXPECT_EQ(frames.state().focused_frame, id);
+  frames.state().page_input_event(button_event(SDL_MOUSEBUTTONUP, 400, 300));
+  EXPECT_EQ(frame_input->pressed_buttons, 0u);
+  EXPECT_EQ(page_input.pressed_buttons, 0u);
+
+  frames.state().page_input_event(button_event(SDL_MOUSEBUTTONDOWN, 121, 60));
+  EXPECT_EQ(frame_input->pressed_buttons, 0u);
+  EXPECT_EQ(page_input.pressed_buttons, 1u) << "one px beyond the frame, the page takes the press";
+  frames.state().page_input_event(button_event(SDL_MOUSEBUTTONUP, 121, 60));
+  EXPECT_EQ(page_input.pressed_buttons, 0u);
+}
+
+}  // namespace
+}  // namespace morva::scene

@@ -1,0 +1,19 @@
+// SDL input events as the window library delivers them, for tests that feed the runner.
+#pragma once
+
+#include <SDL.h>
+
+namespace morva::scene::testing {
+
+// A mouse button event at a window point, as SDL delivers it.
+inline SDL_Event button_event(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.button = which;
+  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
+  return event;
+}
+
+}  // namespace morva::scene::testing

@@ -1,0 +1,349 @@
+#include "morva-scene/window/frame_runtimes.h"
+
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "morva-base/log.h"
+#include "morva-scene/page/frame_security.h"
+#include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/package_boot.h"
+#include "morva-scene/page/page_runtime_construction.h"
+#include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/text/text_metrics.h"
+#include "morva-scene/window/runner_state.h"
+#include "morva-web/paint/paint_output.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+
+namespace morva::scene {
+namespace {
+
+// The iframe's content box when it is laid out with a positive size.
+std::optional<base::Rect> shown_content_box(const web::ViewDocument& document, std::uint32_t id) {
+  const std::optional<base::Rect> rect = web::iframe_content_rect(document, id);
+  if (!rect || !(rect->width > 0.0f) || !(rect->height > 0.0f)) return std::nullopt;
+  return rect;
+}
+
+// The root box's scrollable extent as the layout left it.
+std::pair<float, float> root_extent(const web::LayoutOutput& layout, web::NodeId root) {
+  const auto found = layout.scroll_extents.find(root);
+  if (found == layout.scroll_extents.end()) return {0.0f, 0.0f};
+  return {found->second.content_width, found->second.content_height};
+}
+
+std::optional<std::string> attribute(const web::ViewNode& node, std::string_view name) {
+  const std::string* value = node.attributes.find(name);
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+}  // namespace
+
+std::pair<float, float> clamp_frame_scroll(float content_width, float content_height, float viewport_width,
+                                           float viewport_height, float x, float y) {
+  auto clamp = [](float value, float content, float viewport) {
+    if (std::isnan(value)) return 0.0f;
+    const float max = std::max(0.0f, content - viewport);
+    return std::clamp(value, 0.0f, std::isnan(max) ? 0.0f : max);
+  };
+  return {clamp(x, content_width, viewport_width), clamp(y, content_height, viewport_height)};
+}
+
+base::Result<std::unique_ptr<PageRuntimeDriver>> construct_frame_runtime(const FrameRuntimeRequest& request) {
+  PageRuntimeInputs inputs;
+  inputs.viewport_width = request.viewport_width;
+  inputs.viewport_height = request.viewport_height;
+  inputs.page_url = request.source.url;
+  for (const auto& [href, text] : request.source.stylesheets) inputs.stylesheet_texts.push_back(text);
+  inputs.page_html = request.source.html;
+  inputs.shared_documents = request.documents;
+  inputs.page_input = request.input;
+  inputs.security_origin = request.security;
+  inputs.inline_frame = true;
+  auto made = construct_web_page_runtime(inputs);
+  if (!made) return std::unexpected(made.error());
+  WebPageRuntime& runtime = **made;
+  const std::vector<PageScript> none;
+  runtime.script_report =
+      stage_initial_scripts(runtime, request.security.scripts_allowed ? request.source.scripts : none);
+  const PageScriptRunReport& report = runtime.script_report;
+  if (report.failed > 0) {
+    base::write_stderr_line(fmt::format("[web-frame] {} of {} script(s) failed in frame {} (first error: {})",
+                                        report.failed, report.total, request.source.url,
+                                        report.first_error.value_or("<no error captured>")));
+  }
+  return std::unique_ptr<PageRuntimeDriver>(std::move(*made));
+}
+
+void RunnerState::create_frame_runtimes() {
+  if (!page || !page_runtime) return;
+  // The frames take their context from the page's own; a stand-in runtime has none, so it is read off the URL.
+  js::PageSecurityOrigin page_security;
+  if (const auto* web = dynamic_cast<const WebPageRuntime*>(page_runtime.get())) {
+    page_security = web->security_origin;
+  } else {
+    page_security = js::page_security_origin(std::string_view(page->url()), false);
+  }
+  struct Candidate {
+    std::uint32_t id;
+    base::Rect box;
+    FrameSource source;
+    FrameSecurityInputs security;
+  };
+  std::vector<Candidate> candidates;
+  {
+    const auto document = page->document().borrow();
+    for (const web::NodeId id : document->live_elements(web::TagKind::Iframe)) {
+      const bool live = std::any_of(frame_runtimes.begin(), frame_runtimes.end(),
+                                    [id](const FrameRuntime& frame) { return !frame.gone && frame.frame_id == id; });
+      const web::ViewNode* node = document->node(id);
+      if (live || node == nullptr) continue;
+      const std::optional<base::Rect> box = shown_content_box(*document, id);
+      if (!box) continue;
+      std::optional<FrameSource> source = choose_frame_source(*node, id, loaded_frame_documents, shell_current_url());
+      if (!source) continue;
+      FrameSecurityInputs security;
+      security.frame_url = source->url;
+      security.inherits_page = source->inherits_page;
+      security.sandbox = attribute(*node, "sandbox");
+      security.allow = attribute(*node, "allow");
+      security.src = attribute(*node, "src");
+      candidates.push_back({id, *box, std::move(*source), std::move(security)});
+    }
+  }
+  if (candidates.empty()) return;
+  const float scale = sanitized_scale(scale_factor);
+  const ProviderTextMeasurer measurer(*page_text(), scale);
+  for (Candidate& candidate : candidates) {
+    candidate.security.page = &page_security;
+    FrameRuntimeRequest request;
+    request.frame_id = candidate.id;
+    request.security = frame_security_origin(candidate.security);
+    request.viewport_width = candidate.box.width;
+    request.viewport_height = candidate.box.height;
+    request.scale_factor = scale;
+    web::FetchedTexts fetched;
+    for (const auto& [href, text] : candidate.source.stylesheets) fetched.sheets.emplace(href, text);
+    web::DocumentPipelineOutput built = web::process_top_level_document(
+        candidate.source.html, fetched, {candidate.box.width, candidate.box.height}, measurer);
+    const auto [content_width, content_height] = root_extent(built.layout, built.document.root);
+    request.documents = SharedDocuments{base::SharedCell(std::move(built.document)),
+                                        base::SharedCell(std::move(built.form_controls)),
+                                        base::SharedCell(std::move(built.paint)), base::SharedCell(web::DirtySet{})};
+    request.input = std::make_shared<PageInput>(request.documents);
+    request.source = std::move(candidate.source);
+    auto made = frame_runtime_factory ? frame_runtime_factory(request) : construct_frame_runtime(request);
+    if (!made) {
+      const std::string text = made.error().one_line();
+      base::write_stderr_line("[web-frame] runtime init failed: " + (text.empty() ? "<no error captured>" : text));
+      continue;
+    }
+    FrameRuntime frame;
+    frame.frame_id = candidate.id;
+    frame.runtime = std::move(*made);
+    frame.runtime->set_page_visibility(visible);
+    frame.url = request.source.url;
+    frame.origin_text = request.security.origin_text;
+    frame.sandboxed = request.security.sandboxed_origin;
+    frame.scripts_allowed = request.security.scripts_allowed;
+    frame.secure_context = request.security.secure_context;
+    frame.webgpu_allowed = request.security.webgpu_allowed;
+    frame.same_origin = request.security.origin.same_origin(page_security.origin);
+    frame.viewport_width = candidate.box.width;
+    frame.viewport_height = candidate.box.height;
+    frame.content_width = content_width;
+    frame.content_height = content_height;
+    frame.documents = request.documents;
+    frame.input = request.input;
+    frame.registration = ++frame_registrations;
+    frame_runtimes.push_back(std::move(frame));
+    ++view_epoch;
+    request_frame();
+  }
+}
+
+void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
+  if (frame.gone) return;
+  if (reason.empty()) {
+    base::write_stderr_line(
+        fmt::format("[web-frame] frame node {} removed; runtime for {} marked dead", frame.frame_id, frame.url));
+  } else {
+    base::write_stderr_line(fmt::format("[web-frame] {}: runtime for {} (node {}) marked dead", reason, frame.url,
+                                        frame.frame_id));
+  }
+  if (frame.runtime) frame.runtime->dispatch_pagehide();
+  frame.gone = true;
+  if (focused_frame == frame.frame_id) focused_frame.reset();
+  if (pointer_frame == frame.frame_id) pointer_frame.reset();
+}
+
+void RunnerState::tick_all_frame_runtimes() {
+  if (frame_runtimes.empty() || !page) return;
+  {
+    const auto document = page->document().borrow();
+    for (FrameRuntime& frame : frame_runtimes) {
+      if (frame.gone) continue;
+      const web::ViewNode* node = document->node(frame.frame_id);
+      if (node == nullptr || !document->contains(frame.frame_id) || node->tag.kind() != web::TagKind::Iframe) {
+        retire_frame(frame, {});
+      }
+    }
+  }
+  while (!frame_runtimes.empty() && frame_runtimes.back().gone) frame_runtimes.pop_back();
+
+  std::vector<FrameRuntime> frames = std::move(frame_runtimes);
+  frame_runtimes.clear();
+  for (FrameRuntime& frame : frames) {
+    if (frame.gone || !frame.runtime) continue;
+    frame.runtime->set_page_visibility(visible);
+    std::optional<base::Rect> box;
+    {
+      const auto document = page->document().borrow();
+      box = shown_content_box(*document, frame.frame_id);
+    }
+    // A box that collapsed keeps the last viewport.
+    if (box && (box->width != frame.viewport_width || box->height != frame.viewport_height)) {
+      frame.viewport_width = box->width;
+      frame.viewport_height = box->height;
+      frame.runtime->set_viewport(box->width, box->height);
+      if (frame.documents) {
+        const web::NodeId root = frame.documents->document.borrow()->root;
+        frame.documents->dirty.borrow_mut()->note_mutation(web::MutationNote{
+            .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kRelayout});
+      }
+    }
+    tick_frame_runtime(frame);
+  }
+  // Frames made while the walk ran (none today) come after the walked ones.
+  for (FrameRuntime& added : frame_runtimes) frames.push_back(std::move(added));
+  frame_runtimes = std::move(frames);
+}
+
+void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
+  frame.runtime->promote_deferred_tasks();
+  for (const ir::IrMutation& mutation : frame.runtime->tick()) {
+    if (std::holds_alternative<ir::mutation::IrDiff>(mutation)) continue;
+    base::logger("morva_scene::ir_renderer::runner::frame_handler")
+        .warn("unexpected IrMutation variant in frame runtime tick: " + ir::describe_mutation(mutation).label);
+  }
+  if (frame.documents && text_provider_) {
+    const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
+    const std::optional<web::CommitOutcome> outcome =
+        web::document_commit(frame.documents->document, frame.documents->paint, frame.documents->dirty,
+                             {frame.viewport_width, frame.viewport_height}, measurer);
+    frame.documents->dirty.borrow_mut()->clear();
+    if (outcome) {
+      if (outcome->document_layout) {
+        const web::NodeId root = frame.documents->document.borrow()->root;
+        std::tie(frame.content_width, frame.content_height) = root_extent(*outcome->document_layout, root);
+        // A shorter document pulls the frame's scroll back inside it.
+        const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
+                                                frame.viewport_height, frame.scroll_x, frame.scroll_y);
+        if (clamped != std::pair{frame.scroll_x, frame.scroll_y}) set_frame_window_scroll(frame, clamped.first, clamped.second);
+      }
+      ++view_epoch;
+      request_frame();
+    }
+  }
+  if (frame.runtime->has_deferred_message_tasks()) tick_pending = true;
+}
+
+std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame, float x, float y) {
+  const auto [cx, cy] =
+      clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width, frame.viewport_height, x, y);
+  const bool moved = cx != frame.scroll_x || cy != frame.scroll_y;
+  frame.scroll_x = cx;
+  frame.scroll_y = cy;
+  if (auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get()); web && web->dom_bridge) {
+    auto state = web->dom_bridge->layout_read.borrow_mut();
+    state->scroll_x = cx;
+    state->scroll_y = cy;
+  }
+  if (moved && frame.runtime) {
+    frame.runtime->queue_event("scroll", "window");
+    request_frame();
+  }
+  return {cx, cy};
+}
+
+std::optional<FramePoint> RunnerState::frame_under_point(float x, float y) const {
+  if (!page) return std::nullopt;
+  const auto document = page->document().borrow();
+  // Later frames lie above earlier ones.
+  for (auto frame = frame_runtimes.rbegin(); frame != frame_runtimes.rend(); ++frame) {
+    if (frame->gone) continue;
+    const std::optional<base::Rect> rect = web::iframe_content_rect(*document, frame->frame_id);
+    if (!rect) continue;
+    // Edges included.
+    if (x >= rect->x && x <= rect->x + rect->width && y >= rect->y && y <= rect->y + rect->height) {
+      return FramePoint{frame->frame_id, x - rect->x, y - rect->y};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The press or release point inside a frame: client and offset in its content box, page with its own scroll.
+PointerPoint frame_pointer_point(const FrameRuntime& frame, float x, float y) {
+  PointerPoint point;
+  point.client_x = point.offset_x = x;
+  point.client_y = point.offset_y = y;
+  point.page_x = x + frame.scroll_x;
+  point.page_y = y + frame.scroll_y;
+  return point;
+}
+
+}  // namespace
+
+void RunnerState::tick_frame_now(std::uint32_t frame_id) {
+  // The list is out of the runner while the frame's page runs, so that nothing it does can move the record.
+  std::vector<FrameRuntime> frames = std::move(frame_runtimes);
+  frame_runtimes.clear();
+  for (FrameRuntime& frame : frames) {
+    if (!frame.gone && frame.frame_id == frame_id && frame.runtime) tick_frame_runtime(frame);
+  }
+  for (FrameRuntime& added : frame_runtimes) frames.push_back(std::move(added));
+  frame_runtimes = std::move(frames);
+  request_frame();
+}
+
+bool RunnerState::route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
+  const auto under = frame_under_point(x, y);
+  if (!under) return false;
+  const auto found = std::find_if(frame_runtimes.begin(), frame_runtimes.end(), [&](const FrameRuntime& frame) {
+    return !frame.gone && frame.frame_id == under->frame_id;
+  });
+  if (found == frame_runtimes.end() || !found->input) return false;
+  if (button == 0) focused_frame = under->frame_id;
+  (void)found->input->queue_pointer_down("document", frame_pointer_point(*found, under->x, under->y), button,
+                                         modifiers);
+  pointer_frame = under->frame_id;
+  pointer_frame_button = button;
+  tick_frame_now(under->frame_id);
+  return true;
+}
+
+bool RunnerState::route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
+  if (!pointer_frame || pointer_frame_button != button || !page) return false;
+  const std::uint32_t id = *std::exchange(pointer_frame, std::nullopt);
+  const auto found = std::find_if(frame_runtimes.begin(), frame_runtimes.end(),
+                                  [&](const FrameRuntime& frame) { return !frame.gone && frame.frame_id == id; });
+  if (found == frame_runtimes.end() || !found->input) return false;
+  std::optional<base::Rect> rect;
+  {
+    const auto document = page->document().borrow();
+    rect = web::iframe_content_rect(*document, id);
+  }
+  const float left = rect ? rect->x : 0.0f;
+  const float top = rect ? rect->y : 0.0f;
+  found->input->queue_pointer_up("document", frame_pointer_point(*found, x - left, y - top), button, modifiers);
+  tick_frame_now(id);
+  return true;
+}
+
+}  // namespace morva::scene
