@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/tests/stored_storage_rows.h"
 #include "morva-scene/database/page_database.h"
 #include "morva-scene/loader/url_sources.h"
 #include "morva-scene/page/broker_callback.h"
@@ -68,16 +69,7 @@ class RunnerPackageBootTest : public ::testing::Test {
     return runner_.state->page_runtime->eval_to_string(script).value_or("(threw)");
   }
 
-  std::vector<std::string> rows(const std::string& origin) {
-    auto connection = database_->lock();
-    auto found = connection->query(
-        "SELECT key, CAST(value AS TEXT) FROM web_storage WHERE origin = ? AND storage_type = 'local' ORDER BY key",
-        {origin});
-    std::vector<std::string> out;
-    if (!found) return {"error: " + found.error().one_line()};
-    for (const SqlRow& row : *found) out.push_back(std::get<std::string>(row[0]) + "=" + std::get<std::string>(row[1]));
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& origin) { return testing::local_storage_rows(*database_, origin); }
 
   TempDir dir_;
   PageDatabaseHandle database_;
