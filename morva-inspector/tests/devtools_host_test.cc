@@ -156,6 +156,39 @@ TEST_F(HostTest, CopyShortcutPrintsTheSelectedNode) {
   EXPECT_EQ(err, "[devtools] Copied node JSON:\n{\n  \"id\": \"btn\",\n  \"type\": \"button\"\n}\n");
 }
 
+// On a web page the view document does not hold the picked node: the copy writes the page's record of it, and
+// an id that is in neither is not copied and the key goes on.
+TEST_F(HostTest, CopyShortcutWritesAPickedWebPageNode) {
+  DevtoolsHost host = make();
+  host.state().open = true;
+  (void)host.handle_event(press(20, 800), runtime);  // the panel takes the keyboard
+  host.state().picking = true;
+  runtime.hit = WebHit{NodeRef{std::nullopt, 42}, ir::ViewNodeKind::Box, Rect{}};
+  (void)host.handle_event(press(50, 60), runtime);
+  ASSERT_EQ(host.state().selected_id, "42");
+  ir::IrViewNode page_node = testing::view_node("42", ir::ViewNodeKind::FlexContainer, {"43"});
+  page_node.server_props.emplace("html_tag", "div");
+  runtime.page_nodes.emplace("42", page_node);
+
+  const KeyEvent super_c = key(keys::kC, false, false, /*super=*/true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(host.handle_event(super_c, runtime).pass_on);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[devtools] Copied node JSON:\n{\n  \"id\": \"42\",\n  \"type\": \"flex_container\",\n"
+            "  \"server_props\": {\n    \"html_tag\": \"div\"\n  },\n  \"children\": [\n    \"43\"\n  ]\n}\n");
+
+  // A view node of that id is the one copied; with neither, nothing is.
+  runtime.view.nodes.push_back(testing::view_node("42", ir::ViewNodeKind::Button));
+  ::testing::internal::CaptureStderr();
+  (void)host.handle_event(super_c, runtime);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("\"type\": \"button\""), std::string::npos);
+  runtime.view.nodes.clear();
+  runtime.page_nodes.clear();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host.handle_event(super_c, runtime).pass_on);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(HostTest, PickerHoversPicksAndSwallowsThePress) {
   DevtoolsHost host = make();
   host.state().picking = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -481,6 +482,19 @@ int light_pixels(const morva::base::testing::RgbImage& shot, int x0, int x1, int
   return count;
 }
 
+// A development launch of the page at `url` in a 640 × 480 window titled "Dev App", its home in `dir`.
+ChildProcess launch_dev_page(const TempDir& dir, const std::string& url) {
+  const fs::path manifest =
+      dir.write("zuno.config.json", R"({"productName": "Dev App", "appUniversalName": "devapp",)"
+                                    R"( "nativeUrlScheme": "dev.test.devapp"})");
+  auto env = testing::clean_launch_env();
+  env["HOME"] = dir.path().string();
+  env["MORVA_WINDOW_WIDTH"] = "640";
+  env["MORVA_WINDOW_HEIGHT"] = "480";
+  return ChildProcess(kShell, {"--dev-url", url, "--manifest", manifest.string(), "--app-root", dir.path().string()},
+                      env);
+}
+
 // A development launch: F12 opens the developer tools over the bottom 200 px of the window, on the Console tab,
 // which shows the line the page logged.
 TEST(WindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
@@ -491,17 +505,7 @@ TEST(WindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
                             .body = "<!doctype html><html><body style=\"margin:0;background:#fff\">"
                                     "<script>console.log(\"hello\")</script></body></html>"});
   TempDir dir;
-  const fs::path manifest =
-      dir.write("zuno.config.json", R"({"productName": "Dev App", "appUniversalName": "devapp",)"
-                                    R"( "nativeUrlScheme": "dev.test.devapp"})");
-  auto env = testing::clean_launch_env();
-  env["HOME"] = dir.path().string();
-  env["MORVA_WINDOW_WIDTH"] = "640";
-  env["MORVA_WINDOW_HEIGHT"] = "480";
-  ChildProcess shell(kShell,
-                     {"--dev-url", server.url("/"), "--manifest", manifest.string(), "--app-root",
-                      dir.path().string()},
-                     env);
+  ChildProcess shell = launch_dev_page(dir, server.url("/"));
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   const Window window = wait_for_app_window(display, shell, "Dev App");
@@ -525,6 +529,77 @@ TEST(WindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
   // row is empty.
   EXPECT_GT(light_pixels(*opened, 60, 140, 342, 356), 10) << shell.err_so_far();
   EXPECT_EQ(light_pixels(*opened, 0, 640, 362, 476), 0);
+
+  auto result = close_and_wait(display, window, shell);
+  XCloseDisplay(display);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+
+// What a command printed, for driving the window with xdotool as a person would.
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The picker on a web page: the panel's picker button, a click on an element of the page, and Super+C print the
+// element as the copied node on standard error.
+TEST(WindowTest, SuperCCopiesANodePickedOnTheWebPage) {
+  morva::base::testing::XvfbDisplay x;
+  ASSERT_TRUE(x.ok()) << x.error();
+  ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+  testing::PackageServer server;
+  server.route("GET", "/", {.headers = {{"Content-Type", "text/html"}},
+                            .body = "<!doctype html><html><body style=\"margin:0;background:#fff\">"
+                                    "<div id=\"target\" style=\"margin:40px;width:200px;height:100px;"
+                                    "background:#ff0000\"></div></body></html>"});
+  TempDir dir;
+  ChildProcess shell = launch_dev_page(dir, server.url("/"));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window window = wait_for_app_window(display, shell, "Dev App");
+  ASSERT_NE(window, 0u) << shell.err_so_far();
+  ASSERT_TRUE(screenshot_once_shown(window, 100, 80, {255, 0, 0})) << shell.err_so_far();
+
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  press_key(display, window, XK_F12);
+  const std::array<uint8_t, 3> tab_bar{0x22, 0x29, 0x3c};
+  ASSERT_TRUE(screenshot_until(window, [&](const auto& shot) { return near_colour(shot.pixel(520, 296), tab_bar); }))
+      << shell.err_so_far();
+  // The picker button sits 60 px from the panel's right edge, 6 px below its top (280).
+  const std::string w = std::to_string(window);
+  run("xdotool mousemove --window " + w + " 590 296 click 1");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool mousemove --window " + w + " 100 80");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool mousemove --window " + w + " 100 80 click 1");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool key super+c");
+
+  const std::string header = "[devtools] Copied node JSON:\n";
+  std::string err;
+  std::size_t start = std::string::npos;
+  std::size_t end = std::string::npos;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    err = shell.err_so_far();
+    start = err.find(header);
+    // The document ends with the closing brace of its outermost object on a line of its own.
+    if (start != std::string::npos) end = err.find("\n}\n", start);
+  } while (end == std::string::npos && std::chrono::steady_clock::now() < deadline);
+  ASSERT_NE(end, std::string::npos) << err;
+  const auto copied = nlohmann::json::parse(err.substr(start + header.size(), end + 2 - start - header.size()));
+  EXPECT_EQ(copied["type"], "flex_container");
+  EXPECT_EQ(copied["server_props"]["html_tag"], "div");
+  EXPECT_EQ(copied["server_props"]["html_id"], "target");
+  EXPECT_EQ(copied["computed_style"]["background_color"], "#ff0000");
 
   auto result = close_and_wait(display, window, shell);
   XCloseDisplay(display);
