@@ -362,5 +362,38 @@ TEST_F(HostTest, RunnerEventsAndHostReachThePanelAndThePicker) {
   EXPECT_FALSE(host.state().picking);
 }
 
+// The shown view's boxes follow its layouts: a new generation of the runner's table is what the picker draws,
+// and a page without a table draws nothing.
+TEST_F(HostTest, TheSceneBoxesFollowTheViewsLayouts) {
+  ir::IrViewDocument view;
+  view.nodes = {testing::view_node("btn", ir::ViewNodeKind::Button)};
+  std::unordered_map<std::string, morva::scene::ElementRect> rects{{"btn", {10, 20, 50, 20, 1}}};
+  const auto runtime_for = [&](const std::unordered_map<std::string, morva::scene::ElementRect>* table,
+                               std::uint64_t generation) {
+    morva::scene::RuntimeHost::Parts parts;
+    parts.viewport.rect = Rect{0, 0, 1000, 900};
+    parts.scene.scene_view = &view;
+    parts.element_rects = table;
+    parts.element_rects_generation = generation;
+    return morva::scene::RuntimeHost(std::move(parts));
+  };
+  const auto highlight = [&](morva::scene::RuntimeHost& host_view, DevtoolsHost& host) {
+    auto painter = testing::make_painter();
+    host.paint_layer(OverlayLayer::Picker, painter, FrameContext{}, host_view);
+    const auto fills = testing::fills(painter);
+    return fills.empty() ? std::optional<zog::draw::PaintRect>() : fills.front().rect;
+  };
+  DevtoolsHost host = make();
+  host.state().picking = true;
+  host.state().hovered_id = "btn";
+  auto first = runtime_for(&rects, 1);
+  EXPECT_EQ(highlight(first, host), (zog::draw::PaintRect{10, 20, 50, 20}));
+  rects.at("btn") = {10, 300, 50, 20, 1};
+  auto relaid = runtime_for(&rects, 2);
+  EXPECT_EQ(highlight(relaid, host), (zog::draw::PaintRect{10, 300, 50, 20}));
+  auto page = runtime_for(nullptr, 0);
+  EXPECT_EQ(highlight(page, host), std::nullopt);
+}
+
 }  // namespace
 }  // namespace morva::inspector
