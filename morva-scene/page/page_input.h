@@ -197,6 +197,14 @@ class PageInput {
   std::vector<std::string> submitted_forms;
   // The submissions their defaults queued, oldest first, for the page loader's form-submission thread.
   std::vector<FormSubmissionRequest> pending_form_submissions;
+  // A file input's click asks for files: the window shows its open dialog once the dispatch is over (the last
+  // click wins).
+  struct FileInputPick {
+    std::string node_id;
+    std::string accept;
+    bool multiple = false;
+  };
+  std::optional<FileInputPick> pending_file_pick;
 
   // Whether the last queued wheel event's default was prevented.
   WheelDefault wheel_default = WheelDefault::Pending;

@@ -92,6 +92,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
   // Takes the location changes and reloads the page's scripts asked for, in order.
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
+  // A navigation the window refused: the page's location and history are as they were before the request.
+  virtual void undo_refused_navigation(const js::NavigationRequest& /*request*/) {}
   // The page's layout-read record (its flush hook, the scrolls its scripts queued); none without a DOM.
   [[nodiscard]] virtual base::SharedCell<js::LayoutReadState>* layout_read_cell() { return nullptr; }
   // The page's media host, which painting asks for pictures; none for a page without media.

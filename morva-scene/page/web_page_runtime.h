@@ -133,6 +133,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The answer of an HTTP fetch to its callback (http_callbacks.cc).
   void deliver_http_callback(const net::FetchBridgeResponse& response) override;
   [[nodiscard]] std::vector<js::NavigationRequest> take_navigation_requests() override;
+  void undo_refused_navigation(const js::NavigationRequest& request) override;
   void publish_pointer_geometry(PointerGeometry geometry) override { *pointer_geometry.borrow_mut() = std::move(geometry); }
   [[nodiscard]] base::SharedCell<js::LayoutReadState>* layout_read_cell() override {
     return dom_bridge ? &dom_bridge->layout_read : nullptr;

@@ -2,6 +2,7 @@
 // runner's handlers run without a display or a GPU.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct FakeHandlerState {
   std::optional<Rect> ime_area;
   std::shared_ptr<NativeMenuHost> menu_host;
   std::vector<SceneEvent> events;
+  // Run with each event and the host it came with, before the answer.
+  std::function<void(const SceneEvent&, RuntimeHost&)> on_event;
   int shell_state_calls = 0;
   std::vector<HostNotification> notifications;
   std::vector<std::pair<uint32_t, uint32_t>> resizes;
@@ -89,8 +92,9 @@ class FakeSceneHandler final : public SceneHandler {
   ZoneLayout zone_layout() const override {
     return ZoneLayout{Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
   }
-  SceneOutput handle_event(const SceneEvent& event, RuntimeHost&) override {
+  SceneOutput handle_event(const SceneEvent& event, RuntimeHost& host) override {
     state_->events.push_back(event);
+    if (state_->on_event) state_->on_event(event, host);
     if (state_->take_keyboard_focus) state_->keyboard_focus = true;
     return state_->next_output;
   }

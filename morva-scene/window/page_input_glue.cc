@@ -305,6 +305,7 @@ TickStats RunnerState::tick_page_input() {
 
 void RunnerState::take_page_navigations() {
   if (!page) return;
+  start_file_input_pick();
   std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
   for (const FormSubmissionRequest& request : submissions) {
     if (!is_web_url(request.url)) {
@@ -346,7 +347,10 @@ void RunnerState::take_script_navigations() {
       continue;
     }
     auto resolved = base::Url::parse(request.url, page_url);
-    complete_in_window_login(resolved ? resolved->href() : request.url, page_navigation_source(page_url));
+    if (!complete_in_window_login(resolved ? resolved->href() : request.url, page_navigation_source(page_url))) {
+      // The page stays: so do its location and history.
+      page_runtime->undo_refused_navigation(request);
+    }
     return;  // the first navigation replaces the page
   }
 }

@@ -43,6 +43,15 @@ void RunnerState::apply_page_load_result() {
     url = *result.final_url;
   }
   log_page_load_phase("result received on render thread");
+  if (result.package) {
+    // The server answered with a view package: it is shown as the page, with its runtime when it carries script.
+    RemotePackagePage& remote = *result.package;
+    install_ir_document(LoadedIrDocument{std::move(remote.package), std::move(remote.entry_data),
+                                         std::move(remote.entry_view), UrlSource{url}},
+                        url);
+    shell_state_set_loading(false);
+    return;
+  }
   if (!result.html) {
     base::diag("web-rendering", "Background load produced no renderable IR output for " + url);
     if (auto snapshot = base::env_raw("MORVA_SNAPSHOT_OUT")) {

@@ -22,6 +22,7 @@
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/iframe_loader.h"
 #include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/page/file_pick.h"
 #include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -222,11 +223,19 @@ class RunnerState final : public EventLoopHandler {
   // Navigation (shell_navigation.cc). The one entry of every navigation the window carries out, whoever asked: the
   // sign-in redirect finished, a page's request for what it may not open refused, an app-scheme URL mapped onto
   // the app's files, a link resolved against the shown page; then a web load or a package document shown.
-  void complete_in_window_login(const std::string& url, const NavigationSource& source);
+  // False when the request was refused (nothing changed); true otherwise.
+  bool complete_in_window_login(const std::string& url, const NavigationSource& source);
   // Shows a URL: a web URL loads in the background, a package URL's document is shown at once.
   void navigate_to(const std::string& url);
-  // A package document shown in place of the page; the shell state and the scene handler are told.
-  void install_ir_document(LoadedIrDocument document);
+  // A package document shown in place of the page at `url`, with its script runtime when it carries script; the
+  // shell state and the scene handler are told.
+  void install_ir_document(LoadedIrDocument document, const std::string& url);
+  // The runtime of the package just shown at `url` (package_runtime_boot.cc): the navigation recorded, the
+  // package's script detected, and, with script, a runtime over the view's nodes with its first scripts run and
+  // its inline handlers installed.
+  void boot_package_runtime(const std::string& url);
+  // A new document was installed: the scene hears of it with the runtime host, then the shell state is synced.
+  void notify_scene_navigation(const std::string& url, bool installed);
   // Ctrl+R: the shown document reloaded from its source.
   void reload_page();
   enum class ReloadTrigger : std::uint8_t { Keyboard, HotReload };
@@ -251,6 +260,10 @@ class RunnerState final : public EventLoopHandler {
   // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
   [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
+  // A file input the page's click asked files for (file_input_pick.cc): the open dialog with the input's accepted
+  // extensions, then the chosen files read on a worker; what comes back is handed to the page's input.
+  void start_file_input_pick();
+  void apply_file_input_picks();
   // The location changes the page's scripts made go through the navigation entry; a reload raises the hot-reload
   // flag.
   void take_script_navigations();
@@ -391,6 +404,8 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<PageRuntimeDriver> page_runtime;
   // The page's HTTP fetches in flight and their answers, drained on every loop pass.
   HttpCallbackChannel http_callbacks;
+  // The files picked for the page's file inputs, on their way back from the reading worker.
+  std::pair<base::Sender<FilePickResult>, base::Receiver<FilePickResult>> file_picks = base::channel<FilePickResult>();
   std::vector<FrameRuntime> frame_runtimes;
   // Makes a frame's runtime; none is the page runtime's own construction (tests give stand-ins).
   std::function<base::Result<std::unique_ptr<PageRuntimeDriver>>(const FrameRuntimeRequest&)> frame_runtime_factory;
