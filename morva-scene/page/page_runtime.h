@@ -117,6 +117,8 @@ struct FrameRuntime {
   bool webgpu_allowed = false;
   // Its origin equals the embedding page's.
   bool same_origin = false;
+  // The origin as the frame's scripts and its messages show it: "null" for an opaque one.
+  std::string frame_origin = "null";
   // The frame's viewport (its iframe's content box) and its document's scrollable extent, CSS pixels.
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;
@@ -128,7 +130,8 @@ struct FrameRuntime {
   // The frame's live document and its input; absent for runtimes made without documents (stand-ins).
   std::optional<SharedDocuments> documents;
   std::shared_ptr<PageInput> input;
-  // The order in which frames were made: later ones lie above earlier ones.
+  // The order in which frames were made: later ones lie above earlier ones. A new number for every runtime, so
+  // that the page's scripts can tell a frame's new browsing context from the one it replaced.
   uint64_t registration = 0;
 };
 
