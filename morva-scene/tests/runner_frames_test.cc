@@ -271,6 +271,31 @@ TEST(RunnerFramesTest, HeldPressFollowsItsFrameElementWhereverThePointerAndTheFr
   EXPECT_FALSE(state.route_pointer_up_to_frame(310.0f, 30.0f, 0, {}));
 }
 
+TEST(RunnerFramesTest, PrimaryPressIntoAFrameBlursThePageOnce) {
+  FramesRunner frames(std::string(kFramedButton) + "<input id=i style='position:absolute;left:300px;top:0'>");
+  RunnerState& state = frames.state();
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const uint32_t id = state.frame_runtimes[0].frame_id;
+  ASSERT_EQ(testing::eval(*frames.runner, "var blurs = 0, i = document.getElementById('i');"
+                                          "i.addEventListener('blur', function () { blurs++; }); i.focus();"
+                                          "String(document.activeElement === i)"),
+            "true");
+  const auto click = [&](Uint8 which) {
+    state.page_input_event(button_event(SDL_MOUSEBUTTONDOWN, 30, 35, which));
+    state.page_input_event(button_event(SDL_MOUSEBUTTONUP, 30, 35, which));
+  };
+  click(SDL_BUTTON_RIGHT);
+  EXPECT_EQ(testing::eval(*frames.runner, "blurs + ' ' + (document.activeElement === i)"), "0 true")
+      << "a secondary press leaves the focus where it is";
+  click(SDL_BUTTON_LEFT);
+  EXPECT_EQ(state.focused_frame, id);
+  EXPECT_EQ(testing::eval(*frames.runner, "blurs + ' ' + (document.activeElement === i)"), "1 false")
+      << "the page heard of the blur at the press";
+  click(SDL_BUTTON_LEFT);
+  EXPECT_EQ(testing::eval(*frames.runner, "String(blurs)"), "1") << "the frame had the focus already";
+}
+
 TEST(RunnerFramesTest, FrameHitListIsInFrameCoordinatesAndFollowsItsWindowScroll) {
   FramesRunner frames(
       "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><div style='height:400px'></div>"

@@ -8,8 +8,11 @@
 #include "morva-base/log.h"
 #include "morva-scene/input/hit_target.h"
 #include "morva-scene/input/web_input.h"
+#include "morva-scene/page/focus_dispatch.h"
+#include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/pointer_moves.h"
 #include "morva-scene/window/diagnostic_switches.h"
+#include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/util/numbers.h"
@@ -142,12 +145,28 @@ void RunnerState::tick_frame_now(std::uint32_t frame_id) {
   request_frame();
 }
 
+void RunnerState::focus_frame_for_pointer(std::uint32_t frame_id) {
+  if (focused_frame == frame_id) return;
+  // The page's focused element loses the focus to the frame, and hears of it at once.
+  if (page) {
+    if (const std::optional<std::string> focused = focused_web_node_id(page->input())) {
+      dispatch_blur_event(page->input(), *focused);
+      if (web_input_) {
+        web_input_->input().flush_web_input(web_input_->frame(), "frame-context-focus", std::nullopt);
+      } else {
+        tick_pending = true;
+      }
+    }
+  }
+  focused_frame = frame_id;
+}
+
 bool RunnerState::route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
   const std::optional<FramePointerTarget> at = frame_pointer_target(x, y);
   if (!at) return false;
   FrameRuntime* frame = live_frame(frame_runtimes, at->frame_id);
   if (frame == nullptr || !frame->input) return false;
-  if (button == 0) focused_frame = at->frame_id;
+  if (button == 0) focus_frame_for_pointer(at->frame_id);
   (void)frame->input->queue_pointer_down(at->target, frame_pointer_point(*frame, at->x, at->y, at->local_x, at->local_y),
                                          button, modifiers);
   pointer_frame = FramePointerRecord{at->frame_id, frame->registration, button, at->target, at->x, at->y};

@@ -310,6 +310,9 @@ class RunnerState final : public EventLoopHandler {
   [[nodiscard]] std::optional<FramePoint> frame_under_point(float x, float y) const;
   // That frame and the element of its document under the point.
   [[nodiscard]] std::optional<FramePointerTarget> frame_pointer_target(float x, float y);
+  // A primary press gives a frame the focus: the page's focused element is blurred first (and its page ticked at
+  // once), unless the frame has the focus already.
+  void focus_frame_for_pointer(std::uint32_t frame_id);
   // A press at a page point inside a frame goes to the element under it in that frame's page, which is ticked
   // at once: true when a frame took it. The frame and the element are kept while the button is held.
   bool route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
