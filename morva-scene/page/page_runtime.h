@@ -101,6 +101,9 @@ class PageRuntimeDriver {
   virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
 
+struct LayoutFlushShared;
+struct LayoutFlushView;
+
 // The runtime of one inline frame.
 struct FrameRuntime {
   uint32_t frame_id = 0;
@@ -130,6 +133,10 @@ struct FrameRuntime {
   // The frame's live document and its input; absent for runtimes made without documents (stand-ins).
   std::optional<SharedDocuments> documents;
   std::shared_ptr<PageInput> input;
+  // Where its scripts' layout reads lay the frame document out (the frame's viewport and scroll, kept up to date
+  // by the runner), and what those flushes did; none for a runtime without layout reads.
+  std::shared_ptr<LayoutFlushView> layout_view;
+  std::shared_ptr<LayoutFlushShared> layout_flush;
   // The order in which frames were made: later ones lie above earlier ones. A new number for every runtime, so
   // that the page's scripts can tell a frame's new browsing context from the one it replaced.
   uint64_t registration = 0;

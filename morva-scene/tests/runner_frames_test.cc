@@ -347,5 +347,31 @@ TEST(RunnerFramesTest, PageScriptsReachTheRunnersFramesWhoseHitListsFollowTheirC
   EXPECT_EQ(testing::eval(*runner, "String(f.contentWindow)"), "null") << "a retired frame is reached no more";
 }
 
+TEST(RunnerFramesTest, FrameScriptsReadTheirOwnLayoutAndScrollTheirWindow) {
+  auto runner = testing::runner_showing(
+      "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><div style='height:400px'></div></body>\" "
+      "style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'></iframe></body>");
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  EXPECT_EQ(in_frame("var p = document.createElement('p'); p.id = 'late'; p.style.cssText = 'margin:0;height:40px';"
+                     "document.body.appendChild(p); p.offsetHeight + ' ' + p.offsetTop"),
+            "40 400")
+      << "a read right after a write sees the frame document laid out";
+
+  // The document is now 440 px tall in a 100 px viewport.
+  EXPECT_EQ(in_frame("scrollTo(-10, 1e9); 'asked'"), "asked");
+  state.tick_all_frame_runtimes();
+  const FrameRuntime& frame = state.frame_runtimes[0];
+  EXPECT_EQ((std::pair{frame.scroll_x, frame.scroll_y}), (std::pair{0.0f, 340.0f}));
+  EXPECT_EQ(in_frame("scrollX + ' ' + scrollY"), "0 340");
+  // The element the read committed is in the frame's hit list, where the scroll put it.
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 90.0f, 0, {}));
+  EXPECT_EQ(state.pointer_frame->target, node_key(state.frame_runtimes[0], "late"));
+}
+
 }  // namespace
 }  // namespace morva::scene

@@ -7,8 +7,12 @@
 #include <cmath>
 
 #include "morva-base/log.h"
+#include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-scene/page/frame_security.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/layout_read_flush.h"
+#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/scroll_into_view.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/package_boot.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -171,11 +175,28 @@ void RunnerState::create_frame_runtimes() {
     frame.documents = request.documents;
     frame.input = request.input;
     frame.registration = ++frame_registrations;
+    install_frame_layout_reads(frame);
     frame_runtimes.push_back(std::move(frame));
     rebuild_frame_hit_geometry(frame_runtimes.back());
     ++view_epoch;
     request_frame();
   }
+}
+
+void RunnerState::install_frame_layout_reads(FrameRuntime& frame) {
+  base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell();
+  if (layout_read == nullptr || !frame.documents || page_text() == nullptr) return;
+  frame.layout_view = std::make_shared<LayoutFlushView>(
+      LayoutFlushView{{frame.viewport_width, frame.viewport_height}, std::pair{-frame.scroll_x, -frame.scroll_y}});
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
+  LayoutReadFlush flush(*frame.documents, [view = frame.layout_view] { return *view; }, measurer,
+                        layout_flush_trace_enabled());
+  frame.layout_flush = flush.shared();
+  auto state = layout_read->borrow_mut();
+  // The frame's first reads see the document as it was built, before any script ran.
+  refill_layout_read_caches(*frame.documents->document.borrow(), *state, 0.0f, 0.0f);
+  js::install_layout_flush(*state, std::move(flush));
+  state->computed_style_fill = document_computed_style_fill(*frame.documents);
 }
 
 void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
@@ -222,6 +243,10 @@ void RunnerState::tick_all_frame_runtimes() {
     if (box && (box->width != frame.viewport_width || box->height != frame.viewport_height)) {
       frame.viewport_width = box->width;
       frame.viewport_height = box->height;
+      if (frame.layout_view) {
+        frame.layout_view->viewport = {box->width, box->height};
+        frame.layout_flush->layout_clean = false;
+      }
       frame.runtime->set_viewport(box->width, box->height);
       if (frame.documents) {
         const web::NodeId root = frame.documents->document.borrow()->root;
@@ -243,14 +268,25 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
     base::logger("morva_scene::ir_renderer::runner::frame_handler")
         .warn("unexpected IrMutation variant in frame runtime tick: " + ir::describe_mutation(mutation).label);
   }
+  // Layout reads inside the tick committed the frame's writes: its document changed though its own commit below
+  // may find nothing left to do, and the scrolls its scripts asked for reach as far as it now does.
+  bool read_committed = false;
+  if (frame.layout_flush) {
+    read_committed = !frame.layout_flush->records.empty();
+    frame.layout_flush->records.clear();
+  }
+  if (read_committed && frame.documents) {
+    std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
+  }
+  apply_frame_scroll_commands(frame);
   if (frame.documents && text_provider_) {
     const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
     const std::optional<web::CommitOutcome> outcome =
         web::document_commit(frame.documents->document, frame.documents->paint, frame.documents->dirty,
                              {frame.viewport_width, frame.viewport_height}, measurer);
     frame.documents->dirty.borrow_mut()->clear();
-    if (outcome) {
-      if (outcome->document_layout) {
+    if (outcome || read_committed) {
+      if (read_committed || outcome->document_layout) {
         std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
         // A shorter document pulls the frame's scroll back inside it.
         const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
@@ -267,12 +303,70 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
   if (frame.runtime->has_deferred_message_tasks()) tick_pending = true;
 }
 
+void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
+  base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell();
+  if (layout_read == nullptr) return;
+  std::vector<js::ScrollRequest> requests = std::exchange(layout_read->borrow_mut()->scroll_requests, {});
+  if (requests.empty()) return;
+  // An element's offset, clamped to its box when the reads know it, reaches the reads, hit testing and the
+  // element's page as a scroll event.
+  const auto scroll_element = [&](web::NodeId node, float x, float y) {
+    {
+      auto state = layout_read->borrow_mut();
+      if (std::optional<js::LayoutRect> record = js::cached_layout_rect(*state, node)) {
+        std::tie(x, y) = js::clamp_scroll_position(*record, x, y);
+        record->scroll_left = x;
+        record->scroll_top = y;
+        state->rect_cache.set(node, *record);
+      } else {
+        x = std::max(x, 0.0f);
+        y = std::max(y, 0.0f);
+      }
+    }
+    if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_container_offset(node, {x, y});
+    if (frame.input) queue_scroll_event(*frame.input, std::to_string(node));
+  };
+  bool element_scrolled = false;
+  for (const js::ScrollRequest& request : requests) {
+    if (const auto* to = std::get_if<js::WindowScrollRequest>(&request)) {
+      (void)set_frame_window_scroll(frame, to->x, to->y);
+    } else if (const auto* element = std::get_if<js::ElementScrollRequest>(&request)) {
+      scroll_element(element->node, element->left, element->top);
+      element_scrolled = true;
+    } else if (const auto* into = std::get_if<js::ScrollIntoViewRequest>(&request)) {
+      if (!frame.documents) continue;
+      js::flush_layout_for_read(*layout_read->borrow_mut());
+      const PageBlockScroll block{frame.scroll_y, frame.viewport_height,
+                                  std::max(0.0f, frame.content_height - frame.viewport_height)};
+      std::optional<ScrollIntoViewTarget> target;
+      {
+        const auto document = frame.documents->document.borrow();
+        target = resolve_scroll_into_view(*layout_read->borrow(), *document, into->node, into->block, block,
+                                          frame.scroll_x);
+      }
+      // Nothing to scroll: the command is dropped.
+      if (!target) continue;
+      if (!target->container) {
+        (void)set_frame_window_scroll(frame, target->x, target->y);
+        continue;
+      }
+      scroll_element(*target->container, target->x, target->y);
+      element_scrolled = true;
+    }
+  }
+  if (element_scrolled) request_frame();
+}
+
 std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame, float x, float y) {
   const auto [cx, cy] =
       clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width, frame.viewport_height, x, y);
   const bool moved = cx != frame.scroll_x || cy != frame.scroll_y;
   frame.scroll_x = cx;
   frame.scroll_y = cy;
+  if (frame.layout_view) {
+    frame.layout_view->translation = std::pair{-cx, -cy};
+    frame.layout_flush->layout_clean = false;
+  }
   if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_viewport_scroll({cx, cy});
   if (auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get()); web && web->dom_bridge) {
     auto state = web->dom_bridge->layout_read.borrow_mut();

@@ -298,6 +298,10 @@ class RunnerState final : public EventLoopHandler {
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
   void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
+  void install_frame_layout_reads(FrameRuntime& frame);
+  // The scrolls the frame page's scripts asked for in its tick: the window's, an element's, into view.
+  void apply_frame_scroll_commands(FrameRuntime& frame);
   // The frame page's window scroll, clamped to its document; the offset it got.
   std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
   // The page's natives reach its frames through the runner's list: it is lent to the page's runtime.
