@@ -184,7 +184,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
   std::optional<WebSocketHostHandle> web_sockets;
   // The page's inline frames as its scripts reach them; their runtimes add and retire the entries.
-  FrameAccessRegistry frame_access{FrameAccessMap{}};
+  FrameAccessRegistry frame_access{FrameAccessSource{}};
   // The last rendered frame's hit geometry, which `elementIdsFromPoint` reads; none before the first frame.
   PointerGeometryCell pointer_geometry{std::nullopt};
 

@@ -218,6 +218,10 @@ bool RunnerWebInput::release_in_frame(InputPoint document_point, std::int32_t bu
   return state_.route_pointer_up_to_frame(document_point.x, document_point.y, button, modifiers);
 }
 
+bool RunnerWebInput::move_in_frame(InputPoint document_point, const js::Modifiers& modifiers) {
+  return state_.route_pointer_move_to_frame(document_point.x, document_point.y, modifiers);
+}
+
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);

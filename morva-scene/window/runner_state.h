@@ -18,6 +18,7 @@
 #include "morva-base/locked.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
+#include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/iframe_loader.h"
@@ -72,6 +73,27 @@ struct FramePoint {
   uint32_t frame_id = 0;
   float x = 0.0f;
   float y = 0.0f;
+};
+
+// The element of a frame's document that a page point lands on: the frame, the target's key (its node id as
+// text, "document" when the point hits no element), the point in the frame's content box and the point within
+// the target's box.
+struct FramePointerTarget {
+  uint32_t frame_id = 0;
+  std::string target;
+  float x = 0.0f, y = 0.0f;
+  float local_x = 0.0f, local_y = 0.0f;
+};
+
+// A press a frame took, while its button is held: the frame and the element of its document that the press
+// landed on, which the moves and the release go to wherever the pointer and the frame are then.
+struct FramePointerRecord {
+  uint32_t frame_id = 0;
+  uint64_t registration = 0;
+  std::int32_t button = 0;
+  std::string target;
+  // The last point in the frame's content box, for the movement of the next move.
+  float x = 0.0f, y = 0.0f;
 };
 
 // Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
@@ -289,17 +311,35 @@ class RunnerState final : public EventLoopHandler {
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
   void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
+  void install_frame_layout_reads(FrameRuntime& frame);
+  // The scrolls the frame page's scripts asked for in its tick: the window's, an element's, into view.
+  void apply_frame_scroll_commands(FrameRuntime& frame);
   // The frame page's window scroll, clamped to its document; the offset it got.
   std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
+  // The page's natives reach its frames through the runner's list: it is lent to the page's runtime.
+  void lend_frame_list();
+  // Frames' own hit geometry (frame_pointer.cc), in the frame document's coordinates: built when the frame is
+  // made and after each commit of its document that changed something; none for a frame without a document.
+  void rebuild_frame_hit_geometry(const FrameRuntime& frame);
+  [[nodiscard]] PageGeometry* frame_hit_geometry(const FrameRuntime& frame);
   // The topmost live frame whose content box holds the page point, edges included.
   [[nodiscard]] std::optional<FramePoint> frame_under_point(float x, float y) const;
-  // A press at a page point inside a frame goes to that frame's page, which is ticked at once: true when a frame
-  // took it.
+  // That frame and the element of its document under the point.
+  [[nodiscard]] std::optional<FramePointerTarget> frame_pointer_target(float x, float y);
+  // A primary press gives a frame the focus: the page's focused element is blurred first (and its page ticked at
+  // once), unless the frame has the focus already.
+  void focus_frame_for_pointer(std::uint32_t frame_id);
+  // A press at a page point inside a frame goes to the element under it in that frame's page, which is ticked
+  // at once: true when a frame took it. The frame and the element are kept while the button is held.
   bool route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // One tick of that frame's page at once (a press or release it took), and a frame asked for.
   void tick_frame_now(std::uint32_t frame_id);
-  // The release of the button a frame's press holds goes to that frame's page (at the page point made relative
-  // to its content box, wherever the pointer is now): true when a frame held it.
+  // While a frame holds a press, a move goes to the element the press landed on, at the page point made
+  // relative to the frame's content box as it is now: true when a frame held it (the page then sees nothing).
+  bool route_pointer_move_to_frame(float x, float y, js::Modifiers modifiers);
+  // The release of the button a frame's press holds goes to that element likewise, and ends the hold: true when
+  // a frame held it.
   bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
@@ -412,10 +452,11 @@ class RunnerState final : public EventLoopHandler {
   // The fetched iframe documents' final URLs and scripts, by the src they were fetched for.
   LoadedFrameDocuments loaded_frame_documents;
   uint64_t frame_registrations = 0;
-  // The frame that has the focus, and the one a held press went to.
+  // The frame that has the focus, and the press a frame holds.
   std::optional<uint32_t> focused_frame;
-  std::optional<uint32_t> pointer_frame;
-  std::int32_t pointer_frame_button = 0;
+  std::optional<FramePointerRecord> pointer_frame;
+  // Each live frame's hit geometry, by the frame's registration.
+  std::unordered_map<uint64_t, PageGeometry> frame_hit_lists;
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
