@@ -31,21 +31,21 @@ std::optional<std::string> RunnerState::runner_current_url() const {
   return std::nullopt;
 }
 
-void RunnerState::complete_in_window_login(const std::string& url, const NavigationSource& source) {
+bool RunnerState::complete_in_window_login(const std::string& url, const NavigationSource& source) {
   auto refresh = [this] {
     sync_shell_state();
     request_frame();
   };
   // A sign-in redirect is never shown: the window goes back to the app's entry page.
   if (complete_in_window_sign_in(url, sign_in_services())) {
-    if (!app.entry_url) return;
+    if (!app.entry_url) return true;
     const std::string entry = *app.entry_url;
     start_web_load(entry);
     request_shell_navigation_as_web(entry);
     clear_pending_shell_navigation();
     shell_state_set_loading(true);
     refresh();
-    return;
+    return true;
   }
 
   const std::optional<std::string> current = shell_current_url();
@@ -58,7 +58,7 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     const std::string page_url = page ? page->url() : current.value_or("");
     if (!page_may_navigate_to(target, page_url, app)) {
       write_stderr_line(navigation_refusal_line(target, requested->origin));
-      return;
+      return false;
     }
   }
 
@@ -70,7 +70,7 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     clear_pending_shell_navigation();
     shell_state_set_loading(true);
     refresh();
-    return;
+    return true;
   }
 
   if (link.is_package) {
@@ -88,6 +88,7 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     shell_state_set_loading(true);
   }
   refresh();
+  return true;
 }
 
 void RunnerState::navigate_to(const std::string& url) {
