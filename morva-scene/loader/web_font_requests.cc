@@ -27,13 +27,11 @@ std::string_view style_name(FontStyle style) {
   return "normal";
 }
 
-std::string_view style_title(FontStyle style) {
-  switch (style) {
-    case FontStyle::Italic: return "Italic";
-    case FontStyle::Oblique: return "Oblique";
-    case FontStyle::Normal: break;
-  }
-  return "Normal";
+// "Normal", "Italic" or "Oblique", as the diagnostics write a style.
+std::string style_title(FontStyle style) {
+  std::string title(style_name(style));
+  title.front() = static_cast<char>(title.front() - 'a' + 'A');
+  return title;
 }
 
 // ["a", "b"]: each text quoted as messages show outside values.
