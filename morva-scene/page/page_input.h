@@ -221,6 +221,9 @@ class PageInput {
   // "mousedown" are queued; a main-button press on a closed select opens its list. True when a select opened.
   bool queue_pointer_down(const std::string& target, const PointerPoint& point, std::int32_t button,
                           js::Modifiers modifiers);
+  // Escape's default outside the page: the topmost open popup of a control (a select list, a date picker)
+  // closes and is repainted. False when none is open.
+  bool close_top_popup();
   // The release: the bit leaves `pressed_buttons`; "pointerup" and "mouseup" go to the capture target, else to
   // `target`, with the buttons still held (pressure 0.5 while some are).
   void queue_pointer_up(const std::string& target, const PointerPoint& point, std::int32_t button,

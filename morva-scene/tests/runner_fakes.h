@@ -184,16 +184,19 @@ struct FakeRunner {
   std::shared_ptr<FakeRendererState> renderer = std::make_shared<FakeRendererState>();
   std::shared_ptr<FakeHandlerState> handler = std::make_shared<FakeHandlerState>();
   std::unique_ptr<RunnerState> state;
-  // The navigation URLs of the form submissions handed to the submission worker.
+  // The navigation URLs of the form submissions handed to the submission worker, and whether its thread starts.
   std::shared_ptr<std::vector<std::string>> submitted = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<bool> submission_starts = std::make_shared<bool>(true);
 
   // With a text provider the runner lays out the pages it is given; `light` is its theme.
   explicit FakeRunner(PageDatabaseHandle database = nullptr,
                       std::shared_ptr<zog::draw::TextProvider> text_provider = nullptr, bool light = true) {
     RunnerParts parts;
-    parts.spawn_form_submission = [submitted = submitted](const FormSubmissionRequest&, const std::string& url,
-                                                          const base::Sender<PageLoadMessage>&) {
-      submitted->push_back(url);
+    parts.spawn_form_submission = [submitted = submitted, starts = submission_starts](
+                                      const FormSubmissionRequest&, const std::string& url,
+                                      const base::Sender<PageLoadMessage>&) {
+      if (*starts) submitted->push_back(url);
+      return *starts;
     };
     parts.window = std::make_unique<FakeWindow>(window);
     parts.renderer = std::make_unique<FakeRenderer>(renderer);

@@ -172,6 +172,7 @@ bool RunnerState::commit_page_writes() {
   ++view_epoch;
   request_frame();
   start_style_transitions(outcome->style_changes, {});
+  scan_web_fonts_after_commit();
   const uint64_t micros =
       whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started));
   if (FrameTimingLog* log = frame_timing_log()) {

@@ -22,6 +22,7 @@
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/iframe_loader.h"
+#include "morva-scene/loader/web_font_requests.h"
 #include "morva-scene/loader/web_fonts.h"
 #include "morva-scene/page/file_pick.h"
 #include "morva-scene/page/frame_sources.h"
@@ -520,10 +521,25 @@ class RunnerState final : public EventLoopHandler {
   // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
   // print and reload shortcuts act and let the page have the key.
   bool window_key(const SDL_KeyboardEvent& key);
+  // Escape's overlay: the page's topmost open control popup, else the shown view's open popups, else its dialog
+  // opened last, closes. False when nothing was open (no frame is needed then).
+  bool close_top_overlay();
   // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
   void serve_agent_requests(bool has_runtime);
   // After a painted frame: every pending screenshot request answered from one capture of the content area.
   void answer_screenshots();
+  // Web fonts (page_load_result.cc): the shown page's font requests, the batches that arrived before its first
+  // visible frame, and how worker threads are started (tests put a failing starter here).
+  WebFontRequests web_font_requests;
+  std::vector<WebFontBatch> deferred_font_batches;
+  ThreadStarter start_thread = start_detached_thread;
+  // The requests the page uses and has not asked for yet go to one font worker.
+  void dispatch_web_font_loads(const std::string& page_url);
+  // After a commit: the @font-face rules of sheets the scripts added, then the dispatch.
+  void scan_web_fonts_after_commit();
+  // Registers the font batches of the shown page and lays it out again with them; a batch that arrives before
+  // the page's first visible frame waits for it, one for another page is dropped.
+  void apply_web_font_batches();
   // Set at the first resume: the window was revealed then (or kept hidden for a background launch).
   bool first_resume_done = false;
   void run_bench(EventLoop& loop);
@@ -549,9 +565,8 @@ class RunnerState final : public EventLoopHandler {
   void open_external(const std::string& url);
   void run_file_dialog(const ShellFileDialogRequest& request);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
-  // Registers the font batches of the shown page and lays it out again with them.
-  void apply_web_font_batches();
-  // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
+  // Loads the page's web fonts on a worker that sends one batch and wakes the loop; a worker that cannot start
+  // is logged and the page keeps its fallback fonts.
   void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
   // Lays the installed page out again at a new viewport (CSS pixels): rebuilt from its markup, or, with a script
   // runtime, its live document restyled and laid out whole through the commit in the content area.
