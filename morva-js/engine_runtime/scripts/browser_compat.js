@@ -253,12 +253,22 @@
     return typeof g.performance !== 'undefined' && typeof g.performance.now === 'function' ? g.performance.now()
       : Date.now();
   }
+  // The events the engine made itself (user input, lifecycle, the defaults that follow them). Pages can neither
+  // set isTrusted nor redefine it; the engine marks its events through __morva_mark_trusted.
+  var trustedEvents = new WeakSet();
   var trustedMember = {
-    get: function isTrusted() { return this.__trusted === true; },
-    // The engine marks the events it makes itself.
-    set: function (value) { this.__trusted = value === true; },
+    get: function isTrusted() { return trustedEvents.has(this); },
     enumerable: true, configurable: false,
   };
+  if (typeof g.__morva_mark_trusted === 'undefined') {
+    Object.defineProperty(g, '__morva_mark_trusted', {
+      value: function (event, trusted) {
+        if (event === null || (typeof event !== 'object' && typeof event !== 'function')) return;
+        if (trusted === true) trustedEvents.add(event);
+        else trustedEvents.delete(event);
+      },
+    });
+  }
   function initEvent(event, type, opts) {
     opts = opts || {};
     event.type = String(type);
@@ -269,7 +279,6 @@
     event.timeStamp = timeStamp();
     // isTrusted is the event's own accessor, one getter shared by every event (DOM, [LegacyUnforgeable]).
     Object.defineProperty(event, 'isTrusted', trustedMember);
-    event.__trusted = false;
     event.target = null;
     event.currentTarget = null;
     event.eventPhase = 0;
