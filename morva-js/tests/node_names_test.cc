@@ -1,6 +1,7 @@
 // The DOM shim's nodes over a real page engine: element and attribute names with their namespaces, clones and
-// adoption, scripts that script inserts, live lists that keep what they read, and the trust and path of events
-// a script dispatches.
+// adoption, scripts that script inserts, live lists that keep what they read, the trust and path of events
+// a script dispatches, the document's own tree (its doctype and root element) and the control state that input
+// attributes write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +137,28 @@ TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) 
 
   LiveDomPage bare("<html><body></body></html>", WithShim::Yes);
   EXPECT_EQ(bare.call("String(document.doctype) + ' ' + document.childNodes.length"), "null 1");
+}
+
+// An input's value attribute is its default value, which the value follows until a script edits it; a script's
+// checkedness write reaches the control state, a radio button's unchecking the rest of its group.
+TEST(ControlAttributes, TheValueFollowsItsDefaultUntilEditedAndCheckednessReachesTheState) {
+  LiveDomPage page("<body><input id=t><input id=a type=radio name=g checked><input id=b type=radio name=g></body>",
+                   WithShim::Yes);
+  EXPECT_EQ(page.call("(i => { var out = [i.value, i.defaultValue]; i.defaultValue = 'abc';"
+                      " out.push(i.value, i.getAttribute('value')); i.value = 'def'; i.defaultValue = 'x';"
+                      " out.push(i.value, i.defaultValue, i.getAttribute('value')); return out.join('|'); })"
+                      "(document.getElementById('t'))"),
+            "||abc|abc|def|x|x");
+  page.call("document.getElementById('b').checked = true");
+  {
+    const auto forms = page.forms.borrow();
+    EXPECT_TRUE(forms->is_checked(page.id("b")));
+    EXPECT_FALSE(forms->is_checked(page.id("a")));
+  }
+  EXPECT_EQ(page.call("[document.getElementById('a').checked, document.getElementById('b').checked].join()"),
+            "false,true");
+  page.call("document.getElementById('b').removeAttribute('checked')");
+  EXPECT_FALSE(page.forms.borrow()->is_checked(page.id("b")));
 }
 
 TEST(AttributeNames, NamespacedAttributesAreFoundByNamespaceAndLocalName) {
