@@ -234,12 +234,20 @@
     this.onmessage = null;
     this._peer = null;
   }
-  MessagePort.prototype.postMessage = function (message) {
+  // The ports a message transfers (its transfer list, or the list of an options bag) arrive as the event's
+  // frozen `ports`.
+  MessagePort.prototype.postMessage = function (message, transfer) {
     var peer = this._peer;
+    var list = transfer !== null && typeof transfer === 'object' && !Array.isArray(transfer) ? transfer.transfer
+      : transfer;
+    var ports = Object.freeze(Array.isArray(list) ? list.filter(function (item) {
+      return item instanceof MessagePort;
+    }) : []);
     R.enqueueMessageTask(function () {
-      if (peer && typeof peer.onmessage === 'function') peer.onmessage({ data: message, target: peer });
+      if (peer && typeof peer.onmessage === 'function') peer.onmessage({ data: message, target: peer, ports: ports });
     });
   };
+  Object.defineProperty(MessagePort.prototype, Symbol.toStringTag, { value: 'MessagePort', configurable: true });
   MessagePort.prototype.start = function () {};
   MessagePort.prototype.close = function () { this._peer = null; };
   g.MessageChannel = function MessageChannel() {
