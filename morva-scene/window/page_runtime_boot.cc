@@ -65,6 +65,7 @@ void RunnerState::retire_page_runtime() {
   prune_media_frame_cache(*media_frames.cache, std::nullopt);
   // Answers still on their way belong to the retired page: its channel goes with it.
   http_callbacks = HttpCallbackChannel();
+  file_picks = base::channel<FilePickResult>();
 }
 
 void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult& result) {
@@ -171,6 +172,7 @@ bool RunnerState::commit_page_writes() {
   ++view_epoch;
   request_frame();
   start_style_transitions(outcome->style_changes, {});
+  scan_web_fonts_after_commit();
   const uint64_t micros =
       whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started));
   if (FrameTimingLog* log = frame_timing_log()) {

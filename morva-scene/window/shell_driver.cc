@@ -265,11 +265,16 @@ void RunnerState::run_file_dialog(const ShellFileDialogRequest& request) {
   SceneEvent answer;
   answer.kind = SceneEvent::Kind::FileDialogAnswer;
   answer.token = request.token;
-  if (request.save) {
-    driver_log().warn("save dialogs are not available in this build; the request is answered as cancelled");
-  } else if (file_dialog) {
-    platform::OpenFileRequest open;
-    for (const FileDialogFilterSpec& filter : request.filters) open.filters.push_back({filter.name, filter.extensions});
+  std::vector<platform::FileDialogFilter> filters;
+  for (const FileDialogFilterSpec& filter : request.filters) filters.push_back({filter.name, filter.extensions});
+  if (!file_dialog) {
+    // No dialog: answered as cancelled.
+  } else if (request.save) {
+    if (const auto chosen = file_dialog->save({request.title, std::move(filters), request.path})) {
+      answer.chosen_path = chosen->string();
+    }
+  } else {
+    platform::OpenFileRequest open{.filters = std::move(filters), .title = request.title};
     if (const auto chosen = file_dialog->open(open); chosen && !chosen->empty()) {
       answer.chosen_path = chosen->front().string();
     }

@@ -30,13 +30,46 @@ std::string filter_name(std::string_view name) {
   return out;
 }
 
+void add_filters(std::vector<std::string>& args, const std::vector<FileDialogFilter>& filters) {
+  for (const FileDialogFilter& filter : filters) {
+    std::string patterns;
+    for (const std::string& extension : filter.extensions) {
+      if (!plain_extension(extension)) continue;
+      patterns += (patterns.empty() ? "*." : " *.") + extension;
+    }
+    if (!patterns.empty()) args.push_back("--file-filter=" + filter_name(filter.name) + " | " + patterns);
+  }
+}
+
 class ZenityDialog final : public FileOpenDialog {
  public:
   explicit ZenityDialog(std::string program) : program_(std::move(program)) {}
 
   std::optional<std::vector<std::filesystem::path>> open(const OpenFileRequest& request) override {
+    const std::optional<std::string> chosen = run(zenity_arguments(request));
+    if (!chosen) return std::nullopt;
+    std::vector<std::filesystem::path> paths;
+    std::size_t start = 0;
+    while (start <= chosen->size()) {
+      const std::size_t end = std::min(chosen->find(kSeparator, start), chosen->size());
+      if (end > start) paths.emplace_back(chosen->substr(start, end - start));
+      start = end + kSeparator.size();
+    }
+    if (paths.empty()) return std::nullopt;
+    return paths;
+  }
+
+  std::optional<std::filesystem::path> save(const SaveFileRequest& request) override {
+    std::optional<std::string> chosen = run(zenity_arguments(request));
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return std::filesystem::path(std::move(*chosen));
+  }
+
+ private:
+  // What the dialog printed, its line end taken off, when the user chose.
+  std::optional<std::string> run(std::vector<std::string> arguments) const {
     std::vector<std::string> args{program_};
-    for (std::string& arg : zenity_arguments(request)) args.push_back(std::move(arg));
+    for (std::string& arg : arguments) args.push_back(std::move(arg));
     // The user takes as long as they like; the paths of a choice are bounded all the same.
     auto run = run_program_for_output(ProgramRequest{.argv = std::move(args), .output_limit = kOutputLimit});
     if (!run) {
@@ -53,18 +86,9 @@ class ZenityDialog final : public FileOpenDialog {
     }
     std::string chosen = std::move(run->output);
     while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
-    std::vector<std::filesystem::path> paths;
-    std::size_t start = 0;
-    while (start <= chosen.size()) {
-      const std::size_t end = std::min(chosen.find(kSeparator, start), chosen.size());
-      if (end > start) paths.emplace_back(chosen.substr(start, end - start));
-      start = end + kSeparator.size();
-    }
-    if (paths.empty()) return std::nullopt;
-    return paths;
+    return chosen;
   }
 
- private:
   std::string program_;
 };
 
@@ -72,18 +96,24 @@ class ZenityDialog final : public FileOpenDialog {
 
 std::vector<std::string> zenity_arguments(const OpenFileRequest& request) {
   std::vector<std::string> args{"--file-selection"};
+  if (!request.title.empty()) args.push_back("--title=" + request.title);
   if (request.multiple) {
     args.emplace_back("--multiple");
     args.push_back("--separator=" + std::string(kSeparator));
   }
-  for (const FileDialogFilter& filter : request.filters) {
-    std::string patterns;
-    for (const std::string& extension : filter.extensions) {
-      if (!plain_extension(extension)) continue;
-      patterns += (patterns.empty() ? "*." : " *.") + extension;
-    }
-    if (!patterns.empty()) args.push_back("--file-filter=" + filter_name(filter.name) + " | " + patterns);
+  add_filters(args, request.filters);
+  return args;
+}
+
+std::vector<std::string> zenity_arguments(const SaveFileRequest& request) {
+  std::vector<std::string> args{"--file-selection", "--save", "--confirm-overwrite"};
+  if (!request.title.empty()) args.push_back("--title=" + request.title);
+  // Only the name is offered: a suggested path cannot point the dialog at another folder.
+  if (request.suggested_name) {
+    const std::string name = std::filesystem::path(*request.suggested_name).filename().string();
+    if (!name.empty() && name != "." && name != "..") args.push_back("--filename=" + name);
   }
+  add_filters(args, request.filters);
   return args;
 }
 
