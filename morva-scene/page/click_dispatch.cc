@@ -316,6 +316,7 @@ void run_script_click_defaults(PageInput& page, web::NodeId node) {
   if (result.reset_form) page.events.push(js::init_dom_event("reset", std::to_string(*result.reset_form)));
   toggle_details_for_click(page, node);
   activate_link_for_click(page, node, js::new_mouse_event("click", std::to_string(node), 0, 0, std::nullopt, 0, {}));
+  (void)request_file_pick_for_click(page, node);
 }
 
 void note_canceled_pointer_target(PageInput& page, const js::DomEventRecord& record) {

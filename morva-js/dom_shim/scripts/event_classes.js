@@ -250,7 +250,7 @@
   // with activation behaviour takes its legacy-pre-activation steps first (a checkbox or radio button flips), its
   // canceled-activation steps when a listener cancels the click, and its activation behaviour otherwise: a
   // checkbox's or radio button's input and change events, a submit button's form submission, a label's click on
-  // its control; a reset button's, a link's and a summary's defaults are the page runtime's.
+  // its control; a reset button's, a link's, a summary's and a file input's defaults are the page runtime's.
   function isToggle(node) {
     if (!node || node.tagName !== 'INPUT' || typeof node.getAttribute !== 'function') return false;
     var type = String(node.type);
@@ -266,6 +266,7 @@
     if (!node || typeof node.getAttribute !== 'function' || node.nodeType !== 1) return '';
     var tag = node.tagName;
     if (isToggle(node)) return 'toggle';
+    if (tag === 'INPUT' && String(node.getAttribute('type') || '').toLowerCase() === 'file') return 'defaults';
     if (tag === 'BUTTON' || tag === 'INPUT') return buttonType(node);
     if (tag === 'LABEL') return 'label';
     if ((tag === 'A' || tag === 'AREA') && node.hasAttribute('href')) return 'defaults';
