@@ -583,5 +583,43 @@ TEST(LineFlowPageTest, AFloatMetMidLineStaysOnThatLineWhenItFits) {
   EXPECT_EQ(page.box("g"), (Rect{60, 96, 16, 16}));
 }
 
+TEST(LineFlowPageTest, NoLineEndsBetweenTextsThatGiveNoBreakOpportunity) {
+  struct Case {
+    const char* body;
+    const char* id;
+    Rect expected;
+  };
+  // Each paragraph is 80 px wide: ten characters. A word and the punctuation after its inline element, or two
+  // inline elements' letters with nothing between, move to the next line together; a line full of such pieces
+  // keeps them and overflows; ideographs give an opportunity between elements, so nothing moves with them.
+  const Case cases[] = {
+      {"<span>aaaa</span> <b id=t>bbbbb</b>, cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaa</span> <b id=t>bbbbb</b>. cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaa</span> <b>bb</b><i id=t>ccc</i>d ee", "t", {16, 16, 24, 16}},
+      {"<b id=t>bbbbbbbbbb</b>, cc", "t", {0, 0, 80, 16}},
+      {"<span>aaaa</span> <b id=t>一一一一一</b>一", "t", {40, 0, 40, 16}},
+      {"<span>aaaa</span> <b id=t>bbbbb</b> , cc", "t", {40, 0, 40, 16}},
+  };
+  for (const Case& c : cases) {
+    const LaidOutPage page(R"(<body style="margin:0"><p style="margin:0;width:80px">)" + std::string(c.body) +
+                           "</p></body>");
+    EXPECT_EQ(page.box(c.id), c.expected) << c.body;
+  }
+}
+
+TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="width:100px;white-space:nowrap">aa <b id=b>bb</b> cc  <i id=i> dd</i>)"
+      R"( ee</div><p style="margin:0;width:80px">aaaa bbbb <span id=n style="white-space:nowrap">cc dd</span></p>)"
+      R"(<p style="margin:0;width:80px;white-space:nowrap">aaaa bbbb <span id=kept>cc dd</span></p></body>)");
+  // One space between pieces, whichever side of an element's edge it was written on.
+  EXPECT_EQ(page.box("b"), (Rect{24, 0, 16, 16}));
+  EXPECT_EQ(page.box("i"), (Rect{72, 0, 16, 16}));
+  // The space before a nowrap element belongs to wrapping text: the line may end there.
+  EXPECT_EQ(page.box("n"), (Rect{0, 32, 40, 16}));
+  // Inside nowrap text it may not.
+  EXPECT_EQ(page.box("kept"), (Rect{80, 48, 40, 16}));
+}
+
 }  // namespace
 }  // namespace morva::web

@@ -124,17 +124,27 @@ class LineFlow {
   }
 
   void place_floats_below_line() {
-    if (deferred_floats_.empty() || builder_.line_has_runs()) return;
+    if (!builder_.line_has_runs()) place_deferred_floats();
+  }
+
+  void place_deferred_floats() {
+    if (deferred_floats_.empty()) return;
     const float top = cursor_ + builder_.finished_height();
     for (const NodeId id : deferred_floats_) placer_->place(id, top);
     deferred_floats_.clear();
   }
 
-  void take_space(float space_width) {
+  // A collapsible space between pieces; `breaks` says whether a line may end at it (it is not nowrap text's).
+  void take_space(float space_width, bool breaks = true) {
     if (!builder_.line_has_runs()) return;
+    if (builder_.gap_state == GapState::SpacePending) {
+      pending_space_breaks_ = pending_space_breaks_ || breaks;
+      return;
+    }
     if (builder_.gap_state == GapState::LineStart) builder_.pending_gap = space_width;
     if (builder_.gap_state == GapState::EdgePending) builder_.pending_gap += space_width;
     builder_.gap_state = GapState::SpacePending;
+    pending_space_breaks_ = breaks;
   }
 
   // A float goes on the current line when the line leaves room for it (the line then shortens beside it), and
@@ -208,7 +218,7 @@ class LineFlow {
       return;
     }
     if (text.all_whitespace && !text.preserve_spaces) {
-      take_space(text.space_width);
+      take_space(text.space_width, !text.no_wrap);
       return;
     }
     if (style.text.white_space == css::WhiteSpace::Pre) {
@@ -234,13 +244,35 @@ class LineFlow {
       return;
     }
     if (text.no_wrap) {
-      builder_.append_unwrapped_text(std::string(text.collapsed_text()),
-                                     measurer_.measure_text_for_layout(text.collapsed_text(), style), text.node_id,
-                                     text.context_ids, metrics);
-      builder_.gap_state = GapState::LineStart;
+      place_unwrapped(text, metrics);
       return;
     }
     place_wrapping(text, text.collapsed_text(), text.starts_with_whitespace, text.ends_with_whitespace, metrics);
+  }
+
+  // Text that never wraps inside itself. The spaces at its ends collapse with those of the texts around it, as
+  // between wrapping texts, so that a space at an inline element's edge counts once and a space at the end of a
+  // line hangs; a line may still end at a space before it that belongs to wrapping text.
+  void place_unwrapped(const PreparedText& text, const LineMetrics& metrics) {
+    const bool may_break_before =
+        builder_.line_has_runs() && builder_.gap_state == GapState::SpacePending && pending_space_breaks_;
+    if (text.starts_with_whitespace) take_space(text.space_width, false);
+    std::string_view body = text.collapsed_text();
+    while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+    while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+    if (!body.empty()) {
+      const css::ComputedStyle& style = *text.style;
+      const float width = measurer_.measure_text_for_layout(body, style);
+      if (may_break_before && !fits(width, line_room(text.ascent + text.descent + text.line_gap))) {
+        finish_line();
+        builder_.gap_state = GapState::LineStart;
+      }
+      const bool joined = !text.starts_with_whitespace && joins_last_run(body);
+      builder_.append_unwrapped_text(std::string(body), width, text.node_id, text.context_ids, metrics);
+      if (joined) builder_.mark_last_run_joined();
+      builder_.gap_state = GapState::LineStart;
+    }
+    if (text.ends_with_whitespace) take_space(text.space_width, false);
   }
 
   // pre-line: each line feed ends a line (an empty one too); the spaces around a line feed go, and every other
@@ -275,28 +307,56 @@ class LineFlow {
     if (starts_with_whitespace) take_space(text.space_width);
     const bool may_break_words = may_break_within_words(style);
     WordSegmentIterator segments(collapsed, style.text.word_break);
+    bool first = true;
     while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
       const float width = measurer_.measure_text_for_layout(segment->text, style);
+      // The text's first piece follows the text before it with nothing between: where the two give no break
+      // opportunity, they move to the next line together.
+      const bool joined = first && !starts_with_whitespace && joins_last_run(segment->text);
+      first = false;
       float room = line_room(item_height);
       if (builder_.line_has_runs() && !fits(width, room)) {
-        finish_line();
-        builder_.gap_state = GapState::LineStart;
+        const std::size_t tail = joined ? builder_.joined_tail() : 0;
+        if (!joined) {
+          finish_line();
+          builder_.gap_state = GapState::LineStart;
+        } else if (tail < builder_.line_runs()) {
+          finish_line_before_last(tail);
+        }
         room = line_room(item_height);
       }
       if (!builder_.line_has_runs() && width > room + kFitTolerance && may_break_words) {
         builder_.break_word_to_fit(segment->text, style, measurer_, room, text.node_id, text.context_ids, metrics);
         continue;
       }
-      builder_.append_run(text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
-                                   text.context_ids, metrics));
+      LineRun run = text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
+                             text.context_ids, metrics);
+      run.joins_previous = joined && builder_.line_has_runs();
+      builder_.append_run(std::move(run));
       if (segment->ends_word && segments.has_next()) {
         builder_.pending_gap = text.space_width;
         builder_.gap_state = GapState::SpacePending;
+        pending_space_breaks_ = true;
       } else {
         builder_.gap_state = GapState::LineStart;
       }
     }
     if (ends_with_whitespace) take_space(text.space_width);
+  }
+
+  // Whether a piece set right after the current line's last run, with no space between, would be joined to it:
+  // both text, and no break opportunity between them.
+  bool joins_last_run(std::string_view piece) const {
+    const LineRun* last = builder_.last_run();
+    if (last == nullptr || last->atomic || last->blank || builder_.gap_state == GapState::SpacePending) return false;
+    return !break_opportunity_between(last->text, piece);
+  }
+
+  // Finishes the line before its joined last runs, which open the next line; the floats that found no room on
+  // the line go below it.
+  void finish_line_before_last(std::size_t count) {
+    builder_.finish_line_before_last(count);
+    place_deferred_floats();
   }
 
   float available_;
@@ -311,6 +371,7 @@ class LineFlow {
   InlineFloatPlacer* placer_;
   PlacedLineSink placed_;
   std::size_t lines_placed_ = 0;
+  bool pending_space_breaks_ = true;  // a line may end at the pending space
   float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
   std::vector<NodeId> deferred_floats_;
