@@ -96,8 +96,8 @@ TEST(BlockFlowTest, AFloatWithoutAWidthShrinksToItsContent) {
     float available;
     float width;
   };
-  // "ab cd" is 40 wide on one line; a narrower room caps the float at the room.
-  for (const Case& c : {Case{400, 40}, Case{24, 24}}) {
+  // "ab cd" is 40 wide on one line; a narrower room caps the float at the room, but not below the wider word.
+  for (const Case& c : {Case{400, 40}, Case{24, 24}, Case{8, 16}}) {
     FakeLayoutHost host;
     host.add(std::nullopt, block_style(), "body");
     css::ComputedStyle floating = block_style();
@@ -451,6 +451,15 @@ TEST(BlockFlowTest, AFieldsetsLegendSitsInItsTopBorderAsWideAsItsContent) {
 }
 
 // ---- Whole pages: the boxes the reference browser gives them ----
+
+TEST(BlockFlowPageTest, AnAbsoluteBoxShrinksToFitButNotBelowItsWidestWord) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative;width:10px">)"
+      R"(<div id=narrow style="position:absolute">aaaa bb</div></div>)"
+      R"(<div style="position:relative;width:40px"><div id=room style="position:absolute">aaaa bb</div></div></body>)");
+  EXPECT_EQ(page.box("narrow").width, 32.0f);
+  EXPECT_EQ(page.box("room").width, 40.0f);
+}
 
 TEST(BlockFlowPageTest, LogicalSizesSizeTheBoxAsWidthAndHeightDo) {
   const LaidOutPage page(

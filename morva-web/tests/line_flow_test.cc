@@ -456,8 +456,12 @@ TEST(AtomicInlineTest, ContentBoxesSizeAndShrinkToFit) {
   const NodeId wrapping = host.add(0, shrink, "span");
   css::ComputedStyle wide = block_style();
   wide.width = LengthPercentageAuto::px(500.0f);
-  host.add(wrapping, wide, "div");
-  EXPECT_EQ(measure(host, wrapping).width, 300.0f);
+  host.add_text(wrapping, repeat_words("aaaa", 50));
+  EXPECT_EQ(measure(host, wrapping).width, 300.0f);  // text that wraps is limited to the room
+  // A piece that cannot be cut is never squeezed: the box grows past the room to hold it.
+  const NodeId holding = host.add(0, shrink, "span");
+  host.add(holding, wide, "div");
+  EXPECT_EQ(measure(host, holding).width, 510.0f);
   shrink.text.white_space = css::WhiteSpace::Nowrap;
   const NodeId unwrapped = host.add(0, shrink, "span");
   host.add(unwrapped, wide, "div");

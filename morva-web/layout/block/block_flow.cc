@@ -342,9 +342,10 @@ PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y,
     if (!(next > y)) break;
     y = next;
   }
-  // No float covers y any more, or y is not a number.
+  // No float covers y any more, or y is not a number. A float wider than the room keeps its outer edge on its
+  // own side's edge and overflows the other: a right float sticks out on the left.
   if (std::isnan(y)) y = 0.0f;
-  return {side == FloatSide::Left ? 0.0f : max_length(available - width, 0.0f), y, width, height, side};
+  return {side == FloatSide::Left ? 0.0f : available - width, y, width, height, side};
 }
 
 }  // namespace
@@ -535,8 +536,10 @@ class BlockFlow final : public InlineFloatPlacer {
     if (apply_intrinsic_box(host_, id, available_width_, style, m, &measurer_) || m.width) {
       width = *m.width;
     } else {
-      // A float without a width shrinks to its content, within the room the line leaves.
-      width = min_length(preferred_width(host_, id, available_width_, measurer_, maps_), fill);
+      // A float without a width shrinks to its content, within the room the line leaves, but never below the
+      // widest piece of its content that cannot be cut.
+      width = preferred_width(host_, id, available_width_, measurer_, maps_);
+      if (width > fill) width = max_length(fill, min_content_width(host_, id, available_width_, measurer_, &maps_));
     }
     width = clamp_width(style, available_width_, m.horizontal_frame(), width);
     float content = 0.0f;
