@@ -452,6 +452,22 @@ TEST(BlockFlowTest, AFieldsetsLegendSitsInItsTopBorderAsWideAsItsContent) {
 
 // ---- Whole pages: the boxes the reference browser gives them ----
 
+TEST(BlockFlowPageTest, FloatsReachPastABoxThatHoldsNoFormattingContext) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=short style="width:400px"><div style="float:left;width:100px;height:80px">)"
+      R"(</div>aa</div><p id=p style="margin:0;width:400px"><span id=beside>bb</span></p>)"
+      R"(<div id=cleared style="clear:left">cc</div>)"
+      R"(<div id=holder style="overflow:hidden"><div style="float:left;width:50px;height:60px"></div></div>)"
+      R"(<div id=after><span id=under>dd</span></div></body>)");
+  EXPECT_EQ(page.box("short").height, 16.0f);
+  // The float stands beside the paragraph after the box it is in, and clearing it moves below it.
+  EXPECT_EQ(page.box("beside").x, 100.0f);
+  EXPECT_EQ(page.box("cleared").y, 80.0f);
+  // A box that forms its own formatting context holds its floats.
+  EXPECT_EQ(page.box("holder").height, 60.0f);
+  EXPECT_EQ(page.box("under"), (Rect{0, 156, 16, 16}));
+}
+
 TEST(BlockFlowPageTest, AnAbsoluteBoxShrinksToFitButNotBelowItsWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"
