@@ -603,6 +603,10 @@ TEST(LineFlowPageTest, NoLineEndsBetweenTextsThatGiveNoBreakOpportunity) {
       {"<b id=t>bbbbbbbbbb</b>, cc", "t", {0, 0, 80, 16}},
       {"<span>aaaa</span> <b id=t>一一一一一</b>一", "t", {40, 0, 40, 16}},
       {"<span>aaaa</span> <b id=t>bbbbb</b> , cc", "t", {40, 0, 40, 16}},
+      // An inline block counts as an object in the text: a comma after it, or a bracket before it, holds on.
+      {"<span>aaaa</span> <span id=t style=display:inline-block>bbbbb</span>, cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaaaaa</span> (<span id=t style=display:inline-block>bb</span>", "t", {8, 16, 16, 16}},
+      {"<span>aaaaaaa</span> a<span id=t style=display:inline-block>bb</span>", "t", {0, 16, 16, 16}},
   };
   for (const Case& c : cases) {
     const LaidOutPage page(R"(<body style="margin:0"><p style="margin:0;width:80px">)" + std::string(c.body) +

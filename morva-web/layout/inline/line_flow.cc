@@ -30,6 +30,9 @@ namespace {
 
 using GapState = LineBuilder::GapState;
 
+// U+FFFC, which stands for an atomic inline box where line breaking looks at the text around it.
+constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+
 // What receives each line once it is placed: its runs have their x and their y within the line set.
 using PlacedLineSink = LineCallback<PositionedLine>;
 
@@ -187,12 +190,20 @@ class LineFlow {
     // The pending gap: the space and edges before the box, or at the start of a line the edges of the inline
     // elements the box opens (their padding stays before it).
     float gap = builder_.new_run_gap();
+    // A box stands in the text as an object replacement character: no line ends between it and a closing
+    // punctuation mark after it, or an opening one before it.
+    const bool joined = joins_last_run(kObjectReplacement);
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() &&
         builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance) {
-      finish_line();
-      gap = 0.0f;
+      const std::size_t tail = joined ? builder_.joined_tail() : 0;
+      if (!joined) {
+        finish_line();
+        gap = 0.0f;
+      } else if (tail < builder_.line_runs()) {
+        finish_line_before_last(tail);
+      }
     }
     LineRun run;
     run.inline_ids = std::move(box.inline_ids);
@@ -201,12 +212,14 @@ class LineFlow {
     run.node_id = box.node_id;
     run.width = box.width;
     run.height = box.height;
+    run.gap = gap;  // folded into the left offset, as a box's advance counts it; kept to move the box to a line start
     run.left_offset = box.left_offset + gap;
     run.right_offset = box.right_offset;
     run.vertical_offset = box.vertical_offset;
     run.ascent = box.ascent;
     run.descent = box.descent;
     run.line_gap = box.line_gap;
+    run.joins_previous = joined && builder_.line_has_runs();
     builder_.append_run(std::move(run));
   }
 
@@ -348,8 +361,8 @@ class LineFlow {
   // both text, and no break opportunity between them.
   bool joins_last_run(std::string_view piece) const {
     const LineRun* last = builder_.last_run();
-    if (last == nullptr || last->atomic || last->blank || builder_.gap_state == GapState::SpacePending) return false;
-    return !break_opportunity_between(last->text, piece);
+    if (last == nullptr || last->blank || builder_.gap_state == GapState::SpacePending) return false;
+    return !break_opportunity_between(last->atomic ? kObjectReplacement : std::string_view(last->text), piece);
   }
 
   // Finishes the line before its joined last runs, which open the next line; the floats that found no room on

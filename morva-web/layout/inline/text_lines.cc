@@ -107,8 +107,10 @@ void LineBuilder::finish_line_before_last(std::size_t count) {
   finish_line();
   // The first of them follows the opportunity the line now ends at, so it starts the new line with no gap.
   if (!tail.empty()) {
-    tail.front().gap = 0.0f;
-    tail.front().joins_previous = false;
+    LineRun& front = tail.front();
+    if (front.atomic) front.left_offset -= front.gap;  // a box's gap is part of its left offset
+    front.gap = 0.0f;
+    front.joins_previous = false;
   }
   for (LineRun& run : tail) append_run(std::move(run));
 }
