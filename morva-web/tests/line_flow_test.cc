@@ -615,6 +615,19 @@ TEST(LineFlowPageTest, NoLineEndsBetweenTextsThatGiveNoBreakOpportunity) {
   }
 }
 
+TEST(LineFlowPageTest, ACollapsedSpaceBelongsToTheElementsOfTheTextItCameFrom) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><p style="margin:0;width:400px">)"
+      R"(<b id=b>bb </b> cc<i id=i> dd</i> ee <u id=u> ff</u></p>)"
+      R"(<p style="margin:0;width:40px"><b id=end>aaaa </b>bbbb</p></body>)");
+  // The first of the collapsed spaces stays: b's trailing one, i's leading one; u's collapses into the text's.
+  EXPECT_EQ(page.box("b"), (Rect{0, 0, 24, 16}));
+  EXPECT_EQ(page.box("i"), (Rect{40, 0, 24, 16}));
+  EXPECT_EQ(page.box("u"), (Rect{96, 0, 16, 16}));
+  // At the end of a line the space hangs outside the element.
+  EXPECT_EQ(page.box("end"), (Rect{0, 16, 32, 16}));
+}
+
 TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="width:100px;white-space:nowrap">aa <b id=b>bb</b> cc  <i id=i> dd</i>)"

@@ -137,17 +137,28 @@ class LineFlow {
     deferred_floats_.clear();
   }
 
-  // A collapsible space between pieces; `breaks` says whether a line may end at it (it is not nowrap text's).
-  void take_space(float space_width, bool breaks = true) {
+  // A collapsible space of `text` between pieces; `breaks` says whether a line may end at it (it is not nowrap
+  // text's). Of a run of such spaces the first stays: it belongs to the inline elements around its text.
+  void take_space(const PreparedText& text, bool breaks = true) {
     if (!builder_.line_has_runs()) return;
     if (builder_.gap_state == GapState::SpacePending) {
       pending_space_breaks_ = pending_space_breaks_ || breaks;
       return;
     }
-    if (builder_.gap_state == GapState::LineStart) builder_.pending_gap = space_width;
-    if (builder_.gap_state == GapState::EdgePending) builder_.pending_gap += space_width;
+    const float edges = builder_.gap_state == GapState::EdgePending ? builder_.pending_gap : 0.0f;
+    builder_.pending_gap = edges + text.space_width;
     builder_.gap_state = GapState::SpacePending;
     pending_space_breaks_ = breaks;
+    space_owner_ = {text.context_ids, edges, text.space_width};
+  }
+
+  // A run placed after the pending space on the same line carries it, so that the inline elements the space
+  // belongs to reach over it.
+  void carry_space(LineRun& run) {
+    if (builder_.gap_state == GapState::SpacePending && builder_.line_has_runs() && !space_owner_.ids.empty()) {
+      run.space = std::move(space_owner_);
+    }
+    space_owner_ = {};
   }
 
   // A float goes on the current line when the line leaves room for it (the line then shortens beside it), and
@@ -220,6 +231,7 @@ class LineFlow {
     run.descent = box.descent;
     run.line_gap = box.line_gap;
     run.joins_previous = joined && builder_.line_has_runs();
+    carry_space(run);
     builder_.append_run(std::move(run));
   }
 
@@ -231,7 +243,7 @@ class LineFlow {
       return;
     }
     if (text.all_whitespace && !text.preserve_spaces) {
-      take_space(text.space_width, !text.no_wrap);
+      take_space(text, !text.no_wrap);
       return;
     }
     if (style.text.white_space == css::WhiteSpace::Pre) {
@@ -269,7 +281,7 @@ class LineFlow {
   void place_unwrapped(const PreparedText& text, const LineMetrics& metrics) {
     const bool may_break_before =
         builder_.line_has_runs() && builder_.gap_state == GapState::SpacePending && pending_space_breaks_;
-    if (text.starts_with_whitespace) take_space(text.space_width, false);
+    if (text.starts_with_whitespace) take_space(text, false);
     std::string_view body = text.collapsed_text();
     while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
     while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
@@ -280,12 +292,14 @@ class LineFlow {
         finish_line();
         builder_.gap_state = GapState::LineStart;
       }
-      const bool joined = !text.starts_with_whitespace && joins_last_run(body);
-      builder_.append_unwrapped_text(std::string(body), width, text.node_id, text.context_ids, metrics);
-      if (joined) builder_.mark_last_run_joined();
+      LineRun run = text_run(std::string(body), builder_.new_run_gap(), width, text.node_id, text.context_ids,
+                             metrics);
+      run.joins_previous = !text.starts_with_whitespace && joins_last_run(body) && builder_.line_has_runs();
+      carry_space(run);
+      builder_.append_run(std::move(run));
       builder_.gap_state = GapState::LineStart;
     }
-    if (text.ends_with_whitespace) take_space(text.space_width, false);
+    if (text.ends_with_whitespace) take_space(text, false);
   }
 
   // pre-line: each line feed ends a line (an empty one too); the spaces around a line feed go, and every other
@@ -317,7 +331,7 @@ class LineFlow {
                       bool ends_with_whitespace, const LineMetrics& metrics) {
     const css::ComputedStyle& style = *text.style;
     const float item_height = text.ascent + text.descent + text.line_gap;
-    if (starts_with_whitespace) take_space(text.space_width);
+    if (starts_with_whitespace) take_space(text);
     const bool may_break_words = may_break_within_words(style);
     WordSegmentIterator segments(collapsed, style.text.word_break);
     bool first = true;
@@ -345,8 +359,10 @@ class LineFlow {
       LineRun run = text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
                              text.context_ids, metrics);
       run.joins_previous = joined && builder_.line_has_runs();
+      carry_space(run);
       builder_.append_run(std::move(run));
       if (segment->ends_word && segments.has_next()) {
+        // A space between two words of one text lies inside every element the text is in.
         builder_.pending_gap = text.space_width;
         builder_.gap_state = GapState::SpacePending;
         pending_space_breaks_ = true;
@@ -354,7 +370,7 @@ class LineFlow {
         builder_.gap_state = GapState::LineStart;
       }
     }
-    if (ends_with_whitespace) take_space(text.space_width);
+    if (ends_with_whitespace) take_space(text);
   }
 
   // Whether a piece set right after the current line's last run, with no space between, would be joined to it:
@@ -385,6 +401,7 @@ class LineFlow {
   PlacedLineSink placed_;
   std::size_t lines_placed_ = 0;
   bool pending_space_breaks_ = true;  // a line may end at the pending space
+  CollapsedSpace space_owner_;         // whom the pending space belongs to
   float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
   std::vector<NodeId> deferred_floats_;
@@ -454,6 +471,18 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
       union_node_rect(boxes, placed.node_id, box);
       for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
+      if (!placed.space.ids.empty() && !rtl) {
+        // The elements the space before the run belongs to reach over it, across the space alone.
+        const float gap_start = placed.x - (placed.atomic ? placed.left_offset : placed.gap);
+        const float space_left = gap_start + placed.space.offset;
+        const float space_right = space_left + placed.space.width;
+        for (NodeId id : placed.space.ids) {
+          const auto found = boxes.boxes.find(id);
+          if (found == boxes.boxes.end()) continue;
+          found->second.left = min_length(found->second.left, space_left);
+          found->second.right = max_length(found->second.right, space_right);
+        }
+      }
       if (placed.blank) continue;
       if (placed.atomic) {
         if (placed.atomic_results) {

@@ -111,6 +111,7 @@ void LineBuilder::finish_line_before_last(std::size_t count) {
     if (front.atomic) front.left_offset -= front.gap;  // a box's gap is part of its left offset
     front.gap = 0.0f;
     front.joins_previous = false;
+    front.space = {};
   }
   for (LineRun& run : tail) append_run(std::move(run));
 }

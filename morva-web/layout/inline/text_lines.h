@@ -23,6 +23,15 @@ inline constexpr float kFitTolerance = 0.5f;
 inline constexpr float kMinLineWidth = 1.0f;
 
 // One piece on a line: a text run, or an atomic inline box with its laid-out content.
+// The collapsible space before a run that belongs to other inline elements than the run's (the trailing space
+// of an element's text, or the leading space of an element after text with none): where it lies in the run's
+// gap, and the elements it belongs to.
+struct CollapsedSpace {
+  std::vector<NodeId> ids;
+  float offset = 0.0f;  // from the start of the gap (the edges before the space)
+  float width = 0.0f;
+};
+
 struct LineRun {
   std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
   std::string text;
@@ -32,6 +41,7 @@ struct LineRun {
   // No line-break opportunity lies between this piece and the one before it on its line (text of two inline
   // elements with nothing between, such as a word and the comma after it): a line ends before both or neither.
   bool joins_previous = false;
+  CollapsedSpace space;  // the space in the gap when it belongs to other elements; no ids when none does
   float gap = 0.0f;  // space before the piece on its line
   NodeId node_id = 0;
   float width = 0.0f;
@@ -107,10 +117,6 @@ class LineBuilder {
                          const LineMetrics& metrics);
   // Appends a run and grows the line by its gap, offsets and width.
   void append_run(LineRun run);
-  // Marks the current line's last run as joined to the run before it.
-  void mark_last_run_joined() {
-    if (current_.size() > 1) current_.back().joins_previous = true;
-  }
   // The last run of the current line, or null when the line is empty.
   [[nodiscard]] const LineRun* last_run() const { return current_.empty() ? nullptr : &current_.back(); }
   // How many runs at the end of the current line are joined to each other and to a new piece joined to the last
