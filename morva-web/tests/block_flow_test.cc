@@ -468,12 +468,17 @@ TEST(BlockFlowPageTest, FloatsReachPastABoxThatHoldsNoFormattingContext) {
   EXPECT_EQ(page.box("under"), (Rect{0, 156, 16, 16}));
 }
 
-TEST(BlockFlowPageTest, AnAbsoluteBoxShrinksToFitButNotBelowItsWidestWord) {
+TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
   const LaidOutPage page(
       R"(<body style="margin:0"><div style="position:relative;width:10px">)"
-      R"(<div id=narrow style="position:absolute">aaaa bb</div></div>)"
+      R"(<div id=narrow style="position:absolute">aaaa bb</div>)"
+      R"(<span id=block style="display:inline-block">aaaa bb</span>)"
+      R"(<table id=table style="border-spacing:0"><tr><td style="padding:0">aaaa bb</td></tr></table></div>)"
       R"(<div style="position:relative;width:40px"><div id=room style="position:absolute">aaaa bb</div></div></body>)");
   EXPECT_EQ(page.box("narrow").width, 32.0f);
+  EXPECT_EQ(page.box("block").width, 32.0f);
+  EXPECT_EQ(page.box("table").width, 32.0f);
+  // With room for more they take the room, and wrap in it.
   EXPECT_EQ(page.box("room").width, 40.0f);
 }
 
