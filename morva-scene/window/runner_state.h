@@ -530,8 +530,9 @@ class RunnerState final : public EventLoopHandler {
   PageLoadSpawner spawn_page_load_;
   FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
-  // The shown view's boxes as the scene handler's host reads them, refreshed for each call.
+  // The shown view's boxes as the scene handler's host reads them, and the view layout they were built from.
   std::unordered_map<std::string, ElementRect> scene_element_rects_;
+  std::uint64_t scene_element_rects_generation_ = 0;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();

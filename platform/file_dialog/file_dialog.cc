@@ -1,15 +1,9 @@
 #include "platform/file_dialog/file_dialog.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
-extern char** environ;
+#include "platform/program_output/program_output.h"
 
 namespace platform {
 
@@ -17,6 +11,7 @@ namespace {
 
 // Chosen paths are separated by a character no file name of a desktop user is expected to hold.
 constexpr std::string_view kSeparator = "\x1e";
+constexpr std::size_t kOutputLimit = 4 * 1024 * 1024;
 
 bool plain_extension(std::string_view extension) {
   if (extension.empty()) return false;
@@ -42,40 +37,21 @@ class ZenityDialog final : public FileOpenDialog {
   std::optional<std::vector<std::filesystem::path>> open(const OpenFileRequest& request) override {
     std::vector<std::string> args{program_};
     for (std::string& arg : zenity_arguments(request)) args.push_back(std::move(arg));
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-      ::close(out[0]);
-      std::fprintf(stderr, "[file-dialog] cannot show the file dialog: %s could not be started\n", program_.c_str());
+    // The user takes as long as they like; the paths of a choice are bounded all the same.
+    auto run = run_program_for_output(ProgramRequest{.argv = std::move(args), .output_limit = kOutputLimit});
+    if (!run) {
+      std::fprintf(stderr, "[file-dialog] cannot show the file dialog: %s\n", run.error().message().c_str());
       return std::nullopt;
     }
-    std::string chosen;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n > 0) {
-        chosen.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     // zenity ends with 0 when the user chose, 1 when they cancelled; anything else is a failure.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!run->succeeded()) return std::nullopt;
+    if (run->truncated) {
+      // A cut list would end in a path nobody chose.
+      std::fprintf(stderr, "[file-dialog] the chosen paths are longer than %zu bytes; nothing was chosen\n",
+                   kOutputLimit);
+      return std::nullopt;
+    }
+    std::string chosen = std::move(run->output);
     while (!chosen.empty() && (chosen.back() == '\n' || chosen.back() == '\r')) chosen.pop_back();
     std::vector<std::filesystem::path> paths;
     std::size_t start = 0;
