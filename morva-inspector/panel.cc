@@ -344,7 +344,9 @@ bool handle_click(DevtoolsState& state, const PanelClick& click, const PanelInpu
     }
   }
   const float content_height = std::max(input.height - kTabBarHeight, 0.0f);
-  if (input.element_tree) return elements_tree_click(state, input.element_tree, click.x, click.y, input.width, content_height);
+  if (input.element_tree) {
+    return elements_tree_click(state, input.element_tree, click.x, click.y, input.width, content_height);
+  }
   return elements_tree_click(state, input.view_document, click.x, click.y, input.width, content_height);
 }
 

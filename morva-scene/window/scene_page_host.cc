@@ -32,6 +32,8 @@ PageSnapshot snapshot_page_elements(const web::ViewDocument& document) {
   PageSnapshot snapshot;
   if (!document.contains(document.root)) return snapshot;
   snapshot.root = std::to_string(document.root);
+  snapshot.elements.reserve(document.nodes.size());
+  snapshot.rects.reserve(document.nodes.size());
   std::vector<web::NodeId> pending{document.root};
   while (!pending.empty()) {
     const web::NodeId id = pending.back();
