@@ -466,10 +466,8 @@ TEST_F(HostTest, TheLivePagesSnapshotDrivesThePickerAndTheElementsTab) {
   ASSERT_NE(selected_fill, panel_fills.end());
   EXPECT_FLOAT_EQ(selected_fill->rect.y, 700 + 36 + 20 * 3);
   const auto value_after = [&](std::string_view label_text) -> std::string {
-    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
-      if (all[i].text == label_text) return all[i + 1].text;
-    }
-    return "(missing)";
+    const testing::Text* value = testing::value_after(all, label_text);
+    return value ? value->text : "(missing)";
   };
   EXPECT_EQ(value_after("kind:"), "Flex");
   EXPECT_EQ(value_after("id:"), "7");
