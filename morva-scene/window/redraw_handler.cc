@@ -161,6 +161,7 @@ void RunnerState::handle_redraw() {
   request.scroll = &scroll;
   request.capture = ((page || shown_view) && snapshot_wanted_for_next_live_frame()) || !pending_screenshots.empty();
   request.canvas3d = canvas3d_.get();
+  refresh_page_snapshot();
   request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
     RuntimeHost host(scene_host_parts());
     scene_handler_->paint_layer(layer, painter, frame, host);

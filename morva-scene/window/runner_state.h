@@ -232,6 +232,9 @@ class RunnerState final : public EventLoopHandler {
   // What a scene handler reads of the window during one call: the viewport and its scroll, the shown view's
   // documents and its laid-out boxes (shell_driver.cc).
   [[nodiscard]] RuntimeHost::Parts scene_host_parts();
+  // While the scene handler reads it, the live page's element snapshot is made again once the page changed since
+  // the last one; never while a frame paints (scene_page_host.cc).
+  void refresh_page_snapshot();
   // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
   void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
@@ -604,6 +607,10 @@ class RunnerState final : public EventLoopHandler {
   // The shown view's boxes as the scene handler's host reads them, and the view layout they were built from.
   std::unordered_map<std::string, ElementRect> scene_element_rects_;
   std::uint64_t scene_element_rects_generation_ = 0;
+  // The live page's elements for the scene handler, and the page and view epoch they were made from.
+  std::unique_ptr<PageSnapshot> page_snapshot_;
+  std::pair<const Page*, std::uint64_t> page_snapshot_source_{nullptr, 0};
+  std::uint64_t page_snapshots_made_ = 0;  // so that no two snapshots share a generation
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();
