@@ -82,21 +82,9 @@ class XdndTargetTest : public ::testing::Test {
     }
     XSync(display_, False);
   }
-  // A protocol message as any program may send it to `to`, naming `from` as its source.
-  void send_raw(Window to, const char* type, Window from, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0) {
-    Display* display = source_.display();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display, type, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(from);
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    XSendEvent(display, to, False, NoEventMask, &event);
-    XFlush(display);
+  // A protocol message as any program may send it to `to` about the window, naming `from` as its source.
+  void send_raw(Window to, const char* type, Window from, long l1 = 0, long l2 = 0) {
+    source_.send_message(to, window_, type, from, l1, l2);
   }
 
   morva::base::testing::XvfbDisplay xvfb_;
