@@ -64,6 +64,9 @@ void RunnerState::apply_page_load_result() {
     page_fonts_ = zog::draw::new_font_scope(text_provider_);
     const ProviderTextMeasurer measurer(*page_fonts_, sanitized_scale(scale_factor));
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    // A new document: a generation of its own, painted whole.
+    ++document_generation;
+    commit_node_sets = web::CommitNodeSets::for_whole_document();
     boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
