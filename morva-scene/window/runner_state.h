@@ -320,8 +320,8 @@ class RunnerState final : public EventLoopHandler {
   // next frame and the transitions; the scrolls the scripts queued are applied.
   void take_layout_flush_results();
   void drain_scroll_commands(PageRuntimeDriver& runtime);
-  // The styles a commit changed, for the page's CSS transitions; `live` are the nodes still in the document.
-  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> live);
+  // The styles a commit changed, for the page's CSS transitions; `removed` are the nodes it took out of the tree.
+  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> removed);
 
   // One frame, drawn at once when one is needed.
   void handle_redraw();

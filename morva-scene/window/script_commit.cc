@@ -170,7 +170,9 @@ bool RunnerState::commit_page_writes() {
     rebuild_web_hit_geometry();
     advance_document_generation(outcome_changes_geometry(*outcome));
   }
-  start_style_transitions(outcome->style_changes, {});
+  std::vector<web::NodeId> removed;
+  sets.removed.for_each([&](web::NodeId id) { removed.push_back(id); });
+  start_style_transitions(outcome->style_changes, removed);
   if (outcome->paint_only > 0 || did_relayout || page->animations.active()) request_frame();
 
   const uint64_t micros =
@@ -203,9 +205,9 @@ bool RunnerState::commit_page_writes() {
 }
 
 void RunnerState::start_style_transitions(std::span<const web::StyleChange> /*changes*/,
-                                          std::span<const web::NodeId> /*live*/) {
-  // The page's CSS transitions start here from the old to the new style of each change, and those of nodes no
-  // longer live end; the runner runs no transitions yet.
+                                          std::span<const web::NodeId> /*removed*/) {
+  // The page's CSS transitions start here from the old to the new style of each change, and those of removed
+  // nodes end; the runner runs no transitions yet.
 }
 
 void RunnerState::take_layout_flush_results() {
@@ -217,7 +219,7 @@ void RunnerState::take_layout_flush_results() {
     if (web_input_) web_input_->refresh_hit_geometry();
     request_frame();
   }
-  for (const LayoutFlushRecord& record : records) start_style_transitions(record.style_changes, record.live_nodes);
+  for (const LayoutFlushRecord& record : records) start_style_transitions(record.style_changes, record.removed_nodes);
 }
 
 void RunnerState::drain_scroll_commands(PageRuntimeDriver& runtime) {
