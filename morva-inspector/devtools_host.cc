@@ -92,25 +92,29 @@ SceneEvent tools_event(const morva::scene::SceneEvent& event) {
   }
 }
 
-// The shown scene as the window's host gives it for one call: the shown view's documents, its boxes and the
-// page's hit test.
+// The shown scene as the window's host gives it for one call: the shown view's documents, its boxes (from tables
+// kept until the view's next layout) and the page's hit test and nodes.
 class WindowRuntime final : public RuntimeHost {
  public:
-  explicit WindowRuntime(const morva::scene::RuntimeHost& host) : host_(host) {
-    if (const auto* rects = host.element_rects()) {
-      rects_.reserve(rects->size());
-      boxes_.reserve(rects->size());
-      for (const auto& [id, r] : *rects) {
-        rects_.emplace(id, Rect{r.x, r.y, r.width, r.height});
-        boxes_.emplace(id, LayoutBox{Rect{r.x, r.y, r.width, r.height},
-                                     static_cast<std::uint32_t>(std::max(r.order, 0))});
-      }
+  WindowRuntime(const morva::scene::RuntimeHost& host, SceneTables& tables) : host_(host), tables_(tables) {
+    const auto* rects = host.element_rects();
+    const SceneTables::Key key{rects, host.element_rects_generation()};
+    if (tables.key == key) return;
+    tables.key = key;
+    tables.rects.clear();
+    tables.boxes.clear();
+    if (rects == nullptr) return;
+    tables.rects.reserve(rects->size());
+    tables.boxes.reserve(rects->size());
+    for (const auto& [id, r] : *rects) {
+      tables.rects.emplace(id, Rect{r.x, r.y, r.width, r.height});
+      tables.boxes.emplace(id, NodeBox{r.x, r.y, r.width, r.height, static_cast<std::uint32_t>(std::max(r.order, 0))});
     }
   }
 
   [[nodiscard]] SceneContext scene_context() const override {
     const morva::scene::SceneContext& scene = host_.scene_context();
-    return SceneContext{scene.scene_view, scene.scene_data, &rects_, &boxes_};
+    return SceneContext{scene.scene_view, scene.scene_data, &tables_.rects, &tables_.boxes};
   }
 
   [[nodiscard]] std::optional<WebHit> web_hit_test(float x, float y) const override {
@@ -129,10 +133,13 @@ class WindowRuntime final : public RuntimeHost {
     return found;
   }
 
+  [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const override {
+    return host_.web_node(id);
+  }
+
  private:
   const morva::scene::RuntimeHost& host_;
-  std::unordered_map<std::string, Rect> rects_;
-  std::unordered_map<std::string, LayoutBox> boxes_;
+  const SceneTables& tables_;
 };
 
 SceneAnswer passed_on() { return SceneAnswer{.pass_on = true}; }
@@ -259,7 +266,7 @@ SceneAnswer DevtoolsHost::handle_event(const SceneEvent& event, const RuntimeHos
 }
 
 SceneOutput DevtoolsHost::handle_event(const morva::scene::SceneEvent& event, morva::scene::RuntimeHost& runtime) {
-  const WindowRuntime window(runtime);
+  const WindowRuntime window(runtime, scene_tables_);
   const SceneAnswer answer = handle_event(tools_event(event), window);
   return SceneOutput{.redraw = answer.redraw, .viewport_changed = answer.viewport_changed, .pass_on = answer.pass_on};
 }
@@ -268,7 +275,7 @@ void DevtoolsHost::paint_layer(OverlayLayer layer, zog::draw::Painter& painter, 
                                morva::scene::RuntimeHost& runtime) {
   // Closed and not picking: nothing to paint, and nothing of the scene is gathered.
   if (!(layer == OverlayLayer::Panel && state_.open) && !(layer == OverlayLayer::Picker && state_.picking)) return;
-  const WindowRuntime window(runtime);
+  const WindowRuntime window(runtime, scene_tables_);
   paint_layer(layer, painter, frame, window);
 }
 
@@ -281,6 +288,7 @@ bool DevtoolsHost::panel_event(const PanelEvent& event, const RuntimeHost& runti
       .width = static_cast<float>(window_width_),
       .height = panel_height(),
       .clipboard = clipboard_,
+      .runtime = &runtime,
   };
   return handle_panel_event(state_, event, input);
 }
@@ -346,16 +354,10 @@ void DevtoolsHost::paint_layer(OverlayLayer layer, zog::draw::Painter& painter, 
 void DevtoolsHost::paint_panel(zog::draw::Painter& painter, const FrameContext& frame,
                                const RuntimeHost& runtime) const {
   const SceneContext scene = runtime.scene_context();
-  NodeBoxes boxes;
-  if (scene.layout_boxes) {
-    boxes.reserve(scene.layout_boxes->size());
-    for (const auto& [id, laid_out] : *scene.layout_boxes) {
-      boxes.emplace(id, NodeBox{laid_out.box.x, laid_out.box.y, laid_out.box.width, laid_out.box.height,
-                                laid_out.order});
-    }
-  }
+  static const NodeBoxes kNoBoxes;
   painter.push_transform(zog::draw::Transform2D{}.translated_by(0, panel_top()));
-  build_devtools_panel(state_, scene.view_document, scene.data_document, boxes, painter,
+  build_devtools_panel(state_, scene.view_document, scene.data_document,
+                       scene.layout_boxes ? *scene.layout_boxes : kNoBoxes, painter,
                        static_cast<float>(window_width_), panel_height(), frame.z_base);
   painter.pop_transform();
 }

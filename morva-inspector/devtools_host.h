@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "morva-inspector/devtools_state.h"
 #include "morva-inspector/panel.h"
@@ -20,6 +23,15 @@ class Clipboard;
 }
 
 namespace morva::inspector {
+
+// The shown view's boxes in the developer tools' forms, built from the runner's table of one layout and kept until
+// the table changes.
+struct SceneTables {
+  using Key = std::pair<const void*, std::uint64_t>;  // the runner's table and its generation
+  std::optional<Key> key;
+  std::unordered_map<std::string, Rect> rects;
+  NodeBoxes boxes;
+};
 
 class DevtoolsHost final : public morva::scene::SceneHandler {
  public:
@@ -89,6 +101,7 @@ class DevtoolsHost final : public morva::scene::SceneHandler {
   // A copy of the launch switches as they were when the host was built.
   morva::js::ShellLaunchFlags launch_flags_;
   zog::text::Clipboard* clipboard_;
+  SceneTables scene_tables_;
 };
 
 class DevtoolsHostFactory final : public morva::scene::SceneHandlerFactory {

@@ -347,10 +347,18 @@ bool handle_click(DevtoolsState& state, const PanelClick& click, const PanelInpu
 
 bool handle_key(const DevtoolsState& state, const PanelKey& key, const PanelInput& input) {
   const bool copy = key.state == ButtonState::Pressed && key.super && key.key_code == keys::kC;
-  if (!copy || !state.selected_id || input.view_document == nullptr) return true;
-  const ir::IrViewNode* node = ir::find_view_node(input.view_document->nodes, *state.selected_id);
-  if (node == nullptr) return true;
-  write_copied_node(*node, input.clipboard);
+  if (!copy || !state.selected_id) return true;
+  if (input.view_document != nullptr) {
+    if (const ir::IrViewNode* node = ir::find_view_node(input.view_document->nodes, *state.selected_id)) {
+      write_copied_node(*node, input.clipboard);
+      return false;
+    }
+  }
+  // A node picked on a web page: the page's own record of it.
+  if (input.runtime == nullptr) return true;
+  const std::optional<ir::IrViewNode> page_node = input.runtime->web_node(*state.selected_id);
+  if (!page_node) return true;
+  write_copied_node(*page_node, input.clipboard);
   return false;
 }
 

@@ -72,6 +72,8 @@ struct PanelInput {
   float width = 0;   // the panel's size
   float height = 0;
   zog::text::Clipboard* clipboard = nullptr;  // where a copied node also goes, when set
+  // The shown scene's host, for a selected node of the live web page rather than of the view document.
+  const RuntimeHost* runtime = nullptr;
 };
 
 // Draws the whole panel, width W and height H, z base b; leaves the painter's clip stack as it found it.

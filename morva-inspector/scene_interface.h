@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "morva-base/geometry.h"
+#include "morva-inspector/elements_view.h"
 #include "morva-ir/view_node.h"
 #include "morva-scene/window/scene_handler.h"
 
@@ -106,18 +108,12 @@ struct WebHit {
   Rect rect;
 };
 
-// A laid-out view node's box and its order.
-struct LayoutBox {
-  Rect box;
-  std::uint32_t order = 0;
-};
-
 // Read access to the shown scene; every pointer may be null when nothing is shown.
 struct SceneContext {
   const ir::IrViewDocument* view_document = nullptr;
   const ir::DataDocument* data_document = nullptr;
   const std::unordered_map<std::string, Rect>* node_rects = nullptr;  // page coordinates
-  const std::unordered_map<std::string, LayoutBox>* layout_boxes = nullptr;
+  const NodeBoxes* layout_boxes = nullptr;
 };
 
 class RuntimeHost {
@@ -126,6 +122,9 @@ class RuntimeHost {
   [[nodiscard]] virtual SceneContext scene_context() const = 0;
   // The node under a window point: the web document's geometry first, then the shown scene's node rectangles.
   [[nodiscard]] virtual std::optional<WebHit> web_hit_test(float x, float y) const = 0;
+  // A node of the live web page, by the id its hit gave it, as a view-format record: what the copy shortcut
+  // writes for a node the shown view document does not hold. Nothing without a page or such a node.
+  [[nodiscard]] virtual std::optional<ir::IrViewNode> web_node(std::string_view id) const = 0;
 };
 
 // What overlay painting knows of the frame, and its layers: the runner's own forms.

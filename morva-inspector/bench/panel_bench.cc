@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "morva-inspector/copied_node.h"
+#include "morva-inspector/devtools_host.h"
 #include "morva-inspector/panel.h"
+#include "morva-scene/page/navigation/runtime_host.h"
 
 namespace morva::inspector {
 namespace {
@@ -63,6 +65,34 @@ void BM_CopiedNodeWithStyle(benchmark::State& bench) {
   for (auto _ : bench) benchmark::DoNotOptimize(copied_node_json(node));
 }
 BENCHMARK(BM_CopiedNodeWithStyle);
+
+// Pointer moves over a shown view of 5,000 laid-out nodes while the panel is open: the scene's tables of boxes
+// come from one layout and serve every event until the next.
+void BM_PointerMoveOver5000LaidOutNodes(benchmark::State& bench) {
+  std::unordered_map<std::string, morva::scene::ElementRect> rects;
+  for (int i = 0; i < 5000; ++i) {
+    rects.emplace("node-" + std::to_string(i),
+                  morva::scene::ElementRect{0, 20.0f * static_cast<float>(i), 800, 20, i});
+  }
+  ir::IrViewDocument view;
+  morva::scene::RuntimeHost::Parts parts;
+  parts.viewport.rect = Rect{0, 0, 1280, 900};
+  parts.scene.scene_view = &view;
+  parts.element_rects = &rects;
+  parts.element_rects_generation = 1;
+  morva::scene::RuntimeHost runtime(std::move(parts));
+  DevtoolsHost host(1280, 900, false);
+  host.state().open = true;
+  morva::scene::SceneEvent move{.kind = morva::scene::SceneEvent::Kind::Pointer,
+                                .pointer_action = morva::scene::SceneEvent::kPointerMoved};
+  float y = 0;
+  for (auto _ : bench) {
+    y = y >= 890 ? 0 : y + 1;
+    move.position = std::pair{400.0f, y};
+    benchmark::DoNotOptimize(host.handle_event(move, runtime));
+  }
+}
+BENCHMARK(BM_PointerMoveOver5000LaidOutNodes);
 
 }  // namespace
 }  // namespace morva::inspector

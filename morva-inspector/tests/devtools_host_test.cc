@@ -156,6 +156,39 @@ TEST_F(HostTest, CopyShortcutPrintsTheSelectedNode) {
   EXPECT_EQ(err, "[devtools] Copied node JSON:\n{\n  \"id\": \"btn\",\n  \"type\": \"button\"\n}\n");
 }
 
+// On a web page the view document does not hold the picked node: the copy writes the page's record of it, and
+// an id that is in neither is not copied and the key goes on.
+TEST_F(HostTest, CopyShortcutWritesAPickedWebPageNode) {
+  DevtoolsHost host = make();
+  host.state().open = true;
+  (void)host.handle_event(press(20, 800), runtime);  // the panel takes the keyboard
+  host.state().picking = true;
+  runtime.hit = WebHit{NodeRef{std::nullopt, 42}, ir::ViewNodeKind::Box, Rect{}};
+  (void)host.handle_event(press(50, 60), runtime);
+  ASSERT_EQ(host.state().selected_id, "42");
+  ir::IrViewNode page_node = testing::view_node("42", ir::ViewNodeKind::FlexContainer, {"43"});
+  page_node.server_props.emplace("html_tag", "div");
+  runtime.page_nodes.emplace("42", page_node);
+
+  const KeyEvent super_c = key(keys::kC, false, false, /*super=*/true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(host.handle_event(super_c, runtime).pass_on);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[devtools] Copied node JSON:\n{\n  \"id\": \"42\",\n  \"type\": \"flex_container\",\n"
+            "  \"server_props\": {\n    \"html_tag\": \"div\"\n  },\n  \"children\": [\n    \"43\"\n  ]\n}\n");
+
+  // A view node of that id is the one copied; with neither, nothing is.
+  runtime.view.nodes.push_back(testing::view_node("42", ir::ViewNodeKind::Button));
+  ::testing::internal::CaptureStderr();
+  (void)host.handle_event(super_c, runtime);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("\"type\": \"button\""), std::string::npos);
+  runtime.view.nodes.clear();
+  runtime.page_nodes.clear();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host.handle_event(super_c, runtime).pass_on);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(HostTest, PickerHoversPicksAndSwallowsThePress) {
   DevtoolsHost host = make();
   host.state().picking = true;
@@ -327,6 +360,39 @@ TEST_F(HostTest, RunnerEventsAndHostReachThePanelAndThePicker) {
   EXPECT_FALSE(host.handle_event(pointer(30, 130, SceneEvent::kPointerButton), runtime_host).pass_on);
   EXPECT_EQ(host.state().selected_id, "btn");
   EXPECT_FALSE(host.state().picking);
+}
+
+// The shown view's boxes follow its layouts: a new generation of the runner's table is what the picker draws,
+// and a page without a table draws nothing.
+TEST_F(HostTest, TheSceneBoxesFollowTheViewsLayouts) {
+  ir::IrViewDocument view;
+  view.nodes = {testing::view_node("btn", ir::ViewNodeKind::Button)};
+  std::unordered_map<std::string, morva::scene::ElementRect> rects{{"btn", {10, 20, 50, 20, 1}}};
+  const auto runtime_for = [&](const std::unordered_map<std::string, morva::scene::ElementRect>* table,
+                               std::uint64_t generation) {
+    morva::scene::RuntimeHost::Parts parts;
+    parts.viewport.rect = Rect{0, 0, 1000, 900};
+    parts.scene.scene_view = &view;
+    parts.element_rects = table;
+    parts.element_rects_generation = generation;
+    return morva::scene::RuntimeHost(std::move(parts));
+  };
+  const auto highlight = [&](morva::scene::RuntimeHost& host_view, DevtoolsHost& host) {
+    auto painter = testing::make_painter();
+    host.paint_layer(OverlayLayer::Picker, painter, FrameContext{}, host_view);
+    const auto fills = testing::fills(painter);
+    return fills.empty() ? std::optional<zog::draw::PaintRect>() : fills.front().rect;
+  };
+  DevtoolsHost host = make();
+  host.state().picking = true;
+  host.state().hovered_id = "btn";
+  auto first = runtime_for(&rects, 1);
+  EXPECT_EQ(highlight(first, host), (zog::draw::PaintRect{10, 20, 50, 20}));
+  rects.at("btn") = {10, 300, 50, 20, 1};
+  auto relaid = runtime_for(&rects, 2);
+  EXPECT_EQ(highlight(relaid, host), (zog::draw::PaintRect{10, 300, 50, 20}));
+  auto page = runtime_for(nullptr, 0);
+  EXPECT_EQ(highlight(page, host), std::nullopt);
 }
 
 }  // namespace

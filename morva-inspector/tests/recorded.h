@@ -97,14 +97,21 @@ class FakeRuntimeHost final : public RuntimeHost {
   ir::IrViewDocument view;
   ir::DataDocument data;
   std::unordered_map<std::string, Rect> rects;
-  std::unordered_map<std::string, LayoutBox> boxes;
+  NodeBoxes boxes;
   std::optional<WebHit> hit;
+  // The live page's nodes by id.
+  std::unordered_map<std::string, ir::IrViewNode> page_nodes;
   mutable int hit_tests = 0;
 
   [[nodiscard]] SceneContext scene_context() const override { return {&view, &data, &rects, &boxes}; }
   [[nodiscard]] std::optional<WebHit> web_hit_test(float, float) const override {
     ++hit_tests;
     return hit;
+  }
+  [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const override {
+    const auto found = page_nodes.find(std::string(id));
+    if (found == page_nodes.end()) return std::nullopt;
+    return found->second;
   }
 };
 

@@ -66,6 +66,10 @@ enum class NavigationKind : std::uint8_t { Push, Replace, Reload };
 struct NavigationRequest {
   std::string url;
   NavigationKind kind = NavigationKind::Push;
+  // The page's location and history before the request changed them: a navigation the window refuses puts them
+  // back, so the page goes on where it was.
+  std::optional<PageLocation> location_before;
+  std::optional<PageHistory> history_before;
   friend bool operator==(const NavigationRequest&, const NavigationRequest&) = default;
 };
 

@@ -65,6 +65,8 @@ class PageHistory {
   [[nodiscard]] std::size_t index() const { return index_; }
   [[nodiscard]] const HistoryEntry& current() const { return entries_[index_]; }
 
+  friend bool operator==(const PageHistory&, const PageHistory&) = default;
+
  private:
   std::vector<HistoryEntry> entries_;
   std::size_t index_ = 0;

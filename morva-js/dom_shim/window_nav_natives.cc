@@ -49,9 +49,24 @@ void push_entry(const H& h, std::string url) {
   if (h.history) h.history->borrow_mut()->push(HistoryEntry{.url = std::move(url)});
 }
 
-void request_navigation(const H& h, std::string url, NavigationKind kind) {
+// The location and history as they are now, kept with a request that is about to change them.
+struct Before {
+  std::optional<PageLocation> location;
+  std::optional<PageHistory> history;
+};
+Before before_navigation(const H& h) {
+  Before before;
+  if (h.location) before.location = *h.location->borrow();
+  if (h.history) before.history = *h.history->borrow();
+  return before;
+}
+
+void request_navigation(const H& h, std::string url, NavigationKind kind, Before before = {}) {
   if (h.layout_read) {
-    h.layout_read->borrow_mut()->navigation_requests.push_back(NavigationRequest{.url = std::move(url), .kind = kind});
+    h.layout_read->borrow_mut()->navigation_requests.push_back(NavigationRequest{.url = std::move(url),
+                                                                                 .kind = kind,
+                                                                                 .location_before = std::move(before.location),
+                                                                                 .history_before = std::move(before.history)});
   }
 }
 
@@ -70,9 +85,10 @@ std::string rebuilt_href(const H& h, std::string_view pathname, std::string_view
 // Sets the href, pushes its entry and, unless `kind` is empty, requests the navigation.
 base::Result<ScriptValue> navigate(const H& h, std::string_view url, std::optional<NavigationKind> kind) {
   if (!h.location) return ScriptValue::undefined();
+  Before before = kind ? before_navigation(h) : Before{};
   std::string href = assign_location(h, url);
   push_entry(h, href);
-  if (kind) request_navigation(h, std::move(href), *kind);
+  if (kind) request_navigation(h, std::move(href), *kind, std::move(before));
   return ScriptValue::undefined();
 }
 
@@ -118,9 +134,10 @@ base::Result<ScriptValue> set_hash(const H& h, const NativeArgs& args) {
 base::Result<ScriptValue> replace(const H& h, const NativeArgs& args) {
   const std::string url = native_arg_string(args, 0);
   if (!h.location) return ScriptValue::undefined();
+  Before before = before_navigation(h);
   std::string href = assign_location(h, url);
   if (h.history) h.history->borrow_mut()->replace(HistoryEntry{.url = href});
-  request_navigation(h, std::move(href), NavigationKind::Replace);
+  request_navigation(h, std::move(href), NavigationKind::Replace, std::move(before));
   return ScriptValue::undefined();
 }
 

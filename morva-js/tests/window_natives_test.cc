@@ -46,7 +46,18 @@ struct WindowPage {
   }
 
   std::size_t entries() { return records.history.borrow()->entries().size(); }
-  std::vector<NavigationRequest> requests() { return records.layout_read.borrow()->navigation_requests; }
+  // The requests' URLs and kinds; `before` keeps what each request kept of the location and history.
+  std::vector<NavigationRequest> requests() {
+    std::vector<NavigationRequest> requests = records.layout_read.borrow()->navigation_requests;
+    for (NavigationRequest& request : requests) {
+      before.emplace_back(request.location_before ? request.location_before->href : "(none)",
+                          request.history_before ? request.history_before->entries().size() : 0);
+      request.location_before.reset();
+      request.history_before.reset();
+    }
+    return requests;
+  }
+  std::vector<std::pair<std::string, std::size_t>> before;
   std::vector<std::optional<std::string>> popstates() { return records.layout_read.borrow()->popstate_states; }
 
   ScriptEngine engine;
@@ -72,6 +83,13 @@ TEST(LocationNatives, HrefPathnameHashAndReplaceMoveTheLocationAndQueueTheirRequ
                                                               {"http://h/r?1", NavigationKind::Replace},
                                                               {"http://h/r?1", NavigationKind::Reload},
                                                               {"http://g/", NavigationKind::Push}}));
+  // Each request kept the location it left and the entries there were then; a reload changes neither.
+  const std::vector<std::pair<std::string, std::size_t>> kept(page.before.end() - 5, page.before.end());
+  EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::size_t>>{{"http://h/a/b?q#f", 1},
+                                                                     {"http://h/a/c#x", 3},
+                                                                     {"http://h/z#x", 4},
+                                                                     {"(none)", 0},
+                                                                     {"http://h/r?1", 4}}));
   // replace overwrote the entry the pathname pushed.
   EXPECT_EQ(page.entries(), 5u);
   EXPECT_EQ(page.records.history.borrow()->entries()[3].url, "http://h/r?1");

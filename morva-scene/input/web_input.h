@@ -109,6 +109,8 @@ class WebInputHost {
                                 const js::Modifiers& /*modifiers*/) {
     return false;
   }
+  // A move while a frame holds a press goes to that frame's page: true when it did.
+  virtual bool move_in_frame(InputPoint /*document_point*/, const js::Modifiers& /*modifiers*/) { return false; }
 };
 
 // One wheel step: the delta the page sees (the window's negated), the window's delta (y up scrolls towards the

@@ -103,6 +103,7 @@ void WebInput::cursor_moved(const WebInputFrame& frame, double x, double y) {
   set_cursor_position(frame, x, y);
   const std::optional<PagePoints> at = points(frame);
   if (!at || frame.page == nullptr) return;
+  if (host_.move_in_frame(at->document, modifiers)) return;
   if (text_control_drag) drag_text_control(frame, *at);
   if (selecting) drag_document_selection(frame, *at);
   scrollbar_hover(frame, *at);

@@ -196,6 +196,7 @@ base::Result<bool> dispatch_event(PageInput& page, ListenerSide& side, const js:
     if (const std::optional<web::NodeId> node = node_id_of(record.target)) {
       toggle_details_for_click(page, *node);
       activate_link_for_click(page, *node, record);
+      (void)request_file_pick_for_click(page, *node);
     }
   }
   return allowed;
@@ -280,14 +281,22 @@ void activate_link_for_click(PageInput& page, web::NodeId target, const js::DomE
   page.navigation.pending.push_back({std::move(href), PageNavigationState::PendingNavigation::Kind::Assign});
 }
 
+bool request_file_pick_for_click(PageInput& page, web::NodeId target) {
+  if (!page.documents) return false;
+  const auto document = page.documents->document.borrow();
+  const web::ViewNode* node = document->node(target);
+  if (node == nullptr || !node->kind.is_element() || node->tag.kind() != web::TagKind::Input) return false;
+  if (document->input_type(target) != "file" || node->attributes.contains("disabled")) return false;
+  const std::string* accept = node->attributes.find("accept");
+  page.pending_file_pick = PageInput::FileInputPick{
+      std::to_string(target), accept ? *accept : std::string(), node->attributes.contains("multiple")};
+  return true;
+}
+
 base::Result<std::string> resolve_link_navigation(std::string_view page_url, std::string_view text) {
   base::Result<base::Url> resolved = base::Url::parse(text, page_url);
   if (!resolved) return base::fail(resolved.error().context("cannot resolve link " + base::debug_quoted(text)));
-  const base::Result<base::Url> page = base::Url::parse(page_url);
-  const bool local_page = page && page->scheme() == "file";
-  if (resolved->scheme() == "file" && !local_page) {
-    return base::fail("a web page may not open the local file " + base::debug_quoted(resolved->href()));
-  }
+  // What the page may open is the navigation entry's decision, with its one refusal line.
   return resolved->href();
 }
 

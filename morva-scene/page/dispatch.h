@@ -59,8 +59,12 @@ bool toggle_details_for_click(PageInput& page, web::NodeId target);
 // one history entry, a "javascript:" URL does nothing, anything else becomes a pending navigation.
 void activate_link_for_click(PageInput& page, web::NodeId target, const js::DomEventRecord& record);
 
-// The URL a pending navigation of a page at `page_url` loads: its text resolved against the page's URL. A web page
-// may not open a local file: a `file:` URL is refused unless the page is a local file itself.
+// A click's file-input default: an enabled `input type=file` asks the window for files (`pending_file_pick`,
+// with its accept text and whether it takes several). False for any other node.
+bool request_file_pick_for_click(PageInput& page, web::NodeId target);
+
+// The URL a pending navigation of a page at `page_url` loads: its text resolved against the page's URL. Whether
+// the page may open it is left to the window's navigation entry.
 [[nodiscard]] base::Result<std::string> resolve_link_navigation(std::string_view page_url, std::string_view text);
 
 }  // namespace morva::scene

@@ -2,14 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
+#include <optional>
 #include <utility>
 
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine/v8/realm.h"
 #include "morva-js/engine_runtime/script_engine.h"
 #include "morva-scene/page/construction_scripts.h"
+#include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/web_page_runtime.h"
+#include "morva-web/util/numbers.h"
 
 namespace morva::scene {
 
@@ -24,17 +26,15 @@ std::string error_answer(std::string_view name, std::string_view message) {
 }
 
 // Evaluates `script` in the child page; the script's value is the answer. A throwing script answers "Error".
-std::string run_in_child(const FrameRuntimeCell& child, const std::string& script) {
-  auto runtime = child.borrow_mut();
-  if (!*runtime) return error_answer("InvalidStateError", "iframe browsing context was retired");
-  base::Result<std::string> answer = js::eval_to_string((*runtime)->engine, script);
+std::string run_in_child(WebPageRuntime& child, const std::string& script) {
+  base::Result<std::string> answer = js::eval_to_string(child.engine, script);
   if (!answer) return error_answer("Error", answer.error().one_line());
   return *answer;
 }
 
 // Whether a message for `target_origin` may reach the frame: "*" always, "/" a same-origin frame, else a frame
 // whose own (tuple) origin it names (HTML, "window.postMessage").
-bool message_admitted(std::string_view target_origin, const FrameAccessEntry& frame) {
+bool message_admitted(std::string_view target_origin, const FrameRuntime& frame) {
   if (target_origin == "*") return true;
   if (target_origin == "/") return frame.same_origin;
   return frame.frame_origin != "null" && target_origin == frame.frame_origin;
@@ -54,34 +54,23 @@ std::string message_delivery_script(const json& request, const std::string& embe
 
 }  // namespace
 
-std::uint64_t next_frame_generation() {
-  static std::atomic<std::uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-void add_frame_access_entry(const FrameAccessRegistry& registry, const std::string& node_id, FrameAccessEntry entry) {
-  (*registry.borrow_mut())[node_id] = std::move(entry);
-}
-
-void retire_frame_access_entry(const FrameAccessRegistry& registry, const std::string& node_id,
-                               std::uint64_t generation) {
-  auto frames = registry.borrow_mut();
-  const auto found = frames->find(node_id);
-  if (found != frames->end() && found->second.generation == generation) frames->erase(found);
-}
-
 std::string answer_iframe_access(const FrameAccessRegistry& registry, const std::string& node_id,
                                  std::string_view request_text) {
-  // A copy of the entry: the child's script runs without the registry borrowed, so that it may reach frames too.
-  FrameAccessEntry frame;
-  {
-    const auto frames = registry.borrow();
-    const auto found = frames->find(node_id);
-    if (found == frames->end() || !found->second.embedder_origin) {
-      return error_answer("InvalidStateError", "iframe browsing context is unavailable");
+  // The record is found and the registry let go before the child's script runs, so that a page asking about
+  // its frames from inside an answer finds the registry free.
+  FrameRuntime* frame = nullptr;
+  std::string embedder_origin;
+  if (!registry.is_mutably_borrowed()) {
+    const auto source = registry.borrow();
+    const std::optional<web::NodeId> id = web::parse_u32(node_id);
+    if (source->frames != nullptr && id) {
+      for (FrameRuntime& candidate : *source->frames) {
+        if (!candidate.gone && candidate.frame_id == *id) frame = &candidate;
+      }
     }
-    frame = found->second;
+    embedder_origin = source->embedder_origin;
   }
+  if (frame == nullptr) return error_answer("InvalidStateError", "iframe browsing context is unavailable");
   json request;
   try {
     request = json::parse(request_text);
@@ -91,17 +80,21 @@ std::string answer_iframe_access(const FrameAccessRegistry& registry, const std:
   const std::string op = request.is_object() && request.contains("op") && request["op"].is_string()
                              ? request["op"].get<std::string>()
                              : std::string();
-  if (op == "meta") return text_of({{"kind", "meta"}, {"generation", frame.generation}, {"sameOrigin", frame.same_origin}});
-  if (!frame.runtime) return error_answer("InvalidStateError", "iframe browsing context was retired");
+  if (op == "meta") {
+    return text_of({{"kind", "meta"}, {"generation", frame->registration}, {"sameOrigin", frame->same_origin}});
+  }
+  // A stand-in runtime runs no scripts: it has no browsing context to reach.
+  auto* child = dynamic_cast<WebPageRuntime*>(frame->runtime.get());
+  if (child == nullptr) return error_answer("InvalidStateError", "iframe browsing context was retired");
   if (op == "postMessage") {
     const auto target = request.find("targetOrigin");
     const std::string target_origin =
         target != request.end() && target->is_string() ? target->get<std::string>() : std::string("/");
-    if (!message_admitted(target_origin, frame)) return text_of({{"kind", "value"}, {"value", nullptr}});
-    return run_in_child(*frame.runtime, message_delivery_script(request, *frame.embedder_origin));
+    if (!message_admitted(target_origin, *frame)) return text_of({{"kind", "value"}, {"value", nullptr}});
+    return run_in_child(*child, message_delivery_script(request, embedder_origin));
   }
-  if (!frame.same_origin) return error_answer("SecurityError", "cross-origin frame access is denied");
-  return run_in_child(*frame.runtime, "__morvaDispatchIframeRemote(" + text_of(std::string(request_text)) + ")");
+  if (!frame->same_origin) return error_answer("SecurityError", "cross-origin frame access is denied");
+  return run_in_child(*child, "__morvaDispatchIframeRemote(" + text_of(std::string(request_text)) + ")");
 }
 
 base::Result<void> install_iframe_access(js::EngineRealm& realm, const FrameAccessRegistry& registry) {

@@ -1,16 +1,15 @@
-// Script access across inline frames: each page keeps a registry of its frames' browsing contexts (entries added
-// and retired by the frames' runtimes), and `__morva_iframe_access` (node id, request JSON) answers a frame's
-// metadata, carries `postMessage` into it and forwards same-origin object access to the child page's side of the
-// iframe access script. Cross-origin frames get messages only, never objects. The native never throws: a failure
-// is an answer of kind "error" with a DOMException name and message.
+// Script access across inline frames: `__morva_iframe_access` (node id, request JSON) answers a frame's metadata,
+// carries `postMessage` into it and forwards same-origin object access to the child page's side of the iframe
+// access script. The frames are those of the runner's list of frame runtimes, which owns them; the page reads
+// that list in place (there is no second record of a page's frames). Cross-origin frames get messages only,
+// never objects. The native never throws: a failure is an answer of kind "error" with a DOMException name and
+// message.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-base/shared_cell.h"
@@ -21,35 +20,17 @@ class EngineRealm;
 
 namespace morva::scene {
 
-class WebPageRuntime;
+struct FrameRuntime;
 
-// A child frame's runtime, borrowed while the embedder's request runs in it.
-using FrameRuntimeCell = base::SharedCell<std::unique_ptr<WebPageRuntime>>;
-
-struct FrameAccessEntry {
-  // The origin the child sees as the sender of messages; none while the frame has no browsing context.
-  std::optional<std::string> embedder_origin;
-  // The child document's origin; "null" for an opaque one.
-  std::string frame_origin = "null";
-  // None once the frame's runtime was retired.
-  std::optional<FrameRuntimeCell> runtime;
-  // Changes whenever the frame's browsing context is replaced (a navigation).
-  std::uint64_t generation = 0;
-  bool same_origin = false;
+// What a page's natives read of its frames.
+struct FrameAccessSource {
+  // The runner's frame runtimes (the page's iframes with pages of their own); none while no runner lends its
+  // list to the page. Retired records are passed over.
+  std::vector<FrameRuntime>* frames = nullptr;
+  // The page's own origin as its frames see the sender of its messages ("null" for an opaque one).
+  std::string embedder_origin = "null";
 };
-
-// By the iframe element's node id text.
-using FrameAccessMap = std::map<std::string, FrameAccessEntry>;
-using FrameAccessRegistry = base::SharedCell<FrameAccessMap>;
-
-// A generation no other browsing context of the process had.
-[[nodiscard]] std::uint64_t next_frame_generation();
-
-// A frame's browsing context was created (or replaced, with a new generation).
-void add_frame_access_entry(const FrameAccessRegistry& registry, const std::string& node_id, FrameAccessEntry entry);
-// The frame's runtime was retired: its entry goes, unless a newer browsing context took the frame's place.
-void retire_frame_access_entry(const FrameAccessRegistry& registry, const std::string& node_id,
-                               std::uint64_t generation);
+using FrameAccessRegistry = base::SharedCell<FrameAccessSource>;
 
 // The answer of `__morva_iframe_access` for a request about the frame `node_id` (a JSON text).
 [[nodiscard]] std::string answer_iframe_access(const FrameAccessRegistry& registry, const std::string& node_id,

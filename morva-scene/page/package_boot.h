@@ -5,10 +5,14 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "morva-ir/package.h"
+#include "morva-ir/view_document.h"
 #include "morva-ir/view_node.h"
+#include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/page/page_script_run.h"
+#include "morva-scene/views/scene_document.h"
 
 namespace morva::scene {
 
@@ -27,6 +31,19 @@ struct PackageScripts {
 
 // "[web-rendering] package_has_js_scripts=B inline_js=B modules=["name:JavaScript", ...]", modules in name order.
 [[nodiscard]] std::string package_scripts_line(const ir::IrPackage& package, const PackageScripts& scripts);
+
+// The package's JavaScript logic modules as the page's scripts, in name order: each read from its file under the
+// package root (".mjs" as a module script, ".js" as a classic blocking one), with its file URL as its source. A
+// module that cannot be read, or whose file lies outside the root once links are followed, is a script with its
+// error and no body (it counts as failed).
+[[nodiscard]] std::vector<PageScript> package_page_scripts(const ir::IrPackage& package);
+
+// The view's nodes as a page runtime over the view reads them: kinds, ids, attributes, text, click actions,
+// children and computed styles.
+[[nodiscard]] SceneDocument scene_document_of_view(const ir::IrViewDocument& view);
+
+// "[ir] Hydrated IR: N computed styles, M interaction rules"; empty when the view holds no computed styles.
+[[nodiscard]] std::string hydrated_view_line(const ir::IrViewDocument& view);
 
 // "[web-rendering] continuing after page script failures: failed=F timed_out=B first_error=E" when a first script
 // failed or the budget ran out; empty otherwise.

@@ -97,6 +97,14 @@ bool PageInput::queue_pointer_down(const std::string& target, const PointerPoint
   return true;
 }
 
+bool PageInput::close_top_popup() {
+  if (!documents) return false;
+  std::optional<web::FormPopupUpdate> update = web::close_top_popup(*documents->form_controls.borrow_mut());
+  if (!update) return false;
+  for (web::NodeId id : update->repaint_targets) refresh_form_control(*this, id);
+  return true;
+}
+
 void PageInput::queue_pointer_up(const std::string& target, const PointerPoint& point, std::int32_t button,
                                  js::Modifiers modifiers) {
   pressed_buttons &= static_cast<std::uint16_t>(~buttons_bit_for_button(button));

@@ -197,6 +197,14 @@ class PageInput {
   std::vector<std::string> submitted_forms;
   // The submissions their defaults queued, oldest first, for the page loader's form-submission thread.
   std::vector<FormSubmissionRequest> pending_form_submissions;
+  // A file input's click asks for files: the window shows its open dialog once the dispatch is over (the last
+  // click wins).
+  struct FileInputPick {
+    std::string node_id;
+    std::string accept;
+    bool multiple = false;
+  };
+  std::optional<FileInputPick> pending_file_pick;
 
   // Whether the last queued wheel event's default was prevented.
   WheelDefault wheel_default = WheelDefault::Pending;
@@ -213,6 +221,9 @@ class PageInput {
   // "mousedown" are queued; a main-button press on a closed select opens its list. True when a select opened.
   bool queue_pointer_down(const std::string& target, const PointerPoint& point, std::int32_t button,
                           js::Modifiers modifiers);
+  // Escape's default outside the page: the topmost open popup of a control (a select list, a date picker)
+  // closes and is repainted. False when none is open.
+  bool close_top_popup();
   // The release: the bit leaves `pressed_buttons`; "pointerup" and "mouseup" go to the capture target, else to
   // `target`, with the buttons still held (pressure 0.5 while some are).
   void queue_pointer_up(const std::string& target, const PointerPoint& point, std::int32_t button,

@@ -92,6 +92,8 @@ class PageRuntimeDriver {
   [[nodiscard]] virtual std::vector<uint32_t> inline_frame_ids() const = 0;
   // Takes the location changes and reloads the page's scripts asked for, in order.
   [[nodiscard]] virtual std::vector<js::NavigationRequest> take_navigation_requests() { return {}; }
+  // A navigation the window refused: the page's location and history are as they were before the request.
+  virtual void undo_refused_navigation(const js::NavigationRequest& /*request*/) {}
   // The page's layout-read record (its flush hook, the scrolls its scripts queued); none without a DOM.
   [[nodiscard]] virtual base::SharedCell<js::LayoutReadState>* layout_read_cell() { return nullptr; }
   // The page's media host, which painting asks for pictures; none for a page without media.
@@ -100,6 +102,9 @@ class PageRuntimeDriver {
   // scripts ignores it.
   virtual void publish_pointer_geometry(PointerGeometry /*geometry*/) {}
 };
+
+struct LayoutFlushShared;
+struct LayoutFlushView;
 
 // The runtime of one inline frame.
 struct FrameRuntime {
@@ -117,6 +122,8 @@ struct FrameRuntime {
   bool webgpu_allowed = false;
   // Its origin equals the embedding page's.
   bool same_origin = false;
+  // The origin as the frame's scripts and its messages show it: "null" for an opaque one.
+  std::string frame_origin = "null";
   // The frame's viewport (its iframe's content box) and its document's scrollable extent, CSS pixels.
   float viewport_width = 0.0f;
   float viewport_height = 0.0f;
@@ -128,7 +135,12 @@ struct FrameRuntime {
   // The frame's live document and its input; absent for runtimes made without documents (stand-ins).
   std::optional<SharedDocuments> documents;
   std::shared_ptr<PageInput> input;
-  // The order in which frames were made: later ones lie above earlier ones.
+  // Where its scripts' layout reads lay the frame document out (the frame's viewport and scroll, kept up to date
+  // by the runner), and what those flushes did; none for a runtime without layout reads.
+  std::shared_ptr<LayoutFlushView> layout_view;
+  std::shared_ptr<LayoutFlushShared> layout_flush;
+  // The order in which frames were made: later ones lie above earlier ones. A new number for every runtime, so
+  // that the page's scripts can tell a frame's new browsing context from the one it replaced.
   uint64_t registration = 0;
 };
 

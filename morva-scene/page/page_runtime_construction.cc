@@ -251,6 +251,7 @@ base::Result<void> web_socket_host(ConstructionState& s) {
 }
 
 base::Result<void> frame_access_host(ConstructionState& s) {
+  s.frame_access.borrow_mut()->embedder_origin = s.origin.origin.serialize();
   base::Result<void> installed = install_iframe_access(s.engine->realm(), s.frame_access);
   if (!installed) return base::fail("failed to install iframe access host: " + installed.error().one_line());
   return {};

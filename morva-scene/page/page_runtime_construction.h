@@ -74,7 +74,7 @@ struct ConstructionState {
   std::optional<PageUrlResolver> url_resolver;
   std::optional<js::DomBridgeRecords> bridge;
   std::optional<WebSocketHostHandle> web_sockets;
-  FrameAccessRegistry frame_access{FrameAccessMap{}};
+  FrameAccessRegistry frame_access{FrameAccessSource{}};
   PointerGeometryCell pointer_geometry{std::nullopt};
   js::DomShimHandles dom_shim;
   HostInstallResult host_result;

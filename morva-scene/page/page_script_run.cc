@@ -17,6 +17,7 @@
 #include "morva-base/log.h"
 #include "morva-base/utf8.h"
 #include "morva-js/engine/v8/realm.h"
+#include "morva-scene/page/script_order.h"
 #include "morva-scene/page/test_harness_collector.h"
 #include "morva-scene/page/web_page_runtime.h"
 
@@ -320,12 +321,19 @@ class ScriptRun {
     if (!report_.first_error) report_.first_error = error;
   }
 
-  // The deferred and module lists (or the two async ones) as one list in document order.
+  // The deferred and module lists (or the two async ones) as one list in script order: by each script's place
+  // among the document's script elements, scripts without one last.
   std::vector<Scheduled> merged(const std::vector<std::size_t>& classic, const std::vector<std::size_t>& module) {
     std::vector<Scheduled> list;
     for (const std::size_t index : classic) list.push_back({index, false});
     for (const std::size_t index : module) list.push_back({index, true});
-    std::ranges::sort(list, {}, &Scheduled::index);
+    std::vector<std::optional<ScriptPosition>> positions(scripts_.size());
+    for (std::size_t i = 0; i < scripts_.size(); ++i) {
+      if (scripts_[i].script_index) positions[i] = ScriptPosition{0, *scripts_[i].script_index};
+    }
+    std::ranges::stable_sort(list, [&](const Scheduled& a, const Scheduled& b) {
+      return script_order_before(positions, a.index, b.index);
+    });
     return list;
   }
 

@@ -180,6 +180,12 @@ std::vector<js::NavigationRequest> WebPageRuntime::take_navigation_requests() {
   return std::exchange(dom_bridge->layout_read.borrow_mut()->navigation_requests, {});
 }
 
+void WebPageRuntime::undo_refused_navigation(const js::NavigationRequest& request) {
+  if (!dom_bridge) return;
+  if (request.location_before) *dom_bridge->location.borrow_mut() = *request.location_before;
+  if (request.history_before) *dom_bridge->history.borrow_mut() = *request.history_before;
+}
+
 std::vector<std::uint32_t> WebPageRuntime::inline_frame_ids() const {
   std::vector<std::uint32_t> ids;
   if (!documents) return ids;

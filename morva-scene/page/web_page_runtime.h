@@ -133,6 +133,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The answer of an HTTP fetch to its callback (http_callbacks.cc).
   void deliver_http_callback(const net::FetchBridgeResponse& response) override;
   [[nodiscard]] std::vector<js::NavigationRequest> take_navigation_requests() override;
+  void undo_refused_navigation(const js::NavigationRequest& request) override;
   void publish_pointer_geometry(PointerGeometry geometry) override { *pointer_geometry.borrow_mut() = std::move(geometry); }
   [[nodiscard]] base::SharedCell<js::LayoutReadState>* layout_read_cell() override {
     return dom_bridge ? &dom_bridge->layout_read : nullptr;
@@ -183,7 +184,7 @@ class WebPageRuntime final : public PageRuntimeDriver {
   // The page's WebSockets (set by construction); the tick delivers their events (`deliver_socket_events`).
   std::optional<WebSocketHostHandle> web_sockets;
   // The page's inline frames as its scripts reach them; their runtimes add and retire the entries.
-  FrameAccessRegistry frame_access{FrameAccessMap{}};
+  FrameAccessRegistry frame_access{FrameAccessSource{}};
   // The last rendered frame's hit geometry, which `elementIdsFromPoint` reads; none before the first frame.
   PointerGeometryCell pointer_geometry{std::nullopt};
 

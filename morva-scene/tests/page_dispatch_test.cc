@@ -236,14 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"Prevented", "href='#x'", {}, 0, true, kPage, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DispatchDefaultsTest, ALinkNavigationResolvesAgainstThePageAndAWebPageOpensNoLocalFile) {
+TEST(DispatchDefaultsTest, ALinkNavigationResolvesAgainstThePageAndLeavesTheVerdictToTheEntry) {
   EXPECT_EQ(resolve_link_navigation("https://app.test/a/index.html", "next.html").value(),
             "https://app.test/a/next.html");
   EXPECT_EQ(resolve_link_navigation("file:///srv/app/index.html", "file:///srv/app/b.html").value(),
             "file:///srv/app/b.html");
-  const base::Result<std::string> refused = resolve_link_navigation("https://app.test/", "file:///etc/passwd");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().message().find("may not open the local file"), std::string::npos);
+  // A web page's link to a local file resolves; the navigation entry refuses it with its own line.
+  EXPECT_EQ(resolve_link_navigation("https://app.test/", "file:///etc/passwd").value(), "file:///etc/passwd");
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// Focus on a page: the events a move queues, what refuses focus, the tabindex rules and the sequential order.
+// Focus on a page: the events a move queues, what refuses focus, the tabindex rules and the sequential order;
+// and the order its deferred and asynchronous scripts run in.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "morva-base/error.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/page_input.h"
+#include "morva-scene/page/script_order.h"
 #include "morva-scene/page/sequential_focus.h"
 #include "page_input_fixture.h"
 
@@ -117,6 +123,21 @@ TEST(FocusTest, TheFocusOrderPutsPositiveIndexesFirstAndCountsNegativeOnesAsZero
   std::string order;
   for (const auto& key : keys) order += key.second;
   EXPECT_EQ(order, "beacd");
+}
+
+TEST(ScriptOrderTest, ScriptsRunByPositionSecondThenFirstThoseWithoutOneLastTiesInListOrder) {
+  using P = ScriptPosition;
+  const std::vector<std::optional<ScriptPosition>> positions = {
+      P{5, 2}, std::nullopt, P{1, 2}, P{9, 1}, P{1, 2}, std::nullopt, P{0, 3}};
+  std::vector<std::size_t> items = {0, 1, 2, 3, 4, 5, 6};
+  std::ranges::stable_sort(items, [&](std::size_t a, std::size_t b) { return script_order_before(positions, a, b); });
+  EXPECT_EQ(items, (std::vector<std::size_t>{3, 2, 4, 0, 6, 1, 5}));
+  EXPECT_FALSE(script_order_before(positions, 2, 2)) << "a strict order";
+}
+
+TEST(ScriptOrderDeathTest, AnIndexPastTheScriptListStopsTheProgram) {
+  const std::vector<std::optional<ScriptPosition>> positions = {ScriptPosition{}};
+  EXPECT_DEATH((void)script_order_before(positions, 0, 1), "script order index out of range");
 }
 
 TEST(FocusTest, AnAgentsNodeIdMustBeNumeric) {

@@ -1,5 +1,5 @@
 // Script access between a page and its inline frames, with two real runtimes (embedder and frame) joined by the
-// embedder's frame registry: messages to a cross-origin frame (asynchronous, from the embedder's origin, without
+// list of frame runtimes the embedder reads: messages to a cross-origin frame (asynchronous, from the embedder's origin, without
 // a source; a mismatching target origin drops them), the opaque window of such a frame, same-origin proxies and
 // their end when the frame navigates; the frame permission helpers; and `elementIdsFromPoint` over a published
 // hit geometry.
@@ -30,43 +30,53 @@ std::string js(WebPageRuntime& runtime, std::string_view source) {
   return text ? *text : "error: " + text.error().one_line();
 }
 
-// An embedder at https://app.test with one iframe, and the frames it is given.
+// An embedder at https://app.test with one iframe, and the frame runtimes it is given, listed as the runner
+// lists them: the embedder reads this list.
 struct FramedPage {
   FramedPage() {
     parent = make_runtime("https://app.test/index.html", "<body><iframe id=f></iframe></body>", false);
-    frame_id = std::to_string(parent->documents->document.borrow()->id_index.at("f"));
+    frame_id = parent->documents->document.borrow()->id_index.at("f");
+    parent->frame_access.borrow_mut()->frames = &frames;
   }
 
-  // A child runtime at `url` becomes the frame's browsing context; the frame's earlier context is replaced.
-  FrameRuntimeCell attach(const std::string& url) {
-    FrameRuntimeCell child(make_runtime(url, "<body><p id=x>inside</p></body>", true));
-    js(**child.borrow(), "globalThis.got = []; window.addEventListener('message', function (e) { "
-                         "got.push(JSON.stringify(e.data) + ' from ' + e.origin + ' source=' + e.source); });");
+  // A child runtime at `url` becomes the frame's browsing context; the frame's earlier one is retired.
+  WebPageRuntime& attach(const std::string& url) {
+    for (FrameRuntime& frame : frames) frame.gone = true;
+    std::unique_ptr<WebPageRuntime> child = make_runtime(url, "<body><p id=x>inside</p></body>", true);
+    js(*child, "globalThis.got = []; window.addEventListener('message', function (e) { "
+               "got.push(JSON.stringify(e.data) + ' from ' + e.origin + ' source=' + e.source); });");
     const base::Origin embedder = url_origin(*base::Url::parse("https://app.test/index.html"));
     const base::Origin framed = url_origin(*base::Url::parse(url));
-    add_frame_access_entry(parent->frame_access, frame_id,
-                           FrameAccessEntry{.embedder_origin = embedder.serialize(),
-                                            .frame_origin = framed.serialize(),
-                                            .runtime = child,
-                                            .generation = next_frame_generation(),
-                                            .same_origin = origins_equal(embedder, framed)});
-    return child;
+    WebPageRuntime& made = *child;
+    FrameRuntime frame;
+    frame.frame_id = frame_id;
+    frame.runtime = std::move(child);
+    frame.url = url;
+    frame.frame_origin = framed.serialize();
+    frame.same_origin = origins_equal(embedder, framed);
+    frame.registration = ++registrations;
+    frames.push_back(std::move(frame));
+    return made;
   }
 
   std::string in_parent(std::string_view source) { return js(*parent, source); }
+  std::string answer(std::string_view request) {
+    return answer_iframe_access(parent->frame_access, std::to_string(frame_id), request);
+  }
 
   std::unique_ptr<WebPageRuntime> parent;
-  std::string frame_id;
+  std::uint32_t frame_id = 0;
+  std::vector<FrameRuntime> frames;
+  std::uint64_t registrations = 0;
 };
 
 TEST(PageFrameAccess, MessagesToACrossOriginFrameArriveLaterFromTheEmbedderWithoutASource) {
   FramedPage page;
   EXPECT_EQ(page.in_parent("String(document.getElementById('f').contentWindow)"), "null") << "no browsing context";
-  FrameRuntimeCell child = page.attach("https://other.test/frame.html");
+  WebPageRuntime& frame = page.attach("https://other.test/frame.html");
   EXPECT_EQ(page.in_parent("var w = document.getElementById('f').contentWindow;"
                            "w.postMessage({n: 1}, '*'); w.postMessage('lost', 'https://wrong.test'); 'sent'"),
             "sent");
-  WebPageRuntime& frame = **child.borrow();
   EXPECT_EQ(js(frame, "got.join(' | ')"), "") << "delivered in a task of its own";
   (void)frame.tick();
   EXPECT_EQ(js(frame, "got.join(' | ')"), "{\"n\":1} from https://app.test source=null");
@@ -77,7 +87,7 @@ TEST(PageFrameAccess, MessagesToACrossOriginFrameArriveLaterFromTheEmbedderWitho
 
 TEST(PageFrameAccess, ACrossOriginFrameShowsOnlyAnOpaqueWindow) {
   FramedPage page;
-  FrameRuntimeCell child = page.attach("https://other.test/frame.html");
+  (void)page.attach("https://other.test/frame.html");
   page.in_parent("var f = document.getElementById('f'), w = f.contentWindow;");
   EXPECT_EQ(page.in_parent("try { w.document; 'read' } catch (e) { e.name + ': ' + e.message }"),
             "SecurityError: cross-origin frame access is denied");
@@ -89,20 +99,20 @@ TEST(PageFrameAccess, ACrossOriginFrameShowsOnlyAnOpaqueWindow) {
 
 TEST(PageFrameAccess, SameOriginProxiesReachTheFrameUntilItNavigates) {
   FramedPage page;
-  FrameRuntimeCell child = page.attach("https://app.test/frame.html");
+  WebPageRuntime& child = page.attach("https://app.test/frame.html");
   EXPECT_EQ(page.in_parent("var f = document.getElementById('f'), d = f.contentDocument;"
                            "d.getElementById('x').textContent"),
             "inside");
-  const std::string tag = js(**child.borrow(), "Object.prototype.toString.call(document)");
+  const std::string tag = js(child, "Object.prototype.toString.call(document)");
   EXPECT_EQ(page.in_parent("var w = f.contentWindow; w.shared = 41; [w === f.contentWindow, "
                            "Object.prototype.toString.call(d)].join()"),
             "true," + tag)
       << "one proxy per object, tagged as the frame tags it";
-  EXPECT_EQ(js(**child.borrow(), "String(globalThis.shared + 1)"), "42") << "the write reached the frame's window";
+  EXPECT_EQ(js(child, "String(globalThis.shared + 1)"), "42") << "the write reached the frame's window";
   EXPECT_EQ(page.in_parent("try { d.getElementById(function () {}); 'passed' } catch (e) { e.name + ': ' + e.message }"),
             "TypeError: cannot pass this function across realms");
 
-  FrameRuntimeCell next = page.attach("https://app.test/next.html");
+  (void)page.attach("https://app.test/next.html");
   EXPECT_EQ(page.in_parent("try { d.title; 'read' } catch (e) { e.name + ': ' + e.message }"),
             "InvalidStateError: iframe browsing context was replaced");
   EXPECT_EQ(page.in_parent("f.contentDocument.getElementById('x').textContent"), "inside")
@@ -111,20 +121,24 @@ TEST(PageFrameAccess, SameOriginProxiesReachTheFrameUntilItNavigates) {
 
 TEST(PageFrameAccess, TheNativeAnswersErrorsAsTexts) {
   FramedPage page;
-  EXPECT_EQ(answer_iframe_access(page.parent->frame_access, page.frame_id, R"({"op":"meta"})"),
+  EXPECT_EQ(page.answer(R"({"op":"meta"})"),
             R"({"kind":"error","message":"iframe browsing context is unavailable","name":"InvalidStateError"})");
-  FrameRuntimeCell child = page.attach("https://app.test/frame.html");
-  EXPECT_NE(answer_iframe_access(page.parent->frame_access, page.frame_id, "{op").find("invalid request: "),
-            std::string::npos);
-  const std::uint64_t generation = page.parent->frame_access.borrow()->at(page.frame_id).generation;
-  page.parent->frame_access.borrow_mut()->at(page.frame_id).runtime.reset();
-  EXPECT_NE(answer_iframe_access(page.parent->frame_access, page.frame_id, R"({"op":"root"})")
-                .find("iframe browsing context was retired"),
-            std::string::npos);
-  retire_frame_access_entry(page.parent->frame_access, page.frame_id, generation + 1);
-  EXPECT_EQ(page.parent->frame_access.borrow()->count(page.frame_id), 1u) << "a newer context is not retired";
-  retire_frame_access_entry(page.parent->frame_access, page.frame_id, generation);
-  EXPECT_EQ(page.parent->frame_access.borrow()->count(page.frame_id), 0u);
+  (void)page.attach("https://app.test/frame.html");
+  EXPECT_NE(page.answer("{op").find("invalid request: "), std::string::npos);
+  EXPECT_EQ(page.answer(R"({"op":"meta"})"), R"({"generation":1,"kind":"meta","sameOrigin":true})");
+
+  // A record whose runtime runs no scripts has no browsing context to reach.
+  std::unique_ptr<PageRuntimeDriver> taken = std::move(page.frames.back().runtime);
+  EXPECT_NE(page.answer(R"({"op":"root"})").find("iframe browsing context was retired"), std::string::npos);
+  page.frames.back().runtime = std::move(taken);
+
+  // A retired record is passed over; the newer one in its place answers with its own generation.
+  (void)page.attach("https://app.test/next.html");
+  EXPECT_EQ(page.answer(R"({"op":"meta"})"), R"({"generation":2,"kind":"meta","sameOrigin":true})");
+  page.frames.back().gone = true;
+  EXPECT_NE(page.answer(R"({"op":"meta"})").find("iframe browsing context is unavailable"), std::string::npos);
+  page.parent->frame_access.borrow_mut()->frames = nullptr;
+  EXPECT_NE(page.answer(R"({"op":"meta"})").find("unavailable"), std::string::npos) << "no list lent";
 }
 
 TEST(FramePermissions, OriginsAndTheWebgpuAllowlist) {

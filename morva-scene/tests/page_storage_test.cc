@@ -9,6 +9,7 @@
 
 #include "morva-base/testing/log_capture.h"
 #include "morva-base/testing/temp_dir.h"
+#include "morva-scene/tests/stored_storage_rows.h"
 #include "morva-scene/page/page_storage.h"
 #include "page_runtime_fixture.h"
 
@@ -39,16 +40,7 @@ class PageStorageTest : public ::testing::Test {
     ASSERT_TRUE(connection->execute("INSERT INTO web_storage VALUES (?, 'local', ?, ?)", {origin, key, value}));
   }
   // "key=value" of the origin's local rows, by key.
-  std::vector<std::string> rows(const std::string& origin) {
-    auto connection = database_->lock();
-    auto found = connection->query(
-        "SELECT key, CAST(value AS TEXT) FROM web_storage WHERE origin = ? AND storage_type = 'local' ORDER BY key",
-        {origin});
-    std::vector<std::string> out;
-    if (!found) return {"error: " + found.error().one_line()};
-    for (const SqlRow& row : *found) out.push_back(std::get<std::string>(row[0]) + "=" + std::get<std::string>(row[1]));
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& origin) { return testing::local_storage_rows(*database_, origin); }
 
   base::testing::TempDir dir_;
   PageDatabaseHandle database_;

@@ -2,6 +2,7 @@
 // runner's handlers run without a display or a GPU.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct FakeHandlerState {
   std::optional<Rect> ime_area;
   std::shared_ptr<NativeMenuHost> menu_host;
   std::vector<SceneEvent> events;
+  // Run with each event and the host it came with, before the answer.
+  std::function<void(const SceneEvent&, RuntimeHost&)> on_event;
   int shell_state_calls = 0;
   std::vector<HostNotification> notifications;
   std::vector<std::pair<uint32_t, uint32_t>> resizes;
@@ -89,8 +92,9 @@ class FakeSceneHandler final : public SceneHandler {
   ZoneLayout zone_layout() const override {
     return ZoneLayout{Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
   }
-  SceneOutput handle_event(const SceneEvent& event, RuntimeHost&) override {
+  SceneOutput handle_event(const SceneEvent& event, RuntimeHost& host) override {
     state_->events.push_back(event);
+    if (state_->on_event) state_->on_event(event, host);
     if (state_->take_keyboard_focus) state_->keyboard_focus = true;
     return state_->next_output;
   }
@@ -180,16 +184,19 @@ struct FakeRunner {
   std::shared_ptr<FakeRendererState> renderer = std::make_shared<FakeRendererState>();
   std::shared_ptr<FakeHandlerState> handler = std::make_shared<FakeHandlerState>();
   std::unique_ptr<RunnerState> state;
-  // The navigation URLs of the form submissions handed to the submission worker.
+  // The navigation URLs of the form submissions handed to the submission worker, and whether its thread starts.
   std::shared_ptr<std::vector<std::string>> submitted = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<bool> submission_starts = std::make_shared<bool>(true);
 
   // With a text provider the runner lays out the pages it is given; `light` is its theme.
   explicit FakeRunner(PageDatabaseHandle database = nullptr,
                       std::shared_ptr<zog::draw::TextProvider> text_provider = nullptr, bool light = true) {
     RunnerParts parts;
-    parts.spawn_form_submission = [submitted = submitted](const FormSubmissionRequest&, const std::string& url,
-                                                          const base::Sender<PageLoadMessage>&) {
-      submitted->push_back(url);
+    parts.spawn_form_submission = [submitted = submitted, starts = submission_starts](
+                                      const FormSubmissionRequest&, const std::string& url,
+                                      const base::Sender<PageLoadMessage>&) {
+      if (*starts) submitted->push_back(url);
+      return *starts;
     };
     parts.window = std::make_unique<FakeWindow>(window);
     parts.renderer = std::make_unique<FakeRenderer>(renderer);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,7 @@ namespace {
 using testing::FakeRunner;
 using testing::FakeRuntime;
 using testing::button_event;
+using testing::motion_event;
 
 // A runner showing `html` whose frames get recording stand-ins named "frame<node id>".
 struct FramesRunner {
@@ -51,6 +53,21 @@ struct FramesRunner {
     return static_cast<std::size_t>(std::count(journal->begin(), journal->end(), entry));
   }
 };
+
+// The pointer and mouse records queued in a page, as "type@target client=(x,y) offset=(x,y)".
+std::vector<std::string> pointer_records(const PageInput& input) {
+  std::vector<std::string> out;
+  for (const js::DomEventRecord& record : input.events.records()) {
+    if (record.event_type.rfind("pointer", 0) != 0 && record.event_type.rfind("mouse", 0) != 0) continue;
+    out.push_back(fmt::format("{}@{} client=({},{}) offset=({},{})", record.event_type, record.target,
+                              record.client_x, record.client_y, record.offset_x, record.offset_y));
+  }
+  return out;
+}
+
+std::string node_key(const FrameRuntime& frame, const std::string& id) {
+  return std::to_string(frame.documents->document.borrow()->id_index.at(id));
+}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -160,7 +177,8 @@ TEST(RunnerFramesTest, PressGoesToTheTopmostFrameWhoseContentBoxHoldsIt) {
   ASSERT_TRUE(frames.state().route_pointer_down_to_frame(80.0f, 80.0f, 2, {}));
   EXPECT_EQ(*frames.journal, std::vector<std::string>{"frame" + std::to_string(later) + ":tick"});
   EXPECT_FALSE(frames.state().focused_frame.has_value()) << "a secondary press does not focus the frame";
-  EXPECT_EQ(frames.state().pointer_frame, later);
+  ASSERT_TRUE(frames.state().pointer_frame.has_value());
+  EXPECT_EQ(frames.state().pointer_frame->frame_id, later);
   EXPECT_EQ(frames.frame(later)->input->pressed_buttons, 2u);
   // Its release goes to the same frame wherever the pointer is now; a second release has no frame.
   EXPECT_FALSE(frames.state().route_pointer_up_to_frame(300.0f, 300.0f, 0, {})) << "another button's release";
@@ -196,6 +214,163 @@ TEST(RunnerFramesTest, WindowPressAndReleaseOverAFrameReachOnlyTheFramePage) {
   EXPECT_EQ(page_input.pressed_buttons, 1u) << "one px beyond the frame, the page takes the press";
   frames.state().page_input_event(button_event(SDL_MOUSEBUTTONUP, 121, 60));
   EXPECT_EQ(page_input.pressed_buttons, 0u);
+}
+
+// A frame at (20, 20), 100 × 100, whose document starts with a button of 80 × 30 at its origin.
+constexpr const char* kFramedButton =
+    "<body style='margin:0'><iframe id=f srcdoc=\"<body style='margin:0'><button id=b style='display:block;"
+    "width:80px;height:30px;border:0;padding:0;margin:0'>b</button></body>\" "
+    "style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'></iframe></body>";
+
+TEST(RunnerFramesTest, HeldPressFollowsItsFrameElementWhereverThePointerAndTheFrameGo) {
+  FramesRunner frames(kFramedButton);
+  RunnerState& state = frames.state();
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const std::shared_ptr<PageInput> input = state.frame_runtimes[0].input;
+  const std::string button = node_key(state.frame_runtimes[0], "b");
+  PageInput& page_input = state.page->input();
+
+  state.page_input_event(motion_event(30, 35));
+  EXPECT_TRUE(pointer_records(*input).empty()) << "without a held press, moves stay with the page";
+  state.page_input_event(button_event(SDL_MOUSEBUTTONDOWN, 30, 35));
+  ASSERT_TRUE(state.pointer_frame.has_value());
+  EXPECT_EQ(state.pointer_frame->target, button);
+  EXPECT_EQ(pointer_records(*input),
+            (std::vector<std::string>{"pointerdown@" + button + " client=(10,15) offset=(10,15)",
+                                      "mousedown@" + button + " client=(10,15) offset=(10,15)"}))
+      << "the press lands on the frame document's element under the point";
+
+  // The frame moves away under the held press, and the pointer leaves it.
+  EXPECT_NE(testing::eval(*frames.runner, "document.getElementById('f').style.left = '300px'; 'ok'"), "threw");
+  state.commit_page_writes();
+  const std::size_t page_moves = pointer_records(page_input).size();
+  state.page_input_event(motion_event(500, 400));
+  state.page_input_event(button_event(SDL_MOUSEBUTTONUP, 500, 400));
+  const std::vector<std::string> after = pointer_records(*input);
+  ASSERT_EQ(after.size(), 6u) << ::testing::PrintToString(after);
+  EXPECT_EQ(after[2], "pointermove@" + button + " client=(200,380) offset=(200,380)")
+      << "the point is taken in the frame where it is now";
+  EXPECT_EQ(after[4], "pointerup@" + button + " client=(200,380) offset=(200,380)");
+  EXPECT_EQ(pointer_records(page_input).size(), page_moves) << "the page sees nothing of the held press";
+  EXPECT_FALSE(state.pointer_frame.has_value()) << "the release ends the hold";
+  EXPECT_FALSE(state.route_pointer_move_to_frame(500.0f, 400.0f, {}));
+
+  // A frame retired under a held press takes its hold and its hit list with it.
+  ASSERT_TRUE(state.route_pointer_down_to_frame(310.0f, 30.0f, 0, {}));
+  EXPECT_EQ(state.pointer_frame->target, button);
+  EXPECT_EQ(state.frame_hit_lists.size(), 1u);
+  EXPECT_NE(testing::eval(*frames.runner, "document.getElementById('f').remove(); 'ok'"), "threw");
+  state.commit_page_writes();
+  ::testing::internal::CaptureStderr();
+  state.tick_all_frame_runtimes();
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(state.pointer_frame.has_value());
+  EXPECT_TRUE(state.frame_hit_lists.empty());
+  EXPECT_FALSE(state.route_pointer_move_to_frame(310.0f, 30.0f, {}));
+  EXPECT_FALSE(state.route_pointer_up_to_frame(310.0f, 30.0f, 0, {}));
+}
+
+TEST(RunnerFramesTest, PrimaryPressIntoAFrameBlursThePageOnce) {
+  FramesRunner frames(std::string(kFramedButton) + "<input id=i style='position:absolute;left:300px;top:0'>");
+  RunnerState& state = frames.state();
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const uint32_t id = state.frame_runtimes[0].frame_id;
+  ASSERT_EQ(testing::eval(*frames.runner, "var blurs = 0, i = document.getElementById('i');"
+                                          "i.addEventListener('blur', function () { blurs++; }); i.focus();"
+                                          "String(document.activeElement === i)"),
+            "true");
+  const auto click = [&](Uint8 which) {
+    state.page_input_event(button_event(SDL_MOUSEBUTTONDOWN, 30, 35, which));
+    state.page_input_event(button_event(SDL_MOUSEBUTTONUP, 30, 35, which));
+  };
+  click(SDL_BUTTON_RIGHT);
+  EXPECT_EQ(testing::eval(*frames.runner, "blurs + ' ' + (document.activeElement === i)"), "0 true")
+      << "a secondary press leaves the focus where it is";
+  click(SDL_BUTTON_LEFT);
+  EXPECT_EQ(state.focused_frame, id);
+  EXPECT_EQ(testing::eval(*frames.runner, "blurs + ' ' + (document.activeElement === i)"), "1 false")
+      << "the page heard of the blur at the press";
+  click(SDL_BUTTON_LEFT);
+  EXPECT_EQ(testing::eval(*frames.runner, "String(blurs)"), "1") << "the frame had the focus already";
+}
+
+TEST(RunnerFramesTest, FrameHitListIsInFrameCoordinatesAndFollowsItsWindowScroll) {
+  FramesRunner frames(
+      "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><div style='height:400px'></div>"
+      "<button id=low style='display:block;width:80px;height:40px;border:0;padding:0;margin:0'>low</button>"
+      "</body>\" style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'></iframe></body>");
+  RunnerState& state = frames.state();
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  FrameRuntime& frame = state.frame_runtimes[0];
+  const std::string low = node_key(frame, "low");
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 90.0f, 0, {}));
+  EXPECT_NE(state.pointer_frame->target, low) << "the button lies below the frame's viewport";
+  ASSERT_TRUE(state.route_pointer_up_to_frame(30.0f, 90.0f, 0, {}));
+
+  // The document is 440 px tall in a 100 px viewport.
+  EXPECT_EQ(state.set_frame_window_scroll(frame, -10.0f, 1e9f), (std::pair{0.0f, 340.0f}));
+  (void)frame.input->events.take_all();
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 90.0f, 0, {}));
+  EXPECT_EQ(state.pointer_frame->target, low);
+  EXPECT_EQ(pointer_records(*frame.input).front(), "pointerdown@" + low + " client=(10,70) offset=(10,10)");
+}
+
+TEST(RunnerFramesTest, PageScriptsReachTheRunnersFramesWhoseHitListsFollowTheirCommits) {
+  auto runner = testing::runner_showing(kFramedButton);
+  RunnerState& state = *runner->state;
+  EXPECT_EQ(testing::eval(*runner, "var f = document.getElementById('f'); String(f.contentWindow)"), "null")
+      << "no runtime yet";
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  EXPECT_EQ(testing::eval(*runner, "f.contentDocument.getElementById('b').textContent"), "b");
+  const std::string button = node_key(state.frame_runtimes[0], "b");
+
+  // A write through the page's proxy lands in the frame's document; the frame's commit moves its hit list.
+  EXPECT_EQ(testing::eval(*runner, "f.contentDocument.getElementById('b').style.marginTop = '50px'; 'moved'"),
+            "moved");
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 80.0f, 0, {}));
+  EXPECT_NE(state.pointer_frame->target, button) << "not before the frame committed";
+  ASSERT_TRUE(state.route_pointer_up_to_frame(30.0f, 80.0f, 0, {}));
+  state.tick_all_frame_runtimes();
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 80.0f, 0, {}));
+  EXPECT_EQ(state.pointer_frame->target, button);
+  ASSERT_TRUE(state.route_pointer_up_to_frame(30.0f, 80.0f, 0, {}));
+
+  EXPECT_NE(testing::eval(*runner, "f.remove(); 'ok'"), "threw");
+  state.commit_page_writes();
+  ::testing::internal::CaptureStderr();
+  state.tick_all_frame_runtimes();
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::eval(*runner, "String(f.contentWindow)"), "null") << "a retired frame is reached no more";
+}
+
+TEST(RunnerFramesTest, FrameScriptsReadTheirOwnLayoutAndScrollTheirWindow) {
+  auto runner = testing::runner_showing(
+      "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><div style='height:400px'></div></body>\" "
+      "style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'></iframe></body>");
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  EXPECT_EQ(in_frame("var p = document.createElement('p'); p.id = 'late'; p.style.cssText = 'margin:0;height:40px';"
+                     "document.body.appendChild(p); p.offsetHeight + ' ' + p.offsetTop"),
+            "40 400")
+      << "a read right after a write sees the frame document laid out";
+
+  // The document is now 440 px tall in a 100 px viewport.
+  EXPECT_EQ(in_frame("scrollTo(-10, 1e9); 'asked'"), "asked");
+  state.tick_all_frame_runtimes();
+  const FrameRuntime& frame = state.frame_runtimes[0];
+  EXPECT_EQ((std::pair{frame.scroll_x, frame.scroll_y}), (std::pair{0.0f, 340.0f}));
+  EXPECT_EQ(in_frame("scrollX + ' ' + scrollY"), "0 340");
+  // The element the read committed is in the frame's hit list, where the scroll put it.
+  ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 90.0f, 0, {}));
+  EXPECT_EQ(state.pointer_frame->target, node_key(state.frame_runtimes[0], "late"));
 }
 
 }  // namespace

@@ -185,6 +185,40 @@ TEST_F(ScriptedPageNavigationTest, LocationChangesAndLinksOfAWebPageCannotReachI
   EXPECT_EQ(runner_->state->pending_web_url, "https://b.test/next.html") << printed;
 }
 
+TEST_F(ScriptedPageNavigationTest, ARefusedNavigationLeavesThePagesLocationHistoryAndOneRefusalLine) {
+  show("<!doctype html><body><a id='f' href='file:///etc/passwd'>f</a><script>location.hash = 'top';</script>");
+  const std::string here = std::string(kUrl) + "#top";
+  for (const char* change : {"location.href = 'morva://settings'", "location.replace('ir://examples/x')"}) {
+    (void)run(change);
+    EXPECT_EQ(runner_->state->page_runtime->eval_to_string("location.href"), here) << change;
+    EXPECT_EQ(runner_->state->page_runtime->eval_to_string("String(history.length)"), "2") << change;
+  }
+  // A link to a local file: the navigation entry's refusal, and no other line about it.
+  const std::string printed = run("document.getElementById('f').click()");
+  EXPECT_EQ(count_of(printed, "refused"), 1u) << printed;
+  EXPECT_NE(printed.find("[navigation] refused navigation to file:///etc/passwd requested by http://127.0.0.1:4321"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(shell_current_url(), kUrl);
+  // A location change the window carries out moves the location.
+  (void)run("location.href = 'https://b.test/next.html'");
+  EXPECT_EQ(runner_->state->page_runtime->eval_to_string("location.href"), "https://b.test/next.html");
+}
+
+TEST_F(ScriptedPageNavigationTest, AFormGetOfAWebPageCannotReachInternalPages) {
+  show("<!doctype html><body><form id=f action='morva://settings' method=get><input name=q value=x></form>"
+       "<script>window.ready = 1;</script>");
+  const std::string printed = run("document.getElementById('f').submit()");
+  EXPECT_NE(printed.find("[web-form] host GET navigation: morva://settings?q=x"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[navigation] refused navigation to morva://settings?q=x requested by http://127.0.0.1:4321"),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(runner_->state->pending_web_url.has_value()) << "nothing loads";
+  EXPECT_EQ(runner_->state->shown_view, nullptr);
+  EXPECT_TRUE(runner_->submitted->empty());
+  EXPECT_EQ(shell_current_url(), kUrl);
+}
+
 TEST_F(ScriptedPageNavigationTest, ARelativeLocationChangeResolvesAgainstThePage) {
   show("<!doctype html><body><script>window.ready = 1;</script>");
   const std::string printed = run("location.href = 'next.html'");

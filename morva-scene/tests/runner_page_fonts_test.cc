@@ -1,10 +1,14 @@
-// A page's web fonts in the runner: a batch for the shown page lays its text out again with the new face, once;
-// the face stays the page's own, so the shell's provider and the next page measure as before; and the next page's
-// autofocus control is focused after its scripts.
+// A page's web fonts in the runner: a batch for the shown page waits for its first visible frame, then lays its
+// text out again with the new face, once; the face stays the page's own, so the shell's provider and the next page
+// measure as before; the page's used faces go to one worker each, also those of sheets its scripts add; and the
+// next page's autofocus control is focused after its scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
@@ -26,16 +30,20 @@ constexpr const char* kTextPage =
     "iiiiiiii</span><script>globalThis.ready = 1</script></body>";
 constexpr const char* kTextWidth = "String(document.getElementById('t').getBoundingClientRect().width)";
 
-void show(FakeRunner& runner, const std::string& url, const std::string& html) {
+// What the installation printed.
+std::string show(FakeRunner& runner, const std::string& url, const std::string& html,
+                 std::vector<FontFaceRule> fonts = {}) {
   PageLoadResult result;
+  result.fonts = std::move(fonts);
   result.html = std::make_shared<const std::string>(html);
   result.scripts = load_page_scripts(*net::page_loader_client(), url, web::ParsedHtml::parse(html).document());
   runner.state->pending_web_url = url;
-  ASSERT_TRUE(runner.state->page_load_sender().send(PageLoadMessage{url, std::move(result)}));
+  EXPECT_TRUE(runner.state->page_load_sender().send(PageLoadMessage{url, std::move(result)}));
   ::testing::internal::CaptureStderr();
   runner.state->apply_page_load_result();
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  ASSERT_NE(runner.state->page_runtime, nullptr) << log;
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(runner.state->page_runtime, nullptr) << log;
+  return log;
 }
 
 std::string eval(FakeRunner& runner, const std::string& script) {
@@ -51,16 +59,27 @@ TEST(RunnerPageFontsTest, AWebFontIsThePagesOwnAndRelaysItOutOnce) {
   run.family = "'DejaVu Sans'";
   const float shell_width = (*provider)->measure_run(run);
   FakeRunner runner(nullptr, *provider);
-  show(runner, kUrl, kTextPage);
+  (void)show(runner, kUrl, kTextPage);
   const std::string installed = eval(runner, kTextWidth);
 
   const WebFontBatch batch{kUrl, {LoadedWebFont{"DejaVu Sans",
                                                 zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono),
                                                 400, 400, 400}}};
   ASSERT_TRUE(runner.state->web_font_sender().send(batch));
+  // Before the page's first visible frame the batch waits, so that frame is not held up by a relayout.
+  ASSERT_TRUE(runner.state->awaiting_first_visible_frame);
   ::testing::internal::CaptureStderr();
   runner.state->handle_about_to_wait();
   std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed.find("Registered"), std::string::npos) << printed;
+  EXPECT_EQ(eval(runner, kTextWidth), installed);
+  EXPECT_EQ(runner.state->deferred_font_batches.size(), 1u);
+  runner.state->handle_redraw();
+  ASSERT_FALSE(runner.state->awaiting_first_visible_frame);
+  ::testing::internal::CaptureStderr();
+  runner.state->handle_about_to_wait();
+  printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(runner.state->deferred_font_batches.empty());
   EXPECT_NE(printed.find("[web-fonts] \u2713 Registered: DejaVu Sans (weight 400, style normal)"), std::string::npos)
       << printed;
   const std::string with_font = eval(runner, kTextWidth);
@@ -75,15 +94,78 @@ TEST(RunnerPageFontsTest, AWebFontIsThePagesOwnAndRelaysItOutOnce) {
   EXPECT_EQ(printed.find("[web-fonts]"), std::string::npos) << printed;
 
   // The next page measures with the installed face again; the first page's faces went with it.
-  show(runner, kNextUrl, kTextPage);
+  (void)show(runner, kNextUrl, kTextPage);
   EXPECT_EQ(eval(runner, kTextWidth), installed);
+}
+
+TEST(RunnerPageFontsTest, ABatchForAPageLeftIsStale) {
+  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+  ASSERT_TRUE(provider);
+  FakeRunner runner(nullptr, *provider);
+  (void)show(runner, kUrl, kTextPage);
+  runner.state->handle_redraw();
+  ASSERT_TRUE(runner.state->web_font_sender().send(WebFontBatch{"https://app.test/left.html", {}}));
+  ::testing::internal::CaptureStderr();
+  runner.state->handle_about_to_wait();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("[web-fonts] Skipping stale font batch for https://app.test/left.html (current: "),
+            std::string::npos)
+      << printed;
+  EXPECT_TRUE(runner.state->deferred_font_batches.empty());
+}
+
+FontFaceRule face(std::string family, std::uint16_t weight) {
+  FontFaceRule rule;
+  rule.family = std::move(family);
+  rule.url = "https://fonts.test/" + rule.family + std::to_string(weight) + ".woff2";
+  rule.weight = rule.weight_min = rule.weight_max = weight;
+  return rule;
+}
+
+TEST(RunnerPageFontsTest, UsedFacesGoToOneWorkerEachAndAFailedStartOnlyLeavesTheFallback) {
+  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+  ASSERT_TRUE(provider);
+  FakeRunner runner(nullptr, *provider);
+  std::vector<std::string> started;
+  runner.state->start_thread = [&](std::function<void()>) {
+    started.push_back(runner.state->page ? runner.state->page->url() : "");
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  const std::string page = "<!doctype html><body><p style='font-family: Inter, sans-serif; font-weight: 600'>a</p>"
+                           "<script>globalThis.ready = 1</script></body>";
+  std::string printed = show(runner, kUrl, page, {face("Inter", 400), face("Inter", 700), face("Unused", 400)});
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_NE(printed.find("[web-fonts] 1 of 3 fonts scheduled for async fetch: " + std::string(kUrl)),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("[web-fonts] failed to spawn thread: "), std::string::npos) << printed;
+  ASSERT_NE(runner.state->page, nullptr) << "the page is shown with its fallback fonts";
+  runner.state->handle_redraw();  // the first visible frame: the page's ticks run from now on
+
+  // A tick whose scripts change nothing of the fonts asks for nothing more.
+  (void)runner.state->page_runtime->eval_to_string("document.body.appendChild(document.createElement('div'))");
+  runner.state->about_to_wait_js_tick();
+  EXPECT_EQ(started.size(), 1u);
+
+  // A sheet the scripts add brings a used face of its own: one more worker, for it alone.
+  (void)runner.state->page_runtime->eval_to_string(
+      "const s = document.createElement('style');"
+      "s.textContent = \"@font-face { font-family: Late; src: url(late.woff2); } .late { font-family: Late }\";"
+      "document.head.appendChild(s);"
+      "const d = document.createElement('div'); d.className = 'late'; d.textContent = 'b';"
+      "document.body.appendChild(d)");
+  ::testing::internal::CaptureStderr();
+  runner.state->about_to_wait_js_tick();
+  printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(started.size(), 2u) << printed;
+  EXPECT_NE(printed.find("[web-fonts] 1 of 4 fonts scheduled for async fetch"), std::string::npos) << printed;
 }
 
 TEST(RunnerPageFontsTest, TheAutofocusControlIsFocusedAfterThePagesScripts) {
   auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
   ASSERT_TRUE(provider);
   FakeRunner runner(nullptr, *provider);
-  show(runner, kUrl,
+  (void)show(runner, kUrl,
        "<input id=off disabled autofocus><input id=on autofocus><input id=late autofocus>"
        "<script>document.getElementById('on').setAttribute('data-seen', '1')</script>");
   EXPECT_EQ(eval(runner, "document.activeElement ? document.activeElement.id : 'none'"), "on");

@@ -252,24 +252,66 @@ TEST(RedrawHandlerTest, AnimationEventsReachThePageAndFramesEndWithTheAnimation)
   EXPECT_EQ(runner.renderer->frames, 3);
 }
 
-TEST(FormSubmissionHandoffTest, TheFirstLoadableSubmissionGoesToTheWorkerAndBecomesThePendingLoad) {
+TEST(FormSubmissionHandoffTest, GetsNavigateThroughTheEntryAndPostsGoToTheWorker) {
   FakeRunner runner;
   runner.state->page = std::make_unique<Page>("https://app.test/index.html", web::ViewDocument(), web::PaintTable(),
                                               "", std::vector<PageSheet>());
   PageInput& input = runner.state->page->input();
-  const auto request = [](std::string url) {
+  const auto request = [](std::string url, FormMethod method = FormMethod::Get) {
     FormSubmissionRequest made;
     made.url = std::move(url);
+    made.method = method;
     return made;
   };
+  // A GET the page may not open is refused and loads nothing; the next one navigates like a link, and what
+  // follows it would load over its page.
   input.pending_form_submissions = {request("javascript:alert(1)"), request("https://app.test/find.html?q=a+b"),
                                     request("https://app.test/second.html")};
   input.navigation.pending.push_back({"other.html"});
+  ::testing::internal::CaptureStderr();
   runner.state->take_page_navigations();
-  EXPECT_EQ(*runner.submitted, (std::vector<std::string>{"https://app.test/find.html?q=a+b"}));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("[navigation] refused navigation to javascript:alert(1) requested by https://app.test"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("[web-form] host GET navigation: https://app.test/find.html?q=a+b"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("second.html"), std::string::npos) << printed;
+  EXPECT_TRUE(runner.submitted->empty()) << "nothing is posted for a GET";
   EXPECT_EQ(runner.state->pending_web_url, "https://app.test/find.html?q=a+b");
   EXPECT_TRUE(input.pending_form_submissions.empty());
-  EXPECT_TRUE(input.navigation.pending.empty());  // the link would load over the answer
+  EXPECT_TRUE(input.navigation.pending.empty());
+
+  // A POST goes to the submission worker; when its thread cannot start, nothing is left pending, so the same
+  // form can be sent again.
+  runner.state->pending_web_url.reset();
+  *runner.submission_starts = false;
+  input.pending_form_submissions = {request("https://app.test/save", FormMethod::Post)};
+  runner.state->take_page_navigations();
+  EXPECT_FALSE(runner.state->pending_web_url.has_value());
+  *runner.submission_starts = true;
+  input.pending_form_submissions = {request("https://app.test/save", FormMethod::Post)};
+  runner.state->take_page_navigations();
+  EXPECT_EQ(*runner.submitted, (std::vector<std::string>{"https://app.test/save"}));
+  EXPECT_EQ(runner.state->pending_web_url, "https://app.test/save");
+}
+
+TEST(FormSubmissionHandoffTest, AWorkerThatCannotStartIsLoggedAndTheLoadEnds) {
+  reset_shell_state_for_testing();
+  FormSubmissionRequest request;
+  request.url = "https://app.test/save";
+  request.method = FormMethod::Post;
+  auto [sender, receiver] = base::channel<PageLoadMessage>();
+  const ThreadStarter refuse = [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  ::testing::internal::CaptureStderr();
+  const bool started = spawn_form_submission(request, request.url, sender, refuse);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(started);
+  EXPECT_NE(printed.find("[page-load] failed to spawn thread: "), std::string::npos) << printed;
+  EXPECT_FALSE(shell_state_snapshot().loading);
+  EXPECT_FALSE(receiver.try_recv().has_value());
 }
 
 TEST(MediaControlStatesTest, RepliesAreReadWithTheirDefaults) {

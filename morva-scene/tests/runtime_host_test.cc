@@ -1,7 +1,11 @@
-// The runtime host a scene handler reaches the window through: document edits and hit tests.
+// The runtime host a scene handler reaches the window through: document edits and hit tests, and a live web page's
+// hit geometry and nodes behind it.
 #include <gtest/gtest.h>
 
+#include "morva-scene/input/page_geometry.h"
 #include "morva-scene/page/navigation/runtime_host.h"
+#include "morva-scene/window/scene_page_host.h"
+#include "page_input_fixture.h"
 
 namespace morva::scene {
 namespace {
@@ -99,6 +103,59 @@ TEST(RuntimeHostTest, TheRectangleTableGivesTheHighestStackingOrder) {
   EXPECT_EQ(host.web_hit_test(40, 40)->id, "low");
   EXPECT_EQ(host.web_hit_test(30, 30)->id, "low") << "right and bottom edges of an entry are outside it";
   EXPECT_FALSE(host.web_hit_test(60, 60).has_value());
+}
+
+// A window point over a laid-out page: to the document with the page's scroll, through its scroll containers'
+// offsets, to the topmost element there, whose record carries its computed style.
+TEST(RuntimeHostTest, APagesHitGeometryAnswersWithItsNodeAndTheNodesRecord) {
+  const auto page = testing::page_from_html(
+      "<body style='margin:0'>"
+      "<div id=top style='height:200px;background-color:#ff0000'></div>"
+      "<div id=box style='width:300px;height:100px;overflow:auto'>"
+      "<div id=spacer style='height:150px'></div><div id=inner style='height:40px;opacity:0.5'></div>"
+      "<div style='height:300px'></div></div>"
+      "<div id=ghost style='height:50px;pointer-events:none'></div>"
+      "</body>");
+  PageGeometry geometry;
+  geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {});
+  geometry.set_container_offset(testing::node_id(*page, "box"), {0, 120});
+  RuntimeHost::Parts parts;
+  parts.viewport.rect = HostRect{0, 40, 800, 560};  // the page viewport below a 40 px band of the window
+  parts.viewport.scroll_y = 150;
+  parts.page_hit_test = [&](float x, float y) { return page_hit_at(geometry.hit(), geometry.scroll(), x, y); };
+  parts.page_node = [&](std::string_view id) { return page_node_record(*page->document().borrow(), id); };
+  RuntimeHost host(parts);
+
+  // Window y 50 is the document's 160: the first block.
+  const auto top = host.web_hit_test(10, 50);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->id, testing::node_text(*page, "top"));
+  EXPECT_EQ(std::get<std::uint32_t>(top->node), testing::node_id(*page, "top"));
+  EXPECT_EQ(top->rect, (HostRect{0, -110, 800, 200})) << "document y 0, 150 px scrolled, 40 px down the window";
+  // Window y 100 is the document's 210, inside the container scrolled by 120: its content's 130, still in the
+  // spacer; the inner block (150 to 190 in the content) shows from window y 200 + 150 - 120 - 150 + 40 = 120.
+  EXPECT_EQ(host.web_hit_test(10, 100)->id, testing::node_text(*page, "spacer"));
+  const auto inner = host.web_hit_test(10, 130);
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->id, testing::node_text(*page, "inner"));
+  EXPECT_EQ(inner->rect.y, 120);
+  EXPECT_EQ(inner->rect.height, 40);
+  // A box without pointer input is never the hit (window y 200 is the document's 310, in it).
+  const auto behind = host.web_hit_test(10, 200);
+  ASSERT_TRUE(behind.has_value());
+  EXPECT_NE(behind->id, testing::node_text(*page, "ghost"));
+
+  const std::optional<ir::IrViewNode> record = host.web_node(inner->id);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->id, inner->id);
+  EXPECT_EQ(record->kind, ir::ViewNodeKind::FlexContainer);
+  EXPECT_EQ(record->server_props.at("html_id"), "inner");
+  EXPECT_FLOAT_EQ(record->computed_style.opacity, 0.5f);
+  EXPECT_EQ(host.web_node(top->id)->computed_style.background_color, css::Color::rgba(255, 0, 0));
+  for (const std::string_view id : {"", "top", "999999", "+1", "01"}) {
+    EXPECT_FALSE(host.web_node(id).has_value()) << id;
+  }
+  EXPECT_FALSE(RuntimeHost(RuntimeHost::Parts{}).web_node(inner->id).has_value()) << "no page";
 }
 
 }  // namespace

@@ -16,4 +16,13 @@ inline SDL_Event button_event(Uint32 type, int x, int y, Uint8 which = SDL_BUTTO
   return event;
 }
 
+// A pointer move to a window point.
+inline SDL_Event motion_event(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  return event;
+}
+
 }  // namespace morva::scene::testing

@@ -3,11 +3,14 @@
 // the rules for external links and history steps.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morva-base/testing/temp_dir.h"
+#include "platform/file_dialog/fake_file_dialog.h"
 #include "morva-scene/page/file_pick.h"
 #include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/page_input.h"
@@ -313,6 +316,53 @@ TEST_F(FilePickHandOverTest, AMultipleInputTakesEveryFileThatWasRead) {
             "photo.png:4,b.txt:0");
 }
 
+TEST(FileInputClickTest, AClickOnAFileInputOpensTheDialogAndThePickReachesTheInput) {
+  base::testing::TempDir dir;
+  dir.write("photo.png", "PNG!");
+  dir.write("other.png", "x");
+  auto runner = runner_showing(
+      "<input type=file id=f accept='.png, image/*, jpg, ,.'><input type=file id=d disabled><p id=p>x</p>"
+      "<script>var events = []; for (const t of ['input', 'change']) "
+      "document.getElementById('f').addEventListener(t, () => events.push(t));</script>");
+  auto owned = std::make_unique<platform::testing::FakeFileOpenDialog>();
+  platform::testing::FakeFileOpenDialog& dialog = *owned;
+  runner->state->file_dialog = std::move(owned);
+  dialog.answer = std::vector<std::filesystem::path>{dir.path() / "photo.png", dir.path() / "other.png"};
+
+  // A disabled file input and other elements ask for nothing.
+  (void)eval(*runner, "document.getElementById('d').click(); document.getElementById('p').click()");
+  runner->state->about_to_wait_js_tick();
+  EXPECT_TRUE(dialog.requests.empty());
+
+  (void)eval(*runner, "document.getElementById('f').click()");
+  runner->state->about_to_wait_js_tick();
+  ASSERT_EQ(dialog.requests.size(), 1u);
+  EXPECT_FALSE(dialog.requests[0].multiple);
+  ASSERT_EQ(dialog.requests[0].filters.size(), 1u);
+  EXPECT_EQ(dialog.requests[0].filters[0].name, "Accepted files");
+  EXPECT_EQ(dialog.requests[0].filters[0].extensions, (std::vector<std::string>{"png", "jpg"}));
+
+  // The files are read on a worker; the next passes hand them to the input.
+  for (int i = 0; i < 500 && eval(*runner, "events.join()") != "input,change"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    runner->state->apply_file_input_picks();
+    runner->state->about_to_wait_js_tick();
+  }
+  EXPECT_EQ(eval(*runner, "events.join()"), "input,change");
+  EXPECT_EQ(eval(*runner, "const f = document.getElementById('f'); f.files.length + ' ' + f.files[0].name"),
+            "1 photo.png");
+  web::NodeId id = 0;
+  {
+    const auto document = runner->state->page->document().borrow();
+    const auto found = document->id_index.find("f");
+    ASSERT_NE(found, document->id_index.end());
+    id = found->second;
+  }
+  const auto states = runner->state->page->form_controls().borrow();
+  ASSERT_TRUE(states->value(id).has_value());
+  EXPECT_EQ(*states->value(id), "C:\\fakepath\\photo.png");
+}
+
 TEST(ShellDriverTest, CopyWithoutAControlOrASelectionDoesNothing) {
   MemoryClipboard clipboard;
   auto runner = runner_showing("<p>text</p><script>var shown = 1;</script>", true, [&](FakeRunner& r) { r.state->clipboard = &clipboard; });
@@ -369,6 +419,35 @@ TEST(ShellDriverTest, BackFromAShowsTheLastBackEntryAndKeepsAForForward) {
   EXPECT_EQ(state.current_url, "https://a.test/");
   EXPECT_EQ(state.back_history, (std::vector<std::string>{"https://x.test/", "https://y.test/"}));
   reset_shell_state_for_testing();
+}
+
+TEST(ShellDriverTest, FileDialogsAnswerTheSceneWithTheChosenPathAndTheRequestsToken) {
+  FakeRunner runner;
+  auto owned = std::make_unique<platform::testing::FakeFileOpenDialog>();
+  platform::testing::FakeFileOpenDialog& dialog = *owned;
+  runner.state->file_dialog = std::move(owned);
+  dialog.save_answer = "/home/u/out.txt";
+  dialog.answer = std::vector<std::filesystem::path>{"/home/u/a.png", "/home/u/b.png"};
+  const std::vector<FileDialogFilterSpec> filters{{"Images", {"png"}}};
+  runner.state->shell_driver(SceneOutput{.commands = {
+      shell_command::FileDialog{{"Save as", filters, "/drafts/report.txt", true, 7}},
+      shell_command::FileDialog{{"Open", filters, std::nullopt, false, 8}}}});
+  ASSERT_EQ(dialog.save_requests.size(), 1u);
+  EXPECT_EQ(dialog.save_requests[0].title, "Save as");
+  EXPECT_EQ(dialog.save_requests[0].suggested_name, "/drafts/report.txt");
+  ASSERT_EQ(dialog.requests.size(), 1u);
+  EXPECT_EQ(dialog.requests[0].title, "Open");
+  EXPECT_EQ(dialog.requests[0].filters[0].extensions, std::vector<std::string>{"png"});
+
+  // Cancelled: the answer carries the token and no path.
+  dialog.save_answer.reset();
+  runner.state->shell_driver(SceneOutput{.commands = {shell_command::FileDialog{{"Save as", {}, {}, true, 9}}}});
+  std::vector<std::pair<std::uint64_t, std::string>> answers;
+  for (const SceneEvent& event : runner.handler->events) {
+    if (event.kind == SceneEvent::Kind::FileDialogAnswer) answers.emplace_back(event.token, event.chosen_path.value_or("-"));
+  }
+  EXPECT_EQ(answers, (std::vector<std::pair<std::uint64_t, std::string>>{
+                         {7, "/home/u/out.txt"}, {8, "/home/u/a.png"}, {9, "-"}}));
 }
 
 }  // namespace

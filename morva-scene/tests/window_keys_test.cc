@@ -1,10 +1,14 @@
-// The window's own keys: Tab out of the shown scene and the print and reload shortcuts.
+// The window's own keys: Tab out of the shown scene, the print and reload shortcuts, and Escape closing the
+// topmost overlay before the page gets the key.
 #include "morva-scene/window/window_keys.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-web/dom/view_document.h"
+#include "morva-web/runtime/form_controls/activation.h"
 
 namespace morva::scene {
 namespace {
@@ -24,6 +28,8 @@ TEST(WindowKeysTest, ShortcutsNeedControlOrSuper) {
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_P, true, false), WindowShortcut::PrintDisabled);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_R, false, false), WindowShortcut::None);
   EXPECT_EQ(window_shortcut(SDL_SCANCODE_T, true, true), WindowShortcut::None);
+  EXPECT_EQ(window_shortcut(SDL_SCANCODE_ESCAPE, false, false), WindowShortcut::CloseOverlay);
+  EXPECT_EQ(window_shortcut(SDL_SCANCODE_ESCAPE, true, true), WindowShortcut::CloseOverlay);
 }
 
 TEST(WindowKeysTest, TabOutTable) {
@@ -61,6 +67,64 @@ TEST(WindowKeysTest, ControlPPrintsItsLineAndLeavesTheKeyToThePage) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(runner.state->window_key(press(SDL_SCANCODE_P, KMOD_LCTRL)));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cmd/Ctrl+P pressed, but pdf-export feature is disabled\n");
+}
+
+TEST(WindowKeysTest, EscapeClosesThePagesTopmostPopupAndLeavesTheKeyToThePage) {
+  auto runner = testing::runner_showing(
+      "<select id=s><option>a</option><option>b</option></select><input id=d type=date>"
+      "<script>window.ready = 1</script>");
+  Page& page = *runner->state->page;
+  web::NodeId select = 0;
+  web::NodeId date = 0;
+  {
+    auto document = page.document().borrow_mut();
+    select = document->id_index.at("s");
+    date = document->id_index.at("d");
+    auto states = page.form_controls().borrow_mut();
+    ASSERT_TRUE(web::open_select_popup(*document, *states, select).has_value());
+    ASSERT_FALSE(web::open_date_picker(*states, date).repaint_targets.empty());
+  }
+  const auto open = [&](web::NodeId id) {
+    const web::FormControlState* state = page.form_controls().borrow()->get(id);
+    return state != nullptr && state->popup_open;
+  };
+  // The picker opened last is on top and closes first; each close asks for a frame.
+  runner->state->frame_needed = false;
+  EXPECT_FALSE(runner->state->window_key(press(SDL_SCANCODE_ESCAPE)));
+  EXPECT_FALSE(open(date));
+  EXPECT_TRUE(open(select));
+  EXPECT_TRUE(runner->state->frame_needed);
+  runner->state->frame_needed = false;
+  EXPECT_FALSE(runner->state->window_key(press(SDL_SCANCODE_ESCAPE, KMOD_LSHIFT)));
+  EXPECT_FALSE(open(select));
+  EXPECT_TRUE(runner->state->frame_needed);
+  // With nothing open Escape asks for no frame; the page still gets the key.
+  runner->state->frame_needed = false;
+  EXPECT_FALSE(runner->state->window_key(press(SDL_SCANCODE_ESCAPE)));
+  EXPECT_FALSE(runner->state->frame_needed);
+}
+
+TEST(WindowKeysTest, EscapeClosesAShownViewsPopupsBeforeItsLastDialog) {
+  testing::FakeRunner runner;
+  runner.state->shown_view = std::make_unique<ShownView>();
+  ViewSceneState& scene = runner.state->shown_view->scene;
+  scene.overlay_stack = {"first", "second"};
+  scene.select_states["pick"].open = true;
+  scene.date_input_states["when"].open = true;
+  const auto escape = [&] {
+    runner.state->frame_needed = false;
+    EXPECT_FALSE(runner.state->window_key(press(SDL_SCANCODE_ESCAPE)));
+    return runner.state->frame_needed;
+  };
+  EXPECT_TRUE(escape());
+  EXPECT_FALSE(scene.select_states["pick"].open);
+  EXPECT_FALSE(scene.date_input_states["when"].open);
+  EXPECT_EQ(scene.overlay_stack, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(escape());
+  EXPECT_EQ(scene.overlay_stack, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(escape());
+  EXPECT_TRUE(scene.overlay_stack.empty());
+  EXPECT_FALSE(escape()) << "nothing left to close";
 }
 
 }  // namespace

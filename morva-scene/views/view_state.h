@@ -248,6 +248,9 @@ struct ViewSceneState {
   std::unordered_map<std::string, std::string> view_parent_ids;
   std::unordered_map<std::string, ViewScrollState> view_scroll_states;
   std::unordered_map<std::string, ViewLayoutBox> view_layout_boxes;
+  // Which layout the boxes are of: a new number for every layout of any view in the process (0: never laid out),
+  // so that what is built from the boxes can be kept until the next one.
+  std::uint64_t view_layout_generation = 0;
   std::unordered_map<std::string, css::ComputedStyle> view_resolved_styles;
   std::unordered_map<std::string, ViewHitRegion> view_hit_regions;
   // Seconds from the scene's reference instant to now, as the frame sees it (scrollbar fades count from it).

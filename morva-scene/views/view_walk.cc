@@ -1,6 +1,7 @@
 #include "morva-scene/views/view_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -360,6 +361,8 @@ void lay_out_view(ViewSceneState& scene, const ir::IrViewDocument& view, const i
   }
   scene.view_content_width = sizes.viewport_width;
   scene.view_content_height = sizes.root_outer_height;
+  static std::atomic<std::uint64_t> last_generation{0};
+  scene.view_layout_generation = ++last_generation;
 }
 
 base::Result<std::pair<float, float>> paint_styled_tree(ViewSceneState& scene, zog::draw::Painter& painter,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "morva-base/env.h"
 #include "morva-scene/views/media_players.h"
@@ -536,6 +537,18 @@ bool handle_mouse_click(ViewSceneState& scene, std::string_view key_view, const 
     return true;
   }
   return true;
+}
+
+bool close_top_overlay(ViewSceneState& scene) {
+  // An open control popup lies above everything else of the view, dialogs included.
+  bool closed = false;
+  for (auto& [key, select] : scene.select_states) closed = std::exchange(select.open, false) || closed;
+  for (auto& [key, picker] : scene.date_input_states) closed = std::exchange(picker.open, false) || closed;
+  if (!closed) {
+    if (scene.overlay_stack.empty()) return false;
+    scene.overlay_stack.pop_back();
+  }
+  return changed(scene);
 }
 
 }  // namespace morva::scene

@@ -43,6 +43,10 @@ using FilePicker = std::function<std::optional<std::vector<std::string>>(const F
 [[nodiscard]] std::optional<std::string> click_target(const ViewSceneState& scene,
                                                       std::optional<std::string_view> hit_key, bool released);
 
+// Escape in a shown view: its open select lists and date pickers close, else the dialog opened last leaves the
+// overlay stack; the view is marked changed. False when nothing was open.
+bool close_top_overlay(ViewSceneState& scene);
+
 // A pointer move at view point (x, y): the hover flags of the scroll containers (a container left starts its bars'
 // fade), then what the focused widget follows (`follow_pointer`). True when the view changed (the caller
 // requests a frame).

@@ -84,13 +84,14 @@ void RunnerState::handle_about_to_wait() {
     if (is_web_url(*navigation)) {
       start_web_load(*navigation);
     } else if (auto document = try_load_ir_from_url(*navigation)) {
-      install_ir_document(std::move(*document));
+      install_ir_document(std::move(*document), *navigation);
     }
     sync_shell_state();
     request_frame();
   }
 
   apply_page_load_result();
+  apply_file_input_picks();
   apply_web_font_batches();
   (void)apply_iframe_results();
   request_iframe_documents();

@@ -398,7 +398,10 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   parts.light = light;
   parts.ui_scale = ui;
   parts.spawn_page_load = spawn_page_load;
-  parts.spawn_form_submission = spawn_form_submission;
+  parts.spawn_form_submission = [](const FormSubmissionRequest& request, const std::string& url,
+                                   base::Sender<PageLoadMessage> results) {
+    return spawn_form_submission(request, url, std::move(results));
+  };
   if (first_document.kind == FirstDocumentKind::LoadedPackage) parts.view = std::move(first_view);
   auto second_read = load_window_preferences();
   if (!second_read) return fail(std::move(second_read.error()));

@@ -7,8 +7,12 @@
 #include <cmath>
 
 #include "morva-base/log.h"
+#include "morva-js/dom_shim/dom_helpers.h"
 #include "morva-scene/page/frame_security.h"
 #include "morva-scene/page/initial_scripts.h"
+#include "morva-scene/page/layout_read_flush.h"
+#include "morva-scene/page/scroll_events.h"
+#include "morva-scene/page/scroll_into_view.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/package_boot.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -16,6 +20,7 @@
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/paint/paint_output.h"
+#include "morva-web/paint/paint_stream.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
@@ -29,11 +34,12 @@ std::optional<base::Rect> shown_content_box(const web::ViewDocument& document, s
   return rect;
 }
 
-// The root box's scrollable extent as the layout left it.
-std::pair<float, float> root_extent(const web::LayoutOutput& layout, web::NodeId root) {
-  const auto found = layout.scroll_extents.find(root);
-  if (found == layout.scroll_extents.end()) return {0.0f, 0.0f};
-  return {found->second.content_width, found->second.content_height};
+// How far the laid-out document reaches: what the frame's window scroll may cover. Only clipping boxes have a
+// scroll extent of their own in the layout, and a document's root is none of them.
+std::pair<float, float> document_extent(const web::ViewDocument& document) {
+  std::pair<float, float> extent{0.0f, 0.0f};
+  web::accumulate_content_extent(document, document.root, std::nullopt, 0.0f, 0.0f, extent);
+  return extent;
 }
 
 std::optional<std::string> attribute(const web::ViewNode& node, std::string_view name) {
@@ -79,8 +85,16 @@ base::Result<std::unique_ptr<PageRuntimeDriver>> construct_frame_runtime(const F
   return std::unique_ptr<PageRuntimeDriver>(std::move(*made));
 }
 
+void RunnerState::lend_frame_list() {
+  if (auto* web = dynamic_cast<WebPageRuntime*>(page_runtime.get())) {
+    auto source = web->frame_access.borrow_mut();
+    source->frames = &frame_runtimes;
+  }
+}
+
 void RunnerState::create_frame_runtimes() {
   if (!page || !page_runtime) return;
+  lend_frame_list();
   // The frames take their context from the page's own; a stand-in runtime has none, so it is read off the URL.
   js::PageSecurityOrigin page_security;
   if (const auto* web = dynamic_cast<const WebPageRuntime*>(page_runtime.get())) {
@@ -130,7 +144,7 @@ void RunnerState::create_frame_runtimes() {
     for (const auto& [href, text] : candidate.source.stylesheets) fetched.sheets.emplace(href, text);
     web::DocumentPipelineOutput built = web::process_top_level_document(
         candidate.source.html, fetched, {candidate.box.width, candidate.box.height}, measurer);
-    const auto [content_width, content_height] = root_extent(built.layout, built.document.root);
+    const auto [content_width, content_height] = document_extent(built.document);
     request.documents = SharedDocuments{base::SharedCell(std::move(built.document)),
                                         base::SharedCell(std::move(built.form_controls)),
                                         base::SharedCell(std::move(built.paint)), base::SharedCell(web::DirtySet{})};
@@ -153,6 +167,7 @@ void RunnerState::create_frame_runtimes() {
     frame.secure_context = request.security.secure_context;
     frame.webgpu_allowed = request.security.webgpu_allowed;
     frame.same_origin = request.security.origin.same_origin(page_security.origin);
+    frame.frame_origin = request.security.origin.serialize();
     frame.viewport_width = candidate.box.width;
     frame.viewport_height = candidate.box.height;
     frame.content_width = content_width;
@@ -160,10 +175,28 @@ void RunnerState::create_frame_runtimes() {
     frame.documents = request.documents;
     frame.input = request.input;
     frame.registration = ++frame_registrations;
+    install_frame_layout_reads(frame);
     frame_runtimes.push_back(std::move(frame));
+    rebuild_frame_hit_geometry(frame_runtimes.back());
     ++view_epoch;
     request_frame();
   }
+}
+
+void RunnerState::install_frame_layout_reads(FrameRuntime& frame) {
+  base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell();
+  if (layout_read == nullptr || !frame.documents || page_text() == nullptr) return;
+  frame.layout_view = std::make_shared<LayoutFlushView>(
+      LayoutFlushView{{frame.viewport_width, frame.viewport_height}, std::pair{-frame.scroll_x, -frame.scroll_y}});
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
+  LayoutReadFlush flush(*frame.documents, [view = frame.layout_view] { return *view; }, measurer,
+                        layout_flush_trace_enabled());
+  frame.layout_flush = flush.shared();
+  auto state = layout_read->borrow_mut();
+  // The frame's first reads see the document as it was built, before any script ran.
+  refill_layout_read_caches(*frame.documents->document.borrow(), *state, 0.0f, 0.0f);
+  js::install_layout_flush(*state, std::move(flush));
+  state->computed_style_fill = document_computed_style_fill(*frame.documents);
 }
 
 void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
@@ -177,8 +210,9 @@ void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
   }
   if (frame.runtime) frame.runtime->dispatch_pagehide();
   frame.gone = true;
+  frame_hit_lists.erase(frame.registration);
   if (focused_frame == frame.frame_id) focused_frame.reset();
-  if (pointer_frame == frame.frame_id) pointer_frame.reset();
+  if (pointer_frame && pointer_frame->frame_id == frame.frame_id) pointer_frame.reset();
 }
 
 void RunnerState::tick_all_frame_runtimes() {
@@ -209,6 +243,10 @@ void RunnerState::tick_all_frame_runtimes() {
     if (box && (box->width != frame.viewport_width || box->height != frame.viewport_height)) {
       frame.viewport_width = box->width;
       frame.viewport_height = box->height;
+      if (frame.layout_view) {
+        frame.layout_view->viewport = {box->width, box->height};
+        frame.layout_flush->layout_clean = false;
+      }
       frame.runtime->set_viewport(box->width, box->height);
       if (frame.documents) {
         const web::NodeId root = frame.documents->document.borrow()->root;
@@ -230,26 +268,93 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
     base::logger("morva_scene::ir_renderer::runner::frame_handler")
         .warn("unexpected IrMutation variant in frame runtime tick: " + ir::describe_mutation(mutation).label);
   }
+  // Layout reads inside the tick committed the frame's writes: its document changed though its own commit below
+  // may find nothing left to do, and the scrolls its scripts asked for reach as far as it now does.
+  bool read_committed = false;
+  if (frame.layout_flush) {
+    read_committed = !frame.layout_flush->records.empty();
+    frame.layout_flush->records.clear();
+  }
+  if (read_committed && frame.documents) {
+    std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
+  }
+  apply_frame_scroll_commands(frame);
   if (frame.documents && text_provider_) {
     const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
     const std::optional<web::CommitOutcome> outcome =
         web::document_commit(frame.documents->document, frame.documents->paint, frame.documents->dirty,
                              {frame.viewport_width, frame.viewport_height}, measurer);
     frame.documents->dirty.borrow_mut()->clear();
-    if (outcome) {
-      if (outcome->document_layout) {
-        const web::NodeId root = frame.documents->document.borrow()->root;
-        std::tie(frame.content_width, frame.content_height) = root_extent(*outcome->document_layout, root);
+    if (outcome || read_committed) {
+      if (read_committed || outcome->document_layout) {
+        std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
         // A shorter document pulls the frame's scroll back inside it.
         const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
                                                 frame.viewport_height, frame.scroll_x, frame.scroll_y);
-        if (clamped != std::pair{frame.scroll_x, frame.scroll_y}) set_frame_window_scroll(frame, clamped.first, clamped.second);
+        if (clamped != std::pair{frame.scroll_x, frame.scroll_y}) {
+          set_frame_window_scroll(frame, clamped.first, clamped.second);
+        }
       }
+      rebuild_frame_hit_geometry(frame);
       ++view_epoch;
       request_frame();
     }
   }
   if (frame.runtime->has_deferred_message_tasks()) tick_pending = true;
+}
+
+void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
+  base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell();
+  if (layout_read == nullptr) return;
+  std::vector<js::ScrollRequest> requests = std::exchange(layout_read->borrow_mut()->scroll_requests, {});
+  if (requests.empty()) return;
+  // An element's offset, clamped to its box when the reads know it, reaches the reads, hit testing and the
+  // element's page as a scroll event.
+  const auto scroll_element = [&](web::NodeId node, float x, float y) {
+    {
+      auto state = layout_read->borrow_mut();
+      if (std::optional<js::LayoutRect> record = js::cached_layout_rect(*state, node)) {
+        std::tie(x, y) = js::clamp_scroll_position(*record, x, y);
+        record->scroll_left = x;
+        record->scroll_top = y;
+        state->rect_cache.set(node, *record);
+      } else {
+        x = std::max(x, 0.0f);
+        y = std::max(y, 0.0f);
+      }
+    }
+    if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_container_offset(node, {x, y});
+    if (frame.input) queue_scroll_event(*frame.input, std::to_string(node));
+  };
+  bool element_scrolled = false;
+  for (const js::ScrollRequest& request : requests) {
+    if (const auto* to = std::get_if<js::WindowScrollRequest>(&request)) {
+      (void)set_frame_window_scroll(frame, to->x, to->y);
+    } else if (const auto* element = std::get_if<js::ElementScrollRequest>(&request)) {
+      scroll_element(element->node, element->left, element->top);
+      element_scrolled = true;
+    } else if (const auto* into = std::get_if<js::ScrollIntoViewRequest>(&request)) {
+      if (!frame.documents) continue;
+      js::flush_layout_for_read(*layout_read->borrow_mut());
+      const PageBlockScroll block{frame.scroll_y, frame.viewport_height,
+                                  std::max(0.0f, frame.content_height - frame.viewport_height)};
+      std::optional<ScrollIntoViewTarget> target;
+      {
+        const auto document = frame.documents->document.borrow();
+        target = resolve_scroll_into_view(*layout_read->borrow(), *document, into->node, into->block, block,
+                                          frame.scroll_x);
+      }
+      // Nothing to scroll: the command is dropped.
+      if (!target) continue;
+      if (!target->container) {
+        (void)set_frame_window_scroll(frame, target->x, target->y);
+        continue;
+      }
+      scroll_element(*target->container, target->x, target->y);
+      element_scrolled = true;
+    }
+  }
+  if (element_scrolled) request_frame();
 }
 
 std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame, float x, float y) {
@@ -258,6 +363,11 @@ std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame
   const bool moved = cx != frame.scroll_x || cy != frame.scroll_y;
   frame.scroll_x = cx;
   frame.scroll_y = cy;
+  if (frame.layout_view) {
+    frame.layout_view->translation = std::pair{-cx, -cy};
+    frame.layout_flush->layout_clean = false;
+  }
+  if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_viewport_scroll({cx, cy});
   if (auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get()); web && web->dom_bridge) {
     auto state = web->dom_bridge->layout_read.borrow_mut();
     state->scroll_x = cx;
@@ -268,82 +378,6 @@ std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame
     request_frame();
   }
   return {cx, cy};
-}
-
-std::optional<FramePoint> RunnerState::frame_under_point(float x, float y) const {
-  if (!page) return std::nullopt;
-  const auto document = page->document().borrow();
-  // Later frames lie above earlier ones.
-  for (auto frame = frame_runtimes.rbegin(); frame != frame_runtimes.rend(); ++frame) {
-    if (frame->gone) continue;
-    const std::optional<base::Rect> rect = web::iframe_content_rect(*document, frame->frame_id);
-    if (!rect) continue;
-    // Edges included.
-    if (x >= rect->x && x <= rect->x + rect->width && y >= rect->y && y <= rect->y + rect->height) {
-      return FramePoint{frame->frame_id, x - rect->x, y - rect->y};
-    }
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-// The press or release point inside a frame: client and offset in its content box, page with its own scroll.
-PointerPoint frame_pointer_point(const FrameRuntime& frame, float x, float y) {
-  PointerPoint point;
-  point.client_x = point.offset_x = x;
-  point.client_y = point.offset_y = y;
-  point.page_x = x + frame.scroll_x;
-  point.page_y = y + frame.scroll_y;
-  return point;
-}
-
-}  // namespace
-
-void RunnerState::tick_frame_now(std::uint32_t frame_id) {
-  // The list is out of the runner while the frame's page runs, so that nothing it does can move the record.
-  std::vector<FrameRuntime> frames = std::move(frame_runtimes);
-  frame_runtimes.clear();
-  for (FrameRuntime& frame : frames) {
-    if (!frame.gone && frame.frame_id == frame_id && frame.runtime) tick_frame_runtime(frame);
-  }
-  for (FrameRuntime& added : frame_runtimes) frames.push_back(std::move(added));
-  frame_runtimes = std::move(frames);
-  request_frame();
-}
-
-bool RunnerState::route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
-  const auto under = frame_under_point(x, y);
-  if (!under) return false;
-  const auto found = std::find_if(frame_runtimes.begin(), frame_runtimes.end(), [&](const FrameRuntime& frame) {
-    return !frame.gone && frame.frame_id == under->frame_id;
-  });
-  if (found == frame_runtimes.end() || !found->input) return false;
-  if (button == 0) focused_frame = under->frame_id;
-  (void)found->input->queue_pointer_down("document", frame_pointer_point(*found, under->x, under->y), button,
-                                         modifiers);
-  pointer_frame = under->frame_id;
-  pointer_frame_button = button;
-  tick_frame_now(under->frame_id);
-  return true;
-}
-
-bool RunnerState::route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers) {
-  if (!pointer_frame || pointer_frame_button != button || !page) return false;
-  const std::uint32_t id = *std::exchange(pointer_frame, std::nullopt);
-  const auto found = std::find_if(frame_runtimes.begin(), frame_runtimes.end(),
-                                  [&](const FrameRuntime& frame) { return !frame.gone && frame.frame_id == id; });
-  if (found == frame_runtimes.end() || !found->input) return false;
-  std::optional<base::Rect> rect;
-  {
-    const auto document = page->document().borrow();
-    rect = web::iframe_content_rect(*document, id);
-  }
-  const float left = rect ? rect->x : 0.0f;
-  const float top = rect ? rect->y : 0.0f;
-  found->input->queue_pointer_up("document", frame_pointer_point(*found, x - left, y - top), button, modifiers);
-  tick_frame_now(id);
-  return true;
 }
 
 }  // namespace morva::scene

@@ -1,6 +1,6 @@
 // The inline frames of the shown page that run pages of their own: which iframes get a runtime, with which
 // source and security context; their ticks after the page's, their viewports and window scroll; their
-// retirement when the iframe goes away or navigates; and which frame a pointer press lands in.
+// retirement when the iframe goes away or navigates. Their pointer input is in frame_pointer.cc.
 #pragma once
 
 #include <cstdint>

@@ -238,6 +238,10 @@ bool RunnerWebInput::release_in_frame(InputPoint document_point, std::int32_t bu
   return state_.route_pointer_up_to_frame(document_point.x, document_point.y, button, modifiers);
 }
 
+bool RunnerWebInput::move_in_frame(InputPoint document_point, const js::Modifiers& modifiers) {
+  return state_.route_pointer_move_to_frame(document_point.x, document_point.y, modifiers);
+}
+
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
@@ -325,22 +329,33 @@ TickStats RunnerState::tick_page_input() {
 
 void RunnerState::take_page_navigations() {
   if (!page) return;
+  start_file_input_pick();
   std::vector<FormSubmissionRequest> submissions = std::exchange(page->input().pending_form_submissions, {});
   for (const FormSubmissionRequest& request : submissions) {
+    if (request.method == FormMethod::Get) {
+      // A GET is a navigation like any other: it carries the page's origin to the navigation entry, which
+      // refuses what a web page may not open.
+      base::write_stderr_line("[web-form] host GET navigation: " + request.url);
+      if (!complete_in_window_login(request.url, page_navigation_source(page->url()))) continue;
+      // The answer replaces the page; later submissions and links would load over it.
+      if (page) page->input().navigation.pending.clear();
+      return;
+    }
     if (!is_web_url(request.url)) {
       base::diag("web-rendering", "form submission to " + request.url + " is not a page the window loads");
       continue;
     }
     // The answer replaces the page as a load of the action URL would; later submissions would load over it.
     page->input().navigation.pending.clear();
-    if (request.method == FormMethod::Post) {
-      base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
-                                          request.url, request.field_count, request.body ? request.body->size() : 0));
-      // The same action already on its way (a double submit): its answer replaces the page once.
-      if (pending_web_url == request.url) return;
-    }
+    base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
+                                        request.url, request.field_count, request.body ? request.body->size() : 0));
+    // The same action already on its way (a double submit): its answer replaces the page once.
+    if (pending_web_url == request.url) return;
     pending_web_url = request.url;
-    if (spawn_form_submission_) spawn_form_submission_(request, request.url, page_load_.first);
+    // Without a worker no answer comes: the load is not pending, and the same form may be sent again.
+    if (spawn_form_submission_ && !spawn_form_submission_(request, request.url, page_load_.first)) {
+      pending_web_url.reset();
+    }
     return;
   }
   std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});
@@ -366,7 +381,10 @@ void RunnerState::take_script_navigations() {
       continue;
     }
     auto resolved = base::Url::parse(request.url, page_url);
-    complete_in_window_login(resolved ? resolved->href() : request.url, page_navigation_source(page_url));
+    if (!complete_in_window_login(resolved ? resolved->href() : request.url, page_navigation_source(page_url))) {
+      // The page stays: so do its location and history.
+      page_runtime->undo_refused_navigation(request);
+    }
     return;  // the first navigation replaces the page
   }
 }

@@ -1,11 +1,14 @@
 // Page loads applied on the UI thread: a finished load installed as the shown page, and its web fonts.
 #include <cstdio>
-#include <thread>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 #include "morva-base/env.h"
 #include "morva-base/log.h"
 #include "morva-base/text.h"
 #include "morva-scene/loader/web_font_registration.h"
+#include "morva-scene/loader/web_font_requests.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/page_load_timing.h"
 #include "morva-scene/page/navigation/app_location.h"
@@ -16,6 +19,15 @@
 #include "zog-draw/text/text_provider.h"
 
 namespace morva::scene {
+
+namespace {
+
+// An optional URL as the runner's diagnostics write it.
+std::string optional_text(const std::optional<std::string>& value) {
+  return value ? "Some(\"" + *value + "\")" : std::string("None");
+}
+
+}  // namespace
 
 void RunnerState::apply_page_load_result() {
   auto message = page_load_.second.try_recv();
@@ -30,9 +42,8 @@ void RunnerState::apply_page_load_result() {
   if (url != pending_web_url) {
     const auto current = shell_current_url();
     if (url != current) {
-      auto shown = [](const std::optional<std::string>& v) { return v ? "Some(\"" + *v + "\")" : std::string("None"); };
-      base::diag("web-rendering", "ignoring stale background load result for " + url +
-                                      " (current=" + shown(current) + ", pending=" + shown(pending_web_url) + ")");
+      base::diag("web-rendering", "ignoring stale background load result for " + url + " (current=" +
+                                      optional_text(current) + ", pending=" + optional_text(pending_web_url) + ")");
       return;
     }
   }
@@ -43,6 +54,15 @@ void RunnerState::apply_page_load_result() {
     url = *result.final_url;
   }
   log_page_load_phase("result received on render thread");
+  if (result.package) {
+    // The server answered with a view package: it is shown as the page, with its runtime when it carries script.
+    RemotePackagePage& remote = *result.package;
+    install_ir_document(LoadedIrDocument{std::move(remote.package), std::move(remote.entry_data),
+                                         std::move(remote.entry_view), UrlSource{url}},
+                        url);
+    shell_state_set_loading(false);
+    return;
+  }
   if (!result.html) {
     base::diag("web-rendering", "Background load produced no renderable IR output for " + url);
     if (auto snapshot = base::env_raw("MORVA_SNAPSHOT_OUT")) {
@@ -67,6 +87,10 @@ void RunnerState::apply_page_load_result() {
     // A new document: a generation of its own, painted whole.
     ++document_generation;
     commit_node_sets = web::CommitNodeSets::for_whole_document();
+    // The new page's font requests start afresh (its boot's commits may already scan its sheets); batches of
+    // the page shown before belong to it alone.
+    deferred_font_batches.clear();
+    web_font_requests.reset(result.fonts, &*page->document().borrow());
     boot_page_runtime(url, result);
     write_live_doc_snapshot(*page->document().borrow(), url, vw, vh, scale_factor, false, 0);
     ++view_epoch;
@@ -87,7 +111,7 @@ void RunnerState::apply_page_load_result() {
     scene_handler_->resize_surface(lw, lh);
     awaiting_first_visible_frame = true;
     request_frame();
-    if (!result.fonts.empty()) spawn_web_font_load(url, result.fonts);
+    dispatch_web_font_loads(url);
   }
   char done[64];
   std::snprintf(done, sizeof done, "render-thread processing done (%.2fs)",
@@ -97,20 +121,60 @@ void RunnerState::apply_page_load_result() {
 
 void RunnerState::spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules) {
   try {
-    std::thread([sender = web_fonts_.first, rules = std::move(rules), page_key] {
+    start_thread([sender = web_fonts_.first, rules = std::move(rules), page_key] {
       load_web_fonts(sender, rules, page_key, *net::page_loader_client());
-    }).detach();
+    });
   } catch (const std::system_error& error) {
     // The page keeps its fallback fonts.
     base::diag("web-fonts", "failed to spawn thread: " + std::string(error.what()));
   }
 }
 
+void RunnerState::dispatch_web_font_loads(const std::string& page_url) {
+  FontUsageSource usage;
+  std::optional<base::SharedCell<web::ViewDocument>::Ref> document;
+  std::vector<const css::ComputedStyle*> scene_styles;
+  if (page) {
+    document.emplace(page->document().borrow());
+    usage.document = &**document;
+  } else if (shown_view) {
+    for (const auto& [id, style] : shown_view->scene.view_resolved_styles) scene_styles.push_back(&style);
+    usage.scene_styles = scene_styles;
+  }
+  web_font_requests.dispatch(page_url, usage, [this](const std::string& url, std::vector<FontFaceRule> requests) {
+    spawn_web_font_load(url, std::move(requests));
+  });
+}
+
+void RunnerState::scan_web_fonts_after_commit() {
+  if (!page) return;
+  const std::string url = page->url();
+  std::vector<FontFaceRule> added =
+      collect_font_face_rules(web_font_requests.seen_sheet_hashes, *page->document().borrow(), url);
+  if (added.empty()) return;
+  web_font_requests.page_font_faces.insert(web_font_requests.page_font_faces.end(),
+                                           std::make_move_iterator(added.begin()),
+                                           std::make_move_iterator(added.end()));
+  dispatch_web_font_loads(url);
+}
+
 void RunnerState::apply_web_font_batches() {
-  bool added = false;
+  std::vector<WebFontBatch> batches = std::exchange(deferred_font_batches, {});
   while (auto batch = web_fonts_.second.try_recv()) {
-    if (!page || batch->page_key != page->url()) {
-      base::diag("web-fonts", "Skipping stale font batch for " + batch->page_key);
+    log_page_load_phase("font result received from channel");
+    batches.push_back(std::move(*batch));
+  }
+  bool added = false;
+  for (WebFontBatch& batch : batches) {
+    if (!page || batch.page_key != page->url()) {
+      base::diag("web-fonts", "Skipping stale font batch for " + batch.page_key + " (current: " +
+                                  optional_text(shell_current_url()) + ")");
+      continue;
+    }
+    // Faces that arrive before the page was first seen wait for that frame, so its first paint is not held up
+    // by a relayout.
+    if (awaiting_first_visible_frame) {
+      deferred_font_batches.push_back(std::move(batch));
       continue;
     }
     if (!page_fonts_) continue;
@@ -118,12 +182,12 @@ void RunnerState::apply_web_font_batches() {
     const CanvasFontAdmission admit = [this, &batch](const LoadedWebFont& font) {
       if (page_runtime) page_runtime->admit_canvas_web_font(font.family, font.data, font.weight, font.style);
       for (FrameRuntime& frame : frame_runtimes) {
-        if (!frame.gone && frame.runtime && frame.runtime->document_url() == batch->page_key) {
+        if (!frame.gone && frame.runtime && frame.runtime->document_url() == batch.page_key) {
           frame.runtime->admit_canvas_web_font(font.family, font.data, font.weight, font.style);
         }
       }
     };
-    if (register_web_fonts(*page_fonts_, *batch, admit)) added = true;
+    if (register_web_fonts(*page_fonts_, batch, admit)) added = true;
   }
   if (!added) return;
   // New faces measure differently: with a script runtime the whole document is laid out again through the

@@ -24,19 +24,22 @@ void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> resul
   }
 }
 
-void spawn_form_submission(const FormSubmissionRequest& request, const std::string& navigation_url,
-                           base::Sender<PageLoadMessage> results) {
+bool spawn_form_submission(const FormSubmissionRequest& request, const std::string& navigation_url,
+                           base::Sender<PageLoadMessage> results, const ThreadStarter& start) {
   mark_page_load_start();
   log_page_load_phase("spawn_form_submission");
   shell_state_set_loading(true);
   try {
-    std::thread([request, navigation_url, results = std::move(results)] {
+    start([request, navigation_url, results = std::move(results)] {
       submit_form_top_level(request, navigation_url, results, net::page_loader_client());
-    }).detach();
+    });
   } catch (const std::system_error& error) {
     base::diag("page-load", "failed to spawn thread: " + std::string(error.what()));
     shell_state_set_loading(false);
+    return false;
   }
+  return true;
 }
+
 
 }  // namespace morva::scene

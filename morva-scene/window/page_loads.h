@@ -9,6 +9,7 @@
 #include "morva-base/channel.h"
 #include "morva-scene/loader/form_submission.h"
 #include "morva-scene/loader/page_loader.h"
+#include "morva-scene/window/window_preferences.h"
 
 namespace morva::scene {
 
@@ -20,13 +21,15 @@ using PageLoadSpawner = std::function<void(const std::string& url, base::Sender<
 // scripts and font rules) on a detached worker.
 void spawn_page_load(const std::string& url, base::Sender<PageLoadMessage> results);
 
-// Sends a form's submission on a worker that answers with the (navigation URL, result) message as a page load.
-using FormSubmissionSpawner = std::function<void(const FormSubmissionRequest& request,
+// Sends a form's submission on a worker that answers with the (navigation URL, result) message as a page load;
+// false when the worker could not be started (nothing is on its way then).
+using FormSubmissionSpawner = std::function<bool(const FormSubmissionRequest& request,
                                                  const std::string& navigation_url,
                                                  base::Sender<PageLoadMessage> results)>;
 
-// The form-submission worker, detached.
-void spawn_form_submission(const FormSubmissionRequest& request, const std::string& navigation_url,
-                           base::Sender<PageLoadMessage> results);
+// The form-submission worker, detached, started through `start`. A thread that cannot be started is logged
+// ("failed to spawn thread: ...") and the shell stops showing the load.
+bool spawn_form_submission(const FormSubmissionRequest& request, const std::string& navigation_url,
+                           base::Sender<PageLoadMessage> results, const ThreadStarter& start = start_detached_thread);
 
 }  // namespace morva::scene

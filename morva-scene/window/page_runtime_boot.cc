@@ -65,6 +65,7 @@ void RunnerState::retire_page_runtime() {
   prune_media_frame_cache(*media_frames.cache, std::nullopt);
   // Answers still on their way belong to the retired page: its channel goes with it.
   http_callbacks = HttpCallbackChannel();
+  file_picks = base::channel<FilePickResult>();
 }
 
 void RunnerState::boot_page_runtime(const std::string& url, const PageLoadResult& result) {

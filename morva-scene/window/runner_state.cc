@@ -406,6 +406,8 @@ void RunnerState::close_pages() {
     if (!handled[i] && !frame.gone && frame.runtime) frame.runtime->dispatch_pagehide();
   }
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
+  frame_hit_lists.clear();
+  pointer_frame.reset();
 }
 
 void RunnerState::close_requested(EventLoop& loop) {

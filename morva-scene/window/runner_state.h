@@ -18,10 +18,13 @@
 #include "morva-base/locked.h"
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
+#include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/window_input.h"
 #include "morva-scene/page/cursor_icon.h"
 #include "morva-scene/loader/iframe_loader.h"
+#include "morva-scene/loader/web_font_requests.h"
 #include "morva-scene/loader/web_fonts.h"
+#include "morva-scene/page/file_pick.h"
 #include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
@@ -76,6 +79,27 @@ struct FramePoint {
   uint32_t frame_id = 0;
   float x = 0.0f;
   float y = 0.0f;
+};
+
+// The element of a frame's document that a page point lands on: the frame, the target's key (its node id as
+// text, "document" when the point hits no element), the point in the frame's content box and the point within
+// the target's box.
+struct FramePointerTarget {
+  uint32_t frame_id = 0;
+  std::string target;
+  float x = 0.0f, y = 0.0f;
+  float local_x = 0.0f, local_y = 0.0f;
+};
+
+// A press a frame took, while its button is held: the frame and the element of its document that the press
+// landed on, which the moves and the release go to wherever the pointer and the frame are then.
+struct FramePointerRecord {
+  uint32_t frame_id = 0;
+  uint64_t registration = 0;
+  std::int32_t button = 0;
+  std::string target;
+  // The last point in the frame's content box, for the movement of the next move.
+  float x = 0.0f, y = 0.0f;
 };
 
 // Whether a newly installed page gets a script runtime: with its scripts run (it has scripts or an element with an
@@ -231,11 +255,19 @@ class RunnerState final : public EventLoopHandler {
   // Navigation (shell_navigation.cc). The one entry of every navigation the window carries out, whoever asked: the
   // sign-in redirect finished, a page's request for what it may not open refused, an app-scheme URL mapped onto
   // the app's files, a link resolved against the shown page; then a web load or a package document shown.
-  void complete_in_window_login(const std::string& url, const NavigationSource& source);
+  // False when the request was refused (nothing changed); true otherwise.
+  bool complete_in_window_login(const std::string& url, const NavigationSource& source);
   // Shows a URL: a web URL loads in the background, a package URL's document is shown at once.
   void navigate_to(const std::string& url);
-  // A package document shown in place of the page; the shell state and the scene handler are told.
-  void install_ir_document(LoadedIrDocument document);
+  // A package document shown in place of the page at `url`, with its script runtime when it carries script; the
+  // shell state and the scene handler are told.
+  void install_ir_document(LoadedIrDocument document, const std::string& url);
+  // The runtime of the package just shown at `url` (package_runtime_boot.cc): the navigation recorded, the
+  // package's script detected, and, with script, a runtime over the view's nodes with its first scripts run and
+  // its inline handlers installed.
+  void boot_package_runtime(const std::string& url);
+  // A new document was installed: the scene hears of it with the runtime host, then the shell state is synced.
+  void notify_scene_navigation(const std::string& url, bool installed);
   // Ctrl+R: the shown document reloaded from its source.
   void reload_page();
   enum class ReloadTrigger : std::uint8_t { Keyboard, HotReload };
@@ -260,6 +292,10 @@ class RunnerState final : public EventLoopHandler {
   // The ghost of the page drag in progress, asked of the page every frame of the drag; none without one.
   [[nodiscard]] std::optional<DragGhostRecord> page_drag_ghost();
   void take_page_navigations();
+  // A file input the page's click asked files for (file_input_pick.cc): the open dialog with the input's accepted
+  // extensions, then the chosen files read on a worker; what comes back is handed to the page's input.
+  void start_file_input_pick();
+  void apply_file_input_picks();
   // The location changes the page's scripts made go through the navigation entry; a reload raises the hot-reload
   // flag.
   void take_script_navigations();
@@ -285,17 +321,35 @@ class RunnerState final : public EventLoopHandler {
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
   void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
+  void install_frame_layout_reads(FrameRuntime& frame);
+  // The scrolls the frame page's scripts asked for in its tick: the window's, an element's, into view.
+  void apply_frame_scroll_commands(FrameRuntime& frame);
   // The frame page's window scroll, clamped to its document; the offset it got.
   std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
+  // The page's natives reach its frames through the runner's list: it is lent to the page's runtime.
+  void lend_frame_list();
+  // Frames' own hit geometry (frame_pointer.cc), in the frame document's coordinates: built when the frame is
+  // made and after each commit of its document that changed something; none for a frame without a document.
+  void rebuild_frame_hit_geometry(const FrameRuntime& frame);
+  [[nodiscard]] PageGeometry* frame_hit_geometry(const FrameRuntime& frame);
   // The topmost live frame whose content box holds the page point, edges included.
   [[nodiscard]] std::optional<FramePoint> frame_under_point(float x, float y) const;
-  // A press at a page point inside a frame goes to that frame's page, which is ticked at once: true when a frame
-  // took it.
+  // That frame and the element of its document under the point.
+  [[nodiscard]] std::optional<FramePointerTarget> frame_pointer_target(float x, float y);
+  // A primary press gives a frame the focus: the page's focused element is blurred first (and its page ticked at
+  // once), unless the frame has the focus already.
+  void focus_frame_for_pointer(std::uint32_t frame_id);
+  // A press at a page point inside a frame goes to the element under it in that frame's page, which is ticked
+  // at once: true when a frame took it. The frame and the element are kept while the button is held.
   bool route_pointer_down_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // One tick of that frame's page at once (a press or release it took), and a frame asked for.
   void tick_frame_now(std::uint32_t frame_id);
-  // The release of the button a frame's press holds goes to that frame's page (at the page point made relative
-  // to its content box, wherever the pointer is now): true when a frame held it.
+  // While a frame holds a press, a move goes to the element the press landed on, at the page point made
+  // relative to the frame's content box as it is now: true when a frame held it (the page then sees nothing).
+  bool route_pointer_move_to_frame(float x, float y, js::Modifiers modifiers);
+  // The release of the button a frame's press holds goes to that element likewise, and ends the hold: true when
+  // a frame held it.
   bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
@@ -416,16 +470,19 @@ class RunnerState final : public EventLoopHandler {
   std::unique_ptr<PageRuntimeDriver> page_runtime;
   // The page's HTTP fetches in flight and their answers, drained on every loop pass.
   HttpCallbackChannel http_callbacks;
+  // The files picked for the page's file inputs, on their way back from the reading worker.
+  std::pair<base::Sender<FilePickResult>, base::Receiver<FilePickResult>> file_picks = base::channel<FilePickResult>();
   std::vector<FrameRuntime> frame_runtimes;
   // Makes a frame's runtime; none is the page runtime's own construction (tests give stand-ins).
   std::function<base::Result<std::unique_ptr<PageRuntimeDriver>>(const FrameRuntimeRequest&)> frame_runtime_factory;
   // The fetched iframe documents' final URLs and scripts, by the src they were fetched for.
   LoadedFrameDocuments loaded_frame_documents;
   uint64_t frame_registrations = 0;
-  // The frame that has the focus, and the one a held press went to.
+  // The frame that has the focus, and the press a frame holds.
   std::optional<uint32_t> focused_frame;
-  std::optional<uint32_t> pointer_frame;
-  std::int32_t pointer_frame_button = 0;
+  std::optional<FramePointerRecord> pointer_frame;
+  // Each live frame's hit geometry, by the frame's registration.
+  std::unordered_map<uint64_t, PageGeometry> frame_hit_lists;
   // A drag from outside the window while it is over the window.
   NativeDragState native_drag;
   std::optional<std::string> pending_web_url;
@@ -489,10 +546,25 @@ class RunnerState final : public EventLoopHandler {
   // The window's own keys after the 3D canvases' (window_keys.cc): Tab out of the scene ends the handling; the
   // print and reload shortcuts act and let the page have the key.
   bool window_key(const SDL_KeyboardEvent& key);
+  // Escape's overlay: the page's topmost open control popup, else the shown view's open popups, else its dialog
+  // opened last, closes. False when nothing was open (no frame is needed then).
+  bool close_top_overlay();
   // The script tick's agent step: attach requests, the tool-list revision and accessibility actions.
   void serve_agent_requests(bool has_runtime);
   // After a painted frame: every pending screenshot request answered from one capture of the content area.
   void answer_screenshots();
+  // Web fonts (page_load_result.cc): the shown page's font requests, the batches that arrived before its first
+  // visible frame, and how worker threads are started (tests put a failing starter here).
+  WebFontRequests web_font_requests;
+  std::vector<WebFontBatch> deferred_font_batches;
+  ThreadStarter start_thread = start_detached_thread;
+  // The requests the page uses and has not asked for yet go to one font worker.
+  void dispatch_web_font_loads(const std::string& page_url);
+  // After a commit: the @font-face rules of sheets the scripts added, then the dispatch.
+  void scan_web_fonts_after_commit();
+  // Registers the font batches of the shown page and lays it out again with them; a batch that arrives before
+  // the page's first visible frame waits for it, one for another page is dropped.
+  void apply_web_font_batches();
   // Set at the first resume: the window was revealed then (or kept hidden for a background launch).
   bool first_resume_done = false;
   void run_bench(EventLoop& loop);
@@ -518,9 +590,8 @@ class RunnerState final : public EventLoopHandler {
   void open_external(const std::string& url);
   void run_file_dialog(const ShellFileDialogRequest& request);
   [[nodiscard]] std::pair<uint32_t, uint32_t> logical_window_size() const;
-  // Registers the font batches of the shown page and lays it out again with them.
-  void apply_web_font_batches();
-  // Loads the page's web fonts on a worker that sends one batch and wakes the loop.
+  // Loads the page's web fonts on a worker that sends one batch and wakes the loop; a worker that cannot start
+  // is logged and the page keeps its fallback fonts.
   void spawn_web_font_load(const std::string& page_key, std::vector<FontFaceRule> rules);
   // Lays the installed page out again at a new viewport (CSS pixels): rebuilt from its markup, or, with a script
   // runtime, its live document restyled and laid out whole through the commit in the content area.
@@ -555,8 +626,9 @@ class RunnerState final : public EventLoopHandler {
   PageLoadSpawner spawn_page_load_;
   FormSubmissionSpawner spawn_form_submission_;
   base::Locked<std::vector<ConsoleLogEntry>> console_log_;
-  // The shown view's boxes as the scene handler's host reads them, refreshed for each call.
+  // The shown view's boxes as the scene handler's host reads them, and the view layout they were built from.
   std::unordered_map<std::string, ElementRect> scene_element_rects_;
+  std::uint64_t scene_element_rects_generation_ = 0;
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();

@@ -64,6 +64,7 @@ struct SceneEvent {
     ImePreedit = 0,        // text
     ImePreeditCursor = 1,  // text, cursor
     ImeEnabled = 2,
+    Navigation = 3,  // text (the URL), installed (a new document was installed)
     ImeCommit = 4,  // text
     ImeDisabled = 5,
     Pointer = 6,  // position, pointer_action, modifiers; a button: button, click_count, released; a wheel: wheel
@@ -98,6 +99,7 @@ struct SceneEvent {
   std::optional<std::string> argument;
   std::optional<std::string> chosen_path;
   uint64_t token = 0;
+  bool installed = false;
 };
 
 // What the scene reaches of the window during one call (morva-scene/page/navigation/runtime_host.h).

@@ -200,6 +200,8 @@ bool RunnerState::commit_page_writes() {
   }
   write_live_doc_snapshot(*page->document().borrow(), shell_current_url(), viewport.width, viewport.height,
                           scale_factor, true, document_generation);
+  // Style elements the scripts added may bring web fonts.
+  scan_web_fonts_after_commit();
   commit_node_sets.merge(outcome->node_sets);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/page/navigation/runtime_host.h"
 #include "morva-scene/window/runner_state.h"
+#include "morva-scene/window/scene_page_host.h"
 #include "platform/url_opener/url_opener.h"
 
 namespace morva::scene {
@@ -122,7 +123,20 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
   parts.viewport.content_height = web_frame.content_height;
   parts.document_key = shell_current_url();
   parts.scene.runner = this;
-  scene_element_rects_.clear();
+  if (page) {
+    // The page's hit geometry is built only when a scene asks (the picker), from the layout input uses.
+    parts.page_hit_test = [this](float x, float y) -> std::optional<PageHit> {
+      if (!page) return std::nullopt;
+      if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+      const WebInputFrame frame = web_input_->frame();
+      if (frame.geometry == nullptr) return std::nullopt;
+      return page_hit_at(frame.geometry->hit(), frame.geometry->scroll(), x, y);
+    };
+    parts.page_node = [this](std::string_view id) -> std::optional<ir::IrViewNode> {
+      if (!page) return std::nullopt;
+      return page_node_record(*page->document().borrow(), id);
+    };
+  }
   if (shown_view && !page) {
     ir::IrPackage& package = shown_view->loaded.package;
     if (auto view = package.view_documents.find(shown_view->loaded.view_key); view != package.view_documents.end()) {
@@ -131,12 +145,20 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
     if (auto data = package.data_documents.find(shown_view->loaded.data_key); data != package.data_documents.end()) {
       parts.scene.scene_data = &data->second;
     }
-    for (const auto& [id, box] : shown_view->scene.view_layout_boxes) {
-      scene_element_rects_.emplace(
-          id, ElementRect{box.x, box.y, box.width, box.height,
-                          static_cast<std::int32_t>(std::min<std::uint32_t>(box.order, std::numeric_limits<std::int32_t>::max()))});
+    // The table follows the view's layout: built again only after the view was laid out again.
+    const std::uint64_t generation = shown_view->scene.view_layout_generation;
+    if (generation != scene_element_rects_generation_) {
+      scene_element_rects_.clear();
+      for (const auto& [id, box] : shown_view->scene.view_layout_boxes) {
+        scene_element_rects_.emplace(
+            id, ElementRect{box.x, box.y, box.width, box.height,
+                            static_cast<std::int32_t>(
+                                std::min<std::uint32_t>(box.order, std::numeric_limits<std::int32_t>::max()))});
+      }
+      scene_element_rects_generation_ = generation;
     }
     parts.element_rects = &scene_element_rects_;
+    parts.element_rects_generation = generation;
   }
   return parts;
 }
@@ -243,11 +265,16 @@ void RunnerState::run_file_dialog(const ShellFileDialogRequest& request) {
   SceneEvent answer;
   answer.kind = SceneEvent::Kind::FileDialogAnswer;
   answer.token = request.token;
-  if (request.save) {
-    driver_log().warn("save dialogs are not available in this build; the request is answered as cancelled");
-  } else if (file_dialog) {
-    platform::OpenFileRequest open;
-    for (const FileDialogFilterSpec& filter : request.filters) open.filters.push_back({filter.name, filter.extensions});
+  std::vector<platform::FileDialogFilter> filters;
+  for (const FileDialogFilterSpec& filter : request.filters) filters.push_back({filter.name, filter.extensions});
+  if (!file_dialog) {
+    // No dialog: answered as cancelled.
+  } else if (request.save) {
+    if (const auto chosen = file_dialog->save({request.title, std::move(filters), request.path})) {
+      answer.chosen_path = chosen->string();
+    }
+  } else {
+    platform::OpenFileRequest open{.filters = std::move(filters), .title = request.title};
     if (const auto chosen = file_dialog->open(open); chosen && !chosen->empty()) {
       answer.chosen_path = chosen->front().string();
     }

@@ -31,21 +31,21 @@ std::optional<std::string> RunnerState::runner_current_url() const {
   return std::nullopt;
 }
 
-void RunnerState::complete_in_window_login(const std::string& url, const NavigationSource& source) {
+bool RunnerState::complete_in_window_login(const std::string& url, const NavigationSource& source) {
   auto refresh = [this] {
     sync_shell_state();
     request_frame();
   };
   // A sign-in redirect is never shown: the window goes back to the app's entry page.
   if (complete_in_window_sign_in(url, sign_in_services())) {
-    if (!app.entry_url) return;
+    if (!app.entry_url) return true;
     const std::string entry = *app.entry_url;
     start_web_load(entry);
     request_shell_navigation_as_web(entry);
     clear_pending_shell_navigation();
     shell_state_set_loading(true);
     refresh();
-    return;
+    return true;
   }
 
   const std::optional<std::string> current = shell_current_url();
@@ -58,7 +58,7 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     const std::string page_url = page ? page->url() : current.value_or("");
     if (!page_may_navigate_to(target, page_url, app)) {
       write_stderr_line(navigation_refusal_line(target, requested->origin));
-      return;
+      return false;
     }
   }
 
@@ -70,14 +70,12 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     clear_pending_shell_navigation();
     shell_state_set_loading(true);
     refresh();
-    return;
+    return true;
   }
 
   if (link.is_package) {
     if (std::optional<LoadedIrDocument> document = try_load_ir_from_url(link.url)) {
-      install_ir_document(std::move(*document));
-      request_shell_navigation_classified(link.url);
-      clear_pending_shell_navigation();
+      install_ir_document(std::move(*document), link.url);
     } else {
       request_shell_navigation_classified(link.url);
     }
@@ -88,6 +86,7 @@ void RunnerState::complete_in_window_login(const std::string& url, const Navigat
     shell_state_set_loading(true);
   }
   refresh();
+  return true;
 }
 
 void RunnerState::navigate_to(const std::string& url) {
@@ -95,13 +94,23 @@ void RunnerState::navigate_to(const std::string& url) {
     start_web_load(url);
     shell_state_set_loading(true);
   } else if (std::optional<LoadedIrDocument> document = try_load_ir_from_url(url)) {
-    install_ir_document(std::move(*document));
+    install_ir_document(std::move(*document), url);
+    notify_scene_navigation(url, true);
   }
   sync_shell_state();
   frame_needed = true;
 }
 
-void RunnerState::install_ir_document(LoadedIrDocument document) {
+void RunnerState::notify_scene_navigation(const std::string& url, bool installed) {
+  SceneEvent event;
+  event.kind = SceneEvent::Kind::Navigation;
+  event.text = url;
+  event.installed = installed;
+  (void)dispatch_scene_event(event);
+  sync_shell_state();
+}
+
+void RunnerState::install_ir_document(LoadedIrDocument document, const std::string& url) {
   // The package document replaces the page: its runtime retired, later load results for it dropped.
   retire_page_runtime();
   page.reset();
@@ -111,6 +120,7 @@ void RunnerState::install_ir_document(LoadedIrDocument document) {
   view_scroll = SmoothScroll();
   ++view_epoch;
   full_repaint = true;
+  boot_package_runtime(url);
   request_frame();
 }
 
@@ -149,7 +159,7 @@ void RunnerState::reload_current_document(ReloadTrigger trigger) {
     } else {
       // The document source stays as it was; the scene part starts afresh around the reloaded documents.
       const DocumentSource kept = source;
-      install_ir_document(std::move(*reloaded));
+      install_ir_document(std::move(*reloaded), shell_current_url().value_or(""));
       document_source = kept;
       scene_part = RunnerScene::create(!is_light_theme);
       write_stderr_line(keyboard ? "✓ IR package refreshed successfully via Cmd/Ctrl+R"

@@ -4,11 +4,13 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/page/keyboard.h"
+#include "morva-scene/views/widget_clicks.h"
 #include "morva-scene/window/runner_state.h"
 
 namespace morva::scene {
 
 WindowShortcut window_shortcut(int scancode, bool control, bool super) {
+  if (scancode == SDL_SCANCODE_ESCAPE) return WindowShortcut::CloseOverlay;
   if (!control && !super) return WindowShortcut::None;
   if (scancode == SDL_SCANCODE_P) return WindowShortcut::PrintDisabled;
   if (scancode == SDL_SCANCODE_R) return WindowShortcut::Reload;
@@ -48,10 +50,22 @@ bool RunnerState::window_key(const SDL_KeyboardEvent& key) {
     case WindowShortcut::Reload:
       if (key.repeat == 0) reload_page();
       break;
+    case WindowShortcut::CloseOverlay:
+      if (close_top_overlay()) request_frame();
+      break;
     case WindowShortcut::None:
       break;
   }
   return false;  // the page still gets the key
+}
+
+bool RunnerState::close_top_overlay() {
+  // The page's control popups are drawn above it; a shown view has popups and dialogs of its own.
+  if (page && page->input().close_top_popup()) {
+    ++view_epoch;
+    return true;
+  }
+  return shown_view && morva::scene::close_top_overlay(shown_view->scene);
 }
 
 }  // namespace morva::scene

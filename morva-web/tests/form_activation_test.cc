@@ -213,6 +213,29 @@ TEST(FormControlActivationTest, DatePickersOpenOnTheValuesMonth) {
   }
 }
 
+TEST(FormControlActivationTest, TheTopmostOpenPopupClosesFirstAndClosedOnesAreSkipped) {
+  Page page("<select id=s><option>a<option>b</select><select id=t><option>c</select><input id=d type=date>");
+  const NodeId s = page.id("s");
+  const NodeId t = page.id("t");
+  const NodeId d = page.id("d");
+  ASSERT_TRUE(open_select_popup(page.document(), page.states(), s));
+  ASSERT_TRUE(open_select_popup(page.document(), page.states(), t));
+  ASSERT_FALSE(page.click("d").empty());  // the date picker opens last
+  // Choosing an option closed t: Escape passes over it.
+  ASSERT_TRUE(set_select_value(page.document(), page.states(), t, 0));
+  page.states().get_mut(d).picker_mode = DateTimePickerMode::Years;
+  EXPECT_EQ(close_top_popup(page.states()), FormPopupUpdate::repaint(d));
+  EXPECT_FALSE(page.states().get(d)->popup_open);
+  EXPECT_EQ(page.states().get(d)->picker_mode, DateTimePickerMode::Days) << "it opens on its days again";
+  EXPECT_EQ(close_top_popup(page.states()), FormPopupUpdate::repaint(s));
+  EXPECT_FALSE(page.states().get(s)->popup_open);
+  EXPECT_EQ(close_top_popup(page.states()), std::nullopt);
+  // A popup opened again is the topmost once.
+  ASSERT_TRUE(open_select_popup(page.document(), page.states(), s));
+  ASSERT_TRUE(open_select_popup(page.document(), page.states(), s));
+  EXPECT_EQ(page.states().popup_order, std::vector<NodeId>{s});
+}
+
 TEST(FormControlActivationTest, SelectPopupsHighlightAndChoose) {
   Page page(
       "<select id=s><option id=a value=x>a<option id=b selected>b<option id=c>c</select>"

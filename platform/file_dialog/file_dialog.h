@@ -1,5 +1,6 @@
-// The desktop's file-open dialog: asked for one file or several, optionally narrowed by a named filter of file
-// extensions, it answers with the chosen paths, or with none when the user cancelled or no dialog could be shown.
+// The desktop's file dialogs. The open dialog, asked for one file or several, optionally narrowed by a named filter
+// of file extensions, answers with the chosen paths; the save dialog, offering a file name, answers with the path
+// to save to. Both answer none when the user cancelled or no dialog could be shown.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,14 @@ struct FileDialogFilter {
 struct OpenFileRequest {
   std::vector<FileDialogFilter> filters;
   bool multiple = false;
+  std::string title;  // the dialog's own when empty
+};
+
+struct SaveFileRequest {
+  std::string title;  // the dialog's own when empty
+  std::vector<FileDialogFilter> filters;
+  // Offered as the file's name: only its last component counts.
+  std::optional<std::string> suggested_name;
 };
 
 class FileOpenDialog {
@@ -25,6 +34,8 @@ class FileOpenDialog {
   virtual ~FileOpenDialog() = default;
   // Blocks until the user chose or cancelled. A dialog that cannot be shown answers like a cancelled one.
   [[nodiscard]] virtual std::optional<std::vector<std::filesystem::path>> open(const OpenFileRequest& request) = 0;
+  // The same for the file to save to; an existing file is overwritten only once the user confirmed it.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> save(const SaveFileRequest& request) = 0;
 };
 
 // The dialog of the desktop, shown by the `zenity` program (found on PATH unless `program` names another). Its
@@ -34,5 +45,6 @@ class FileOpenDialog {
 
 // The program arguments `desktop_file_open_dialog` passes for a request (after the program name).
 [[nodiscard]] std::vector<std::string> zenity_arguments(const OpenFileRequest& request);
+[[nodiscard]] std::vector<std::string> zenity_arguments(const SaveFileRequest& request);
 
 }  // namespace platform

@@ -58,5 +58,24 @@ TEST(FileDialog, ChosenPathsComeBackAndCancellingOrAMissingProgramGivesNone) {
   EXPECT_EQ(desktop_file_open_dialog((dir.path() / "no-such-program").string())->open({}), std::nullopt);
 }
 
+TEST(FileDialog, TheSaveDialogOffersOnlyTheNameAndAsksBeforeOverwriting) {
+  const TempDir dir;
+  const auto chooser = dialog_program(dir, "echo '/home/u/report 2.txt'");
+  const SaveFileRequest request{"Export", {{"Text", {"txt", "*"}}}, "/etc/../secret/report.txt"};
+  EXPECT_EQ(desktop_file_open_dialog(chooser.string())->save(request), std::filesystem::path("/home/u/report 2.txt"));
+  EXPECT_EQ(read_text(dir.path() / "args"),
+            "--file-selection\n--save\n--confirm-overwrite\n--title=Export\n--filename=report.txt\n"
+            "--file-filter=Text | *.txt\n");
+  // A suggestion that names no file offers none.
+  for (const char* suggestion : {"/tmp/", "..", ""}) {
+    const auto args = zenity_arguments(SaveFileRequest{.suggested_name = suggestion});
+    EXPECT_EQ(args, (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite"})) << suggestion;
+  }
+  EXPECT_EQ(desktop_file_open_dialog(dialog_program(dir, "exit 1").string())->save(request), std::nullopt)
+      << "cancelled";
+  EXPECT_EQ(desktop_file_open_dialog(dialog_program(dir, "exit 0").string())->save(request), std::nullopt)
+      << "nothing chosen";
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,19 +1,17 @@
 #include "platform/theme/system_theme.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
-extern char** environ;
+#include "platform/program_output/program_output.h"
 
 namespace platform {
 
 namespace {
+
+// A settings daemon that does not answer leaves the theme light rather than holding up its caller.
+constexpr std::chrono::milliseconds kSettingTimeout{5000};
 
 std::string trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -41,40 +39,16 @@ std::optional<bool> light_from_color_scheme_setting(std::string_view printed) {
 }
 
 std::optional<std::string> read_color_scheme_setting(const std::string& program) {
-  std::string args[] = {program, "get", "org.gnome.desktop.interface", "color-scheme"};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // A missing schema makes gsettings complain on stderr; the answer is then simply "no setting".
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    return std::nullopt;
-  }
-  std::string printed;
-  char buffer[512];
-  // The setting is one short word; more than a few kilobytes is not an answer worth keeping.
-  while (printed.size() < 4096) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n > 0) {
-      printed.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return printed;
+  // The setting is one short word; more than a few kilobytes is not an answer worth keeping. A missing schema
+  // makes gsettings complain on stderr; the answer is then simply "no setting".
+  const auto run = run_program_for_output(ProgramRequest{
+      .argv = {program, "get", "org.gnome.desktop.interface", "color-scheme"},
+      .output_limit = 4096,
+      .timeout = kSettingTimeout,
+      .discard_stderr = true,
+  });
+  if (!run || !run->succeeded()) return std::nullopt;
+  return run->output;
 }
 
 bool apps_use_light_theme(const std::string& gsettings_program) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "engine-3d/tests/scene_server.h"
@@ -481,54 +483,127 @@ int light_pixels(const morva::base::testing::RgbImage& shot, int x0, int x1, int
   return count;
 }
 
-// A development launch: F12 opens the developer tools over the bottom 200 px of the window, on the Console tab,
-// which shows the line the page logged.
-TEST(WindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
-  morva::base::testing::XvfbDisplay x;
-  ASSERT_TRUE(x.ok()) << x.error();
-  testing::PackageServer server;
-  server.route("GET", "/", {.headers = {{"Content-Type", "text/html"}},
-                            .body = "<!doctype html><html><body style=\"margin:0;background:#fff\">"
-                                    "<script>console.log(\"hello\")</script></body></html>"});
-  TempDir dir;
-  const fs::path manifest =
-      dir.write("zuno.config.json", R"({"productName": "Dev App", "appUniversalName": "devapp",)"
-                                    R"( "nativeUrlScheme": "dev.test.devapp"})");
-  auto env = testing::clean_launch_env();
-  env["HOME"] = dir.path().string();
-  env["MORVA_WINDOW_WIDTH"] = "640";
-  env["MORVA_WINDOW_HEIGHT"] = "480";
-  ChildProcess shell(kShell,
-                     {"--dev-url", server.url("/"), "--manifest", manifest.string(), "--app-root",
-                      dir.path().string()},
-                     env);
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  const Window window = wait_for_app_window(display, shell, "Dev App");
-  ASSERT_NE(window, 0u) << shell.err_so_far();
-  const std::array<uint8_t, 3> white{255, 255, 255};
-  ASSERT_TRUE(screenshot_once_shown(window, 320, 400, white)) << shell.err_so_far();
+// What a command printed, for driving the window with xdotool as a person would.
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
 
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  XSync(display, False);
-  press_key(display, window, XK_F12);
+// A development launch of a page from a loopback server in a 640 × 480 window titled "Dev App".
+class DevPageWindowTest : public ::testing::Test {
+ protected:
+  // Serves `html`, launches the shell on it, and waits for its window to show `colour` at (x, y); then focuses it.
+  void show(const std::string& html, int x, int y, const std::array<uint8_t, 3>& colour) {
+    ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+    server_.route("GET", "/", {.headers = {{"Content-Type", "text/html"}}, .body = html});
+    const fs::path manifest =
+        dir_.write("zuno.config.json", R"({"productName": "Dev App", "appUniversalName": "devapp",)"
+                                       R"( "nativeUrlScheme": "dev.test.devapp"})");
+    auto env = testing::clean_launch_env();
+    env["HOME"] = dir_.path().string();
+    env["MORVA_WINDOW_WIDTH"] = "640";
+    env["MORVA_WINDOW_HEIGHT"] = "480";
+    shell_.emplace(kShell,
+                   std::vector<std::string>{"--dev-url", server_.url("/"), "--manifest", manifest.string(),
+                                            "--app-root", dir_.path().string()},
+                   env);
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    window_ = wait_for_app_window(display_, *shell_, "Dev App");
+    ASSERT_NE(window_, 0u) << shell_->err_so_far();
+    ASSERT_TRUE(screenshot_once_shown(window_, x, y, colour)) << shell_->err_so_far();
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // Closes the window as a window manager does; the shell ends with 0.
+  void close() {
+    const auto result = close_and_wait(display_, window_, *shell_);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+  }
+
+  void TearDown() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  static constexpr std::array<uint8_t, 3> kTabBar{0x22, 0x29, 0x3c};
+
+  morva::base::testing::XvfbDisplay xvfb_;
+  testing::PackageServer server_;
+  TempDir dir_;
+  std::optional<ChildProcess> shell_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+// F12 opens the developer tools over the bottom 200 px of the window, on the Console tab, which shows the line
+// the page logged.
+TEST_F(DevPageWindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
+  const std::array<uint8_t, 3> white{255, 255, 255};
+  ASSERT_NO_FATAL_FAILURE(show("<!doctype html><html><body style=\"margin:0;background:#fff\">"
+                               "<script>console.log(\"hello\")</script></body></html>",
+                               320, 400, white));
+  press_key(display_, window_, XK_F12);
   // The panel is 200 px high at the bottom (top 280); its tab bar is its first 32 px, right of the tabs.
-  const std::array<uint8_t, 3> tab_bar{0x22, 0x29, 0x3c};
-  const auto opened = screenshot_until(window, [&](const auto& shot) {
-    return near_colour(shot.pixel(520, 296), tab_bar) && light_pixels(shot, 60, 140, 342, 356) > 0;
+  const auto opened = screenshot_until(window_, [&](const auto& shot) {
+    return near_colour(shot.pixel(520, 296), kTabBar) && light_pixels(shot, 60, 140, 342, 356) > 0;
   });
   ASSERT_TRUE(opened.has_value());
-  EXPECT_TRUE(near_colour(opened->pixel(520, 296), tab_bar)) << shell.err_so_far();
-  EXPECT_TRUE(near_colour(opened->pixel(520, 281), tab_bar));
+  EXPECT_TRUE(near_colour(opened->pixel(520, 296), kTabBar)) << shell_->err_so_far();
+  EXPECT_TRUE(near_colour(opened->pixel(520, 281), kTabBar));
   EXPECT_EQ(opened->pixel(520, 270), white) << "the page keeps the window above the panel";
   // The Console tab: the page's one line in its first row (from y 340), text right of its "[js]" tag; the next
   // row is empty.
-  EXPECT_GT(light_pixels(*opened, 60, 140, 342, 356), 10) << shell.err_so_far();
+  EXPECT_GT(light_pixels(*opened, 60, 140, 342, 356), 10) << shell_->err_so_far();
   EXPECT_EQ(light_pixels(*opened, 0, 640, 362, 476), 0);
+  close();
+}
 
-  auto result = close_and_wait(display, window, shell);
-  XCloseDisplay(display);
-  EXPECT_EQ(result.exit_code, 0) << result.err;
+// The picker on a web page: the panel's picker button, a click on an element of the page, and Super+C print the
+// element as the copied node on standard error.
+TEST_F(DevPageWindowTest, SuperCCopiesANodePickedOnTheWebPage) {
+  ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+  ASSERT_NO_FATAL_FAILURE(show("<!doctype html><html><body style=\"margin:0;background:#fff\">"
+                               "<div id=\"target\" style=\"margin:40px;width:200px;height:100px;"
+                               "background:#ff0000\"></div></body></html>",
+                               100, 80, {255, 0, 0}));
+  press_key(display_, window_, XK_F12);
+  ASSERT_TRUE(screenshot_until(window_, [&](const auto& shot) { return near_colour(shot.pixel(520, 296), kTabBar); }))
+      << shell_->err_so_far();
+  // The picker button sits 60 px from the panel's right edge, 6 px below its top (280).
+  const std::string w = std::to_string(window_);
+  run("xdotool mousemove --window " + w + " 590 296 click 1");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool mousemove --window " + w + " 100 80");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool mousemove --window " + w + " 100 80 click 1");
+  std::this_thread::sleep_for(200ms);
+  run("xdotool key super+c");
+
+  const std::string header = "[devtools] Copied node JSON:\n";
+  std::string err;
+  std::size_t start = std::string::npos;
+  std::size_t end = std::string::npos;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    err = shell_->err_so_far();
+    start = err.find(header);
+    // The document ends with the closing brace of its outermost object on a line of its own.
+    if (start != std::string::npos) end = err.find("\n}\n", start);
+  } while (end == std::string::npos && std::chrono::steady_clock::now() < deadline);
+  ASSERT_NE(end, std::string::npos) << err;
+  const auto copied = nlohmann::json::parse(err.substr(start + header.size(), end + 2 - start - header.size()));
+  EXPECT_EQ(copied["type"], "flex_container");
+  EXPECT_EQ(copied["server_props"]["html_tag"], "div");
+  EXPECT_EQ(copied["server_props"]["html_id"], "target");
+  EXPECT_EQ(copied["computed_style"]["background_color"], "#ff0000");
+  close();
 }
 
 }  // namespace

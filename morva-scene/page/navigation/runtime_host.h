@@ -19,6 +19,7 @@
 #include "morva-ir/data_document.h"
 #include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-ir/view_document.h"
+#include "morva-ir/view_node.h"
 
 namespace morva::scene {
 
@@ -55,6 +56,10 @@ struct PageHit {
 // The page's own hit test at a document point, its scroll containers' offsets applied; nothing without a hit.
 using PageHitTest = std::function<std::optional<PageHit>(float x, float y)>;
 
+// A node of the live web page, by the id a hit gave it, as a view-format record; nothing for an id the page
+// does not hold.
+using PageNodeRecord = std::function<std::optional<ir::IrViewNode>(std::string_view id)>;
+
 // The runner's scene state a handler reads and writes.
 struct SceneContext {
   RunnerState* runner = nullptr;
@@ -74,6 +79,9 @@ class RuntimeHost {
     const LiveDataDocument* live_data = nullptr;
     PageHitTest page_hit_test;
     const std::unordered_map<std::string, ElementRect>* element_rects = nullptr;
+    // Changes whenever the table is built again (from another layout or another view).
+    std::uint64_t element_rects_generation = 0;
+    PageNodeRecord page_node;
     SceneContext scene;
   };
 
@@ -84,6 +92,7 @@ class RuntimeHost {
   [[nodiscard]] const std::unordered_map<std::string, ElementRect>* element_rects() const {
     return parts_.element_rects;
   }
+  [[nodiscard]] std::uint64_t element_rects_generation() const { return parts_.element_rects_generation; }
   [[nodiscard]] const SceneContext& scene_context() const { return parts_.scene; }
   // Write access to the scene state; the runner lays out and redraws after the call.
   [[nodiscard]] const SceneContext& scene_context_mut() {
@@ -105,6 +114,10 @@ class RuntimeHost {
   // A window point against the page: outside the host rectangle nothing; else the page's hit, or the topmost
   // rectangle-table entry holding the point; the box comes back in window coordinates.
   [[nodiscard]] std::optional<PageHit> web_hit_test(float x, float y) const;
+  // The live web page's node of a hit's id as a view-format record; nothing without a page or such a node.
+  [[nodiscard]] std::optional<ir::IrViewNode> web_node(std::string_view id) const {
+    return parts_.page_node ? parts_.page_node(id) : std::nullopt;
+  }
 
   // Logic mutations this host does not carry out; dropped.
   void unsupported(std::vector<ir::IrMutation> mutations) const { (void)mutations; }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "morva-web/dom/form_controls/initial_state.h"
 #include "morva-web/dom/form_controls/picker_mode.h"
@@ -114,6 +115,9 @@ class FormControlStates {
   std::optional<NodeId> editing;  // the text control being edited
   std::unordered_map<NodeId, FormControlState> states;
   std::unordered_map<NodeId, ElementDescriptor> descriptors;
+  // The controls whose popup (a select list, a date picker) opened, oldest first: the last one still open is
+  // the topmost. Entries whose popup closed since are skipped and pruned when the next popup opens.
+  std::vector<NodeId> popup_order;
   // The rebuild that `build_form_control_paint` runs in place of the form-control paint dispatcher
   // (`paint_form_control`) when set, so that a caller (or a test) can see which controls are rebuilt.
   FormControlPaintBuilder paint_builder;

@@ -168,6 +168,34 @@ ControlActivation check_radio(ViewDocument& document, FormControlStates& states,
           .restyle_targets = std::move(restyle)};
 }
 
+namespace {
+
+bool popup_is_open(const FormControlStates& states, NodeId id) {
+  const FormControlState* state = states.get(id);
+  return state != nullptr && state->popup_open;
+}
+
+// The control's popup is now the topmost; entries of popups closed since are dropped on the way.
+void note_popup_opened(FormControlStates& states, NodeId id) {
+  std::erase_if(states.popup_order, [&](NodeId held) { return held == id || !popup_is_open(states, held); });
+  states.popup_order.push_back(id);
+}
+
+}  // namespace
+
+std::optional<FormPopupUpdate> close_top_popup(FormControlStates& states) {
+  while (!states.popup_order.empty()) {
+    const NodeId id = states.popup_order.back();
+    states.popup_order.pop_back();
+    if (!popup_is_open(states, id)) continue;
+    FormControlState& state = states.get_mut(id);
+    state.popup_open = false;
+    state.picker_mode = DateTimePickerMode::Days;
+    return FormPopupUpdate::repaint(id);
+  }
+  return std::nullopt;
+}
+
 ControlActivation open_date_picker(FormControlStates& states, NodeId node) {
   const auto [year, month] = picker_month_of(states.value(node));
   FormControlState& state = states.get_mut(node);
@@ -176,6 +204,7 @@ ControlActivation open_date_picker(FormControlStates& states, NodeId node) {
   state.picker_mode = DateTimePickerMode::Days;
   state.picker_year = year;
   state.picker_month = month;
+  note_popup_opened(states, node);
   return {.repaint_targets = {node}};
 }
 
@@ -271,6 +300,7 @@ std::optional<FormPopupUpdate> open_select_popup(ViewDocument& document, FormCon
   FormControlState& state = states.get_mut(select);
   state.popup_open = true;
   state.active_option = highlighted;
+  note_popup_opened(states, select);
   return FormPopupUpdate::repaint(select);
 }
 

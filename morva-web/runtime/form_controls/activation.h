@@ -98,6 +98,10 @@ bool reset_checkedness(ViewDocument& document, FormControlStates& states, NodeId
 // not a year-month-day date); repaints it. A picker already open stays as it is and nothing is asked.
 [[nodiscard]] ControlActivation open_date_picker(FormControlStates& states, NodeId node);
 
+// Closes the topmost open popup (the select list or date picker opened last and still open): only its look
+// changes. None when no popup is open.
+std::optional<FormPopupUpdate> close_top_popup(FormControlStates& states);
+
 // Chooses option `index` (among the select's options in tree order): it alone becomes selected, the select's
 // value becomes the option's value and its list closes. None, with nothing changed, for an index past the end.
 [[nodiscard]] std::optional<FormPopupUpdate> set_select_value(ViewDocument& document, FormControlStates& states,
