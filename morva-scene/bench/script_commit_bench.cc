@@ -22,11 +22,13 @@
 #include "morva-base/text.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/bench/whole_window.h"
 #include "morva-scene/window/runner_state.h"
 
 namespace {
 
 using namespace morva::scene;
+using morva::scene::bench::WholeWindowFactory;
 
 constexpr const char* kPageUrl = "https://bench.test/cards.html";
 const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
@@ -45,25 +47,6 @@ constexpr const char* kPrepare =
     "globalThis.__write = () => { p.textContent = texts[turn++ % 2]; };"
     "globalThis.__write_and_read = () => { p.textContent = texts[turn++ % 2]; return p.offsetHeight; };"
     "return p ? 'ok' : 'no paragraph'; })()";
-
-class WholeWindowHandler final : public SceneHandler {
- public:
-  WholeWindowHandler(uint32_t width, uint32_t height) : width_(width), height_(height) {}
-  ZoneLayout zone_layout() const override {
-    return ZoneLayout{morva::base::Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
-  }
-
- private:
-  uint32_t width_;
-  uint32_t height_;
-};
-
-class WholeWindowFactory final : public SceneHandlerFactory {
- public:
-  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t width, uint32_t height, bool) const override {
-    return std::make_unique<WholeWindowHandler>(width, height);
-  }
-};
 
 // Where the middle article of a page's markup lies: its start and its length; none without articles.
 std::optional<std::pair<std::size_t, std::size_t>> middle_article(const std::string& html) {
