@@ -216,6 +216,7 @@ void RunnerState::handle_redraw() {
     if (lifecycle_deferred) request_frame();
   }
   painted_epoch = view_epoch;
+  commit_node_sets = web::CommitNodeSets();
 
   const auto post_start = Clock::now();
   if (after_frame_media_changes()) frame_needed = true;

@@ -28,6 +28,7 @@
 #include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/style_change.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/navigation/navigation_request.h"
@@ -59,6 +60,9 @@ struct TouchpadSample;
 namespace zog::draw {
 class TextProvider;
 }
+namespace morva::web {
+struct CommitOutcome;
+}
 namespace zog::text {
 class Clipboard;
 }
@@ -66,6 +70,7 @@ class Clipboard;
 namespace morva::scene {
 
 class RunnerWebInput;
+class PageGeometry;
 struct LayoutFlushShared;
 struct FrameRuntimeRequest;
 
@@ -102,6 +107,10 @@ struct FramePointerRecord {
 // page stays cheap).
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
+
+// Whether a commit moved or resized boxes, or may have changed what is hit where: a layout ran or was planned,
+// styles changed, or nodes were removed. A commit that only repainted keeps the hit geometry's boxes.
+[[nodiscard]] bool outcome_changes_geometry(const web::CommitOutcome& outcome);
 
 // The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
 // the one they have: the number of elements changed, each of which needs a new layout.
@@ -347,9 +356,20 @@ class RunnerState final : public EventLoopHandler {
   bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
-  // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
-  // then asked for.
+  // Commits the page's pending writes (no rebuild from markup); true when the document changed. A commit that laid
+  // out or repainted the page builds its hit geometry once and moves it to the next document generation; a
+  // frame is asked for when something visible changed.
   bool commit_page_writes();
+  // The img elements a commit brought in or changed (every one after a whole-document commit): their sources made
+  // absolute against the page, and the natural size of those whose bytes can be read now (data and local files)
+  // set, laid out by the next tick; true when one changed size.
+  bool refresh_image_natural_sizes(const web::CommitNodeSets& sets);
+  // The page's hit geometry built again from its live document at once (one geometry rebuild).
+  void rebuild_web_hit_geometry();
+  // One more document generation; hit geometry that still holds for the new one is carried to it, not rebuilt.
+  void advance_document_generation(bool geometry_changed);
+  // The hit geometry input uses (none before the page's first input, frame or commit), for the checks.
+  [[nodiscard]] const PageGeometry* page_hit_geometry() const;
   // A fresh layout-read flush hook on the runtime's layout-read record, for one script tick (the page's
   // documents, laid out in the content area at its scroll); none without a page.
   void install_layout_read_flush(PageRuntimeDriver& runtime);
@@ -357,8 +377,8 @@ class RunnerState final : public EventLoopHandler {
   // next frame and the transitions; the scrolls the scripts queued are applied.
   void take_layout_flush_results();
   void drain_scroll_commands(PageRuntimeDriver& runtime);
-  // The styles a commit changed, for the page's CSS transitions; `live` are the nodes still in the document.
-  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> live);
+  // The styles a commit changed, for the page's CSS transitions; `removed` are the nodes it took out of the tree.
+  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> removed);
 
   // One frame, drawn at once when one is needed.
   void handle_redraw();
@@ -440,6 +460,11 @@ class RunnerState final : public EventLoopHandler {
   std::optional<Instant> idle_since;
   uint64_t view_epoch = 0;
   uint64_t painted_epoch = UINT64_MAX;
+  // The page document's layout generation: one more for every new document and every commit that laid it out or
+  // repainted it; never goes back. The hit geometry carries the generation it holds for.
+  uint64_t document_generation = 0;
+  // What the commits since the last painted frame changed, for that frame; emptied once it is painted.
+  web::CommitNodeSets commit_node_sets;
   uint64_t pending_resize_seq = 0;
 
   // Page: the installed web page (none until a load installs one), its script runtime and those of its inline
