@@ -45,17 +45,20 @@ struct FakeRendererState {
   // What a grab of the last frame gives (a failure when unset), and how many grabs there were.
   std::optional<RgbaImage> last_frame;
   int grabs = 0;
+  // Sees each frame that succeeds, before it counts.
+  std::function<void(const FrameRequest&)> on_frame;
 };
 
 class FakeRenderer final : public FrameRenderer {
  public:
   explicit FakeRenderer(std::shared_ptr<FakeRendererState> state) : state_(std::move(state)) {}
-  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest&) override {
+  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     if (!state_->failures.empty()) {
       FrameError error = state_->failures.front();
       state_->failures.erase(state_->failures.begin());
       return std::unexpected(error);
     }
+    if (state_->on_frame) state_->on_frame(request);
     ++state_->frames;
     return FrameSummary{};
   }

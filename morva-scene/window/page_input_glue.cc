@@ -78,7 +78,7 @@ WebInputFrame RunnerWebInput::frame() {
   }
   geometry_.set_viewport_scroll(frame.scroll);
   frame.geometry = &geometry_;
-  frame.paint_output = frame.page->paint_output(state_.view_epoch);
+  frame.paint_output = state_.page_paint_output();
   frame.viewport_scroll = &state_.content_scroll();
   frame.content_size = {state_.web_frame.content_width, state_.web_frame.content_height};
   frame.scroll_registry = &state_.web_frame.registry;
@@ -286,7 +286,7 @@ std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
 std::optional<std::string> RunnerState::prepare_outgoing_drag(std::string_view reason) {
   if (!page || !page_runtime) return std::nullopt;
   const NodeRectLookup rect = laid_out_rect(*page);
-  const web::PaintOutput* output = page->paint_output(view_epoch);
+  const web::PaintOutput* output = page_paint_output();
   const DragPictureCapture capture = [&](const DragImageMeta& meta, std::string* error) -> std::optional<DragPicture> {
     if (output == nullptr || !output->stream.commands) {
       *error = "the page has not been painted";

@@ -130,8 +130,7 @@ void RunnerState::handle_redraw() {
   request.web.content = zone_layout.viewport;
   request.web.theme_background = theme_colours.first;
   if (page) {
-    request.web.page = animation_frame ? page->animated_paint_output(view_epoch, *animation_frame)
-                                       : page->paint_output(view_epoch);
+    request.web.page = page_paint_output(animation_frame ? &*animation_frame : nullptr);
   }
   const uint64_t paint_build_us = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(
       Clock::now() - build_start));

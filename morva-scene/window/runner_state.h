@@ -324,6 +324,10 @@ class RunnerState final : public EventLoopHandler {
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
   void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
+  void serve_frame_live(std::uint32_t frame_id);
+  // A scroll offset of a frame's viewport or of a scroll container in its document, as the frame pass paints it.
+  void set_frame_scroll_offset(const ScrollTarget& target, float x, float y);
   // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
   void install_frame_layout_reads(FrameRuntime& frame);
   // The scrolls the frame page's scripts asked for in its tick: the window's, an element's, into view.
@@ -380,6 +384,9 @@ class RunnerState final : public EventLoopHandler {
   // The styles a commit changed, for the page's CSS transitions; `removed` are the nodes it took out of the tree.
   void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> removed);
 
+  // The shown page's paint output at the current view epoch (for an animation frame, with its nodes refreshed):
+  // each live frame paints its runtime's committed document; none without a page.
+  [[nodiscard]] const web::PaintOutput* page_paint_output(const AnimationFrame* animation_frame = nullptr);
   // One frame, drawn at once when one is needed.
   void handle_redraw();
   // The polling work of a loop pass.
