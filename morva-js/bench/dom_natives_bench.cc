@@ -118,6 +118,30 @@ void BM_StyleSetProperty(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleSetProperty);
 
+// getElementById of one of the ids, a different one each turn: the text read, the id index, a number back.
+void BM_DocumentGetElementById(benchmark::State& state) {
+  page().run(state, "s += __morva_doc_getElementById('r' + (i % 2500));", 1'000);
+}
+BENCHMARK(BM_DocumentGetElementById);
+
+// querySelector('#id'): a selector that is one id goes to the id index without a parse.
+void BM_DocumentQuerySelectorId(benchmark::State& state) {
+  page().run(state, "s += __morva_doc_querySelector('#r' + (i % 2500));", 1'000);
+}
+BENCHMARK(BM_DocumentQuerySelectorId);
+
+// getElementById while a parser-blocking script runs, when only the elements parsed before it may be found.
+void BM_DocumentGetElementByIdWhileParsing(benchmark::State& state) {
+  {
+    const auto doc = page().document.borrow();
+    auto page_state = page().records.page_state.borrow_mut();
+    for (int i = 0; i < 2'500; ++i) page_state->script_visible.insert(doc->id_index.at("r" + std::to_string(i)));
+  }
+  page().run(state, "s += __morva_doc_getElementById('r' + (i % 2500));", 1'000);
+  page().records.page_state.borrow_mut()->script_visible.clear();
+}
+BENCHMARK(BM_DocumentGetElementByIdWhileParsing);
+
 void BM_DocumentQuerySelectorAllDiv(benchmark::State& state) {
   page().run(state, "s += __morva_doc_querySelectorAll('div').length;", 20);
 }

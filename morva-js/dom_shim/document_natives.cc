@@ -24,6 +24,7 @@ constexpr HandleMask kLayer = H::kMutationLayer;
 
 constexpr NativeEntry kEntries[] = {
     {"__morva_doc_getElementById", kPage | kDocument},
+    {"__morva_doc_idLookupStamp", kPage | kDocument},
     {"__morva_doc_getElementsByTagName", kDocument},
     {"__morva_doc_getElementsByClassName", kDocument},
     {"__morva_doc_querySelector", kPage | kDocument},
@@ -39,7 +40,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_doc_getTitle", kPage | kDocument},
     {"__morva_doc_setTitle", kLayer},
 };
-static_assert(std::size(kEntries) == 15);
+static_assert(std::size(kEntries) == 16);
 
 base::Result<ScriptValue> get_cookie(const H& handles, const NativeArgs&) {
   return ScriptValue::string(handles.cookies ? handles.cookies->read() : std::string());

@@ -1,4 +1,4 @@
-// The document natives and the document object: fifteen `__morva_doc_*` globals for document-wide queries, node
+// The document natives and the document object: sixteen `__morva_doc_*` globals for document-wide queries, node
 // creation, the well-known elements and the title, the cookie and `CSS.supports` natives, then three scripts
 // over them: the `document` object, the page-visibility switch (`__morva_changePageVisibility`) and
 // `elementFromPoint` / `elementsFromPoint`. The scripts turn ids into element objects through the prelude's
@@ -39,7 +39,7 @@ struct DocumentHandles {
   [[nodiscard]] DocumentHandles only(HandleMask mask) const;
 };
 
-// The fifteen document natives in registration order (document_tree_natives.h), then
+// The sixteen document natives in registration order (document_tree_natives.h), then
 // `__morva_doc_getCookie` and `__morva_doc_setCookie` over the document's cookies (the empty text and no write
 // without them; a line with HttpOnly is refused), `__morva_css_supports` (text, value, argument count) over
 // the property registry, and `__morva_doc_getReadyState` over the page's ready state.

@@ -212,24 +212,43 @@ base::Result<ScriptValue> create_document_fragment(const H& h, const NativeArgs&
 // Whether an element id may be found while the page's id filter is set.
 bool id_passes_filter(const H& h, const web::ViewDocument& doc, std::string_view html_id) {
   if (!h.page_state) return true;
-  return is_script_visible_id(h.page_state->borrow()->script_visible, &doc, html_id);
+  return is_script_visible_id(h.page_state->borrow()->script_visible.ids(), &doc, html_id);
 }
 
-// The first element in tree order whose id is `value`: the id index's answer when one element holds the value,
-// else a walk of the tree.
-std::optional<NodeId> first_with_id(const web::ViewDocument& doc, const std::string& value) {
+// The element script finds by the id `value`: none for the empty id, an id nobody holds, or one the page's id
+// filter hides; the id index's answer when one element holds the value, else the first holder in tree order.
+// The index is looked up once, for the filter and the answer both.
+struct IdAnswer {
+  std::optional<NodeId> node;
+  // Found by a walk of the tree (the value has several holders): an answer that may change with the tree order,
+  // which the id index does not follow.
+  bool walked = false;
+};
+
+IdAnswer element_with_id(const H& h, const web::ViewDocument& doc, const std::string& value) {
+  if (value.empty()) return {};
   const auto at = doc.id_index.find(value);
-  if (at == doc.id_index.end() || value.empty()) return std::nullopt;
-  if (doc.id_holder_count(value) == 1) return at->second;
-  return first_in_tree_order(doc, [&](NodeId, const web::ViewNode& live) {
-    const std::string* id = live.kind.is_element() ? live.attributes.find("id") : nullptr;
-    return id != nullptr && *id == value;
-  });
+  if (at == doc.id_index.end()) return {};
+  if (h.page_state) {
+    const auto page = h.page_state->borrow();
+    if (!page->script_visible.empty() && !page->script_visible.contains(at->second)) return {};
+  }
+  if (doc.id_holder_count(value) == 1) return {.node = at->second};
+  return {.node = first_in_tree_order(doc,
+                                      [&](NodeId, const web::ViewNode& live) {
+                                        const std::string* id =
+                                            live.kind.is_element() ? live.attributes.find("id") : nullptr;
+                                        return id != nullptr && *id == value;
+                                      }),
+          .walked = true};
 }
 
-// An id handed back to script as a number, which the element objects key their cache by.
-ScriptValue id_number_or_null(std::optional<NodeId> id) {
-  return id ? ScriptValue::number(static_cast<double>(*id)) : ScriptValue::null();
+// An id answer for script: a number when it follows from the id index alone (the page side may keep it while
+// the index is unchanged), the decimal text when a walk of the tree found it, null for none.
+ScriptValue id_answer_value(const IdAnswer& answer) {
+  if (!answer.node) return ScriptValue::null();
+  if (answer.walked) return ScriptValue::string(std::to_string(*answer.node));
+  return ScriptValue::number(static_cast<double>(*answer.node));
 }
 
 base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) {
@@ -238,9 +257,22 @@ base::Result<ScriptValue> get_element_by_id(const H& h, const NativeArgs& args) 
     document_log().warn("getElementById: no ViewDocument path; id={}", value);
     return ScriptValue::null();
   }
-  const auto doc = h.document->borrow();
-  if (!id_passes_filter(h, *doc, value)) return ScriptValue::null();
-  return id_number_or_null(first_with_id(*doc, value));
+  return id_answer_value(element_with_id(h, *h.document->borrow(), value));
+}
+
+// The stamp of what the id answers depend on (the document's id index and the page's id filter): the page side
+// keeps the number answers of getElementById and querySelector('#id') while the stamp stays the same. -1, keep
+// nothing, without a document.
+base::Result<ScriptValue> id_lookup_stamp(const H& h, const NativeArgs&) {
+  if (!h.document || !h.page_state) return ScriptValue::number(-1);
+  const std::uint64_t generation = h.document->borrow()->id_index_generation();
+  auto page = h.page_state->borrow_mut();
+  IdLookupStamp& seen = page->id_lookup_stamp;
+  const std::uint64_t epoch = page->script_visible.epoch();
+  if (seen.stamp == 0 || seen.id_index_generation != generation || seen.visible_epoch != epoch) {
+    seen = IdLookupStamp{.id_index_generation = generation, .visible_epoch = epoch, .stamp = seen.stamp + 1};
+  }
+  return ScriptValue::number(static_cast<double>(seen.stamp));
 }
 
 base::Result<ScriptValue> get_elements_by_tag_name(const H& h, const NativeArgs& args) {
@@ -283,21 +315,19 @@ base::Result<ScriptValue> document_query(const H& h, std::string_view operation,
     return empty_result(none);
   }
   const auto doc = h.document->borrow();
-  if (const std::optional<std::string_view> id = leading_id(selector); id && !id_passes_filter(h, *doc, *id)) {
-    return empty_result(none);
-  }
+  const std::optional<std::string_view> id = leading_id(selector);
   // A selector that is one id alone goes to the id index, with no parse (every holder, for a list of them,
   // only while the id is unique).
-  if (const std::optional<std::string_view> id = leading_id(selector);
-      id && id->size() + 1 == selector.size() && !id->empty() && !base::is_ascii_digit(id->front()) &&
+  if (id && id->size() + 1 == selector.size() && !id->empty() && !base::is_ascii_digit(id->front()) &&
       id->front() != '-') {
     const std::string value(*id);
-    if (!all) return id_number_or_null(first_with_id(*doc, value));
+    if (!all) return id_answer_value(element_with_id(h, *doc, value));
     if (doc->id_holder_count(value) <= 1) {
-      const std::optional<NodeId> found = first_with_id(*doc, value);
+      const std::optional<NodeId> found = element_with_id(h, *doc, value).node;
       return ScriptValue::string(found ? std::to_string(*found) : std::string());
     }
   }
+  if (id && !id_passes_filter(h, *doc, *id)) return empty_result(none);
   const base::Result<css::SelectorList> list = css::parse_selector_list(selector);
   if (!list) return empty_result(none);
   if (!all) return id_or_null(web::query_selector(*doc, doc->root, *list));
@@ -318,6 +348,7 @@ base::Result<ScriptValue> query_selector_all(const H& h, const NativeArgs& args)
 
 void install_document_tree_bodies(BridgeTable<DocumentHandles>& table) {
   table_entry(table, "__morva_doc_getElementById").body = get_element_by_id;
+  table_entry(table, "__morva_doc_idLookupStamp").body = id_lookup_stamp;
   table_entry(table, "__morva_doc_getElementsByTagName").body = get_elements_by_tag_name;
   table_entry(table, "__morva_doc_getElementsByClassName").body = get_elements_by_class_name;
   table_entry(table, "__morva_doc_querySelector").body = query_selector;

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "morva-base/shared_cell.h"
@@ -55,6 +56,44 @@ struct PendingMaterialisation {
   friend bool operator==(const PendingMaterialisation&, const PendingMaterialisation&) = default;
 };
 
+// The elements a parser-blocking script may find by id: while not empty, only these. Every change takes a new
+// epoch, which the page-side cache of id lookups compares.
+class VisibleIds {
+ public:
+  VisibleIds() = default;
+  VisibleIds& operator=(std::unordered_set<NodeId> ids) {
+    ids_ = std::move(ids);
+    ++epoch_;
+    return *this;
+  }
+  void insert(NodeId id) {
+    ids_.insert(id);
+    ++epoch_;
+  }
+  void clear() {
+    if (ids_.empty()) return;
+    ids_.clear();
+    ++epoch_;
+  }
+  [[nodiscard]] bool empty() const { return ids_.empty(); }
+  [[nodiscard]] std::size_t size() const { return ids_.size(); }
+  [[nodiscard]] bool contains(NodeId id) const { return ids_.contains(id); }
+  [[nodiscard]] const std::unordered_set<NodeId>& ids() const { return ids_; }
+  [[nodiscard]] std::uint64_t epoch() const { return epoch_; }
+
+ private:
+  std::unordered_set<NodeId> ids_;
+  std::uint64_t epoch_ = 0;
+};
+
+// What the id lookups of the page side were last told: the document's id index generation and the filter's epoch
+// they were made at, and the stamp that names the pair (a new one whenever either changes).
+struct IdLookupStamp {
+  std::uint64_t id_index_generation = 0;
+  std::uint64_t visible_epoch = 0;
+  std::uint64_t stamp = 0;
+};
+
 struct PageDomState {
   PageDomState(NodeRegistry registry, double viewport_width, double viewport_height);
 
@@ -69,7 +108,8 @@ struct PageDomState {
   std::optional<base::SharedCell<LayoutReadState>> layout_read;
   std::optional<base::SharedCell<MutationObserverState>> mutation_observers;
   // While not empty, the document natives' id lookups find only these elements.
-  std::unordered_set<NodeId> script_visible;
+  VisibleIds script_visible;
+  IdLookupStamp id_lookup_stamp;
   const web::PropertyRegistry* properties;
   double viewport_width = 0;
   double viewport_height = 0;

@@ -13,6 +13,7 @@ namespace morva::js {
 namespace {
 
 using testing::LiveDomPage;
+using testing::WithShim;
 
 constexpr std::string_view kPage = R"(<html><head><title>Old</title></head><body id=body>
 <div id=a class="a b"><p id=b1 class="b">x</p></div><div id=c class="b a c"></div><div id=d class="a"></div>
@@ -128,6 +129,53 @@ TEST(DocumentNatives, IdQueriesAnswerTheFirstHolderInTreeOrder) {
   EXPECT_EQ(page.call("[__morva_doc_querySelector('#1a'), __morva_doc_querySelector('#d.x'), "
                       "__morva_doc_querySelector('#d, #c'), __morva_doc_getElementById('')].join(' ')"),
             " " + x + " " + std::to_string(page.id("c")) + " ");
+}
+
+// The page side keeps the id answers it was given as numbers; every change that can alter one must reach it.
+TEST(DocumentNatives, KeptIdAnswersFollowIdWritesTreeChangesAndTheIdFilter) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  ASSERT_EQ(testing::run(page.engine, "globalThis.who = (el) => el === null ? 'none' : el.getAttribute('class'); 1"),
+            "1");
+  const auto lookups = [&](const std::string& id) {
+    return page.call("who(document.getElementById('" + id + "')) + '|' + who(document.querySelector('#" + id + "'))");
+  };
+  EXPECT_EQ(page.call("document.getElementById('c') === document.getElementById('c')"), "true");
+  EXPECT_EQ(lookups("c"), "b a c|b a c");
+  EXPECT_EQ(lookups("n"), "none|none");
+
+  const struct {
+    const char* change;
+    const char* id;
+    const char* answer;
+  } steps[] = {
+      {"const n = document.createElement('span'); n.id = 'n'; n.setAttribute('class', 'n'); "
+       "document.body.appendChild(n)",
+       "n", "n|n"},
+      {"document.getElementById('c').id = 'z'", "c", "none|none"},
+      {"0", "z", "b a c|b a c"},
+      {"globalThis.z = document.getElementById('z'); z.parentNode.removeChild(z)", "z", "none|none"},
+      {"document.body.appendChild(z)", "z", "b a c|b a c"},
+      // Two holders: the first in tree order, however the tree moves.
+      {"document.querySelector('.x').id = 'd'", "d", "a|a"},
+      {"document.body.insertBefore(document.querySelector('.x'), document.querySelector('.a'))", "d", "x|x"},
+      {"document.body.appendChild(document.querySelector('.x'))", "d", "a|a"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(testing::run(page.engine, "(() => { " + std::string(step.change) + "; return 'done'; })()"), "done")
+        << step.change;
+    EXPECT_EQ(lookups(step.id), step.answer) << step.change;
+  }
+
+  // Writes made natively, outside script, and the id filter of a parser-blocking script.
+  const web::NodeId n = page.id("n");
+  ASSERT_TRUE(page.document.borrow_mut()->set_attribute(n, "id", "m"));
+  EXPECT_EQ(lookups("n"), "none|none");
+  EXPECT_EQ(lookups("m"), "n|n");
+  page.records.page_state.borrow_mut()->script_visible = {page.id("a")};
+  EXPECT_EQ(lookups("m"), "none|none");
+  EXPECT_EQ(lookups("a"), "a b|a b");
+  page.records.page_state.borrow_mut()->script_visible.clear();
+  EXPECT_EQ(lookups("m"), "n|n");
 }
 
 TEST(DocumentNatives, CreationMakesDetachedNodes) {

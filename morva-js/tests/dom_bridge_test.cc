@@ -104,7 +104,7 @@ TEST(DomBridgeInstall, EveryNativeOfTheFourFamiliesExists) {
                       return n.name.starts_with("__morva_doc_") && !n.name.ends_with("Cookie") &&
                              n.name != "__morva_doc_getReadyState";
                     }),
-      15);
+      16);
   EXPECT_EQ(names_missing(page, tables.element, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.document, "globalThis"), "");
   EXPECT_EQ(names_missing(page, tables.cssom, "globalThis"), "");

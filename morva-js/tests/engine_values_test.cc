@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "morva-js/engine/v8/native.h"
 #include "morva-js/engine/v8/realm.h"
@@ -63,6 +64,22 @@ TEST(NativeCallTest, FunctionPropertiesNeedAnObjectAndReturnValuesConvert) {
   EXPECT_EQ(run(engine, "const o = {}; holder.same(o) === o && holder.same('') === '' && holder.same(null) === null"),
             "true");
   EXPECT_EQ(run(engine, "typeof new holder.same()"), "object");
+}
+
+TEST(NativeCallTest, NumbersAndNullMadeNativelyReachScriptExactly) {
+  ScriptEngine engine = make_engine();
+  // Small whole numbers take a shorter way back than the others; every one must arrive as it left.
+  const std::array<double, 11> numbers = {0.0, -0.0, 1.0, 2147483647.0, 2147483648.0, -1.0, 0.5, 4294967296.5,
+                                          std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(), 1e300};
+  ASSERT_TRUE(register_global_fn(engine.realm(), "nth", [&numbers](const NativeArgs& args) -> base::Result<ScriptValue> {
+    const auto index = static_cast<std::size_t>(native_arg_f64(args, 0, 0));
+    if (index == numbers.size()) return ScriptValue::null();
+    return ScriptValue::number(numbers.at(index));
+  }));
+  EXPECT_EQ(run(engine, "[0, -0, 1, 2147483647, 2147483648, -1, 0.5, 4294967296.5, NaN, Infinity, 1e300]"
+                        ".map((n, i) => Object.is(nth(i), n)).join() + ' ' + (nth(11) === null)"),
+            "true,true,true,true,true,true,true,true,true,true,true true");
 }
 
 TEST(ScriptValueTest, KindsFollowTheValueAndStrictEqualityIsJavaScripts) {

@@ -1,6 +1,7 @@
 #include "morva-web/dom/view_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "morva-base/error.h"
@@ -140,12 +141,23 @@ void ViewDocument::note_not_live(NodeId id, const NodeKind& kind, const ElementT
   if (found != ids.end() && *found == id) ids.erase(found);
 }
 
+namespace {
+
+std::uint64_t next_id_index_generation() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 void ViewDocument::index_element_id(const std::string& value, NodeId node) {
+  id_index_generation_ = next_id_index_generation();
   id_index.insert_or_assign(value, node);
   ++id_holders_[value];
 }
 
 void ViewDocument::unindex_element_id(const std::string& value, NodeId node) {
+  id_index_generation_ = next_id_index_generation();
   std::uint32_t remaining = 0;
   if (auto holders = id_holders_.find(value); holders != id_holders_.end()) {
     remaining = holders->second > 0 ? holders->second - 1 : 0;

@@ -66,8 +66,50 @@
   accessor(doc, 'cookie', function () { return g.__morva_doc_getCookie(); },
     function (v) { g.__morva_doc_setCookie(String(v)); });
 
-  doc.querySelector = function (selector) { return element(g.__morva_doc_querySelector(String(selector))); };
-  doc.getElementById = function (id) { return element(g.__morva_doc_getElementById(String(id))); };
+  // The answers of getElementById and querySelector('#id') that the natives give as numbers follow from the id
+  // index alone: their element objects (one per node, never replaced) are kept, by the text asked, while the
+  // natives' stamp of the index and the id filter stays the same. Texts (a tree walk's answer) and the other
+  // selectors' answers are asked for each time.
+  var idAnswers = new Map();
+  var selectorAnswers = new Map();
+  var answersStamp = -1;
+  var kKeptAnswers = 4096;
+  function currentStamp() {
+    var stampOf = g.__morva_doc_idLookupStamp;
+    var stamp = typeof stampOf === 'function' ? stampOf() : -1;
+    if (stamp !== answersStamp) {
+      idAnswers.clear();
+      selectorAnswers.clear();
+      answersStamp = stamp;
+    }
+    return stamp;
+  }
+  // The element of a native's answer, kept when the answer may be.
+  function answer(answers, key, found, stamp) {
+    var el = element(found);
+    if (stamp >= 0 && (found === null || (typeof found === 'number' && el !== null))) {
+      if (answers.size >= kKeptAnswers) answers.clear();
+      answers.set(key, el);
+    }
+    return el;
+  }
+  doc.querySelector = function (selector) {
+    var text = String(selector);
+    if (text.charCodeAt(0) !== 35) return element(g.__morva_doc_querySelector(text));
+    var stamp = currentStamp();
+    var kept = selectorAnswers.get(text);
+    if (kept !== undefined) return kept;
+    var found = g.__morva_doc_querySelector(text);
+    // A null here may be the selector parser's answer, which the id index does not decide.
+    return found === null ? null : answer(selectorAnswers, text, found, stamp);
+  };
+  doc.getElementById = function (id) {
+    var key = String(id);
+    var stamp = currentStamp();
+    var kept = idAnswers.get(key);
+    if (kept !== undefined) return kept;
+    return answer(idAnswers, key, g.__morva_doc_getElementById(key), stamp);
+  };
   doc.querySelectorAll = function (selector) { return elementsOf(g.__morva_doc_querySelectorAll(String(selector))); };
   doc.getElementsByTagName = function (tag) { return elementsOf(g.__morva_doc_getElementsByTagName(String(tag))); };
   doc.getElementsByTagNameNS = function (namespace, localName) {

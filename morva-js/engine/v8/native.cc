@@ -23,7 +23,18 @@ void native_trampoline(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const NativeArgs args(info, *record->realm);
   base::Result<ScriptValue> result = record->fn(args);
   if (result) {
-    if (!result->is_undefined() || result->has_handle()) info.GetReturnValue().Set(value_to_v8(isolate, *result));
+    if (!result->has_handle()) {
+      // The common small answers (a node id, a count, null) are set as they are, with no handle made.
+      if (result->is_undefined()) return;
+      if (result->is_null()) return info.GetReturnValue().SetNull();
+      if (result->kind() == ScriptValueKind::Number) {
+        const double number = result->number_value();
+        if (!std::signbit(number) && number <= 2147483647.0 && number == std::floor(number)) {
+          return info.GetReturnValue().Set(static_cast<std::int32_t>(number));
+        }
+      }
+    }
+    info.GetReturnValue().Set(value_to_v8(isolate, *result));
     return;
   }
   // A script being terminated unwinds; nothing may be thrown into it.
