@@ -55,6 +55,17 @@ bool same_layout(const ViewportLayout& a, const ViewportLayout& b) {
   return true;
 }
 
+// The kind of a node of the shown view document, or else of the live page's elements.
+std::optional<ir::ViewNodeKind> node_kind(const SceneContext& scene, std::string_view id) {
+  if (scene.view_document) {
+    if (const ir::IrViewNode* node = ir::find_view_node(scene.view_document->nodes, id)) return node->kind;
+  }
+  if (scene.page_tree) {
+    if (const std::optional<ElementNode> node = scene.page_tree->find(id)) return node->kind;
+  }
+  return std::nullopt;
+}
+
 // The runner's window event in the developer tools' form; keys carry the runner's key numbers.
 SceneEvent tools_event(const morva::scene::SceneEvent& event) {
   using Kind = morva::scene::SceneEvent::Kind;
@@ -92,13 +103,39 @@ SceneEvent tools_event(const morva::scene::SceneEvent& event) {
   }
 }
 
-// The shown scene as the window's host gives it for one call: the shown view's documents, its boxes (from tables
-// kept until the view's next layout) and the page's hit test and nodes.
+// The live page's elements as the runner's snapshot holds them.
+class PageElementTree final : public ElementTree {
+ public:
+  explicit PageElementTree(const morva::scene::PageSnapshot& snapshot) : snapshot_(snapshot) {}
+  [[nodiscard]] std::string_view root() const override { return snapshot_.root; }
+  [[nodiscard]] std::optional<ElementNode> find(std::string_view id) const override {
+    const auto found = snapshot_.elements.find(std::string(id));
+    if (found == snapshot_.elements.end()) return std::nullopt;
+    return ElementNode{found->first, found->second.kind, found->second.children, nullptr};
+  }
+  [[nodiscard]] const css::ComputedStyle* computed_style(std::string_view id) const override {
+    const auto found = snapshot_.elements.find(std::string(id));
+    return found == snapshot_.elements.end() ? nullptr : &found->second.style.get();
+  }
+  [[nodiscard]] std::size_t size() const override { return snapshot_.elements.size(); }
+
+ private:
+  const morva::scene::PageSnapshot& snapshot_;
+};
+
+// The shown scene as the window's host gives it for one call: the shown view's documents, or the live page's
+// element snapshot; their boxes (from tables kept until the next layout); and the page's hit test and nodes.
 class WindowRuntime final : public RuntimeHost {
  public:
   WindowRuntime(const morva::scene::RuntimeHost& host, SceneTables& tables) : host_(host), tables_(tables) {
     const auto* rects = host.element_rects();
-    const SceneTables::Key key{rects, host.element_rects_generation()};
+    std::uint64_t generation = host.element_rects_generation();
+    if (const morva::scene::PageSnapshot* snapshot = host.page_snapshot(); rects == nullptr && snapshot != nullptr) {
+      page_tree_.emplace(*snapshot);
+      rects = &snapshot->rects;
+      generation = snapshot->generation;
+    }
+    const SceneTables::Key key{rects, generation};
     if (tables.key == key) return;
     tables.key = key;
     tables.rects.clear();
@@ -114,7 +151,8 @@ class WindowRuntime final : public RuntimeHost {
 
   [[nodiscard]] SceneContext scene_context() const override {
     const morva::scene::SceneContext& scene = host_.scene_context();
-    return SceneContext{scene.scene_view, scene.scene_data, &tables_.rects, &tables_.boxes};
+    return SceneContext{scene.scene_view, scene.scene_data, &tables_.rects, &tables_.boxes,
+                        page_tree_ ? &*page_tree_ : nullptr};
   }
 
   [[nodiscard]] std::optional<WebHit> web_hit_test(float x, float y) const override {
@@ -127,8 +165,8 @@ class WindowRuntime final : public RuntimeHost {
       found.node.numeric_id = std::get<std::uint32_t>(hit->node);
     }
     found.rect = hit->rect;
-    if (const ir::IrViewDocument* view = host_.scene_context().scene_view) {
-      if (const ir::IrViewNode* node = ir::find_view_node(view->nodes, found.node.display_id())) found.kind = node->kind;
+    if (const std::optional<ir::ViewNodeKind> kind = node_kind(scene_context(), found.node.display_id())) {
+      found.kind = *kind;
     }
     return found;
   }
@@ -140,6 +178,7 @@ class WindowRuntime final : public RuntimeHost {
  private:
   const morva::scene::RuntimeHost& host_;
   const SceneTables& tables_;
+  std::optional<PageElementTree> page_tree_;
 };
 
 SceneAnswer passed_on() { return SceneAnswer{.pass_on = true}; }
@@ -283,6 +322,7 @@ bool DevtoolsHost::panel_event(const PanelEvent& event, const RuntimeHost& runti
   const SceneContext scene = runtime.scene_context();
   const PanelInput input{
       .view_document = scene.view_document,
+      .element_tree = scene.page_tree,
       .data_node_count = scene.data_document ? scene.data_document->nodes.size() : 0,
       .binding_count = scene.data_document ? scene.data_document->bindings.size() : 0,
       .width = static_cast<float>(window_width_),
@@ -358,7 +398,7 @@ void DevtoolsHost::paint_panel(zog::draw::Painter& painter, const FrameContext& 
   painter.push_transform(zog::draw::Transform2D{}.translated_by(0, panel_top()));
   build_devtools_panel(state_, scene.view_document, scene.data_document,
                        scene.layout_boxes ? *scene.layout_boxes : kNoBoxes, painter,
-                       static_cast<float>(window_width_), panel_height(), frame.z_base);
+                       static_cast<float>(window_width_), panel_height(), frame.z_base, scene.page_tree);
   painter.pop_transform();
 }
 
@@ -371,9 +411,8 @@ void DevtoolsHost::paint_picker(zog::draw::Painter& painter, const FrameContext&
     if (const auto found = scene.node_rects->find(*state_.hovered_id); found != scene.node_rects->end()) {
       const Rect& r = found->second;
       fill(painter, r.x, r.y, r.width, r.height, devtools_color(0x3b82f6, 80), frame.z_base + 9001);
-      const ir::IrViewNode* node =
-          scene.view_document ? ir::find_view_node(scene.view_document->nodes, *state_.hovered_id) : nullptr;
-      std::string label(node ? picker_kind_name(node->kind) : "?");
+      const std::optional<ir::ViewNodeKind> kind = node_kind(scene, *state_.hovered_id);
+      std::string label(kind ? picker_kind_name(*kind) : "?");
       label.append("  #");
       label.append(truncate_at_char_boundary(*state_.hovered_id, kPickerIdBytes));
       // 12 px right of and 16 px below the pointer on screen.

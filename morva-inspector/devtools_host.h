@@ -48,6 +48,8 @@ class DevtoolsHost final : public morva::scene::SceneHandler {
   void resize_surface(uint32_t width, uint32_t height) override;
   void focus_changed(bool focused) override;
   [[nodiscard]] bool has_keyboard_focus() const override { return keyboard_focus_ && state_.open; }
+  // The panel and the picker read the live page's elements from the runner's snapshot.
+  [[nodiscard]] bool reads_page_snapshot() const override { return state_.open || state_.picking; }
 
   // The runner's window events and frame, read through the forms below.
   morva::scene::SceneOutput handle_event(const morva::scene::SceneEvent& event,

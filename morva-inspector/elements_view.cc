@@ -22,24 +22,8 @@ constexpr float kDetailsRowAdvance = 7;  // px per byte of a details label
 constexpr std::size_t kRowIdBytes = 20;
 constexpr std::size_t kDetailsIdBytes = 32;
 
-// The first node of each id, as find_view_node finds it, without a scan per lookup.
-class NodeIndex {
- public:
-  explicit NodeIndex(const ir::IrViewDocument& document) {
-    by_id_.reserve(document.nodes.size());
-    for (const ir::IrViewNode& node : document.nodes) by_id_.emplace(node.id, &node);
-  }
-  [[nodiscard]] const ir::IrViewNode* find(std::string_view id) const {
-    const auto it = by_id_.find(id);
-    return it == by_id_.end() ? nullptr : it->second;
-  }
-
- private:
-  std::unordered_map<std::string_view, const ir::IrViewNode*> by_id_;
-};
-
 struct RowVisit {
-  const ir::IrViewNode* node;
+  ElementNode node;
   std::uint32_t depth;
   bool has_children;
   bool expanded;
@@ -47,17 +31,16 @@ struct RowVisit {
 
 // Depth-first pre-order over the expanded part of the tree, with an explicit stack; `visit` answers false to stop.
 template <class Visit>
-void walk_element_rows(const ir::IrViewDocument& document, const std::set<std::string>& expanded, Visit&& visit) {
-  const NodeIndex index(document);
-  std::vector<std::pair<std::string_view, std::uint32_t>> stack{{document.root, 0}};
+void walk_element_rows(const ElementTree& tree, const std::set<std::string>& expanded, Visit&& visit) {
+  std::vector<std::pair<std::string_view, std::uint32_t>> stack{{tree.root(), 0}};
   while (!stack.empty()) {
     const auto [id, depth] = stack.back();
     stack.pop_back();
-    const ir::IrViewNode* node = index.find(id);
-    if (node == nullptr) continue;
+    const std::optional<ElementNode> node = tree.find(id);
+    if (!node) continue;
     const bool has_children = !node->children.empty();
-    const bool is_expanded = expanded.contains(node->id);
-    if (!visit(RowVisit{node, depth, has_children, is_expanded})) return;
+    const bool is_expanded = expanded.contains(std::string(node->id));
+    if (!visit(RowVisit{*node, depth, has_children, is_expanded})) return;
     if (has_children && is_expanded) {
       for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
         stack.emplace_back(*child, depth + 1);
@@ -66,7 +49,7 @@ void walk_element_rows(const ir::IrViewDocument& document, const std::set<std::s
   }
 }
 
-std::string row_label(const ir::IrViewNode& node) {
+std::string row_label(const ElementNode& node) {
   std::string label(kind_display_name(node.kind));
   label.push_back(' ');
   label.append(shorten_from_end(node.id, kRowIdBytes));
@@ -74,7 +57,8 @@ std::string row_label(const ir::IrViewNode& node) {
 }
 
 ElementRow make_row(const RowVisit& visit) {
-  return ElementRow{row_label(*visit.node), visit.node->id, visit.depth, visit.has_children, visit.expanded};
+  return ElementRow{row_label(visit.node), std::string(visit.node.id), visit.depth, visit.has_children,
+                    visit.expanded};
 }
 
 std::string rgba_text(const css::Color& c) { return fmt::format("rgba({},{},{},{})", c.r, c.g, c.b, c.a); }
@@ -139,18 +123,19 @@ void draw_style_digest(DetailsPane& pane, const css::ComputedStyle& style) {
   pane.row("opacity:", fmt::format("{:.2f}", style.opacity), opaque ? colors::kDetailLabel : colors::kDetailValue);
 }
 
-void draw_details(const DevtoolsState& state, const ir::IrViewDocument* document, const NodeBoxes& boxes,
+void draw_details(const DevtoolsState& state, const ElementTree* tree, const NodeBoxes& boxes,
                   zog::draw::Painter& painter, float split, float height, std::int32_t z_base) {
   const std::string& selected = *state.selected_id;
   fill(painter, split + 10, 32, 1, height, devtools_color(colors::kDivider), z_base + stacking::kListText);
   DetailsPane pane(painter, split + 19, kTreeTop - state.details_scroll, z_base + stacking::kDetails);
   pane.heading("Node Info");
-  const ir::IrViewNode* node = document ? ir::find_view_node(document->nodes, selected) : nullptr;
-  if (node) {
-    pane.row("kind:", kind_display_name(node->kind));
-    pane.row("id:", shorten_from_end(node->id, kDetailsIdBytes));
-    if (node->widget_id) pane.row("widget_id:", *node->widget_id);
-    if (node->node_id) pane.row("node_id:", *node->node_id);
+  const std::optional<ElementNode> found = tree ? tree->find(selected) : std::nullopt;
+  const ir::IrViewNode* node = found ? found->record : nullptr;
+  if (found) {
+    pane.row("kind:", kind_display_name(found->kind));
+    pane.row("id:", shorten_from_end(found->id, kDetailsIdBytes));
+    if (node && node->widget_id) pane.row("widget_id:", *node->widget_id);
+    if (node && node->node_id) pane.row("node_id:", *node->node_id);
   } else {
     pane.row("node:", "(not found)", colors::kDetailLabel);
   }
@@ -169,13 +154,7 @@ void draw_details(const DevtoolsState& state, const ir::IrViewDocument* document
 
   pane.gap();
   pane.heading("Computed Style");
-  const css::ComputedStyle* style = nullptr;
-  if (document) {
-    if (const auto found = document->computed_styles.find(selected); found != document->computed_styles.end()) {
-      style = &found->second;
-    }
-  }
-  if (style) {
+  if (const css::ComputedStyle* style = tree ? tree->computed_style(selected) : nullptr) {
     draw_style_digest(pane, *style);
   } else {
     pane.row("(no computed style)", "", colors::kDetailLabel);
@@ -207,14 +186,36 @@ std::string shorten_from_end(std::string_view text, std::size_t n) {
   return "..." + std::string(text.substr(start));
 }
 
-std::vector<ElementRow> collect_element_rows(const ir::IrViewDocument& document,
-                                             const std::set<std::string>& expanded) {
+ViewDocumentTree::ViewDocumentTree(const ir::IrViewDocument& document) : document_(document) {
+  by_id_.reserve(document.nodes.size());
+  // emplace keeps the first node of an id, as find_view_node finds it.
+  for (const ir::IrViewNode& node : document.nodes) by_id_.emplace(node.id, &node);
+}
+
+std::optional<ElementNode> ViewDocumentTree::find(std::string_view id) const {
+  const auto it = by_id_.find(id);
+  if (it == by_id_.end()) return std::nullopt;
+  const ir::IrViewNode& node = *it->second;
+  return ElementNode{node.id, node.kind, node.children, &node};
+}
+
+const css::ComputedStyle* ViewDocumentTree::computed_style(std::string_view id) const {
+  const auto found = document_.computed_styles.find(std::string(id));
+  return found == document_.computed_styles.end() ? nullptr : &found->second;
+}
+
+std::vector<ElementRow> collect_element_rows(const ElementTree& tree, const std::set<std::string>& expanded) {
   std::vector<ElementRow> rows;
-  walk_element_rows(document, expanded, [&](const RowVisit& visit) {
+  walk_element_rows(tree, expanded, [&](const RowVisit& visit) {
     rows.push_back(make_row(visit));
     return true;
   });
   return rows;
+}
+
+std::vector<ElementRow> collect_element_rows(const ir::IrViewDocument& document,
+                                             const std::set<std::string>& expanded) {
+  return collect_element_rows(ViewDocumentTree(document), expanded);
 }
 
 std::string_view kind_display_name(ir::ViewNodeKind kind) {
@@ -253,16 +254,24 @@ float draw_inspector_color_row(zog::draw::Painter& painter, std::string_view lab
 
 void draw_elements_tab(const DevtoolsState& state, const ir::IrViewDocument* document, const NodeBoxes& boxes,
                        zog::draw::Painter& painter, float width, float height, std::int32_t z_base) {
+  if (document == nullptr) return draw_elements_tab(state, static_cast<const ElementTree*>(nullptr), boxes, painter,
+                                                    width, height, z_base);
+  const ViewDocumentTree tree(*document);
+  draw_elements_tab(state, &tree, boxes, painter, width, height, z_base);
+}
+
+void draw_elements_tab(const DevtoolsState& state, const ElementTree* tree, const NodeBoxes& boxes,
+                       zog::draw::Painter& painter, float width, float height, std::int32_t z_base) {
   const float split = 0.55f * width;
   const float band_bottom = std::max(height - 8, 0.0f) + kTreeTop;
   const std::int32_t z_text = z_base + stacking::kListText;
-  if (document) {
+  if (tree) {
     std::size_t i = 0;
-    walk_element_rows(*document, state.expanded_ids, [&](const RowVisit& visit) {
+    walk_element_rows(*tree, state.expanded_ids, [&](const RowVisit& visit) {
       const float top = kTreeTop + kRowHeight * static_cast<float>(i++) - state.elements_scroll;
       if (top > band_bottom) return false;  // every later row lies further down
       if (top + kRowHeight < kTreeTop) return true;
-      const ir::IrViewNode& node = *visit.node;
+      const ElementNode& node = visit.node;
       if (state.selected_id == node.id) {
         fill(painter, kTreeLeft, top, std::max(split, 0.0f), kRowHeight,
              devtools_color(colors::kSelectedRow, 200), z_base + stacking::kRowFill);
@@ -282,18 +291,25 @@ void draw_elements_tab(const DevtoolsState& state, const ir::IrViewDocument* doc
       return true;
     });
   }
-  if (state.selected_id) draw_details(state, document, boxes, painter, split, height, z_base);
+  if (state.selected_id) draw_details(state, tree, boxes, painter, split, height, z_base);
 }
 
 bool elements_tree_click(DevtoolsState& state, const ir::IrViewDocument* document, float x, float y,
                          float panel_width, float content_height) {
-  if (state.active_tab != DevtoolsTab::Elements || document == nullptr) return true;
+  if (document == nullptr) return true;
+  const ViewDocumentTree tree(*document);
+  return elements_tree_click(state, &tree, x, y, panel_width, content_height);
+}
+
+bool elements_tree_click(DevtoolsState& state, const ElementTree* tree, float x, float y, float panel_width,
+                         float content_height) {
+  if (state.active_tab != DevtoolsTab::Elements || tree == nullptr) return true;
   // The press area is the tree as drawn, however wide the panel and however deep the tree.
   const float split = 0.55f * panel_width;
   if (!(x >= kTreeLeft && x < kTreeLeft + split && y >= kTreeTop && y <= 32 + content_height)) return true;
   std::optional<RowVisit> target;
   std::size_t i = 0;
-  walk_element_rows(*document, state.expanded_ids, [&](const RowVisit& visit) {
+  walk_element_rows(*tree, state.expanded_ids, [&](const RowVisit& visit) {
     const float top = kTreeTop + kRowHeight * static_cast<float>(i++) - state.elements_scroll;
     if (y >= top && y < top + kRowHeight) {
       target = visit;
@@ -304,9 +320,10 @@ bool elements_tree_click(DevtoolsState& state, const ir::IrViewDocument* documen
   if (!target) return true;
   const float arrow_x = kTreeLeft + kIndent * static_cast<float>(target->depth);
   if (target->has_children && x >= arrow_x && x < arrow_x + 14) {
-    if (!state.expanded_ids.erase(target->node->id)) state.expanded_ids.insert(target->node->id);
+    const std::string id(target->node.id);
+    if (!state.expanded_ids.erase(id)) state.expanded_ids.insert(id);
   } else {
-    state.selected_id = target->node->id;
+    state.selected_id = std::string(target->node.id);
   }
   return false;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +28,40 @@ struct NodeBox {
 };
 using NodeBoxes = std::unordered_map<std::string, NodeBox>;
 
+// What the Elements tab reads of one node of its tree.
+struct ElementNode {
+  std::string_view id;
+  ir::ViewNodeKind kind = ir::ViewNodeKind::FlexContainer;
+  std::span<const std::string> children;
+  // The view document's record of the node (its widget and node ids, its directives); none for a page's element.
+  const ir::IrViewNode* record = nullptr;
+};
+
+// The tree the Elements tab shows: the shown view document, or the live page's elements.
+class ElementTree {
+ public:
+  virtual ~ElementTree() = default;
+  [[nodiscard]] virtual std::string_view root() const = 0;
+  [[nodiscard]] virtual std::optional<ElementNode> find(std::string_view id) const = 0;
+  [[nodiscard]] virtual const css::ComputedStyle* computed_style(std::string_view id) const = 0;
+  [[nodiscard]] virtual std::size_t size() const = 0;
+};
+
+// A view document as the Elements tab reads it: the first node of each id, its computed style from the
+// document's computed_styles.
+class ViewDocumentTree final : public ElementTree {
+ public:
+  explicit ViewDocumentTree(const ir::IrViewDocument& document);
+  [[nodiscard]] std::string_view root() const override { return document_.root; }
+  [[nodiscard]] std::optional<ElementNode> find(std::string_view id) const override;
+  [[nodiscard]] const css::ComputedStyle* computed_style(std::string_view id) const override;
+  [[nodiscard]] std::size_t size() const override { return document_.nodes.size(); }
+
+ private:
+  const ir::IrViewDocument& document_;
+  std::unordered_map<std::string_view, const ir::IrViewNode*> by_id_;
+};
+
 struct ElementRow {
   std::string label;  // kind name, a blank, the id shortened to its last 20 bytes
   std::string id;
@@ -37,6 +73,8 @@ struct ElementRow {
 
 // The tree's rows, depth first, walking only into expanded nodes; ids no node carries are skipped with their
 // subtrees.
+[[nodiscard]] std::vector<ElementRow> collect_element_rows(const ElementTree& tree,
+                                                           const std::set<std::string>& expanded);
 [[nodiscard]] std::vector<ElementRow> collect_element_rows(const ir::IrViewDocument& document,
                                                            const std::set<std::string>& expanded);
 
@@ -58,12 +96,16 @@ float draw_inspector_color_row(zog::draw::Painter& painter, std::string_view lab
 
 // Draws the tab inside the panel's content clip: width W, content height h, z base b. Only rows inside the visible
 // band are built.
+void draw_elements_tab(const DevtoolsState& state, const ElementTree* tree, const NodeBoxes& boxes,
+                       zog::draw::Painter& painter, float width, float height, std::int32_t z_base);
 void draw_elements_tab(const DevtoolsState& state, const ir::IrViewDocument* document, const NodeBoxes& boxes,
                        zog::draw::Painter& painter, float width, float height, std::int32_t z_base);
 
 // A button press without a hit region at panel-relative (x, y), over the tree as drawn (from x 10 to 10 plus the
 // tree's width, from y 36 down): selects the row, or on a row's arrow expands or collapses it. True when the press
 // was not used.
+[[nodiscard]] bool elements_tree_click(DevtoolsState& state, const ElementTree* tree, float x, float y,
+                                       float panel_width, float content_height);
 [[nodiscard]] bool elements_tree_click(DevtoolsState& state, const ir::IrViewDocument* document, float x, float y,
                                        float panel_width, float content_height);
 

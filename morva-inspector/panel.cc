@@ -301,7 +301,9 @@ bool handle_scroll(DevtoolsState& state, const PanelScroll& scroll, const PanelI
   const float dy = scroll.dy;
   switch (state.active_tab) {
     case DevtoolsTab::Elements: {
-      const std::size_t nodes = input.view_document ? input.view_document->nodes.size() : 0;
+      const std::size_t nodes = input.element_tree   ? input.element_tree->size()
+                                : input.view_document ? input.view_document->nodes.size()
+                                                      : 0;
       state.elements_scroll = scrolled(state.elements_scroll, dy, 20 * static_cast<float>(nodes) + 100);
       state.details_scroll = std::min(std::max(state.details_scroll - dy, 0.0f), 450.0f);
       break;
@@ -341,8 +343,11 @@ bool handle_click(DevtoolsState& state, const PanelClick& click, const PanelInpu
       return false;
     }
   }
-  return elements_tree_click(state, input.view_document, click.x, click.y, input.width,
-                             std::max(input.height - kTabBarHeight, 0.0f));
+  const float content_height = std::max(input.height - kTabBarHeight, 0.0f);
+  if (input.element_tree) {
+    return elements_tree_click(state, input.element_tree, click.x, click.y, input.width, content_height);
+  }
+  return elements_tree_click(state, input.view_document, click.x, click.y, input.width, content_height);
 }
 
 bool handle_key(const DevtoolsState& state, const PanelKey& key, const PanelInput& input) {
@@ -366,7 +371,7 @@ bool handle_key(const DevtoolsState& state, const PanelKey& key, const PanelInpu
 
 void build_devtools_panel(const DevtoolsState& state, const ir::IrViewDocument* view_document,
                           const ir::DataDocument* data_document, const NodeBoxes& boxes, Painter& painter,
-                          float width, float height, std::int32_t b) {
+                          float width, float height, std::int32_t b, const ElementTree* element_tree) {
   fill(painter, 0, 0, width, height, state.surface_color, b + stacking::kSurface);
   if (const float bw = state.border_width; bw > 0) {
     const std::int32_t z = b + stacking::kSurface;
@@ -383,7 +388,13 @@ void build_devtools_panel(const DevtoolsState& state, const ir::IrViewDocument* 
   fill(painter, 0, kTabBarHeight, width, h, devtools_color(colors::kContent), b + stacking::kContent);
   painter.push_clip_rect(PaintRect{0, kTabBarHeight, width, h});
   switch (state.active_tab) {
-    case DevtoolsTab::Elements: draw_elements_tab(state, view_document, boxes, painter, width, h, b); break;
+    case DevtoolsTab::Elements:
+      if (element_tree) {
+        draw_elements_tab(state, element_tree, boxes, painter, width, h, b);
+      } else {
+        draw_elements_tab(state, view_document, boxes, painter, width, h, b);
+      }
+      break;
     case DevtoolsTab::Console: draw_console(state, painter, width, h, b); break;
     case DevtoolsTab::Data: draw_data(state, data_document, painter, width, h, b); break;
     case DevtoolsTab::Mutations: draw_mutations(state, painter, h, b); break;

@@ -67,6 +67,8 @@ using PanelEvent = std::variant<PanelClick, PanelMove, PanelScroll, PanelKey>;
 // What the panel sees of the shown scene and of itself while it handles an event.
 struct PanelInput {
   const ir::IrViewDocument* view_document = nullptr;
+  // The tree of the Elements tab when it is not the view document's (the live page's elements).
+  const ElementTree* element_tree = nullptr;
   std::size_t data_node_count = 0;
   std::size_t binding_count = 0;
   float width = 0;   // the panel's size
@@ -76,10 +78,11 @@ struct PanelInput {
   const RuntimeHost* runtime = nullptr;
 };
 
-// Draws the whole panel, width W and height H, z base b; leaves the painter's clip stack as it found it.
+// Draws the whole panel, width W and height H, z base b; leaves the painter's clip stack as it found it. The
+// Elements tab shows `element_tree` when one is given, else the view document.
 void build_devtools_panel(const DevtoolsState& state, const ir::IrViewDocument* view_document,
                           const ir::DataDocument* data_document, const NodeBoxes& boxes, zog::draw::Painter& painter,
-                          float width, float height, std::int32_t z_base);
+                          float width, float height, std::int32_t z_base, const ElementTree* element_tree = nullptr);
 
 // True when the event was not used by the panel (the host may pass it on).
 [[nodiscard]] bool handle_panel_event(DevtoolsState& state, const PanelEvent& event, const PanelInput& input);

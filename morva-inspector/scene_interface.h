@@ -114,6 +114,8 @@ struct SceneContext {
   const ir::DataDocument* data_document = nullptr;
   const std::unordered_map<std::string, Rect>* node_rects = nullptr;  // page coordinates
   const NodeBoxes* layout_boxes = nullptr;
+  // The live page's elements, when a web page is shown rather than a view document.
+  const ElementTree* page_tree = nullptr;
 };
 
 class RuntimeHost {

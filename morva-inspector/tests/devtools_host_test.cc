@@ -395,5 +395,102 @@ TEST_F(HostTest, TheSceneBoxesFollowTheViewsLayouts) {
   EXPECT_EQ(highlight(page, host), std::nullopt);
 }
 
+// A web page shown: the runner's snapshot of the page's elements is what the picker highlights and labels and what
+// the Elements tab lists and details, the page scrolled by 300 px.
+TEST_F(HostTest, TheLivePagesSnapshotDrivesThePickerAndTheElementsTab) {
+  css::ComputedStyle styled;
+  styled.padding = css::Sides<css::LengthPercentage>::all(css::LengthPercentage::px(8));
+  styled.background_color = css::Color{255, 0, 0, 255};
+  // document 1 > html 2 > body 3 > div 7 and input 9; ids are node numbers in decimal.
+  morva::scene::PageSnapshot snapshot;
+  snapshot.generation = 1;
+  snapshot.root = "1";
+  snapshot.elements = {{"1", {ir::ViewNodeKind::FlexContainer, {"2"}, {}}},
+                       {"2", {ir::ViewNodeKind::FlexContainer, {"3"}, {}}},
+                       {"3", {ir::ViewNodeKind::FlexContainer, {"7", "9"}, {}}},
+                       {"7", {ir::ViewNodeKind::FlexContainer, {}, styled}},
+                       {"9", {ir::ViewNodeKind::InputBox, {}, {}}}};
+  snapshot.rects = {{"7", {10, 400, 120, 30, 4}}, {"9", {10, 440, 80, 20, 5}}};
+  morva::scene::RuntimeHost::Parts parts;
+  parts.viewport.rect = Rect{0, 0, 1000, 900};
+  parts.viewport.scroll_y = 300;
+  parts.page_hit_test = [](float x, float y) -> std::optional<morva::scene::PageHit> {
+    if (x < 10 || x >= 130 || y < 400 || y >= 430) return std::nullopt;
+    return morva::scene::PageHit{"7", std::uint32_t{7}, Rect{10, 400, 120, 30}};
+  };
+  parts.page_snapshot = &snapshot;
+  morva::scene::RuntimeHost page(std::move(parts));
+  const FrameContext frame{.viewport_width = 1000, .viewport_height = 900, .scroll_y = 300, .z_base = 0};
+  using morva::scene::SceneEvent;
+  const auto pointer = [](float x, float y, uint8_t action) {
+    return SceneEvent{.kind = SceneEvent::Kind::Pointer, .position = std::pair{x, y}, .pointer_action = action};
+  };
+
+  DevtoolsHost host = make(1000, 900);
+  EXPECT_FALSE(host.reads_page_snapshot()) << "closed and not picking, the runner keeps no snapshot";
+  host.state().picking = true;
+  EXPECT_TRUE(host.reads_page_snapshot());
+  // 10 px below the window top and 20 px right of the div's left edge: the document point (30, 410).
+  EXPECT_TRUE(host.handle_event(pointer(30, 110, SceneEvent::kPointerMoved), page).pass_on);
+  EXPECT_EQ(host.state().hovered_id, "7");
+  auto picker = testing::make_painter();
+  host.paint_layer(OverlayLayer::Picker, picker, frame, page);
+  const auto marks = testing::fills(picker);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].rect, (zog::draw::PaintRect{10, 100, 120, 30})) << "the div's box where the window shows it";
+  EXPECT_EQ(marks[0].z, 9001);
+  const auto label = testing::texts(picker);
+  ASSERT_EQ(label.size(), 1u);
+  EXPECT_EQ(label[0].text, "Flex  #7");
+  EXPECT_FLOAT_EQ(label[0].x, 30 + 12 + 8);
+  EXPECT_FLOAT_EQ(label[0].y, 110 + 16 + 15.84f);
+
+  EXPECT_FALSE(host.handle_event(pointer(30, 110, SceneEvent::kPointerButton), page).pass_on);
+  EXPECT_EQ(host.state().selected_id, "7");
+  host.state().open = true;
+  host.state().active_tab = DevtoolsTab::Elements;
+  host.state().expanded_ids = {"1", "2", "3"};
+  auto panel = testing::make_painter();
+  host.paint_layer(OverlayLayer::Panel, panel, frame, page);
+  const auto all = testing::texts(panel);
+  // Rows: Flex 1, Flex 2, Flex 3, Flex 7, Input 9; the picked one is the fourth, filled as selected.
+  const testing::Text* row = testing::find_text(all, " 7");
+  ASSERT_NE(row, nullptr);
+  EXPECT_FLOAT_EQ(row->y, 700 + 36 + 20 * 3 + 15);
+  EXPECT_NE(testing::find_text(all, " 9"), nullptr);
+  EXPECT_NE(testing::find_text(all, "Input"), nullptr);
+  const auto panel_fills = testing::fills(panel);
+  const auto selected_fill = std::ranges::find_if(panel_fills, [](const testing::Fill& f) {
+    return f.rect.x == 10 && f.rect.height == 20 && f.z == stacking::kRowFill;
+  });
+  ASSERT_NE(selected_fill, panel_fills.end());
+  EXPECT_FLOAT_EQ(selected_fill->rect.y, 700 + 36 + 20 * 3);
+  const auto value_after = [&](std::string_view label_text) -> std::string {
+    const testing::Text* value = testing::value_after(all, label_text);
+    return value ? value->text : "(missing)";
+  };
+  EXPECT_EQ(value_after("kind:"), "Flex");
+  EXPECT_EQ(value_after("id:"), "7");
+  EXPECT_EQ(value_after("y:"), "400.0");
+  EXPECT_EQ(value_after("order:"), "4");
+  EXPECT_EQ(value_after("background:"), "rgba(255,0,0,255)");
+  EXPECT_EQ(value_after("padding:"), "Length(Px(8.0)) Length(Px(8.0)) Length(Px(8.0)) Length(Px(8.0))");
+  EXPECT_EQ(testing::find_text(all, "(not found)"), nullptr);
+
+  // A press on the input's row selects it through the same tree (row 5 at 700 + 36 + 80).
+  (void)host.handle_event(pointer(100, 700 + 36 + 85, SceneEvent::kPointerButton), page);
+  EXPECT_EQ(host.state().selected_id, "9");
+
+  // The page laid out again: a new snapshot generation moves the highlight with it.
+  snapshot.rects.at("7") = {10, 500, 120, 30, 4};
+  snapshot.generation = 2;
+  host.state().picking = true;
+  (void)host.handle_event(pointer(30, 110, SceneEvent::kPointerMoved), page);
+  auto moved = testing::make_painter();
+  host.paint_layer(OverlayLayer::Picker, moved, frame, page);
+  ASSERT_FALSE(testing::fills(moved).empty());
+  EXPECT_EQ(testing::fills(moved)[0].rect, (zog::draw::PaintRect{10, 200, 120, 30}));
+}
+
 }  // namespace
 }  // namespace morva::inspector

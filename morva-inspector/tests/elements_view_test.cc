@@ -10,6 +10,7 @@ namespace {
 using testing::find_text;
 using testing::make_painter;
 using testing::texts;
+using testing::value_after;
 using testing::view_node;
 using ir::ViewNodeKind;
 
@@ -68,14 +69,6 @@ std::vector<testing::Text> draw(const DetailsFixture& f, float width = 1000, flo
   auto painter = make_painter();
   draw_elements_tab(f.state, &f.doc, f.boxes, painter, width, height, 0);
   return texts(painter);
-}
-
-// The value drawn after a details label.
-const testing::Text* value_after(const std::vector<testing::Text>& all, std::string_view label) {
-  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
-    if (all[i].text == label) return &all[i + 1];
-  }
-  return nullptr;
 }
 
 TEST(ElementDetails, SelectedNodeShowsInfoLayoutAndStyleDigest) {

@@ -75,6 +75,14 @@ inline const Text* find_text(const std::vector<Text>& all, std::string_view text
   return nullptr;
 }
 
+// The text drawn right after `label` (a details row's value).
+inline const Text* value_after(const std::vector<Text>& all, std::string_view label) {
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    if (all[i].text == label) return &all[i + 1];
+  }
+  return nullptr;
+}
+
 inline std::vector<std::string> text_strings(const std::vector<Text>& all) {
   std::vector<std::string> out;
   for (const Text& t : all) out.push_back(t.text);

@@ -313,7 +313,7 @@ base::Result<void> install_asset_natives(EngineRealm& realm, const base::SharedC
     const std::string url = native_arg_string(args, 1);
     const std::uint64_t token = token_argument(args, 2);
     auto state = assets.borrow_mut();
-    const bool bindable = state->images.contains(token) && url.starts_with("blob:") && url.size() <= 8192 &&
+    const bool bindable = state->images.contains(token) && !url.empty() && url.size() <= 8192 &&
                           node.size() <= 64 &&
                           (state->element_images.size() < kMaxElementImageBindings || state->element_images.contains(node));
     if (bindable) {

@@ -105,7 +105,8 @@ struct AssetJob {
   [[nodiscard]] bool cancelled() const { return cancel->load(std::memory_order_acquire); }
 };
 
-// Image elements whose source is a blob: URL, bound to the decoded image drawn for them.
+// Image elements bound to the decoded image of their source: a blob: source is drawn from it, and every source's
+// natural size reaches the element's layout through it (a fetched image is known only once its bytes arrive).
 struct ElementImageBinding {
   std::string url;
   std::uint64_t token = 0;

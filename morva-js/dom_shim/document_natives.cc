@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "morva-base/json/json.h"
 #include "morva-base/text.h"
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/css_supports.h"
@@ -10,6 +13,7 @@
 #include "morva-js/dom_shim/document_tree_natives.h"
 #include "morva-js/dom_shim/glue_scripts.h"
 #include "morva-js/dom_shim/page_dom_state.h"
+#include "morva-web/dom/view_document.h"
 #include "morva-web/style/values/registry.h"
 
 namespace morva::js {
@@ -56,6 +60,17 @@ base::Result<ScriptValue> set_cookie(const H& handles, const NativeArgs& args) {
 base::Result<ScriptValue> get_ready_state(const H& handles, const NativeArgs&) {
   if (!handles.page_state) return ScriptValue::string("complete");
   return ScriptValue::string(handles.page_state->borrow()->ready_state);
+}
+
+// document.doctype's fields, as the JSON array [name, publicId, systemId]; null when the markup had no doctype,
+// undefined without a live document.
+base::Result<ScriptValue> get_doctype(const H& handles, const NativeArgs&) {
+  if (!handles.document) return ScriptValue::undefined();
+  const auto document = handles.document->borrow();
+  if (!document->doctype) return ScriptValue::null();
+  const web::ParsedDoctype& doctype = *document->doctype;
+  return ScriptValue::string(base::json::to_text(
+      base::json::Json::array({doctype.name, doctype.public_id, doctype.system_id})));
 }
 
 base::Result<ScriptValue> css_supports(const H&, const NativeArgs& args) {
@@ -133,6 +148,7 @@ BridgeTable<DocumentHandles> document_native_table() {
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getCookie", .holds = H::kCookies, .body = get_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_setCookie", .holds = H::kCookies, .body = set_cookie});
   table.push_back(BridgeNative<H>{.name = "__morva_css_supports", .holds = 0, .body = css_supports});
+  table.push_back(BridgeNative<H>{.name = "__morva_doc_getDoctype", .holds = H::kDocument, .body = get_doctype});
   table.push_back(BridgeNative<H>{.name = "__morva_doc_getReadyState", .holds = H::kPageState, .body = get_ready_state});
   return table;
 }

@@ -42,7 +42,8 @@ struct DocumentHandles {
 // The sixteen document natives in registration order (document_tree_natives.h), then
 // `__morva_doc_getCookie` and `__morva_doc_setCookie` over the document's cookies (the empty text and no write
 // without them; a line with HttpOnly is refused), `__morva_css_supports` (text, value, argument count) over
-// the property registry, and `__morva_doc_getReadyState` over the page's ready state.
+// the property registry, `__morva_doc_getDoctype` (the markup's doctype as [name, publicId, systemId], null
+// for none) and `__morva_doc_getReadyState` over the page's ready state.
 [[nodiscard]] BridgeTable<DocumentHandles> document_native_table();
 
 // Registers the natives, then evaluates the document object, page-visibility and hit-test scripts; the first

@@ -112,8 +112,19 @@ base::Result<ScriptValue> blur(const H& h, const NativeArgs& args) {
 base::Result<ScriptValue> click(const H& h, const NativeArgs& args) {
   const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
   if (!node || !h.page_state) return ScriptValue::undefined();
+  const std::string mode = native_arg_string(args, 1);
+  if (mode == "user-input") {
+    // A script's click() dispatch counts as user input for focus, as the runtime's own dispatch of it did.
+    const base::SharedCell<FocusState> focus_cell = h.page_state->borrow()->focus;
+    auto focus = focus_cell.borrow_mut();
+    return ScriptValue::boolean(std::exchange(focus->user_input_dispatch_active, native_arg_bool(args, 2)));
+  }
   if (h.document && !h.document->borrow()->contains(*node)) return ScriptValue::undefined();
-  h.page_state->borrow_mut()->click_queue.push_back(*node);
+  if (native_arg_string(args, 1) == "defaults") {
+    h.page_state->borrow_mut()->click_defaults_queue.push_back(*node);
+  } else {
+    h.page_state->borrow_mut()->click_queue.push_back(*node);
+  }
   return ScriptValue::undefined();
 }
 

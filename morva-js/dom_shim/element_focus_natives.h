@@ -6,7 +6,11 @@
 // lose it to something that is no text entry; every change is appended to the record's pending focus changes. The
 // events are not fired here: the script side takes the pending changes with `__morva_takeFocusEvents` when it
 // must fire them at once (a focused element being removed), and the page runtime's tick turns what is left into
-// queued focus events. click() only records the node; the tick dispatches it as a full click.
+// queued focus events. `__morva_el_click (id)` only records the node; the tick dispatches it as a full click.
+// Script's click() dispatches its event itself and asks with `__morva_el_click (id, "defaults")` for the defaults
+// that are the runtime's (a link followed, a details element toggled, a form reset), which the tick runs without
+// another event; `__morva_el_click (id, "user-input", on)` marks its dispatch as user input for focus (answering
+// the mark it replaced).
 //
 // None of them throws: a text that is not a node id does nothing, a refused focus only writes its focus-trace
 // line (MORVA_FOCUS_TRACE).

@@ -103,6 +103,8 @@ struct PageDomState {
   base::SharedCell<FocusState> focus{FocusState{}};
   // Nodes whose script click awaits dispatch by the page runtime.
   std::vector<NodeId> click_queue;
+  // Nodes whose script click was dispatched and allowed, and whose runtime defaults await the page runtime.
+  std::vector<NodeId> click_defaults_queue;
   // The page's style sheets changed through a style element's text.
   bool style_sheets_changed = false;
   std::optional<base::SharedCell<LayoutReadState>> layout_read;

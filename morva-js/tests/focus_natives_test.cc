@@ -1,6 +1,7 @@
 // A script's focus(), blur() and click() on the element natives: focus moves in the page's focus record and every
 // move is recorded for the tick; a text entry keeps focus against a script outside user input, a menu item against
-// anything; disabled controls, gone nodes and non-ids change nothing; clicks wait for the tick.
+// anything; disabled controls, gone nodes and non-ids change nothing; clicks wait for the tick. A script's click()
+// with the shim dispatches at once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -93,6 +94,46 @@ TEST(FocusNatives, ClicksWaitForTheTickOncePerCall) {
   (void)page.call("__morva_el_click('abc'); __morva_el_click('99999'); __morva_el_click(" + page.arg("b") +
                   "); __morva_el_click(" + page.arg("b") + ")");
   EXPECT_EQ(page.records.page_state.borrow()->click_queue, (std::vector<NodeId>{page.id("b"), page.id("b")}));
+}
+
+// A script's click() dispatches its click at once, with the activation behaviour inside the dispatch: a checkbox
+// is checked while its listeners run (and unchecked again when one cancels), a submit button's form hears
+// "submit" before click() returns, a label clicks its control, and a disabled control or a click() re-entered from
+// its own listener does nothing. A link's following is left to the tick, without a second click event.
+TEST(ScriptClick, DispatchesAtOnceWithTheActivationBehaviour) {
+  LiveDomPage page(
+      "<body><form id=f><input id=box type=checkbox><label id=l for=box>x</label>"
+      "<button id=go>go</button><button id=off disabled>off</button></form>"
+      "<a id=link href='#there'>a</a></body>",
+      WithShim::Yes);
+  EXPECT_EQ(page.call("(function () { var box = document.getElementById('box'), seen = [];"
+                      " box.addEventListener('click', function (e) { seen.push('click:' + box.checked + ':' +"
+                      "  e.isTrusted + ':' + (e instanceof MouseEvent)); box.click(); });"
+                      " box.addEventListener('change', function () { seen.push('change'); });"
+                      " box.click(); seen.push('after:' + box.checked); return seen.join(); })()"),
+            "click:true:false:true,change,after:true");
+  EXPECT_EQ(page.call("(function () { var box = document.getElementById('box');"
+                      " var cancel = function (e) { e.preventDefault(); }; box.addEventListener('click', cancel);"
+                      " box.click(); box.removeEventListener('click', cancel); return box.checked; })()"),
+            "true");
+  EXPECT_EQ(page.call("(function () { var box = document.getElementById('box'); document.getElementById('l').click();"
+                      " return box.checked; })()"),
+            "false");
+  EXPECT_EQ(page.call("(function () { var seen = []; var f = document.getElementById('f');"
+                      " f.addEventListener('submit', function (e) { seen.push('submit:' + (e.submitter &&"
+                      "  e.submitter.id)); e.preventDefault(); });"
+                      " document.getElementById('off').addEventListener('click', function () { seen.push('off'); });"
+                      " document.getElementById('off').click(); document.getElementById('go').click();"
+                      " seen.push('returned'); return seen.join(); })()"),
+            "submit:go,returned");
+  EXPECT_TRUE(page.records.page_state.borrow()->click_queue.empty());
+
+  EXPECT_EQ(page.call("(function () { var n = 0; var link = document.getElementById('link');"
+                      " link.addEventListener('click', function () { n++; }); link.click(); return n; })()"),
+            "1");
+  const auto state = page.records.page_state.borrow();
+  EXPECT_EQ(state->click_defaults_queue, (std::vector<NodeId>{page.id("link")}));
+  EXPECT_TRUE(state->click_queue.empty());
 }
 
 // Removing a subtree through an element object hands the focus it holds over first: the removal goes through and

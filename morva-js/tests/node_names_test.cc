@@ -1,6 +1,7 @@
 // The DOM shim's nodes over a real page engine: element and attribute names with their namespaces, clones and
-// adoption, scripts that script inserts, live lists that keep what they read, and the trust and path of events
-// a script dispatches.
+// adoption, scripts that script inserts, live lists that keep what they read, the trust and path of events
+// a script dispatches, the document's own tree (its doctype and root element) and the control state that input
+// attributes write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,78 @@ TEST(ElementNames, ClonesAndAdoptedNodesKeepTheirNames) {
             "DIV|SPAN");
 }
 
+// createElement outside HTML documents: the name keeps its case, and only an XHTML document makes HTML elements.
+TEST(ElementNames, CreateElementInOtherDocumentsKeepsTheNameAndTheDocumentsNamespace) {
+  LiveDomPage page(kPage, WithShim::Yes);
+  const struct {
+    const char* document;
+    const char* names;
+  } cases[] = {
+      {"document", "http://www.w3.org/1999/xhtml|mixed|MIXED"},
+      {"document.implementation.createHTMLDocument('t')", "http://www.w3.org/1999/xhtml|mixed|MIXED"},
+      {"document.implementation.createDocument(null, null, null)", "|MiXed|MiXed"},
+      {"new Document()", "|MiXed|MiXed"},
+      {"document.implementation.createDocument('http://www.w3.org/1999/xhtml', 'html', null)",
+       "http://www.w3.org/1999/xhtml|MiXed|MiXed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.call(std::string("(function (d) { var el = d.createElement('MiXed');"
+                                    " return [el.namespaceURI, el.localName, el.tagName].join('|'); })(") +
+                        c.document + ")"),
+              c.names)
+        << c.document;
+  }
+}
+
+// The document is the parent node of its document element, never its parent element; its doctype is the
+// markup's own.
+TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) {
+  LiveDomPage page("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+                   "<html><body><div id=box></div></body></html>",
+                   WithShim::Yes);
+  EXPECT_EQ(page.call("[document.documentElement.parentNode === document, document.documentElement.parentElement,"
+                      " document.body.parentElement === document.documentElement,"
+                      " document.getElementById('box').getRootNode() === document,"
+                      " document.documentElement.closest('*') === document.documentElement].join()"),
+            "true,,true,true,true");
+  EXPECT_EQ(page.call("(d => [d.name, d.publicId, d.systemId, d.parentNode === document,"
+                      " document.firstChild === d, d.nextSibling === document.documentElement,"
+                      " document.documentElement.previousSibling === d].join('|'))(document.doctype)"),
+            "html|-//W3C//DTD HTML 4.01//EN|http://www.w3.org/TR/html4/strict.dtd|true|true|true|true");
+  // A path from a node to the window holds the document once.
+  EXPECT_EQ(page.call("(function () { var seen = []; var box = document.getElementById('box');"
+                      " [window, document, document.documentElement].forEach(function (t) {"
+                      "  t.addEventListener('ping', function () {"
+                      "   seen.push(t === window ? 'w' : t === document ? 'd' : t.nodeName); }); });"
+                      " box.dispatchEvent(new Event('ping', {bubbles: true})); return seen.join(); })()"),
+            "HTML,d,w");
+
+  LiveDomPage bare("<html><body></body></html>", WithShim::Yes);
+  EXPECT_EQ(bare.call("String(document.doctype) + ' ' + document.childNodes.length"), "null 1");
+}
+
+// An input's value attribute is its default value, which the value follows until a script edits it; a script's
+// checkedness write reaches the control state, a radio button's unchecking the rest of its group.
+TEST(ControlAttributes, TheValueFollowsItsDefaultUntilEditedAndCheckednessReachesTheState) {
+  LiveDomPage page("<body><input id=t><input id=a type=radio name=g checked><input id=b type=radio name=g></body>",
+                   WithShim::Yes);
+  EXPECT_EQ(page.call("(i => { var out = [i.value, i.defaultValue]; i.defaultValue = 'abc';"
+                      " out.push(i.value, i.getAttribute('value')); i.value = 'def'; i.defaultValue = 'x';"
+                      " out.push(i.value, i.defaultValue, i.getAttribute('value')); return out.join('|'); })"
+                      "(document.getElementById('t'))"),
+            "||abc|abc|def|x|x");
+  page.call("document.getElementById('b').checked = true");
+  {
+    const auto forms = page.forms.borrow();
+    EXPECT_TRUE(forms->is_checked(page.id("b")));
+    EXPECT_FALSE(forms->is_checked(page.id("a")));
+  }
+  EXPECT_EQ(page.call("[document.getElementById('a').checked, document.getElementById('b').checked].join()"),
+            "false,true");
+  page.call("document.getElementById('b').removeAttribute('checked')");
+  EXPECT_FALSE(page.forms.borrow()->is_checked(page.id("b")));
+}
+
 TEST(AttributeNames, NamespacedAttributesAreFoundByNamespaceAndLocalName) {
   LiveDomPage page(kPage, WithShim::Yes);
   page.call("(globalThis.el = document.createElement('p'), el.setAttribute('plain', '1'),"
@@ -151,6 +224,19 @@ TEST(ScriptDispatch, EventsAreUntrustedAndADetachedNodeHasNoDocumentOnItsPath) {
   LiveDomPage page(kPage, WithShim::Yes);
   page.call("(globalThis.seen = [], document.addEventListener('ping', function (e) {"
             " seen.push('doc:' + e.isTrusted); }, true), globalThis.ev = new Event('ping'), ev.isTrusted = true)");
+  // isTrusted is an own getter pages cannot set or redefine; only the engine marks its own events.
+  EXPECT_EQ(page.call("ev.isTrusted"), "false");
+  EXPECT_EQ(page.call("(() => { 'use strict'; try { ev.isTrusted = true; return 'set'; } catch (e) { return e.name; }"
+                      " })()"),
+            "TypeError");
+  EXPECT_EQ(page.call("(() => { try { Object.defineProperty(ev, 'isTrusted', {value: true}); return 'redefined'; }"
+                      " catch (e) { return e.name + ':' + ev.isTrusted; } })()"),
+            "TypeError:false");
+  EXPECT_EQ(page.call("(() => { const a = Object.getOwnPropertyDescriptor(ev, 'isTrusted'),"
+                      " b = Object.getOwnPropertyDescriptor(new Event('x'), 'isTrusted');"
+                      " return [typeof a.get, a.set, a.get === b.get, a.configurable].join(); })()"),
+            "function,,true,false");
+  page.call("__morva_mark_trusted(ev, true)");
   EXPECT_EQ(page.call("ev.isTrusted"), "true");
   page.call("(document.createElement('span').dispatchEvent(ev))");
   EXPECT_EQ(page.call("seen.join() + '|' + ev.isTrusted"), "|false");

@@ -132,6 +132,27 @@ TEST(StorageObjects, TheScriptInterfaceOverOneArea) {
   EXPECT_EQ(page.js("localStorage.length"), "0");
 }
 
+// Script strings are UTF-16 and need not pair their surrogates; what goes in comes back unit for unit, as key,
+// value and key(i), and the area holds their WTF-8 form (a plain UTF-8 text as it stands).
+TEST(StorageObjects, LoneSurrogatesRoundTripExactly) {
+  ShimPage page;
+  EXPECT_EQ(page.js("var texts = ['\\uD800', '\\uDBFF', '\\uDC00', '\\uDFFF', '\\uD83Ca', 'a\\uDF4D',"
+                    " '\\uDF4D\\uD83C', '\\uD83C\\uDF4D', '\\uFFFD', '\\u00E9'];"
+                    "texts.filter(function (t) { localStorage.clear(); localStorage.setItem(t, t + t);"
+                    "  return localStorage.getItem(t) !== t + t || localStorage.key(0) !== t"
+                    "    || localStorage.length !== 1; }).length"),
+            "0");
+  page.js("localStorage.clear(); localStorage.setItem('\\uD800', 'x'); localStorage.setItem('\\uFFFD', 'y');"
+          "localStorage.setItem('\\u00E9', '\\uDC00')");
+  // A lone surrogate is a key of its own, not the replacement character's.
+  EXPECT_EQ(page.js("localStorage.getItem('\\uD800') + localStorage.getItem('\\uFFFD') + localStorage.length"),
+            "xy3");
+  const auto area = page.handles.local_storage.borrow();
+  EXPECT_EQ(area->get("\xED\xA0\x80"), "x");
+  EXPECT_EQ(area->get("\xC3\xA9"), "\xED\xB0\x80");
+  EXPECT_EQ(area->used_units(), 6u);
+}
+
 TEST(StorageObjects, TwoRuntimesOfOneOriginSeeEachOthersWritesAtOnce) {
   ShimPage page("https://shared.test");
   ShimPage frame("https://shared.test", "https://shared.test/frame.html");

@@ -97,6 +97,16 @@ TEST_F(TaskPumpTest, AMessageRunsOnlyAfterPromotionAndTheNextStep) {
   EXPECT_TRUE(has_pending_work(engine));
   (void)pump_step_with_frame(engine);
   EXPECT_EQ(run(engine, "got.join()"), "m");
+  // Transferred ports arrive as the event's frozen ports, from a transfer list or an options bag.
+  ASSERT_EQ(run(engine, "globalThis.seen = []; ch.port1.onmessage = e => seen.push(e.ports.length + ':' +"
+                        " Object.isFrozen(e.ports) + ':' + String(e.ports[0])); const other = new MessageChannel();"
+                        " ch.port2.postMessage('a', [other.port1, 'x']);"
+                        " ch.port2.postMessage('b', {transfer: [other.port2]});"
+                        " ch.port2.postMessage('c'); 0"),
+            "0");
+  promote_deferred_tasks(engine);
+  (void)pump_step_with_frame(engine);
+  EXPECT_EQ(run(engine, "seen.join()"), "1:true:[object MessagePort],1:true:[object MessagePort],0:true:undefined");
 }
 
 TEST_F(TaskPumpTest, MicrotasksAndPromiseJobsRunAtTheHostsCheckpoints) {

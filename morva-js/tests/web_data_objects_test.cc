@@ -34,6 +34,11 @@ TEST_F(WebDataObjectsTest, BlobsCopyTheirPartsAndSlice) {
                 "{type: 'A/B'}); bytes[0] = 9; [b.size, b.type, new Blob([], {type: 'a\\u00e9'}).type === '', "
                 "new Blob().size, String(b)].join()"),
             "7,a/b,true,0,[object Blob]");
+  // The parts are a sequence: its iterator method is read once, then stepped through.
+  EXPECT_EQ(run(engine, "(() => { let reads = 0; const parts = { get [Symbol.iterator]() { reads++;"
+                        " return function* () { yield 'ab'; yield 'c'; }; } };"
+                        " return new Blob(parts).size + ':' + reads; })()"),
+            "3:1");
   struct Case {
     std::string args;
     std::string text;

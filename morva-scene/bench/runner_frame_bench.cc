@@ -9,30 +9,13 @@
 #include "morva-base/env.h"
 #include "morva-base/testing/xvfb_fixture.h"
 #include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/bench/whole_window.h"
 #include "morva-scene/window/runner_state.h"
 
 namespace {
 
 using namespace morva::scene;
-
-class WholeWindowHandler final : public SceneHandler {
- public:
-  WholeWindowHandler(uint32_t width, uint32_t height) : width_(width), height_(height) {}
-  ZoneLayout zone_layout() const override {
-    return ZoneLayout{morva::base::Rect{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
-  }
-
- private:
-  uint32_t width_;
-  uint32_t height_;
-};
-
-class WholeWindowFactory final : public SceneHandlerFactory {
- public:
-  std::unique_ptr<SceneHandler> create_scene_handler(uint32_t width, uint32_t height, bool) const override {
-    return std::make_unique<WholeWindowHandler>(width, height);
-  }
-};
+using morva::scene::bench::WholeWindowFactory;
 
 void BM_IdlePageRedraw(benchmark::State& state) {
   morva::base::testing::XvfbDisplay display;

@@ -3,7 +3,7 @@
 #include <spdlog/logger.h>
 
 #include "morva-base/log.h"
-#include "morva-base/utf8.h"
+#include "morva-base/wtf8.h"
 
 namespace morva::scene {
 
@@ -24,7 +24,7 @@ base::Result<std::vector<StoredStorageRow>> load_web_storage(Connection& connect
     const auto* value_text = std::get_if<std::string>(&value);
     const auto* flag = std::get_if<std::int64_t>(&both_text);
     if (key_text == nullptr || value_text == nullptr || flag == nullptr || *flag == 0 ||
-        !base::is_valid_utf8(*key_text) || !base::is_valid_utf8(*value_text)) {
+        !base::is_valid_wtf8(*key_text) || !base::is_valid_wtf8(*value_text)) {
       ++skipped;
       continue;
     }

@@ -17,8 +17,9 @@ struct StoredStorageRow {
   friend bool operator==(const StoredStorageRow&, const StoredStorageRow&) = default;
 };
 
-// The origin's "local" rows in the table's order. A row whose key or value is not UTF-8 text (a blob, or bytes
-// stored as text that are not UTF-8) is skipped, never
+// The origin's "local" rows in the table's order. Keys and values are WTF-8 text (UTF-8, with a script string's
+// lone surrogates kept as their three bytes), so rows written as plain UTF-8 read unchanged. A row whose key or
+// value is not such text (a blob, or bytes stored as text that are not WTF-8) is skipped, never
 // deleted, and the load warns once for all it skipped ("skipped N stored localStorage rows of <origin> that
 // are not text"); the rows around it still load. Preparing or stepping the query fails the load.
 [[nodiscard]] base::Result<std::vector<StoredStorageRow>> load_web_storage(Connection& connection,

@@ -9,10 +9,13 @@
 namespace morva::scene {
 namespace {
 
-void write_clipboard(zog::text::Clipboard& clipboard, const std::string& text, std::string_view what) {
+// Whether the text is on the clipboard now.
+bool write_clipboard(zog::text::Clipboard& clipboard, const std::string& text, std::string_view what) {
   if (const auto written = clipboard.write_text(text); !written) {
     base::logger("web-input").warn("{} to the clipboard failed: {}", what, written.error().one_line());
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -29,11 +32,12 @@ bool WebInput::edit_command(const WebInputFrame& frame, EditCommandKind kind, bo
     case EditCommandKind::Cut: {
       if (!page_runtime || !control) return false;
       const std::string text = selected_text_in_focused_control(input).value_or("");
-      // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped.
-      if (!text.empty()) write_clipboard(clipboard, text, "cut");
+      // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped. The text
+      // leaves the control only once the clipboard holds it, or it would be lost.
+      const bool written = !text.empty() && write_clipboard(clipboard, text, "cut");
       host_.eval_in_page(page_clipboard_mirror_script(text));
       queue_clipboard_event(input, "cut", target, text);
-      if (!text.empty()) dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
+      if (written) dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
       break;
     }
     case EditCommandKind::Copy: {

@@ -412,12 +412,14 @@ bool WebInput::handle_clipboard_shortcut(const WebInputFrame& frame, RunnerKey k
   const std::string text = control ? selected_text_in_focused_control(input).value_or("") : std::string();
   queue_clipboard_event(input, "cut", target);
   if (!control) return false;
-  // With nothing selected the clipboard keeps what it holds: a cut of nothing must not wipe it.
+  // With nothing selected the clipboard keeps what it holds: a cut of nothing must not wipe it. The text leaves
+  // the control only once the clipboard holds it, or it would be lost.
   if (!text.empty()) {
     if (const auto written = clipboard.write_text(text); !written) {
       base::logger("web-input").warn("cut to the clipboard failed: {}", written.error().one_line());
+    } else {
+      dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
     }
-    dispatch_form_key(input, *control, EditCommand::DeleteForward, false, false);
   }
   flush_web_input(frame, "clipboard-cut", std::nullopt);
   host_.reset_caret_blink();

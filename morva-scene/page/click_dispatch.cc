@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "morva-base/log.h"
+#include "morva-base/text.h"
+#include "morva-scene/page/dispatch.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/form_edits.h"
 #include "morva-scene/page/page_input.h"
@@ -296,6 +298,25 @@ void dispatch_click(PageInput& page, std::string_view target, float x, float y, 
   base::logger(kClickLog).trace("click on non-focusable node blurs focused control node_id={} prev_id={}", target,
                                 *focused);
   dispatch_blur_event(page, std::to_string(*focused));
+}
+
+void run_script_click_defaults(PageInput& page, web::NodeId node) {
+  if (!page.documents) return;
+  web::ControlActivation result;
+  {
+    auto document = page.documents->document.borrow_mut();
+    auto states = page.documents->form_controls.borrow_mut();
+    if (!document->contains(node)) return;
+    const std::optional<std::string_view> tag = document->tag_name(node);
+    const std::optional<std::string> type = document->attribute(node, "type");
+    const bool reset = (tag == "button" || tag == "input") && type && base::equals_ignoring_ascii_case(*type, "reset");
+    if (reset) result = web::activate_control(*document, *states, node);
+  }
+  repaint_controls(page, result.repaint_targets, result.restyle_targets);
+  if (result.reset_form) page.events.push(js::init_dom_event("reset", std::to_string(*result.reset_form)));
+  toggle_details_for_click(page, node);
+  activate_link_for_click(page, node, js::new_mouse_event("click", std::to_string(node), 0, 0, std::nullopt, 0, {}));
+  (void)request_file_pick_for_click(page, node);
 }
 
 void note_canceled_pointer_target(PageInput& page, const js::DomEventRecord& record) {

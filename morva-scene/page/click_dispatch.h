@@ -20,6 +20,12 @@ class PageInput;
 // `x` and `y` are the click's point in the target's own coordinates (CSS px).
 void dispatch_click(PageInput& page, std::string_view target, float x, float y, js::Modifiers modifiers);
 
+// The defaults of a click a script dispatched itself (its event and its listeners done, not canceled) that the
+// page keeps natively: a reset button resets its form (and its "reset" event is queued), a details element's
+// summary toggles it, a link is followed and a file input asks for files. Other controls' activation ran in the
+// script's own dispatch.
+void run_script_click_defaults(PageInput& page, web::NodeId node);
+
 // After a primary pointer press (or touch) whose dispatch was prevented: its target is remembered, so that the
 // click of the same gesture does not move focus.
 void note_canceled_pointer_target(PageInput& page, const js::DomEventRecord& record);

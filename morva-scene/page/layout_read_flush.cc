@@ -140,14 +140,8 @@ bool LayoutReadFlush::commit_batch(web::MutationBatch batch, web::ViewportSize v
                                                 changed_iframes, viewport, *measurer_, record.style_changes);
     // A subtree that could not be laid out alone fell back to the whole document.
     full_layout = plan.full_relayout || laid.document_layout.has_value();
+    laid.node_sets.removed.for_each([&](web::NodeId id) { record.removed_nodes.push_back(id); });
   });
-  {
-    const auto document = documents_.document.borrow();
-    if (document->contains(document->root)) {
-      document->visit_live_subtree(document->root, true,
-                                   [&](web::NodeId id, const web::ViewNode&) { record.live_nodes.push_back(id); });
-    }
-  }
   const std::size_t restyled = record.style_changes.size();
   shared_->records.push_back(std::move(record));
   if (trace_) {

@@ -28,10 +28,13 @@ namespace morva::scene {
 void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutReadState& state, float tx, float ty);
 
 // What one flush that committed a batch did, for the script tick to pick up after the page's tick: the styles it
-// changed (transitions start from them) and the nodes live after it (transitions of the others end).
+// changed (transitions start from them) and the nodes it took out of the tree (their transitions end). Only what
+// the batch touched is listed, so that a read after a small write costs that write, whatever the page's size;
+// after a whole-document layout no removals are listed and whoever runs transitions checks its nodes against
+// the document.
 struct LayoutFlushRecord {
   std::vector<web::StyleChange> style_changes;
-  std::vector<web::NodeId> live_nodes;
+  std::vector<web::NodeId> removed_nodes;
 };
 
 // Where the flush lays the page out: the viewport (CSS pixels) and the content's translation (minus the page's

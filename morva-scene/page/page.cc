@@ -132,22 +132,23 @@ void Page::refresh_painted_overlay() {
   });
 }
 
-void Page::build_paint_output(std::uint64_t view_epoch) {
+void Page::build_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
   refresh_painted_overlay();
   output_ = std::make_unique<web::PaintOutput>(
-      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, {}));
+      web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, frames));
   output_epoch_ = view_epoch;
   output_index_.clear();
 }
 
-const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch) {
-  if (!output_ || output_epoch_ != view_epoch) build_paint_output(view_epoch);
+const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
+  if (!output_ || output_epoch_ != view_epoch) build_paint_output(view_epoch, frames);
   return output_.get();
 }
 
-const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame) {
+const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame,
+                                                   const web::FrameDocuments& frames) {
   if (!output_ || output_epoch_ != view_epoch || frame.rebuild) {
-    build_paint_output(view_epoch);
+    build_paint_output(view_epoch, frames);
     return output_.get();
   }
   if (frame.repaint.empty()) return output_.get();
@@ -156,10 +157,10 @@ const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, co
   {
     auto document = document_.borrow_mut();
     const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
-    refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), {},
+    refreshed = web::refresh_paint_output_nodes(*output_, output_index_, *document, *paint_.borrow(), frames,
                                                 frame.repaint);
   }
-  if (!refreshed) build_paint_output(view_epoch);
+  if (!refreshed) build_paint_output(view_epoch, frames);
   return output_.get();
 }
 

@@ -62,11 +62,14 @@ class Page {
                const std::shared_ptr<ImageSourceState>& images);
 
   // The document's paint output, built again when `view_epoch` is not the one it was last built at, with the
-  // running animations' paint values in place.
-  [[nodiscard]] const web::PaintOutput* paint_output(std::uint64_t view_epoch);
+  // running animations' paint values in place. The iframes that `frames` holds a live document for paint that
+  // document; the others paint the document built from what was fetched for them, if any.
+  [[nodiscard]] const web::PaintOutput* paint_output(std::uint64_t view_epoch,
+                                                     const web::FrameDocuments& frames = {});
   // The same for an animation frame: only the frame's nodes are painted again, unless the frame or a node's
   // changed commands ask for the whole output.
-  [[nodiscard]] const web::PaintOutput* animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame);
+  [[nodiscard]] const web::PaintOutput* animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame,
+                                                              const web::FrameDocuments& frames = {});
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
@@ -99,7 +102,7 @@ class Page {
   std::uint64_t output_epoch_ = UINT64_MAX;
   web::PaintCommandIndex output_index_;
 
-  void build_paint_output(std::uint64_t view_epoch);
+  void build_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames);
   // The styles painting lays over the document: the hover state's, with the running animations' values over them.
   void refresh_painted_overlay();
   web::PaintStyleOverlay painted_overlay_;

@@ -33,10 +33,11 @@ base::Result<void> dispatch_page_event(WebPageRuntime& runtime, std::string_view
   const std::string source =
       target == "window"
           ? "(() => { const w = globalThis.window; if (!w || !globalThis.__morva_dom) return; const e = new Event(" +
-                quoted + "); e.isTrusted = true; __morva_dom.dispatchLocalEvent(w, w.__morva_listeners, e); })()"
+                quoted +
+                "); __morva_mark_trusted(e, true); __morva_dom.dispatchLocalEvent(w, w.__morva_listeners, e); })()"
           : "(() => { if (!globalThis.document || !globalThis.__morva_dom) return; const e = new Event(" + quoted +
                 (bubbles ? ", {bubbles: true}" : "") +
-                "); e.isTrusted = true; __morva_dom.dispatchTreeEvent(document, e); })()";
+                "); __morva_mark_trusted(e, true); __morva_dom.dispatchTreeEvent(document, e); })()";
   return js::try_eval(runtime.engine, source);
 }
 

@@ -83,12 +83,18 @@ void staged_scripts(TickContext& tick) {
 // 6. The identity broker's hand-over, for the window's page only.
 void broker_callback(TickContext& tick) { deliver_broker_callback(tick.runtime); }
 
-// 7. The clicks scripts asked for, taken out whole, each dispatched with the click defaults at (0, 0): a click
-// asked for while these are delivered waits for the next tick.
+// 7. The runtime's defaults of the clicks scripts dispatched themselves, then the clicks scripts asked for, taken
+// out whole, each dispatched with the click defaults at (0, 0): a click asked for while these are delivered waits
+// for the next tick.
 void script_clicks(TickContext& tick) {
   WebPageRuntime& runtime = tick.runtime;
   if (!runtime.dom_bridge) return;
   timed(tick.stats.clicks_time, [&] {
+    const std::vector<js::NodeId> defaults =
+        std::exchange(runtime.dom_bridge->page_state.borrow_mut()->click_defaults_queue, {});
+    for (const js::NodeId node : defaults) {
+      if (runtime.input) run_script_click_defaults(*runtime.input, node);
+    }
     const std::vector<js::NodeId> clicks = std::exchange(runtime.dom_bridge->page_state.borrow_mut()->click_queue, {});
     tick.stats.clicks += clicks.size();
     for (const js::NodeId node : clicks) {

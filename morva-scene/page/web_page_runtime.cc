@@ -145,7 +145,9 @@ bool WebPageRuntime::tick_has_work() const {
   if (dom_bridge) {
     {
       const auto page = dom_bridge->page_state.borrow();
-      if (!page->click_queue.empty() || !page->focus.borrow()->pending.empty()) return true;
+      if (!page->click_queue.empty() || !page->click_defaults_queue.empty() || !page->focus.borrow()->pending.empty()) {
+        return true;
+      }
     }
     const auto layout = dom_bridge->layout_read.borrow();
     if (!layout->popstate_states.empty() || !layout->form_submissions.empty()) return true;

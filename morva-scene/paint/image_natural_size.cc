@@ -75,4 +75,35 @@ bool apply_local_image_sizes(web::ViewDocument& document, const LocalImageResolv
   return true;
 }
 
+std::vector<web::NodeId> apply_local_image_sizes_to(web::ViewDocument& document, std::span<const web::NodeId> nodes,
+                                                    const LocalImageResolver& resolve) {
+  std::vector<web::NodeId> sized;
+  // Each source's file is read once, whether it gives a size or not.
+  std::map<std::string, std::optional<NaturalSize>, std::less<>> sizes;
+  for (const web::NodeId id : nodes) {
+    const auto found = document.nodes.find(id);
+    if (found == document.nodes.end()) continue;
+    const web::ViewNode& node = found->second;
+    if (node.tag != web::TagKind::Img || !node.element_data || !node.element_data->url) continue;
+    const std::string url(*node.element_data->url);
+    auto size = sizes.find(url);
+    if (size == sizes.end()) {
+      std::optional<NaturalSize> read;
+      if (const std::optional<std::string> file = resolve(url)) {
+        if (const std::optional<std::string> bytes = read_image_file(*file)) read = image_natural_size(*bytes);
+      }
+      size = sizes.emplace(url, read).first;
+    }
+    if (!size->second) continue;
+    const web::IntrinsicSize natural{size->second->width, size->second->height,
+                                     size->second->width / size->second->height};
+    if (node.element_data->intrinsic == natural) continue;
+    web::ViewNode& live = found->second;
+    live.element_data.make_mut().intrinsic = natural;
+    live.computed_style.make_mut().aspect_ratio = natural.aspect_ratio;
+    sized.push_back(id);
+  }
+  return sized;
+}
+
 }  // namespace morva::scene

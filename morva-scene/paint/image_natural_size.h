@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,12 @@ struct ImageSourceEntry {
 // it on every element showing it: the img elements of an image source, the video elements of a poster. True when
 // any element's size changed, so the caller lays the document out again.
 [[nodiscard]] bool apply_local_image_sizes(web::ViewDocument& document, const LocalImageResolver& resolve);
+
+// The same for the img elements among `nodes` alone (what one commit changed): each of them whose source resolves
+// to a local file gets that file's natural size. The elements whose size changed, each of which needs a new
+// layout.
+[[nodiscard]] std::vector<web::NodeId> apply_local_image_sizes_to(web::ViewDocument& document,
+                                                                  std::span<const web::NodeId> nodes,
+                                                                  const LocalImageResolver& resolve);
 
 }  // namespace morva::scene

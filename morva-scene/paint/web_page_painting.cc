@@ -145,6 +145,12 @@ ScrollContext registry_scroll_context(const WebScrollRegistry& registry, double 
     entry.y = offset.y;
     entry.fade = 1.0f;
   }
+  for (const auto& [target, offset] : registry.pending_frame_scrolls) {
+    ScrollContext::Entry& entry = context.offsets[target];
+    entry.x = offset.x;
+    entry.y = offset.y;
+    entry.fade = 1.0f;
+  }
   return context;
 }
 
@@ -158,7 +164,7 @@ bool scrollbars_fading(const WebScrollRegistry& registry, double now) {
   for (const auto& [target, entry] : registry.frame_scroll_states) {
     if (fading(entry.state)) return true;
   }
-  return !registry.pending_view_scrolls.empty();
+  return !registry.pending_view_scrolls.empty() || !registry.pending_frame_scrolls.empty();
 }
 
 std::optional<zog::draw::PaintRect> text_band_for_view(const Painter& painter) {

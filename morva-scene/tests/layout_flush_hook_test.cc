@@ -78,7 +78,7 @@ TEST(LayoutFlushHookTest, TheFirstCallLaysOutAndASecondWithNothingPendingIsSkipp
   EXPECT_EQ(captured([&] { quiet(state); }), "");
 }
 
-TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChangesAndTheLiveNodes) {
+TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChanges) {
   const SharedDocuments documents = laid_out_documents(kPage);
   const web::NodeId a = id_of(documents, "a");
   auto layer = mutation_layer(documents);
@@ -96,7 +96,7 @@ TEST(LayoutFlushHookTest, AWriteIsCommittedWithItsStyleChangesAndTheLiveNodes) {
   const LayoutFlushRecord& record = flush.shared()->records[0];
   ASSERT_EQ(record.style_changes.size(), 1u);
   EXPECT_EQ(record.style_changes[0].node, a);
-  EXPECT_NE(std::find(record.live_nodes.begin(), record.live_nodes.end(), a), record.live_nodes.end());
+  EXPECT_TRUE(record.removed_nodes.empty()) << "a style write removes nothing";
   EXPECT_TRUE(documents.dirty.borrow()->pending().empty());
 }
 

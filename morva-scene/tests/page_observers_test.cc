@@ -121,9 +121,9 @@ TEST(ResizeObserverDeliveryTest, TargetIdsAreQuotedAndMissingBoxesLeftOut) {
 
 TEST(IntersectionObserverDeliveryTest, ObservationsAreReportedWhenTheyCrossAThreshold) {
   LivePageRuntime page("<div id=a></div><div id=b></div><div id=c></div><div id=d></div>");
-  // Entries name their targets by node id; the log names them by their element ids.
+  // Entries carry their target elements; the log names them by their ids.
   ASSERT_EQ(page.js("globalThis.seen = []; const name = t => ['a', 'b', 'c', 'd'].find(n => "
-                    "document.getElementById(n).__node_id === String(t));"
+                    "document.getElementById(n) === t);"
                     "const log = es => es.forEach(e => seen.push(name(e.target) + ':' + "
                     "e.isIntersecting + ':' + e.intersectionRatio));"
                     "new IntersectionObserver(log).observe(document.getElementById('a'));"

@@ -163,7 +163,7 @@ TEST(PageRuntimeDomTest, ALiveDocumentIsReadInPlaceAndItsMutationLayerIsTheBridg
   EXPECT_EQ(run(*runtime, "[typeof document.createElement, typeof __morva_el_appendChild, "
                           "typeof __morva_native.mutObTakeRecords].join()"),
             "function,function,function");
-  run(*runtime, "document.body.click()");
+  run(*runtime, "__morva_el_click(document.body.__node_id)");
   EXPECT_EQ(runtime->dom_bridge->page_state.borrow()->click_queue.size(), 1u);
   EXPECT_EQ(run(*runtime, "location.href"), "https://app.test/index.html");
 }

@@ -184,6 +184,26 @@ TEST(PageTickTest, ScriptClicksAndQueuedRecordsReachThePagesListenersAlongTheirP
   EXPECT_EQ(page.js("seen.join()"), "outer:1:true,target:2,outer:1:true,target:2");
 }
 
+// A script's click() has dispatched its click before it returns; the tick then runs what the runtime keeps of
+// its defaults (a link followed, details toggled, a form reset), and no second click event.
+TEST(PageTickTest, AScriptClicksRuntimeDefaultsRunInTheNextTick) {
+  LivePageRuntime page("<a id=a href='#there'>a</a><details id=d><summary id=s>s</summary>x</details>"
+                       "<form id=f><input id=t value=start><button id=r type=reset>r</button></form>");
+  WebPageRuntime& runtime = *page.runtime;
+  ASSERT_EQ(page.js("globalThis.seen = []; ['a', 's', 'r'].forEach(id => document.getElementById(id)"
+                    ".addEventListener('click', () => seen.push(id))); document.getElementById('f')"
+                    ".addEventListener('reset', () => seen.push('reset'));"
+                    "document.getElementById('t').value = 'edited';"
+                    "['a', 's', 'r'].forEach(id => document.getElementById(id).click()); seen.join()"),
+            "a,s,r");
+  (void)runtime.tick();
+  EXPECT_EQ(page.js("seen.join()"), "a,s,r,reset");
+  EXPECT_EQ(runtime.last_tick_stats().clicks, 0u);
+  EXPECT_TRUE(runtime.input->navigation.url.ends_with("#there")) << runtime.input->navigation.url;
+  EXPECT_EQ(page.js("[document.getElementById('d').hasAttribute('open'), document.getElementById('t').value].join()"),
+            "true,start");
+}
+
 TEST(PageTickTest, EachTickEndsWithThePushRegistrationStep) {
   LivePageRuntime page("<p>x</p>");
   int steps = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "morva-scene/paint/replay.h"
 #include "morva-web/paint/paint_output.h"
@@ -104,15 +105,20 @@ TEST(ReplayedPage, AnOverlayThumbFadesWithTheScrollContextAndOverflowScrollAlway
     ScrollContext scroll;
     scroll.offsets[first->records.at(0).target] = {0, 0, fade};
     const auto faded = replay_page(html, {.scroll = &scroll});
-    return testing::all_of<zog::draw::FillRoundedRect>(faded->painter.commands);
+    // Copies: the painter and its commands go with the replay when this returns.
+    std::vector<zog::draw::FillRoundedRect> thumbs;
+    for (const auto* thumb : testing::all_of<zog::draw::FillRoundedRect>(faded->painter.commands)) {
+      thumbs.push_back(*thumb);
+    }
+    return thumbs;
   };
   EXPECT_TRUE(thumbs_at("auto", 0).empty());
   const auto half = thumbs_at("auto", 0.5f);
   ASSERT_EQ(half.size(), 1u);
   const auto full = thumbs_at("auto", 1);
   ASSERT_EQ(full.size(), 1u);
-  EXPECT_LT(std::get<zog::draw::SolidBrush>(half[0]->brush).color.a,
-            std::get<zog::draw::SolidBrush>(full[0]->brush).color.a);
+  EXPECT_LT(std::get<zog::draw::SolidBrush>(half[0].brush).color.a,
+            std::get<zog::draw::SolidBrush>(full[0].brush).color.a);
   EXPECT_EQ(thumbs_at("scroll", 0).size(), 1u);
   // Without an entry for the container its bar shows at full strength.
   const auto plain = replay_page("<body style='margin:0'><div style='overflow:auto;width:300px;height:200px'>"

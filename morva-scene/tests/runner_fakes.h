@@ -47,17 +47,20 @@ struct FakeRendererState {
   int grabs = 0;
   // False while the GPU is still coming up.
   bool ready = true;
+  // Sees each frame that succeeds, before it counts.
+  std::function<void(const FrameRequest&)> on_frame;
 };
 
 class FakeRenderer final : public FrameRenderer {
  public:
   explicit FakeRenderer(std::shared_ptr<FakeRendererState> state) : state_(std::move(state)) {}
-  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest&) override {
+  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
     if (!state_->failures.empty()) {
       FrameError error = state_->failures.front();
       state_->failures.erase(state_->failures.begin());
       return std::unexpected(error);
     }
+    if (state_->on_frame) state_->on_frame(request);
     ++state_->frames;
     return FrameSummary{};
   }
@@ -87,6 +90,9 @@ struct FakeHandlerState {
   int shell_state_calls = 0;
   std::vector<HostNotification> notifications;
   std::vector<std::pair<uint32_t, uint32_t>> resizes;
+  // Whether the handler reads the page's element snapshot, and the snapshot its last event's host gave.
+  bool reads_page_snapshot = false;
+  std::optional<PageSnapshot> seen_snapshot;
 };
 
 class FakeSceneHandler final : public SceneHandler {
@@ -98,10 +104,12 @@ class FakeSceneHandler final : public SceneHandler {
   SceneOutput handle_event(const SceneEvent& event, RuntimeHost& host) override {
     state_->events.push_back(event);
     if (state_->on_event) state_->on_event(event, host);
+    state_->seen_snapshot = host.page_snapshot() ? std::optional(*host.page_snapshot()) : std::nullopt;
     if (state_->take_keyboard_focus) state_->keyboard_focus = true;
     return state_->next_output;
   }
   bool has_keyboard_focus() const override { return state_->keyboard_focus; }
+  bool reads_page_snapshot() const override { return state_->reads_page_snapshot; }
   std::optional<Rect> ime_cursor_area() const override { return state_->ime_area; }
   std::shared_ptr<NativeMenuHost> native_menu_host() override { return state_->menu_host; }
   // The scene's own zones changed the page's rectangle (the next viewport answer reads it).

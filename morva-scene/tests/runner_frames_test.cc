@@ -14,6 +14,8 @@
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/tests/sdl_events.h"
 #include "morva-scene/window/frame_runtimes.h"
+#include "morva-scene/window/web_frame.h"
+#include "zog-draw/display_list/draw_cmd.h"
 
 namespace morva::scene {
 namespace {
@@ -371,6 +373,128 @@ TEST(RunnerFramesTest, FrameScriptsReadTheirOwnLayoutAndScrollTheirWindow) {
   // The element the read committed is in the frame's hit list, where the scroll put it.
   ASSERT_TRUE(state.route_pointer_down_to_frame(30.0f, 90.0f, 0, {}));
   EXPECT_EQ(state.pointer_frame->target, node_key(state.frame_runtimes[0], "late"));
+}
+
+// What the frame pass is handed for the page's inline frames: the words of their text runs, and the scroll
+// offsets of their viewport layers, from every frame the runner draws.
+struct PaintedFrames {
+  std::vector<std::string> texts;
+  std::vector<float> viewport_offsets_y;
+};
+
+void record_painted_frames(FakeRunner& runner, PaintedFrames& painted) {
+  runner.renderer->on_frame = [&painted](const FrameRequest& request) {
+    std::string text;
+    if (request.web.page != nullptr && request.web.page->stream.commands) {
+      for (const web::WebPaintCommand& command : *request.web.page->stream.commands) {
+        const auto* frame = web::command_as<web::paint_command::Iframe>(command);
+        if (frame == nullptr || !frame->get().stream || !frame->get().stream->commands) continue;
+        for (const web::WebPaintCommand& inner : *frame->get().stream->commands) {
+          const auto* run = web::command_as<web::paint_command::TextRun>(inner);
+          if (run == nullptr) continue;
+          for (const web::PositionedTextFragment& fragment : run->get().runs) {
+            text += std::string(fragment.text.view()) + " ";
+          }
+        }
+      }
+    }
+    painted.texts.push_back(text);
+    if (request.state == nullptr || request.scroll == nullptr) return;
+    const RecordedWebFrame recorded = record_web_frame(*request.state, *request.scroll, request.web);
+    // A recording drawn again takes the frame's offsets for its layers' scroll keys.
+    const auto visit = [&painted](const zog::draw::DrawList& list, const zog::draw::ScrollOffsets* offsets) {
+      for (const zog::draw::DrawCmd& cmd : list) {
+        const auto* layer = std::get_if<zog::draw::BeginScrollLayer>(&cmd);
+        if (layer == nullptr || layer->layer_id.rfind("web/", 0) != 0 || !layer->layer_id.ends_with("/viewport")) {
+          continue;
+        }
+        const auto given = offsets != nullptr ? offsets->find(layer->scroll_key) : zog::draw::ScrollOffsets::const_iterator{};
+        painted.viewport_offsets_y.push_back(offsets != nullptr && given != offsets->end() ? given->second.y
+                                                                                            : layer->offset.y);
+      }
+    };
+    visit(recorded.painter.commands, nullptr);
+    for (const zog::draw::DrawCmd& cmd : recorded.painter.commands) {
+      const auto* retained = std::get_if<zog::draw::RetainedScene>(&cmd);
+      if (retained != nullptr && retained->scene && retained->scene->commands) {
+        visit(*retained->scene->commands, retained->offsets.get());
+      }
+    }
+  };
+}
+
+constexpr const char* kScriptedFrame =
+    "<body style='margin:0'><iframe srcdoc=\"<body style='margin:0'><p>fetched</p><div style='height:400px'></div>"
+    "<script>var p = document.createElement('p'); p.textContent = 'scripted'; document.body.appendChild(p);"
+    "</script></body>\" style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'></iframe>"
+    "</body>";
+
+TEST(RunnerFramesTest, FramePassPaintsTheFramesLiveDocumentWithItsScriptsChanges) {
+  auto runner = testing::runner_showing(kScriptedFrame);
+  RunnerState& state = *runner->state;
+  PaintedFrames painted;
+  record_painted_frames(*runner, painted);
+  state.handle_redraw();
+  ASSERT_FALSE(painted.texts.empty());
+  EXPECT_NE(painted.texts.back().find("fetched"), std::string::npos) << "no runtime yet: the fetched document";
+  EXPECT_EQ(painted.texts.back().find("scripted"), std::string::npos);
+
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  state.tick_all_frame_runtimes();
+  state.handle_redraw();
+  EXPECT_NE(painted.texts.back().find("scripted"), std::string::npos) << painted.texts.back();
+  EXPECT_NE(painted.texts.back().find("fetched"), std::string::npos);
+
+  // A later script change reaches the next frame once the frame committed it.
+  EXPECT_EQ(state.frame_runtimes[0].runtime->eval_to_string("p.textContent = 'rewritten'; 'ok'").value_or("threw"),
+            "ok");
+  state.tick_all_frame_runtimes();
+  state.handle_redraw();
+  EXPECT_NE(painted.texts.back().find("rewritten"), std::string::npos) << painted.texts.back();
+  EXPECT_EQ(painted.texts.back().find("scripted"), std::string::npos) << painted.texts.back();
+
+  // The page's own commits leave the iframe to its runtime's document.
+  EXPECT_NE(testing::eval(*runner, "document.body.appendChild(document.createElement('div')); 'ok'"), "threw");
+  state.commit_page_writes();
+  state.handle_redraw();
+  EXPECT_NE(painted.texts.back().find("rewritten"), std::string::npos) << painted.texts.back();
+}
+
+TEST(RunnerFramesTest, FrameWindowScrollMovesWhatTheFramePassPaints) {
+  auto runner = testing::runner_showing(kScriptedFrame);
+  RunnerState& state = *runner->state;
+  PaintedFrames painted;
+  record_painted_frames(*runner, painted);
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  state.tick_all_frame_runtimes();
+  // Asked for before the frame was ever painted: its first paint shows it.
+  EXPECT_EQ(in_frame("scrollTo(0, 100); 'asked'"), "asked");
+  state.tick_all_frame_runtimes();
+  state.handle_redraw();
+  ASSERT_EQ(painted.viewport_offsets_y.size(), 1u);
+  EXPECT_FLOAT_EQ(painted.viewport_offsets_y.back(), 100.0f);
+
+  // The document is 400 px and two paragraphs tall in a 100 px viewport: the scroll stops near its end (the
+  // painted extent leaves the last paragraph's bottom margin out).
+  EXPECT_EQ(in_frame("scrollTo(0, 1e9); 'asked'"), "asked");
+  state.tick_all_frame_runtimes();
+  const float end = state.frame_runtimes[0].scroll_y;
+  EXPECT_GT(end, 300.0f);
+  state.handle_redraw();
+  ASSERT_EQ(painted.viewport_offsets_y.size(), 2u);
+  EXPECT_GT(painted.viewport_offsets_y.back(), 300.0f);
+  EXPECT_LE(painted.viewport_offsets_y.back(), end);
+
+  EXPECT_EQ(in_frame("scrollTo(0, 0); 'asked'"), "asked");
+  state.tick_all_frame_runtimes();
+  state.handle_redraw();
+  ASSERT_EQ(painted.viewport_offsets_y.size(), 3u);
+  EXPECT_FLOAT_EQ(painted.viewport_offsets_y.back(), 0.0f);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(RunnerScriptCommitTest, EachCommitWritesOneCommitRecordToThePerformanceTrac
   EXPECT_EQ(keys, (std::vector<std::string>{"dur_us", "viewport_w", "viewport_h", "full_relayout", "partial_roots",
                                             "paint_only", "did_relayout", "generation", "ev", "t_us"}));
   EXPECT_EQ(after.back()["viewport_w"], 800);
-  EXPECT_EQ(after.back()["generation"], runner->state->view_epoch);
+  EXPECT_EQ(after.back()["generation"], runner->state->document_generation);
 }
 
 TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {

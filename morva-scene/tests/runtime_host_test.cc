@@ -158,5 +158,45 @@ TEST(RuntimeHostTest, APagesHitGeometryAnswersWithItsNodeAndTheNodesRecord) {
   EXPECT_FALSE(RuntimeHost(RuntimeHost::Parts{}).web_node(inner->id).has_value()) << "no page";
 }
 
+// The page's element snapshot: the element tree without text, each element's view kind and its node's own style
+// record, and border boxes in document coordinates.
+TEST(RuntimeHostTest, APagesElementSnapshotHoldsItsElementTreeStylesAndBoxes) {
+  const auto page = testing::page_from_html(
+      "<body style='margin:0'>"
+      "<div id=a style='height:50px;padding:8px'>text<input id=field></div>"
+      "<svg id=pic width=20 height=20><rect width=5 height=5></rect></svg>"
+      "</body>");
+  const auto document = page->document().borrow();
+  const PageSnapshot snapshot = snapshot_page_elements(*document);
+  EXPECT_EQ(snapshot.root, std::to_string(document->root));
+  const std::string a = testing::node_text(*page, "a");
+  const std::string field = testing::node_text(*page, "field");
+  const std::string pic = testing::node_text(*page, "pic");
+  ASSERT_TRUE(snapshot.elements.contains(a));
+  const PageElement& block = snapshot.elements.at(a);
+  EXPECT_EQ(block.kind, ir::ViewNodeKind::FlexContainer);
+  EXPECT_EQ(block.children, std::vector<std::string>{field}) << "text nodes are not rows";
+  EXPECT_TRUE(block.style.shares_record_with(document->node(testing::node_id(*page, "a"))->computed_style))
+      << "the style is shared, not copied";
+  EXPECT_EQ(block.style->padding.top, css::LengthPercentage::px(8));
+  EXPECT_EQ(snapshot.elements.at(field).kind, ir::ViewNodeKind::InputBox);
+  EXPECT_EQ(snapshot.elements.at(pic).kind, ir::ViewNodeKind::Image);
+  EXPECT_TRUE(snapshot.elements.at(pic).children.empty()) << "an svg's shapes are its picture, not its children";
+  const ElementRect& box = snapshot.rects.at(a);
+  EXPECT_EQ(box.y, 0);
+  EXPECT_EQ(box.height, 66) << "the border box, padding included";
+  EXPECT_GE(snapshot.rects.at(pic).y, 66) << "below the block";
+  // Every element down from the document node is reachable through the children lists.
+  std::size_t reached = 0;
+  std::vector<std::string> pending{snapshot.root};
+  while (!pending.empty()) {
+    const std::string id = pending.back();
+    pending.pop_back();
+    ++reached;
+    for (const std::string& child : snapshot.elements.at(id).children) pending.push_back(child);
+  }
+  EXPECT_EQ(reached, snapshot.elements.size());
+}
+
 }  // namespace
 }  // namespace morva::scene

@@ -16,6 +16,7 @@
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/web_page_runtime.h"
 #include "morva-scene/tests/fake_clipboard.h"
+#include "morva-scene/tests/page_input_fixture.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/window/shell_driver.h"
@@ -96,6 +97,45 @@ TEST(SceneDispatchTest, ASceneThatTakesTheKeyboardBlursThePagesFocusedElement) {
   (void)runner->state->dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Key});
   (void)runner->state->page_runtime->tick();
   EXPECT_EQ(eval(*runner, "blurs"), "1");
+}
+
+// The page's element snapshot a scene reads: made at a frame once the scene reads it, walked again only after the
+// page changed, and dropped when the scene stops reading it.
+TEST(SceneDispatchTest, ThePageSnapshotFollowsThePageOnlyWhileTheSceneReadsIt) {
+  auto runner = testing::runner_showing(
+      "<!doctype html><body style='margin:0'><div id=box style='height:40px'></div>"
+      "<script>window.ready = 1;</script></body>");
+  RunnerState& state = *runner->state;
+  const auto frame = [&] {
+    state.frame_needed = true;
+    state.handle_redraw();
+  };
+  const auto seen = [&]() -> const std::optional<PageSnapshot>& {
+    (void)state.dispatch_scene_event(SceneEvent{.kind = SceneEvent::Kind::Focus, .focused = true});
+    return runner->handler->seen_snapshot;
+  };
+  const std::string box = testing::node_text(*state.page, "box");
+  frame();
+  EXPECT_FALSE(seen().has_value()) << "no reader, no snapshot";
+
+  runner->handler->reads_page_snapshot = true;
+  frame();
+  ASSERT_TRUE(seen().has_value());
+  EXPECT_EQ(seen()->rects.at(box).height, 40);
+  const std::uint64_t first = seen()->generation;
+  frame();
+  EXPECT_EQ(seen()->generation, first) << "an unchanged page is not walked again";
+
+  (void)testing::eval(*runner, "document.getElementById('box').style.height = '90px'");
+  state.about_to_wait_js_tick();
+  frame();
+  ASSERT_TRUE(seen().has_value());
+  EXPECT_GT(seen()->generation, first);
+  EXPECT_EQ(seen()->rects.at(box).height, 90) << "the commit's layout";
+
+  runner->handler->reads_page_snapshot = false;
+  frame();
+  EXPECT_FALSE(seen().has_value());
 }
 
 TEST(ShellDriverTest, AViewportAnswerResizesThePageOnlyWhenTheRectangleMoved) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <regex>
 
 #include "morva-scene/tests/fake_clipboard.h"
@@ -286,6 +287,30 @@ TEST_F(PointerTest, CutWithNothingSelectedQueuesCutAndLeavesTheClipboardAlone) {
   const web::NodeId field = testing::node_id(*page_, "i");
   page_->form_controls().borrow_mut()->set_selection(field, 0, 2, web::SelectionDirection::Forward);
   input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, ctrl});
+  EXPECT_EQ(runner_->board.text, "ab");
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+}
+
+TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
+  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
+  input_->cursor_moved(frame(), 5, 5);
+  input_->mouse_input(frame(), true, WindowButton::Left);
+  input_->mouse_input(frame(), false, WindowButton::Left);
+  const web::NodeId field = testing::node_id(*page_, "i");
+  runner_->board.fail_writes = true;
+  // The shortcut and the window's Edit command alike.
+  const std::pair<const char*, std::function<void()>> cuts[] = {
+      {"control-x", [&] { input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, js::Modifiers{.ctrl = true}}); }},
+      {"edit command", [&] { (void)input_->edit_command(frame(), EditCommandKind::Cut, true); }},
+  };
+  for (const auto& [how, cut] : cuts) {
+    page_->form_controls().borrow_mut()->set_selection(field, 0, 2, web::SelectionDirection::Forward);
+    cut();
+    EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "abc") << how;
+  }
+  // Once the clipboard takes it, the cut goes through.
+  runner_->board.fail_writes = false;
+  (void)input_->edit_command(frame(), EditCommandKind::Cut, true);
   EXPECT_EQ(runner_->board.text, "ab");
   EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
 }

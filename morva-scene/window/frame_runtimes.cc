@@ -17,6 +17,7 @@
 #include "morva-scene/page/package_boot.h"
 #include "morva-scene/page/page_runtime_construction.h"
 #include "morva-scene/page/web_page_runtime.h"
+#include "morva-scene/paint/scroll_containers.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/paint/paint_output.h"
@@ -177,9 +178,55 @@ void RunnerState::create_frame_runtimes() {
     frame.registration = ++frame_registrations;
     install_frame_layout_reads(frame);
     frame_runtimes.push_back(std::move(frame));
+    serve_frame_live(candidate.id);
     rebuild_frame_hit_geometry(frame_runtimes.back());
     ++view_epoch;
     request_frame();
+  }
+}
+
+void RunnerState::serve_frame_live(std::uint32_t frame_id) {
+  // The document built from the fetched record stops being painted: the frame's own document is, with what its
+  // scripts did to it, and later commits of the page leave the iframe to it.
+  if (web::ViewNode* node = page->document().borrow_mut()->node(frame_id)) node->iframe_document = web::IframeDocument{};
+  auto paint = page->paint().borrow_mut();
+  if (paint->find(frame_id) != nullptr) paint->records(frame_id).frame.reset();
+}
+
+const web::PaintOutput* RunnerState::page_paint_output(const AnimationFrame* animation_frame) {
+  if (!page) return nullptr;
+  // The frames' documents stay borrowed while the output is built from them.
+  std::vector<base::SharedCell<web::ViewDocument>::Ref> documents;
+  std::vector<base::SharedCell<web::PaintTable>::Ref> paints;
+  web::FrameDocuments frames;
+  for (const FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone || !frame.documents) continue;
+    documents.push_back(frame.documents->document.borrow());
+    paints.push_back(frame.documents->paint.borrow());
+    frames[frame.frame_id] = web::FrameDocument{&*documents.back(), &*paints.back()};
+  }
+  return animation_frame != nullptr ? page->animated_paint_output(view_epoch, *animation_frame, frames)
+                                    : page->paint_output(view_epoch, frames);
+}
+
+void RunnerState::set_frame_scroll_offset(const ScrollTarget& target, float x, float y) {
+  x = std::max(x, 0.0f);
+  y = std::max(y, 0.0f);
+  WebScrollRegistry& registry = web_frame.registry;
+  if (const auto found = registry.frame_scroll_states.find(target); found != registry.frame_scroll_states.end()) {
+    registry.pending_frame_scrolls.erase(target);
+    ScrollState& state = found->second.state;
+    const std::pair before{state.offset_x, state.offset_y};
+    state.set_offset(x, y);
+    state.target_x = state.offset_x;
+    state.target_y = state.offset_y;
+    state.animating = false;
+    if (before != std::pair{state.offset_x, state.offset_y}) {
+      state.changed_at = std::chrono::duration<double>(Clock::now() - start_instant).count();
+    }
+  } else {
+    // The frame's first paint takes it up.
+    registry.pending_frame_scrolls[target] = {x, y};
   }
 }
 
@@ -324,6 +371,8 @@ void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
       }
     }
     if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_container_offset(node, {x, y});
+    set_frame_scroll_offset(ScrollTarget{{frame.frame_id}, std::to_string(node)}, x, y);
+    ++view_epoch;
     if (frame.input) queue_scroll_event(*frame.input, std::to_string(node));
   };
   bool element_scrolled = false;
@@ -368,6 +417,7 @@ std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame
     frame.layout_flush->layout_clean = false;
   }
   if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_viewport_scroll({cx, cy});
+  set_frame_scroll_offset(ScrollTarget::for_frame_viewport({frame.frame_id}), cx, cy);
   if (auto* web = dynamic_cast<WebPageRuntime*>(frame.runtime.get()); web && web->dom_bridge) {
     auto state = web->dom_bridge->layout_read.borrow_mut();
     state->scroll_x = cx;

@@ -18,6 +18,7 @@
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/frame_pacing.h"
+#include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/page_loads.h"
 #include "morva-scene/window/runner_state.h"
 #include "morva-web/layout/node_geometry.h"
@@ -71,20 +72,39 @@ WebInputFrame RunnerWebInput::frame() {
   frame.scale_factor = sanitized_scale(state_.scale_factor);
   frame.scroll = {state_.content_scroll().x, state_.content_scroll().y};
   if (frame.page == nullptr) return frame;
-  if (stale_ || hit_epoch_ != state_.view_epoch || hit_page_ != frame.page) {
-    if (hit_page_ != frame.page) geometry_ = PageGeometry();
-    geometry_.rebuild(*frame.page->document().borrow(), *frame.page->paint().borrow(), frame.scroll);
-    hit_epoch_ = state_.view_epoch;
-    hit_page_ = frame.page;
-    stale_ = false;
+  if (stale_ || hit_epoch_ != state_.view_epoch || hit_generation_ != state_.document_generation ||
+      hit_page_ != frame.page) {
+    build_geometry(*frame.page, frame.scroll);
   }
   geometry_.set_viewport_scroll(frame.scroll);
   frame.geometry = &geometry_;
-  frame.paint_output = frame.page->paint_output(state_.view_epoch);
+  frame.paint_output = state_.page_paint_output();
   frame.viewport_scroll = &state_.content_scroll();
   frame.content_size = {state_.web_frame.content_width, state_.web_frame.content_height};
   frame.scroll_registry = &state_.web_frame.registry;
   return frame;
+}
+
+void RunnerWebInput::build_geometry(Page& page, zog::draw::Vec2 scroll) {
+  if (hit_page_ != &page) geometry_ = PageGeometry();
+  geometry_.rebuild(*page.document().borrow(), *page.paint().borrow(), scroll);
+  hit_epoch_ = state_.view_epoch;
+  hit_generation_ = state_.document_generation;
+  hit_page_ = &page;
+  stale_ = false;
+  if (FrameTimingLog* log = frame_timing_log()) log->update([](FrameCounters& c) { ++c.geometry_rebuilds; });
+}
+
+void RunnerWebInput::rebuild_geometry() {
+  if (state_.page == nullptr) return;
+  build_geometry(*state_.page, {state_.content_scroll().x, state_.content_scroll().y});
+}
+
+void RunnerWebInput::restamp_generation(std::uint64_t previous, std::uint64_t next, bool geometry_unchanged) {
+  if (stale_ || hit_page_ != state_.page.get() || hit_generation_ != previous) return;
+  if (hit_epoch_ != state_.view_epoch && !(geometry_unchanged && hit_epoch_ + 1 == state_.view_epoch)) return;
+  hit_generation_ = next;
+  hit_epoch_ = state_.view_epoch;
 }
 
 TickStats RunnerWebInput::run_tick() {
@@ -266,7 +286,7 @@ std::optional<DragGhostRecord> RunnerState::page_drag_ghost() {
 std::optional<std::string> RunnerState::prepare_outgoing_drag(std::string_view reason) {
   if (!page || !page_runtime) return std::nullopt;
   const NodeRectLookup rect = laid_out_rect(*page);
-  const web::PaintOutput* output = page->paint_output(view_epoch);
+  const web::PaintOutput* output = page_paint_output();
   const DragPictureCapture capture = [&](const DragImageMeta& meta, std::string* error) -> std::optional<DragPicture> {
     if (output == nullptr || !output->stream.commands) {
       *error = "the page has not been painted";

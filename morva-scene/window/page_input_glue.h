@@ -52,6 +52,17 @@ class RunnerWebInput final : public WebInputHost {
   // The page's geometry as input last built it; none before the first input.
   [[nodiscard]] PageGeometry& geometry() { return geometry_; }
 
+  // Builds the hit geometry again from the page's live document at once (a commit that laid out or repainted
+  // it), for the view epoch and document generation it has now; nothing without a page.
+  void rebuild_geometry();
+  // The document moved from generation `previous` to `next`. Geometry built for `previous` is carried to `next`
+  // instead of being built again when it was built from the document as it is now (this view epoch), or, with
+  // `geometry_unchanged`, when only the commit's own repaint came since (one view epoch back): its boxes still
+  // hold.
+  void restamp_generation(std::uint64_t previous, std::uint64_t next, bool geometry_unchanged);
+  // The document generation the hit geometry was last built for (or carried to).
+  [[nodiscard]] std::uint64_t geometry_generation() const { return hit_generation_; }
+
   // Hands the hit geometry of the frame just rendered, with the page's scroll and viewport size, to the page's
   // runtime (for `elementFromPoint`); the geometry is copied only when it was built again.
   void publish_pointer_geometry(PageRuntimeDriver& runtime);
@@ -64,7 +75,10 @@ class RunnerWebInput final : public WebInputHost {
   WebInput input_;
   PageGeometry geometry_;
   std::optional<ProviderTextMeasurer> measurer_;
+  void build_geometry(Page& page, zog::draw::Vec2 scroll);
+
   std::uint64_t hit_epoch_ = UINT64_MAX;
+  std::uint64_t hit_generation_ = UINT64_MAX;
   const void* hit_page_ = nullptr;
   bool stale_ = true;
   std::shared_ptr<const WebHitGeometry> published_hits_;

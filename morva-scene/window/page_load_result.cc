@@ -84,6 +84,9 @@ void RunnerState::apply_page_load_result() {
     page_fonts_ = zog::draw::new_font_scope(text_provider_);
     const ProviderTextMeasurer measurer(*page_fonts_, sanitized_scale(scale_factor));
     page = Page::install(url, result, web::ViewportSize{vw, vh}, measurer, web_frame.images);
+    // A new document: a generation of its own, painted whole.
+    ++document_generation;
+    commit_node_sets = web::CommitNodeSets::for_whole_document();
     // The new page's font requests start afresh (its boot's commits may already scan its sheets); batches of
     // the page shown before belong to it alone.
     deferred_font_batches.clear();

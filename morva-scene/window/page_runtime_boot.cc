@@ -160,44 +160,4 @@ void RunnerState::install_layout_read_flush(PageRuntimeDriver& runtime) {
   js::install_layout_flush(*layout_read->borrow_mut(), std::move(flush));
 }
 
-bool RunnerState::commit_page_writes() {
-  if (!page || !text_provider_) return false;
-  const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
-  const auto started = Clock::now();
-  const web::ViewportSize viewport = content_viewport(zone_layout);
-  const std::optional<web::CommitOutcome> outcome =
-      web::document_commit(page->document(), page->paint(), page->dirty(), viewport, measurer);
-  page->dirty().borrow_mut()->clear();
-  if (!outcome) return false;
-  ++view_epoch;
-  request_frame();
-  start_style_transitions(outcome->style_changes, {});
-  scan_web_fonts_after_commit();
-  const uint64_t micros =
-      whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started));
-  if (FrameTimingLog* log = frame_timing_log()) {
-    log->update([&](FrameCounters& c) {
-      ++c.commits;
-      c.commit_us_total += micros;
-    });
-    const web::CommitNodeSets& sets = outcome->node_sets;
-    base::json::Json fields = base::json::Json::object();
-    fields["dur_us"] = micros;
-    fields["viewport_w"] = viewport.width;
-    fields["viewport_h"] = viewport.height;
-    fields["full_relayout"] = outcome->full_relayout;
-    fields["partial_roots"] = outcome->partial_roots;
-    fields["paint_only"] = outcome->paint_only;
-    fields["did_relayout"] = sets.whole_document || !sets.changed.empty();
-    fields["generation"] = view_epoch;
-    frame_timing_event("commit", std::move(fields));
-  }
-  if (web_runtime_timing_enabled()) {
-    base::write_stderr_line(fmt::format(
-        "[web-rendering] commit pipeline: {:.2f}s (full_relayout={}, partial_roots={}, paint_only={})",
-        static_cast<double>(micros) / 1e6, outcome->full_relayout, outcome->partial_roots, outcome->paint_only));
-  }
-  return true;
-}
-
 }  // namespace morva::scene

@@ -132,8 +132,7 @@ void RunnerState::handle_redraw() {
   request.web.content = zone_layout.viewport;
   request.web.theme_background = theme_colours.first;
   if (page) {
-    request.web.page = animation_frame ? page->animated_paint_output(view_epoch, *animation_frame)
-                                       : page->paint_output(view_epoch);
+    request.web.page = page_paint_output(animation_frame ? &*animation_frame : nullptr);
   }
   const uint64_t paint_build_us = whole_micros(std::chrono::duration_cast<std::chrono::nanoseconds>(
       Clock::now() - build_start));
@@ -163,6 +162,7 @@ void RunnerState::handle_redraw() {
   request.scroll = &scroll;
   request.capture = ((page || shown_view) && snapshot_wanted_for_next_live_frame()) || !pending_screenshots.empty();
   request.canvas3d = canvas3d_.get();
+  refresh_page_snapshot();
   request.web.paint_overlay = [this](OverlayLayer layer, zog::draw::Painter& painter, const OverlayFrame& frame) {
     RuntimeHost host(scene_host_parts());
     scene_handler_->paint_layer(layer, painter, frame, host);
@@ -217,6 +217,7 @@ void RunnerState::handle_redraw() {
     if (lifecycle_deferred) request_frame();
   }
   painted_epoch = view_epoch;
+  commit_node_sets = web::CommitNodeSets();
 
   const auto post_start = Clock::now();
   if (after_frame_media_changes()) frame_needed = true;

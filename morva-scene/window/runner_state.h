@@ -28,6 +28,7 @@
 #include "morva-scene/page/frame_sources.h"
 #include "morva-scene/page/page.h"
 #include "morva-scene/page/http_callbacks.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/style_change.h"
 #include "morva-scene/page/page_runtime.h"
 #include "morva-scene/page/navigation/navigation_request.h"
@@ -59,6 +60,9 @@ struct TouchpadSample;
 namespace zog::draw {
 class TextProvider;
 }
+namespace morva::web {
+struct CommitOutcome;
+}
 namespace zog::text {
 class Clipboard;
 }
@@ -66,6 +70,7 @@ class Clipboard;
 namespace morva::scene {
 
 class RunnerWebInput;
+class PageGeometry;
 struct LayoutFlushShared;
 struct FrameRuntimeRequest;
 
@@ -102,6 +107,10 @@ struct FramePointerRecord {
 // page stays cheap).
 enum class PageRuntimeNeed : std::uint8_t { None, RunScripts, WithoutScripts };
 [[nodiscard]] PageRuntimeNeed page_runtime_need(const web::ViewDocument& document, bool has_scripts);
+
+// Whether a commit moved or resized boxes, or may have changed what is hit where: a layout ran or was planned,
+// styles changed, or nodes were removed. A commit that only repainted keeps the hit geometry's boxes.
+[[nodiscard]] bool outcome_changes_geometry(const web::CommitOutcome& outcome);
 
 // The pictures of the page's videos give the elements their natural size (and aspect ratio) when it differs from
 // the one they have: the number of elements changed, each of which needs a new layout.
@@ -232,6 +241,9 @@ class RunnerState final : public EventLoopHandler {
   // What a scene handler reads of the window during one call: the viewport and its scroll, the shown view's
   // documents and its laid-out boxes (shell_driver.cc).
   [[nodiscard]] RuntimeHost::Parts scene_host_parts();
+  // While the scene handler reads it, the live page's element snapshot is made again once the page changed since
+  // the last one; never while a frame paints (scene_page_host.cc).
+  void refresh_page_snapshot();
   // Applies the scene's answer: its viewport, then its commands in order, then the redraw it asked for.
   void shell_driver(const SceneOutput& output);
   void notify_scene_handler(const HostNotification& notification);
@@ -312,6 +324,10 @@ class RunnerState final : public EventLoopHandler {
   void tick_all_frame_runtimes();
   void tick_frame_runtime(FrameRuntime& frame);
   void retire_frame(FrameRuntime& frame, std::string_view reason);
+  // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
+  void serve_frame_live(std::uint32_t frame_id);
+  // A scroll offset of a frame's viewport or of a scroll container in its document, as the frame pass paints it.
+  void set_frame_scroll_offset(const ScrollTarget& target, float x, float y);
   // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
   void install_frame_layout_reads(FrameRuntime& frame);
   // The scrolls the frame page's scripts asked for in its tick: the window's, an element's, into view.
@@ -344,9 +360,20 @@ class RunnerState final : public EventLoopHandler {
   bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
-  // Commits the page's pending writes (no rebuild from markup); true when the document changed, and a frame is
-  // then asked for.
+  // Commits the page's pending writes (no rebuild from markup); true when the document changed. A commit that laid
+  // out or repainted the page builds its hit geometry once and moves it to the next document generation; a
+  // frame is asked for when something visible changed.
   bool commit_page_writes();
+  // The img elements a commit brought in or changed (every one after a whole-document commit): their sources made
+  // absolute against the page, and the natural size of those whose bytes can be read now (data and local files)
+  // set, laid out by the next tick; true when one changed size.
+  bool refresh_image_natural_sizes(const web::CommitNodeSets& sets);
+  // The page's hit geometry built again from its live document at once (one geometry rebuild).
+  void rebuild_web_hit_geometry();
+  // One more document generation; hit geometry that still holds for the new one is carried to it, not rebuilt.
+  void advance_document_generation(bool geometry_changed);
+  // The hit geometry input uses (none before the page's first input, frame or commit), for the checks.
+  [[nodiscard]] const PageGeometry* page_hit_geometry() const;
   // A fresh layout-read flush hook on the runtime's layout-read record, for one script tick (the page's
   // documents, laid out in the content area at its scroll); none without a page.
   void install_layout_read_flush(PageRuntimeDriver& runtime);
@@ -354,9 +381,12 @@ class RunnerState final : public EventLoopHandler {
   // next frame and the transitions; the scrolls the scripts queued are applied.
   void take_layout_flush_results();
   void drain_scroll_commands(PageRuntimeDriver& runtime);
-  // The styles a commit changed, for the page's CSS transitions; `live` are the nodes still in the document.
-  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> live);
+  // The styles a commit changed, for the page's CSS transitions; `removed` are the nodes it took out of the tree.
+  void start_style_transitions(std::span<const web::StyleChange> changes, std::span<const web::NodeId> removed);
 
+  // The shown page's paint output at the current view epoch (for an animation frame, with its nodes refreshed):
+  // each live frame paints its runtime's committed document; none without a page.
+  [[nodiscard]] const web::PaintOutput* page_paint_output(const AnimationFrame* animation_frame = nullptr);
   // One frame, drawn at once when one is needed.
   void handle_redraw();
   // The polling work of a loop pass.
@@ -437,6 +467,11 @@ class RunnerState final : public EventLoopHandler {
   std::optional<Instant> idle_since;
   uint64_t view_epoch = 0;
   uint64_t painted_epoch = UINT64_MAX;
+  // The page document's layout generation: one more for every new document and every commit that laid it out or
+  // repainted it; never goes back. The hit geometry carries the generation it holds for.
+  uint64_t document_generation = 0;
+  // What the commits since the last painted frame changed, for that frame; emptied once it is painted.
+  web::CommitNodeSets commit_node_sets;
   uint64_t pending_resize_seq = 0;
 
   // Page: the installed web page (none until a load installs one), its script runtime and those of its inline
@@ -604,6 +639,10 @@ class RunnerState final : public EventLoopHandler {
   // The shown view's boxes as the scene handler's host reads them, and the view layout they were built from.
   std::unordered_map<std::string, ElementRect> scene_element_rects_;
   std::uint64_t scene_element_rects_generation_ = 0;
+  // The live page's elements for the scene handler, and the page and view epoch they were made from.
+  std::unique_ptr<PageSnapshot> page_snapshot_;
+  std::pair<const Page*, std::uint64_t> page_snapshot_source_{nullptr, 0};
+  std::uint64_t page_snapshots_made_ = 0;  // so that no two snapshots share a generation
   std::pair<base::Sender<PageLoadMessage>, base::Receiver<PageLoadMessage>> page_load_ =
       base::channel<PageLoadMessage>();
   std::pair<base::Sender<WebFontBatch>, base::Receiver<WebFontBatch>> web_fonts_ = base::channel<WebFontBatch>();

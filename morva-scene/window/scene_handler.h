@@ -127,6 +127,9 @@ class SceneHandler {
   [[nodiscard]] virtual std::optional<Rect> ime_cursor_area() const { return std::nullopt; }
   // The window's menu bar for the shown page; none where the platform has no menu bar.
   [[nodiscard]] virtual std::shared_ptr<NativeMenuHost> native_menu_host() { return nullptr; }
+  // Whether the handler reads the live page's element snapshot through its runtime host; while it does, the
+  // runner makes the snapshot again after each change of the page.
+  [[nodiscard]] virtual bool reads_page_snapshot() const { return false; }
 };
 
 class SceneHandlerFactory {

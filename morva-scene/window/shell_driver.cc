@@ -136,6 +136,7 @@ RuntimeHost::Parts RunnerState::scene_host_parts() {
       if (!page) return std::nullopt;
       return page_node_record(*page->document().borrow(), id);
     };
+    if (page_snapshot_ && page_snapshot_source_.first == page.get()) parts.page_snapshot = page_snapshot_.get();
   }
   if (shown_view && !page) {
     ir::IrPackage& package = shown_view->loaded.package;

@@ -230,6 +230,7 @@ BuiltDocument build_view_document(const ParsedHtml& parsed, const FetchedTexts& 
   DocumentBuilder builder(built.document, built.form_controls, fetched, bases);
   const std::optional<NodeId> root = walk_parsed_document(parsed.document(), built.document.next_node_id, builder);
   built.document.root = root.value_or(0);
+  built.document.doctype = parsed.doctype();
   link_labels_to_controls(built.document, built.form_controls);
   return built;
 }

@@ -55,6 +55,12 @@ ViewNodeKind input_view_kind(const ViewNode& node, std::unordered_map<std::strin
   return ViewNodeKind::InputBox;
 }
 
+std::pair<ViewNodeKind, bool> exported_view_kind(const ViewNode& node) {
+  if (node.kind.is_text() || node.kind.is_comment()) return {ViewNodeKind::Text, false};
+  std::unordered_map<std::string, ir::AttrValue> attrs;
+  return element_view_kind(node, attrs);
+}
+
 std::string svg_data_url(std::string_view markup) {
   std::string url = "data:image/svg+xml,";
   url.reserve(url.size() + markup.size());

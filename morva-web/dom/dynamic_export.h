@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "morva-ir/logic/mutation/ir_mutation.h"
@@ -26,6 +27,9 @@ struct DynamicExportContext {
 // The view kind of an `input` by its type attribute, with its value attributes copied into `attrs`.
 [[nodiscard]] ir::ViewNodeKind input_view_kind(const ViewNode& node,
                                                std::unordered_map<std::string, ir::AttrValue>& attrs);
+
+// The view kind of a live node as its exported record has it, and whether that record lists the node's children.
+[[nodiscard]] std::pair<ir::ViewNodeKind, bool> exported_view_kind(const ViewNode& node);
 
 // Markup as a "data:image/svg+xml," URL: only "%", "#", "{" and "}" are percent-encoded.
 [[nodiscard]] std::string svg_data_url(std::string_view markup);

@@ -21,6 +21,7 @@
 #include "morva-web/dom/paint_order_index.h"
 #include "morva-web/dom/stage_table.h"
 #include "morva-web/dom/view_node.h"
+#include "morva-web/html/parsed_html.h"
 
 namespace morva::ir {
 struct IrDiffOp;
@@ -131,6 +132,8 @@ class ViewDocument {
   // The used top, right, bottom and left offsets of each positioned, laid-out live node.
   std::unordered_map<NodeId, std::array<float, 4>> resolved_offsets;
   std::optional<NodeId> synthetic_head;
+  // The markup's doctype, which the tree keeps no node for; none when the markup had no declaration.
+  std::optional<ParsedDoctype> doctype;
   std::optional<ViewportWindow> viewport_window;
   // What the cascade leaves beside each node's computed style (its `StyleTable`, reached through
   // `style_table`): a node's rows are emptied whenever it enters or leaves the node map.

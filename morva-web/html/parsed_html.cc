@@ -369,6 +369,15 @@ ParsedHtml::~ParsedHtml() = default;
 
 ParsedNode ParsedHtml::document() const { return ParsedNode(output_->document); }
 
+std::optional<ParsedDoctype> ParsedHtml::doctype() const {
+  const GumboDocument& document = output_->document->v.document;
+  if (!document.has_doctype) return std::nullopt;
+  const auto text = [](const char* value) { return value == nullptr ? std::string() : std::string(value); };
+  return ParsedDoctype{.name = text(document.name),
+                       .public_id = text(document.public_identifier),
+                       .system_id = text(document.system_identifier)};
+}
+
 std::string parsed_text_content(ParsedNode node) {
   std::string text;
   for (std::size_t i = 0; i < node.child_count(); ++i) {

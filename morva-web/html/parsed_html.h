@@ -69,6 +69,15 @@ class ParsedNode {
 
 class ParseArena;
 
+// The document type declaration the markup began with: its name and its public and system identifiers, empty
+// when the declaration left them out.
+struct ParsedDoctype {
+  std::string name;
+  std::string public_id;
+  std::string system_id;
+  friend bool operator==(const ParsedDoctype&, const ParsedDoctype&) = default;
+};
+
 // The parse tree of one complete HTML document. The tree builder recovers from any markup, so parsing cannot
 // fail. The markup goes through `markup_for_tree_builder` first: bytes that are not UTF-8 read as U+FFFD, and
 // elements nest at most `kMaxOpenElements` deep.
@@ -85,6 +94,8 @@ class ParsedHtml {
   ~ParsedHtml();
 
   [[nodiscard]] ParsedNode document() const;
+  // The markup's doctype; none when the markup has no declaration.
+  [[nodiscard]] std::optional<ParsedDoctype> doctype() const;
 
  private:
   ParsedHtml(GumboInternalOutput* output, std::unique_ptr<ParseArena> arena, std::unique_ptr<const std::string> source);

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "morva-base/utf8.h"
@@ -134,6 +136,9 @@ class IntrinsicWidths {
             }
             widest = max_length(widest, width);
           }
+          if (outermost->size() > 1 || (outermost->size() == 1 && outermost->front().kind == InlineKind::InlineBox)) {
+            widest = max_length(widest, widest_joined_piece(*outermost));
+          }
           break;
         }
       }
@@ -227,6 +232,67 @@ class IntrinsicWidths {
     LayoutScratch<std::vector<FlowItem>> groups;
     collect_flow_items(host_, id, *groups);
     return max_content_of(*groups, available);
+  }
+
+  // Texts set one after the other with no break opportunity between them (a word and the comma after its inline
+  // element) cannot be cut apart: the widest such joined piece of the run, walking its texts in order through
+  // its inline elements. Pieces within one text are measured on their own elsewhere; the edges of the inline
+  // elements between joined texts are not counted.
+  float widest_joined_piece(std::span<const InlineEntry> outermost) {
+    JoinedPieces pieces;
+    for (const InlineEntry& entry : outermost) join_texts(entry.kind, entry.node_id, pieces);
+    return pieces.widest;
+  }
+
+  struct JoinedPieces {
+    float widest = 0.0f;
+    float piece = 0.0f;         // the width of the piece the last text ended in, joined to those before it
+    std::string last_segment;   // the last unbreakable segment of the last text
+    bool open = false;          // the last text ended with no space: what follows may join it
+  };
+
+  void join_texts(InlineKind kind, NodeId id, JoinedPieces& pieces) {
+    switch (kind) {
+      case InlineKind::InlineBox:
+        for (NodeId child : host_.layout_children(id)) {
+          const css::ComputedStyle& child_style = host_.computed_style(child);
+          if (child_style.display == css::Display::None) continue;
+          if (!host_.element_kind(child).is_element() && !host_.node_text(child)) continue;
+          join_texts(child_kind(host_, child, child_style), child, pieces);
+        }
+        return;
+      case InlineKind::Text: break;
+      case InlineKind::Atomic:
+      case InlineKind::ForcedBreak:
+      case InlineKind::Float: pieces.open = false; return;
+    }
+    const std::optional<std::string_view> text = host_.node_text(id);
+    if (!text || text->empty()) return;
+    const css::ComputedStyle& style = host_.computed_style(id);
+    const PreparedText item = prepare_text_run({}, id, *text, style, measurer_);
+    std::string_view shown = item.preserve_spaces ? item.transformed_text() : item.collapsed_text();
+    LayoutScratch<std::vector<std::string_view>> scratch;
+    std::vector<std::string_view>& segments = *scratch;
+    if (item.no_wrap) {
+      while (!shown.empty() && is_layout_white_space(shown.front())) shown.remove_prefix(1);
+      while (!shown.empty() && is_layout_white_space(shown.back())) shown.remove_suffix(1);
+      if (!shown.empty()) segments.push_back(shown);
+    } else {
+      WordSegmentIterator words(shown, style.text.word_break);
+      while (const std::optional<WordSegment> segment = words.next_word_segment()) segments.push_back(segment->text);
+    }
+    if (segments.empty()) {
+      if (item.starts_with_whitespace || item.ends_with_whitespace) pieces.open = false;
+      return;
+    }
+    const float first = measurer_.measure_text_for_layout(segments.front(), style);
+    const bool joined = pieces.open && !item.starts_with_whitespace &&
+                        !break_opportunity_between(pieces.last_segment, segments.front());
+    pieces.piece = joined ? pieces.piece + first : first;
+    pieces.widest = max_length(pieces.widest, pieces.piece);
+    if (segments.size() > 1) pieces.piece = measurer_.measure_text_for_layout(segments.back(), style);
+    pieces.last_segment.assign(segments.back());
+    pieces.open = !item.ends_with_whitespace;
   }
 
   // The widest line of an inline run broken only at forced breaks; a space at a line's end never counts.

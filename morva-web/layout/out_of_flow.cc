@@ -8,6 +8,7 @@
 #include "morva-web/layout/absolute_box.h"
 #include "morva-web/layout/block/block_flow.h"
 #include "morva-web/layout/box_metrics.h"
+#include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/layout/grid/grid_alignment.h"
 #include "morva-web/layout/grid/grid_flow.h"
 #include "morva-web/layout/content_distribution.h"
@@ -144,7 +145,10 @@ class OutOfFlowWalk {
       w0 = svg->width.value_or(0.0f);
       h0 = svg->height.value_or(0.0f);
     } else if (is_auto_size(style.width)) {
-      w0 = max0(min_length(preferred_content(id, cb.width) + h_frame, cb.width));
+      // Shrink to fit: within the containing block, but never below the widest piece that cannot be cut.
+      w0 = preferred_content(id, cb.width) + h_frame;
+      if (w0 > cb.width) w0 = max_length(cb.width, min_content_width(host_, id, cb.width, measurer_, &maps_) + h_frame);
+      w0 = max0(w0);
     }
     std::optional<float> intrinsic;
     if (is_intrinsic_keyword(style.width) || is_intrinsic_keyword(style.min_width) ||

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "morva-base/text.h"
 #include "morva-web/paint/form_control_paint.h"
+#include "morva-web/runtime/form_controls/activation.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/style/cascade/inline_svg.h"
 
@@ -59,6 +61,35 @@ bool is_canvas_size(const ViewDocument& document, NodeId id, std::string_view na
   return (name == "width" || name == "height") && document.tag_name(id) == "canvas";
 }
 
+// The control state an input's attribute write changes, with the controls to repaint and to restyle. The value
+// attribute is the default value, which the live value follows until a user or a script edits it (HTML, the dirty
+// value flag). The checked attribute mirrors checkedness (a user's click writes it too), so a script's write of
+// it is a checkedness write: the state follows, and checking a radio button unchecks the rest of its group.
+void follow_control_attribute(ViewDocument& document, PaintTable& paint, FormControlStates& forms, NodeId id,
+                              std::string_view name, std::optional<std::string_view> value,
+                              std::vector<MutationRecord>& records) {
+  if (document.tag_name(id) != "input") return;
+  std::vector<NodeId> repaint;
+  if (equals_ignoring_ascii_case(name, "value")) {
+    forms.get_mut(id).set_default_value(value.value_or(""));
+    repaint.push_back(id);
+  } else if (equals_ignoring_ascii_case(name, "checked")) {
+    if (value && document.input_type(id) == "radio") {
+      const ControlActivation checked = check_radio(document, forms, id);
+      repaint = checked.repaint_targets;
+      for (NodeId member : checked.restyle_targets) {
+        if (member != id) records.push_back(attribute_mutation_record(member, "checked"));
+      }
+    } else {
+      FormControlState& state = forms.get_mut(id);
+      state.checked = value.has_value();
+      state.checked_dirty = true;
+    }
+    repaint.push_back(id);
+  }
+  for (NodeId control : repaint) build_form_control_paint(document, paint, forms, control);
+}
+
 }  // namespace
 
 MutationRecord attribute_mutation_record(NodeId id, std::string_view name) {
@@ -97,6 +128,7 @@ bool RuntimeMutationLayer::set_attribute(NodeId id, std::string_view name, std::
         if (equals_ignoring_ascii_case(name, "type")) {
           build_form_control_paint(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id);
         }
+        follow_control_attribute(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id, name, value, records);
         refresh_enclosing_inline_svg(*doc, id);
       }
     }
@@ -118,6 +150,8 @@ bool RuntimeMutationLayer::remove_attribute(NodeId id, std::string_view name) {
       } else if (is_canvas_size(*doc, id, name)) {
         ++(*canvas_backings.borrow_mut())[id];
       }
+      follow_control_attribute(*doc, *paint.borrow_mut(), *form_controls.borrow_mut(), id, name, std::nullopt,
+                               records);
       refresh_enclosing_inline_svg(*doc, id);
     }
   }

@@ -96,8 +96,8 @@ TEST(BlockFlowTest, AFloatWithoutAWidthShrinksToItsContent) {
     float available;
     float width;
   };
-  // "ab cd" is 40 wide on one line; a narrower room caps the float at the room.
-  for (const Case& c : {Case{400, 40}, Case{24, 24}}) {
+  // "ab cd" is 40 wide on one line; a narrower room caps the float at the room, but not below the wider word.
+  for (const Case& c : {Case{400, 40}, Case{24, 24}, Case{8, 16}}) {
     FakeLayoutHost host;
     host.add(std::nullopt, block_style(), "body");
     css::ComputedStyle floating = block_style();
@@ -451,6 +451,36 @@ TEST(BlockFlowTest, AFieldsetsLegendSitsInItsTopBorderAsWideAsItsContent) {
 }
 
 // ---- Whole pages: the boxes the reference browser gives them ----
+
+TEST(BlockFlowPageTest, FloatsReachPastABoxThatHoldsNoFormattingContext) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div id=short style="width:400px"><div style="float:left;width:100px;height:80px">)"
+      R"(</div>aa</div><p id=p style="margin:0;width:400px"><span id=beside>bb</span></p>)"
+      R"(<div id=cleared style="clear:left">cc</div>)"
+      R"(<div id=holder style="overflow:hidden"><div style="float:left;width:50px;height:60px"></div></div>)"
+      R"(<div id=after><span id=under>dd</span></div></body>)");
+  EXPECT_EQ(page.box("short").height, 16.0f);
+  // The float stands beside the paragraph after the box it is in, and clearing it moves below it.
+  EXPECT_EQ(page.box("beside").x, 100.0f);
+  EXPECT_EQ(page.box("cleared").y, 80.0f);
+  // A box that forms its own formatting context holds its floats.
+  EXPECT_EQ(page.box("holder").height, 60.0f);
+  EXPECT_EQ(page.box("under"), (Rect{0, 156, 16, 16}));
+}
+
+TEST(BlockFlowPageTest, BoxesSizedByTheirContentNeverGoBelowTheirWidestWord) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="position:relative;width:10px">)"
+      R"(<div id=narrow style="position:absolute">aaaa bb</div>)"
+      R"(<span id=block style="display:inline-block">aaaa bb</span>)"
+      R"(<table id=table style="border-spacing:0"><tr><td style="padding:0">aaaa bb</td></tr></table></div>)"
+      R"(<div style="position:relative;width:40px"><div id=room style="position:absolute">aaaa bb</div></div></body>)");
+  EXPECT_EQ(page.box("narrow").width, 32.0f);
+  EXPECT_EQ(page.box("block").width, 32.0f);
+  EXPECT_EQ(page.box("table").width, 32.0f);
+  // With room for more they take the room, and wrap in it.
+  EXPECT_EQ(page.box("room").width, 40.0f);
+}
 
 TEST(BlockFlowPageTest, LogicalSizesSizeTheBoxAsWidthAndHeightDo) {
   const LaidOutPage page(

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "morva-web/layout/block/collapsible_margins.h"
 #include "morva-web/layout/intrinsic_widths.h"
 #include "morva-web/testing/fake_layout_host.h"
@@ -104,6 +107,30 @@ TEST(IntrinsicWidthsTest, TextAndInlineRuns) {
   empty.add(std::nullopt, block_style());
   EXPECT_EQ(max_content_width(empty, 0, 0.0f, measurer), 0.0f);
   EXPECT_EQ(min_content_width(empty, 0, 0.0f, measurer), 0.0f);
+}
+
+TEST(IntrinsicWidthsTest, TextsWithNoBreakBetweenThemCountAsOnePiece) {
+  struct Case {
+    std::vector<std::pair<bool, const char*>> texts;  // (inside a span, text)
+    float min_content;
+  };
+  // A word and the comma after its element, or letters on both sides of an element's edge, are one piece; a
+  // space or an opportunity between ideographs cuts them.
+  const Case cases[] = {
+      {{{true, "aaa"}, {false, ", bb"}}, 32.0f},
+      {{{false, "x aa"}, {true, "bbb"}, {false, "cc d"}}, 56.0f},
+      {{{true, "aaa"}, {false, " , bb"}}, 24.0f},
+      {{{true, "\u4e00\u4e00"}, {false, "\u4e00"}}, 8.0f},
+  };
+  const FixedAdvanceTextMeasurer measurer;
+  for (const Case& c : cases) {
+    FakeLayoutHost host;
+    host.add(std::nullopt, block_style());
+    for (const auto& [inside, text] : c.texts) {
+      host.add_text(inside ? host.add(0, block_style(css::Display::Inline), "span") : 0, text);
+    }
+    EXPECT_EQ(min_content_width(host, 0, 0.0f, measurer), c.min_content) << c.texts.front().second;
+  }
 }
 
 TEST(IntrinsicWidthsTest, FlexItemsAddUpUnlessTheyWrap) {

@@ -61,6 +61,22 @@ TEST(CascadePass, TheStyleAttributeBeatsEveryRuleOfItsImportance) {
   EXPECT_EQ(page.style("c").color, kBlue);
 }
 
+TEST(CascadePass, TheDirAttributeSetsTheDirectionBelowAuthorRules) {
+  StyledPage page(R"html(<style>.ltr{direction:ltr}</style>
+    <div id="r" dir="RTL"><p id="inherits">x</p><p id="auto" dir="auto">x</p><p id="back" dir="ltr">x</p></div>
+    <p id="plain">x</p><p id="sibling" dir="rtl">x</p><p id="author" class="ltr" dir="rtl">x</p>
+    <p id="bad" dir="sideways">x</p>)html");
+  EXPECT_EQ(page.style("r").direction, css::Direction::Rtl);
+  EXPECT_EQ(page.style("inherits").direction, css::Direction::Rtl);
+  EXPECT_EQ(page.style("auto").direction, css::Direction::Rtl);
+  EXPECT_EQ(page.style("back").direction, css::Direction::Ltr);
+  // Siblings that match the same rules keep apart by their attribute.
+  EXPECT_EQ(page.style("plain").direction, css::Direction::Ltr);
+  EXPECT_EQ(page.style("sibling").direction, css::Direction::Rtl);
+  EXPECT_EQ(page.style("bad").direction, css::Direction::Ltr);
+  EXPECT_EQ(page.style("author").direction, css::Direction::Ltr);
+}
+
 TEST(CascadePass, EqualElementsShareOneRecordAndAWriteReachesNoOtherNode) {
   StyledPage page(R"html(<style>li{color:blue} .x{color:red}</style>
     <ul id="list"><li id="a">one</li><li id="b">two</li><li id="c" class="x">three</li></ul>)html");

@@ -344,7 +344,7 @@ TEST(ColumnFlexTest, CrossSizes) {
   const NodeId narrow = host.add(flex, centred);
   host.add_text(narrow, "abc");  // 24 px of text
   const NodeId wide = host.add(flex, centred);
-  host.add_text(wide, std::string(40, 'x'));  // 320 px: no wider than the container
+  host.add_text(wide, std::string(40, 'x'));  // one word of 320 px, which cannot be cut
   const NodeId text = host.add_text(flex, "word");
   // A max-width limits how far an item shrinks to fit, but does not make it that wide.
   css::ComputedStyle capped = block_style();
@@ -362,7 +362,9 @@ TEST(ColumnFlexTest, CrossSizes) {
   EXPECT_EQ(laid.rect(stretched_capped).width, 120);
   EXPECT_EQ(laid.rect(narrow).width, 24);
   EXPECT_EQ(laid.rect(narrow).x, 88);
-  EXPECT_EQ(laid.rect(wide).width, 200);
+  // An item never shrinks below its widest word: centred, it overflows the container on both sides.
+  EXPECT_EQ(laid.rect(wide).width, 320);
+  EXPECT_EQ(laid.rect(wide).x, -60);
   EXPECT_EQ(laid.rect(text).height, 16);  // a text item gets its line
   EXPECT_EQ(laid.maps.text_fragments.at(text).size(), 1u);
   // Without wrapping the one line is as wide as the container.

@@ -456,8 +456,12 @@ TEST(AtomicInlineTest, ContentBoxesSizeAndShrinkToFit) {
   const NodeId wrapping = host.add(0, shrink, "span");
   css::ComputedStyle wide = block_style();
   wide.width = LengthPercentageAuto::px(500.0f);
-  host.add(wrapping, wide, "div");
-  EXPECT_EQ(measure(host, wrapping).width, 300.0f);
+  host.add_text(wrapping, repeat_words("aaaa", 50));
+  EXPECT_EQ(measure(host, wrapping).width, 300.0f);  // text that wraps is limited to the room
+  // A piece that cannot be cut is never squeezed: the box grows past the room to hold it.
+  const NodeId holding = host.add(0, shrink, "span");
+  host.add(holding, wide, "div");
+  EXPECT_EQ(measure(host, holding).width, 510.0f);
   shrink.text.white_space = css::WhiteSpace::Nowrap;
   const NodeId unwrapped = host.add(0, shrink, "span");
   host.add(unwrapped, wide, "div");
@@ -581,6 +585,61 @@ TEST(LineFlowPageTest, AFloatMetMidLineStaysOnThatLineWhenItFits) {
   EXPECT_EQ(page.box("full"), (Rect{0, 80, 184, 16}));
   EXPECT_EQ(page.box("below"), (Rect{0, 96, 60, 40}));
   EXPECT_EQ(page.box("g"), (Rect{60, 96, 16, 16}));
+}
+
+TEST(LineFlowPageTest, NoLineEndsBetweenTextsThatGiveNoBreakOpportunity) {
+  struct Case {
+    const char* body;
+    const char* id;
+    Rect expected;
+  };
+  // Each paragraph is 80 px wide: ten characters. A word and the punctuation after its inline element, or two
+  // inline elements' letters with nothing between, move to the next line together; a line full of such pieces
+  // keeps them and overflows; ideographs give an opportunity between elements, so nothing moves with them.
+  const Case cases[] = {
+      {"<span>aaaa</span> <b id=t>bbbbb</b>, cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaa</span> <b id=t>bbbbb</b>. cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaa</span> <b>bb</b><i id=t>ccc</i>d ee", "t", {16, 16, 24, 16}},
+      {"<b id=t>bbbbbbbbbb</b>, cc", "t", {0, 0, 80, 16}},
+      {"<span>aaaa</span> <b id=t>一一一一一</b>一", "t", {40, 0, 40, 16}},
+      {"<span>aaaa</span> <b id=t>bbbbb</b> , cc", "t", {40, 0, 40, 16}},
+      // An inline block counts as an object in the text: a comma after it, or a bracket before it, holds on.
+      {"<span>aaaa</span> <span id=t style=display:inline-block>bbbbb</span>, cc", "t", {0, 16, 40, 16}},
+      {"<span>aaaaaaa</span> (<span id=t style=display:inline-block>bb</span>", "t", {8, 16, 16, 16}},
+      {"<span>aaaaaaa</span> a<span id=t style=display:inline-block>bb</span>", "t", {0, 16, 16, 16}},
+  };
+  for (const Case& c : cases) {
+    const LaidOutPage page(R"(<body style="margin:0"><p style="margin:0;width:80px">)" + std::string(c.body) +
+                           "</p></body>");
+    EXPECT_EQ(page.box(c.id), c.expected) << c.body;
+  }
+}
+
+TEST(LineFlowPageTest, ACollapsedSpaceBelongsToTheElementsOfTheTextItCameFrom) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><p style="margin:0;width:400px">)"
+      R"(<b id=b>bb </b> cc<i id=i> dd</i> ee <u id=u> ff</u></p>)"
+      R"(<p style="margin:0;width:40px"><b id=end>aaaa </b>bbbb</p></body>)");
+  // The first of the collapsed spaces stays: b's trailing one, i's leading one; u's collapses into the text's.
+  EXPECT_EQ(page.box("b"), (Rect{0, 0, 24, 16}));
+  EXPECT_EQ(page.box("i"), (Rect{40, 0, 24, 16}));
+  EXPECT_EQ(page.box("u"), (Rect{96, 0, 16, 16}));
+  // At the end of a line the space hangs outside the element.
+  EXPECT_EQ(page.box("end"), (Rect{0, 16, 32, 16}));
+}
+
+TEST(LineFlowPageTest, NowrapTextCollapsesSpacesAtInlineEdgesAndMayStartALine) {
+  const LaidOutPage page(
+      R"(<body style="margin:0"><div style="width:100px;white-space:nowrap">aa <b id=b>bb</b> cc  <i id=i> dd</i>)"
+      R"( ee</div><p style="margin:0;width:80px">aaaa bbbb <span id=n style="white-space:nowrap">cc dd</span></p>)"
+      R"(<p style="margin:0;width:80px;white-space:nowrap">aaaa bbbb <span id=kept>cc dd</span></p></body>)");
+  // One space between pieces, whichever side of an element's edge it was written on.
+  EXPECT_EQ(page.box("b"), (Rect{24, 0, 16, 16}));
+  EXPECT_EQ(page.box("i"), (Rect{72, 0, 16, 16}));
+  // The space before a nowrap element belongs to wrapping text: the line may end there.
+  EXPECT_EQ(page.box("n"), (Rect{0, 32, 40, 16}));
+  // Inside nowrap text it may not.
+  EXPECT_EQ(page.box("kept"), (Rect{80, 48, 40, 16}));
 }
 
 }  // namespace

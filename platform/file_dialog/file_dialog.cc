@@ -48,6 +48,11 @@ class ZenityDialog final : public FileOpenDialog {
   std::optional<std::vector<std::filesystem::path>> open(const OpenFileRequest& request) override {
     const std::optional<std::string> chosen = run(zenity_arguments(request));
     if (!chosen) return std::nullopt;
+    // One file is asked for with no separator: the whole line is its path, whatever characters its name holds.
+    if (!request.multiple) {
+      if (chosen->empty()) return std::nullopt;
+      return std::vector<std::filesystem::path>{*chosen};
+    }
     std::vector<std::filesystem::path> paths;
     std::size_t start = 0;
     while (start <= chosen->size()) {

@@ -6,11 +6,13 @@
 namespace platform {
 namespace {
 
+using namespace std::literals;
+
 TEST(DragPayload, UriListsSkipCommentsAndOnlyLocalFileUrisBecomePaths) {
   EXPECT_EQ(parse_uri_list("# from the shell\r\nfile:///a\r\n\r\nhttps://x.test/\n"),
             (std::vector<std::string>{"file:///a", "https://x.test/"}));
   const struct {
-    const char* uri;
+    std::string_view uri;
     std::optional<std::string> path;
   } cases[] = {
       {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
@@ -19,6 +21,7 @@ TEST(DragPayload, UriListsSkipCommentsAndOnlyLocalFileUrisBecomePaths) {
       {"file://elsewhere/etc/x", std::nullopt},  // another machine's file
       {"file:///cut%2", std::nullopt},
       {"file:///nul%00x", std::nullopt},
+      {"file:///etc/passwd\0.txt"sv, std::nullopt},  // a raw NUL from the source's bytes
       {"https://x.test/a", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(file_uri_path(c.uri), c.path) << c.uri;
@@ -45,6 +48,9 @@ TEST(DragPayload, EachKindOfSourceGivesTheItemsAPageExpects) {
   // The source's own text wins over what could be derived; Latin-1 text is converted.
   DragPayload text = drag_payload_from_selection({{"STRING", "caf\xE9"}, {"text/html", "<i>x</i>"}});
   EXPECT_EQ(text.items.front(), (DragDataItem{"text/plain", "caf\xC3\xA9"}));
+  // A NUL some sources end their text with is no part of it, in Latin-1 as in UTF-8.
+  EXPECT_EQ(selection_text_to_utf8("STRING", "caf\xE9\0"sv), "caf\xC3\xA9");
+  EXPECT_EQ(selection_text_to_utf8("UTF8_STRING", "ab\0"sv), "ab");
   EXPECT_TRUE(drag_payload_from_selection({}).empty());
 }
 

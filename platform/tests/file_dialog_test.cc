@@ -50,6 +50,9 @@ TEST(FileDialog, ChosenPathsComeBackAndCancellingOrAMissingProgramGivesNone) {
 
   const auto single = desktop_file_open_dialog(dialog_program(dir, "echo /tmp/one.txt").string())->open({});
   EXPECT_EQ(single, (std::vector<std::filesystem::path>{"/tmp/one.txt"}));
+  // With one file asked for, a name holding the separator's character is still the one path chosen.
+  const auto odd = desktop_file_open_dialog(dialog_program(dir, "printf '/tmp/odd\\036name\\n'").string())->open({});
+  EXPECT_EQ(odd, (std::vector<std::filesystem::path>{"/tmp/odd\x1ename"}));
 
   EXPECT_EQ(desktop_file_open_dialog(dialog_program(dir, "echo /tmp/x; exit 1").string())->open({}), std::nullopt)
       << "cancelled";

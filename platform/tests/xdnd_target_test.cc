@@ -1,4 +1,5 @@
 // The window as an XDND drop target, driven by a drag source on a connection of its own under Xvfb.
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,6 +71,22 @@ class XdndTargetTest : public ::testing::Test {
     return false;
   }
 
+  // Hands the target what the source's connection sent so far, without letting the source answer anything.
+  void deliver_to_target() {
+    XSync(source_.display(), False);
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      (void)target_->handle_event(event);
+    }
+    XSync(display_, False);
+  }
+  // A protocol message as any program may send it to `to` about the window, naming `from` as its source.
+  void send_raw(Window to, const char* type, Window from, long l1 = 0, long l2 = 0) {
+    source_.send_message(to, window_, type, from, l1, l2);
+  }
+
   morva::base::testing::XvfbDisplay xvfb_;
   Display* display_ = nullptr;
   Window window_ = 0;
@@ -129,6 +146,107 @@ TEST_F(XdndTargetTest, ALeaveEndsTheDragAndADropThePageRefusesFinishesUnaccepted
   EXPECT_FALSE(source_.finished->accepted);
   EXPECT_TRUE(handler_.drops.empty());
   EXPECT_EQ(handler_.leaves, 2);
+}
+
+TEST_F(XdndTargetTest, MessagesOutsideADragAreIgnoredAndANewEnterEndsTheDragInProgress) {
+  // No drag has entered: a position, drop or leave naming no source is nobody's.
+  for (const char* type : {"XdndPosition", "XdndDrop", "XdndLeave"}) send_raw(target_->proxy(), type, 0);
+  deliver_to_target();
+  EXPECT_TRUE(handler_.steps.empty());
+  EXPECT_TRUE(handler_.drops.empty());
+  EXPECT_EQ(handler_.leaves, 0);
+
+  source_.offer({{"text/plain", "x"}});
+  source_.move(window_, 120, 60);
+  ASSERT_TRUE(settle([&] { return source_.statuses == 1; }));
+  // Another source enters without the first having left: the page hears the first drag end.
+  const Window other = XCreateSimpleWindow(source_.display(), DefaultRootWindow(source_.display()), 0, 0, 1, 1, 0, 0, 0);
+  send_raw(target_->proxy(), "XdndEnter", other, 5L << 24);
+  deliver_to_target();
+  EXPECT_EQ(handler_.leaves, 1);
+  XDestroyWindow(source_.display(), other);
+}
+
+TEST_F(XdndTargetTest, AnEarlierDragsLateAnswerDoesNotStandInForTheDataOfTheNextDrag) {
+  // The first drag leaves before its source answers the request for its list.
+  source_.offer({{"text/uri-list", "file:///old\r\n"}});
+  source_.move(window_, 120, 60);
+  deliver_to_target();
+  source_.leave();
+  deliver_to_target();
+  // The next drag offers text; the source then answers both requests in turn (the first with no data now).
+  source_.offer({{"text/plain", "new text"}});
+  source_.move(window_, 130, 70);
+  deliver_to_target();
+  ASSERT_TRUE(settle([&] { return source_.statuses >= 1; }));
+  EXPECT_EQ(source_.data_requests, 2);
+  ASSERT_EQ(handler_.steps.size(), 1u);
+  EXPECT_EQ(handler_.steps[0].payload.items, (std::vector<DragDataItem>{{"text/plain", "new text"}}));
+}
+
+int other_connection_errors = 0;
+int record_error(Display* /*display*/, XErrorEvent* /*error*/) {
+  ++other_connection_errors;
+  return 0;
+}
+
+TEST_F(XdndTargetTest, OnItsOwnConnectionAGoneSourceOrMadeUpValuesLeaveTheTargetWorking) {
+  target_.reset();
+  // Errors of other connections still reach the handler that was there.
+  const XErrorHandler before = XSetErrorHandler(record_error);
+  std::unique_ptr<XdndTarget> own = XdndTarget::install_own_connection(window_, handler_);
+  ASSERT_NE(own, nullptr);
+  ASSERT_GE(own->connection_fd(), 0);
+
+  Display* source_display = source_.display();
+  const Window gone = XCreateSimpleWindow(source_display, DefaultRootWindow(source_display), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(source_display, gone);
+  XSync(source_display, False);
+  const auto pump = [&] {
+    for (int i = 0; i < 20; ++i) {
+      XSync(source_display, False);
+      own->pump();
+      usleep(2000);
+    }
+  };
+  // Types on a window that is gone, then answers (status, finished) to it.
+  send_raw(own->proxy(), "XdndEnter", gone, (5L << 24) | 1);
+  send_raw(own->proxy(), "XdndPosition", gone, 0, (110L << 16) | 70);
+  pump();
+  ASSERT_EQ(handler_.steps.size(), 1u);
+  send_raw(own->proxy(), "XdndDrop", gone);
+  pump();
+  ASSERT_EQ(handler_.drops.size(), 1u);
+  handler_.completion(true);
+  // A type that names no atom.
+  send_raw(own->proxy(), "XdndEnter", gone, 5L << 24, 0x1FFFFFFF);
+  pump();
+
+  // The target still answers a real drag.
+  source_.offer({{"text/plain", "after"}});
+  source_.move(window_, 120, 60);
+  bool answered = false;
+  for (int i = 0; i < 400 && !answered; ++i) {
+    source_.pump();
+    own->pump();
+    answered = source_.statuses == 1;
+    usleep(5000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(handler_.steps.back().payload.items, (std::vector<DragDataItem>{{"text/plain", "after"}}));
+
+  EXPECT_EQ(other_connection_errors, 0);
+  unsigned char* value = nullptr;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  (void)XGetWindowProperty(display_, gone, XA_WM_NAME, 0, 1, False, AnyPropertyType, &type, &format, &count, &left,
+                           &value);
+  if (value != nullptr) XFree(value);
+  EXPECT_EQ(other_connection_errors, 1);
+  own.reset();
+  XSetErrorHandler(before);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ std::optional<std::string> file_uri_path(std::string_view uri) {
   std::string path;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == '?' || rest[i] == '#') break;
+    if (rest[i] == '\0') return std::nullopt;  // a NUL would cut the path short where it is used
     if (rest[i] != '%') {
       path += rest[i];
       continue;
@@ -185,13 +186,13 @@ std::string selection_text_to_utf8(std::string_view type, std::string_view bytes
     if (a == 0xFF && b == 0xFE) return utf16_to_utf8(bytes, true);
     if (a == 0xFE && b == 0xFF) return utf16_to_utf8(bytes, false);
   }
+  // Some sources end the text with a NUL.
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
   if (type == "STRING") {
     std::string out;
     for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
     return out;
   }
-  // Some sources end the text with a NUL.
-  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
   return std::string(bytes);
 }
 

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -11,6 +13,37 @@ namespace {
 constexpr long kXdndVersion = 5;
 // The most a selection's data may hold: a drag's text or list of URIs, never a file's contents.
 constexpr long kMaxSelectionLongs = 16L * 1024 * 1024 / 4;
+
+// The target's own connections. Their requests name windows and atoms another program handed in (a source that
+// has gone by the time it is answered, a message with made-up values); Xlib's default handler would end the
+// process on the error. Errors of these connections are dropped, those of every other go to the handler that was
+// there before.
+std::mutex own_connections_mutex;
+std::vector<Display*> own_connections;
+XErrorHandler previous_error_handler = nullptr;
+
+int drop_own_connection_errors(Display* display, XErrorEvent* error) {
+  XErrorHandler previous = nullptr;
+  {
+    const std::lock_guard lock(own_connections_mutex);
+    if (std::ranges::find(own_connections, display) != own_connections.end()) return 0;
+    previous = previous_error_handler;
+  }
+  return previous != nullptr ? previous(display, error) : 0;
+}
+
+void add_own_connection(Display* display) {
+  const std::lock_guard lock(own_connections_mutex);
+  own_connections.push_back(display);
+  if (XErrorHandler current = XSetErrorHandler(drop_own_connection_errors); current != drop_own_connection_errors) {
+    previous_error_handler = current;
+  }
+}
+
+void remove_own_connection(Display* display) {
+  const std::lock_guard lock(own_connections_mutex);
+  std::erase(own_connections, display);
+}
 
 }  // namespace
 
@@ -71,9 +104,11 @@ std::unique_ptr<XdndTarget> XdndTarget::install_own_connection(Window window, Dr
     if (error != nullptr) *error = "cannot open a connection to the X display";
     return nullptr;
   }
+  add_own_connection(display);
   std::unique_ptr<XdndTarget> target = install(display, window, handler, error);
   if (!target) {
     XCloseDisplay(display);
+    remove_own_connection(display);
     return nullptr;
   }
   target->own_connection_ = true;
@@ -85,7 +120,10 @@ XdndTarget::~XdndTarget() {
   XDeleteProperty(display_, window_, atoms_->aware);
   if (proxy_ != 0) XDestroyWindow(display_, proxy_);
   XFlush(display_);
-  if (own_connection_) XCloseDisplay(display_);
+  if (own_connection_) {
+    XCloseDisplay(display_);
+    remove_own_connection(display_);
+  }
 }
 
 int XdndTarget::connection_fd() const { return own_connection_ ? ConnectionNumber(display_) : -1; }
@@ -113,7 +151,7 @@ bool XdndTarget::handle_event(const XEvent& event) {
   } else if (type == atoms_->position) {
     position(message);
   } else if (type == atoms_->leave) {
-    if (static_cast<Window>(message.data.l[0]) == source_) leave();
+    if (from_source(message)) leave();
   } else if (type == atoms_->drop) {
     drop(message);
   } else {
@@ -122,7 +160,15 @@ bool XdndTarget::handle_event(const XEvent& event) {
   return true;
 }
 
+bool XdndTarget::from_source(const XClientMessageEvent& message) const {
+  // Outside a drag there is no source: a message naming none is nobody's, and an answer to it would go to the
+  // window under the pointer (window 0 in a send).
+  return source_ != 0 && static_cast<Window>(message.data.l[0]) == source_;
+}
+
 void XdndTarget::enter(const XClientMessageEvent& message) {
+  // A new drag while one is in progress: the earlier source went without a leave, and the page still holds it.
+  if (source_ != 0) handler_.drag_left();
   reset();
   source_ = static_cast<Window>(message.data.l[0]);
   version_ = static_cast<int>((static_cast<unsigned long>(message.data.l[1]) >> 24) & 0xFF);
@@ -171,7 +217,12 @@ void XdndTarget::request_next_type() {
 }
 
 void XdndTarget::selection_arrived(const XSelectionEvent& event) {
-  if (!fetching_) return;
+  // Only the answer to the request under way: an earlier drag's late answer (for another type) would stand in
+  // for this one and lose its data.
+  if (!fetching_ || event.selection != atoms_->selection ||
+      event.target != XInternAtom(display_, fetching_->c_str(), False)) {
+    return;
+  }
   if (event.property != None) {
     Atom actual = 0;
     int format = 0;
@@ -198,7 +249,7 @@ void XdndTarget::selection_arrived(const XSelectionEvent& event) {
 DragPayload XdndTarget::current_payload() const { return drag_payload_from_selection(data_); }
 
 void XdndTarget::position(const XClientMessageEvent& message) {
-  if (static_cast<Window>(message.data.l[0]) != source_) return;
+  if (!from_source(message)) return;
   const int root_x = static_cast<int>((static_cast<unsigned long>(message.data.l[2]) >> 16) & 0xFFFF);
   const int root_y = static_cast<int>(static_cast<unsigned long>(message.data.l[2]) & 0xFFFF);
   Window child = 0;
@@ -220,7 +271,7 @@ void XdndTarget::take_position() {
 }
 
 void XdndTarget::drop(const XClientMessageEvent& message) {
-  if (static_cast<Window>(message.data.l[0]) != source_) return;
+  if (!from_source(message)) return;
   drop_waiting_ = true;
   if (!fetching_ && to_fetch_.empty()) finish_drop();
 }

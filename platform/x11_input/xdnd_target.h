@@ -47,6 +47,8 @@ class XdndTarget {
 
  private:
   XdndTarget(Display* display, Window window, DropTargetHandler& handler);
+  // Whether a message comes from the source of the drag in progress.
+  [[nodiscard]] bool from_source(const XClientMessageEvent& message) const;
   void enter(const XClientMessageEvent& message);
   void position(const XClientMessageEvent& message);
   void drop(const XClientMessageEvent& message);

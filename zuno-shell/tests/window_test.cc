@@ -564,8 +564,8 @@ TEST_F(DevPageWindowTest, F12OpensTheDeveloperToolsWithThePagesConsoleLine) {
   close();
 }
 
-// The picker on a web page: the panel's picker button, a click on an element of the page, and Super+C print the
-// element as the copied node on standard error.
+// The picker on a web page: the panel's picker button, the hovered element's highlight, a click on it, and Super+C
+// print the element as the copied node on standard error.
 TEST_F(DevPageWindowTest, SuperCCopiesANodePickedOnTheWebPage) {
   ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
   ASSERT_NO_FATAL_FAILURE(show("<!doctype html><html><body style=\"margin:0;background:#fff\">"
@@ -580,7 +580,16 @@ TEST_F(DevPageWindowTest, SuperCCopiesANodePickedOnTheWebPage) {
   run("xdotool mousemove --window " + w + " 590 296 click 1");
   std::this_thread::sleep_for(200ms);
   run("xdotool mousemove --window " + w + " 100 80");
-  std::this_thread::sleep_for(200ms);
+  // Hovered while picking, the div (40 to 240 across, 40 to 140 down) is tinted by the highlight over its box;
+  // the page beside it is not.
+  const auto is_tinted = [](const morva::base::testing::RgbImage& shot) {
+    const auto p = shot.pixel(60, 60);
+    return p[0] < 240 && p[2] > 40;
+  };
+  const auto tinted = screenshot_until(window_, is_tinted);
+  ASSERT_TRUE(tinted && is_tinted(*tinted)) << shell_->err_so_far();
+  EXPECT_EQ(tinted->pixel(300, 60), (std::array<uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(tinted->pixel(60, 150), (std::array<uint8_t, 3>{255, 255, 255})) << "below the div";
   run("xdotool mousemove --window " + w + " 100 80 click 1");
   std::this_thread::sleep_for(200ms);
   run("xdotool key super+c");

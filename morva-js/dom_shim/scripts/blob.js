@@ -38,9 +38,12 @@
 
   // The parts as converted in order (blobs and buffers as they are, anything else to text at once), then the
   // options bag read member by member in name order, as Web IDL converts the constructor's arguments.
-  function convertedParts(list) {
+  // WebIDL's sequence conversion: the iterator method, read once by the caller, is called and stepped through.
+  function convertedParts(list, iteratorMethod) {
     var parts = [];
-    for (var part of list) {
+    var iterator = iteratorMethod.call(list);
+    for (var step = iterator.next(); !step.done; step = iterator.next()) {
+      var part = step.value;
       parts.push(records.has(part) || part instanceof ArrayBuffer || ArrayBuffer.isView(part) ? part : String(part));
     }
     return parts;
@@ -65,11 +68,9 @@
   function Blob() {
     if (!new.target) throw new TypeError("Constructor Blob requires 'new'");
     var list = arguments[0] === undefined ? [] : arguments[0];
-    if (typeof list === 'string' || list === null || typeof list !== 'object' ||
-        typeof list[Symbol.iterator] !== 'function') {
-      throw new TypeError('Blob parts must be a sequence');
-    }
-    var parts = convertedParts(list);
+    var iteratorMethod = list !== null && typeof list === 'object' ? list[Symbol.iterator] : undefined;
+    if (typeof iteratorMethod !== 'function') throw new TypeError('Blob parts must be a sequence');
+    var parts = convertedParts(list, iteratorMethod);
     var options = blobOptions(arguments[1]);
     if (options.endings === 'native') {
       parts = parts.map(function (part) { return typeof part === 'string' ? nativeLineEndings(part) : part; });

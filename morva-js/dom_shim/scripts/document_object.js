@@ -229,7 +229,7 @@
     };
     target.dispatchEvent = function (event) {
       var d = dom();
-      if (event && typeof event === 'object') event.isTrusted = false;
+      if (typeof g.__morva_mark_trusted === 'function') g.__morva_mark_trusted(event, false);
       if (typeof d.dispatchLocalEvent !== 'function') return true;
       return d.dispatchLocalEvent(target, target.__listeners, event);
     };

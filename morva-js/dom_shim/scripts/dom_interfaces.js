@@ -399,7 +399,8 @@
   });
   function siblingIn(node, step) {
     var parent = node.__morva_fragment_parent;
-    var children = parent ? parent.__morva_fragment_children || [] : [];
+    var children = !parent ? [] : parent === page ? D.listItems(page.childNodes)
+      : parent.__morva_fragment_children || [];
     var at = children.indexOf(node);
     return at < 0 ? null : children[at + step] || null;
   }
@@ -481,6 +482,22 @@
       return made;
     };
   });
+  // DOM, "createElement()": outside HTML documents the name keeps its case, and the element is an HTML one only
+  // in a document whose content type is XHTML's; an XML document's has no namespace.
+  var htmlCreateElement = DP.createElement;
+  DP.createElement = function (localName) {
+    if (this.contentType === 'text/html' || typeof D.createElementFromSnapshot !== 'function') {
+      return htmlCreateElement.apply(this, arguments);
+    }
+    var name = String(localName);
+    var id = g.__morva_doc_createElement(name);
+    if (!id) return null;
+    var namespace = this.contentType === 'application/xhtml+xml' ? 'http://www.w3.org/1999/xhtml' : null;
+    D.namedNodes = (D.namedNodes || 0) + 1;
+    var made = D.createElementFromSnapshot(String(id), name, 1, namespace, '', null);
+    D.setNodeDocument(made, this);
+    return made;
+  };
   DP.createCDATASection = function (data) {
     if (this.contentType === 'text/html') {
       throw D.errorFromText('NotSupportedError: CDATA sections are not supported in HTML documents.');
@@ -595,13 +612,20 @@
     g.window.XMLDocument = XMLDocument;
     g.window.HTMLDocument = HTMLDocument;
   }
-  // The page's doctype: the page's tree keeps none, and the pages it runs are in standards mode.
+  // The page's doctype: the page's tree keeps no node for it, so its object is made from the markup's declaration
+  // (none when the markup had none); a page without a live document has an html one.
   if (page && !page.doctype) {
     var pageDoctype = null;
     Object.defineProperty(page, 'doctype', {
       get: function () {
         if (!pageDoctype) {
-          pageDoctype = makeDoctype(page, 'html', '', '');
+          var fields = ['html', '', ''];
+          if (typeof g.__morva_doc_getDoctype === 'function') {
+            var declared = g.__morva_doc_getDoctype();
+            if (declared === null) return null;
+            if (typeof declared === 'string') fields = JSON.parse(declared);
+          }
+          pageDoctype = makeDoctype(page, fields[0], fields[1], fields[2]);
           pageDoctype.__morva_fragment_parent = page;
         }
         return pageDoctype.__morva_fragment_parent === page ? pageDoctype : null;

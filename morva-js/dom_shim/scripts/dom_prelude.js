@@ -366,18 +366,16 @@
       }
       setHostValue(el, text);
     },
+    // An input's default value is its value attribute, which its value follows until edited (the dirty flag is
+    // the control state's).
     defaultValue: function (el) {
       if (tagOf(el) === 'TEXTAREA') return textOf(el);
-      if (isFileInput(el)) {
-        var value = attr(el, 'value');
-        return value === null ? '' : value;
-      }
-      return el.value;
+      var value = attr(el, 'value');
+      return value === null ? '' : value;
     },
     setDefaultValue: function (el, value) {
       if (tagOf(el) === 'TEXTAREA') el.textContent = String(value);
-      else if (isFileInput(el)) setAttr(el, 'value', String(value));
-      else el.value = value;
+      else setAttr(el, 'value', String(value));
     },
   };
   D.formControlProps = F;
@@ -631,7 +629,11 @@
     outerHTML: accessor(function () { return typeof this.__getOuterHTML === 'function' ? this.__getOuterHTML() : ''; },
       undefined),
     parentNode: parentNode,
-    parentElement: parentNode,
+    // Only an element parent: the document element's parent, the document, is not one.
+    parentElement: accessor(function () {
+      var parent = typeof this.__getParentNode === 'function' ? this.__getParentNode() : null;
+      return parent && parent.nodeType === 1 ? parent : null;
+    }, undefined),
     // `childNodes` is every child node; `children` only the element children.
     childNodes: accessor(function () {
       var el = this;

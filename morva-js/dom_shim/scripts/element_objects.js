@@ -154,6 +154,18 @@
     }
   }
   function truthy(answer) { return answer === true || answer === 'true'; }
+  // The elements whose click() is running.
+  var clicking = new WeakSet();
+  var disableable = { BUTTON: true, INPUT: true, SELECT: true, TEXTAREA: true, OPTGROUP: true, OPTION: true,
+    FIELDSET: true };
+  function isDisabledControl(el) {
+    if (!disableable[el.tagName]) return false;
+    try {
+      return el.matches(':disabled');
+    } catch (e) {
+      return el.hasAttribute('disabled');
+    }
+  }
   function hasId(node) { return !!node && typeof node.__node_id === 'string' && node.__node_id !== ''; }
   function isFragment(node) { return !!node && node.nodeType === 11 && Array.isArray(node.__morva_fragment_children); }
   // The element object of an id, given as a number or as its decimal text.
@@ -296,7 +308,7 @@
     D.dispatchTreeEvent = function (target, event) {
       if (!event || typeof event.type !== 'string') return true;
       var path = [target];
-      for (var node = target ? target.parentElement : null; node; node = node.parentElement) {
+      for (var node = target ? target.parentNode : null; node; node = node.parentNode) {
         if (path.indexOf(node) >= 0) break;
         path.push(node);
       }
@@ -429,7 +441,7 @@
     var event = new g.Event(type, { bubbles: bubbles, cancelable: false });
     event.relatedTarget = elementOf(relatedId);
     event.view = g.window || null;
-    event.isTrusted = true;
+    g.__morva_mark_trusted(event, true);
     D.dispatchTreeEvent(target, event);
   }
   D.flushRemovalFocus = function () {
@@ -616,7 +628,11 @@
     __getOuterHTML: function () { return text(call('__morva_el_getOuterHTML', [this.__node_id], '')); },
     __getParentNode: function () {
       if (this.__morva_fragment_parent) return this.__morva_fragment_parent;
-      return elementOf(call('__morva_el_parentOf', [this.__node_id], null));
+      var parent = elementOf(call('__morva_el_parentOf', [this.__node_id], null));
+      if (parent) return parent;
+      // The tree's root element is the page document's child.
+      var doc = g.document;
+      return doc && this.nodeType === 1 && doc.documentElement === this ? doc : null;
     },
     // Every child node, or with `elementsOnly` the element children.
     __getChildren: function (elementsOnly) {
@@ -640,7 +656,11 @@
     },
     __getPreviousSibling: function () {
       if (this.__morva_fragment_parent) return fragmentSibling(this, -1, false);
-      return elementOf(call('__morva_el_previousSiblingOf', [this.__node_id], null));
+      var previous = elementOf(call('__morva_el_previousSiblingOf', [this.__node_id], null));
+      if (previous) return previous;
+      // The document's doctype comes before its document element.
+      var doc = g.document;
+      return doc && this.nodeType === 1 && doc.documentElement === this ? doc.doctype || null : null;
     },
     __getNextElementSibling: function () {
       if (this.__morva_fragment_parent) return fragmentSibling(this, 1, true);
@@ -769,7 +789,7 @@
       return truthy(call('__morva_el_matches', [this.__node_id, String(selector)], false));
     },
     closest: function (selector) {
-      for (var node = this; node; node = node.parentElement || node.parentNode) {
+      for (var node = this; node; node = node.parentElement) {
         if (typeof node.matches === 'function' && node.matches(selector)) return node;
       }
       return null;
@@ -885,8 +905,22 @@
     },
     focus: function () { call('__morva_el_focus', [this.__node_id], undefined); },
     blur: function () { call('__morva_el_blur', [this.__node_id], undefined); },
-    // The page runtime dispatches the click later, along the path a pointer click takes.
-    click: function () { call('__morva_el_click', [this.__node_id], undefined); },
+    // HTML, "click()": nothing for a disabled form control or while this element's click() runs; otherwise an
+    // untrusted click is dispatched at once, and its activation behaviour runs within the dispatch.
+    click: function () {
+      if (isDisabledControl(this) || clicking.has(this)) return;
+      clicking.add(this);
+      var id = this.__node_id;
+      var wasUserInput = id !== undefined && call('__morva_el_click', [id, 'user-input', true], false) === true;
+      try {
+        var init = { bubbles: true, cancelable: true, composed: true, view: g.window || null };
+        var event = typeof g.MouseEvent === 'function' ? new g.MouseEvent('click', init) : new g.Event('click', init);
+        D.dispatchTreeEvent(this, event);
+      } finally {
+        clicking.delete(this);
+        if (id !== undefined) call('__morva_el_click', [id, 'user-input', wasUserInput], undefined);
+      }
+    },
     setPointerCapture: function (pointerId) { D.setPointerCapture(this.__node_id, pointerId); },
     releasePointerCapture: function (pointerId) { D.releasePointerCapture(this.__node_id, pointerId); },
     hasPointerCapture: function (pointerId) { return D.pointerCapture[pointerKey(pointerId)] === this.__node_id; },
@@ -899,7 +933,7 @@
       }
       if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
       // An event a script dispatches is not trusted, whoever made it (DOM, "dispatchEvent()").
-      setMember(event, 'isTrusted', false);
+      g.__morva_mark_trusted(event, false);
       return D.dispatchTreeEvent(this, event);
     },
   };

@@ -248,24 +248,77 @@
   // ---- Activation behaviour ----
   // DOM, "dispatch", for a click that is a MouseEvent: the target, or for a bubbling click the nearest ancestor,
   // with activation behaviour takes its legacy-pre-activation steps first (a checkbox or radio button flips), its
-  // canceled-activation steps when a listener cancels the click, and its activation behaviour otherwise (input
-  // and change events).
+  // canceled-activation steps when a listener cancels the click, and its activation behaviour otherwise: a
+  // checkbox's or radio button's input and change events, a submit button's form submission, a label's click on
+  // its control; a reset button's, a link's, a summary's and a file input's defaults are the page runtime's.
   function isToggle(node) {
     if (!node || node.tagName !== 'INPUT' || typeof node.getAttribute !== 'function') return false;
     var type = String(node.type);
     return type === 'checkbox' || type === 'radio';
   }
+  function buttonType(node) {
+    var type = String(node.getAttribute('type') || '').toLowerCase();
+    if (node.tagName === 'BUTTON') return type === 'reset' || type === 'button' ? type : 'submit';
+    return type === 'submit' || type === 'image' ? 'submit' : type === 'reset' ? 'reset' : '';
+  }
+  // The kind of activation behaviour a node has, or '' for none.
+  function activationKind(node) {
+    if (!node || typeof node.getAttribute !== 'function' || node.nodeType !== 1) return '';
+    var tag = node.tagName;
+    if (isToggle(node)) return 'toggle';
+    if (tag === 'INPUT' && String(node.getAttribute('type') || '').toLowerCase() === 'file') return 'defaults';
+    if (tag === 'BUTTON' || tag === 'INPUT') return buttonType(node);
+    if (tag === 'LABEL') return 'label';
+    if ((tag === 'A' || tag === 'AREA') && node.hasAttribute('href')) return 'defaults';
+    if (tag === 'SUMMARY') return 'defaults';
+    return '';
+  }
   function activationTarget(target, event) {
-    if (isToggle(target)) return target;
+    if (activationKind(target)) return target;
     if (!event.bubbles) return null;
     for (var node = target ? target.parentNode : null; node; node = node.parentNode) {
-      if (isToggle(node)) return node;
+      if (activationKind(node)) return node;
     }
     return null;
   }
+  var labelable = { BUTTON: true, METER: true, OUTPUT: true, PROGRESS: true, SELECT: true, TEXTAREA: true };
+  function isLabelable(node) {
+    if (!node || node.nodeType !== 1) return false;
+    if (node.tagName === 'INPUT') return String(node.getAttribute('type') || '').toLowerCase() !== 'hidden';
+    return labelable[node.tagName] === true;
+  }
+  // HTML, "labeled control": the element its for attribute names, else its first labelable descendant.
+  function labeledControl(label) {
+    var named = label.getAttribute('for');
+    if (named !== null) {
+      var found = g.document && typeof g.document.getElementById === 'function' ? g.document.getElementById(named)
+        : null;
+      return isLabelable(found) ? found : null;
+    }
+    var all = typeof label.querySelectorAll === 'function' ? label.querySelectorAll('*') : [];
+    for (var i = 0; i < all.length; i++) if (isLabelable(all[i])) return all[i];
+    return null;
+  }
+  function activate(kind, activator, target) {
+    if ((kind === 'submit' || kind === 'reset') && activator.hasAttribute('disabled')) return;
+    if (kind === 'submit') {
+      var form = activator.form;
+      if (form && typeof form.requestSubmit === 'function') form.requestSubmit(activator);
+    } else if (kind === 'reset' || kind === 'defaults') {
+      if (activator.__node_id !== undefined) D.callNative('__morva_el_click', [activator.__node_id, 'defaults']);
+    } else if (kind === 'label') {
+      var control = labeledControl(activator);
+      // A click on the control itself, or inside it, is the control's own.
+      if (!control || control === target || (typeof control.contains === 'function' && control.contains(target))) {
+        return;
+      }
+      if (activationKind(control)) control.click();
+      else if (typeof control.focus === 'function') control.focus();
+    }
+  }
   function fire(target, type) {
     var event = new g.Event(type, { bubbles: true, cancelable: false });
-    event.__trusted = true;
+    g.__morva_mark_trusted(event, true);
     D.dispatchTreeEvent(target, event);
   }
   if (typeof D.dispatchTreeEvent === 'function' && !D.dispatchTreeEvent.__morva_activation) {
@@ -274,6 +327,12 @@
       var mouse = typeof g.MouseEvent === 'function' && event && event.type === 'click' && event instanceof g.MouseEvent;
       var activator = mouse ? activationTarget(target, event) : null;
       if (!activator) return treeDispatch.call(this, target, event);
+      var kind = activationKind(activator);
+      if (kind !== 'toggle') {
+        var dispatched = treeDispatch.call(this, target, event);
+        if (!(event.defaultPrevented || event._prevented)) activate(kind, activator, target);
+        return dispatched;
+      }
       var wasChecked = !!activator.checked;
       if (activator.type === 'checkbox') activator.checked = !wasChecked;
       else activator.checked = true;

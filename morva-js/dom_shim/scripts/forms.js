@@ -360,8 +360,9 @@
   }
   // The elements matching `selector` in the tree `el` is in.
   function inSameTree(el, selector) {
+    // The tree's root node short of a document: what the document holds is its document element's.
     var root = el;
-    while (root.parentNode) root = root.parentNode;
+    while (root.parentNode && root.parentNode.nodeType !== 9) root = root.parentNode;
     return typeof root.querySelectorAll === 'function' ? Array.from(root.querySelectorAll(selector)) : [];
   }
   function radioGroup(el) {

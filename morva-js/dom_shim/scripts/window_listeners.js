@@ -55,7 +55,7 @@
     w.dispatchEvent = function dispatchEvent(event) {
       if (!event || typeof event.type !== 'string') return true;
       // An event a script dispatches is not trusted.
-      setMember(event, 'isTrusted', false);
+      g.__morva_mark_trusted(event, false);
       if (event.target === null || event.target === undefined) setMember(event, 'target', w);
       setMember(event, 'eventPhase', 2);
       D.invokeWindowListeners(event, function () { return true; });

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "morva-base/utf8.h"
+#include "morva-base/wtf8.h"
 
 namespace morva::js {
 
 namespace {
 
 std::size_t units_of(std::string_view key, std::string_view value) {
-  return base::utf16_length(key) + base::utf16_length(value);
+  return base::wtf8_utf16_length(key) + base::wtf8_utf16_length(value);
 }
 
 bool key_before(const StorageEntry& entry, std::string_view key) { return std::string_view(entry.key) < key; }

@@ -2,6 +2,7 @@
 // that gives every runtime of one origin the same area of each kind, so a page and its same-origin iframes see
 // each other's writes at once.
 //
+// Keys and values are WTF-8 text (morva-base/wtf8.h): script strings kept exactly, lone surrogates too.
 // An area keeps its entries sorted by the keys' bytes: `key(i)` answers in constant time and its order stays
 // put while other keys change. It is bounded, as the Web Storage standard allows: keys and values together
 // hold at most 5 MiB counted in UTF-16 units (what scripts count), and a write past that fails with

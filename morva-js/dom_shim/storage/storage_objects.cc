@@ -11,17 +11,17 @@ namespace {
 
 NativeFn get_item(StorageAreaHandle area) {
   return [area](const NativeArgs& args) -> base::Result<ScriptValue> {
-    const std::string key = native_arg_string(args, 0);
+    const std::string key = native_arg_wtf8(args, 0);
     const auto held = area.borrow();
     const std::optional<std::string_view> value = held->get(key);
-    return value ? ScriptValue::string(std::string(*value)) : ScriptValue::null();
+    return value ? native_wtf8_string(args, *value) : ScriptValue::null();
   };
 }
 
 NativeFn set_item(StorageAreaHandle area) {
   return [area](const NativeArgs& args) -> base::Result<ScriptValue> {
-    const std::string key = native_arg_string(args, 0);
-    const std::string value = native_arg_string(args, 1);
+    const std::string key = native_arg_wtf8(args, 0);
+    const std::string value = native_arg_wtf8(args, 1);
     MORVA_TRY(area.borrow_mut()->set(key, value));
     return ScriptValue::undefined();
   };
@@ -29,7 +29,7 @@ NativeFn set_item(StorageAreaHandle area) {
 
 NativeFn remove_item(StorageAreaHandle area) {
   return [area](const NativeArgs& args) -> base::Result<ScriptValue> {
-    const std::string key = native_arg_string(args, 0);
+    const std::string key = native_arg_wtf8(args, 0);
     area.borrow_mut()->remove(key);
     return ScriptValue::undefined();
   };
@@ -47,7 +47,7 @@ NativeFn key(StorageAreaHandle area) {
     const std::uint64_t index = web::double_to_u64_count(native_arg_f64(args, 0, 0));
     const auto held = area.borrow();
     const std::string* found = held->key(index);
-    return found ? ScriptValue::string(*found) : ScriptValue::null();
+    return found ? native_wtf8_string(args, *found) : ScriptValue::null();
   };
 }
 

@@ -2,6 +2,7 @@
 // area each (storage_area.h). The methods change the area at once; the page database is read when the area is
 // made and written when a runtime is released, never by them.
 //
+// Keys and values are held as WTF-8 (morva-base/wtf8.h), so a string with lone surrogates comes back unchanged.
 // getItem (key) answers the value or null; setItem (key, value) stores both texts as given (a missing argument
 // reads "undefined") and throws the DOMException "QuotaExceededError" when the area would pass its quota;
 // removeItem and clear; key (index) answers the key at that place of the byte order (NaN and negative indexes

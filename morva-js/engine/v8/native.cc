@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "morva-base/wtf8.h"
 #include "morva-js/engine/v8/realm_state.h"
 
 namespace morva::js {
@@ -94,6 +95,37 @@ double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback
 
 std::string native_arg_string(const NativeArgs& args, std::size_t index) {
   return to_string_of(args.info().GetIsolate(), call_context(args), arg_local(args, index)).value_or(std::string());
+}
+
+std::string native_arg_wtf8(const NativeArgs& args, std::size_t index) {
+  const v8::Local<v8::Value> value = arg_local(args, index);
+  v8::Isolate* isolate = args.info().GetIsolate();
+  v8::Local<v8::String> text;
+  if (value->IsString()) {
+    text = value.As<v8::String>();
+  } else {
+    v8::TryCatch try_catch(isolate);
+    if (!value->ToString(call_context(args)).ToLocal(&text)) return {};
+  }
+  // Texts without a two-byte unit are Latin-1, which UTF-8 carries exactly.
+  if (text->IsOneByte()) return utf8_of(isolate, text);
+  std::u16string units(static_cast<std::size_t>(text->Length()), u'\0');
+  text->Write(isolate, reinterpret_cast<std::uint16_t*>(units.data()), 0, text->Length(),
+              v8::String::NO_NULL_TERMINATION);
+  return base::wtf8_from_utf16(units);
+}
+
+ScriptValue native_wtf8_string(const NativeArgs& args, std::string_view text) {
+  v8::Isolate* isolate = args.info().GetIsolate();
+  const std::u16string units = base::utf16_from_wtf8(text);
+  if (units.size() > static_cast<std::size_t>(v8::String::kMaxLength)) return ScriptValue::undefined();
+  v8::Local<v8::String> made;
+  if (!v8::String::NewFromTwoByte(isolate, reinterpret_cast<const std::uint16_t*>(units.data()),
+                                  v8::NewStringType::kNormal, static_cast<int>(units.size()))
+           .ToLocal(&made)) {
+    return ScriptValue::undefined();
+  }
+  return value_from_v8(isolate, call_context(args), made);
 }
 
 bool native_arg_bool(const NativeArgs& args, std::size_t index) {

@@ -57,6 +57,9 @@ class NativeArgs {
 [[nodiscard]] double native_arg_f64(const NativeArgs& args, std::size_t index, double fallback);
 // JS ToString as UTF-8 (ill-formed sequences replaced); the empty text when ToString throws.
 [[nodiscard]] std::string native_arg_string(const NativeArgs& args, std::size_t index);
+// JS ToString as WTF-8 (morva-base/wtf8.h): lone surrogates kept, for texts that must come back exactly as given;
+// the empty text when ToString throws.
+[[nodiscard]] std::string native_arg_wtf8(const NativeArgs& args, std::size_t index);
 // JS truthiness; false past the end.
 [[nodiscard]] bool native_arg_bool(const NativeArgs& args, std::size_t index);
 // The bytes of an ArrayBuffer or an ArrayBuffer view (copied); nothing for any other value.
@@ -65,6 +68,9 @@ class NativeArgs {
 // A new ArrayBuffer that takes over `bytes` without copying them ("RangeError: Array buffer allocation failed" when
 // the engine refuses).
 [[nodiscard]] base::Result<ScriptValue> native_array_buffer(const NativeArgs& args, std::vector<std::uint8_t> bytes);
+
+// The script string whose WTF-8 form is `text`, lone surrogates and all (undefined when the engine refuses it).
+[[nodiscard]] ScriptValue native_wtf8_string(const NativeArgs& args, std::string_view text);
 
 // The in-scope twins of the realm helpers, for use inside a native.
 [[nodiscard]] base::Result<std::string> value_to_string_in_scope(const NativeArgs& args, const ScriptValue& value);

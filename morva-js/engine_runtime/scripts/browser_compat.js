@@ -234,12 +234,20 @@
     this.onmessage = null;
     this._peer = null;
   }
-  MessagePort.prototype.postMessage = function (message) {
+  // The ports a message transfers (its transfer list, or the list of an options bag) arrive as the event's
+  // frozen `ports`.
+  MessagePort.prototype.postMessage = function (message, transfer) {
     var peer = this._peer;
+    var list = transfer !== null && typeof transfer === 'object' && !Array.isArray(transfer) ? transfer.transfer
+      : transfer;
+    var ports = Object.freeze(Array.isArray(list) ? list.filter(function (item) {
+      return item instanceof MessagePort;
+    }) : []);
     R.enqueueMessageTask(function () {
-      if (peer && typeof peer.onmessage === 'function') peer.onmessage({ data: message, target: peer });
+      if (peer && typeof peer.onmessage === 'function') peer.onmessage({ data: message, target: peer, ports: ports });
     });
   };
+  Object.defineProperty(MessagePort.prototype, Symbol.toStringTag, { value: 'MessagePort', configurable: true });
   MessagePort.prototype.start = function () {};
   MessagePort.prototype.close = function () { this._peer = null; };
   g.MessageChannel = function MessageChannel() {
@@ -253,12 +261,22 @@
     return typeof g.performance !== 'undefined' && typeof g.performance.now === 'function' ? g.performance.now()
       : Date.now();
   }
+  // The events the engine made itself (user input, lifecycle, the defaults that follow them). Pages can neither
+  // set isTrusted nor redefine it; the engine marks its events through __morva_mark_trusted.
+  var trustedEvents = new WeakSet();
   var trustedMember = {
-    get: function isTrusted() { return this.__trusted === true; },
-    // The engine marks the events it makes itself.
-    set: function (value) { this.__trusted = value === true; },
+    get: function isTrusted() { return trustedEvents.has(this); },
     enumerable: true, configurable: false,
   };
+  if (typeof g.__morva_mark_trusted === 'undefined') {
+    Object.defineProperty(g, '__morva_mark_trusted', {
+      value: function (event, trusted) {
+        if (event === null || (typeof event !== 'object' && typeof event !== 'function')) return;
+        if (trusted === true) trustedEvents.add(event);
+        else trustedEvents.delete(event);
+      },
+    });
+  }
   function initEvent(event, type, opts) {
     opts = opts || {};
     event.type = String(type);
@@ -269,7 +287,6 @@
     event.timeStamp = timeStamp();
     // isTrusted is the event's own accessor, one getter shared by every event (DOM, [LegacyUnforgeable]).
     Object.defineProperty(event, 'isTrusted', trustedMember);
-    event.__trusted = false;
     event.target = null;
     event.currentTarget = null;
     event.eventPhase = 0;

@@ -20,6 +20,7 @@
 #include "morva-ir/logic/mutation/ir_mutation.h"
 #include "morva-ir/view_document.h"
 #include "morva-ir/view_node.h"
+#include "morva-scene/page/navigation/page_snapshot.h"
 
 namespace morva::scene {
 
@@ -34,15 +35,6 @@ struct HostViewport {
   float scroll_y = 0;
   float content_width = 0;
   float content_height = 0;
-};
-
-// An entry of the runner's element rectangle table: a box in document coordinates and its stacking order.
-struct ElementRect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  std::int32_t order = 0;
 };
 
 // A hit of the page at a document point: the node's id (its numeric id, or the text key of a rectangle-table entry)
@@ -82,6 +74,8 @@ class RuntimeHost {
     // Changes whenever the table is built again (from another layout or another view).
     std::uint64_t element_rects_generation = 0;
     PageNodeRecord page_node;
+    // The live page's elements as of its last layout; null unless the scene handler asked for them.
+    const PageSnapshot* page_snapshot = nullptr;
     SceneContext scene;
   };
 
@@ -93,6 +87,7 @@ class RuntimeHost {
     return parts_.element_rects;
   }
   [[nodiscard]] std::uint64_t element_rects_generation() const { return parts_.element_rects_generation; }
+  [[nodiscard]] const PageSnapshot* page_snapshot() const { return parts_.page_snapshot; }
   [[nodiscard]] const SceneContext& scene_context() const { return parts_.scene; }
   // Write access to the scene state; the runner lays out and redraws after the call.
   [[nodiscard]] const SceneContext& scene_context_mut() {

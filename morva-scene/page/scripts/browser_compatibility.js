@@ -162,6 +162,9 @@
       });
     };
 
+    var elementOf = function (id) {
+      return D && typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(id)) : String(id);
+    };
     var resizes = observerFamily();
     g.ResizeObserver = function ResizeObserver(callback) {
       this._callback = callback;
@@ -184,9 +187,8 @@
         if (!observer || typeof observer._callback !== 'function') return;
         var records = entriesOf(entry.records).map(function (record) {
           record = record || {};
-          var target = D && typeof D.getOrCreateElement === 'function' ? D.getOrCreateElement(String(record.target))
-            : String(record.target);
-          return { target: target, contentRect: record.contentRect, contentBoxSize: sizes(record.contentRect),
+          return { target: elementOf(record.target), contentRect: record.contentRect,
+            contentBoxSize: sizes(record.contentRect),
             borderBoxSize: sizes(record.contentRect), devicePixelContentBoxSize: sizes(record.contentRect) };
         });
         try {
@@ -220,8 +222,16 @@
       entriesOf(entries).forEach(function (entry) {
         var observer = entry ? intersections.get(entry.id) : undefined;
         if (!observer || typeof observer._callback !== 'function') return;
+        // The natives name each target by its node id; the callback gets the element itself.
+        var records = entriesOf(entry.records).map(function (record) {
+          record = record || {};
+          var out = {};
+          Object.keys(record).forEach(function (key) { out[key] = record[key]; });
+          out.target = elementOf(record.target);
+          return out;
+        });
         try {
-          observer._callback.call(observer, entry.records, observer);
+          observer._callback.call(observer, records, observer);
         } catch (e) {
           report('[IntersectionObserver]', e);
         }

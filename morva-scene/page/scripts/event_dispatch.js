@@ -128,7 +128,7 @@
     set(e, 'detail', f.detail);
     set(e, 'timeStamp', typeof g.performance !== 'undefined' && typeof g.performance.now === 'function'
       ? g.performance.now() : Date.now());
-    set(e, 'isTrusted', r.isTrusted);
+    g.__morva_mark_trusted(e, r.isTrusted === true);
     installMethods(e);
     var target = r.targetKind ? objectFor(r.targetKind, r.targetId) : null;
     set(e, 'target', target);

@@ -23,6 +23,18 @@ namespace {
 
 using css::Display;
 
+// Flex, grid and table containers lay their content out by their own rules; every other box in normal flow.
+bool lays_out_by_own_display(Display display) {
+  switch (display) {
+    case Display::Flex:
+    case Display::InlineFlex:
+    case Display::Grid:
+    case Display::InlineGrid:
+    case Display::Table: return true;
+    default: return false;
+  }
+}
+
 bool is_block_level(Display display) {
   switch (display) {
     case Display::Block:
@@ -229,19 +241,13 @@ float lay_out_box_content(const LayoutHost& host, NodeId id, float x, float y, f
                           float viewport_width, float viewport_height, const TextMeasurer& measurer, LayoutMaps& maps,
                           std::optional<float> definite_height, ChildMargins child_margins,
                           std::optional<float> containing_width) {
-  switch (host.computed_style(id).display) {
-    case Display::Flex:
-    case Display::InlineFlex:
-    case Display::Grid:
-    case Display::InlineGrid:
-    case Display::Table:
-      return layout_by_display(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
-                               definite_height)
-          .height;
-    default:
-      return compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
-                               definite_height, child_margins, containing_width);
+  if (lays_out_by_own_display(host.computed_style(id).display)) {
+    return layout_by_display(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                             definite_height)
+        .height;
   }
+  return compute_node_size(host, id, x, y, available_width, viewport_width, viewport_height, measurer, maps,
+                           definite_height, child_margins, containing_width);
 }
 
 std::vector<FlowItem> collect_flow_items(const LayoutHost& host, NodeId id) {
@@ -342,9 +348,10 @@ PlacedFloat place_float(const std::vector<PlacedFloat>& floats, float running_y,
     if (!(next > y)) break;
     y = next;
   }
-  // No float covers y any more, or y is not a number.
+  // No float covers y any more, or y is not a number. A float wider than the room keeps its outer edge on its
+  // own side's edge and overflows the other: a right float sticks out on the left.
   if (std::isnan(y)) y = 0.0f;
-  return {side == FloatSide::Left ? 0.0f : max_length(available - width, 0.0f), y, width, height, side};
+  return {side == FloatSide::Left ? 0.0f : available - width, y, width, height, side};
 }
 
 }  // namespace
@@ -511,6 +518,13 @@ class BlockFlow final : public InlineFloatPlacer {
     place_sized_float(size_float(id), (first_ && top_collapses_) ? cursor_ : cursor_ + collapsed());
   }
 
+  // The floats placed inside the container when it forms no formatting context of its own (none when it
+  // does: it holds them), in its content box's coordinates.
+  [[nodiscard]] std::span<const PlacedFloat> escaping_floats() const {
+    if (formatting_context_) return {};
+    return floats_;
+  }
+
   // A float met on a line: line flow places it.
   [[nodiscard]] float margin_box_width(NodeId id) override {
     const SizedFloat& sized = sized_float(id);
@@ -535,8 +549,10 @@ class BlockFlow final : public InlineFloatPlacer {
     if (apply_intrinsic_box(host_, id, available_width_, style, m, &measurer_) || m.width) {
       width = *m.width;
     } else {
-      // A float without a width shrinks to its content, within the room the line leaves.
-      width = min_length(preferred_width(host_, id, available_width_, measurer_, maps_), fill);
+      // A float without a width shrinks to its content, within the room the line leaves, but never below the
+      // widest piece of its content that cannot be cut.
+      width = preferred_width(host_, id, available_width_, measurer_, maps_);
+      if (width > fill) width = max_length(fill, min_content_width(host_, id, available_width_, measurer_, &maps_));
     }
     width = clamp_width(style, available_width_, m.horizontal_frame(), width);
     float content = 0.0f;
@@ -677,10 +693,24 @@ class BlockFlow final : public InlineFloatPlacer {
     const std::optional<float> basis = specified_content_height(child.style, child.metrics, definite_height_);
     if (child.style.display == Display::Table) return lay_out_table(child, basis);
     const BoxMetrics& m = child.metrics;
-    return lay_out_box_content(host_, child.id, x_ + child.offset_x + m.border.left + m.padding.left,
-                               y_ + child.top + m.border.top + m.padding.top, child.width, viewport_width_,
-                               viewport_height_, measurer_, maps_, basis, ChildMargins::CollapseThrough,
-                               available_width_);
+    const float content_x = child.offset_x + m.border.left + m.padding.left;
+    const float content_y = child.top + m.border.top + m.padding.top;
+    if (lays_out_by_own_display(child.style.display)) {
+      return lay_out_box_content(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_,
+                                 viewport_height_, measurer_, maps_, basis, ChildMargins::CollapseThrough,
+                                 available_width_);
+    }
+    BlockFlow flow(host_, child.id, x_ + content_x, y_ + content_y, child.width, viewport_width_, viewport_height_,
+                   measurer_, maps_, basis, ChildMargins::CollapseThrough, available_width_);
+    const float content = flow.lay_out();
+    // A box that forms no formatting context of its own shares this one: its floats reach past its bottom, so
+    // the boxes after it flow beside them and clear them.
+    for (PlacedFloat placed : flow.escaping_floats()) {
+      placed.x += content_x;
+      placed.y += content_y;
+      floats_.push_back(placed);
+    }
+    return content;
   }
 
   // A table's width and height measure the box its box-sizing names, as any block's do, and an automatic table

@@ -318,7 +318,9 @@ class FlexLayoutPass {
     } else if (stretches(s)) {
       cross = room;
     } else {
-      cross = min_length(room, flex_item_intrinsic_widths(host_, s.node, width_, measurer_, maps_).max_content);
+      // Fit content: within the room, but never below the widest piece that cannot be cut.
+      const FlexIntrinsicWidths widths = flex_item_intrinsic_widths(host_, s.node, width_, measurer_, maps_);
+      cross = min_length(widths.max_content, max_length(room, widths.min_content));
       s.cross_definite = true;
     }
     const float cross_content = max_length(cross - s.cross_frame, 0.0f);

@@ -171,7 +171,11 @@ std::optional<AtomicInlineItem> measure_atomic_inline(const LayoutHost& host, No
     }
     const bool no_wrap =
         style.text.white_space == css::WhiteSpace::Nowrap || style.text_wrap_mode == css::TextWrapMode::Nowrap;
-    if (!no_wrap) width = min_length(width, max_length(available_width - h_frame, 0.0f));
+    // Shrink to fit: within the room, but never below the widest piece of content that cannot be cut.
+    const float room = max_length(available_width - h_frame, 0.0f);
+    if (!no_wrap && width > room) {
+      width = has_children ? max_length(room, min_content_width(host, id, available_width, measurer, memo)) : room;
+    }
   }
   width = clamp_min_wins(width, content_size(style.min_width, style, available_width, h_frame),
                          content_size(style.max_width, style, available_width, h_frame));

@@ -20,7 +20,8 @@ bool holds_unicode_white_space(std::string_view text) {
   return false;
 }
 
-// How a child of an inline element takes part in its line.
+}  // namespace
+
 InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style) {
   const ElementKind kind = host.element_kind(id);
   if (kind.is(TagKind::Br)) return InlineKind::ForcedBreak;
@@ -36,6 +37,8 @@ InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyl
   }
   return InlineKind::Atomic;
 }
+
+namespace {
 
 // Raising a piece by `shift` moves its baseline up within the line: more above it, less below.
 template <typename Metrics>

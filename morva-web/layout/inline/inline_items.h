@@ -35,6 +35,10 @@ struct InlineFloat {
 
 using InlineItem = std::variant<PreparedText, AtomicInlineItem, InlineLineBreak, InlineEdge, InlineFloat>;
 
+// How a child of an inline element takes part in its line: a break, a float, an atomic box, a text or an inline
+// element to descend into.
+[[nodiscard]] InlineKind child_kind(const LayoutHost& host, NodeId id, const css::ComputedStyle& style);
+
 // Appends the items of one inline-run entry: a text node's text item, an atomic box, a line break, a float, or
 // an inline element's edges around the items of its children, collected recursively. `inline_ids` are the elements that
 // enclose the entry; `baseline_shift` is how far their vertical-align raises the entry's baseline above the

@@ -1,6 +1,7 @@
 #include "morva-web/layout/inline/line_breaking.h"
 
 #include <algorithm>
+#include <string>
 
 #include "morva-base/segment.h"
 #include "morva-base/utf8.h"
@@ -36,6 +37,27 @@ void append_line_breaks(std::string_view text, css::WordBreak word_break, std::v
     start = at;
   }
   pieces.push_back(text.substr(start));
+}
+
+bool break_opportunity_between(std::string_view before, std::string_view after) {
+  if (before.empty() || after.empty()) return true;
+  // The pair rules look back over a few characters at most (a quotation mark or a closing bracket and the
+  // spaces after it), so a short tail of a long text decides as the whole would.
+  constexpr std::size_t kContext = 32;
+  std::size_t start = before.size() > kContext ? before.size() - kContext : 0;
+  while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80) --start;
+  before.remove_prefix(start);
+  std::size_t end = std::min(after.size(), kContext);
+  while (end < after.size() && (static_cast<unsigned char>(after[end]) & 0xC0) == 0x80) ++end;
+  after = after.substr(0, end);
+  if (is_unbreakable_ascii(before.substr(before.size() - 1)) && is_unbreakable_ascii(after.substr(0, 1))) {
+    return false;
+  }
+  std::string joined;
+  joined.reserve(before.size() + after.size());
+  joined.append(before).append(after);
+  const std::vector<std::size_t> breaks = base::line_break_opportunities(joined);
+  return std::ranges::find(breaks, before.size()) != breaks.end();
 }
 
 WordSegmentIterator::WordSegmentIterator(std::string_view collapsed_text, css::WordBreak word_break)

@@ -19,6 +19,11 @@ namespace morva::web {
 // The same pieces, added to the end of `pieces`: a caller cutting word after word keeps one list.
 void append_line_breaks(std::string_view text, css::WordBreak word_break, std::vector<std::string_view>& pieces);
 
+// Whether a line-break opportunity lies between two texts set one after the other with nothing between them
+// (the end of one inline element's text and the start of the next): UAX #14 over the two joined, so that a word
+// and the punctuation after it stay together. Either text empty gives an opportunity.
+[[nodiscard]] bool break_opportunity_between(std::string_view before, std::string_view after);
+
 // One piece of a collapsed text as line building places it.
 struct WordSegment {
   std::string_view text;

@@ -30,6 +30,9 @@ namespace {
 
 using GapState = LineBuilder::GapState;
 
+// U+FFFC, which stands for an atomic inline box where line breaking looks at the text around it.
+constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+
 // What receives each line once it is placed: its runs have their x and their y within the line set.
 using PlacedLineSink = LineCallback<PositionedLine>;
 
@@ -124,17 +127,38 @@ class LineFlow {
   }
 
   void place_floats_below_line() {
-    if (deferred_floats_.empty() || builder_.line_has_runs()) return;
+    if (!builder_.line_has_runs()) place_deferred_floats();
+  }
+
+  void place_deferred_floats() {
+    if (deferred_floats_.empty()) return;
     const float top = cursor_ + builder_.finished_height();
     for (const NodeId id : deferred_floats_) placer_->place(id, top);
     deferred_floats_.clear();
   }
 
-  void take_space(float space_width) {
+  // A collapsible space of `text` between pieces; `breaks` says whether a line may end at it (it is not nowrap
+  // text's). Of a run of such spaces the first stays: it belongs to the inline elements around its text.
+  void take_space(const PreparedText& text, bool breaks = true) {
     if (!builder_.line_has_runs()) return;
-    if (builder_.gap_state == GapState::LineStart) builder_.pending_gap = space_width;
-    if (builder_.gap_state == GapState::EdgePending) builder_.pending_gap += space_width;
+    if (builder_.gap_state == GapState::SpacePending) {
+      pending_space_breaks_ = pending_space_breaks_ || breaks;
+      return;
+    }
+    const float edges = builder_.gap_state == GapState::EdgePending ? builder_.pending_gap : 0.0f;
+    builder_.pending_gap = edges + text.space_width;
     builder_.gap_state = GapState::SpacePending;
+    pending_space_breaks_ = breaks;
+    space_owner_ = {text.context_ids, edges, text.space_width};
+  }
+
+  // A run placed after the pending space on the same line carries it, so that the inline elements the space
+  // belongs to reach over it.
+  void carry_space(LineRun& run) {
+    if (builder_.gap_state == GapState::SpacePending && builder_.line_has_runs() && !space_owner_.ids.empty()) {
+      run.space = std::move(space_owner_);
+    }
+    space_owner_ = {};
   }
 
   // A float goes on the current line when the line leaves room for it (the line then shortens beside it), and
@@ -177,12 +201,20 @@ class LineFlow {
     // The pending gap: the space and edges before the box, or at the start of a line the edges of the inline
     // elements the box opens (their padding stays before it).
     float gap = builder_.new_run_gap();
+    // A box stands in the text as an object replacement character: no line ends between it and a closing
+    // punctuation mark after it, or an opening one before it.
+    const bool joined = joins_last_run(kObjectReplacement);
     builder_.gap_state = GapState::LineStart;
     const float piece = box.left_offset + box.width + box.right_offset;
     if (builder_.line_has_runs() &&
         builder_.line_width() + gap + piece > line_room(box.height) + kFitTolerance) {
-      finish_line();
-      gap = 0.0f;
+      const std::size_t tail = joined ? builder_.joined_tail() : 0;
+      if (!joined) {
+        finish_line();
+        gap = 0.0f;
+      } else if (tail < builder_.line_runs()) {
+        finish_line_before_last(tail);
+      }
     }
     LineRun run;
     run.inline_ids = std::move(box.inline_ids);
@@ -191,12 +223,15 @@ class LineFlow {
     run.node_id = box.node_id;
     run.width = box.width;
     run.height = box.height;
+    run.gap = gap;  // folded into the left offset, as a box's advance counts it; kept to move the box to a line start
     run.left_offset = box.left_offset + gap;
     run.right_offset = box.right_offset;
     run.vertical_offset = box.vertical_offset;
     run.ascent = box.ascent;
     run.descent = box.descent;
     run.line_gap = box.line_gap;
+    run.joins_previous = joined && builder_.line_has_runs();
+    carry_space(run);
     builder_.append_run(std::move(run));
   }
 
@@ -208,7 +243,7 @@ class LineFlow {
       return;
     }
     if (text.all_whitespace && !text.preserve_spaces) {
-      take_space(text.space_width);
+      take_space(text, !text.no_wrap);
       return;
     }
     if (style.text.white_space == css::WhiteSpace::Pre) {
@@ -234,13 +269,37 @@ class LineFlow {
       return;
     }
     if (text.no_wrap) {
-      builder_.append_unwrapped_text(std::string(text.collapsed_text()),
-                                     measurer_.measure_text_for_layout(text.collapsed_text(), style), text.node_id,
-                                     text.context_ids, metrics);
-      builder_.gap_state = GapState::LineStart;
+      place_unwrapped(text, metrics);
       return;
     }
     place_wrapping(text, text.collapsed_text(), text.starts_with_whitespace, text.ends_with_whitespace, metrics);
+  }
+
+  // Text that never wraps inside itself. The spaces at its ends collapse with those of the texts around it, as
+  // between wrapping texts, so that a space at an inline element's edge counts once and a space at the end of a
+  // line hangs; a line may still end at a space before it that belongs to wrapping text.
+  void place_unwrapped(const PreparedText& text, const LineMetrics& metrics) {
+    const bool may_break_before =
+        builder_.line_has_runs() && builder_.gap_state == GapState::SpacePending && pending_space_breaks_;
+    if (text.starts_with_whitespace) take_space(text, false);
+    std::string_view body = text.collapsed_text();
+    while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+    while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+    if (!body.empty()) {
+      const css::ComputedStyle& style = *text.style;
+      const float width = measurer_.measure_text_for_layout(body, style);
+      if (may_break_before && !fits(width, line_room(text.ascent + text.descent + text.line_gap))) {
+        finish_line();
+        builder_.gap_state = GapState::LineStart;
+      }
+      LineRun run = text_run(std::string(body), builder_.new_run_gap(), width, text.node_id, text.context_ids,
+                             metrics);
+      run.joins_previous = !text.starts_with_whitespace && joins_last_run(body) && builder_.line_has_runs();
+      carry_space(run);
+      builder_.append_run(std::move(run));
+      builder_.gap_state = GapState::LineStart;
+    }
+    if (text.ends_with_whitespace) take_space(text, false);
   }
 
   // pre-line: each line feed ends a line (an empty one too); the spaces around a line feed go, and every other
@@ -272,31 +331,61 @@ class LineFlow {
                       bool ends_with_whitespace, const LineMetrics& metrics) {
     const css::ComputedStyle& style = *text.style;
     const float item_height = text.ascent + text.descent + text.line_gap;
-    if (starts_with_whitespace) take_space(text.space_width);
+    if (starts_with_whitespace) take_space(text);
     const bool may_break_words = may_break_within_words(style);
     WordSegmentIterator segments(collapsed, style.text.word_break);
+    bool first = true;
     while (const std::optional<WordSegment> segment = segments.next_word_segment()) {
       const float width = measurer_.measure_text_for_layout(segment->text, style);
+      // The text's first piece follows the text before it with nothing between: where the two give no break
+      // opportunity, they move to the next line together.
+      const bool joined = first && !starts_with_whitespace && joins_last_run(segment->text);
+      first = false;
       float room = line_room(item_height);
       if (builder_.line_has_runs() && !fits(width, room)) {
-        finish_line();
-        builder_.gap_state = GapState::LineStart;
+        const std::size_t tail = joined ? builder_.joined_tail() : 0;
+        if (!joined) {
+          finish_line();
+          builder_.gap_state = GapState::LineStart;
+        } else if (tail < builder_.line_runs()) {
+          finish_line_before_last(tail);
+        }
         room = line_room(item_height);
       }
       if (!builder_.line_has_runs() && width > room + kFitTolerance && may_break_words) {
         builder_.break_word_to_fit(segment->text, style, measurer_, room, text.node_id, text.context_ids, metrics);
         continue;
       }
-      builder_.append_run(text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
-                                   text.context_ids, metrics));
+      LineRun run = text_run(std::string(segment->text), builder_.new_run_gap(), width, text.node_id,
+                             text.context_ids, metrics);
+      run.joins_previous = joined && builder_.line_has_runs();
+      carry_space(run);
+      builder_.append_run(std::move(run));
       if (segment->ends_word && segments.has_next()) {
+        // A space between two words of one text lies inside every element the text is in.
         builder_.pending_gap = text.space_width;
         builder_.gap_state = GapState::SpacePending;
+        pending_space_breaks_ = true;
       } else {
         builder_.gap_state = GapState::LineStart;
       }
     }
-    if (ends_with_whitespace) take_space(text.space_width);
+    if (ends_with_whitespace) take_space(text);
+  }
+
+  // Whether a piece set right after the current line's last run, with no space between, would be joined to it:
+  // both text, and no break opportunity between them.
+  bool joins_last_run(std::string_view piece) const {
+    const LineRun* last = builder_.last_run();
+    if (last == nullptr || last->blank || builder_.gap_state == GapState::SpacePending) return false;
+    return !break_opportunity_between(last->atomic ? kObjectReplacement : std::string_view(last->text), piece);
+  }
+
+  // Finishes the line before its joined last runs, which open the next line; the floats that found no room on
+  // the line go below it.
+  void finish_line_before_last(std::size_t count) {
+    builder_.finish_line_before_last(count);
+    place_deferred_floats();
   }
 
   float available_;
@@ -311,6 +400,8 @@ class LineFlow {
   InlineFloatPlacer* placer_;
   PlacedLineSink placed_;
   std::size_t lines_placed_ = 0;
+  bool pending_space_breaks_ = true;  // a line may end at the pending space
+  CollapsedSpace space_owner_;         // whom the pending space belongs to
   float next_y_ = 0.0f;  // the top of the next line, from the top of the first
   // Floats met on a line that left them no room, placed below it once it ends.
   std::vector<NodeId> deferred_floats_;
@@ -380,6 +471,18 @@ bool flow_inline_run(const LayoutHost& host, std::span<const InlineEntry> entrie
       }
       union_node_rect(boxes, placed.node_id, box);
       for (NodeId id : placed.inline_ids) union_node_rect(boxes, id, box);
+      if (!placed.space.ids.empty() && !rtl) {
+        // The elements the space before the run belongs to reach over it, across the space alone.
+        const float gap_start = placed.x - (placed.atomic ? placed.left_offset : placed.gap);
+        const float space_left = gap_start + placed.space.offset;
+        const float space_right = space_left + placed.space.width;
+        for (NodeId id : placed.space.ids) {
+          const auto found = boxes.boxes.find(id);
+          if (found == boxes.boxes.end()) continue;
+          found->second.left = min_length(found->second.left, space_left);
+          found->second.right = max_length(found->second.right, space_right);
+        }
+      }
       if (placed.blank) continue;
       if (placed.atomic) {
         if (placed.atomic_results) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "morva-base/utf8.h"
 #include "morva-web/layout/box_metrics.h"
@@ -83,6 +85,35 @@ void LineBuilder::append_run(LineRun run) {
   line_width_ += (run.atomic ? 0.0f : run.gap) + run.left_offset + run.width + run.right_offset;
   extents_.add(run);
   current_.push_back(std::move(run));
+}
+
+std::size_t LineBuilder::joined_tail() const {
+  if (current_.empty()) return 0;
+  std::size_t count = 1;
+  while (count < current_.size() && current_[current_.size() - count].joins_previous) ++count;
+  return count;
+}
+
+void LineBuilder::finish_line_before_last(std::size_t count) {
+  count = std::min(count, current_.size());
+  std::vector<LineRun> tail(std::make_move_iterator(current_.end() - static_cast<std::ptrdiff_t>(count)),
+                            std::make_move_iterator(current_.end()));
+  current_.erase(current_.end() - static_cast<std::ptrdiff_t>(count), current_.end());
+  extents_ = {};
+  for (const LineRun& run : current_) extents_.add(run);
+  for (const LineRun& run : tail) {
+    line_width_ -= (run.atomic ? 0.0f : run.gap) + run.left_offset + run.width + run.right_offset;
+  }
+  finish_line();
+  // The first of them follows the opportunity the line now ends at, so it starts the new line with no gap.
+  if (!tail.empty()) {
+    LineRun& front = tail.front();
+    if (front.atomic) front.left_offset -= front.gap;  // a box's gap is part of its left offset
+    front.gap = 0.0f;
+    front.joins_previous = false;
+    front.space = {};
+  }
+  for (LineRun& run : tail) append_run(std::move(run));
 }
 
 void LineBuilder::break_preformatted_line(NodeId node_id, const std::vector<NodeId>& inline_ids,

@@ -23,12 +23,25 @@ inline constexpr float kFitTolerance = 0.5f;
 inline constexpr float kMinLineWidth = 1.0f;
 
 // One piece on a line: a text run, or an atomic inline box with its laid-out content.
+// The collapsible space before a run that belongs to other inline elements than the run's (the trailing space
+// of an element's text, or the leading space of an element after text with none): where it lies in the run's
+// gap, and the elements it belongs to.
+struct CollapsedSpace {
+  std::vector<NodeId> ids;
+  float offset = 0.0f;  // from the start of the gap (the edges before the space)
+  float width = 0.0f;
+};
+
 struct LineRun {
   std::vector<NodeId> inline_ids;  // the enclosing inline elements, outermost first
   std::string text;
   std::unique_ptr<LayoutMaps> atomic_results;  // the box's content, laid out with its border box at the origin
   bool atomic = false;
   bool blank = false;  // an empty piece that holds its line: a forced break, or a blank preformatted line
+  // No line-break opportunity lies between this piece and the one before it on its line (text of two inline
+  // elements with nothing between, such as a word and the comma after it): a line ends before both or neither.
+  bool joins_previous = false;
+  CollapsedSpace space;  // the space in the gap when it belongs to other elements; no ids when none does
   float gap = 0.0f;  // space before the piece on its line
   NodeId node_id = 0;
   float width = 0.0f;
@@ -104,6 +117,14 @@ class LineBuilder {
                          const LineMetrics& metrics);
   // Appends a run and grows the line by its gap, offsets and width.
   void append_run(LineRun run);
+  // The last run of the current line, or null when the line is empty.
+  [[nodiscard]] const LineRun* last_run() const { return current_.empty() ? nullptr : &current_.back(); }
+  // How many runs at the end of the current line are joined to each other and to a new piece joined to the last
+  // of them: they must move to the next line with it. The whole line when no opportunity lies on it.
+  [[nodiscard]] std::size_t joined_tail() const;
+  // Finishes the line before its last `count` runs, which then start the next line in order, the first of them
+  // with no gap, as any piece that starts a line.
+  void finish_line_before_last(std::size_t count);
   // Starts the current line this far along (a first line's text-indent): the advance counts in its width.
   void start_line_at(float advance) { line_width_ = advance; }
   // Ends the line at a line feed of preformatted text; an empty line keeps a blank piece, so that blank source
@@ -113,6 +134,7 @@ class LineBuilder {
   // The gap a new run takes: none at line start, else the pending gap.
   [[nodiscard]] float new_run_gap() const { return gap_state == GapState::LineStart ? 0.0f : pending_gap; }
   [[nodiscard]] bool line_has_runs() const { return !current_.empty(); }
+  [[nodiscard]] std::size_t line_runs() const { return current_.size(); }
   [[nodiscard]] float line_width() const { return line_width_; }
   // The current line's height so far (0 when empty).
   [[nodiscard]] float current_height() const;

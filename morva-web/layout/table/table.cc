@@ -486,10 +486,10 @@ class TableLayout {
   void size_table() {
     column_total_ = column_sum(0, columns_) + spacing_between(0, columns_);
     rows_height_ = row_tops_.back() + row_heights_.back();
-    if (style_.table_layout == css::TableLayout::Fixed) {
-      used_width_ = max_length(content_width_, column_total_);
-    } else if (is_auto_size(style_.width)) {
-      used_width_ = min_length(column_total_, content_width_);
+    // An automatic width is as wide as the columns: within the room unless their minimums do not fit, when it
+    // overflows with them.
+    if (style_.table_layout != css::TableLayout::Fixed && is_auto_size(style_.width)) {
+      used_width_ = column_total_;
     } else {
       used_width_ = max_length(content_width_, column_total_);
     }

@@ -100,6 +100,7 @@ struct ResolveKey {
   const CustomPropertyMap* parent_custom = nullptr;
   ElementTag tag;
   bool has_href = false;
+  std::optional<css::Direction> direction;  // what the element's dir attribute names
   std::vector<std::uint32_t> rules;
   std::optional<std::string> style_attribute;
   std::vector<std::uint32_t> later_rules;  // rules cascaded after the style attribute (a media condition's)
@@ -113,6 +114,7 @@ struct ResolveKeyHash {
     const auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string_view>{}(key.tag.as_str()));
     mix(key.has_href ? 1 : 0);
+    mix(key.direction ? static_cast<std::size_t>(*key.direction) + 1 : 0);
     for (const std::uint32_t rule : key.rules) mix(rule);
     mix(key.style_attribute ? std::hash<std::string>{}(*key.style_attribute) : 0x2545F491U);
     for (const std::uint32_t rule : key.later_rules) mix(rule ^ 0x5bd1e995U);
@@ -153,6 +155,25 @@ bool has_href(const DomElement& element) {
     if (base::equals_ignoring_ascii_case(node.attribute(i).name, "href")) return true;
   }
   return false;
+}
+
+// The direction the element's dir attribute names, which the user-agent defaults set.
+std::optional<css::Direction> direction_of(const ViewDocElement& element) {
+  const ViewNode* node = element.doc.get().node(element.node_id);
+  if (node == nullptr) return std::nullopt;
+  for (const auto& [name, value] : node->attributes) {
+    if (base::equals_ignoring_ascii_case(name, "dir")) return dir_attribute_direction(value);
+  }
+  return std::nullopt;
+}
+std::optional<css::Direction> direction_of(const DomElement& element) {
+  const ParsedNode node = element.inner.node;
+  for (std::size_t i = 0; i < node.attribute_count(); ++i) {
+    if (base::equals_ignoring_ascii_case(node.attribute(i).name, "dir")) {
+      return dir_attribute_direction(node.attribute(i).value);
+    }
+  }
+  return std::nullopt;
 }
 
 // The differences a hovered ancestor brings, by its distance (the parent is level 1; a hovered ancestor's own
@@ -201,7 +222,7 @@ class ElementStyler {
     ++stats_.elements;
     const Clock::time_point base_start = Clock::now();
     const std::optional<std::string_view> style_text = style_attribute(element);
-    ResolveKey key{parent_style, parent_custom, tag, has_href(element),
+    ResolveKey key{parent_style, parent_custom, tag, has_href(element), direction_of(element),
                    matching_rule_indices(sheet_, element, InteractionState{}, candidates, ancestors),
                    style_text ? std::optional<std::string>(*style_text) : std::nullopt, {}};
     const SharedResolved unhinted = memo_resolve(key, element, parent_custom_box);
@@ -345,8 +366,9 @@ class ElementStyler {
           matching_rule_indices_in_state(sheet_, element, state, candidates, at_rest.rules, ancestors);
       // The same rules resolve to the very record the element has at rest.
       if (rules == at_rest.rules && base.shares_record_with(unhinted)) return std::nullopt;
-      ResolveKey key{at_rest.parent, at_rest.parent_custom, at_rest.tag,
-                     at_rest.has_href, std::move(rules), at_rest.style_attribute, {}};
+      ResolveKey key{at_rest.parent,   at_rest.parent_custom, at_rest.tag,
+                     at_rest.has_href, at_rest.direction,     std::move(rules),
+                     at_rest.style_attribute, {}};
       const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
       return state_diff(base, resolved.style);
     };
@@ -393,8 +415,8 @@ class ElementStyler {
         if (selector_list_matches(rule.parsed_selectors, resting)) gathered.push_back(index);
       }
       if (gathered.empty()) continue;
-      ResolveKey key{at_rest.parent, at_rest.parent_custom, at_rest.tag,           at_rest.has_href,
-                     at_rest.rules,  at_rest.style_attribute, std::move(gathered)};
+      ResolveKey key{at_rest.parent, at_rest.parent_custom,   at_rest.tag,        at_rest.has_href,
+                     at_rest.direction, at_rest.rules, at_rest.style_attribute, std::move(gathered)};
       const SharedResolved resolved = memo_resolve(key, element, parent_custom_box);
       if (records_equal(resolved.style, base)) continue;
       out.emplace_back(condition, resolved.style);

@@ -37,20 +37,25 @@ void XdndSource::offer(std::map<std::string, std::string> data) {
   XFlush(display_);
 }
 
-void XdndSource::send(Atom type, long l1, long l2, long l3, long l4) {
+void XdndSource::send_message(Window to, Window window, const char* type, Window from, long l1, long l2, long l3,
+                              long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.display = display_;
-  event.xclient.window = target_;
-  event.xclient.message_type = type;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(window_);
+  event.xclient.data.l[0] = static_cast<long>(from);
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
-  XSendEvent(display_, destination_, False, NoEventMask, &event);
+  XSendEvent(display_, to, False, NoEventMask, &event);
   XFlush(display_);
+}
+
+void XdndSource::send(const char* type, long l1, long l2, long l3, long l4) {
+  send_message(destination_, target_, type, window_, l1, l2, l3, l4);
 }
 
 void XdndSource::move(Window target, int root_x, int root_y, const char* action) {
@@ -70,19 +75,19 @@ void XdndSource::move(Window target, int root_x, int root_y, const char* action)
       XFree(value);
     }
     // More than three types would need the list flag; the list is always named here.
-    send(XInternAtom(display_, "XdndEnter", False), (5L << 24) | 1, 0, 0, 0);
+    send("XdndEnter", (5L << 24) | 1, 0, 0, 0);
   }
-  send(XInternAtom(display_, "XdndPosition", False), 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
+  send("XdndPosition", 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
        static_cast<long>(XInternAtom(display_, action, False)));
 }
 
 void XdndSource::leave() {
-  send(XInternAtom(display_, "XdndLeave", False), 0, 0, 0, 0);
+  send("XdndLeave", 0, 0, 0, 0);
   target_ = 0;  // the next move enters again
 }
 
 void XdndSource::drop() {
-  send(XInternAtom(display_, "XdndDrop", False), 0, CurrentTime, 0, 0);
+  send("XdndDrop", 0, CurrentTime, 0, 0);
   target_ = 0;
 }
 

@@ -31,6 +31,10 @@ class XdndSource {
   void drop();
   // Handles the source's pending events: the target's data requests, its status and finished messages.
   void pump();
+  // A protocol message of `type` (an atom name) sent to `to` about `window`, naming `from` as its source, as any
+  // program may send one.
+  void send_message(Window to, Window window, const char* type, Window from, long l1 = 0, long l2 = 0, long l3 = 0,
+                    long l4 = 0);
 
   struct StatusReply {
     bool accepts = false;
@@ -47,7 +51,7 @@ class XdndSource {
 
  private:
   [[nodiscard]] std::string atom_name(Atom atom) const;
-  void send(Atom type, long l1, long l2, long l3, long l4);
+  void send(const char* type, long l1, long l2, long l3, long l4);
 
   Display* display_ = nullptr;
   Window window_ = 0;

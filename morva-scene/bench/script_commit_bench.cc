@@ -1,0 +1,160 @@
+// A page script's one-paragraph change in the window runner, on the card pages of about 1,000, 5,000 and 20,000
+// elements (make_large_page.py at 4, 17 and 67 sections; each article a fixed-size card in a grid, the middle
+// card the same on every page) in an 800 × 600 window under a private Xvfb with SwiftShader:
+// - BM_ParagraphTextToFrame: the script replaces the middle card's first paragraph text, then the runner commits
+//   it and draws and presents the next frame; the figure is the write to the presented frame, and the counter
+//   commit_us the commit alone (what the "commit" record's dur_us reports);
+// - BM_ParagraphTextOffsetHeight: the same write and, in the same script, the paragraph's offsetHeight, which lays
+//   out what the write changed at once.
+// Neither should grow with the page: the write changes one card.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "morva-base/env.h"
+#include "morva-base/testing/xvfb_fixture.h"
+#include "morva-base/text.h"
+#include "morva-scene/page/page_runtime.h"
+#include "morva-scene/window/app_loop_init.h"
+#include "morva-scene/bench/whole_window.h"
+#include "morva-scene/window/runner_state.h"
+
+namespace {
+
+using namespace morva::scene;
+using morva::scene::bench::WholeWindowFactory;
+
+constexpr const char* kPageUrl = "https://bench.test/cards.html";
+const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
+
+// Articles become cards of a fixed size in a four-column grid; their content is clipped.
+constexpr std::string_view kCardStyle =
+    "<style>main{display:grid;grid-template-columns:repeat(4,190px);gap:8px}"
+    "article{width:190px;height:480px;overflow:hidden}.hot{color:#c00;padding-left:4px}</style>";
+
+// The bench's write: the middle card's first paragraph gets one of two texts of different line counts.
+constexpr const char* kPrepare =
+    "(() => { const cards = document.querySelectorAll('article');"
+    "const p = cards[cards.length >> 1].querySelector('p');"
+    "const texts = ['a shorter text', 'a somewhat longer text that wraps onto a few more lines'];"
+    "let turn = 0;"
+    "globalThis.__write = () => { p.textContent = texts[turn++ % 2]; };"
+    "globalThis.__write_and_read = () => { p.textContent = texts[turn++ % 2]; return p.offsetHeight; };"
+    "return p ? 'ok' : 'no paragraph'; })()";
+
+// Where the middle article of a page's markup lies: its start and its length; none without articles.
+std::optional<std::pair<std::size_t, std::size_t>> middle_article(const std::string& html) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = html.find("<article"); at != std::string::npos; at = html.find("<article", at + 1)) {
+    starts.push_back(at);
+  }
+  if (starts.empty()) return std::nullopt;
+  const std::size_t start = starts[starts.size() / 2];
+  const std::size_t end = html.find("</article>", start);
+  if (end == std::string::npos) return std::nullopt;
+  return std::pair{start, end + std::string_view("</article>").size() - start};
+}
+
+std::string card_page(int index) {
+  std::string html = morva::base::read_file_bytes(kPages[index]).value_or(std::string());
+  const std::string small = morva::base::read_file_bytes(kPages[0]).value_or(std::string());
+  const auto card = middle_article(small);
+  const auto replaced = middle_article(html);
+  if (card && replaced) html.replace(replaced->first, replaced->second, small.substr(card->first, card->second));
+  if (const std::size_t head = html.find("</head>"); head != std::string::npos) html.insert(head, kCardStyle);
+  return html;
+}
+
+// The window showing the card page with its runtime, its first frames drawn; an error text when it cannot.
+struct ShownPage {
+  std::optional<morva::base::testing::XvfbDisplay> display;
+  std::optional<AppLoop> loop;
+  std::string error;
+};
+
+std::unique_ptr<ShownPage> show_card_page(int index) {
+  auto shown = std::make_unique<ShownPage>();
+  shown->display.emplace();
+  if (!shown->display->ok()) {
+    shown->error = shown->display->error();
+    return shown;
+  }
+  morva::base::env_set("MORVA_WINDOW_WIDTH", "800");
+  morva::base::env_set("MORVA_WINDOW_HEIGHT", "600");
+  auto loop = app_loop_init(RunnerLaunch{}, WholeWindowFactory{});
+  if (!loop) {
+    shown->error = loop.error().render();
+    return shown;
+  }
+  shown->loop.emplace(std::move(*loop));
+  RunnerState& runner = *shown->loop->state;
+  PageLoadResult result;
+  result.html = std::make_shared<const std::string>(card_page(index));
+  runner.pending_web_url = kPageUrl;
+  (void)runner.page_load_sender().send(PageLoadMessage{kPageUrl, std::move(result)});
+  runner.apply_page_load_result();
+  if (!runner.page || !runner.page_runtime) {
+    shown->error = "the card page got no script runtime";
+    return shown;
+  }
+  for (int i = 0; i < 3; ++i) {
+    runner.frame_needed = true;
+    runner.handle_redraw();
+    runner.about_to_wait_js_tick();
+  }
+  const std::optional<std::string> prepared = runner.page_runtime->eval_to_string(kPrepare);
+  if (prepared != "ok") shown->error = "the card page's paragraph: " + prepared.value_or("threw");
+  (void)runner.commit_page_writes();
+  runner.frame_needed = true;
+  runner.handle_redraw();
+  return shown;
+}
+
+void BM_ParagraphTextToFrame(benchmark::State& state) {
+  const auto shown = show_card_page(static_cast<int>(state.range(0)));
+  if (!shown->error.empty()) {
+    state.SkipWithError(shown->error.c_str());
+    return;
+  }
+  RunnerState& runner = *shown->loop->state;
+  double commit_seconds = 0;
+  for (auto _ : state) {
+    (void)runner.page_runtime->eval_to_string("__write()");
+    const auto started = std::chrono::steady_clock::now();
+    const bool committed = runner.commit_page_writes();
+    commit_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!committed || !runner.frame_needed) {
+      state.SkipWithError("the write asked for no frame");
+      return;
+    }
+    runner.handle_redraw();
+  }
+  state.counters["commit_us"] =
+      benchmark::Counter(commit_seconds * 1e6 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ParagraphTextToFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ParagraphTextOffsetHeight(benchmark::State& state) {
+  const auto shown = show_card_page(static_cast<int>(state.range(0)));
+  if (!shown->error.empty()) {
+    state.SkipWithError(shown->error.c_str());
+    return;
+  }
+  RunnerState& runner = *shown->loop->state;
+  for (auto _ : state) {
+    const std::optional<std::string> height = runner.page_runtime->eval_to_string("__write_and_read()");
+    if (!height || *height == "0") {
+      state.SkipWithError("the paragraph read no height");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ParagraphTextOffsetHeight)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
