@@ -2,7 +2,9 @@
 // Xvfb with SwiftShader.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/xvfb_fixture.h"
@@ -29,6 +31,7 @@ void BM_IdlePageRedraw(benchmark::State& state) {
     return;
   }
   RunnerState& runner = *loop->state;
+  while (!runner.renderer().ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (auto _ : state) {
     runner.frame_needed = true;
     runner.handle_redraw();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,8 @@ std::unique_ptr<ShownPage> show_card_page(int index) {
   }
   shown->loop.emplace(std::move(*loop));
   RunnerState& runner = *shown->loop->state;
+  // Frames are drawn once the GPU, brought up behind start-up, is ready.
+  while (!runner.renderer().ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   PageLoadResult result;
   result.html = std::make_shared<const std::string>(card_page(index));
   runner.pending_web_url = kPageUrl;

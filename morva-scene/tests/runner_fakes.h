@@ -45,6 +45,8 @@ struct FakeRendererState {
   // What a grab of the last frame gives (a failure when unset), and how many grabs there were.
   std::optional<RgbaImage> last_frame;
   int grabs = 0;
+  // False while the GPU is still coming up.
+  bool ready = true;
   // Sees each frame that succeeds, before it counts.
   std::function<void(const FrameRequest&)> on_frame;
 };
@@ -69,6 +71,7 @@ class FakeRenderer final : public FrameRenderer {
     return std::unexpected(std::string("no frame"));
   }
   WGPUAdapter adapter() const override { return nullptr; }
+  bool ready() override { return state_->ready; }
 
  private:
   std::shared_ptr<FakeRendererState> state_;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <system_error>
+#include <thread>
 
 #include "morva-scene/animation/frame_clock.h"
 #include "morva-scene/database/page_database.h"
@@ -206,6 +209,69 @@ TEST(RedrawHandlerTest, FirstVisibleFramePhasesAndSurfaceLoss) {
   runner.state->handle_redraw();
   EXPECT_FALSE(runner.state->frame_needed) << "a zero-sized window is neither reconfigured nor redrawn";
   EXPECT_EQ(runner.renderer->configured.size(), 1u);
+}
+
+TEST(RedrawHandlerTest, AFrameWaitsForTheGpu) {
+  FakeRunner runner;
+  runner.renderer->ready = false;
+  runner.state->frame_needed = true;
+  runner.state->handle_redraw();
+  EXPECT_EQ(runner.renderer->frames, 0);
+  EXPECT_TRUE(runner.state->frame_needed) << "the frame is still wanted once the GPU is up";
+  runner.renderer->ready = true;
+  runner.state->handle_redraw();
+  EXPECT_EQ(runner.renderer->frames, 1);
+  EXPECT_FALSE(runner.state->frame_needed);
+}
+
+// Polls until the renderer is made (or a few seconds pass).
+bool becomes_ready(FrameRenderer& renderer) {
+  for (int i = 0; i < 5000 && !renderer.ready(); ++i) std::this_thread::sleep_for(1ms);
+  return renderer.ready();
+}
+
+TEST(DeferredRendererTest, DrawsNothingUntilMadeThenKeepsTheLastSurfaceSize) {
+  auto made_state = std::make_shared<testing::FakeRendererState>();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> wakes = 0;
+  auto renderer = make_deferred_frame_renderer(
+      [made_state, released]() -> base::Result<std::unique_ptr<FrameRenderer>> {
+        released.wait();
+        return std::make_unique<testing::FakeRenderer>(made_state);
+      },
+      [&wakes] { ++wakes; });
+
+  EXPECT_FALSE(renderer->ready());
+  const auto early = renderer->render_frame(FrameRequest{});
+  ASSERT_FALSE(early.has_value());
+  EXPECT_EQ(early.error().surface, SurfaceError::Timeout);
+  EXPECT_FALSE(renderer->grab_last_frame_rgba(CropRequest{}).has_value());
+  renderer->configure_surface(640, 480);
+  renderer->configure_surface(800, 600);
+  EXPECT_TRUE(made_state->configured.empty());
+
+  release.set_value();
+  ASSERT_TRUE(becomes_ready(*renderer));
+  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_EQ(made_state->configured, (std::vector<std::pair<uint32_t, uint32_t>>{{800, 600}}))
+      << "only the latest size asked for before the GPU was up is applied";
+  EXPECT_TRUE(renderer->render_frame(FrameRequest{}).has_value());
+  renderer->configure_surface(1024, 768);
+  EXPECT_EQ(made_state->frames, 1);
+  EXPECT_EQ(made_state->configured.size(), 2u);
+  EXPECT_EQ(renderer->adapter(), nullptr);
+}
+
+TEST(DeferredRendererDeathTest, AFailedBringUpEndsTheProcessAsAFailedStartUp) {
+  EXPECT_EXIT(
+      {
+        auto renderer = make_deferred_frame_renderer(
+            []() -> base::Result<std::unique_ptr<FrameRenderer>> { return base::fail("No suitable GPU adapters found"); },
+            nullptr);
+        (void)becomes_ready(*renderer);
+      },
+      ::testing::ExitedWithCode(1), "Error: No suitable GPU adapters found");
 }
 
 TEST(RedrawHandlerTest, PresentedFramesAreCountedWithTheLogOff) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <thread>
 
 #include "morva-base/env.h"
 #include "morva-base/testing/temp_dir.h"
@@ -86,6 +87,8 @@ int run_window_at(std::optional<std::string> url, std::function<bool(RunnerState
     ADD_FAILURE() << app.error().render();
     return -1;
   }
+  // The scripts' times count from a window that can draw: the GPU comes up behind start-up.
+  while (!app->state->renderer().ready()) std::this_thread::sleep_for(1ms);
   testing::ScriptedLoopDriver driver(*app->state, std::move(script), 20s, longest_sleep);
   return app->event_loop->run(driver);
 }

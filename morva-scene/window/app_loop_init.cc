@@ -154,22 +154,36 @@ void on_uncaptured_error(WGPUDevice const*, WGPUErrorType type, WGPUStringView m
   base::logger(kLogTarget).error("uncaptured GPU error ({}): {}", static_cast<int>(type), view_text(message));
 }
 
-Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {
-  auto gpu = std::make_unique<WindowGpu>();
-  use_software_vulkan_when_unset();
-  gpu->instance = wgpuCreateInstance(nullptr);
-  if (!gpu->instance) return fail("failed to create the WebGPU instance");
+// What the GPU's bring-up needs of the window, read on the main thread (SDL's window calls belong to it).
+struct GpuTarget {
+  void* display = nullptr;
+  uint64_t window = 0;
+  int width = 0;  // in device pixels
+  int height = 0;
+};
 
+Result<GpuTarget> gpu_target(SDL_Window* window) {
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   if (!SDL_GetWindowWMInfo(window, &wm)) {
     return fail(Error(SDL_GetError()).context("failed to create the window surface"));
   }
   if (wm.subsystem != SDL_SYSWM_X11) return fail("failed to create the window surface: the window is not an X11 window");
+  GpuTarget target{.display = wm.info.x11.display, .window = static_cast<uint64_t>(wm.info.x11.window)};
+  SDL_GetWindowSizeInPixels(window, &target.width, &target.height);
+  return target;
+}
+
+// Runs on a worker: touches only the GPU library and the window's X connection (which SDL opens thread-safe).
+Result<std::unique_ptr<WindowGpu>> bring_up_gpu(const GpuTarget& target) {
+  auto gpu = std::make_unique<WindowGpu>();
+  gpu->instance = wgpuCreateInstance(nullptr);
+  if (!gpu->instance) return fail("failed to create the WebGPU instance");
+
   WGPUSurfaceSourceXlibWindow source{};
   source.chain.sType = WGPUSType_SurfaceSourceXlibWindow;
-  source.display = wm.info.x11.display;
-  source.window = wm.info.x11.window;
+  source.display = target.display;
+  source.window = target.window;
   WGPUSurfaceDescriptor surface_desc{};
   surface_desc.nextInChain = &source.chain;
   surface_desc.label = WGPU_STRING_VIEW_INIT;
@@ -213,9 +227,8 @@ Result<std::unique_ptr<WindowGpu>> bring_up_gpu(SDL_Window* window) {
     wgpuSurfaceCapabilitiesFreeMembers(caps);
     return fail("the window surface offers no format for this adapter");
   }
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSizeInPixels(window, &width, &height);
+  const int width = target.width;
+  const int height = target.height;
   WGPUSurfaceConfiguration& config = gpu->surface_config;
   config.device = gpu->device;
   config.format = caps.formats[0];
@@ -336,8 +349,23 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   const float ui = ui_scale();
   const float scale = sanitized_scale(static_cast<float>((*window)->scale_factor()) * ui);
 
-  auto gpu = bring_up_gpu((*window)->sdl_window());
-  if (!gpu) return fail(std::move(gpu.error()));
+  // The GPU comes up on a worker while the rest of start-up runs and the first page loads; frames wait for it.
+  auto target = gpu_target((*window)->sdl_window());
+  if (!target) return fail(std::move(target.error()));
+  // The environment is written here, before the worker reads it.
+  use_software_vulkan_when_unset();
+  const bool report_adapter = morva::base::env_present("MORVA_SNAPSHOT_OUT");
+  auto renderer = make_deferred_frame_renderer(
+      [target = *target, report_adapter]() -> Result<std::unique_ptr<FrameRenderer>> {
+        auto gpu = bring_up_gpu(target);
+        if (!gpu) return fail(std::move(gpu.error()));
+        if (report_adapter) write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
+        publish_adapter_description(describe_adapter((*gpu)->adapter));
+        return make_web_frame_renderer(std::move(*gpu));
+      },
+      [] {
+        if (const auto proxy = event_loop_proxy.get()) (void)proxy->send();
+      });
 
   const morva::config::MorvaConfig config = morva::config::load_config();
   if (config.ir.search_endpoint && !morva::base::trim_ascii(*config.ir.search_endpoint).empty()) {
@@ -356,11 +384,6 @@ Result<AppLoop> app_loop_init(RunnerLaunch launch, const SceneHandlerFactory& fa
   const auto env_url = morva::base::env_raw("MORVA_INITIAL_URL");
 
   select_gpu_policy_from_env();
-  if (morva::base::env_present("MORVA_SNAPSHOT_OUT")) {
-    write_stderr_line("[snapshot] adapter " + adapter_report_json((*gpu)->adapter));
-  }
-  publish_adapter_description(describe_adapter((*gpu)->adapter));
-  auto renderer = make_web_frame_renderer(std::move(*gpu));
 
   auto fonts = zog::draw::resolve_canvas_font_family();
   if (!fonts) return fail(std::move(fonts.error()).context("Failed to load system fonts"));

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "morva-base/log.h"
@@ -257,6 +260,73 @@ class WebFrameRenderer final : public FrameRenderer {
 
 std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu) {
   return std::make_unique<WebFrameRenderer>(std::move(gpu));
+}
+
+namespace {
+
+class DeferredFrameRenderer final : public FrameRenderer {
+ public:
+  DeferredFrameRenderer(FrameRendererMaker make, std::function<void()> on_made)
+      : making_(std::async(std::launch::async, [make = std::move(make), on_made = std::move(on_made)] {
+          auto made = make();
+          if (on_made) on_made();
+          return made;
+        })) {}
+
+  std::expected<FrameSummary, FrameError> render_frame(const FrameRequest& request) override {
+    if (!ready()) return std::unexpected(FrameError{SurfaceError::Timeout, "the GPU is not ready yet"});
+    return made_->render_frame(request);
+  }
+
+  void configure_surface(uint32_t width, uint32_t height) override {
+    if (ready()) {
+      made_->configure_surface(width, height);
+    } else {
+      surface_size_ = {width, height};
+    }
+  }
+
+  std::expected<RgbaImage, std::string> grab_last_frame_rgba(const CropRequest& crop) override {
+    if (!ready()) return std::unexpected(std::string("no frame has been drawn yet"));
+    return made_->grab_last_frame_rgba(crop);
+  }
+
+  WGPUAdapter adapter() const override {
+    if (!made_) making_.wait();
+    return take().adapter();
+  }
+
+  bool ready() override {
+    if (made_) return true;
+    if (making_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    (void)take();
+    return true;
+  }
+
+ private:
+  // The made renderer, once `making_` has its result; the process ends when making failed.
+  FrameRenderer& take() const {
+    if (made_) return *made_;
+    auto made = making_.get();
+    if (!made) {
+      base::write_stderr_line("Error: " + made.error().render());
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+    made_ = std::move(*made);
+    if (surface_size_) made_->configure_surface(surface_size_->first, surface_size_->second);
+    return *made_;
+  }
+
+  mutable std::future<base::Result<std::unique_ptr<FrameRenderer>>> making_;
+  mutable std::unique_ptr<FrameRenderer> made_;
+  std::optional<std::pair<uint32_t, uint32_t>> surface_size_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameRenderer> make_deferred_frame_renderer(FrameRendererMaker make, std::function<void()> on_made) {
+  return std::make_unique<DeferredFrameRenderer>(std::move(make), std::move(on_made));
 }
 
 }  // namespace morva::scene

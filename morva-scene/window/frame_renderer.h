@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "morva-base/error.h"
 #include "morva-scene/paint/canvas3d_pass.h"
 #include "morva-scene/window/frame_timing.h"
 #include "morva-scene/window/web_frame.h"
@@ -87,10 +89,21 @@ class FrameRenderer {
   [[nodiscard]] virtual std::expected<RgbaImage, std::string> grab_last_frame_rgba(const CropRequest& crop) = 0;
   // The adapter, for reports; none without a GPU.
   [[nodiscard]] virtual WGPUAdapter adapter() const = 0;
+  // Whether a frame can be drawn now; false while the GPU is still being brought up.
+  [[nodiscard]] virtual bool ready() { return true; }
 };
 
 // Records each frame with the web frame pass and draws it with the 2D renderer on the window's surface.
 [[nodiscard]] std::unique_ptr<FrameRenderer> make_web_frame_renderer(std::unique_ptr<WindowGpu> gpu);
+
+// A renderer made on a worker thread by `make` (the GPU's instance, adapter, device and pipelines take a large part
+// of a window's start-up), so that the first page loads and runs its scripts meanwhile. Until it is made, `ready`
+// is false, nothing is drawn or captured, and a surface size is kept for it; `adapter` waits for it. `on_made` runs
+// on the worker once `make` has returned (to wake the event loop). A failure to make it ends the process as a
+// failed start-up does: "Error: " and the error on standard error, exit status 1.
+using FrameRendererMaker = std::function<base::Result<std::unique_ptr<FrameRenderer>>()>;
+[[nodiscard]] std::unique_ptr<FrameRenderer> make_deferred_frame_renderer(FrameRendererMaker make,
+                                                                          std::function<void()> on_made);
 
 // The crop of a captured frame: the request scaled to device pixels and rounded (halves away from zero), started at
 // 0 at the least, at least one pixel wide and high and cut to the frame; an error when it starts at or beyond the

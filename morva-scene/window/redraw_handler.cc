@@ -89,6 +89,8 @@ void RunnerState::handle_redraw() {
     tick_pending = false;
     about_to_wait_js_tick();
   }
+  // Until the GPU is up the frame stays wanted: the loop comes back for it at the next frame time.
+  if (!renderer_->ready()) return;
   frame_needed = false;
   auto* log = frame_timing_log();
   const uint64_t start_us = log ? log->now_us() : 0;

@@ -124,6 +124,14 @@ typedef enum WGPURequestDeviceStatus {
   WGPURequestDeviceStatus_Force32 = 0x7FFFFFFF
 } WGPURequestDeviceStatus;
 
+typedef enum WGPUCreatePipelineAsyncStatus {
+  WGPUCreatePipelineAsyncStatus_Success = 0x00000001,
+  WGPUCreatePipelineAsyncStatus_CallbackCancelled = 0x00000002,
+  WGPUCreatePipelineAsyncStatus_ValidationError = 0x00000003,
+  WGPUCreatePipelineAsyncStatus_InternalError = 0x00000004,
+  WGPUCreatePipelineAsyncStatus_Force32 = 0x7FFFFFFF
+} WGPUCreatePipelineAsyncStatus;
+
 typedef enum WGPUMapAsyncStatus {
   WGPUMapAsyncStatus_Success = 0x00000001,
   WGPUMapAsyncStatus_CallbackCancelled = 0x00000002,
@@ -756,6 +764,19 @@ typedef struct WGPURequestAdapterCallbackInfo {
   void* WGPU_NULLABLE userdata1;
   void* WGPU_NULLABLE userdata2;
 } WGPURequestAdapterCallbackInfo;
+
+typedef void (*WGPUCreateRenderPipelineAsyncCallback)(WGPUCreatePipelineAsyncStatus status,
+                                                      WGPURenderPipeline WGPU_NULLABLE pipeline,
+                                                      WGPUStringView message, void* WGPU_NULLABLE userdata1,
+                                                      void* WGPU_NULLABLE userdata2);
+
+typedef struct WGPUCreateRenderPipelineAsyncCallbackInfo {
+  WGPUChainedStruct* WGPU_NULLABLE nextInChain;
+  WGPUCallbackMode mode;
+  WGPUCreateRenderPipelineAsyncCallback callback;
+  void* WGPU_NULLABLE userdata1;
+  void* WGPU_NULLABLE userdata2;
+} WGPUCreateRenderPipelineAsyncCallbackInfo;
 
 typedef struct WGPURequestDeviceCallbackInfo {
   WGPUChainedStruct* WGPU_NULLABLE nextInChain;
@@ -1431,6 +1452,12 @@ WGPU_EXPORT WGPUPipelineLayout wgpuDeviceCreatePipelineLayout(WGPUDevice device,
                                                               WGPUPipelineLayoutDescriptor const* descriptor);
 WGPU_EXPORT WGPURenderPipeline wgpuDeviceCreateRenderPipeline(WGPUDevice device,
                                                               WGPURenderPipelineDescriptor const* descriptor);
+/* Compiles on the library's worker threads; the callback gets the pipeline (or NULL and why). */
+WGPU_EXPORT WGPUFuture wgpuDeviceCreateRenderPipelineAsync(WGPUDevice device,
+                                                           WGPURenderPipelineDescriptor const* descriptor,
+                                                           WGPUCreateRenderPipelineAsyncCallbackInfo callbackInfo);
+/* Runs the device's pending work and callbacks. */
+WGPU_EXPORT void wgpuDeviceTick(WGPUDevice device);
 WGPU_EXPORT WGPUComputePipeline wgpuDeviceCreateComputePipeline(WGPUDevice device,
                                                                 WGPUComputePipelineDescriptor const* descriptor);
 WGPU_EXPORT WGPUCommandEncoder wgpuDeviceCreateCommandEncoder(

@@ -4,12 +4,15 @@
 // timed is what the first frame pays for: its targets and glyph atlas page allocated and cleared, the device
 // compiling the programs it first runs, the passes and the read-back. Arg 0 draws through the offscreen target and
 // the composite pass, arg 1 straight into the target. Counters: the atlas bytes the frame's glyphs need.
+// Besides, the 2D pass manager made on a fresh device (its programs and pipelines: the largest part of a window's
+// GPU set-up), the device made outside the timed region.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/webgpu/testing/dawn_test_support.h"
+#include "zog-draw/gpu/pass_manager.h"
 #include "zog-draw/gpu/render_offscreen.h"
 #include "zog-draw/gpu/text_prep.h"
 
@@ -94,5 +97,33 @@ void BM_FirstFrameOfAFreshRenderer(benchmark::State& state) {
   state.counters["atlas_bytes"] = atlas_bytes;
 }
 BENCHMARK(BM_FirstFrameOfAFreshRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
+void BM_PassManagerOfAFreshDevice(benchmark::State& state) {
+  namespace wt = platform::webgpu::testing;
+  wt::use_swiftshader_unless_configured();
+  const wt::Instance instance = wt::create_instance();
+  wt::AdapterRequest adapter = wt::request_adapter(instance.get());
+  if (!adapter.adapter) {
+    state.SkipWithError(adapter.message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    wt::DeviceRequest device = wt::request_device(instance.get(), adapter.adapter.get(), WGPUDeviceDescriptor{});
+    if (!device.device) {
+      state.SkipWithError(device.message.c_str());
+      return;
+    }
+    state.ResumeTiming();
+    auto manager = PassManager::create(device.device.get(), WGPUTextureFormat_BGRA8Unorm,
+                                       choose_offscreen_format(WGPUTextureFormat_BGRA8Unorm), false);
+    benchmark::DoNotOptimize(manager.get());
+    state.PauseTiming();
+    manager.reset();
+    device.device.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PassManagerOfAFreshDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 }  // namespace

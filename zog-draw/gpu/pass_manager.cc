@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -69,6 +72,62 @@ struct PipelineRecipe {
   std::string_view fragment_entry = "fs_main";
 };
 
+// Pipelines compiled together on the GPU library's worker threads. While one is open on a thread, `create_pipeline`
+// there only starts the compile and gives no pipeline; the compiled pipelines stay alive in the batch, so the
+// library's cache answers the same descriptors at once afterwards.
+class PipelineWarmup {
+ public:
+  explicit PipelineWarmup(WGPUDevice device) : device_(device) { open_ = this; }
+  PipelineWarmup(const PipelineWarmup&) = delete;
+  PipelineWarmup& operator=(const PipelineWarmup&) = delete;
+  ~PipelineWarmup() {
+    if (open_ == this) open_ = nullptr;
+    finish();
+  }
+
+  [[nodiscard]] static PipelineWarmup* open() { return open_; }
+
+  void start(const WGPURenderPipelineDescriptor& descriptor) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++pending_;
+    }
+    (void)wgpuDeviceCreateRenderPipelineAsync(
+        device_, &descriptor, {.mode = WGPUCallbackMode_AllowSpontaneous, .callback = &on_made, .userdata1 = this});
+  }
+
+  // Waits for every compile started; later `create_pipeline` calls on this thread create pipelines again.
+  void finish() {
+    if (open_ == this) open_ = nullptr;
+    std::unique_lock lock(mutex_);
+    while (pending_ > 0) {
+      lock.unlock();
+      wgpuDeviceTick(device_);
+      lock.lock();
+      done_.wait_for(lock, std::chrono::milliseconds(1), [this] { return pending_ == 0; });
+    }
+  }
+
+ private:
+  static void on_made(WGPUCreatePipelineAsyncStatus, WGPURenderPipeline pipeline, WGPUStringView, void* userdata,
+                      void*) {
+    auto* batch = static_cast<PipelineWarmup*>(userdata);
+    const std::lock_guard lock(batch->mutex_);
+    if (pipeline) batch->made_.emplace_back(pipeline);
+    --batch->pending_;
+    batch->done_.notify_all();
+  }
+
+  static thread_local PipelineWarmup* open_;
+  WGPUDevice device_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  int pending_ = 0;
+  std::vector<GpuRenderPipeline> made_;
+};
+
+thread_local PipelineWarmup* PipelineWarmup::open_ = nullptr;
+
 GpuRenderPipeline create_pipeline(WGPUDevice device, const PipelineRecipe& recipe) {
   WGPUColorTargetState target{};
   target.format = recipe.target;
@@ -93,6 +152,10 @@ GpuRenderPipeline create_pipeline(WGPUDevice device, const PipelineRecipe& recip
   descriptor.multisample.count = 1;
   descriptor.multisample.mask = 0xFFFFFFFF;
   descriptor.fragment = &fragment;
+  if (PipelineWarmup* warmup = PipelineWarmup::open()) {
+    warmup->start(descriptor);
+    return GpuRenderPipeline();
+  }
   return GpuRenderPipeline(wgpuDeviceCreateRenderPipeline(device, &descriptor));
 }
 
@@ -390,6 +453,16 @@ std::optional<ScissorRect> scissor_from_rect(float x, float y, float w, float h,
 
 std::unique_ptr<PassManager> PassManager::create(WGPUDevice device, WGPUTextureFormat surface_format,
                                                  WGPUTextureFormat offscreen_format, bool high_dynamic_range) {
+  // Compiling the pipelines one after another is most of the manager's making: they are compiled together first,
+  // then made again from the library's cache.
+  PipelineWarmup warmup(device);
+  (void)build(device, surface_format, offscreen_format, high_dynamic_range);
+  warmup.finish();
+  return build(device, surface_format, offscreen_format, high_dynamic_range);
+}
+
+std::unique_ptr<PassManager> PassManager::build(WGPUDevice device, WGPUTextureFormat surface_format,
+                                                WGPUTextureFormat offscreen_format, bool high_dynamic_range) {
   std::unique_ptr<PassManager> manager(new PassManager());
   manager->device_ = device;
   manager->surface_format_ = surface_format;

@@ -312,6 +312,9 @@ class PassManager {
   [[nodiscard]] std::array<float, 2> logical_scale_pair() const { return logical_scale_; }
 
  private:
+  // The manager itself, its pipelines compiled one after another (or only started, under a warm-up).
+  [[nodiscard]] static std::unique_ptr<PassManager> build(WGPUDevice device, WGPUTextureFormat surface_format,
+                                                          WGPUTextureFormat offscreen_format, bool high_dynamic_range);
   PassManager() = default;
   void ensure_depth_target(ResourcePool& pool, std::uint32_t width, std::uint32_t height);
   // One pass drawing a mesh with a screen pipeline; `stencil` (with its reference and whether the pass clears it)
