@@ -25,6 +25,7 @@
 #include "morva-scene/window/app_loop_init.h"
 #include "morva-scene/bench/whole_window.h"
 #include "morva-scene/window/runner_state.h"
+#include "morva-web/testing/commit_card_pages.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ using morva::scene::bench::WholeWindowFactory;
 
 constexpr const char* kPageUrl = "https://bench.test/cards.html";
 const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
-
-// Articles become cards of a fixed size in a four-column grid; their content is clipped.
-constexpr std::string_view kCardStyle =
-    "<style>main{display:grid;grid-template-columns:repeat(4,190px);gap:8px}"
-    "article{width:190px;height:480px;overflow:hidden}.hot{color:#c00;padding-left:4px}</style>";
 
 // The bench's write: the middle card's first paragraph gets one of two texts of different line counts.
 constexpr const char* kPrepare =
@@ -49,27 +45,8 @@ constexpr const char* kPrepare =
     "globalThis.__write_and_read = () => { p.textContent = texts[turn++ % 2]; return p.offsetHeight; };"
     "return p ? 'ok' : 'no paragraph'; })()";
 
-// Where the middle article of a page's markup lies: its start and its length; none without articles.
-std::optional<std::pair<std::size_t, std::size_t>> middle_article(const std::string& html) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = html.find("<article"); at != std::string::npos; at = html.find("<article", at + 1)) {
-    starts.push_back(at);
-  }
-  if (starts.empty()) return std::nullopt;
-  const std::size_t start = starts[starts.size() / 2];
-  const std::size_t end = html.find("</article>", start);
-  if (end == std::string::npos) return std::nullopt;
-  return std::pair{start, end + std::string_view("</article>").size() - start};
-}
-
 std::string card_page(int index) {
-  std::string html = morva::base::read_file_bytes(kPages[index]).value_or(std::string());
-  const std::string small = morva::base::read_file_bytes(kPages[0]).value_or(std::string());
-  const auto card = middle_article(small);
-  const auto replaced = middle_article(html);
-  if (card && replaced) html.replace(replaced->first, replaced->second, small.substr(card->first, card->second));
-  if (const std::size_t head = html.find("</head>"); head != std::string::npos) html.insert(head, kCardStyle);
-  return html;
+  return morva::web::testing::commit_card_page_markup(kPages[index], kPages[0]);
 }
 
 // The window showing the card page with its runtime, its first frames drawn; an error text when it cannot.

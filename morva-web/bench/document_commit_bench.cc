@@ -22,6 +22,7 @@
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 #include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/commit_card_pages.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 #include "heap_allocations.h"
@@ -31,11 +32,6 @@ namespace {
 using morva::web::NodeId;
 
 constexpr morva::web::ViewportSize kViewport{800.0f, 600.0f};
-
-// Articles become cards of a fixed size in a four-column grid; their content is clipped.
-constexpr std::string_view kCardStyle =
-    "<style>main{display:grid;grid-template-columns:repeat(4,190px);gap:8px}"
-    "article{width:190px;height:480px;overflow:hidden}.hot{color:#c00;padding-left:4px}</style>";
 
 const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
 
@@ -48,27 +44,9 @@ struct CardPage {
   std::size_t elements = 0;
 };
 
-// Where the middle article of a page's markup lies: its start and its length; none without articles.
-std::optional<std::pair<std::size_t, std::size_t>> middle_article(const std::string& html) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = html.find("<article"); at != std::string::npos; at = html.find("<article", at + 1)) {
-    starts.push_back(at);
-  }
-  if (starts.empty()) return std::nullopt;
-  const std::size_t start = starts[starts.size() / 2];
-  const std::size_t end = html.find("</article>", start);
-  if (end == std::string::npos) return std::nullopt;
-  return std::pair{start, end + std::string_view("</article>").size() - start};
-}
-
 CardPage load_card_page(const char* path, const morva::web::TextMeasurer& measurer) {
-  std::string html = morva::base::read_file_bytes(path).value_or(std::string());
   // Every page's middle card becomes the 1,000-element page's middle card.
-  const std::string small = morva::base::read_file_bytes(kPages[0]).value_or(std::string());
-  const auto card = middle_article(small);
-  const auto replaced = middle_article(html);
-  if (card && replaced) html.replace(replaced->first, replaced->second, small.substr(card->first, card->second));
-  if (const std::size_t head = html.find("</head>"); head != std::string::npos) html.insert(head, kCardStyle);
+  const std::string html = morva::web::testing::commit_card_page_markup(path, kPages[0]);
   morva::web::DocumentPipelineOutput built =
       morva::web::process_top_level_document(html, morva::web::FetchedTexts{}, kViewport, measurer);
   CardPage page{morva::base::SharedCell<morva::web::ViewDocument>(std::move(built.document)),
