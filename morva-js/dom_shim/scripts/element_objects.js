@@ -621,8 +621,20 @@
     __setTextContent: function (v) { call('__morva_el_setTextContent', [this.__node_id, String(v)], undefined); },
     __getValue: function () { return text(call('__morva_el_getValue', [this.__node_id], '')); },
     __setValue: function (v) { call('__morva_el_setValue', [this.__node_id, String(v)], undefined); },
-    __getChecked: function () { return truthy(call('__morva_el_getChecked', [this.__node_id], false)); },
-    __setChecked: function (v) { call('__morva_el_setChecked', [this.__node_id, !!v], undefined); },
+    // Without the checkedness natives (a bridge of fakes) the "checked" attribute stands in for checkedness.
+    __getChecked: function () {
+      if (nativeReaders.__morva_el_getChecked() === null) return this.hasAttribute('checked');
+      return truthy(call('__morva_el_getChecked', [this.__node_id], false));
+    },
+    __setChecked: function (v) {
+      if (nativeReaders.__morva_el_setChecked() !== null) {
+        call('__morva_el_setChecked', [this.__node_id, !!v], undefined);
+      } else if (v) {
+        this.setAttribute('checked', '');
+      } else {
+        this.removeAttribute('checked');
+      }
+    },
     __getSelectionStart: function () { return number(call('__morva_el_getSelectionStart', [this.__node_id], 0)); },
     __getSelectionEnd: function () { return number(call('__morva_el_getSelectionEnd', [this.__node_id], 0)); },
     __setSelectionRange: function (start, end, direction) {
