@@ -42,21 +42,24 @@ std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& documen
 PageGeometry::PageGeometry()
     : layout_(base::SharedCell<js::PageLocation>(js::PageLocation{}), base::SharedCell<js::PageHistory>(js::PageHistory(js::HistoryEntry{}))) {}
 
-void PageGeometry::record_container_offsets() {
+std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewDocument& document) {
+  std::vector<web::NodeId> scrolled;
   for (web::NodeId id = 0; id < scroll_.scroll_offsets.size(); ++id) {
     const zog::draw::Vec2 offset = scroll_.scroll_offsets[id];
-    if (offset.x == 0 && offset.y == 0) continue;
+    if ((offset.x == 0 && offset.y == 0) || !document.contains(id)) continue;
     js::LayoutRect& rect = layout_.rect_cache[id];
     rect.scroll_left = offset.x;
     rect.scroll_top = offset.y;
+    scrolled.push_back(id);
   }
+  return scrolled;
 }
 
 void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
   parents_ = web::collect_parent_map(document.nodes);
   hit_ = build_web_hit_geometry(document, paint, parents_);
   viewport_ = scroll;
-  record_container_offsets();
+  (void)record_container_offsets(document);
   document_ = build_web_document_geometry(document, parents_, layout_, -scroll.x, -scroll.y, epoch_);
   ++epoch_;
   ++whole_builds_;
@@ -78,9 +81,9 @@ bool PageGeometry::update(const web::ViewDocument& document, const web::PaintTab
   web::update_parent_map(parents_, document.nodes, touched);
   if (parents_.size() > 2 * document.nodes.size() + 64) web::prune_parent_map(parents_, document.nodes);
 
-  record_container_offsets();
+  const std::vector<web::NodeId> scrolled = record_container_offsets(document);
   if (!update_web_document_geometry(document_, document, parents_, layout_, -scroll.x, -scroll.y, epoch_,
-                                    changed->subtrees, changed->own_only)) {
+                                    changed->subtrees, changed->own_only, scrolled)) {
     rebuild(document, paint, scroll);
     return false;
   }

@@ -62,8 +62,8 @@ class PageGeometry {
 
  private:
   void place_rects();
-  // The containers' offsets go into the records, so that a build carries them over (clamped).
-  void record_container_offsets();
+  // The live containers' offsets go into the records, so that a build carries them over (clamped); their ids.
+  std::vector<web::NodeId> record_container_offsets(const web::ViewDocument& document);
 
   web::ParentMap parents_;  // kept as the document changes between whole builds
   WebHitGeometry hit_;

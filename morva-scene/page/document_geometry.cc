@@ -483,7 +483,7 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
 bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
                                   const web::ParentMap& parents, js::LayoutReadState& state, float tx, float ty,
                                   std::uint64_t generation, std::span<const web::NodeId> changed,
-                                  std::span<const web::NodeId> own_only) {
+                                  std::span<const web::NodeId> own_only, std::span<const web::NodeId> scrolled) {
   const web::GeometryTable& table = web::geometry_table(document);
   NodeChains chains(document);
   // The offsets a placement reads: the node's own and those of the scroll containers above it, carried over from
@@ -511,7 +511,9 @@ bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::View
     }
   }
   // A box whose descendants keep their records must keep its offset too.
-  for (const web::NodeId id : own_only) {
+  for (const web::NodeId id : scrolled) {
+    if (std::ranges::binary_search(changed, id)) continue;
+    carry(id);
     const js::LayoutRect* record = state.rect_cache.get(id);
     const js::ScrollOffset* offset = offsets.get(id);
     if (record != nullptr && offset != nullptr &&

@@ -99,14 +99,15 @@ struct WebDocumentGeometry {
 // Brings a geometry that `build_web_document_geometry` left (with the state's rect cache) up to the document
 // after a change that can only have moved the nodes of `changed` (ascending, each subtree whole) and the boxes of
 // `own_only` (ascending, their descendants unchanged): their entries and records are worked out again, those of
-// nodes no longer live dropped, the rest kept, so that the result is what a whole build gives. False, with
-// nothing changed, where it cannot follow the change: a node of `own_only` whose scroll offset its new extents
-// clamp (every record below it moves).
+// nodes no longer live dropped, the rest kept, so that the result is what a whole build gives. `scrolled` names
+// the nodes whose records hold a scroll offset. False, with nothing changed, where it cannot follow the change: a
+// scrolled node outside `changed` whose offset its extents clamp (every record below it moves).
 [[nodiscard]] bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
                                                 const web::ParentMap& parents, js::LayoutReadState& state,
                                                 float tx, float ty, std::uint64_t generation,
                                                 std::span<const web::NodeId> changed,
-                                                std::span<const web::NodeId> own_only);
+                                                std::span<const web::NodeId> own_only,
+                                                std::span<const web::NodeId> scrolled);
 
 // As `build_web_document_geometry` for a script's reads, without the pass over the document: the caches are
 // emptied, the scroll offsets scripts set carried over, and each node's record is worked out at its first read

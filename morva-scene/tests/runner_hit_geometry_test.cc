@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "morva-scene/input/page_geometry.h"
+#include "morva-scene/tests/page_input_fixture.h"
 #include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::scene {
 namespace {
@@ -144,8 +148,7 @@ TEST(RunnerHitGeometryTest, TheGeometryACommitLeavesIsTheOneAWholeBuildGives) {
       {"pointer-events", "t('b8').style.pointerEvents = 'none'", false},
       {"transform", "t('turned').style.transform = 'translateX(40px)'", false},
       {"link text", "t('link').textContent = 'a much longer link text'", false},
-      {"text in a scrolled container", "t('scroller').scrollTop = 40; t('inner').textContent = 'now longer text'",
-       false},
+      {"text in a container", "t('inner').textContent = 'now a longer text in the container'", false},
       {"sticky heading", "t('sticky').style.height = '34px'", false},
       {"fixed bar", "t('bar').style.width = '150px'", false},
   };
@@ -158,8 +161,6 @@ TEST(RunnerHitGeometryTest, TheGeometryACommitLeavesIsTheOneAWholeBuildGives) {
     const std::uint64_t whole_builds = geometry->whole_builds();
 
     (void)eval(*runner, c.write);
-    // The scroll a script asks for reaches the page first, as in a tick.
-    if (state.page_runtime) state.drain_scroll_commands(*state.page_runtime);
     ASSERT_TRUE(state.commit_page_writes());
     geometry = state.page_hit_geometry();
     if (c.followed) EXPECT_EQ(geometry->whole_builds(), whole_builds) << "followed the change";
@@ -179,6 +180,43 @@ TEST(RunnerHitGeometryTest, ChangesOneAfterAnotherStayAsBuiltWhole) {
     ASSERT_TRUE(state.commit_page_writes());
     expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
                           *state.page->paint().borrow());
+  }
+}
+
+// Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's
+// update must carry over, clamped to the container's extents, as a whole build does.
+TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) {
+  struct ScrolledCase {
+    const char* name;
+    float offset;
+    const char* text;
+  };
+  for (const ScrolledCase& c : {ScrolledCase{"longer text", 40, "a much longer text inside that wraps and wraps"},
+                                ScrolledCase{"shorter text", 40, "x"},
+                                ScrolledCase{"offset past the extent", 5000, "x"}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Page> page = testing::page_from_html(cards_page());
+    const web::NodeId scroller = testing::node_id(*page, "scroller");
+    const web::NodeId inner = testing::node_id(*page, "inner");
+    PageGeometry geometry;
+    geometry.set_container_offset(scroller, {0, c.offset});
+    geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {0, 10});
+
+    web::TextContentWrite write = page->document().borrow_mut()->set_text_content(inner, c.text);
+    {
+      auto dirty = page->dirty().borrow_mut();
+      for (web::MutationRecord& record : write.records) {
+        dirty->note_mutation({.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
+      }
+    }
+    const web::testing::FixedAdvanceTextMeasurer measurer;
+    const std::optional<web::CommitOutcome> outcome =
+        web::document_commit(page->document(), page->paint(), page->dirty(), {800, 600}, measurer);
+    page->dirty().borrow_mut()->clear();
+    ASSERT_TRUE(outcome);
+    (void)geometry.update(*page->document().borrow(), *page->paint().borrow(), {0, 10}, outcome->node_sets,
+                          outcome->style_changes);
+    expect_as_built_whole(geometry, *page->document().borrow(), *page->paint().borrow());
   }
 }
 
