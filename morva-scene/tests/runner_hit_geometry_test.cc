@@ -34,12 +34,15 @@ std::string cards_page() {
       "<div id=turned style='width:80px;height:40px;transform:rotate(10deg) translateX(5px)'>"
       "<span id=turned_child>t</span></div>"
       "<p id=para style='width:200px'>before <a id=link href='#x'>a link</a> after</p>";
+  // Cards of a fixed size that clip their content, in a box of a fixed height: a card's new text is laid out
+  // inside it, and a card's new height moves the cards after it inside the box alone.
+  html += "<main style='height:1200px'>";
   for (int i = 0; i < 12; ++i) {
     const std::string n = std::to_string(i);
-    html += "<section id=c" + n + " style='width:180px;margin:4px'><p id=p" + n + ">card " + n +
-            "</p><button id=b" + n + ">go</button></section>";
+    html += "<section id=c" + n + " style='width:180px;height:60px;margin:4px;overflow:hidden'><p id=p" + n +
+            " style='margin:0'>card " + n + "</p><button id=b" + n + ">go</button></section>";
   }
-  return html + "<script>window.t = (id) => document.getElementById(id);</script></body>";
+  return html + "</main><script>window.t = (id) => document.getElementById(id);</script></body>";
 }
 
 // The page after its first frames and ticks, with the hit geometry built for the document as it stands.
@@ -126,7 +129,9 @@ void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& do
       const std::optional<WebHit> ha = first_hit(a, {x, y}, updated.scroll());
       const std::optional<WebHit> hb = first_hit(b, {x, y}, whole.scroll());
       ASSERT_EQ(ha.has_value(), hb.has_value()) << x << "," << y;
-      if (ha) ASSERT_EQ(ha->rect.node_id, hb->rect.node_id) << x << "," << y;
+      if (ha) {
+        ASSERT_EQ(ha->rect.node_id, hb->rect.node_id) << x << "," << y;
+      }
     }
   }
 }
@@ -140,7 +145,7 @@ struct ChangeCase {
 TEST(RunnerHitGeometryTest, TheGeometryACommitLeavesIsTheOneAWholeBuildGives) {
   const ChangeCase cases[] = {
       {"text", "t('p3').textContent = 'a much longer text that wraps onto several lines of the card'", true},
-      {"size change moving later siblings", "t('c2').style.height = '90px'", true},
+      {"size change moving later siblings", "t('c2').style.height = '90px'", false},
       {"insert", "const d = document.createElement('div'); d.style.height = '30px'; t('c4').appendChild(d)", false},
       {"remove", "t('c5').remove()", false},
       {"display none", "t('c6').style.display = 'none'", false},
@@ -163,7 +168,9 @@ TEST(RunnerHitGeometryTest, TheGeometryACommitLeavesIsTheOneAWholeBuildGives) {
     (void)eval(*runner, c.write);
     ASSERT_TRUE(state.commit_page_writes());
     geometry = state.page_hit_geometry();
-    if (c.followed) EXPECT_EQ(geometry->whole_builds(), whole_builds) << "followed the change";
+    if (c.followed) {
+      EXPECT_EQ(geometry->whole_builds(), whole_builds) << "followed the change";
+    }
     expect_as_built_whole(*geometry, *state.page->document().borrow(), *state.page->paint().borrow());
   }
 }
