@@ -343,6 +343,20 @@ class ChainHits {
   const web::GeometryTable& table_;
 };
 
+// A record's scroll offset clamped to the extents its node has now.
+js::ScrollOffset clamped_scroll_offset(const web::NodeGeometry& placed, const js::LayoutRect& record) {
+  const LayoutRects rects = node_layout_rects(placed);
+  js::LayoutRect box;
+  box.width = rects.border.width;
+  box.height = rects.border.height;
+  box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
+  box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
+  box.client_width = rects.padding.width;
+  box.client_height = rects.padding.height;
+  const auto [left, top] = js::clamp_scroll_position(box, record.scroll_left, record.scroll_top);
+  return js::ScrollOffset{left, top};
+}
+
 // The offsets scripts set, carried over from the state's records and clamped to each node's new extents.
 js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocument& document,
                                                             const web::GeometryTable& table,
@@ -352,16 +366,7 @@ js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocum
   for (const auto& [id, record] : state.rect_cache) {
     if (record.scroll_left == 0 && record.scroll_top == 0) continue;
     if (document.node(id) == nullptr) continue;
-    const LayoutRects rects = node_layout_rects(table[id]);
-    js::LayoutRect box;
-    box.width = rects.border.width;
-    box.height = rects.border.height;
-    box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
-    box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
-    box.client_width = rects.padding.width;
-    box.client_height = rects.padding.height;
-    const auto [left, top] = js::clamp_scroll_position(box, record.scroll_left, record.scroll_top);
-    offsets.set(id, js::ScrollOffset{left, top});
+    offsets.set(id, clamped_scroll_offset(table[id], record));
   }
   return offsets;
 }
@@ -493,16 +498,7 @@ bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::View
     if (offsets.contains(id) || document.node(id) == nullptr) return;
     const js::LayoutRect* record = state.rect_cache.get(id);
     if (record == nullptr || (record->scroll_left == 0 && record->scroll_top == 0)) return;
-    const LayoutRects rects = node_layout_rects(table[id]);
-    js::LayoutRect box;
-    box.width = rects.border.width;
-    box.height = rects.border.height;
-    box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
-    box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
-    box.client_width = rects.padding.width;
-    box.client_height = rects.padding.height;
-    const auto [left, top] = js::clamp_scroll_position(box, record->scroll_left, record->scroll_top);
-    offsets.set(id, js::ScrollOffset{left, top});
+    offsets.set(id, clamped_scroll_offset(table[id], *record));
   };
   for (const std::span<const web::NodeId> list : {changed, own_only}) {
     for (const web::NodeId id : list) {
