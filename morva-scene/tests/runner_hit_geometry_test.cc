@@ -190,6 +190,22 @@ TEST(RunnerHitGeometryTest, ChangesOneAfterAnotherStayAsBuiltWhole) {
   }
 }
 
+TEST(RunnerHitGeometryTest, CommitsWithFramesBetweenThemKeepFollowing) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
+  for (const char* text : {"a much longer text that wraps onto several lines of the card", "short"}) {
+    SCOPED_TRACE(text);
+    (void)eval(*runner, std::string("t('p3').textContent = '") + text + "'");
+    ASSERT_TRUE(state.commit_page_writes());
+    state.frame_needed = true;
+    state.handle_redraw();
+    EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds);
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+}
+
 // Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's
 // update must carry over, clamped to the container's extents, as a whole build does.
 TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) {
