@@ -90,6 +90,10 @@ WebInputFrame RunnerWebInput::frame() {
 void RunnerWebInput::build_geometry(Page& page, zog::draw::Vec2 scroll) {
   if (hit_page_ != &page) geometry_ = PageGeometry();
   geometry_.rebuild(*page.document().borrow(), *page.paint().borrow(), scroll);
+  geometry_built(page);
+}
+
+void RunnerWebInput::geometry_built(Page& page) {
   hit_epoch_ = state_.view_epoch;
   hit_generation_ = state_.document_generation;
   hit_page_ = &page;
@@ -100,6 +104,22 @@ void RunnerWebInput::build_geometry(Page& page, zog::draw::Vec2 scroll) {
 void RunnerWebInput::rebuild_geometry() {
   if (state_.page == nullptr) return;
   build_geometry(*state_.page, {state_.content_scroll().x, state_.content_scroll().y});
+}
+
+void RunnerWebInput::update_geometry(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes) {
+  Page* page = state_.page.get();
+  if (page == nullptr) return;
+  // Only geometry that held for the document as it was before this commit (one view epoch back) can follow it;
+  // anything else since, or another page, is built whole.
+  const bool current = !stale_ && hit_page_ == page && hit_epoch_ + 1 == state_.view_epoch &&
+                       hit_generation_ == state_.document_generation;
+  const zog::draw::Vec2 scroll{state_.content_scroll().x, state_.content_scroll().y};
+  if (!current) {
+    build_geometry(*page, scroll);
+    return;
+  }
+  (void)geometry_.update(*page->document().borrow(), *page->paint().borrow(), scroll, sets, style_changes);
+  geometry_built(*page);
 }
 
 void RunnerWebInput::restamp_generation(std::uint64_t previous, std::uint64_t next, bool geometry_unchanged) {
@@ -174,11 +194,11 @@ std::string RunnerWebInput::paint_probe() {
   const auto document = state_.page->document().borrow();
   const auto paint = state_.page->paint().borrow();
   const web::PaintOutput output = web::build_paint_output(*document, *paint, {});
-  const std::vector<web::HitTestRect> hits = web::build_hit_test_rects(*document, *paint);
   const std::span<const web::WebPaintCommand> commands =
       output.stream.commands ? std::span<const web::WebPaintCommand>(*output.stream.commands)
                              : std::span<const web::WebPaintCommand>();
-  return menu_paint_probe(&*document, commands, hits);
+  // The hit list input keeps for the page, current since the flush asked for its frame.
+  return menu_paint_probe(&*document, commands, geometry_.hit().rects);
 }
 
 TraceElementGeometry RunnerWebInput::trace_element_geometry(web::NodeId node) {

@@ -401,8 +401,11 @@ class RunnerState final : public EventLoopHandler {
   // absolute against the page, and the natural size of those whose bytes can be read now (data and local files)
   // set, laid out by the next tick; true when one changed size.
   bool refresh_image_natural_sizes(const web::CommitNodeSets& sets);
-  // The page's hit geometry built again from its live document at once (one geometry rebuild).
+  // The page's hit geometry built again from its live document at once (one geometry rebuild); with a commit's
+  // node sets and style changes, only what the commit changed is worked out again, when the geometry was current
+  // before it.
   void rebuild_web_hit_geometry();
+  void rebuild_web_hit_geometry(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
   // One more document generation; hit geometry that still holds for the new one is carried to it, not rebuilt.
   void advance_document_generation(bool geometry_changed);
   // The hit geometry input uses (none before the page's first input, frame or commit), for the checks.
