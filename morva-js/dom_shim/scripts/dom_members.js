@@ -447,6 +447,86 @@
   attrFactory(DocProto);
   attrFactory(doc);
 
+  // DOM, "createElement()": the name must be a valid element local name.
+  function validElementName(name) {
+    if (/^[A-Za-z]/.test(name)) return !/[\t\n\f\r \/>\0]/.test(name);
+    return /^[:_\u0080-\uffff][A-Za-z0-9\-.:_\u0080-\uffff]*$/.test(name);
+  }
+  [DocProto, doc].forEach(function (target) {
+    var create = target && Object.prototype.hasOwnProperty.call(target, 'createElement') ? target.createElement : null;
+    if (typeof create !== 'function' || create.__morva_checked) return;
+    var checked = function (localName) {
+      var name = String(localName);
+      if (!validElementName(name)) {
+        throw domError('InvalidCharacterError', "The tag name provided ('" + name + "') is not a valid name.");
+      }
+      return create.apply(this, arguments);
+    };
+    checked.__morva_checked = true;
+    define(target, 'createElement', checked);
+  });
+  // DOM, "importNode()": a document or a shadow root cannot be imported.
+  [DocProto, doc].forEach(function (target) {
+    var importNode = target && Object.prototype.hasOwnProperty.call(target, 'importNode') ? target.importNode : null;
+    if (typeof importNode !== 'function' || importNode.__morva_checked) return;
+    var checked = function (node) {
+      if (node && node.nodeType === 9) throw domError('NotSupportedError', 'A document cannot be imported.');
+      return importNode.apply(this, arguments);
+    };
+    checked.__morva_checked = true;
+    define(target, 'importNode', checked);
+  });
+  // The ParentNode methods of documents made by script.
+  if (DocProto && EP) {
+    ['append', 'prepend', 'replaceChildren'].forEach(function (name) {
+      if (typeof DocProto[name] !== 'function' && typeof EP[name] === 'function') define(DocProto, name, EP[name]);
+    });
+  }
+  if (EP && typeof EP.hasAttributes !== 'function') {
+    define(EP, 'hasAttributes', function () { return this.getAttributeNames().length > 0; });
+  }
+  var AP = g.Attr && g.Attr.prototype;
+  if (AP && !('ownerDocument' in AP)) {
+    define(AP, 'ownerDocument', {
+      get: function () {
+        if (Object.prototype.hasOwnProperty.call(this, '__morva_owner_document')) return this.__morva_owner_document;
+        return this.ownerElement ? this.ownerElement.ownerDocument : doc;
+      },
+      set: function (value) { Object.defineProperty(this, '__morva_owner_document', { value: value, writable: true, configurable: true }); },
+    });
+  }
+
+  if (EP && typeof EP.webkitMatchesSelector !== 'function' && typeof EP.matches === 'function') {
+    define(EP, 'webkitMatchesSelector', function (selectors) { return this.matches(selectors); });
+  }
+  // insertAdjacent*: a position other than the four (in any case) is a SyntaxError; the element form takes
+  // nodes only (the text form goes through it with a Text node).
+  var positions = ['beforebegin', 'afterbegin', 'beforeend', 'afterend'];
+  ['insertAdjacentElement', 'insertAdjacentText', 'insertAdjacentHTML'].forEach(function (name) {
+    var original = EP && EP[name];
+    if (typeof original !== 'function' || original.__morva_checked) return;
+    var checked = function (where, value) {
+      if (positions.indexOf(asciiLower(String(where))) < 0) {
+        throw domError('SyntaxError', "The value provided ('" + where + "') is not one of 'beforeBegin', " +
+          "'afterBegin', 'beforeEnd', or 'afterEnd'.");
+      }
+      if (name === 'insertAdjacentElement' && (value === null || typeof value !== 'object' ||
+          typeof value.nodeType !== 'number')) {
+        throw new TypeError("Failed to execute 'insertAdjacentElement' on 'Element': parameter 2 is not of type 'Element'.");
+      }
+      var outside = asciiLower(String(where));
+      if (name === 'insertAdjacentHTML' && (outside === 'beforebegin' || outside === 'afterend')) {
+        var parent = this.parentNode;
+        if (!parent || parent.nodeType === 9) {
+          throw domError('NoModificationAllowedError', 'The element has no parent element to insert next to.');
+        }
+      }
+      return original.apply(this, arguments);
+    };
+    checked.__morva_checked = true;
+    define(EP, name, checked);
+  });
+
   // ---- Reflected global attributes ----
   function stringReflect(proto, member, attribute) {
     define(proto, member, {
