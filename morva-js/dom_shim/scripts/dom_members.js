@@ -195,28 +195,16 @@
   }
 
   // ---- The page's document as a Node ----
-  // The page's document object is made apart from the Document interface; it takes the interface's prototype so
-  // that the Node members it lacks (namespace lookups, instanceof) reach it. What it has of its own stays.
-  if (doc && Object.getPrototypeOf(doc) === Object.prototype) {
-    var docProto = (g.HTMLDocument && g.HTMLDocument.prototype) || (g.Document && g.Document.prototype);
-    if (docProto) Object.setPrototypeOf(doc, docProto);
-    if (!Object.prototype.hasOwnProperty.call(doc, 'nodeName')) define(doc, 'nodeName', { value: '#document' });
-    ['textContent', 'nodeValue'].forEach(function (name) {
-      define(doc, name, { get: function () { return null; }, set: function () {} });
+  // The page's document object is made apart from the Document interface: it takes the Node members it lacks
+  // that read nothing but its document element.
+  if (doc && NP) {
+    ['lookupNamespaceURI', 'lookupPrefix', 'isDefaultNamespace', 'normalize'].forEach(function (name) {
+      if (typeof doc[name] !== 'function' && typeof NP[name] === 'function') define(doc, name, NP[name]);
     });
-    // The page's doctype can leave the document; its root element stays in the page's tree.
-    if (!Object.prototype.hasOwnProperty.call(doc, 'removeChild')) {
-      define(doc, 'removeChild', function (child) {
-        if (child === null || typeof child !== 'object' || typeof child.nodeType !== 'number') {
-          throw new TypeError("Failed to execute 'removeChild' on 'Node': parameter 1 is not of type 'Node'.");
-        }
-        if (child.parentNode !== this) {
-          throw domError('NotFoundError', 'The node to be removed is not a child of this node.');
-        }
-        if (child.nodeType === 10) child.__morva_fragment_parent = null;
-        return child;
-      });
-    }
+    if (doc.nodeName === undefined) define(doc, 'nodeName', { value: '#document' });
+    ['textContent', 'nodeValue'].forEach(function (name) {
+      if (!(name in doc)) define(doc, name, { get: function () { return null; }, set: function () {} });
+    });
   }
   // Documents made by script find their elements through their document element.
   var DP = g.Document && g.Document.prototype;
@@ -257,10 +245,7 @@
   }
   if (typeof comparePositions === 'function' && !comparePositions.__morva_attributes) {
     var withAttributes = function (other) {
-      if (other === null || typeof other !== 'object' || typeof other.nodeType !== 'number') {
-        throw new TypeError("Failed to execute 'compareDocumentPosition' on 'Node': parameter 1 is not of type 'Node'.");
-      }
-      if (this.nodeType !== 2 && other.nodeType !== 2) return comparePositions.call(this, other);
+      if (this.nodeType !== 2 && (!other || other.nodeType !== 2)) return comparePositions.call(this, other);
       if (this === other) return 0;
       var node1 = other, node2 = this, attr1 = null, attr2 = null;
       if (node1.nodeType === 2) { attr1 = node1; node1 = attr1.ownerElement; }

@@ -271,7 +271,8 @@
     var text = "[js:error] event listener for '" + type + "' threw: " + message;
     if (g.console && typeof g.console.error === 'function') g.console.error(text);
     else if (g.__morva && typeof g.__morva.recordError === 'function') g.__morva.recordError(text, e);
-    if (g.__morva && typeof g.__morva.reportError === 'function') {
+    // An error event's own listeners are not reported again, so a throwing error listener cannot loop.
+    if (type !== 'error' && g.__morva && typeof g.__morva.reportError === 'function') {
       try {
         g.__morva.reportError(e);
       } catch (ignored) {
