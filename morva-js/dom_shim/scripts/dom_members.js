@@ -370,6 +370,79 @@
     enumerable: true,
   });
 
+  // Attr nodes: the element's attribute map hands out one Attr per attribute; setAttributeNode puts a given Attr
+  // in its place, and an Attr that leaves its element keeps its last value and loses its owner.
+  function attrCache(el) {
+    if (!el.__morva_attr_nodes) Object.defineProperty(el, '__morva_attr_nodes', { value: Object.create(null), configurable: true });
+    return el.__morva_attr_nodes;
+  }
+  function detachAttr(el, attr) {
+    if (!attr || attr.ownerElement !== el) return;
+    attr.__morva_value = attr.value;
+    attr.ownerElement = null;
+    var cache = el.__morva_attr_nodes;
+    if (cache && cache[attr.name] === attr) delete cache[attr.name];
+  }
+  if (EP && g.Attr) {
+    var removeAttribute = EP.removeAttribute;
+    define(EP, 'removeAttribute', function (qualifiedName) {
+      var cache = this.__morva_attr_nodes;
+      if (cache) {
+        var name = String(qualifiedName);
+        var lowered = isHtmlElement(this) && inHtmlDocument(this) ? asciiLower(name) : name;
+        detachAttr(this, cache[name] || cache[lowered]);
+      }
+      return removeAttribute.apply(this, arguments);
+    });
+    define(EP, 'setAttributeNode', function (attr) {
+      if (!attr || attr.nodeType !== 2) {
+        throw new TypeError("Failed to execute 'setAttributeNode' on 'Element': parameter 1 is not of type 'Attr'.");
+      }
+      if (attr.ownerElement && attr.ownerElement !== this) {
+        throw domError('InUseAttributeError', 'The attribute is in use by another element.');
+      }
+      var old = attr.namespaceURI ? this.attributes.getNamedItemNS(attr.namespaceURI, attr.localName)
+        : this.getAttributeNode(attr.name);
+      if (old === attr) return attr;
+      var value = attr.value;
+      detachAttr(this, old);
+      if (attr.namespaceURI) this.setAttributeNS(attr.namespaceURI, attr.name, value);
+      else this.setAttribute(attr.name, value);
+      attrCache(this)[attr.name] = attr;
+      attr.ownerElement = this;
+      return old || null;
+    });
+    define(EP, 'setAttributeNodeNS', function (attr) { return this.setAttributeNode(attr); });
+    define(EP, 'removeAttributeNode', function (attr) {
+      if (!attr || attr.nodeType !== 2) {
+        throw new TypeError("Failed to execute 'removeAttributeNode' on 'Element': parameter 1 is not of type 'Attr'.");
+      }
+      if (attr.ownerElement !== this || this.getAttributeNode(attr.name) !== attr) {
+        throw domError('NotFoundError', 'The attribute is not an attribute of this element.');
+      }
+      var name = attr.name;
+      detachAttr(this, attr);
+      removeAttribute.call(this, name);
+      return attr;
+    });
+    var MP = g.NamedNodeMap && g.NamedNodeMap.prototype;
+    if (MP) {
+      define(MP, 'setNamedItem', function (attr) { return this.__element.setAttributeNode(attr); });
+      define(MP, 'setNamedItemNS', function (attr) { return this.__element.setAttributeNode(attr); });
+      define(MP, 'removeNamedItemNS', function (namespace, localName) {
+        var attr = this.getNamedItemNS(namespace, localName);
+        if (!attr) throw domError('NotFoundError', "No attribute '" + localName + "' in that namespace.");
+        return this.__element.removeAttributeNode(attr);
+      });
+      var removeNamed = MP.removeNamedItem;
+      define(MP, 'removeNamedItem', function (name) {
+        var attr = this.getNamedItem(name);
+        if (!attr) return removeNamed.apply(this, arguments);
+        return this.__element.removeAttributeNode(attr);
+      });
+    }
+  }
+
   // ---- Text ----
   var TextProto = g.Text && g.Text.prototype;
   // DOM, "split a Text node": the data after `offset` moves into a new node right after this one; live ranges
