@@ -34,6 +34,7 @@ constexpr ShimScript kErrorEvents{"morva:error-events", &kErrorEventsScript};
 constexpr ShimScript kDomInterfaces{"morva:dom-interfaces", &kDomInterfacesScript};
 constexpr ShimScript kStorageInterface{"morva:storage-interface", &kStorageInterfaceScript};
 constexpr ShimScript kRangeTraversal{"morva:range-traversal", &kRangeTraversalScript};
+constexpr ShimScript kDomMembers{"morva:dom-members", &kDomMembersScript};
 constexpr ShimScript kForms{"morva:forms", &kFormsScript};
 constexpr ShimScript kDynamicScripts{"morva:dynamic-scripts", &kDynamicScriptsScript};
 constexpr ShimScript kMedia{"morva:media", &kMediaScript};
@@ -168,6 +169,7 @@ constexpr std::array kSteps{
     DomShimStep{"DOM interfaces", evaluate<&kDomInterfaces>},
     DomShimStep{"Storage interface and StorageEvent", evaluate<&kStorageInterface>},
     DomShimStep{"ranges and traversal", evaluate<&kRangeTraversal>},
+    DomShimStep{"token lists, text splitting and reflected attributes", evaluate<&kDomMembers>},
     DomShimStep{"forms", evaluate<&kForms>},
     DomShimStep{"scripts inserted by script", evaluate<&kDynamicScripts>},
     DomShimStep{"document scroller"},

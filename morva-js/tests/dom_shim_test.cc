@@ -124,7 +124,7 @@ TEST_F(DomShimTest, ElementObjectsKeepOneObjectPerNodeAndReachTheNatives) {
             "true,true,true");
   EXPECT_EQ(js("(() => { try { document.body.appendChild(document.documentElement); } catch (e) { "
                "return [e instanceof DOMException, e.name, e.code, e.message].join('|'); } })()"),
-            "true|HierarchyRequestError|3|appendChild failed for parent=3 child=1");
+            "true|HierarchyRequestError|3|The new child contains the parent.");
 }
 
 TEST_F(DomShimTest, AFragmentsChildrenMoveInOrderAndLeaveItEmpty) {
@@ -145,8 +145,8 @@ TEST_F(DomShimTest, InsertionByPositionAndItsErrors) {
                "i.lastChild.tagName"),
             "PIQ AB");
   EXPECT_EQ(js("(() => { try { document.body.insertAdjacentElement('middle', document.createElement('x')); } "
-               "catch (e) { return e.message; } })()"),
-            "insertAdjacentElement: invalid position middle");
+               "catch (e) { return [e instanceof DOMException, e.name].join(); } })()"),
+            "true,SyntaxError");
 }
 
 TEST_F(DomShimTest, ChildrenAreElementsAndChildNodesEveryNode) {

@@ -97,9 +97,10 @@ TEST(PageScriptRunTest, ARefusedMoveReachesThePageAsAHierarchyRequestError) {
   };
   EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(body) + ")"), "HierarchyRequestError");
   EXPECT_EQ(thrown(element(body) + ".appendChild(" + element(html) + ")"), "HierarchyRequestError");
+  // A reference node that is not the parent's child is not found.
   EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", " +
                    element(page.by_id("b")) + ")"),
-            "HierarchyRequestError");
+            "NotFoundError");
   // A null reference appends.
   EXPECT_EQ(thrown(element(page.by_id("p")) + ".insertBefore(" + element(page.by_id("b")) + ", null)"), "no throw");
   EXPECT_EQ(page.documents.document.borrow()->parent(page.by_id("b")), page.by_id("p"));

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The web-platform-tests set in the engine, held to its floor: scripts/run-wpt over the whole set, and a failure
 when fewer subtests pass than the floor file says (the figure of the last landing; raise it as the engine improves,
-never lower it).
+never lower it). With --every, the named pages (the project's own, whose expectations are all PASS) must pass every
+subtest, with no page crashed or timed out.
 
     wpt_conformance_test.py RUN_WPT BUILD FLOOR_FILE [JOBS]
+    wpt_conformance_test.py --every RUN_WPT BUILD JOBS PAGES...
 """
 
 import re
@@ -11,7 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-LAST_LINE = re.compile(r"wpt: (\d+) of (\d+) subtests pass \(.*\)")
+LAST_LINE = re.compile(r"wpt: (\d+) of (\d+) subtests pass \(.*, (\d+) pages, (\d+) crashed, (\d+) timed out\)")
 
 
 def read_floor(path):
@@ -23,11 +25,9 @@ def read_floor(path):
     raise ValueError(f"{path} holds no floor")
 
 
-def main():
-    run_wpt, build, floor_file = sys.argv[1:4]
-    jobs = sys.argv[4] if len(sys.argv) > 4 else "4"
-    floor = read_floor(floor_file)
-    result = subprocess.run([sys.executable, run_wpt, "--build", build, "--jobs", jobs], capture_output=True,
+def run(run_wpt, build, jobs, pages):
+    """run-wpt's last line as (passed, subtests, pages, crashed, timed out), or None when it failed."""
+    result = subprocess.run([sys.executable, run_wpt, "--build", build, "--jobs", jobs, *pages], capture_output=True,
                             text=True)
     sys.stdout.write(result.stdout)
     sys.stderr.write(result.stderr)
@@ -35,8 +35,33 @@ def main():
     found = LAST_LINE.fullmatch(lines[-1]) if lines else None
     if result.returncode != 0 or not found:
         print(f"run-wpt failed (exit status {result.returncode}) or printed no last line", file=sys.stderr)
+        return None
+    return tuple(int(number) for number in found.groups())
+
+
+def every(run_wpt, build, jobs, pages):
+    figures = run(run_wpt, build, jobs, pages)
+    if figures is None:
         return 1
-    passed = int(found.group(1))
+    passed, subtests, count, crashed, timed_out = figures
+    if subtests == 0 or passed != subtests or crashed or timed_out:
+        print(f"{passed} of {subtests} subtests pass on {count} pages ({crashed} crashed, {timed_out} timed out): "
+              "every one must pass", file=sys.stderr)
+        return 1
+    return 0
+
+
+def main():
+    if sys.argv[1:2] == ["--every"]:
+        run_wpt, build, jobs, *pages = sys.argv[2:]
+        return every(run_wpt, build, jobs, pages)
+    run_wpt, build, floor_file = sys.argv[1:4]
+    jobs = sys.argv[4] if len(sys.argv) > 4 else "4"
+    floor = read_floor(floor_file)
+    figures = run(run_wpt, build, jobs, [])
+    if figures is None:
+        return 1
+    passed = figures[0]
     if passed < floor:
         print(f"{passed} subtests pass, below the floor of {floor} in {floor_file}", file=sys.stderr)
         return 1

@@ -196,12 +196,17 @@
 
   // ---- Listeners and the two script-side dispatches ----
 
-  if (typeof D.listenerOptions !== 'function') {
-    D.listenerOptions = function (opts) {
-      if (opts !== null && typeof opts === 'object') return { capture: !!opts.capture, once: !!opts.once };
-      return { capture: !!opts, once: false };
-    };
-  }
+  // DOM, "flatten more": a boolean is the capture flag; a dictionary may add once, passive and an abort signal.
+  D.listenerOptions = function (opts) {
+    if (opts === null || typeof opts !== 'object') return { capture: !!opts, once: false, passive: false, signal: null };
+    var signal = opts.signal;
+    if (signal !== undefined && !(typeof g.AbortSignal === 'function' && signal instanceof g.AbortSignal)) {
+      throw new TypeError("Failed to read the 'signal' property from 'AddEventListenerOptions': " +
+        "The provided value is not of type 'AbortSignal'.");
+    }
+    return { capture: !!opts.capture, once: !!opts.once, passive: !!opts.passive,
+      signal: signal === undefined ? null : signal };
+  };
   D.__listenerCounts = D.__listenerCounts || Object.create(null);
   if (typeof D.noteListener !== 'function') {
     D.noteListener = function (type, delta) {
@@ -213,10 +218,17 @@
     D.hasListenerOfType = function (type) { return (D.__listenerCounts[type] || 0) > 0; };
   }
   function captureOf(opts) { return opts !== null && typeof opts === 'object' ? !!opts.capture : !!opts; }
-  // Adds a listener to `owner[storeName]`; one with the same type, function and capture flag is there already.
+  // Adds a listener (a function, or an object whose handleEvent is called) to `owner[storeName]`, unless one with
+  // the same type, callback and capture flag is there already or its abort signal has fired; the signal's abort
+  // takes it out again.
   D.addListener = D.addListener || function (owner, storeName, type, fn, opts) {
-    if (typeof fn !== 'function') return;
     var options = D.listenerOptions(opts);
+    if (fn === null || fn === undefined) return;
+    if (typeof fn !== 'function' && typeof fn !== 'object') {
+      throw new TypeError("Failed to execute 'addEventListener' on 'EventTarget': parameter 2 is not of type " +
+        "'EventListener'.");
+    }
+    if (options.signal && options.signal.aborted) return;
     type = String(type);
     var store = owner[storeName];
     if (!store || typeof store !== 'object') store = owner[storeName] = Object.create(null);
@@ -225,8 +237,18 @@
     for (var i = 0; i < list.length; i++) {
       if (list[i].fn === fn && list[i].capture === options.capture) return;
     }
-    list.push({ fn: fn, capture: options.capture, once: options.once });
+    var entry = { fn: fn, capture: options.capture, once: options.once, passive: options.passive };
+    list.push(entry);
     D.noteListener(type, 1);
+    if (options.signal) {
+      options.signal.addEventListener('abort', function () {
+        var current = store[type];
+        var at = Array.isArray(current) ? current.indexOf(entry) : -1;
+        if (at < 0) return;
+        current.splice(at, 1);
+        D.noteListener(type, -1);
+      });
+    }
   };
   D.removeListener = D.removeListener || function (owner, storeName, type, fn, opts) {
     var capture = captureOf(opts);
@@ -248,11 +270,37 @@
     if (!store || typeof store !== 'object') store = node.__morva_listeners;
     return store && typeof store === 'object' ? store : null;
   }
+  // DOM, "inner invoke": an exception a listener throws is reported (the window's error event) and the dispatch
+  // goes on.
   function reportListenerError(type, e) {
     var message = e && e.message !== undefined ? e.message : String(e);
     var text = "[js:error] event listener for '" + type + "' threw: " + message;
     if (g.console && typeof g.console.error === 'function') g.console.error(text);
     else if (g.__morva && typeof g.__morva.recordError === 'function') g.__morva.recordError(text, e);
+    // An error event's own listeners are not reported again, so a throwing error listener cannot loop.
+    if (type !== 'error' && g.__morva && typeof g.__morva.reportError === 'function') {
+      try {
+        g.__morva.reportError(e);
+      } catch (ignored) {
+        // A failing error handler does not stop the dispatch either.
+      }
+    }
+  }
+  // Calls one listener: a function with the node as `this`, an object through its handleEvent, read at each call.
+  // A passive listener's preventDefault does nothing.
+  function callListener(entry, node, event) {
+    if (entry.passive) setMember(event, '_inPassiveListener', true);
+    try {
+      if (typeof entry.fn === 'function') {
+        entry.fn.call(node, event);
+      } else {
+        var handle = entry.fn.handleEvent;
+        if (typeof handle !== 'function') throw new TypeError("The listener's handleEvent is not a function.");
+        handle.call(entry.fn, event);
+      }
+    } finally {
+      if (entry.passive) setMember(event, '_inPassiveListener', false);
+    }
   }
   function setMember(event, name, value) {
     try {
@@ -275,19 +323,17 @@
     var entries = live.slice();
     for (var i = 0; i < entries.length; i++) {
       var entry = entries[i];
-      if (!entry || typeof entry.fn !== 'function' || !accepts(entry) || live.indexOf(entry) < 0) continue;
+      if (!entry || !entry.fn || !accepts(entry) || live.indexOf(entry) < 0) continue;
+      // A once listener goes before it is called, so a dispatch from inside it does not call it again.
+      if (entry.once) {
+        live.splice(live.indexOf(entry), 1);
+        D.noteListener(event.type, -1);
+      }
       setMember(event, 'currentTarget', node);
       try {
-        entry.fn.call(node, event);
+        callListener(entry, node, event);
       } catch (e) {
         reportListenerError(event.type, e);
-      }
-      if (entry.once) {
-        var at = live.indexOf(entry);
-        if (at >= 0) {
-          live.splice(at, 1);
-          D.noteListener(event.type, -1);
-        }
       }
       if (event._immediateStopped) return;
     }

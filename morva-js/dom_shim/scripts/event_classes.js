@@ -153,6 +153,8 @@
         throw D.errorFromText("NotSupportedError: The provided event type ('" + name + "') is invalid.");
       }
       var event = new ctor('');
+      // Not dispatchable until an init method names its type.
+      event.__morva_uninitialized = true;
       event.timeStamp = typeof g.performance !== 'undefined' ? g.performance.now() : Date.now();
       return event;
     };
@@ -165,6 +167,7 @@
       throw new TypeError("Failed to execute 'dispatchEvent' on '" + where + "': parameter 1 is not of type 'Event'.");
     }
     if (event._dispatching) throw D.errorFromText('InvalidStateError: The event is already being dispatched.');
+    if (event.__morva_uninitialized) throw D.errorFromText('InvalidStateError: The event is not initialized.');
   }
   function flagged(dispatch, where) {
     return function (target, store, event) {

@@ -209,48 +209,86 @@
     g.TreeWalker = TreeWalker;
   }
 
-  // A node iterator over the list of accepted nodes it collects on first use (the root and its descendants in
-  // tree order).
+  // A node iterator by the DOM standard: a reference node and a pointer before or after it, moved by the tree's
+  // removals (the iterators' "pre-removing steps") so that traversal goes on from where it stood.
+  var liveIterators = [];
+  function weakly(object) { return typeof g.WeakRef === 'function' ? new g.WeakRef(object) : { deref: function () { return object; } }; }
+  // The node after `node` in tree order within `root`'s subtree (skipping `node`'s own descendants with `skip`).
+  function followingWithin(node, root, skip) {
+    if (!skip) {
+      var first = node.firstChild;
+      if (first) return first;
+    }
+    for (; node && node !== root; node = node.parentNode) {
+      var next = node.nextSibling;
+      if (next) return next;
+    }
+    return null;
+  }
+  function lastInclusiveDescendant(node) {
+    for (var last = node.lastChild; last; last = node.lastChild) node = last;
+    return node;
+  }
+  function precedingWithin(node, root) {
+    if (node === root) return null;
+    var previous = node.previousSibling;
+    return previous ? lastInclusiveDescendant(previous) : node.parentNode;
+  }
+  D.iteratorsBeforeRemove = function (toBeRemoved) {
+    for (var i = liveIterators.length - 1; i >= 0; i--) {
+      var it = liveIterators[i].deref();
+      if (!it) {
+        liveIterators.splice(i, 1);
+        continue;
+      }
+      if (toBeRemoved === it.__root || !isInclusiveAncestor(toBeRemoved, it.__referenceNode)) continue;
+      if (it.__pointerBeforeReferenceNode) {
+        var next = followingWithin(toBeRemoved, it.__root, true);
+        if (next) {
+          it.__referenceNode = next;
+          continue;
+        }
+        it.__pointerBeforeReferenceNode = false;
+      }
+      var previous = toBeRemoved.previousSibling;
+      it.__referenceNode = previous ? lastInclusiveDescendant(previous) : toBeRemoved.parentNode;
+    }
+  };
   if (typeof g.NodeIterator === 'undefined') {
     var NodeIterator = function NodeIterator(root, show, filter) {
       if (!(this instanceof NodeIterator) || !isNode(root)) throw new TypeError('Illegal constructor');
       privateState(this, { __root: root, __whatToShow: whatToShow(show), __filter: filterOf(filter),
-        __active: false, __nodes: null, __index: -1 });
-      this.referenceNode = root;
-      this.pointerBeforeReferenceNode = true;
+        __active: false, __referenceNode: root, __pointerBeforeReferenceNode: true });
+      liveIterators.push(weakly(this));
     };
-    readOnly(NodeIterator.prototype, ['root', 'whatToShow', 'filter']);
+    readOnly(NodeIterator.prototype, ['root', 'whatToShow', 'filter', 'referenceNode', 'pointerBeforeReferenceNode']);
     Object.defineProperty(NodeIterator.prototype, Symbol.toStringTag, { value: 'NodeIterator', configurable: true });
-    NodeIterator.prototype.__collect = function () {
-      if (this.__nodes) return this.__nodes;
-      var nodes = [];
-      var self = this;
-      (function walk(node) {
-        if (filterNode(self, node) === ACCEPT) nodes.push(node);
-        childNodes(node).forEach(walk);
-      })(this.root);
-      this.__nodes = nodes;
-      return nodes;
-    };
-    NodeIterator.prototype.nextNode = function () {
-      var nodes = this.__collect();
-      if (this.__index + 1 >= nodes.length) return null;
-      this.__index += 1;
-      this.referenceNode = nodes[this.__index];
-      this.pointerBeforeReferenceNode = false;
-      return this.referenceNode;
-    };
-    NodeIterator.prototype.previousNode = function () {
-      var nodes = this.__collect();
-      if (this.__index - 1 < 0) {
-        this.__index = -1;
-        return null;
+    // DOM, "traverse".
+    NodeIterator.prototype.__traverse = function (forward) {
+      var node = this.__referenceNode;
+      var before = this.__pointerBeforeReferenceNode;
+      for (;;) {
+        if (forward) {
+          if (!before) {
+            node = followingWithin(node, this.__root, false);
+            if (!node) return null;
+          } else {
+            before = false;
+          }
+        } else if (before) {
+          node = precedingWithin(node, this.__root);
+          if (!node) return null;
+        } else {
+          before = true;
+        }
+        if (filterNode(this, node) === ACCEPT) break;
       }
-      this.__index -= 1;
-      this.referenceNode = nodes[this.__index];
-      this.pointerBeforeReferenceNode = true;
-      return this.referenceNode;
+      this.__referenceNode = node;
+      this.__pointerBeforeReferenceNode = before;
+      return node;
     };
+    NodeIterator.prototype.nextNode = function () { return this.__traverse(true); };
+    NodeIterator.prototype.previousNode = function () { return this.__traverse(false); };
     NodeIterator.prototype.detach = function () {};
     g.NodeIterator = NodeIterator;
   }
@@ -347,8 +385,11 @@
     }
   }
   D.hasLiveRanges = function () { return liveRanges.length > 0; };
+  // Whether a removal has ranges or node iterators to move.
+  function watched() { return liveRanges.length > 0 || liveIterators.length > 0; }
   // DOM, "removing steps" for live ranges, before `node` leaves its parent.
   D.rangesBeforeRemove = function (node) {
+    if (liveIterators.length > 0) D.iteratorsBeforeRemove(node);
     if (liveRanges.length === 0) return;
     var parent = trueParent(node);
     if (!parent) return;
@@ -369,6 +410,18 @@
     eachLiveRange(function (range) {
       if (range.__sc === parent && range.__so > index) range.__so += 1;
       if (range.__ec === parent && range.__eo > index) range.__eo += 1;
+    });
+  };
+  // DOM, "split a Text node", the steps for live ranges once `created` (the data after `offset`) follows `node`.
+  D.rangesAfterSplit = function (node, created, offset) {
+    if (liveRanges.length === 0) return;
+    var parent = trueParent(node);
+    var index = childIndex(node);
+    eachLiveRange(function (range) {
+      if (range.__sc === node && range.__so > offset) { range.__sc = created; range.__so -= offset; }
+      if (range.__ec === node && range.__eo > offset) { range.__ec = created; range.__eo -= offset; }
+      if (parent && range.__sc === parent && range.__so === index + 1) range.__so += 1;
+      if (parent && range.__ec === parent && range.__eo === index + 1) range.__eo += 1;
     });
   };
   // DOM, "replace data", the step for live ranges.
@@ -929,12 +982,81 @@
   // The tree mutations of the element objects, with the steps live ranges take around them. Every element object
   // shares one function of each.
   var base = null;
+  function hierarchyError(message) { return D.errorFromText('HierarchyRequestError: ' + message); }
+  function isDocumentNode(node) { return node === doc || node.nodeType === 9; }
+  function elementChildCount(parent) {
+    var count = 0;
+    childrenOf(parent).forEach(function (c) { if (c.nodeType === 1) count++; });
+    return count;
+  }
+  // Whether `parent` holds a doctype after (or, with `before`, before) `child` (null: the end).
+  function doctypeAround(parent, child, before) {
+    var children = childrenOf(parent);
+    var at = child ? children.indexOf(child) : children.length;
+    for (var i = 0; i < children.length; i++) {
+      if (children[i].nodeType === 10 && (before ? i < at : i >= at)) return true;
+    }
+    return false;
+  }
+  function elementAfter(parent, child) {
+    if (!child) return false;
+    var children = childrenOf(parent);
+    for (var i = children.indexOf(child); i >= 0 && i < children.length; i++) if (children[i].nodeType === 1) return true;
+    return false;
+  }
+  // DOM, "ensure pre-insertion validity" of `node` into `parent` before `child`.
+  D.ensurePreInsertValidity = function (node, parent, child) {
+    if (!isNode(node)) throw new TypeError("parameter 1 is not of type 'Node'.");
+    if (child !== null && child !== undefined && !isNode(child)) throw new TypeError("parameter 2 is not of type 'Node'.");
+    var parentType = parent.nodeType;
+    if (parentType !== 1 && parentType !== 9 && parentType !== 11) throw hierarchyError('The parent cannot have children.');
+    if (node === parent || (node.nodeType !== 2 && typeof node.contains === 'function' && node.contains(parent))) {
+      throw hierarchyError('The new child contains the parent.');
+    }
+    if (child && trueParent(child) !== parent) {
+      throw D.errorFromText('NotFoundError: The node before which the new node is to be inserted is not a child of this node.');
+    }
+    var type = node.nodeType;
+    if (type === 9 || type === 2 || !(type === 1 || type === 3 || type === 4 || type === 7 || type === 8 || type === 10 ||
+        type === 11)) {
+      throw hierarchyError('Nodes of this type cannot be inserted.');
+    }
+    var toDocument = isDocumentNode(parent);
+    if ((type === 3 && toDocument) || (type === 10 && !toDocument)) throw hierarchyError('The node cannot go there.');
+    if (!toDocument) return;
+    if (type === 11) {
+      var kids = childNodes(node);
+      var elements = kids.filter(function (c) { return c.nodeType === 1; }).length;
+      if (elements > 1 || kids.some(function (c) { return c.nodeType === 3; })) {
+        throw hierarchyError('A document has one element child and no text.');
+      }
+      if (elements === 1 && (elementChildCount(parent) > 0 || (child && child.nodeType === 10) ||
+          elementAfter(parent, child) || doctypeAround(parent, child, false))) {
+        throw hierarchyError('A document has one element child, after its doctype.');
+      }
+    } else if (type === 1) {
+      if (elementChildCount(parent) > 0 || (child && child.nodeType === 10) || doctypeAround(parent, child, false)) {
+        throw hierarchyError('A document has one element child, after its doctype.');
+      }
+    } else if (type === 10) {
+      var hasDoctype = childrenOf(parent).some(function (c) { return c.nodeType === 10; });
+      var elementBefore = false;
+      var list = childrenOf(parent);
+      var at = child ? list.indexOf(child) : list.length;
+      for (var i = 0; i < at; i++) if (list[i].nodeType === 1) elementBefore = true;
+      if (hasDoctype || elementBefore || (!child && elementChildCount(parent) > 0)) {
+        throw hierarchyError('A document has one doctype, before its element.');
+      }
+    }
+  };
   var mutations = {
     appendChild: function (node) { return mutations.insertBefore.call(this, node, null); },
     insertBefore: function (node, child) {
+      if (arguments.length < 2) throw new TypeError("Failed to execute 'insertBefore' on 'Node': 2 arguments required.");
+      D.ensurePreInsertValidity(node, this, child === undefined ? null : child);
       // Script-side fragments change without a native.
       D.treeVersion++;
-      var moving = liveRanges.length > 0 && hasId(node) && node.nodeType !== 11;
+      var moving = watched() && hasId(node) && node.nodeType !== 11;
       var oldParent = hasId(node) && node.nodeType !== 11 ? trueParent(node) : null;
       if (moving && oldParent) D.rangesBeforeRemove(node);
       // A node moved into a script-side fragment leaves its parent in the tree first, as any insertion takes it.
@@ -948,12 +1070,16 @@
       return result;
     },
     removeChild: function (child) {
+      if (!isNode(child)) throw new TypeError("Failed to execute 'removeChild' on 'Node': parameter 1 is not of type 'Node'.");
+      if (trueParent(child) !== this) {
+        throw D.errorFromText('NotFoundError: The node to be removed is not a child of this node.');
+      }
       D.treeVersion++;
-      if (liveRanges.length > 0 && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
+      if (watched() && hasId(child) && trueParent(child) === this) D.rangesBeforeRemove(child);
       return base.removeChild.call(this, child);
     },
     __setTextContent: function (value) {
-      if (liveRanges.length > 0) {
+      if (watched()) {
         if (isCharacterData(this)) {
           replaceDataSteps(this, 0, dataOf(this).length, value === null || value === undefined ? '' : value);
           return;
@@ -963,7 +1089,7 @@
       base.__setTextContent.call(this, value);
     },
     __setInnerHTML: function (value) {
-      if (liveRanges.length > 0) childrenOf(this).reverse().forEach(D.rangesBeforeRemove);
+      if (watched()) childrenOf(this).reverse().forEach(D.rangesBeforeRemove);
       base.__setInnerHTML.call(this, value);
     },
     __morva_writeData: function (value) { base.__setTextContent.call(this, value); },
@@ -1033,58 +1159,205 @@
   if (D.elementCache) Object.keys(D.elementCache).forEach(function (key) { takeMutations(D.elementCache[key]); });
 
   // ---- append / prepend / before / after ----
-  function toNode(value) {
-    if (hasId(value)) return value;
-    return doc.createTextNode(String(value));
+  function nodeDocumentOf(node) { return (node && node.nodeType === 9 ? node : node && node.ownerDocument) || doc; }
+  // DOM, "convert nodes into a node": strings become Text nodes; more than one node goes into a fragment.
+  function convertNodes(context, values) {
+    var owner = nodeDocumentOf(context);
+    var nodes = [];
+    for (var i = 0; i < values.length; i++) {
+      nodes.push(isNode(values[i]) ? values[i] : owner.createTextNode(String(values[i])));
+    }
+    if (nodes.length === 1) return nodes[0];
+    var fragment = owner.createDocumentFragment();
+    for (var j = 0; j < nodes.length; j++) fragment.appendChild(nodes[j]);
+    return fragment;
+  }
+  function argumentList(args) { return Array.prototype.slice.call(args); }
+  // The first sibling of `node` in direction `step` that is not one of `nodes` (DOM's viable siblings).
+  function viableSibling(node, nodes, step) {
+    var sibling = step < 0 ? node.previousSibling : node.nextSibling;
+    while (sibling && nodes.indexOf(sibling) >= 0) sibling = step < 0 ? sibling.previousSibling : sibling.nextSibling;
+    return sibling;
   }
   function mixin(proto, name, fn) {
-    if (proto && typeof proto[name] !== 'function') {
+    if (proto && !(fn.__morva_mixin && proto[name] === fn)) {
+      fn.__morva_mixin = true;
       Object.defineProperty(proto, name, { value: fn, writable: true, configurable: true });
     }
   }
   var parents = [g.Element && g.Element.prototype, g.DocumentFragment && g.DocumentFragment.prototype];
-  parents.forEach(function (proto) {
-    mixin(proto, 'append', function () {
-      for (var i = 0; i < arguments.length; i++) this.appendChild(toNode(arguments[i]));
-    });
-    mixin(proto, 'prepend', function () {
-      var first = this.firstChild;
-      for (var i = 0; i < arguments.length; i++) this.insertBefore(toNode(arguments[i]), first);
-    });
-    mixin(proto, 'replaceChildren', function () {
+  var parentMethods = {
+    append: function () { this.appendChild(convertNodes(this, argumentList(arguments))); },
+    prepend: function () { this.insertBefore(convertNodes(this, argumentList(arguments)), this.firstChild); },
+    replaceChildren: function () {
+      var node = convertNodes(this, argumentList(arguments));
+      if (typeof D.ensurePreInsertValidity === 'function') D.ensurePreInsertValidity(node, this, null);
       var self = this;
       childNodes(this).forEach(function (child) { self.removeChild(child); });
-      for (var i = 0; i < arguments.length; i++) this.appendChild(toNode(arguments[i]));
-    });
+      this.appendChild(node);
+    },
+  };
+  parents.forEach(function (proto) {
+    Object.keys(parentMethods).forEach(function (name) { mixin(proto, name, parentMethods[name]); });
   });
   var EP = g.Element && g.Element.prototype;
-  mixin(EP, 'animate', function (keyframes, options) {
-    return new g.Animation(new g.KeyframeEffect(this, keyframes, options));
-  });
-  mixin(EP, 'getAnimations', function () { return []; });
-  // The ChildNode methods, which elements and character data share.
-  [EP, g.CharacterData && g.CharacterData.prototype].forEach(function (proto) {
-    if (!proto || typeof proto.replaceWith === 'function') return;
-    mixin(proto, 'before', function () {
+  if (EP && typeof EP.animate !== 'function') {
+    mixin(EP, 'animate', function (keyframes, options) {
+      return new g.Animation(new g.KeyframeEffect(this, keyframes, options));
+    });
+  }
+  if (EP && typeof EP.getAnimations !== 'function') mixin(EP, 'getAnimations', function () { return []; });
+  // The ChildNode methods, which elements, character data and doctypes share.
+  var childMethods = {
+    before: function () {
       var parent = this.parentNode;
       if (!parent) return;
-      for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), this);
-    });
-    mixin(proto, 'after', function () {
+      var nodes = argumentList(arguments);
+      var previous = viableSibling(this, nodes, -1);
+      var node = convertNodes(this, nodes);
+      parent.insertBefore(node, previous ? previous.nextSibling : parent.firstChild);
+    },
+    after: function () {
       var parent = this.parentNode;
       if (!parent) return;
-      var next = this.nextSibling;
-      for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), next);
-    });
-    mixin(proto, 'replaceWith', function () {
+      var nodes = argumentList(arguments);
+      var next = viableSibling(this, nodes, 1);
+      parent.insertBefore(convertNodes(this, nodes), next);
+    },
+    replaceWith: function () {
       var parent = this.parentNode;
       if (!parent) return;
-      for (var i = 0; i < arguments.length; i++) parent.insertBefore(toNode(arguments[i]), this);
-      parent.removeChild(this);
-    });
-    mixin(proto, 'remove', function () {
+      var nodes = argumentList(arguments);
+      var next = viableSibling(this, nodes, 1);
+      var node = convertNodes(this, nodes);
+      if (this.parentNode === parent) parent.replaceChild(node, this);
+      else parent.insertBefore(node, next);
+    },
+    remove: function () {
       var parent = this.parentNode;
       if (parent) parent.removeChild(this);
+    },
+  };
+  [EP, g.CharacterData && g.CharacterData.prototype, g.DocumentType && g.DocumentType.prototype]
+    .forEach(function (proto) {
+      if (!proto) return;
+      Object.keys(childMethods).forEach(function (name) {
+        if (name === 'remove' && typeof proto.remove === 'function') return;
+        mixin(proto, name, childMethods[name]);
+      });
     });
-  });
+
+  // ---- normalize ----
+  // DOM, "normalize()": every exclusive Text descendant drops when empty and takes in the data of the Text nodes
+  // right after it; live ranges on the merged nodes move onto the one that stays.
+  function isExclusiveText(node) { return !!node && node.nodeType === 3; }
+  function normalizeChildren(parent) {
+    var children = childNodes(parent);
+    for (var i = 0; i < children.length; i++) {
+      var node = children[i];
+      if (!isExclusiveText(node)) {
+        if (node.nodeType === 1 || node.nodeType === 11) normalizeChildren(node);
+        continue;
+      }
+      if (node.parentNode !== parent) continue;
+      var length = dataOf(node).length;
+      if (length === 0) {
+        parent.removeChild(node);
+        continue;
+      }
+      var following = [];
+      var data = '';
+      for (var next = node.nextSibling; isExclusiveText(next); next = next.nextSibling) {
+        following.push(next);
+        data += dataOf(next);
+      }
+      if (following.length === 0) continue;
+      replaceDataSteps(node, length, 0, data);
+      following.forEach(function (current) {
+        var index = childIndex(current);
+        eachLiveRange(function (range) {
+          if (range.__sc === current) { range.__so += length; range.__sc = node; }
+          if (range.__ec === current) { range.__eo += length; range.__ec = node; }
+          if (range.__sc === parent && range.__so === index) { range.__sc = node; range.__so = length; }
+          if (range.__ec === parent && range.__eo === index) { range.__ec = node; range.__eo = length; }
+        });
+        length += dataOf(current).length;
+      });
+      following.forEach(function (current) { parent.removeChild(current); });
+    }
+  }
+  if (g.Node) {
+    Object.defineProperty(g.Node.prototype, 'normalize', {
+      value: function () { if (this.nodeType === 1 || this.nodeType === 11 || this.nodeType === 9) normalizeChildren(this); },
+      writable: true, configurable: true,
+    });
+  }
+
+  // ---- Namespace lookups ----
+  var XML_NS = 'http://www.w3.org/XML/1998/namespace';
+  var XMLNS_NS = 'http://www.w3.org/2000/xmlns/';
+  function attributeNodes(el) {
+    var map = el.attributes;
+    var out = [];
+    if (map) for (var i = 0; i < map.length; i++) out.push(map[i]);
+    return out;
+  }
+  // The element DOM's "locate a namespace" starts from for a node of any kind, or null.
+  function lookupElement(node) {
+    switch (node.nodeType) {
+      case 1: return node;
+      case 9: return node.documentElement || null;
+      case 10: case 11: return null;
+      case 2: return node.ownerElement || null;
+      default: return node.parentElement || null;
+    }
+  }
+  // DOM, "locate a namespace".
+  function locateNamespace(el, prefix) {
+    for (; el; el = el.parentElement) {
+      if (prefix === 'xml') return XML_NS;
+      if (prefix === 'xmlns') return XMLNS_NS;
+      if (el.namespaceURI !== null && el.namespaceURI !== undefined && (el.prefix || null) === prefix) {
+        return el.namespaceURI;
+      }
+      var attrs = attributeNodes(el);
+      for (var i = 0; i < attrs.length; i++) {
+        var a = attrs[i];
+        if (a.namespaceURI !== XMLNS_NS) continue;
+        if ((a.prefix === 'xmlns' && a.localName === prefix) ||
+            (prefix === null && a.prefix === null && a.localName === 'xmlns')) {
+          return a.value === '' ? null : a.value;
+        }
+      }
+    }
+    return null;
+  }
+  // DOM, "locate a namespace prefix".
+  function locatePrefix(el, namespace) {
+    for (; el; el = el.parentElement) {
+      if (el.namespaceURI === namespace && el.prefix) return el.prefix;
+      var attrs = attributeNodes(el);
+      for (var i = 0; i < attrs.length; i++) {
+        if (attrs[i].prefix === 'xmlns' && attrs[i].value === namespace) return attrs[i].localName;
+      }
+    }
+    return null;
+  }
+  function nullableText(value) { return value === null || value === undefined || value === '' ? null : String(value); }
+  if (g.Node) {
+    var namespaceMethods = {
+      lookupNamespaceURI: function (prefix) { return locateNamespace(lookupElement(this), nullableText(prefix)); },
+      lookupPrefix: function (namespace) {
+        namespace = nullableText(namespace);
+        return namespace === null ? null : locatePrefix(lookupElement(this), namespace);
+      },
+      isDefaultNamespace: function (namespace) {
+        return locateNamespace(lookupElement(this), null) === nullableText(namespace);
+      },
+    };
+    Object.keys(namespaceMethods).forEach(function (name) {
+      Object.defineProperty(g.Node.prototype, name, { value: namespaceMethods[name], writable: true,
+        configurable: true });
+    });
+  }
 })();

@@ -325,7 +325,7 @@
     this._immediateStopped = true;
   };
   Event.prototype.preventDefault = function () {
-    if (this.cancelable) {
+    if (this.cancelable && !this._inPassiveListener) {
       this.defaultPrevented = true;
       this._prevented = true;
     }
@@ -350,6 +350,7 @@
   Event.prototype.initEvent = function (type, bubbles, cancelable) {
     if (arguments.length === 0) throw new TypeError("Failed to execute 'initEvent' on 'Event': 1 argument required.");
     if (this._dispatching) return;
+    delete this.__morva_uninitialized;
     initEvent(this, type, { bubbles: bubbles, cancelable: cancelable });
     this._stopped = false;
     this._immediateStopped = false;
