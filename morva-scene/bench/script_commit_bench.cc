@@ -2,8 +2,9 @@
 // elements (make_large_page.py at 4, 17 and 67 sections; each article a fixed-size card in a grid, the middle
 // card the same on every page) in an 800 × 600 window under a private Xvfb with SwiftShader:
 // - BM_ParagraphTextToFrame: the script replaces the middle card's first paragraph text, then the runner commits
-//   it and draws and presents the next frame; the figure is the write to the presented frame, and the counter
-//   commit_us the commit alone (what the "commit" record's dur_us reports);
+//   it and draws and presents the next frame; the figure is the write to the presented frame, the counter
+//   commit_us the commit alone (what the "commit" record's dur_us reports) and paint_us the paint output the
+//   frame then draws, brought up to date with the write;
 // - BM_ParagraphTextOffsetHeight: the same write and, in the same script, the paragraph's offsetHeight, which lays
 //   out what the write changed at once.
 // Neither should grow with the page: the write changes one card.
@@ -104,19 +105,25 @@ void BM_ParagraphTextToFrame(benchmark::State& state) {
   }
   RunnerState& runner = *shown->loop->state;
   double commit_seconds = 0;
+  double paint_seconds = 0;
   for (auto _ : state) {
     (void)runner.page_runtime->eval_to_string("__write()");
     const auto started = std::chrono::steady_clock::now();
     const bool committed = runner.commit_page_writes();
-    commit_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto committed_at = std::chrono::steady_clock::now();
+    commit_seconds += std::chrono::duration<double>(committed_at - started).count();
     if (!committed || !runner.frame_needed) {
       state.SkipWithError("the write asked for no frame");
       return;
     }
+    // The frame draws this output; it is not built again for it.
+    (void)runner.page_paint_output();
+    paint_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - committed_at).count();
     runner.handle_redraw();
   }
-  state.counters["commit_us"] =
-      benchmark::Counter(commit_seconds * 1e6 / static_cast<double>(state.iterations()));
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["commit_us"] = benchmark::Counter(commit_seconds * 1e6 / iterations);
+  state.counters["paint_us"] = benchmark::Counter(paint_seconds * 1e6 / iterations);
 }
 BENCHMARK(BM_ParagraphTextToFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

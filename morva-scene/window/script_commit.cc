@@ -164,8 +164,9 @@ bool RunnerState::commit_page_writes() {
   const web::CommitNodeSets& sets = outcome->node_sets;
   const bool did_relayout = sets.whole_document || !sets.changed.empty();
   (void)refresh_image_natural_sizes(sets);
-  // The paint output follows the document.
-  ++view_epoch;
+  // The paint output follows the document: the commit's nodes are painted again.
+  const std::uint64_t painted_at = view_epoch++;
+  page->note_changed_nodes(painted_at, view_epoch, sets);
   if (outcome->full_relayout || outcome->partial_roots > 0 || outcome->paint_only > 0) {
     rebuild_web_hit_geometry();
     advance_document_generation(outcome_changes_geometry(*outcome));
@@ -216,8 +217,12 @@ void RunnerState::take_layout_flush_results() {
   if (!layout_flush_) return;
   std::vector<LayoutFlushRecord> records = std::exchange(layout_flush_->records, {});
   if (std::exchange(layout_flush_->flushed, false) && page) {
-    // The page was laid out again inside the tick: hit testing and the next frame follow that layout.
-    ++view_epoch;
+    // The page was laid out again inside the tick: hit testing and the next frame follow that layout, which
+    // paints the nodes the flushes changed again (all of them when no record tells which).
+    web::CommitNodeSets flushed = records.empty() ? web::CommitNodeSets::for_whole_document() : web::CommitNodeSets{};
+    for (const LayoutFlushRecord& record : records) flushed.merge(record.node_sets);
+    const std::uint64_t painted_at = view_epoch++;
+    page->note_changed_nodes(painted_at, view_epoch, flushed);
     if (web_input_) web_input_->refresh_hit_geometry();
     request_frame();
   }
