@@ -160,8 +160,8 @@ bool Page::update_paint_output(std::uint64_t view_epoch, const web::FrameDocumen
   refresh_painted_overlay();
   {
     auto document = document_.borrow_mut();
-    // Past a quarter of the page, one walk of the whole document costs less than finding the subtrees.
-    if (changed.size() <= document->nodes.size() / 4) {
+    // Past a quarter of a page, one walk of the whole document costs less than finding the subtrees.
+    if (changed.size() <= std::max<std::size_t>(document->nodes.size() / 4, 64)) {
       const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
       refreshed = web::refresh_paint_output_subtrees(*output_, output_index_, *document, *paint_.borrow(), frames,
                                                      changed);
