@@ -11,46 +11,14 @@
 
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/paint/command_builder.h"
-#include "morva-web/runtime/commit/document_commit.h"
-#include "morva-web/runtime/runtime_mutations.h"
-#include "morva-web/testing/fixed_advance_text_measurer.h"
+#include "morva-web/testing/committed_page.h"
 
 namespace morva::web {
 namespace {
 
-constexpr ViewportSize kViewport{800.0f, 600.0f};
+using Page = testing::CommittedPage;
 
-struct Page {
-  explicit Page(std::string_view html)
-      : Page(process_top_level_document(html, FetchedTexts{}, kViewport, testing::FixedAdvanceTextMeasurer{})) {}
-  explicit Page(DocumentPipelineOutput built)
-      : document(std::move(built.document)),
-        paint(std::move(built.paint)),
-        controls(FormControlStates{}),
-        dirty(DirtySet{}),
-        layer(document, controls, paint, dirty, std::make_shared<std::uint64_t>(1)) {}
-
-  [[nodiscard]] NodeId by_id(const std::string& id) const { return document.borrow()->id_index.at(id); }
-  void set_text(NodeId id, std::string_view text) {
-    TextContentWrite write = document.borrow_mut()->set_text_content(id, text);
-    layer.record_mutations(std::move(write.records));
-  }
-  NodeId create(std::string_view tag) { return document.borrow_mut()->create_element(tag); }
-
-  [[nodiscard]] PaintOutput build() const { return build_paint_output(*document.borrow(), *paint.borrow(), {}); }
-  std::optional<CommitOutcome> commit() {
-    std::optional<CommitOutcome> outcome = document_commit(document, paint, dirty, kViewport, measurer);
-    dirty.borrow_mut()->clear();
-    return outcome;
-  }
-
-  testing::FixedAdvanceTextMeasurer measurer;
-  base::SharedCell<ViewDocument> document;
-  base::SharedCell<PaintTable> paint;
-  base::SharedCell<FormControlStates> controls;
-  base::SharedCell<DirtySet> dirty;
-  RuntimeMutationLayer layer;
-};
+PaintOutput build(const Page& page) { return build_paint_output(*page.document.borrow(), *page.paint.borrow(), {}); }
 
 template <class C>
 bool same_payload(const C& a, const C& b) {
@@ -116,7 +84,7 @@ TEST(PaintRefreshTest, RefreshingTheChangedNodesPaintsWhatAWholeBuildPaints) {
        true},
       {"insert",
        [](Page& p) {
-         const NodeId item = p.create("li");
+         const NodeId item = p.document.borrow_mut()->create_element("li");
          p.layer.insert_child_before(p.by_id("list"), item, p.by_id("first"));
          p.set_text(item, "zero");
        },
@@ -143,23 +111,23 @@ TEST(PaintRefreshTest, RefreshingTheChangedNodesPaintsWhatAWholeBuildPaints) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     Page page(kCards);
-    PaintOutput output = page.build();
+    PaintOutput output = build(page);
     PaintCommandIndex index;
     change.write(page);
-    const std::optional<CommitOutcome> outcome = page.commit();
+    const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     ASSERT_FALSE(outcome->node_sets.whole_document) << "the change needs a whole build";
     const std::vector<NodeId> changed = outcome->node_sets.changed.sorted();
     const bool refreshed = refresh_paint_output_subtrees(output, index, *page.document.borrow(),
                                                          *page.paint.borrow(), {}, changed);
     EXPECT_EQ(refreshed, change.partial);
-    if (refreshed) expect_same_output(output, page.build());
+    if (refreshed) expect_same_output(output, build(page));
   }
 }
 
 TEST(PaintRefreshTest, RefreshesInARowKeepTheIndexInStep) {
   Page page(kCards);
-  PaintOutput output = page.build();
+  PaintOutput output = build(page);
   PaintCommandIndex index;
   const std::vector<std::function<void(Page&)>> writes = {
       [](Page& p) { p.set_text(p.by_id("ap"), "a much longer paragraph that wraps onto several more lines"); },
@@ -171,20 +139,20 @@ TEST(PaintRefreshTest, RefreshesInARowKeepTheIndexInStep) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     SCOPED_TRACE(i);
     writes[i](page);
-    const std::optional<CommitOutcome> outcome = page.commit();
+    const std::optional<CommitOutcome> outcome = page.tick();
     ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(refresh_paint_output_subtrees(output, index, *page.document.borrow(), *page.paint.borrow(), {},
                                               outcome->node_sets.changed.sorted()));
-    expect_same_output(output, page.build());
+    expect_same_output(output, build(page));
   }
 }
 
 TEST(PaintRefreshTest, ASharedListOrAChangedRootIsBuiltWhole) {
   Page page(kCards);
-  PaintOutput output = page.build();
+  PaintOutput output = build(page);
   PaintCommandIndex index;
   page.set_text(page.by_id("ap"), "changed");
-  ASSERT_TRUE(page.commit().has_value());
+  ASSERT_TRUE(page.tick().has_value());
   const NodeId ap = page.by_id("ap");
   {
     // A reader still holds the list: patching it would change what that reader sees.
@@ -203,7 +171,7 @@ TEST(PaintRefreshTest, ANestedStickyBoxBuiltAloneMovesWithItsStickyAncestor) {
   Page page(R"(<body style="margin:0"><div style="height:100px;overflow:auto">
     <div id="outer" style="position:sticky;top:0;height:60px"><div id="inner" style="position:sticky;top:0;
       height:20px;background:red"></div></div><div style="height:400px"></div></div></body>)");
-  PaintOutput output = page.build();
+  PaintOutput output = build(page);
   PaintCommandIndex index;
   const NodeId outer = page.by_id("outer");
   const NodeId inner = page.by_id("inner");
@@ -215,7 +183,7 @@ TEST(PaintRefreshTest, ANestedStickyBoxBuiltAloneMovesWithItsStickyAncestor) {
   }
   ASSERT_TRUE(refresh_paint_output_nodes(output, index, *page.document.borrow(), *page.paint.borrow(), {},
                                          std::vector<NodeId>{outer, inner}));
-  const PaintOutput built = page.build();
+  const PaintOutput built = build(page);
   const std::vector<WebPaintCommand>& a = *output.stream.commands;
   const std::vector<WebPaintCommand>& b = *built.stream.commands;
   ASSERT_EQ(a.size(), b.size());
