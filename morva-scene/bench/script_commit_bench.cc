@@ -2,14 +2,17 @@
 // elements (make_large_page.py at 4, 17 and 67 sections; each article a fixed-size card in a grid, the middle
 // card the same on every page) in an 800 × 600 window under a private Xvfb with SwiftShader:
 // - BM_ParagraphTextToFrame: the script replaces the middle card's first paragraph text, then the runner commits
-//   it and draws and presents the next frame; the figure is the write to the presented frame, and the counter
-//   commit_us the commit alone (what the "commit" record's dur_us reports);
+//   it and draws and presents the next frame; the figure is the write to the presented frame, the counter
+//   commit_us the commit alone (what the "commit" record's dur_us reports) and paint_us the paint output the
+//   frame then draws, brought up to date with the write; commit_cpu_us and paint_cpu_us are the same steps in
+//   the thread's CPU time, which a loaded machine disturbs less;
 // - BM_ParagraphTextOffsetHeight: the same write and, in the same script, the paragraph's offsetHeight, which lays
 //   out what the write changed at once.
 // Neither should grow with the page: the write changes one card.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +47,12 @@ constexpr const char* kPrepare =
     "globalThis.__write = () => { p.textContent = texts[turn++ % 2]; };"
     "globalThis.__write_and_read = () => { p.textContent = texts[turn++ % 2]; return p.offsetHeight; };"
     "return p ? 'ok' : 'no paragraph'; })()";
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::string card_page(int index) {
   return morva::web::testing::commit_card_page_markup(kPages[index], kPages[0]);
@@ -104,19 +113,33 @@ void BM_ParagraphTextToFrame(benchmark::State& state) {
   }
   RunnerState& runner = *shown->loop->state;
   double commit_seconds = 0;
+  double paint_seconds = 0;
+  double commit_cpu = 0;
+  double paint_cpu = 0;
   for (auto _ : state) {
     (void)runner.page_runtime->eval_to_string("__write()");
     const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = thread_cpu_seconds();
     const bool committed = runner.commit_page_writes();
-    commit_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto committed_at = std::chrono::steady_clock::now();
+    const double cpu_committed = thread_cpu_seconds();
+    commit_seconds += std::chrono::duration<double>(committed_at - started).count();
+    commit_cpu += cpu_committed - cpu_started;
     if (!committed || !runner.frame_needed) {
       state.SkipWithError("the write asked for no frame");
       return;
     }
+    // The frame draws this output; it is not built again for it.
+    (void)runner.page_paint_output();
+    paint_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - committed_at).count();
+    paint_cpu += thread_cpu_seconds() - cpu_committed;
     runner.handle_redraw();
   }
-  state.counters["commit_us"] =
-      benchmark::Counter(commit_seconds * 1e6 / static_cast<double>(state.iterations()));
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["commit_us"] = benchmark::Counter(commit_seconds * 1e6 / iterations);
+  state.counters["paint_us"] = benchmark::Counter(paint_seconds * 1e6 / iterations);
+  state.counters["commit_cpu_us"] = benchmark::Counter(commit_cpu * 1e6 / iterations);
+  state.counters["paint_cpu_us"] = benchmark::Counter(paint_cpu * 1e6 / iterations);
 }
 BENCHMARK(BM_ParagraphTextToFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

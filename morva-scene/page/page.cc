@@ -138,20 +138,57 @@ void Page::build_paint_output(std::uint64_t view_epoch, const web::FrameDocument
       web::build_paint_output(*document_.borrow_mut(), *paint_.borrow(), painted_overlay_, frames));
   output_epoch_ = view_epoch;
   output_index_.clear();
+  output_changes_ = {};
+  output_changes_epoch_ = view_epoch;
+}
+
+void Page::note_changed_nodes(std::uint64_t from_epoch, std::uint64_t to_epoch, const web::CommitNodeSets& sets) {
+  if (!output_ || output_changes_epoch_ != from_epoch) return;
+  output_changes_.merge(sets);
+  output_changes_epoch_ = to_epoch;
+}
+
+bool Page::update_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
+  if (output_ && output_epoch_ == view_epoch) return false;
+  if (!output_ || output_changes_epoch_ != view_epoch || output_changes_.whole_document) {
+    build_paint_output(view_epoch, frames);
+    return true;
+  }
+  std::vector<web::NodeId> changed;
+  output_changes_.changed.for_each([&](web::NodeId id) { changed.push_back(id); });
+  bool refreshed = false;
+  refresh_painted_overlay();
+  {
+    auto document = document_.borrow_mut();
+    // Past a quarter of a page, one walk of the whole document costs less than finding the subtrees.
+    if (changed.size() <= std::max<std::size_t>(document->nodes.size() / 4, 64)) {
+      const web::StyleOverlayInPlace in_place(*document, painted_overlay_);
+      refreshed = web::refresh_paint_output_subtrees(*output_, output_index_, *document, *paint_.borrow(), frames,
+                                                     changed);
+    }
+  }
+  if (!refreshed) {
+    build_paint_output(view_epoch, frames);
+    return true;
+  }
+  output_epoch_ = view_epoch;
+  output_changes_ = {};
+  return false;
 }
 
 const web::PaintOutput* Page::paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames) {
-  if (!output_ || output_epoch_ != view_epoch) build_paint_output(view_epoch, frames);
+  (void)update_paint_output(view_epoch, frames);
   return output_.get();
 }
 
 const web::PaintOutput* Page::animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame,
                                                    const web::FrameDocuments& frames) {
-  if (!output_ || output_epoch_ != view_epoch || frame.rebuild) {
+  if (frame.rebuild) {
     build_paint_output(view_epoch, frames);
     return output_.get();
   }
-  if (frame.repaint.empty()) return output_.get();
+  // A whole build has painted the frame's nodes as they stand.
+  if (update_paint_output(view_epoch, frames) || frame.repaint.empty()) return output_.get();
   bool refreshed = false;
   refresh_painted_overlay();
   {

@@ -22,6 +22,7 @@
 #include "morva-web/paint/paint_output.h"
 #include "morva-web/paint/paint_refresh.h"
 #include "morva-web/paint/paint_table.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
 
 namespace morva::scene {
@@ -70,6 +71,10 @@ class Page {
   // changed commands ask for the whole output.
   [[nodiscard]] const web::PaintOutput* animated_paint_output(std::uint64_t view_epoch, const AnimationFrame& frame,
                                                               const web::FrameDocuments& frames = {});
+  // Tells the paint output what moved the view epoch from `from_epoch` to `to_epoch`: a commit that changed the
+  // nodes of `sets`. When every move since the output was built is told so, the next paint output builds the
+  // commands of those nodes again alone; any other move of the epoch builds the whole output.
+  void note_changed_nodes(std::uint64_t from_epoch, std::uint64_t to_epoch, const web::CommitNodeSets& sets);
 
   [[nodiscard]] const std::string& url() const { return url_; }
   [[nodiscard]] const base::SharedCell<web::ViewDocument>& document() const { return document_; }
@@ -101,8 +106,14 @@ class Page {
   std::unique_ptr<web::PaintOutput> output_;
   std::uint64_t output_epoch_ = UINT64_MAX;
   web::PaintCommandIndex output_index_;
+  // The nodes changed since the output was built, and the epoch the notes reach.
+  web::CommitNodeSets output_changes_;
+  std::uint64_t output_changes_epoch_ = UINT64_MAX;
 
   void build_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames);
+  // Brings the output to `view_epoch`: refreshed for the changed nodes when the notes reach it, else built whole
+  // (true).
+  bool update_paint_output(std::uint64_t view_epoch, const web::FrameDocuments& frames);
   // The styles painting lays over the document: the hover state's, with the running animations' values over them.
   void refresh_painted_overlay();
   web::PaintStyleOverlay painted_overlay_;

@@ -151,5 +151,51 @@ TEST(RunnerCommitTest, AScriptInsertedImageLaysOutAtItsNaturalSizeOnceItsBytesAr
   EXPECT_EQ(box.height, 5);
 }
 
+// The output the frame draws after a commit: the commands of the written nodes are built again in place of
+// theirs, and the list is what a whole build of the document gives; a change of the view that no commit
+// explains builds it whole.
+TEST(RunnerCommitTest, TheFrameAfterACommitPaintsTheWrittenNodesAgainInTheOutputItHas) {
+  constexpr const char* kCards =
+      "<!doctype html><body style='margin:0'>"
+      "<div id=a style='width:200px;height:100px;overflow:hidden'><p id=first>one</p></div>"
+      "<div id=b style='width:200px;height:100px;overflow:hidden'><p id=second>two</p><span>x</span></div>"
+      "<script>window.ready = 1;</script></body>";
+  const auto same_commands = [](const web::PaintOutput& a, const web::PaintOutput& b) {
+    const auto& x = *a.stream.commands;
+    const auto& y = *b.stream.commands;
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i].type() != y[i].type() || x[i].node_id != y[i].node_id || x[i].paint_order != y[i].paint_order) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const char* write :
+       {"document.getElementById('second').textContent = 'a longer text that wraps onto a second line or more'",
+        "document.getElementById('second').textContent = 'x'; document.getElementById('second').offsetHeight",
+        "document.getElementById('first').style.color = 'red'"}) {
+    SCOPED_TRACE(write);
+    auto runner = settled(kCards);
+    RunnerState& state = *runner->state;
+    const web::PaintOutput* before = state.page_paint_output();
+    ASSERT_NE(before, nullptr);
+    const auto* commands = before->stream.commands.get();
+    (void)eval(*runner, write);
+    state.take_layout_flush_results();
+    (void)state.commit_page_writes();
+    const web::PaintOutput* after = state.page_paint_output();
+    EXPECT_EQ(after->stream.commands.get(), commands) << "refreshed in place, not built whole";
+    const web::PaintOutput fresh =
+        web::build_paint_output(*state.page->document().borrow(), *state.page->paint().borrow(), {});
+    EXPECT_TRUE(same_commands(*after, fresh));
+  }
+  auto runner = settled(kCards);
+  RunnerState& state = *runner->state;
+  const auto* commands = state.page_paint_output()->stream.commands.get();
+  ++state.view_epoch;
+  EXPECT_NE(state.page_paint_output()->stream.commands.get(), commands) << "an unexplained change builds it whole";
+}
+
 }  // namespace
 }  // namespace morva::scene

@@ -176,8 +176,9 @@ bool RunnerState::commit_page_writes() {
   const web::CommitNodeSets& sets = outcome->node_sets;
   const bool did_relayout = sets.whole_document || !sets.changed.empty();
   (void)refresh_image_natural_sizes(sets);
-  // The paint output follows the document.
-  ++view_epoch;
+  // The paint output follows the document: the commit's nodes are painted again.
+  const std::uint64_t painted_at = view_epoch++;
+  page->note_changed_nodes(painted_at, view_epoch, sets);
   if (outcome->full_relayout || outcome->partial_roots > 0 || outcome->paint_only > 0) {
     rebuild_web_hit_geometry(sets, outcome->style_changes);
     advance_document_generation(outcome_changes_geometry(*outcome));
@@ -228,19 +229,20 @@ void RunnerState::take_layout_flush_results() {
   if (!layout_flush_) return;
   std::vector<LayoutFlushRecord> records = std::exchange(layout_flush_->records, {});
   if (std::exchange(layout_flush_->flushed, false) && page) {
-    // The page was laid out again inside the tick: hit testing and the next frame follow that layout, the hit
-    // geometry only where the flushes changed it.
-    ++view_epoch;
+    // The page was laid out again inside the tick: hit testing and the next frame follow that layout, both only
+    // where the flushes changed it (everything when no record tells which).
+    web::CommitNodeSets flushed = records.empty() ? web::CommitNodeSets::for_whole_document() : web::CommitNodeSets{};
+    std::vector<web::StyleChange> changes;
+    for (const LayoutFlushRecord& record : records) {
+      flushed.merge(record.node_sets);
+      changes.insert(changes.end(), record.style_changes.begin(), record.style_changes.end());
+    }
+    const std::uint64_t painted_at = view_epoch++;
+    page->note_changed_nodes(painted_at, view_epoch, flushed);
     if (web_input_ && records.empty()) {
       web_input_->refresh_hit_geometry();
     } else if (web_input_) {
-      web::CommitNodeSets sets;
-      std::vector<web::StyleChange> changes;
-      for (const LayoutFlushRecord& record : records) {
-        sets.merge(record.node_sets);
-        changes.insert(changes.end(), record.style_changes.begin(), record.style_changes.end());
-      }
-      web_input_->update_geometry(sets, changes);
+      web_input_->update_geometry(flushed, changes);
     }
     request_frame();
   }

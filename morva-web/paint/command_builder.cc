@@ -156,16 +156,40 @@ class CommandBuilder {
       : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {}
 
   CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items)
-      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items) {
-    fixed_roots_ = painted_fixed_roots(document, paint);
-    if (fixed_roots_.size() > 1) fixed_roots_ = children_in_paint_order(document, fixed_roots_);
+      : CommandBuilder(document, paint, items, ordered_fixed_roots(document, paint)) {}
+
+  // For the commands of one subtree, with the fixed roots of the whole list.
+  CommandBuilder(const ViewDocument& document, const PaintTable& paint, std::span<const PaintStreamItem> items,
+                 std::vector<NodeId> fixed_roots)
+      : document_(document), geometry_(geometry_table(document)), paint_(paint), index_(items),
+        fixed_roots_(std::move(fixed_roots)) {
     for (NodeId id : fixed_roots_) {
       if (id >= is_fixed_root_.size()) is_fixed_root_.resize(static_cast<std::size_t>(id) + 1, false);
       is_fixed_root_[id] = true;
     }
   }
 
-  std::vector<WebPaintCommand> build() && {
+  std::vector<WebPaintCommand> build() && { return std::move(*this).walk(document_.root, false); }
+  [[nodiscard]] const std::vector<NodeId>& fixed_roots() const { return fixed_roots_; }
+
+  // The commands of the subtree at `root`; none when the subtree holds a fixed root the list lacks.
+  std::optional<std::vector<WebPaintCommand>> subtree(NodeId root) && {
+    const bool forced = is_listed_fixed_root(root);
+    std::vector<WebPaintCommand> out = std::move(*this).walk(root, forced);
+    if (unlisted_fixed_root_) return std::nullopt;
+    return out;
+  }
+
+ private:
+  static std::vector<NodeId> ordered_fixed_roots(const ViewDocument& document, const PaintTable& paint) {
+    std::vector<NodeId> roots = painted_fixed_roots(document, paint);
+    if (roots.size() > 1) roots = children_in_paint_order(document, roots);
+    return roots;
+  }
+
+  bool is_listed_fixed_root(NodeId id) const { return id < is_fixed_root_.size() && is_fixed_root_[id]; }
+
+  std::vector<WebPaintCommand> walk(NodeId start, bool start_forced) && {
     // Each entry either opens a node (and schedules its children and its closing) or closes one.
     struct Work {
       NodeId id = 0;
@@ -173,7 +197,7 @@ class CommandBuilder {
       bool close = false;
       Opened opened;
     };
-    std::vector<Work> work{{.id = document_.root}};
+    std::vector<Work> work{{.id = start, .forced = start_forced}};
     while (!work.empty()) {
       Work next = std::move(work.back());
       work.pop_back();
@@ -199,6 +223,7 @@ class CommandBuilder {
     return std::move(out_);
   }
 
+ public:
   // What the walk writes for `node` before its children, then after them.
   NodeCommands node_commands(const ViewNode& node) && {
     NodeCommands out;
@@ -212,10 +237,14 @@ class CommandBuilder {
 
  private:
   // The node when it and its subtree paint here; null when they do not.
-  const ViewNode* openable(NodeId id, bool forced) const {
+  const ViewNode* openable(NodeId id, bool forced) {
     // A fixed root met by the ordinary walk is painted later, from the root.
-    if (!forced && id != document_.root && id < is_fixed_root_.size() && is_fixed_root_[id]) return nullptr;
+    if (!forced && id != document_.root && is_listed_fixed_root(id)) return nullptr;
     const ViewNode* node = document_.node(id);
+    if (!forced && node != nullptr && id != document_.root && !unlisted_fixed_root_ &&
+        style_of(*node).position == css::PositionKind::Fixed && is_painted_fixed_root(document_, paint_, *node)) {
+      unlisted_fixed_root_ = true;
+    }
     if (node == nullptr || node->kind.is_comment() || is_head_only_tag(node->tag)) return nullptr;
     if (style_of(*node).display == css::Display::None) return nullptr;
     if (!index_.has<NodeItem>(id)) return nullptr;
@@ -368,14 +397,18 @@ class CommandBuilder {
   mutable TableColumnParts table_columns_;  // found while the walk meets the tables' cells
   std::vector<NodeId> fixed_roots_;
   std::vector<bool> is_fixed_root_;
+  bool unlisted_fixed_root_ = false;  // the walk met a fixed root that the list lacks
   std::vector<WebPaintCommand> out_;
 };
 
 }  // namespace
 
 std::vector<WebPaintCommand> build_web_paint_commands(const ViewDocument& document, const PaintTable& paint,
-                                                      std::span<const PaintStreamItem> items) {
-  return CommandBuilder(document, paint, items).build();
+                                                      std::span<const PaintStreamItem> items,
+                                                      std::vector<NodeId>* fixed_roots) {
+  CommandBuilder builder(document, paint, items);
+  if (fixed_roots != nullptr) *fixed_roots = builder.fixed_roots();
+  return std::move(builder).build();
 }
 
 NodeCommands build_node_commands(const ViewDocument& document, const PaintTable& paint, const ViewNode& node,
@@ -383,25 +416,33 @@ NodeCommands build_node_commands(const ViewDocument& document, const PaintTable&
   return CommandBuilder(document, paint, items, CommandBuilder::OneNode{}).node_commands(node);
 }
 
+std::optional<std::vector<WebPaintCommand>> build_subtree_commands(const ViewDocument& document,
+                                                                   const PaintTable& paint,
+                                                                   std::span<const PaintStreamItem> items,
+                                                                   NodeId root, std::vector<NodeId> fixed_roots) {
+  return CommandBuilder(document, paint, items, std::move(fixed_roots)).subtree(root);
+}
+
+bool is_painted_fixed_root(const ViewDocument& document, const PaintTable& paint, const ViewNode& node) {
+  if (node.node_id == document.root || style_of(node).position != css::PositionKind::Fixed) return false;
+  for (std::optional<NodeId> up = node.parent; up;) {
+    const ViewNode* ancestor = document.node(*up);
+    if (ancestor == nullptr) return false;
+    const css::ComputedStyle& style = style_of(*ancestor);
+    const bool passes = !ancestor->kind.is_comment() && !is_head_only_tag(ancestor->tag) &&
+                        style.display != css::Display::None && style.visibility == css::Visibility::Visible &&
+                        style.position != css::PositionKind::Fixed &&
+                        !is_text_control_or_select(paint.render_kind(ancestor->node_id));
+    if (!passes) return false;
+    up = ancestor->parent;
+  }
+  return true;
+}
+
 std::vector<NodeId> painted_fixed_roots(const ViewDocument& document, const PaintTable& paint) {
   std::vector<NodeId> out;
   for (const auto& [id, node] : document.nodes) {
-    if (id == document.root || style_of(node).position != css::PositionKind::Fixed) continue;
-    bool passes = true;
-    for (std::optional<NodeId> up = node.parent; up && passes;) {
-      const ViewNode* ancestor = document.node(*up);
-      if (ancestor == nullptr) {
-        passes = false;
-        break;
-      }
-      const css::ComputedStyle& style = style_of(*ancestor);
-      passes = !ancestor->kind.is_comment() && !is_head_only_tag(ancestor->tag) &&
-               style.display != css::Display::None && style.visibility == css::Visibility::Visible &&
-               style.position != css::PositionKind::Fixed &&
-               !is_text_control_or_select(paint.render_kind(ancestor->node_id));
-      up = ancestor->parent;
-    }
-    if (passes) out.push_back(id);
+    if (is_painted_fixed_root(document, paint, node)) out.push_back(id);
   }
   return out;
 }

@@ -33,8 +33,16 @@ class PaintCommandIndex {
     runs_.clear();
     list_ = nullptr;
   }
+  // After the commands at [begin, end) of the list were replaced by `fresh` (now at `begin`): the nodes of the old
+  // run lose their runs, those of `fresh` get theirs, and the runs after it move by the change in length. The
+  // replacements are made from the last to the first, so that `begin` is where the indexed list has it.
+  void replace(std::uint32_t begin, std::uint32_t end, std::span<const WebPaintCommand> old,
+               std::span<const WebPaintCommand> fresh);
 
  private:
+  Runs& row(NodeId id);
+  void index_range(std::uint32_t from, std::uint32_t to);
+
   std::vector<Runs> runs_;
   const std::vector<WebPaintCommand>* list_ = nullptr;
 };
@@ -48,5 +56,18 @@ class PaintCommandIndex {
 [[nodiscard]] bool refresh_paint_output_nodes(PaintOutput& output, PaintCommandIndex& index,
                                               const ViewDocument& document, const PaintTable& paint,
                                               const FrameDocuments& frame_documents, std::span<const NodeId> nodes);
+
+// Brings `output` up to date with the document after the nodes in `changed` changed their styles, boxes or child
+// lists (and nothing else did): the commands of the smallest painted subtrees holding them are built again and
+// put in place of the old ones, so that the list is what a whole build would give. A changed node that paints
+// nothing and painted nothing is passed over; a node whose place in its parent's paint order moved has its
+// parent's subtree built again. False, with `output` unusable, when the change reaches beyond that: the document
+// root changed, the fixed roots painted above the page changed, or the list is shared; the whole output must then
+// be built again. Sticky offsets and the canvas colour follow; the stream's items and hit regions stay as they
+// were built.
+[[nodiscard]] bool refresh_paint_output_subtrees(PaintOutput& output, PaintCommandIndex& index,
+                                                 const ViewDocument& document, const PaintTable& paint,
+                                                 const FrameDocuments& frame_documents,
+                                                 std::span<const NodeId> changed);
 
 }  // namespace morva::web

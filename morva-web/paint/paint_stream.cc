@@ -51,12 +51,28 @@ class StreamBuilder {
         geometry_(geometry_table(document)),
         paint_(paint),
         frame_documents_(frame_documents),
-        sticky_(bound),
-        fixed_chain_(bound) {}
+        sticky_(bound, document.nodes.size()),
+        fixed_chain_(bound, document.nodes.size()) {}
 
   // The items of one node, as the whole build gives them.
   std::vector<PaintStreamItem> node_items(const ViewNode& node) && {
     emit_node(node);
+    return std::move(stream_.items);
+  }
+
+  // The items of every displayed node of the subtree at `root`, each node's together; the subtrees of nodes that
+  // are not displayed give nothing.
+  std::vector<PaintStreamItem> subtree_items(const ViewNode& root) && {
+    std::vector<const ViewNode*> pending{&root};
+    while (!pending.empty()) {
+      const ViewNode& node = *pending.back();
+      pending.pop_back();
+      if (node.computed_style->display == css::Display::None) continue;
+      emit_node(node);
+      for (const NodeId child : node.children) {
+        if (const ViewNode* next = document_.node(child)) pending.push_back(next);
+      }
+    }
     return std::move(stream_.items);
   }
 
@@ -79,7 +95,7 @@ class StreamBuilder {
     append_hit_regions();
     // Made writable, so that its only holder may patch the commands of a few nodes in place later.
     stream_.commands = std::make_shared<std::vector<WebPaintCommand>>(
-        build_web_paint_commands(document_, paint_, stream_.items));
+        build_web_paint_commands(document_, paint_, stream_.items, &stream_.fixed_roots));
     return std::move(stream_);
   }
 
@@ -256,6 +272,11 @@ PaintStream build_paint_stream(const ViewDocument& document, const PaintTable& p
 std::vector<PaintStreamItem> build_node_paint_items(const ViewDocument& document, const PaintTable& paint,
                                                    const FrameDocuments& frame_documents, const ViewNode& node) {
   return StreamBuilder(document, paint, frame_documents, 0).node_items(node);
+}
+
+std::vector<PaintStreamItem> build_subtree_paint_items(const ViewDocument& document, const PaintTable& paint,
+                                                      const FrameDocuments& frame_documents, const ViewNode& root) {
+  return StreamBuilder(document, paint, frame_documents, 0).subtree_items(root);
 }
 
 NodeOffsetMap collect_node_offsets(const ViewDocument& document) {

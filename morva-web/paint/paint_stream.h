@@ -21,6 +21,8 @@ struct PaintStream {
   std::vector<PaintStreamItem> items;  // in emission order
   // The command list frame painting replays, built from `items` at the end of every build; null until built.
   std::shared_ptr<const std::vector<WebPaintCommand>> commands;
+  // The fixed roots `commands` paints after the rest of the root, in paint order.
+  std::vector<NodeId> fixed_roots;
 };
 
 // The elements that only the document head holds (head, title, meta, link, style, script, noscript): never
@@ -37,6 +39,13 @@ struct PaintStream {
                                                                   const PaintTable& paint,
                                                                   const FrameDocuments& frame_documents,
                                                                   const ViewNode& node);
+
+// The items of every displayed node of the subtree at `root` (the root included), as the whole build gives them:
+// the subtrees of nodes that are not displayed give nothing. The nodes' order is not the paint order.
+[[nodiscard]] std::vector<PaintStreamItem> build_subtree_paint_items(const ViewDocument& document,
+                                                                     const PaintTable& paint,
+                                                                     const FrameDocuments& frame_documents,
+                                                                     const ViewNode& root);
 
 // For every node that sticks inside a scroll container, its own (sticky_translate_x, sticky_translate_y).
 [[nodiscard]] NodeOffsetMap collect_node_offsets(const ViewDocument& document);

@@ -28,7 +28,9 @@ namespace morva::web {
 template <class Value>
 class AncestorMemo {
  public:
-  explicit AncestorMemo(std::size_t bound) : values_(bound) {}
+  // `chain_limit` bounds a walk up where the memo keeps fewer ids than the document holds (0: the bound).
+  explicit AncestorMemo(std::size_t bound, std::size_t chain_limit = 0)
+      : values_(bound), chain_limit_(std::max(bound, chain_limit)) {}
 
   // The value of `id`. `parent(id)` gives the next node up (std::optional<NodeId>); `compute(id, above)` gives a
   // node's value from its parent's (`above` null at the top of the chain). Ids beyond the bound are computed
@@ -39,7 +41,7 @@ class AncestorMemo {
     chain_.clear();
     std::optional<NodeId> current = id;
     // A chain longer than the number of ids can only be a cycle; its top is treated as a root.
-    while (current && find(*current) == nullptr && chain_.size() <= values_.size()) {
+    while (current && find(*current) == nullptr && chain_.size() <= chain_limit_) {
       chain_.push_back(*current);
       current = parent(*current);
     }
@@ -62,6 +64,7 @@ class AncestorMemo {
 
  private:
   std::vector<std::optional<Value>> values_;
+  std::size_t chain_limit_ = 0;
   std::vector<NodeId> chain_;
   // Values of ids beyond the bound, kept only so references stay valid for the whole build.
   std::deque<Value> spill_;

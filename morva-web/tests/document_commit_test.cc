@@ -15,47 +15,14 @@
 #include "morva-web/layout/node_geometry.h"
 #include "morva-web/runtime/relayout/relayout_subtree.h"
 #include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/committed_page.h"
 #include "morva-web/testing/fixed_advance_text_measurer.h"
 
 namespace morva::web {
 namespace {
 
-constexpr ViewportSize kViewport{800.0f, 600.0f};
-
-// A page built, styled and laid out, with its mutation layer.
-struct Page {
-  explicit Page(std::string_view html)
-      : Page(process_top_level_document(html, FetchedTexts{}, kViewport, testing::FixedAdvanceTextMeasurer{})) {}
-  explicit Page(DocumentPipelineOutput built)
-      : document(std::move(built.document)),
-        paint(std::move(built.paint)),
-        controls(FormControlStates{}),
-        dirty(DirtySet{}),
-        layer(document, controls, paint, dirty, std::make_shared<std::uint64_t>(1)) {}
-
-  [[nodiscard]] NodeId by_id(const std::string& id) const { return document.borrow()->id_index.at(id); }
-
-  // Replaces an element's text as a script's textContent does.
-  void set_text(NodeId id, std::string_view text) {
-    TextContentWrite write = document.borrow_mut()->set_text_content(id, text);
-    layer.record_mutations(std::move(write.records));
-  }
-
-  std::optional<CommitOutcome> commit() { return document_commit(document, paint, dirty, kViewport, measurer); }
-  // A commit as the window runner runs it: the dirty set leaves its committing state afterwards.
-  std::optional<CommitOutcome> tick() {
-    std::optional<CommitOutcome> outcome = commit();
-    dirty.borrow_mut()->clear();
-    return outcome;
-  }
-
-  testing::FixedAdvanceTextMeasurer measurer;
-  base::SharedCell<ViewDocument> document;
-  base::SharedCell<PaintTable> paint;
-  base::SharedCell<FormControlStates> controls;
-  base::SharedCell<DirtySet> dirty;
-  RuntimeMutationLayer layer;
-};
+constexpr ViewportSize kViewport = testing::kCommittedPageViewport;
+using Page = testing::CommittedPage;
 
 std::vector<NodeId> ancestors_of(const ViewDocument& document, NodeId id) {
   std::vector<NodeId> out;
