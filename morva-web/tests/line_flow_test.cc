@@ -136,6 +136,7 @@ TEST(LineFlowTest, FallbackFontsOnALineMakeItTaller) {
     host.add(std::nullopt, style, "p");
     // 60 px: "aaa bbb" (56 px) on the first line, "\u6F22\u5B57" and "ccc" on the second.
     const NodeId text = host.add_text(0, "aaa bbb \u6F22\u5B57 ccc");
+    host.node(text).style.line_height = line_height;  // the text inherits the paragraph's line height
     const float height = compute_node_size(host, 0, 0.0f, 0.0f, 60.0f, 800.0f, 600.0f, measurer, maps, std::nullopt);
     return std::pair{height, text};
   };
