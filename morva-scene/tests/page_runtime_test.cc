@@ -76,7 +76,7 @@ TEST(PageRuntimeConstructionTest, TheLoadersParseIsReadInPlaceOfTheMarkup) {
   // given beside it (here a different page) is not parsed again.
   PageRuntimeInputs inputs = page("https://app.test/index.html", "<p>other markup</p>");
   inputs.parsed_html = std::make_shared<const web::ParsedHtml>(web::ParsedHtml::parse(
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self' 'unsafe-inline'\">"
       "<script type=importmap>{\"imports\": {\"lib\": \"./lib.js\"}}</script>"));
   std::unique_ptr<WebPageRuntime> runtime = construct(inputs);
   ASSERT_TRUE(runtime);
