@@ -299,7 +299,7 @@ TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel)
   const web::NodeId field = testing::node_id(*page_, "i");
   std::vector<std::string> seen;
   bool cancel = false;
-  runner_->side.add("window", "cut", ListenerStore::Script, true, "cut", [&](testing::RecordingListenerSide& side) {
+  runner_->side.add("document", "cut", ListenerStore::Script, true, "cut", [&](testing::RecordingListenerSide& side) {
     seen.push_back(page_->form_controls().borrow()->get(field)->value);
     if (cancel) side.prevent();
   });
