@@ -10,6 +10,8 @@
 #include "morva-base/utf8.h"
 #include "morva-js/dom_shim/bridge_helpers.h"
 #include "morva-web/paint/form_control_paint.h"
+#include "morva-web/runtime/attribute_writes.h"
+#include "morva-web/runtime/form_controls/activation.h"
 #include "morva-web/runtime/runtime_mutations.h"
 #include "morva-web/util/numbers.h"
 
@@ -121,6 +123,60 @@ base::Result<ScriptValue> set_selection_range(const H& h, const NativeArgs& args
   return ScriptValue::undefined();
 }
 
+// Runs a change of control states under the mutation layer's borrows, repaints what it names and records a
+// restyle for each control whose checkedness or selectedness changed (rules on :checked).
+template <typename Change>
+void apply_control_change(const H& h, NodeId node, Change change) {
+  std::vector<web::MutationRecord> records;
+  {
+    const auto layer = h.mutation_layer->borrow();
+    auto document = layer->document.borrow_mut();
+    auto forms = layer->form_controls.borrow_mut();
+    const web::ControlActivation done = change(*document, *forms, node);
+    auto paint = layer->paint.borrow_mut();
+    for (NodeId control : done.repaint_targets) (void)web::build_form_control_paint(*document, *paint, *forms, control);
+    for (NodeId control : done.restyle_targets) {
+      records.push_back(web::attribute_mutation_record(control, document->tag_name(control) == "option" ? "selected"
+                                                                                                    : "checked"));
+    }
+  }
+  if (!records.empty()) h.mutation_layer->borrow_mut()->record_mutations(std::move(records));
+}
+
+// An input's checkedness (not its "checked" attribute, the default); false without a store or an id.
+base::Result<ScriptValue> get_checked(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  if (!h.document || !h.form_controls || !node) return ScriptValue::boolean(false);
+  return ScriptValue::boolean(web::live_checkedness(*h.document->borrow(), *h.form_controls->borrow(), *node));
+}
+
+// A script's write of `checked`: the checkedness becomes dirty, a checked radio unchecks its group, and every
+// control that changed is repainted and restyled (rules on :checked).
+base::Result<ScriptValue> set_checked(const H& h, const NativeArgs& args) {
+  const std::string id = native_arg_string(args, 0);
+  const bool checked = native_arg_bool(args, 1);
+  const std::optional<NodeId> node = parse_node_id(id);
+  if (!h.mutation_layer || !node) {
+    control_log().warn("__morva_el_setChecked: no mutation layer or a non-numeric node id; write dropped");
+    return ScriptValue::undefined();
+  }
+  apply_control_change(h, *node, [checked](web::ViewDocument& document, web::FormControlStates& forms, NodeId id) {
+    return web::write_control_checkedness(document, forms, id, checked);
+  });
+  return ScriptValue::undefined();
+}
+
+// form.reset() for one control: its value or checkedness back to the defaults, clean.
+base::Result<ScriptValue> reset_control(const H& h, const NativeArgs& args) {
+  const std::optional<NodeId> node = parse_node_id(native_arg_string(args, 0));
+  if (!h.mutation_layer || !node) {
+    control_log().warn("__morva_el_resetControl: no mutation layer or a non-numeric node id; reset dropped");
+    return ScriptValue::undefined();
+  }
+  apply_control_change(h, *node, web::reset_control);
+  return ScriptValue::undefined();
+}
+
 }  // namespace
 
 void install_control_value_bodies(BridgeTable<ElementHandles>& table) {
@@ -132,6 +188,9 @@ void install_control_value_bodies(BridgeTable<ElementHandles>& table) {
       {"__morva_el_getSelectionEnd",
        [](const H& h, const NativeArgs& args) { return selection_end_point(h, args, false); }},
       {"__morva_el_setSelectionRange", set_selection_range},
+      {"__morva_el_getChecked", get_checked},
+      {"__morva_el_setChecked", set_checked},
+      {"__morva_el_resetControl", reset_control},
   };
   for (const auto& [name, body] : bodies) table_entry(table, name).body = body;
 }

@@ -1,6 +1,7 @@
-// The element natives behind a form control's live value and selection: `__morva_el_getValue`,
-// `__morva_el_setValue`, `__morva_el_getSelectionStart`, `__morva_el_getSelectionEnd` and
-// `__morva_el_setSelectionRange`, over the page's `FormControlStates` (which layout, painting, typing and the
+// The element natives behind a form control's live value, selection and checkedness: `__morva_el_getValue`,
+// `__morva_el_setValue`, `__morva_el_getSelectionStart`, `__morva_el_getSelectionEnd`,
+// `__morva_el_setSelectionRange`, `__morva_el_getChecked`, `__morva_el_setChecked` and
+// `__morva_el_resetControl`, over the page's `FormControlStates` (which layout, painting, typing and the
 // agent bridge read too).
 //
 // The store keeps byte offsets into the UTF-8 value; scripts count UTF-16 units, so every offset is converted
@@ -15,13 +16,17 @@
 // - Writes rebuild the control's paint at once (when the native holds the mutation layer) and record no
 //   document mutation. A missing store warns and answers ""/undefined; a non-id warns on writes only; the
 //   selection getters answer 0 without a word.
+// - getChecked answers the input's checkedness, apart from its "checked" attribute (the default checkedness).
+//   setChecked (id, checked) makes it dirty, unchecks the rest of a checked radio's group, and records a restyle
+//   for every control whose checkedness changed. resetControl (id) puts a control's value or checkedness back to
+//   its defaults, clean, as a form's reset does.
 #pragma once
 
 #include "morva-js/dom_shim/element_natives.h"
 
 namespace morva::js {
 
-// Gives the five entries of the element table their bodies.
+// Gives the eight entries of the element table their bodies.
 void install_control_value_bodies(BridgeTable<ElementHandles>& table);
 
 }  // namespace morva::js

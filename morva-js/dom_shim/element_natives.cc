@@ -43,6 +43,9 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_getSelectionStart", kForms},
     {"__morva_el_getSelectionEnd", kForms},
     {"__morva_el_setSelectionRange", kForms | kDocument | kLayer},
+    {"__morva_el_getChecked", kForms | kDocument},
+    {"__morva_el_setChecked", kLayer},
+    {"__morva_el_resetControl", kLayer},
     {"__morva_takeFocusEvents", kPage},
     {"__morva_el_focus", kPage | kDocument | kForms},
     {"__morva_el_blur", kPage},
@@ -71,7 +74,7 @@ constexpr NativeEntry kEntries[] = {
     {"__morva_el_setScroll", kLayout | kDocument},
     {"__morva_el_scrollIntoView", kLayout},
 };
-static_assert(std::size(kEntries) == 46);
+static_assert(std::size(kEntries) == 49);
 
 }  // namespace
 

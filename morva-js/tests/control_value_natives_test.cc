@@ -138,6 +138,32 @@ TEST(ControlValueNatives, Utf16OffsetHelpers) {
   EXPECT_EQ(base::byte_offset_of_utf16("\xFFx", 1), 1u);
 }
 
+TEST(ControlValueNatives, CheckednessCrossesApartFromTheCheckedAttribute) {
+  ControlPage page;
+  const std::string c = page.id("c");
+  const auto checked = [&] { return page.js("__morva_el_getChecked('" + c + "')"); };
+  EXPECT_EQ(checked(), "false");
+  page.js("__morva_el_setChecked('" + c + "', true)");
+  EXPECT_EQ(checked(), "true");
+  EXPECT_TRUE(page.state("c").checked_dirty);
+  EXPECT_EQ(page.js("__morva_el_hasAttribute('" + c + "', 'checked')"), "false");
+  EXPECT_EQ(page.repainted, std::vector<NodeId>{static_cast<NodeId>(std::stoul(c))});
+  // The reset takes the default (no attribute) and clears the dirty flag.
+  page.js("__morva_el_resetControl('" + c + "')");
+  EXPECT_EQ(checked(), "false");
+  EXPECT_FALSE(page.state("c").checked_dirty);
+  EXPECT_EQ(page.repainted.size(), 2u);
+  {
+    base::testing::LogCapture log("morva_js::dom_shim::controls");
+    page.js("__morva_el_setChecked('x1', true); __morva_el_resetControl('x1')");
+    EXPECT_NE(log.text().find("__morva_el_setChecked: no mutation layer or a non-numeric node id; write dropped"),
+              std::string::npos);
+    EXPECT_NE(log.text().find("__morva_el_resetControl: no mutation layer or a non-numeric node id; reset dropped"),
+              std::string::npos);
+  }
+  EXPECT_EQ(page.js("__morva_el_getChecked('x1')"), "false");
+}
+
 TEST(ControlValueNatives, MissingStoresAndNonIdsTakeTheirOutcomes) {
   ControlPage page;
   EXPECT_EQ(page.js("__morva_el_getSelectionStart('abc') + ',' + __morva_el_getValue('abc') + '|'"), "0,|");

@@ -233,12 +233,14 @@ TEST_F(DomShimTest, SelectsAndFileInputs) {
                "const first = [s.value, s.selectedIndex].join(); s.selectedIndex = 7; "
                "const none = [s.value === 'one', hostValues[s.__node_id] === '', s.selectedIndex].join(); "
                "s.value = '2'; [first, none, s.selectedIndex, s.options[1].selected, s.options[0].selected].join('|')"),
-            "one,0|true,true,0|1|true|false");
+            "one,0|false,true,-1|1|true|false");  // an index past the options chooses none
   EXPECT_EQ(js("const empty = document.createElement('select'); empty.selectedIndex"), "-1");
+  // A script may only clear a file input's value.
   EXPECT_EQ(js("const f = document.createElement('input'); f.setAttribute('type', 'file'); "
-               "__morva_dom.setInputFiles(f, [{name: 'a'}]); f.value = 'C:/x'; const kept = f.files.length; "
-               "f.value = ''; [kept, f.files.length, String(f.files)].join()"),
-            "1,0,[object FileList]");
+               "__morva_dom.setInputFiles(f, [{name: 'a'}]); let refused = ''; "
+               "try { f.value = 'C:/x'; } catch (e) { refused = e.name; } const kept = f.files.length; "
+               "f.value = ''; [refused, kept, f.files.length, String(f.files)].join()"),
+            "InvalidStateError,1,0,[object FileList]");
 }
 
 TEST_F(DomShimTest, ControlsReportTheirValidity) {
@@ -431,13 +433,17 @@ TEST_F(DomShimTest, ErrorsReachTheWindow) {
             "first,third");
   // What a timer or a microtask leaves uncaught reaches the window as an ErrorEvent carrying the error itself;
   // a throwing listener stops nothing after it.
-  EXPECT_EQ(js("const seen = []; window.onerror = null; "
+  // A page's microtasks run with the promise jobs, once the script that queued them ends.
+  ASSERT_EQ(js("globalThis.seen = []; window.onerror = null; "
                "window.addEventListener('error', e => { seen.push(e.constructor.name + ':' + e.error.message); "
                "throw new Error('listener'); }); "
-               "const id = setTimeout(() => { throw new Error('timer'); }, 0); "
+               "globalThis.timer = setTimeout(() => { throw new Error('timer'); }, 0); "
                "queueMicrotask(() => { throw new Error('micro'); }); queueMicrotask(() => seen.push('after')); "
-               "__morva.pumpQueuedMicrotasks(); __morva.fireTimers([id]); seen.join()"),
-            "ErrorEvent:micro,after,ErrorEvent:timer");
+               "__morva.enqueueMicrotask(() => { throw new Error('host'); }); seen.length"),
+            "0");
+  pump_queued_microtasks(engine);
+  EXPECT_EQ(js("__morva.fireTimers([timer]); seen.join()"),
+            "ErrorEvent:micro,after,ErrorEvent:host,ErrorEvent:timer");
 }
 
 TEST_F(DomShimTest, DomInterfacesAndExceptions) {

@@ -140,7 +140,8 @@ TEST(DocumentTree, TheRootElementsParentIsTheDocumentAndTheDoctypeIsTheMarkups) 
 }
 
 // An input's value attribute is its default value, which the value follows until a script edits it; a script's
-// checkedness write reaches the control state, a radio button's unchecking the rest of its group.
+// checkedness write reaches the control state (not the checked attribute), a radio button's unchecking the rest of
+// its group.
 TEST(ControlAttributes, TheValueFollowsItsDefaultUntilEditedAndCheckednessReachesTheState) {
   LiveDomPage page("<body><input id=t><input id=a type=radio name=g checked><input id=b type=radio name=g></body>",
                    WithShim::Yes);
@@ -157,8 +158,13 @@ TEST(ControlAttributes, TheValueFollowsItsDefaultUntilEditedAndCheckednessReache
   }
   EXPECT_EQ(page.call("[document.getElementById('a').checked, document.getElementById('b').checked].join()"),
             "false,true");
-  page.call("document.getElementById('b').removeAttribute('checked')");
-  EXPECT_FALSE(page.forms.borrow()->is_checked(page.id("b")));
+  // The attributes stay the defaults; a dirty checkedness no longer follows them.
+  EXPECT_EQ(page.call("[document.getElementById('a').hasAttribute('checked'), "
+                      "document.getElementById('b').hasAttribute('checked')].join()"),
+            "true,false");
+  page.call("document.getElementById('b').setAttribute('checked', ''); "
+            "document.getElementById('b').removeAttribute('checked')");
+  EXPECT_TRUE(page.forms.borrow()->is_checked(page.id("b")));
 }
 
 TEST(AttributeNames, NamespacedAttributesAreFoundByNamespaceAndLocalName) {

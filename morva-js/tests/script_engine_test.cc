@@ -61,7 +61,7 @@ TEST(ScriptEngineTest, CreationInstallsTheBrowserGlobalsOnce) {
   ScriptEngine insecure = make_engine("http://192.168.1.2/");
   EXPECT_EQ(run(insecure, "isSecureContext"), "false");
   // The compat script again changes nothing.
-  ASSERT_EQ(run(secure, "globalThis.queue = __morva.microtasks; queueMicrotask(() => {}); 0"), "0");
+  ASSERT_EQ(run(secure, "globalThis.queue = __morva.microtasks; __morva.enqueueMicrotask(() => {}); 0"), "0");
   ASSERT_TRUE(eval_builtin_script(secure.realm(), "again", kBrowserCompatScript));
   EXPECT_EQ(run(secure, "__morva.microtasks === queue && queue.length"), "1");
 }

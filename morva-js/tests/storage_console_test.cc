@@ -112,11 +112,12 @@ TEST(StorageObjects, TheScriptInterfaceOverOneArea) {
   EXPECT_EQ(page.js("String(localStorage.getItem('nope')) + ' ' + localStorage.key(0) + ' ' + localStorage.length"),
             "null null 0");
   page.js("localStorage.setItem('b', 2); localStorage.setItem('a', 'x'); localStorage.setItem('a', 'y');"
-          "localStorage.setItem('one')");
+          "localStorage.setItem('one', undefined)");
+  EXPECT_EQ(page.js("try { localStorage.setItem('two'); } catch (e) { e.name }"), "TypeError");
   EXPECT_EQ(page.js("[localStorage.length, localStorage.getItem('a'), localStorage.getItem('b'),"
                     " localStorage.getItem('one'), localStorage.key(-1), localStorage.key(NaN), localStorage.key(1),"
                     " localStorage.key(2.7), localStorage.key(3), localStorage.key(1e30)].join()"),
-            "3,y,2,undefined,a,a,b,one,,");
+            "3,y,2,undefined,,a,b,one,,a");  // key() wraps as an unsigned long: -1 is past the end, 1e30 is 0
   // The two areas are separate.
   EXPECT_EQ(page.js("sessionStorage.getItem('a') + ' ' + sessionStorage.length"), "null 0");
   page.js("localStorage.removeItem('b'); localStorage.removeItem('zz')");

@@ -110,14 +110,15 @@ TEST_F(TaskPumpTest, AMessageRunsOnlyAfterPromotionAndTheNextStep) {
 }
 
 TEST_F(TaskPumpTest, MicrotasksAndPromiseJobsRunAtTheHostsCheckpoints) {
-  ASSERT_EQ(run(engine, "globalThis.order = []; Promise.resolve().then(() => order.push('p')); "
+  // A page's queueMicrotask joins the promise jobs in order; the host's own queue runs after them.
+  ASSERT_EQ(run(engine, "globalThis.order = []; "
                         "queueMicrotask(() => { order.push('q'); queueMicrotask(() => order.push('q2')); }); "
-                        "order.push('sync'); order.join()"),
+                        "Promise.resolve().then(() => order.push('p')); "
+                        "__morva.enqueueMicrotask(() => order.push('host')); order.push('sync'); order.join()"),
             "sync");
   EXPECT_TRUE(has_js_microtasks(engine));
-  EXPECT_TRUE(has_pending_promise_jobs(engine));
   pump_queued_microtasks(engine);
-  EXPECT_EQ(run(engine, "order.join()"), "sync,p,q,q2");
+  EXPECT_EQ(run(engine, "order.join()"), "sync,q,p,q2,host");
   EXPECT_FALSE(has_js_microtasks(engine));
 }
 

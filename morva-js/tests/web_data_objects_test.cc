@@ -97,15 +97,15 @@ TEST_F(WebDataObjectsTest, FileReaderReadsOneAtATime) {
                 "reader.onload = () => log.push('onload'); "
                 "reader.readAsDataURL(new Blob([Uint8Array.of(0xff, 0x00)])); "
                 "[log.join(), thrown(() => reader.readAsText(new Blob(['x'])))].join('|')"),
-            "loadstart1true|DOMException InvalidStateError: Read in progress");
+            "|DOMException InvalidStateError: Read in progress");  // every event comes from a later task
   settle(engine);
   EXPECT_EQ(run(engine, "[reader.result, log.join(), reader.readyState].join('|')"),
             "data:application/octet-stream;base64,/wA=|loadstart1true,onload,load2true,loadend2true|2");
-  // An abort fires "abort" and "loadend", never "load".
+  // An abort fires "abort" and "loadend", never "load"; the read's queued "loadstart" is dropped with it.
   ASSERT_EQ(run(engine, "log.length = 0; reader.readAsText(new Blob(['x'])); reader.abort(); 0"), "0");
   settle(engine);
   EXPECT_EQ(run(engine, "[log.join(), reader.result, reader.readyState].join('|')"),
-            "loadstart1true,abort2true,loadend2true||2");
+            "abort2true,loadend2true||2");
   struct Case {
     std::string call;
     std::string result;

@@ -1,26 +1,101 @@
 #include "morva-scene/input/page_geometry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace morva::scene {
+
+std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& document, const web::CommitNodeSets& sets,
+                                                std::span<const web::StyleChange> style_changes) {
+  if (sets.whole_document) return std::nullopt;
+  web::NodeIdSet seeds = sets.changed;
+  for (const web::StyleChange& change : style_changes) seeds.insert(change.node);
+  // A seed under another seed is walked with that one's subtree.
+  const auto under_seed = [&](web::NodeId id) {
+    std::size_t steps = 0;
+    for (std::optional<web::NodeId> up = document.parent(id); up && steps <= document.nodes.size();
+         up = document.parent(*up), ++steps) {
+      if (seeds.contains(*up)) return true;
+    }
+    return false;
+  };
+  // Past half the document, a whole build is no dearer than following the change.
+  const std::size_t limit = document.nodes.size() / 2;
+  ChangedGeometry out;
+  bool too_many = false;
+  seeds.for_each([&](web::NodeId seed) {
+    if (too_many || !document.contains(seed) || under_seed(seed)) return;
+    document.visit_live_subtree(seed, false, [&](web::NodeId id, const web::ViewNode&) { out.subtrees.push_back(id); });
+    too_many = out.subtrees.size() > limit;
+  });
+  if (too_many) return std::nullopt;
+  std::ranges::sort(out.subtrees);
+  const auto [repeat, repeat_end] = std::ranges::unique(out.subtrees);
+  out.subtrees.erase(repeat, repeat_end);
+  sets.ancestors.for_each([&](web::NodeId id) {
+    if (document.contains(id) && !std::ranges::binary_search(out.subtrees, id)) out.own_only.push_back(id);
+  });
+  std::ranges::sort(out.own_only);
+  return out;
+}
 
 PageGeometry::PageGeometry()
     : layout_(base::SharedCell<js::PageLocation>(js::PageLocation{}), base::SharedCell<js::PageHistory>(js::PageHistory(js::HistoryEntry{}))) {}
 
-void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
-  hit_ = build_web_hit_geometry(document, paint);
-  viewport_ = scroll;
-  // The containers' offsets go into the records first, so that the build carries them over (clamped).
+std::vector<web::NodeId> PageGeometry::record_container_offsets(const web::ViewDocument& document) {
+  std::vector<web::NodeId> scrolled;
   for (web::NodeId id = 0; id < scroll_.scroll_offsets.size(); ++id) {
     const zog::draw::Vec2 offset = scroll_.scroll_offsets[id];
-    if (offset.x == 0 && offset.y == 0) continue;
+    if ((offset.x == 0 && offset.y == 0) || !document.contains(id)) continue;
     js::LayoutRect& rect = layout_.rect_cache[id];
     rect.scroll_left = offset.x;
     rect.scroll_top = offset.y;
+    scrolled.push_back(id);
   }
-  document_ = build_web_document_geometry(document, layout_, -scroll.x, -scroll.y, epoch_);
+  return scrolled;
+}
+
+void PageGeometry::rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll) {
+  parents_ = web::collect_parent_map(document.nodes);
+  hit_ = build_web_hit_geometry(document, paint, parents_);
+  viewport_ = scroll;
+  (void)record_container_offsets(document);
+  document_ = build_web_document_geometry(document, parents_, layout_, -scroll.x, -scroll.y, epoch_);
   ++epoch_;
+  ++whole_builds_;
+  placed_scroll_ = scroll;
   rects_stale_ = false;
+}
+
+bool PageGeometry::update(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 scroll,
+                          const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes) {
+  const std::optional<ChangedGeometry> changed = changed_geometry(document, sets, style_changes);
+  if (!changed) {
+    rebuild(document, paint, scroll);
+    return false;
+  }
+  // The child lists that changed are those of changed nodes (added ones and parents of added or removed ones)
+  // and of removed ones.
+  std::vector<web::NodeId> touched = changed->subtrees;
+  sets.removed.for_each([&](web::NodeId id) { touched.push_back(id); });
+  web::update_parent_map(parents_, document.nodes, touched);
+  if (parents_.size() > 2 * document.nodes.size() + 64) web::prune_parent_map(parents_, document.nodes);
+
+  const std::vector<web::NodeId> scrolled = record_container_offsets(document);
+  if (!update_web_document_geometry(document_, document, parents_, layout_, -scroll.x, -scroll.y, epoch_,
+                                    changed->subtrees, changed->own_only, scrolled)) {
+    rebuild(document, paint, scroll);
+    return false;
+  }
+  std::vector<web::NodeId> hit_nodes;
+  hit_nodes.reserve(changed->subtrees.size() + changed->own_only.size());
+  std::ranges::merge(changed->subtrees, changed->own_only, std::back_inserter(hit_nodes));
+  update_web_hit_geometry(hit_, document, paint, parents_, hit_nodes);
+  viewport_ = scroll;
+  ++epoch_;
+  // Records the update kept were placed for the page scroll of their last placement.
+  rects_stale_ = rects_stale_ || placed_scroll_ != scroll;
+  return true;
 }
 
 void PageGeometry::set_container_offset(web::NodeId id, zog::draw::Vec2 offset) {
@@ -47,6 +122,7 @@ const js::DenseNodeCache<js::LayoutRect>& PageGeometry::rects() {
 
 void PageGeometry::place_rects() {
   rects_stale_ = false;
+  placed_scroll_ = viewport_;
   layout_.scroll_x = std::max(viewport_.x, 0.0f);
   layout_.scroll_y = std::max(viewport_.y, 0.0f);
   for (const WebNodeGeometry& node : document_.nodes) {

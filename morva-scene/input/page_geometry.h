@@ -5,12 +5,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-scene/input/web_hit_geometry.h"
 #include "morva-scene/page/document_geometry.h"
+#include "morva-web/runtime/commit/commit_node_sets.h"
+#include "morva-web/runtime/commit/style_change.h"
 
 namespace morva::scene {
+
+// The nodes whose geometry one commit can have changed: whole subtrees (a changed node and everything under it,
+// whose boxes, clips, transforms and scrolling derive from it) and, apart, the boxes above them (their own
+// records alone: a box laid out again inside them can change their extents or a link's line boxes). Both
+// ascending. None where the commit's extent is unknown (a whole-document commit) or reaches so far that a whole
+// build costs no more.
+struct ChangedGeometry {
+  std::vector<web::NodeId> subtrees;
+  std::vector<web::NodeId> own_only;
+};
+[[nodiscard]] std::optional<ChangedGeometry> changed_geometry(const web::ViewDocument& document,
+                                                              const web::CommitNodeSets& sets,
+                                                              std::span<const web::StyleChange> style_changes);
 
 class PageGeometry {
  public:
@@ -18,8 +36,15 @@ class PageGeometry {
 
   // Builds both again from the laid-out document; the containers' offsets are kept.
   void rebuild(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 viewport_scroll);
-  // One more after every rebuild.
+  // Brings both up to the document after a commit, working out only what the commit changed (its node sets and
+  // style changes, the document as the last build or update saw it before); a whole rebuild where the commit's
+  // extent is unknown. True when it followed the change, false when it built everything again.
+  bool update(const web::ViewDocument& document, const web::PaintTable& paint, zog::draw::Vec2 viewport_scroll,
+              const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
+  // One more after every rebuild or update.
   [[nodiscard]] std::uint64_t epoch() const { return epoch_; }
+  // How many of those built everything again.
+  [[nodiscard]] std::uint64_t whole_builds() const { return whole_builds_; }
 
   [[nodiscard]] const WebHitGeometry& hit() const { return hit_; }
   [[nodiscard]] const WebScrollContext& scroll() const { return scroll_; }
@@ -37,13 +62,18 @@ class PageGeometry {
 
  private:
   void place_rects();
+  // The live containers' offsets go into the records, so that a build carries them over (clamped); their ids.
+  std::vector<web::NodeId> record_container_offsets(const web::ViewDocument& document);
 
+  web::ParentMap parents_;  // kept as the document changes between whole builds
   WebHitGeometry hit_;
   WebDocumentGeometry document_;
   js::LayoutReadState layout_;
   WebScrollContext scroll_;
   zog::draw::Vec2 viewport_;
+  zog::draw::Vec2 placed_scroll_;  // the page scroll the records' positions were last worked out for
   std::uint64_t epoch_ = 0;
+  std::uint64_t whole_builds_ = 0;
   bool rects_stale_ = false;
 };
 

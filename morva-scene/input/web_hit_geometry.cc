@@ -104,20 +104,15 @@ class ClipOwners {
   std::unordered_map<web::NodeId, std::shared_ptr<const std::vector<web::NodeId>>> memo_;
 };
 
-}  // namespace
-
-WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint) {
-  WebHitGeometry geometry;
-  geometry.rects = web::build_hit_test_rects(document, paint);
-  geometry.contexts.reserve(geometry.rects.size());
-  geometry.top_layer.reserve(geometry.rects.size());
-  NodeChains chains(document);
-  const web::ParentMap parents = web::collect_parent_map(document.nodes);
-  web::HitGeometry hits(document, parents);
+// What moves each of `rects` on later scrolls, appended in their order to `geometry`'s contexts and top-layer
+// flags; whether one of them is a sticky box under a transform.
+bool append_scroll_contexts(WebHitGeometry& geometry, std::span<const web::HitTestRect> rects,
+                            const web::ViewDocument& document, NodeChains& chains, web::HitGeometry& hits) {
   ClipOwners owners(document, hits);
   const ScrollAncestorList none = std::make_shared<const std::vector<web::NodeId>>();
   std::unordered_map<web::NodeId, HitClipContext> clip_contexts;
-  for (const web::HitTestRect& rect : geometry.rects) {
+  bool sticky_under_transform = false;
+  for (const web::HitTestRect& rect : rects) {
     const web::NodeId id = rect.node_id;
     const bool top = in_top_layer(document, id);
     HitScrollContext context;
@@ -136,11 +131,65 @@ WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const w
         context.clip_contexts.push_back(found->second);
       }
     }
-    if (!context.sticky.ids.empty() && chains.transformed(id)) geometry.sticky_under_transform = true;
+    if (!context.sticky.ids.empty() && chains.transformed(id)) sticky_under_transform = true;
     geometry.contexts.push_back(std::move(context));
     geometry.top_layer.push_back(top);
   }
+  return sticky_under_transform;
+}
+
+}  // namespace
+
+WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint) {
+  return build_web_hit_geometry(document, paint, web::collect_parent_map(document.nodes));
+}
+
+WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
+                                      const web::ParentMap& parents) {
+  WebHitGeometry geometry;
+  geometry.rects = web::build_hit_test_rects(document, paint, parents);
+  geometry.contexts.reserve(geometry.rects.size());
+  geometry.top_layer.reserve(geometry.rects.size());
+  NodeChains chains(document);
+  web::HitGeometry hits(document, parents);
+  geometry.sticky_under_transform = append_scroll_contexts(geometry, geometry.rects, document, chains, hits);
   return geometry;
+}
+
+void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
+                             const web::PaintTable& paint, const web::ParentMap& parents,
+                             std::span<const web::NodeId> nodes) {
+  WebHitGeometry fresh;
+  fresh.rects = web::build_hit_test_rects_of(document, paint, parents, nodes);
+  NodeChains chains(document);
+  web::HitGeometry hits(document, parents, false);
+  (void)append_scroll_contexts(fresh, fresh.rects, document, chains, hits);
+
+  // One pass over the kept entries: those of `nodes` and of nodes that left go, the fresh ones join in order
+  // (rectangles of different nodes never tie, so the merge is the order a whole build sorts into).
+  WebHitGeometry merged;
+  const std::size_t room = geometry.size() + fresh.size();
+  merged.rects.reserve(room);
+  merged.contexts.reserve(room);
+  merged.top_layer.reserve(room);
+  const auto take = [&merged](WebHitGeometry& from, std::size_t i) {
+    merged.rects.push_back(std::move(from.rects[i]));
+    merged.contexts.push_back(std::move(from.contexts[i]));
+    merged.top_layer.push_back(from.top_layer[i]);
+  };
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < geometry.size(); ++i) {
+    const web::NodeId id = geometry.rects[i].node_id;
+    if (std::ranges::binary_search(nodes, id) || !document.contains(id)) continue;
+    for (; next < fresh.size() && web::hit_rect_above(fresh.rects[next], geometry.rects[i]); ++next) take(fresh, next);
+    take(geometry, i);
+  }
+  for (; next < fresh.size(); ++next) take(fresh, next);
+  merged.sticky_under_transform = false;
+  for (std::size_t i = 0; i < merged.size() && !merged.sticky_under_transform; ++i) {
+    merged.sticky_under_transform = !merged.contexts[i].sticky.ids.empty() && chains.transformed(merged.rects[i].node_id);
+  }
+  geometry = std::move(merged);
 }
 
 Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,16 @@ struct WebScrollContext {
 
 // The geometry of a laid-out document from its paint records.
 [[nodiscard]] WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint);
+// The same with a parent map the caller keeps current.
+[[nodiscard]] WebHitGeometry build_web_hit_geometry(const web::ViewDocument& document, const web::PaintTable& paint,
+                                                    const web::ParentMap& parents);
+// Brings `geometry` up to the document after a change that can only have altered the entries of `nodes`
+// (ascending; every node whose box, clips, order or scrolling may differ, subtrees included): their entries are
+// built again and merged in by the list order, those of nodes no longer live dropped, so that the result is what
+// a whole build gives. Only the ancestor chains of `nodes` are read.
+void update_web_hit_geometry(WebHitGeometry& geometry, const web::ViewDocument& document,
+                             const web::PaintTable& paint, const web::ParentMap& parents,
+                             std::span<const web::NodeId> nodes);
 
 // How far scrolling since the build moved a box of this context: a document point is the viewport point plus it.
 [[nodiscard]] zog::draw::Vec2 scroll_delta(const HitScrollContext& context, const WebScrollContext& scroll);

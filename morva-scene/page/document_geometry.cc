@@ -343,6 +343,20 @@ class ChainHits {
   const web::GeometryTable& table_;
 };
 
+// A record's scroll offset clamped to the extents its node has now.
+js::ScrollOffset clamped_scroll_offset(const web::NodeGeometry& placed, const js::LayoutRect& record) {
+  const LayoutRects rects = node_layout_rects(placed);
+  js::LayoutRect box;
+  box.width = rects.border.width;
+  box.height = rects.border.height;
+  box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
+  box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
+  box.client_width = rects.padding.width;
+  box.client_height = rects.padding.height;
+  const auto [left, top] = js::clamp_scroll_position(box, record.scroll_left, record.scroll_top);
+  return js::ScrollOffset{left, top};
+}
+
 // The offsets scripts set, carried over from the state's records and clamped to each node's new extents.
 js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocument& document,
                                                             const web::GeometryTable& table,
@@ -352,16 +366,7 @@ js::DenseNodeCache<js::ScrollOffset> carried_scroll_offsets(const web::ViewDocum
   for (const auto& [id, record] : state.rect_cache) {
     if (record.scroll_left == 0 && record.scroll_top == 0) continue;
     if (document.node(id) == nullptr) continue;
-    const LayoutRects rects = node_layout_rects(table[id]);
-    js::LayoutRect box;
-    box.width = rects.border.width;
-    box.height = rects.border.height;
-    box.scroll_width = scroll_extent(rects.border.width, rects.padding.width, rects.overflow.width);
-    box.scroll_height = scroll_extent(rects.border.height, rects.padding.height, rects.overflow.height);
-    box.client_width = rects.padding.width;
-    box.client_height = rects.padding.height;
-    const auto [left, top] = js::clamp_scroll_position(box, record.scroll_left, record.scroll_top);
-    offsets.set(id, js::ScrollOffset{left, top});
+    offsets.set(id, clamped_scroll_offset(table[id], record));
   }
   return offsets;
 }
@@ -454,6 +459,12 @@ std::optional<js::LayoutRect> node_record(const web::ViewDocument& document, web
 
 WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document, js::LayoutReadState& state,
                                                 float tx, float ty, std::uint64_t generation) {
+  return build_web_document_geometry(document, web::collect_parent_map(document.nodes), state, tx, ty, generation);
+}
+
+WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document, const web::ParentMap& parents,
+                                                js::LayoutReadState& state, float tx, float ty,
+                                                std::uint64_t generation) {
   WebDocumentGeometry out;
   out.generation = generation;
   const web::GeometryTable& table = web::geometry_table(document);
@@ -461,7 +472,6 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
   restart_layout_reads(state, tx, ty);
   state.rect_cache.reserve(document.next_node_id);
 
-  const web::ParentMap parents = web::collect_parent_map(document.nodes);
   web::HitGeometry hits(document, parents);
   NodeChains chains(document);
   out.nodes.reserve(document.nodes.size());
@@ -473,6 +483,84 @@ WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& documen
   }
   mark_layout_reads_flushed(state);
   return out;
+}
+
+bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
+                                  const web::ParentMap& parents, js::LayoutReadState& state, float tx, float ty,
+                                  std::uint64_t generation, std::span<const web::NodeId> changed,
+                                  std::span<const web::NodeId> own_only, std::span<const web::NodeId> scrolled) {
+  const web::GeometryTable& table = web::geometry_table(document);
+  NodeChains chains(document);
+  // The offsets a placement reads: the node's own and those of the scroll containers above it, carried over from
+  // the records and clamped to the extents each container has now, as a whole build carries them.
+  js::DenseNodeCache<js::ScrollOffset> offsets;
+  const auto carry = [&](web::NodeId id) {
+    if (offsets.contains(id) || document.node(id) == nullptr) return;
+    const js::LayoutRect* record = state.rect_cache.get(id);
+    if (record == nullptr || (record->scroll_left == 0 && record->scroll_top == 0)) return;
+    offsets.set(id, clamped_scroll_offset(table[id], *record));
+  };
+  for (const std::span<const web::NodeId> list : {changed, own_only}) {
+    for (const web::NodeId id : list) {
+      carry(id);
+      for (const web::NodeId ancestor : *chains.scroll_ancestors(id)) carry(ancestor);
+    }
+  }
+  // A box whose descendants keep their records must keep its offset too.
+  for (const web::NodeId id : scrolled) {
+    if (std::ranges::binary_search(changed, id)) continue;
+    carry(id);
+    const js::LayoutRect* record = state.rect_cache.get(id);
+    const js::ScrollOffset* offset = offsets.get(id);
+    if (record != nullptr && offset != nullptr &&
+        (offset->left != record->scroll_left || offset->top != record->scroll_top)) {
+      return false;
+    }
+  }
+
+  // New entries in id order, merged into the kept ones (the node-map order is the id order).
+  web::HitGeometry hits(document, parents, false);
+  std::vector<web::NodeId> placed_ids;
+  std::ranges::merge(changed, own_only, std::back_inserter(placed_ids));
+  const auto [repeat, repeat_end] = std::ranges::unique(placed_ids);
+  placed_ids.erase(repeat, repeat_end);
+  std::vector<WebNodeGeometry> placed;
+  placed.reserve(placed_ids.size());
+  for (const web::NodeId id : placed_ids) {
+    const web::ViewNode* node = document.node(id);
+    if (node == nullptr) {
+      state.rect_cache.erase(id);
+      continue;
+    }
+    WebNodeGeometry entry;
+    state.rect_cache.set(id, place_node(document, table, id, *node, chains, hits, offsets, tx, ty, entry));
+    placed.push_back(std::move(entry));
+  }
+  std::vector<WebNodeGeometry> merged;
+  merged.reserve(geometry.nodes.size() + placed.size());
+  auto next = placed.begin();
+  for (WebNodeGeometry& kept : geometry.nodes) {
+    for (; next != placed.end() && next->node_id < kept.node_id; ++next) merged.push_back(std::move(*next));
+    if (std::ranges::binary_search(placed_ids, kept.node_id)) continue;
+    if (!document.contains(kept.node_id)) {
+      state.rect_cache.erase(kept.node_id);
+      continue;
+    }
+    merged.push_back(std::move(kept));
+  }
+  for (; next != placed.end(); ++next) merged.push_back(std::move(*next));
+  geometry.nodes = std::move(merged);
+  geometry.generation = generation;
+  geometry.sticky_under_transform = std::ranges::any_of(geometry.nodes, [&](const WebNodeGeometry& entry) {
+    return !entry.sticky.ids.empty() && chains.transformed(entry.node_id);
+  });
+
+  state.computed_styles.clear();
+  state.rect_source = nullptr;
+  state.scroll_x = std::max(-tx, 0.0f);
+  state.scroll_y = std::max(-ty, 0.0f);
+  mark_layout_reads_flushed(state);
+  return true;
 }
 
 void refill_layout_reads_on_demand(const base::SharedCell<web::ViewDocument>& document, js::LayoutReadState& state,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-web/dom/view_document.h"
+#include "morva-web/paint/hit_test.h"
 
 namespace morva::scene {
 
@@ -87,6 +89,25 @@ struct WebDocumentGeometry {
 [[nodiscard]] WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document,
                                                               js::LayoutReadState& state, float tx, float ty,
                                                               std::uint64_t generation);
+
+// The same with a parent map the caller keeps current.
+[[nodiscard]] WebDocumentGeometry build_web_document_geometry(const web::ViewDocument& document,
+                                                              const web::ParentMap& parents,
+                                                              js::LayoutReadState& state, float tx, float ty,
+                                                              std::uint64_t generation);
+
+// Brings a geometry that `build_web_document_geometry` left (with the state's rect cache) up to the document
+// after a change that can only have moved the nodes of `changed` (ascending, each subtree whole) and the boxes of
+// `own_only` (ascending, their descendants unchanged): their entries and records are worked out again, those of
+// nodes no longer live dropped, the rest kept, so that the result is what a whole build gives. `scrolled` names
+// the nodes whose records hold a scroll offset. False, with nothing changed, where it cannot follow the change: a
+// scrolled node outside `changed` whose offset its extents clamp (every record below it moves).
+[[nodiscard]] bool update_web_document_geometry(WebDocumentGeometry& geometry, const web::ViewDocument& document,
+                                                const web::ParentMap& parents, js::LayoutReadState& state,
+                                                float tx, float ty, std::uint64_t generation,
+                                                std::span<const web::NodeId> changed,
+                                                std::span<const web::NodeId> own_only,
+                                                std::span<const web::NodeId> scrolled);
 
 // As `build_web_document_geometry` for a script's reads, without the pass over the document: the caches are
 // emptied, the scroll offsets scripts set carried over, and each node's record is worked out at its first read

@@ -141,6 +141,7 @@ bool LayoutReadFlush::commit_batch(web::MutationBatch batch, web::ViewportSize v
     // A subtree that could not be laid out alone fell back to the whole document.
     full_layout = plan.full_relayout || laid.document_layout.has_value();
     laid.node_sets.removed.for_each([&](web::NodeId id) { record.removed_nodes.push_back(id); });
+    record.node_sets = std::move(laid.node_sets);
   });
   const std::size_t restyled = record.style_changes.size();
   shared_->records.push_back(std::move(record));

@@ -35,6 +35,7 @@ void refill_layout_read_caches(const web::ViewDocument& document, js::LayoutRead
 struct LayoutFlushRecord {
   std::vector<web::StyleChange> style_changes;
   std::vector<web::NodeId> removed_nodes;
+  web::CommitNodeSets node_sets;  // what the layout changed, as a commit names it (hit geometry follows it)
 };
 
 // Where the flush lays the page out: the viewport (CSS pixels) and the content's translation (minus the page's

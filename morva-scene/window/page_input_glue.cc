@@ -14,6 +14,8 @@
 #include "morva-scene/page/dispatch.h"
 #include "morva-scene/page/drag_image_meta.h"
 #include "morva-scene/page/outgoing_drag.h"
+#include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/scroll_events.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
@@ -88,6 +90,10 @@ WebInputFrame RunnerWebInput::frame() {
 void RunnerWebInput::build_geometry(Page& page, zog::draw::Vec2 scroll) {
   if (hit_page_ != &page) geometry_ = PageGeometry();
   geometry_.rebuild(*page.document().borrow(), *page.paint().borrow(), scroll);
+  geometry_built(page);
+}
+
+void RunnerWebInput::geometry_built(Page& page) {
   hit_epoch_ = state_.view_epoch;
   hit_generation_ = state_.document_generation;
   hit_page_ = &page;
@@ -98,6 +104,22 @@ void RunnerWebInput::build_geometry(Page& page, zog::draw::Vec2 scroll) {
 void RunnerWebInput::rebuild_geometry() {
   if (state_.page == nullptr) return;
   build_geometry(*state_.page, {state_.content_scroll().x, state_.content_scroll().y});
+}
+
+void RunnerWebInput::update_geometry(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes) {
+  Page* page = state_.page.get();
+  if (page == nullptr) return;
+  // Only geometry that held for the document as it was before this commit (one view epoch back) can follow it;
+  // anything else since, or another page, is built whole.
+  const bool current = !stale_ && hit_page_ == page && hit_epoch_ + 1 == state_.view_epoch &&
+                       hit_generation_ == state_.document_generation;
+  const zog::draw::Vec2 scroll{state_.content_scroll().x, state_.content_scroll().y};
+  if (!current) {
+    build_geometry(*page, scroll);
+    return;
+  }
+  (void)geometry_.update(*page->document().borrow(), *page->paint().borrow(), scroll, sets, style_changes);
+  geometry_built(*page);
 }
 
 void RunnerWebInput::restamp_generation(std::uint64_t previous, std::uint64_t next, bool geometry_unchanged) {
@@ -172,11 +194,11 @@ std::string RunnerWebInput::paint_probe() {
   const auto document = state_.page->document().borrow();
   const auto paint = state_.page->paint().borrow();
   const web::PaintOutput output = web::build_paint_output(*document, *paint, {});
-  const std::vector<web::HitTestRect> hits = web::build_hit_test_rects(*document, *paint);
   const std::span<const web::WebPaintCommand> commands =
       output.stream.commands ? std::span<const web::WebPaintCommand>(*output.stream.commands)
                              : std::span<const web::WebPaintCommand>();
-  return menu_paint_probe(&*document, commands, hits);
+  // The hit list input keeps for the page, current since the flush asked for its frame.
+  return menu_paint_probe(&*document, commands, geometry_.hit().rects);
 }
 
 TraceElementGeometry RunnerWebInput::trace_element_geometry(web::NodeId node) {
@@ -240,6 +262,20 @@ bool RunnerWebInput::release_in_frame(InputPoint document_point, std::int32_t bu
 
 bool RunnerWebInput::move_in_frame(InputPoint document_point, const js::Modifiers& modifiers) {
   return state_.route_pointer_move_to_frame(document_point.x, document_point.y, modifiers);
+}
+
+std::optional<bool> RunnerWebInput::wheel_in_frame(InputPoint document_point, const WheelStep& step,
+                                                   const js::Modifiers& modifiers) {
+  // The window's deltas grow towards the top and left; the page scrolls the other way.
+  FrameWheelStep frame_step;
+  frame_step.dx = -step.dx;
+  frame_step.dy = -step.dy;
+  frame_step.pages = step.mode == kDeltaPage;
+  frame_step.event_dx = step.page_dx;
+  frame_step.event_dy = step.page_dy;
+  frame_step.mode = step.mode;
+  frame_step.modifiers = modifiers;
+  return state_.route_wheel_to_frame(document_point.x, document_point.y, frame_step);
 }
 
 void RunnerState::page_input_event(const SDL_Event& event) {
@@ -349,13 +385,22 @@ void RunnerState::take_page_navigations() {
     page->input().navigation.pending.clear();
     base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
                                         request.url, request.field_count, request.body ? request.body->size() : 0));
-    // The same action already on its way (a double submit): its answer replaces the page once.
-    if (pending_web_url == request.url) return;
-    pending_web_url = request.url;
-    // Without a worker no answer comes: the load is not pending, and the same form may be sent again.
-    if (spawn_form_submission_ && !spawn_form_submission_(request, request.url, page_load_.first)) {
-      pending_web_url.reset();
+    // The same action already on its way (a double submit) is not sent again: its answer replaces the page once.
+    if (pending_web_url != request.url) {
+      pending_web_url = request.url;
+      // Without a worker no answer comes: the load is not pending, the shell stays on the page, and the same
+      // form may be sent again.
+      if (spawn_form_submission_ && !spawn_form_submission_(request, request.url, page_load_.first)) {
+        pending_web_url.reset();
+        return;
+      }
     }
+    // Either way the shell shows the action loading; its navigation is recorded, not started a second time.
+    request_shell_navigation_as_web(request.url);
+    clear_pending_shell_navigation();
+    shell_state_set_loading(true);
+    sync_shell_state();
+    request_frame();
     return;
   }
   std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});

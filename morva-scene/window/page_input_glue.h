@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "morva-scene/input/page_geometry.h"
 #include "morva-scene/input/web_input.h"
@@ -45,6 +46,8 @@ class RunnerWebInput final : public WebInputHost {
   bool press_in_frame(InputPoint document_point, std::int32_t button, const js::Modifiers& modifiers) override;
   bool release_in_frame(InputPoint document_point, std::int32_t button, const js::Modifiers& modifiers) override;
   bool move_in_frame(InputPoint document_point, const js::Modifiers& modifiers) override;
+  std::optional<bool> wheel_in_frame(InputPoint document_point, const WheelStep& step,
+                                     const js::Modifiers& modifiers) override;
 
   // The document's text selection as the frame highlights it; none without one.
   [[nodiscard]] std::optional<TextSelection> paint_selection() const;
@@ -55,6 +58,9 @@ class RunnerWebInput final : public WebInputHost {
   // Builds the hit geometry again from the page's live document at once (a commit that laid out or repainted
   // it), for the view epoch and document generation it has now; nothing without a page.
   void rebuild_geometry();
+  // The same after a commit that changed only what its node sets and style changes name: when the geometry was
+  // built for the document just before the commit (the previous view epoch), only that is worked out again.
+  void update_geometry(const web::CommitNodeSets& sets, std::span<const web::StyleChange> style_changes);
   // The document moved from generation `previous` to `next`. Geometry built for `previous` is carried to `next`
   // instead of being built again when it was built from the document as it is now (this view epoch), or, with
   // `geometry_unchanged`, when only the commit's own repaint came since (one view epoch back): its boxes still
@@ -76,6 +82,8 @@ class RunnerWebInput final : public WebInputHost {
   PageGeometry geometry_;
   std::optional<ProviderTextMeasurer> measurer_;
   void build_geometry(Page& page, zog::draw::Vec2 scroll);
+  // Stamps the geometry as built for the page now, and counts one geometry rebuild.
+  void geometry_built(Page& page);
 
   std::uint64_t hit_epoch_ = UINT64_MAX;
   std::uint64_t hit_generation_ = UINT64_MAX;

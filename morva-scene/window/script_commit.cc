@@ -75,6 +75,18 @@ void RunnerState::rebuild_web_hit_geometry() {
   web_input_->rebuild_geometry();
 }
 
+void RunnerState::rebuild_web_hit_geometry(const web::CommitNodeSets& sets,
+                                           std::span<const web::StyleChange> style_changes) {
+  if (!page) return;
+  if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
+  // A layout read's flush not yet taken changed the document beyond these sets.
+  if (layout_flush_ && (layout_flush_->flushed || !layout_flush_->records.empty())) {
+    web_input_->rebuild_geometry();
+    return;
+  }
+  web_input_->update_geometry(sets, style_changes);
+}
+
 void RunnerState::advance_document_generation(bool geometry_changed) {
   const uint64_t previous = document_generation++;
   if (web_input_) web_input_->restamp_generation(previous, document_generation, !geometry_changed);
@@ -167,7 +179,7 @@ bool RunnerState::commit_page_writes() {
   // The paint output follows the document.
   ++view_epoch;
   if (outcome->full_relayout || outcome->partial_roots > 0 || outcome->paint_only > 0) {
-    rebuild_web_hit_geometry();
+    rebuild_web_hit_geometry(sets, outcome->style_changes);
     advance_document_generation(outcome_changes_geometry(*outcome));
   }
   std::vector<web::NodeId> removed;
@@ -216,9 +228,20 @@ void RunnerState::take_layout_flush_results() {
   if (!layout_flush_) return;
   std::vector<LayoutFlushRecord> records = std::exchange(layout_flush_->records, {});
   if (std::exchange(layout_flush_->flushed, false) && page) {
-    // The page was laid out again inside the tick: hit testing and the next frame follow that layout.
+    // The page was laid out again inside the tick: hit testing and the next frame follow that layout, the hit
+    // geometry only where the flushes changed it.
     ++view_epoch;
-    if (web_input_) web_input_->refresh_hit_geometry();
+    if (web_input_ && records.empty()) {
+      web_input_->refresh_hit_geometry();
+    } else if (web_input_) {
+      web::CommitNodeSets sets;
+      std::vector<web::StyleChange> changes;
+      for (const LayoutFlushRecord& record : records) {
+        sets.merge(record.node_sets);
+        changes.insert(changes.end(), record.style_changes.begin(), record.style_changes.end());
+      }
+      web_input_->update_geometry(sets, changes);
+    }
     request_frame();
   }
   for (const LayoutFlushRecord& record : records) start_style_transitions(record.style_changes, record.removed_nodes);

@@ -20,7 +20,7 @@ std::optional<std::string> lowercase_type(const ViewNode& node) {
   return ascii_lowercase(*type);
 }
 
-// Writes a boolean attribute as its own name ("checked" = "checked") or removes it, and the element data's
+// Writes a boolean attribute as its own name ("selected" = "selected") or removes it, and the element data's
 // `checked` flag (an option's selectedness) alike; true when either changed.
 bool reflect_flag(ViewNode* live, const std::string& name, bool on) {
   if (live == nullptr) return false;
@@ -144,7 +144,16 @@ std::string ViewDocument::option_text(NodeId id) const {
   }
 }
 
-bool ViewDocument::reflect_checked(NodeId id, bool checked) { return reflect_flag(node(id), "checked", checked); }
+bool ViewDocument::reflect_checked(NodeId id, bool checked) {
+  ViewNode* live = node(id);
+  DetachedViewNode* held = live == nullptr ? detached_node(id) : nullptr;
+  css::SharedBox<ElementData>* data = live != nullptr ? &live->element_data
+                                      : held != nullptr ? &held->element_data
+                                                        : nullptr;
+  if (data == nullptr || !*data || (*data)->checked == checked) return false;
+  data->make_mut().checked = checked;
+  return true;
+}
 
 bool ViewDocument::set_option_selected(NodeId option, bool selected) {
   return reflect_flag(node(option), "selected", selected);

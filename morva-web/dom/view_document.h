@@ -404,8 +404,8 @@ class ViewDocument {
   // A text node's text; an element's children's texts joined and trimmed of Unicode white space, at every
   // element level.
   [[nodiscard]] std::string option_text(NodeId id) const;
-  // Writes checkedness into the "checked" attribute and the element data, with no mutation record. True when
-  // either changed.
+  // Writes live checkedness into the element data (which :checked and the layout's paint read), with no
+  // mutation record; the "checked" attribute, the default checkedness, stays. True when it changed.
   bool reflect_checked(NodeId id, bool checked);
   // The same for an option's selectedness and its "selected" attribute.
   bool set_option_selected(NodeId option, bool selected);

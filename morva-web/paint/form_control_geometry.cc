@@ -55,8 +55,9 @@ BarControlPaint bar(const ViewDocument& document, const ViewNode& node, bool met
 }  // namespace
 
 bool attribute_checked(const ViewNode& node) {
-  if (node.attributes.contains("checked")) return true;
-  return node.element_data && node.element_data->checked;
+  // The element data carries the live checkedness; the "checked" attribute is only the default.
+  if (node.element_data) return node.element_data->checked;
+  return node.attributes.contains("checked");
 }
 
 std::optional<float> numeric_attribute(const ViewNode& node, std::string_view name) {

@@ -18,7 +18,7 @@ namespace morva::web {
 void form_control_geometry(const ViewDocument& document, const NodePaint* current, const ViewNode& node,
                            RenderPayload& payload);
 
-// Checked when the "checked" attribute is there, else by the element data's flag.
+// The live checkedness the element data carries; the "checked" attribute (the default) without element data.
 [[nodiscard]] bool attribute_checked(const ViewNode& node);
 // An attribute's text read as a float; none when absent or not a number.
 [[nodiscard]] std::optional<float> numeric_attribute(const ViewNode& node, std::string_view name);

@@ -118,11 +118,23 @@ std::vector<base::PathPoint> path_polyline(std::string_view data) {
 
 class HitTestBuilder {
  public:
-  HitTestBuilder(const ViewDocument& document, const PaintTable& paint)
-      : paint_(paint), parents_(collect_parent_map(document.nodes)), geometry_(document, parents_) {
+  // Over every node of the document.
+  HitTestBuilder(const ViewDocument& document, const PaintTable& paint, const ParentMap& parents)
+      : paint_(paint), parents_(parents), geometry_(document, parents_) {
     ids_.reserve(document.nodes.size());
     for (const auto& [id, node] : document.nodes) ids_.push_back(id);
     std::ranges::sort(ids_);
+  }
+  // Over the live nodes among `nodes`, reading only their ancestor chains.
+  HitTestBuilder(const ViewDocument& document, const PaintTable& paint, const ParentMap& parents,
+                 std::span<const NodeId> nodes)
+      : paint_(paint), parents_(parents), geometry_(document, parents_, false) {
+    for (const NodeId id : nodes) {
+      if (document.contains(id)) ids_.push_back(id);
+    }
+    std::ranges::sort(ids_);
+    const auto [first, last] = std::ranges::unique(ids_);
+    ids_.erase(first, last);
   }
 
   std::vector<HitTestRect> build() {
@@ -133,7 +145,7 @@ class HitTestBuilder {
       add_popup(id, FormControlPaintKind::Family::DateTime);
       add_path_segments(id);
     }
-    sort();
+    std::ranges::stable_sort(rects_, hit_rect_above);
     return std::move(rects_);
   }
 
@@ -201,7 +213,7 @@ class HitTestBuilder {
     const std::vector<Rect>& clips = geometry_.clip_rects(id);
     for (const Rect& box : boxes) {
       rects_.push_back({clips, transform.map_rect(box), depth, id, fragment->z_index, hit_testable,
-                        clips_overflow(geometry_.placed(id)), false});
+                        clips_overflow(geometry_.placed(id)), false, geometry_.order_key(id)});
     }
   }
 
@@ -230,7 +242,7 @@ class HitTestBuilder {
     const std::int32_t z = fragment->z_index > kMaxZ - 1000 ? kMaxZ : fragment->z_index + 1000;
     const css::ComputedStyle& style = control.computed_style;
     rects_.push_back({{}, geometry_.transform(id).map_rect(box), popup_depth, id, z,
-                      style.pointer_events != css::PointerEvents::None, false, true});
+                      style.pointer_events != css::PointerEvents::None, false, true, geometry_.order_key(id)});
   }
 
   void add_path_segments(NodeId id) {
@@ -257,6 +269,7 @@ class HitTestBuilder {
     const std::vector<base::PathPoint> points = path_polyline(*data);
     const Transform2D transform = geometry_.transform(id);
     const std::uint64_t depth = geometry_.depth(id);
+    const std::int32_t order = geometry_.order_key(id);
     for (std::size_t i = 1; i < points.size(); ++i) {
       const float x0 = static_cast<float>(points[i - 1].x + ox);
       const float y0 = static_cast<float>(points[i - 1].y + oy);
@@ -264,26 +277,12 @@ class HitTestBuilder {
       const float y1 = static_cast<float>(points[i].y + oy);
       const Rect segment{std::min(x0, x1) - half, std::min(y0, y1) - half, std::fabs(x1 - x0) + 2 * half,
                          std::fabs(y1 - y0) + 2 * half};
-      rects_.push_back({{}, transform.map_rect(segment), depth, id, 0, true, false, false});
+      rects_.push_back({{}, transform.map_rect(segment), depth, id, 0, true, false, false, order});
     }
   }
 
-  void sort() {
-    // Topmost first: every key descends. Rectangles of one node keep their production order.
-    const auto before = [this](const HitTestRect& a, const HitTestRect& b) {
-      if (a.is_popup != b.is_popup) return a.is_popup;
-      const std::int32_t ka = geometry_.order_key(a.node_id);
-      const std::int32_t kb = geometry_.order_key(b.node_id);
-      if (ka != kb) return ka > kb;
-      if (a.z_index != b.z_index) return a.z_index > b.z_index;
-      if (a.depth != b.depth) return a.depth > b.depth;
-      return a.node_id > b.node_id;
-    };
-    std::ranges::stable_sort(rects_, before);
-  }
-
   const PaintTable& paint_;
-  ParentMap parents_;
+  const ParentMap& parents_;
   HitGeometry geometry_;
   std::vector<NodeId> ids_;
   std::vector<HitTestRect> rects_;
@@ -320,6 +319,36 @@ ParentMap collect_parent_map(const NodeMap& nodes) {
   return parents;
 }
 
+void update_parent_map(ParentMap& parents, const NodeMap& nodes, std::span<const NodeId> touched) {
+  // Entries that no longer hold go first, so that a node moved between two touched parents ends at the new one.
+  for (const NodeId id : touched) {
+    const auto entry = parents.find(id);
+    if (entry == parents.end()) continue;
+    const auto parent = nodes.find(entry->second);
+    const bool listed = nodes.contains(id) && parent != nodes.end() &&
+                        std::ranges::find(parent->second.children, id) != parent->second.children.end();
+    if (!listed) parents.erase(entry);
+  }
+  for (const NodeId id : touched) {
+    const auto node = nodes.find(id);
+    if (node == nodes.end()) continue;
+    for (const NodeId child : node->second.children) parents[child] = id;
+  }
+}
+
+void prune_parent_map(ParentMap& parents, const NodeMap& nodes) {
+  std::erase_if(parents, [&](const auto& entry) { return !nodes.contains(entry.first); });
+}
+
+bool hit_rect_above(const HitTestRect& a, const HitTestRect& b) {
+  // Topmost first: every key descends.
+  if (a.is_popup != b.is_popup) return a.is_popup;
+  if (a.order_key != b.order_key) return a.order_key > b.order_key;
+  if (a.z_index != b.z_index) return a.z_index > b.z_index;
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.node_id > b.node_id;
+}
+
 std::optional<Fragment> hit_fragment(const ViewNode& node, const NodeGeometry& placed) {
   if (placed.layout_fragment) return placed.layout_fragment;
   if (!node.kind.is_element() || !(placed.width > 0.0f) || !(placed.height > 0.0f)) return std::nullopt;
@@ -332,18 +361,22 @@ Transform2D node_local_transform(const ViewNode& node, const NodeGeometry& place
   return local_transform(node, placed, shift);
 }
 
-HitGeometry::HitGeometry(const ViewDocument& document, const ParentMap& parents)
-    : geometry_(&geometry_table(document)),
-      nodes_(node_id_bound(document.nodes), nullptr),
+HitGeometry::HitGeometry(const ViewDocument& document, const ParentMap& parents, bool whole_document)
+    : document_(&document),
+      parents_(&parents),
+      geometry_(&geometry_table(document)),
+      dense_(whole_document),
+      nodes_(whole_document ? node_id_bound(document.nodes) : 0, nullptr),
       parent_(nodes_.size(), kNoParent),
-      sticky_(parent_.size()),
-      transform_(parent_.size()),
-      depth_(parent_.size()),
-      clips_(parent_.size()),
-      order_(parent_.size()),
-      fixed_chain_(parent_.size()),
-      select_chain_(parent_.size()),
-      overflow_clip_(parent_.size()) {
+      sticky_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      transform_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      depth_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      clips_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      order_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      fixed_chain_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      select_chain_(whole_document ? nodes_.size() : parents.size() + 1, whole_document),
+      overflow_clip_(nodes_.size()) {
+  if (!dense_) return;
   for (const auto& [id, node] : document.nodes) nodes_[id] = &node;
   for (const auto& [child, parent] : parents) {
     if (child < parent_.size()) parent_[child] = parent;
@@ -357,8 +390,29 @@ HitGeometry::HitGeometry(const ViewDocument& document, const ParentMap& parents)
 }
 
 std::optional<NodeId> HitGeometry::parent(NodeId id) const {
+  if (!dense_) {
+    const auto found = parents_->find(id);
+    if (found == parents_->end()) return std::nullopt;
+    return found->second;
+  }
   if (id >= parent_.size() || parent_[id] == kNoParent) return std::nullopt;
   return parent_[id];
+}
+
+const Rect* HitGeometry::overflow_clip(NodeId id) {
+  if (dense_) return id < overflow_clip_.size() && overflow_clip_[id] ? &*overflow_clip_[id] : nullptr;
+  auto found = overflow_clip_of_.find(id);
+  if (found == overflow_clip_of_.end()) {
+    std::optional<Rect> clip;
+    const ViewNode* own = node(id);
+    if (own != nullptr && clips_overflow(placed(id))) {
+      if (const std::optional<Fragment> fragment = hit_fragment(*own, placed(id))) {
+        clip = moved(fragment->padding_rect, sticky_translation(id));
+      }
+    }
+    found = overflow_clip_of_.emplace(id, clip).first;
+  }
+  return found->second ? &*found->second : nullptr;
 }
 
 StickyShift HitGeometry::sticky_translation(NodeId id) {
@@ -431,10 +485,11 @@ const std::vector<Rect>& HitGeometry::clip_rects(NodeId id) {
         }
         const std::optional<NodeId> up = parent(n);
         List inherited = above != nullptr ? *above : nullptr;
-        if (!up || *up >= overflow_clip_.size() || !overflow_clip_[*up]) return inherited;
+        const Rect* clip = up ? overflow_clip(*up) : nullptr;
+        if (clip == nullptr) return inherited;
         // Lists are shared down the tree and copied only where a clipping parent adds to them.
         auto grown = inherited ? std::make_shared<std::vector<Rect>>(*inherited) : std::make_shared<std::vector<Rect>>();
-        grown->push_back(transform(*up).map_rect(*overflow_clip_[*up]));
+        grown->push_back(transform(*up).map_rect(*clip));
         return grown;
       });
   return list ? *list : kNone;
@@ -451,7 +506,18 @@ std::int32_t HitGeometry::order_key(NodeId id) {
 }
 
 std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint) {
-  return HitTestBuilder(document, paint).build();
+  const ParentMap parents = collect_parent_map(document.nodes);
+  return HitTestBuilder(document, paint, parents).build();
+}
+
+std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint,
+                                              const ParentMap& parents) {
+  return HitTestBuilder(document, paint, parents).build();
+}
+
+std::vector<HitTestRect> build_hit_test_rects_of(const ViewDocument& document, const PaintTable& paint,
+                                                 const ParentMap& parents, std::span<const NodeId> nodes) {
+  return HitTestBuilder(document, paint, parents, nodes).build();
 }
 
 }  // namespace morva::web

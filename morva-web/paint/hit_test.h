@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -45,13 +47,64 @@ struct HitTestRect {
   bool hit_testable = false;
   bool scroll_container = false;
   bool is_popup = false;
+  // The greatest paint order over the node and its ancestors: the first key of the list's order.
+  std::int32_t order_key = std::numeric_limits<std::int32_t>::min();
 
   friend bool operator==(const HitTestRect&, const HitTestRect&) = default;
 };
 
+// Whether `a` comes before `b` in a hit-test list (topmost first): popups first, then by the greatest paint order
+// over the node and its ancestors, z-index, depth and node id, all descending. Rectangles of one node tie.
+[[nodiscard]] bool hit_rect_above(const HitTestRect& a, const HitTestRect& b);
+
 // Child id to parent id, from every node's children list (the `parent` field is not consulted).
 using ParentMap = std::unordered_map<NodeId, NodeId>;
 [[nodiscard]] ParentMap collect_parent_map(const NodeMap& nodes);
+// Keeps a parent map current after the child lists of `touched` nodes changed (nodes that gained or lost
+// children, and nodes added or taken out): the children of the live ones point at them again, and a touched
+// node that is no longer live, or no longer listed by its recorded parent, loses its entry. Entries of nodes that
+// left the document with a removed subtree stay until `prune_parent_map`.
+void update_parent_map(ParentMap& parents, const NodeMap& nodes, std::span<const NodeId> touched);
+// Drops the entries of nodes that are no longer live.
+void prune_parent_map(ParentMap& parents, const NodeMap& nodes);
+
+// Per-node values of one hit-test build that derive from the parent's value: dense by node id for a build over
+// the whole document, kept per node asked for when a build covers a few nodes (then only their ancestor chains
+// are walked).
+template <class Value>
+class HitMemo {
+ public:
+  explicit HitMemo(std::size_t bound, bool dense) : dense_(dense ? bound : 0), limit_(bound), is_dense_(dense) {}
+
+  template <class Parent, class Compute>
+  const Value& get(NodeId id, Parent&& parent, Compute&& compute) {
+    if (is_dense_) return dense_.get(id, parent, compute);
+    if (const auto found = sparse_.find(id); found != sparse_.end()) return found->second;
+    chain_.clear();
+    std::optional<NodeId> current = id;
+    // A chain longer than the number of ids can only be a cycle; its top is treated as a root.
+    while (current && !sparse_.contains(*current) && chain_.size() <= limit_) {
+      chain_.push_back(*current);
+      current = parent(*current);
+    }
+    const Value* above = nullptr;
+    if (current) {
+      if (const auto found = sparse_.find(*current); found != sparse_.end()) above = &found->second;
+    }
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      Value value = compute(*it, above);
+      above = &sparse_.insert_or_assign(*it, std::move(value)).first->second;
+    }
+    return *above;
+  }
+
+ private:
+  AncestorMemo<Value> dense_;
+  std::unordered_map<NodeId, Value> sparse_;
+  std::vector<NodeId> chain_;
+  std::size_t limit_;
+  bool is_dense_;
+};
 
 // The box a node is hit by: its layout fragment, else for an element of positive size a fragment whose every
 // rectangle is its stored box; nothing for text, comments and empty elements without a fragment.
@@ -65,7 +118,9 @@ using ParentMap = std::unordered_map<NodeId, NodeId>;
 // through the parent map). Input's own document-geometry builder reads the same values.
 class HitGeometry {
  public:
-  HitGeometry(const ViewDocument& document, const ParentMap& parents);
+  // `whole_document` prepares tables for every node at once; without it each value is worked out when first
+  // asked for, along the node's ancestor chain only.
+  HitGeometry(const ViewDocument& document, const ParentMap& parents, bool whole_document = true);
 
   [[nodiscard]] std::optional<NodeId> parent(NodeId id) const;
   // The node's own sticky translation plus its ancestors'; a node missing from the map adds nothing.
@@ -78,15 +133,14 @@ class HitGeometry {
   // first; a fixed element with no fixed ancestor escapes them all.
   [[nodiscard]] const std::vector<Rect>& clip_rects(NodeId id);
   // Whether the node's padding box clips its descendants: it adds one rectangle to their clip lists.
-  [[nodiscard]] bool clips_descendants(NodeId id) const {
-    return id < overflow_clip_.size() && overflow_clip_[id].has_value();
-  }
+  [[nodiscard]] bool clips_descendants(NodeId id) { return overflow_clip(id) != nullptr; }
   // The greatest paint order over the node and its ancestors; the smallest i32 when none is in the map.
   [[nodiscard]] std::int32_t order_key(NodeId id);
   // Whether a proper ancestor is a select element (ancestors missing from the map are passed over).
   [[nodiscard]] bool inside_select(NodeId id);
   // The node of `id` in the map; null when there is none.
   [[nodiscard]] const ViewNode* node(NodeId id) const {
+    if (!dense_) return document_->node(id);
     return id < nodes_.size() ? nodes_[id] : nullptr;
   }
   // What layout left for `id`.
@@ -94,23 +148,37 @@ class HitGeometry {
 
  private:
   [[nodiscard]] bool has_fixed_ancestor(NodeId id);
+  // The sticky-shifted padding box of a node that clips its descendants; null for any other.
+  [[nodiscard]] const Rect* overflow_clip(NodeId id);
 
+  const ViewDocument* document_;
+  const ParentMap* parents_;
   const GeometryTable* geometry_;
-  std::vector<const ViewNode*> nodes_;  // by id, found once rather than hashed on every query
-  std::vector<NodeId> parent_;  // kNoParent where the map has no entry
-  AncestorMemo<StickyShift> sticky_;
-  AncestorMemo<Transform2D> transform_;
-  AncestorMemo<std::uint64_t> depth_;
-  AncestorMemo<std::shared_ptr<const std::vector<Rect>>> clips_;
-  AncestorMemo<std::int32_t> order_;
-  AncestorMemo<bool> fixed_chain_;   // the node or an ancestor is fixed
-  AncestorMemo<bool> select_chain_;  // the node or an ancestor is a select
-  std::vector<std::optional<Rect>> overflow_clip_;  // the sticky-shifted padding box of clipping nodes
+  bool dense_;
+  std::vector<const ViewNode*> nodes_;  // by id, found once rather than hashed on every query (dense only)
+  std::vector<NodeId> parent_;  // kNoParent where the map has no entry (dense only)
+  HitMemo<StickyShift> sticky_;
+  HitMemo<Transform2D> transform_;
+  HitMemo<std::uint64_t> depth_;
+  HitMemo<std::shared_ptr<const std::vector<Rect>>> clips_;
+  HitMemo<std::int32_t> order_;
+  HitMemo<bool> fixed_chain_;   // the node or an ancestor is fixed
+  HitMemo<bool> select_chain_;  // the node or an ancestor is a select
+  std::vector<std::optional<Rect>> overflow_clip_;  // the sticky-shifted padding box of clipping nodes (dense)
+  std::unordered_map<NodeId, std::optional<Rect>> overflow_clip_of_;  // worked out when asked (sparse)
 };
 
 // The hit-test rectangles of a laid-out document, topmost first: open popups, then by the greatest paint order
 // over the node and its ancestors, z-index, depth and node id, all descending. The document and its paint
 // records are only read.
 [[nodiscard]] std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint);
+// The same with a parent map the caller keeps.
+[[nodiscard]] std::vector<HitTestRect> build_hit_test_rects(const ViewDocument& document, const PaintTable& paint,
+                                                            const ParentMap& parents);
+// The rectangles of the live nodes among `nodes` alone, in list order: merged by `hit_rect_above` into a list
+// that holds every other node's rectangles as they stand, they give the list a whole build gives. Only the
+// nodes' ancestor chains are read.
+[[nodiscard]] std::vector<HitTestRect> build_hit_test_rects_of(const ViewDocument& document, const PaintTable& paint,
+                                                               const ParentMap& parents, std::span<const NodeId> nodes);
 
 }  // namespace morva::web

@@ -63,8 +63,9 @@ bool is_canvas_size(const ViewDocument& document, NodeId id, std::string_view na
 
 // The control state an input's attribute write changes, with the controls to repaint and to restyle. The value
 // attribute is the default value, which the live value follows until a user or a script edits it (HTML, the dirty
-// value flag). The checked attribute mirrors checkedness (a user's click writes it too), so a script's write of
-// it is a checkedness write: the state follows, and checking a radio button unchecks the rest of its group.
+// value flag). The checked attribute is the default checkedness, which the checkedness follows until it is dirty
+// in the same way; every attribute write rebuilds the element data from the attributes, so the live
+// checkedness goes back into it.
 void follow_control_attribute(ViewDocument& document, PaintTable& paint, FormControlStates& forms, NodeId id,
                               std::string_view name, std::optional<std::string_view> value,
                               std::vector<MutationRecord>& records) {
@@ -73,18 +74,16 @@ void follow_control_attribute(ViewDocument& document, PaintTable& paint, FormCon
   if (equals_ignoring_ascii_case(name, "value")) {
     forms.get_mut(id).set_default_value(value.value_or(""));
     repaint.push_back(id);
-  } else if (equals_ignoring_ascii_case(name, "checked")) {
-    if (value && document.input_type(id) == "radio") {
-      const ControlActivation checked = check_radio(document, forms, id);
-      repaint = checked.repaint_targets;
-      for (NodeId member : checked.restyle_targets) {
-        if (member != id) records.push_back(attribute_mutation_record(member, "checked"));
-      }
-    } else {
-      FormControlState& state = forms.get_mut(id);
-      state.checked = value.has_value();
-      state.checked_dirty = true;
+  }
+  if (equals_ignoring_ascii_case(name, "checked")) {
+    const ControlActivation followed = follow_checked_attribute(document, forms, id);
+    repaint = followed.repaint_targets;
+    for (NodeId member : followed.restyle_targets) {
+      if (member != id) records.push_back(attribute_mutation_record(member, "checked"));
     }
+    repaint.push_back(id);
+  } else if (forms.get(id) != nullptr && document.reflect_checked(id, live_checkedness(document, forms, id))) {
+    records.push_back(attribute_mutation_record(id, "checked"));
     repaint.push_back(id);
   }
   for (NodeId control : repaint) build_form_control_paint(document, paint, forms, control);

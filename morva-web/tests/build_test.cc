@@ -329,7 +329,7 @@ TEST(BuildViewDocumentTest, FormControlsAreSeeded) {
   const BuiltDocument built = build(
       "<input id=name value=\"a&#10;b\"><input type=checkbox checked disabled><input type=DATE value=2024-01-01>"
       "<textarea readonly>hello\nworld</textarea>"
-      "<select><option value=1>One<option selected>  Two\n Items </option><option selected value=3>3</select>"
+      "<select><option value=1>One<option selected value=3>3<option selected>  Two\n Items </option></select>"
       "<select><optgroup><option disabled>x<option>  y  </optgroup></select>"
       "<button disabled>b</button><label for=name>  Your name </label><label for=name>Other</label><h2>h</h2>");
   const ViewDocument& document = built.document;
@@ -368,10 +368,11 @@ TEST(BuildViewDocumentTest, FormControlsAreSeeded) {
   EXPECT_TRUE(textarea->readonly);
 
   const auto selects = all(document, TagKind::Select);
-  // The first selected option, its direct text trimmed (inner white space kept).
+  // The last selected option of a single select, its direct text trimmed (inner white space kept).
   EXPECT_EQ(controls.get(selects[0]->node_id)->value, "Two\n Items");
   EXPECT_FALSE(controls.get(selects[0]->node_id)->text_control);
-  EXPECT_EQ(controls.get(selects[1]->node_id)->value, "x");  // no selected option: the first, inside an optgroup
+  // No selected option: the first that is not disabled, inside an optgroup.
+  EXPECT_EQ(controls.get(selects[1]->node_id)->value, "y");
 
   EXPECT_TRUE(controls.get(first(document, TagKind::Button)->node_id)->disabled);
   // Labels and headings are described without a live state.

@@ -127,9 +127,13 @@ TEST(FormControlActivationTest, ARadioChecksAloneWithinItsGroup) {
   EXPECT_EQ(activation.change_targets, std::vector<NodeId>{r2});
   EXPECT_EQ(activation.repaint_targets, (std::vector<NodeId>{r1, r2}));
   EXPECT_EQ(activation.restyle_targets, (std::vector<NodeId>{r1, r2}));
-  EXPECT_FALSE(page.has_checked_attribute("r1"));
-  EXPECT_TRUE(page.has_checked_attribute("r2"));
+  // Checkedness moves; the "checked" attributes (the defaults) stay where markup put them.
+  EXPECT_TRUE(page.has_checked_attribute("r1"));
+  EXPECT_FALSE(page.has_checked_attribute("r2"));
+  EXPECT_FALSE(page.document().node(r1)->element_data->checked);
+  EXPECT_TRUE(page.document().node(r2)->element_data->checked);
   EXPECT_TRUE(page.states().get(r2)->checked_dirty);
+  EXPECT_FALSE(page.states().get(r1)->checked_dirty);  // unchecked by its group, not by a user
   // The same name outside the form is another group.
   EXPECT_TRUE(page.states().is_checked(page.id("outside")));
 
@@ -147,15 +151,58 @@ TEST(FormControlActivationTest, CheckboxesToggleUnlessDisabled) {
                                    .change_targets = {c},
                                    .repaint_targets = {c},
                                    .restyle_targets = {c}}));
-  EXPECT_TRUE(page.has_checked_attribute("c"));
+  EXPECT_FALSE(page.has_checked_attribute("c"));
   EXPECT_TRUE(page.document().node(c)->element_data->checked);
   page.click("c");
   EXPECT_FALSE(page.states().is_checked(c));
-  EXPECT_FALSE(page.has_checked_attribute("c"));
+  EXPECT_FALSE(page.document().node(c)->element_data->checked);
 
   const FormControlState before = *page.states().get(page.id("off"));
   EXPECT_TRUE(page.click("off").empty());
   EXPECT_EQ(*page.states().get(page.id("off")), before);
+}
+
+TEST(FormControlActivationTest, TheCheckedAttributeSetsCheckednessOnlyWhileItIsClean) {
+  Page page(
+      "<input id=c type=checkbox><form><input id=r1 type=radio name=g checked><input id=r2 type=radio name=g>"
+      "</form><input id=late type=checkbox checked>");
+  const NodeId c = page.id("c");
+  const auto set_attribute = [&](NodeId id, bool on) {
+    if (on) page.document().node(id)->attributes.insert_or_assign("checked", "");
+    else page.document().node(id)->attributes.erase("checked");
+    return follow_checked_attribute(page.document(), page.states(), id);
+  };
+  EXPECT_EQ(set_attribute(c, true).repaint_targets, std::vector<NodeId>{c});
+  EXPECT_TRUE(live_checkedness(page.document(), page.states(), c));
+  set_attribute(c, false);
+  EXPECT_FALSE(live_checkedness(page.document(), page.states(), c));
+
+  // A script's write makes it dirty: the attribute no longer moves it, until a reset.
+  write_control_checkedness(page.document(), page.states(), c, true);
+  EXPECT_TRUE(set_attribute(c, false).repaint_targets.empty());
+  EXPECT_TRUE(live_checkedness(page.document(), page.states(), c));
+  EXPECT_TRUE(page.document().node(c)->element_data->checked);
+  EXPECT_EQ(reset_control(page.document(), page.states(), c).repaint_targets, std::vector<NodeId>{c});
+  EXPECT_FALSE(live_checkedness(page.document(), page.states(), c));
+  set_attribute(c, true);
+  EXPECT_TRUE(live_checkedness(page.document(), page.states(), c)) << "clean again after the reset";
+
+  // Adding the attribute to a clean radio checks it and unchecks its group, leaving the others clean.
+  const NodeId r1 = page.id("r1");
+  const NodeId r2 = page.id("r2");
+  const ControlActivation moved = set_attribute(r2, true);
+  EXPECT_EQ(moved.repaint_targets, (std::vector<NodeId>{r1, r2}));
+  EXPECT_FALSE(live_checkedness(page.document(), page.states(), r1));
+  EXPECT_FALSE(page.states().get(r1)->checked_dirty);
+  // A script unchecking a radio leaves the rest of its group alone.
+  write_control_checkedness(page.document(), page.states(), r2, false);
+  EXPECT_FALSE(live_checkedness(page.document(), page.states(), r1));
+
+  // A state made before the control's checkedness was known answers from the attribute.
+  const NodeId late = page.id("late");
+  page.states().states.erase(late);
+  page.states().get_mut(late).focus_visible = true;
+  EXPECT_TRUE(live_checkedness(page.document(), page.states(), late));
 }
 
 TEST(FormControlActivationTest, ButtonsSubmitAndReset) {

@@ -93,6 +93,10 @@
       resolve(g.__morva_text_decode('UTF-8', own(self).bytes, false, false, false, 0));
     });
   };
+  Blob.prototype.bytes = function () {
+    var self = this;
+    return new Promise(function (resolve) { resolve(own(self).bytes.slice()); });
+  };
   Blob.prototype.arrayBuffer = function () {
     var self = this;
     return new Promise(function (resolve) { resolve(own(self).bytes.slice().buffer); });

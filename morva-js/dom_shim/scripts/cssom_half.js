@@ -44,13 +44,45 @@
       };
     });
   }
-  function mediaList(textOf) {
-    var list = {};
-    getter(list, 'mediaText', function () { return textOf(); });
-    getter(list, 'length', function () { return textOf() ? 1 : 0; });
-    hidden(list, 'item', function (i) { return Number(i) === 0 && textOf() ? textOf() : null; });
-    hidden(list, 'toString', function () { return textOf(); });
-    return list;
+  // CSSOM's MediaList over a media text: `writeText` stores a new text (none for a list that cannot change).
+  var MediaList = g.MediaList;
+  if (typeof MediaList !== 'function') {
+    MediaList = function MediaList() { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(MediaList.prototype, Symbol.toStringTag, { value: 'MediaList', configurable: true });
+    g.MediaList = MediaList;
+  }
+  function mediaQueries(text) {
+    return String(text || '').split(',').map(function (q) { return q.trim().replace(/\s+/g, ' '); })
+      .filter(function (q) { return q !== ''; });
+  }
+  function mediaList(textOf, writeText) {
+    var list = Object.create(MediaList.prototype);
+    function queries() { return mediaQueries(textOf()); }
+    function write(items) { if (writeText) writeText(items.join(', ')); }
+    getter(list, 'mediaText', function () { return queries().join(', '); },
+      function (value) { write(mediaQueries(value === null ? '' : value)); });
+    getter(list, 'length', function () { return queries().length; });
+    hidden(list, 'item', function (i) {
+      var item = queries()[Number(i) >>> 0];
+      return item === undefined ? null : item;
+    });
+    hidden(list, 'appendMedium', function (medium) {
+      var items = queries();
+      var text = mediaQueries(medium)[0];
+      if (text === undefined || items.indexOf(text) >= 0) return;
+      items.push(text);
+      write(items);
+    });
+    hidden(list, 'deleteMedium', function (medium) {
+      var items = queries();
+      var text = mediaQueries(medium)[0];
+      var at = text === undefined ? -1 : items.indexOf(text);
+      if (at < 0) throw new g.DOMException('Failed to delete the medium: not in the list.', 'NotFoundError');
+      items.splice(at, 1);
+      write(items);
+    });
+    hidden(list, 'toString', function () { return list.mediaText; });
+    return indexed(list, function (i) { return list.item(i); });
   }
 
   if (typeof g.CSSRule !== 'function') g.CSSRule = function CSSRule() {};
@@ -170,7 +202,23 @@
       return (colon >= 0 ? piece.slice(0, colon) : piece).trim();
     });
     hidden(style, 'toString', text);
-    return style;
+    if (typeof Proxy !== 'function') return style;
+    // Property names as attributes too: camel case (backgroundColor), dashed (background-color), cssFloat.
+    function cssName(key) {
+      if (key === 'cssFloat') return 'float';
+      return key.indexOf('-') >= 0 ? key : key.replace(/[A-Z]/g, function (c) { return '-' + c.toLowerCase(); });
+    }
+    return new Proxy(style, {
+      get: function (target, key, receiver) {
+        if (typeof key !== 'string' || key in target) return Reflect.get(target, key, receiver);
+        return target.getPropertyValue(cssName(key));
+      },
+      set: function (target, key, value, receiver) {
+        if (typeof key !== 'string' || key in target) return Reflect.set(target, key, value, receiver);
+        target.setProperty(cssName(key), value);
+        return true;
+      },
+    });
   }
 
   var STATEMENTS = { import: { type: 3, ctor: 'CSSImportRule' }, namespace: { type: 10, ctor: 'CSSNamespaceRule' } };
@@ -189,7 +237,8 @@
     }
     if (!isMedia) {
       getter(rule, 'type', function () { return 1; });
-      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); });
+      getter(rule, 'selectorText', function () { return String(ruleRecord(id, path).selector_text || ''); },
+        function (value) { setSelectorText(id, path, String(value)); });
       getter(rule, 'style', function () { return declarations(id, path); });
       return rule;
     }
@@ -206,6 +255,21 @@
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), path); });
     });
     return rule;
+  }
+
+  // A new selector for a style rule: the rule is replaced in its place by one with the same declarations; a text
+  // the sheet refuses leaves it as it was.
+  function setSelectorText(id, path, selector) {
+    var slash = path.lastIndexOf('/');
+    var parent = slash < 0 ? '' : path.slice(0, slash);
+    var index = Number(path.slice(slash + 1));
+    var text = selector + ' { ' + String(ruleRecord(id, path).style_text || '') + ' }';
+    try {
+      g.__morva_cssom_insertRule(id, text, index, parent);
+    } catch (e) {
+      return;
+    }
+    g.__morva_cssom_deleteRule(id, index + 1, parent);
   }
 
   function ruleList(sheet, id, parentPath, parentRule) {
@@ -242,13 +306,26 @@
     getter(sheet, 'href', function () { return metadata(id).href; });
     getter(sheet, 'title', function () { return metadata(id).title; });
     getter(sheet, 'type', function () { return metadata(id).type; });
-    getter(sheet, 'media', function () { return mediaList(function () { return metadata(id).media; }); });
+    getter(sheet, 'media', function () {
+      return mediaList(function () { return metadata(id).media; }, function (text) {
+        var owner = metadata(id).constructed ? null : element(id);
+        if (owner && typeof owner.setAttribute === 'function') owner.setAttribute('media', text);
+      });
+    });
     getter(sheet, 'ownerRule', function () { return null; });
     hidden(sheet, 'insertRule', function (rule, index) {
       return ruleEdit(function () { return g.__morva_cssom_insertRule(id, String(rule), ruleIndex(index), ''); });
     });
     hidden(sheet, 'deleteRule', function (index) {
       ruleEdit(function () { g.__morva_cssom_deleteRule(id, ruleIndex(index), ''); });
+    });
+    // The legacy pair: removeRule is deleteRule; addRule appends "selector { style }" and answers -1.
+    hidden(sheet, 'removeRule', function (index) { sheet.deleteRule(index === undefined ? 0 : index); });
+    hidden(sheet, 'addRule', function (selector, style, index) {
+      var text = (selector === undefined ? 'undefined' : String(selector)) + ' { ' +
+        (style === undefined ? 'undefined' : String(style)) + ' }';
+      sheet.insertRule(text, index === undefined ? sheet.cssRules.length : index);
+      return -1;
     });
     hidden(sheet, 'replaceSync', function (text) {
       if (!metadata(id).constructed) throw new Error('replaceSync requires a constructed stylesheet');

@@ -280,9 +280,28 @@
     };
   }
   if (typeof css.escape !== 'function') {
+    // CSSOM's serialization of an identifier: NUL as U+FFFD, controls and a leading digit (also after a leading
+    // "-") as code points, a lone "-" escaped, other ASCII punctuation escaped, everything else as it stands.
     css.escape = function (value) {
+      if (arguments.length === 0) throw new TypeError("Failed to execute 'escape' on 'CSS': 1 argument required.");
+      var text = String(value);
       var out = '';
-      for (var ch of String(value)) out += /^[A-Za-z0-9_-]$/.test(ch) ? ch : '\\' + ch;
+      for (var i = 0; i < text.length; i++) {
+        var code = text.charCodeAt(i);
+        var ch = text.charAt(i);
+        if (code === 0) {
+          out += '\uFFFD';
+        } else if ((code >= 1 && code <= 0x1f) || code === 0x7f || (code >= 0x30 && code <= 0x39 &&
+            (i === 0 || (i === 1 && text.charCodeAt(0) === 0x2d)))) {
+          out += '\\' + code.toString(16) + ' ';
+        } else if (i === 0 && code === 0x2d && text.length === 1) {
+          out += '\\' + ch;
+        } else if (code >= 0x80 || code === 0x2d || code === 0x5f || /[0-9A-Za-z]/.test(ch)) {
+          out += ch;
+        } else {
+          out += '\\' + ch;
+        }
+      }
       return out;
     };
   }

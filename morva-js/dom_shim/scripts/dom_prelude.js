@@ -270,15 +270,23 @@
     return list;
   }
 
+  // A select's list of options: its option descendants in tree order, but for those of a nested select or
+  // datalist (HTML, "list of options", which reaches through optgroups and other wrappers).
   function optionsOf(select) {
+    if (!select || typeof select.querySelectorAll !== 'function' || !select.firstChild) return [];
+    var found = select.querySelectorAll('option');
     var out = [];
-    var children = select ? select.children : null;
-    if (!children) return out;
-    for (var i = 0; i < children.length; i++) {
-      if (tagOf(children[i]) === 'OPTION') out.push(children[i]);
+    for (var i = 0; i < found.length; i++) {
+      var inner = false;
+      for (var up = found[i].parentNode; up && up !== select && !inner; up = up.parentNode) {
+        var tag = tagOf(up);
+        inner = tag === 'SELECT' || tag === 'DATALIST';
+      }
+      if (!inner) out.push(found[i]);
     }
     return out;
   }
+  function collapsedText(el) { return textOf(el).replace(/[\t\n\f\r ]+/g, ' ').replace(/^ | $/g, ''); }
   function selectOf(option) {
     for (var node = option ? option.parentNode : null; node; node = node.parentNode) {
       if (tagOf(node) === 'SELECT') return node;
@@ -298,8 +306,9 @@
     inputType: inputType,
     optionValue: function (el) {
       var value = attr(el, 'value');
-      return value !== null ? value : textOf(el);
+      return value !== null ? value : collapsedText(el);
     },
+    optionText: collapsedText,
     selectValue: function (el) {
       var host = hostValue(el);
       if (host !== '') return host;
@@ -320,10 +329,9 @@
       }
       setHostValue(el, text);
     },
+    // An option's selectedness, once a script set it (its dirtiness); the "selected" attribute is the default.
     setOptionSelectedState: function (el, selected) {
       el.__morva_selected = !!selected;
-      if (selected) setAttr(el, 'selected', '');
-      else removeAttr(el, 'selected');
     },
     syncSelectValueFromOption: function (option) {
       if (tagOf(option) !== 'OPTION') return;
@@ -337,12 +345,14 @@
       }
       setHostValue(select, F.optionValue(option));
     },
+    // Checkedness is the control's own (with its dirty flag); the "checked" attribute is only its default.
     checkedValue: function (el) {
-      var value = attr(el, 'checked');
-      return value !== null && value !== 'false';
+      if (typeof el.__getChecked === 'function') return el.__getChecked();
+      return attr(el, 'checked') !== null;
     },
     setCheckedValue: function (el, checked) {
-      if (checked) setAttr(el, 'checked', 'checked');
+      if (typeof el.__setChecked === 'function') el.__setChecked(checked);
+      else if (checked) setAttr(el, 'checked', '');
       else removeAttr(el, 'checked');
     },
     inputFilesValue: function (el) {
@@ -659,7 +669,7 @@
     }, function (v) { setAttr(this, 'type', String(v)); }),
     noModule: presentAttr('nomodule'),
     checked: accessor(function () { return F.checkedValue(this); }, function (v) { F.setCheckedValue(this, !!v); }),
-    defaultChecked: accessor(function () { return this.checked; }, function (v) { this.checked = v; }),
+    defaultChecked: presentAttr('checked'),
     disabled: presentAttr('disabled'),
     multiple: presentAttr('multiple'),
     selected: accessor(function () {

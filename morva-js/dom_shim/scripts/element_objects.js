@@ -46,6 +46,9 @@
     __morva_el_getBoundingClientRect: function () {
       return typeof __morva_el_getBoundingClientRect === 'function' ? __morva_el_getBoundingClientRect : null;
     },
+    __morva_el_getChecked: function () {
+      return typeof __morva_el_getChecked === 'function' ? __morva_el_getChecked : null;
+    },
     __morva_el_getClassName: function () {
       return typeof __morva_el_getClassName === 'function' ? __morva_el_getClassName : null;
     },
@@ -126,6 +129,9 @@
     },
     __morva_el_setClassName: function () {
       return typeof __morva_el_setClassName === 'function' ? __morva_el_setClassName : null;
+    },
+    __morva_el_setChecked: function () {
+      return typeof __morva_el_setChecked === 'function' ? __morva_el_setChecked : null;
     },
     __morva_el_setInnerHTML: function () {
       return typeof __morva_el_setInnerHTML === 'function' ? __morva_el_setInnerHTML : null;
@@ -615,6 +621,20 @@
     __setTextContent: function (v) { call('__morva_el_setTextContent', [this.__node_id, String(v)], undefined); },
     __getValue: function () { return text(call('__morva_el_getValue', [this.__node_id], '')); },
     __setValue: function (v) { call('__morva_el_setValue', [this.__node_id, String(v)], undefined); },
+    // Without the checkedness natives (a bridge of fakes) the "checked" attribute stands in for checkedness.
+    __getChecked: function () {
+      if (nativeReaders.__morva_el_getChecked() === null) return this.hasAttribute('checked');
+      return truthy(call('__morva_el_getChecked', [this.__node_id], false));
+    },
+    __setChecked: function (v) {
+      if (nativeReaders.__morva_el_setChecked() !== null) {
+        call('__morva_el_setChecked', [this.__node_id, !!v], undefined);
+      } else if (v) {
+        this.setAttribute('checked', '');
+      } else {
+        this.removeAttribute('checked');
+      }
+    },
     __getSelectionStart: function () { return number(call('__morva_el_getSelectionStart', [this.__node_id], 0)); },
     __getSelectionEnd: function () { return number(call('__morva_el_getSelectionEnd', [this.__node_id], 0)); },
     __setSelectionRange: function (start, end, direction) {
@@ -849,6 +869,7 @@
         var cloned = elementOf(call('__morva_el_cloneNode', [this.__node_id, deep], null));
         if (cloned) {
           if (D.namedNodes > 0) copyNames(this, cloned);
+          if (typeof D.copyControlStates === 'function') D.copyControlStates(this, cloned, deep);
           if (cloned.ownerDocument !== this.ownerDocument) D.setNodeDocument(cloned, this.ownerDocument);
           return cloned;
         }

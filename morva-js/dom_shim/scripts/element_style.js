@@ -21,19 +21,61 @@
   }
   function text(value) { return value === null || value === undefined ? '' : String(value); }
 
+  // The CSSOM's declaration interface, which inline and computed styles share.
+  var Declaration = g.CSSStyleDeclaration;
+  if (typeof Declaration !== 'function') {
+    Declaration = function CSSStyleDeclaration() { throw new TypeError('Illegal constructor'); };
+    Object.defineProperty(Declaration.prototype, Symbol.toStringTag,
+      { value: 'CSSStyleDeclaration', configurable: true });
+    g.CSSStyleDeclaration = Declaration;
+  }
+  // The declarations of a style attribute's text, in order: [name, value, important].
+  function pieces(cssText) {
+    var out = [];
+    String(cssText || '').split(';').forEach(function (piece) {
+      var colon = piece.indexOf(':');
+      if (colon < 0) return;
+      var name = piece.slice(0, colon).trim();
+      var value = piece.slice(colon + 1).trim();
+      var important = /\s*!\s*important$/i.exec(value);
+      if (important) value = value.slice(0, important.index);
+      if (name !== '') out.push([name.indexOf('--') === 0 ? name : name.toLowerCase(), value, !!important]);
+    });
+    return out;
+  }
+  function isIndex(key) { return typeof D.isArrayIndex === 'function' ? D.isArrayIndex(key) : /^\d+$/.test(key); }
+
   function makeStyle(el) {
     var id = function () { return el.__node_id; };
-    var style = {
+    var style = Object.create(Declaration.prototype);
+    function declared() { return pieces(style.cssText); }
+    function found(name) {
+      var wanted = String(name).indexOf('--') === 0 ? String(name) : String(name).toLowerCase();
+      return declared().find(function (d) { return d[0] === wanted; }) || null;
+    }
+    Object.assign(style, {
       getPropertyValue: function (name) {
         var value = D.callNative('__morva_style_get', [id(), String(name)], '');
         return value === null || value === undefined ? '' : String(value);
       },
-      setProperty: function (name, value) {
+      getPropertyPriority: function (name) {
+        var declaration = found(name);
+        return declaration && declaration[2] ? 'important' : '';
+      },
+      item: function (index) {
+        var declaration = declared()[Number(index) >>> 0];
+        return declaration ? declaration[0] : '';
+      },
+      // A priority other than "" or "important" (in any case) leaves the declaration as it was.
+      setProperty: function (name, value, priority) {
         var v = text(value);
+        var important = text(priority).toLowerCase();
+        if (important !== '' && important !== 'important') return;
         if (v === '') {
           style.removeProperty(name);
           return;
         }
+        // The inline store keeps values without their priority.
         D.callNative('__morva_style_set', [id(), String(name), v], undefined);
       },
       removeProperty: function (name) {
@@ -42,7 +84,13 @@
         return old;
       },
       toString: function () { return style.cssText; },
-    };
+    });
+    Object.defineProperty(style, 'length', { get: function () { return declared().length; }, enumerable: true });
+    Object.defineProperty(style, 'cssFloat', {
+      get: function () { return style.getPropertyValue('float'); },
+      set: function (value) { style.setProperty('float', value); },
+      enumerable: true,
+    });
     Object.defineProperty(style, 'cssText', {
       get: function () { return text(D.callNative('__morva_style_getCssText', [id()], '')); },
       set: function (value) { D.callNative('__morva_style_setCssText', [id(), text(value)], undefined); },
@@ -60,7 +108,11 @@
     return new Proxy(style, {
       get: function (target, name) {
         if (typeof name !== 'string' || name in target) return target[name];
-        return target.getPropertyValue(cssName(name));
+        if (isIndex(name)) {
+          var declaration = declared()[Number(name)];
+          return declaration ? declaration[0] : undefined;
+        }
+        return target.getPropertyValue(name.indexOf('-') >= 0 ? name : cssName(name));
       },
       set: function (target, name, value) {
         if (typeof name !== 'string') {
@@ -73,7 +125,8 @@
           else if (!descriptor || !descriptor.get) target[name] = value;
           return true;
         }
-        target.setProperty(cssName(name), value);
+        if (isIndex(name)) return true;
+        target.setProperty(name.indexOf('-') >= 0 ? name : cssName(name), value);
         return true;
       },
       has: function (target, name) {

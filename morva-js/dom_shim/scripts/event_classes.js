@@ -64,6 +64,14 @@
       Object.defineProperty(this, 'hasUAVisualTransition', { value: !!opts.hasUAVisualTransition, enumerable: true });
     });
   });
+  // XHR's and the File API's progress: how much of how much is done.
+  defineIfMissing('ProgressEvent', function () {
+    return derive('ProgressEvent', function (opts) {
+      this.lengthComputable = !!opts.lengthComputable;
+      this.loaded = num(opts.loaded);
+      this.total = num(opts.total);
+    });
+  });
   defineIfMissing('MouseEvent', function () {
     var ctor = derive('MouseEvent', mouseFields);
     ctor.prototype.getModifierState = getModifierState;

@@ -11,8 +11,12 @@
     if (!state) throw new TypeError('Illegal invocation');
     return state;
   }
-  function fire(reader, type) {
-    var event = { type: type, target: reader };
+  // A ProgressEvent (a plain object where the page has none) whose target is the reader.
+  function fire(reader, type, loaded, total) {
+    var init = { lengthComputable: total !== undefined, loaded: loaded || 0, total: total || 0 };
+    var event = typeof g.ProgressEvent === 'function' ? new g.ProgressEvent(type, init) : { type: type };
+    Object.defineProperty(event, 'target', { value: reader, configurable: true });
+    Object.defineProperty(event, 'currentTarget', { value: reader, configurable: true });
     var handler = reader['on' + type];
     var calls = typeof handler === 'function' ? [handler] : [];
     (own(reader).listeners[type] || []).forEach(function (fn) { calls.push(fn); });
@@ -61,8 +65,12 @@
     state.state = STATES.LOADING;
     state.result = null;
     state.error = null;
-    fire(reader, 'loadstart');
+    // Every event of the read comes from a queued task, after the read call returned (File API, "read operation").
     g.setTimeout(function () {
+      if (state.generation !== generation) return;
+      var size = record && record.bytes ? record.bytes.length : 0;
+      fire(reader, 'loadstart', 0, size);
+      // A listener may have aborted the read, or started another one.
       if (state.generation !== generation) return;
       var failed = false;
       try {
@@ -71,9 +79,11 @@
         failed = true;
         state.error = e;
       }
+      if (!failed) fire(reader, 'progress', size, size);
+      if (state.generation !== generation) return;
       state.state = STATES.DONE;
-      fire(reader, failed ? 'error' : 'load');
-      if (state.generation === generation) fire(reader, 'loadend');
+      fire(reader, failed ? 'error' : 'load', failed ? 0 : size, size);
+      if (state.generation === generation) fire(reader, 'loadend', failed ? 0 : size, size);
     }, 0);
   }
 

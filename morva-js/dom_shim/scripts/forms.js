@@ -98,7 +98,8 @@
       configurable: true,
     },
   };
-  var controls = { INPUT: true, BUTTON: true, SELECT: true, TEXTAREA: true, OUTPUT: true };
+  var controls = { INPUT: true, BUTTON: true, SELECT: true, TEXTAREA: true, OUTPUT: true, FIELDSET: true,
+    OBJECT: true };
 
   // An output's value is its text; its default value follows the text until a script sets the value, then it is
   // kept apart (HTML, "the output element": the default value override).
@@ -502,7 +503,9 @@
   // Checks one control; an invalid one gets a cancelable "invalid" event.
   function checkControl(el) {
     if (!invalid(el)) return true;
-    D.dispatchTreeEvent(el, new g.Event('invalid', { bubbles: false, cancelable: true }));
+    var event = new g.Event('invalid', { bubbles: false, cancelable: true });
+    if (typeof g.__morva_mark_trusted === 'function') g.__morva_mark_trusted(event, true);
+    D.dispatchTreeEvent(el, event);
     return false;
   }
   var validationMembers = {
@@ -546,4 +549,496 @@
   var FormProto = g.HTMLFormElement && g.HTMLFormElement.prototype;
   defineOn(FormProto, 'checkValidity', { value: function () { return checkForm(this); }, writable: true });
   defineOn(FormProto, 'reportValidity', { value: function () { return checkForm(this); }, writable: true });
+
+  // ---- A form's controls: `elements` (HTMLFormControlsCollection), RadioNodeList, `length` and `reset` (HTML,
+  // "the form element" and "common idioms": listed elements, image buttons left out) ----
+  var listed = { BUTTON: true, FIELDSET: true, INPUT: true, OBJECT: true, OUTPUT: true, SELECT: true, TEXTAREA: true };
+  // The form's listed elements in tree order, whichever tree they are in.
+  function formControls(form) {
+    return inSameTree(form, 'button, fieldset, input, object, output, select, textarea').filter(function (el) {
+      return listed[tagOf(el)] && !(tagOf(el) === 'INPUT' && inputType(el) === 'image') && formOwner(el) === form;
+    });
+  }
+  function matchesName(el, name) { return name !== '' && (el.id === name || el.getAttribute('name') === name); }
+  function illegal() { throw new TypeError('Illegal constructor'); }
+  var NodeListInterface = g.NodeList;
+  var CollectionInterface = g.HTMLCollection;
+  function RadioNodeList() { illegal(); }
+  RadioNodeList.prototype = Object.create(NodeListInterface.prototype, {
+    constructor: { value: RadioNodeList, writable: true, configurable: true },
+  });
+  Object.defineProperty(RadioNodeList.prototype, Symbol.toStringTag, { value: 'RadioNodeList', configurable: true });
+  function HTMLFormControlsCollection() { illegal(); }
+  HTMLFormControlsCollection.prototype = Object.create(CollectionInterface.prototype, {
+    constructor: { value: HTMLFormControlsCollection, writable: true, configurable: true },
+  });
+  Object.defineProperty(HTMLFormControlsCollection.prototype, Symbol.toStringTag,
+    { value: 'HTMLFormControlsCollection', configurable: true });
+  var listItems = new WeakMap();
+  function itemsOf(list) {
+    var read = listItems.get(list);
+    if (!read) throw new TypeError('Illegal invocation');
+    return read();
+  }
+  function isIndex(key) { return typeof D.isArrayIndex === 'function' ? D.isArrayIndex(key) : /^\d+$/.test(key); }
+  // A live list over `read`, with indexed access and, for a collection, named access through `named`.
+  function liveList(proto, read, named) {
+    var target = Object.create(proto);
+    var proxy = new Proxy(target, {
+      get: function (t, key, receiver) {
+        if (isIndex(key)) return read()[Number(key)];
+        if (named && typeof key === 'string' && !(key in t)) {
+          var found = named(key);
+          if (found) return found;
+        }
+        return Reflect.get(t, key, receiver);
+      },
+      has: function (t, key) {
+        if (isIndex(key)) return Number(key) < read().length;
+        if (named && typeof key === 'string' && !(key in t) && named(key)) return true;
+        return Reflect.has(t, key);
+      },
+      set: function (t, key, value, receiver) {
+        if (isIndex(key)) return false;
+        return Reflect.set(t, key, value, receiver);
+      },
+      ownKeys: function (t) {
+        var keys = read().map(function (el, i) { return String(i); });
+        return keys.concat(Reflect.ownKeys(t));
+      },
+      getOwnPropertyDescriptor: function (t, key) {
+        if (isIndex(key)) {
+          var item = read()[Number(key)];
+          return item === undefined ? undefined : { value: item, writable: false, enumerable: true, configurable: true };
+        }
+        return Reflect.getOwnPropertyDescriptor(t, key);
+      },
+    });
+    listItems.set(target, read);
+    listItems.set(proxy, read);
+    return proxy;
+  }
+  [RadioNodeList.prototype, HTMLFormControlsCollection.prototype].forEach(function (proto) {
+    Object.defineProperty(proto, 'length', {
+      get: function () { return itemsOf(this).length; }, enumerable: true, configurable: true,
+    });
+    Object.defineProperty(proto, 'item', {
+      value: function (index) {
+        var item = itemsOf(this)[Number(index) >>> 0];
+        return item === undefined ? null : item;
+      },
+      writable: true, enumerable: true, configurable: true,
+    });
+    Object.defineProperty(proto, Symbol.iterator, {
+      value: function () { return itemsOf(this).slice()[Symbol.iterator](); }, writable: true, configurable: true,
+    });
+  });
+  ['forEach', 'entries', 'keys', 'values'].forEach(function (name) {
+    Object.defineProperty(RadioNodeList.prototype, name, {
+      value: function (fn, thisArg) {
+        var items = itemsOf(this).slice();
+        if (name === 'forEach') {
+          for (var i = 0; i < items.length; i++) fn.call(thisArg, items[i], i, this);
+          return undefined;
+        }
+        return items[name]();
+      },
+      writable: true, enumerable: true, configurable: true,
+    });
+  });
+  function isRadio(el) { return tagOf(el) === 'INPUT' && inputType(el) === 'radio'; }
+  // The value of the first checked radio button in the list ("on" for one without a value attribute), else "".
+  Object.defineProperty(RadioNodeList.prototype, 'value', {
+    get: function () {
+      var checked = itemsOf(this).find(function (el) { return isRadio(el) && el.checked; });
+      if (!checked) return '';
+      var value = checked.getAttribute('value');
+      return value === null ? 'on' : value;
+    },
+    set: function (value) {
+      var text = String(value);
+      var match = itemsOf(this).find(function (el) {
+        var own = el.getAttribute('value');
+        return isRadio(el) && (own === null ? 'on' : own) === text;
+      });
+      if (match) match.checked = true;
+    },
+    enumerable: true,
+    configurable: true,
+  });
+  // The named item: one element, a live RadioNodeList when more than one has the name, else null.
+  // The RadioNodeList of a name stays one object while the form lives.
+  var radioLists = new WeakMap();
+  function namedControl(form, items, name) {
+    var matches = items().filter(function (el) { return matchesName(el, name); });
+    if (matches.length === 0) return null;
+    if (matches.length === 1) return matches[0];
+    var lists = radioLists.get(form);
+    if (!lists) radioLists.set(form, lists = new Map());
+    if (!lists.has(name)) {
+      lists.set(name, liveList(RadioNodeList.prototype, function () {
+        return formControls(form).filter(function (el) { return matchesName(el, name); });
+      }, null));
+    }
+    return lists.get(name);
+  }
+  Object.defineProperty(HTMLFormControlsCollection.prototype, 'namedItem', {
+    value: function (name) {
+      var holder = collectionForms.get(this);
+      if (!holder) throw new TypeError('Illegal invocation');
+      return namedControl(holder, function () { return formControls(holder); }, String(name));
+    },
+    writable: true, enumerable: true, configurable: true,
+  });
+  var collectionForms = new WeakMap();
+  function elementsOf(form) {
+    if (form.__morva_elements) return form.__morva_elements;
+    var read = function () { return formControls(form); };
+    var collection = liveList(HTMLFormControlsCollection.prototype, read, function (name) {
+      return name === '' ? null : namedControl(form, read, name);
+    });
+    collectionForms.set(collection, form);
+    Object.defineProperty(form, '__morva_elements', { value: collection, configurable: true });
+    return collection;
+  }
+  g.RadioNodeList = RadioNodeList;
+  g.HTMLFormControlsCollection = HTMLFormControlsCollection;
+  defineOn(FormProto, 'elements', { get: function () { return elementsOf(this); } });
+  defineOn(FormProto, 'length', { get: function () { return formControls(this).length; } });
+
+  // Resetting a form: a cancelable "reset" event, then every control it owns back to its defaults.
+  var resetting = new WeakSet();
+  function resetControl(el) {
+    var tag = tagOf(el);
+    if (tag === 'OUTPUT') {
+      el.value = el.defaultValue;
+      outputDefaults.delete(el);
+    } else if (tag === 'TEXTAREA') {
+      scriptValues.delete(el);
+      if (typeof el.__setValue === 'function') el.__setValue(childText(el));
+    } else if (tag === 'SELECT') {
+      var options = el.options ? Array.from(el.options) : [];
+      if (el.multiple) {
+        options.forEach(function (option) { option.selected = option.defaultSelected; });
+      } else {
+        // The last option marked selected wins; with none, the first one that is not disabled.
+        var chosen = -1;
+        options.forEach(function (option, i) { if (option.defaultSelected) chosen = i; });
+        if (chosen < 0) chosen = options.findIndex(function (option) { return !option.disabled; });
+        el.selectedIndex = chosen;
+      }
+    } else if (tag === 'INPUT' && el.__node_id !== undefined) {
+      D.callNative('__morva_el_resetControl', [el.__node_id], undefined);
+      if (inputType(el) === 'file' && typeof D.setInputFiles === 'function') D.setInputFiles(el, []);
+    }
+  }
+  defineOn(FormProto, 'reset', {
+    value: function () {
+      if (resetting.has(this)) return;
+      resetting.add(this);
+      try {
+        var event = new g.Event('reset', { bubbles: true, cancelable: true });
+        if (D.dispatchTreeEvent(this, event)) formControls(this).forEach(resetControl);
+      } finally {
+        resetting.delete(this);
+      }
+    },
+    writable: true,
+  });
+
+  // ---- An input's value by its type's value mode, and the value sanitization algorithm of each type (HTML, "the
+  // input element": value, default, default/on and filename modes) ----
+  var defaultMode = { hidden: true, submit: true, image: true, reset: true, button: true };
+  var defaultOnMode = { checkbox: true, radio: true };
+  function floatOf(text) {
+    // A valid floating-point number: no leading "+", no surrounding space, no "Infinity" or hex.
+    return /^-?(?:\d+(?:\.\d+)?|\.\d+)(?:[eE][-+]?\d+)?$/.test(text) ? Number(text) : NaN;
+  }
+  function noLineBreaks(text) { return text.replace(/[\r\n]/g, ''); }
+  function asciiTrim(text) { return text.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, ''); }
+  function validDate(text) { return !isNaN(dateValue(text)); }
+  function validMonth(text) {
+    var m = /^(\d{4,})-(\d{2})$/.exec(text);
+    return !!m && Number(m[1]) > 0 && Number(m[2]) >= 1 && Number(m[2]) <= 12;
+  }
+  function validWeek(text) {
+    var m = /^(\d{4,})-W(\d{2})$/.exec(text);
+    if (!m || Number(m[1]) <= 0 || Number(m[2]) < 1) return false;
+    // A year has 53 weeks when it starts on a Thursday, or on a Wednesday in a leap year.
+    var year = Number(m[1]);
+    var day = new Date(Date.UTC(year, 0, 1)).getUTCDay();
+    var leap = (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+    return Number(m[2]) <= (day === 4 || (leap && day === 3) ? 53 : 52);
+  }
+  var TIME = /^([01]\d|2[0-3]):([0-5]\d)(?::([0-5]\d)(?:\.(\d{1,3}))?)?$/;
+  function validTime(text) { return TIME.test(text); }
+  // A local date and time, normalized: "T" between them and the shortest time that keeps its value.
+  function normalizedDateTime(text) {
+    var m = /^(\d{4,}-\d{2}-\d{2})[T ](.*)$/.exec(text);
+    if (!m || !validDate(m[1])) return '';
+    var t = TIME.exec(m[2]);
+    if (!t) return '';
+    var time = t[1] + ':' + t[2];
+    var seconds = t[3] === undefined ? 0 : Number(t[3]);
+    var fraction = t[4] === undefined ? '' : t[4].replace(/0+$/, '');
+    if (seconds !== 0 || fraction !== '') time += ':' + (t[3] === undefined ? '00' : t[3]);
+    if (fraction !== '') time += '.' + fraction;
+    return m[1] + 'T' + time;
+  }
+  function rangeValue(el, text) {
+    var min = floatOf(el.getAttribute('min') || '');
+    var max = floatOf(el.getAttribute('max') || '');
+    if (isNaN(min)) min = 0;
+    if (isNaN(max)) max = 100;
+    if (max < min) max = min;
+    var value = floatOf(text);
+    if (isNaN(value)) value = max < min ? min : min + (max - min) / 2;
+    value = Math.min(Math.max(value, min), max);
+    var stepText = asciiTrim(String(el.getAttribute('step') || '')).toLowerCase();
+    if (stepText !== 'any') {
+      var size = floatOf(stepText);
+      if (!(size > 0)) size = 1;
+      var base = floatOf(el.getAttribute('min') || '');
+      if (isNaN(base)) base = floatOf(el.getAttribute('value') || '');
+      if (isNaN(base)) base = 0;
+      var steps = Math.round((value - base) / size);
+      var stepped = base + steps * size;
+      if (stepped > max) stepped -= size;
+      if (stepped < min) stepped += size;
+      value = Number(stepped.toPrecision(15));
+    }
+    return String(value);
+  }
+  function sanitizedValue(el, type, text) {
+    switch (type) {
+      case 'text': case 'search': case 'tel': case 'password':
+        return noLineBreaks(text);
+      case 'url':
+        return asciiTrim(noLineBreaks(text));
+      case 'email':
+        if (el.hasAttribute('multiple')) return text.split(',').map(function (v) { return asciiTrim(noLineBreaks(v)); }).join(',');
+        return asciiTrim(noLineBreaks(text));
+      case 'number':
+        return isNaN(floatOf(text)) ? '' : text;
+      case 'range':
+        return rangeValue(el, text);
+      case 'color':
+        return /^#[0-9a-fA-F]{6}$/.test(text) ? text.toLowerCase() : '#000000';
+      case 'date':
+        return validDate(text) ? text : '';
+      case 'month':
+        return validMonth(text) ? text : '';
+      case 'week':
+        return validWeek(text) ? text : '';
+      case 'time':
+        return validTime(text) ? text : '';
+      case 'datetime-local':
+        return normalizedDateTime(text);
+    }
+    return text;
+  }
+  function rawValue(el) { return typeof el.__getValue === 'function' ? String(el.__getValue()) : ''; }
+  if (InputProto) {
+    var previousValue = Object.getOwnPropertyDescriptor(InputProto, 'value');
+    Object.defineProperty(InputProto, 'value', {
+      get: function () {
+        var type = inputType(this);
+        if (defaultMode[type]) return attrOrEmpty(this, 'value');
+        if (defaultOnMode[type]) {
+          var own = this.getAttribute('value');
+          return own === null ? 'on' : own;
+        }
+        if (type === 'file') {
+          var files = this.files;
+          return files && files.length ? 'C:\\fakepath\\' + files[0].name : '';
+        }
+        return sanitizedValue(this, type, rawValue(this));
+      },
+      set: function (value) {
+        var type = inputType(this);
+        var text = value === null ? '' : String(value);
+        if (defaultMode[type] || defaultOnMode[type]) {
+          this.setAttribute('value', text);
+        } else if (type === 'file') {
+          if (text !== '') throw invalidState('This input element accepts a filename, which may only be ' +
+            'programmatically set to the empty string.');
+          if (previousValue && previousValue.set) previousValue.set.call(this, '');
+        } else if (previousValue && previousValue.set) {
+          previousValue.set.call(this, sanitizedValue(this, type, text));
+        }
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
+  if (TextAreaProto) {
+    defineOn(TextAreaProto, 'type', { get: function () { return 'textarea'; } });
+  }
+
+  // A clone of an input takes its value and checkedness (HTML, the input element's cloning steps), which the
+  // tree's copy does not carry.
+  function copyInputState(from, to) {
+    if (to.checked !== from.checked) to.checked = from.checked;
+    var type = inputType(from);
+    if (!defaultMode[type] && !defaultOnMode[type] && type !== 'file' && to.value !== from.value) to.value = from.value;
+  }
+  D.copyControlStates = function (from, to, deep) {
+    if (tagOf(from) === 'INPUT') copyInputState(from, to);
+    if (!deep || typeof from.querySelectorAll !== 'function' || !from.firstChild) return;
+    var a = from.querySelectorAll('input');
+    if (a.length === 0) return;
+    var b = to.querySelectorAll('input');
+    for (var i = 0; i < a.length && i < b.length; i++) copyInputState(a[i], b[i]);
+  };
+
+  // ---- Reflected content attributes of the form elements (HTML's reflection rules: strings as they stand,
+  // booleans by presence, URLs resolved, limited enumerated values, and non-negative integers with defaults) ----
+  function stringReflection(attribute) {
+    return {
+      get: function () { return attrOrEmpty(this, attribute); },
+      set: function (value) { this.setAttribute(attribute, String(value)); },
+    };
+  }
+  function booleanReflection(attribute) {
+    return {
+      get: function () { return this.hasAttribute(attribute); },
+      set: function (value) {
+        if (value) this.setAttribute(attribute, '');
+        else this.removeAttribute(attribute);
+      },
+    };
+  }
+  function urlReflection(attribute) {
+    return {
+      get: function () {
+        var value = this.getAttribute(attribute);
+        if (value === null) return '';
+        try {
+          return new URL(value, g.document && g.document.baseURI ? g.document.baseURI : pageLocation()).href;
+        } catch (e) {
+          return value;
+        }
+      },
+      set: function (value) { this.setAttribute(attribute, String(value)); },
+    };
+  }
+  function enumeratedReflection(attribute, keywords, missing, invalid) {
+    return {
+      get: function () {
+        var value = this.getAttribute(attribute);
+        if (value === null) return missing;
+        var lower = value.toLowerCase();
+        return keywords.indexOf(lower) >= 0 ? lower : invalid;
+      },
+      set: function (value) { this.setAttribute(attribute, String(value)); },
+    };
+  }
+  // An unsigned long: a valid non-negative integer in range, else `fallback` (a value of 0 too when `positive`).
+  function unsignedReflection(attribute, fallback, positive) {
+    return {
+      get: function () {
+        var match = /^[\t\n\f\r ]*\+?(\d+)/.exec(this.getAttribute(attribute) || '');
+        var n = match ? Number(match[1]) : NaN;
+        if (isNaN(n) || n > 2147483647 || (positive && n === 0)) return fallback;
+        return n;
+      },
+      set: function (value) {
+        var n = Number(value) >>> 0;
+        if (positive && n === 0) {
+          throw D.errorFromText('IndexSizeError: The value provided is 0, which is not a positive number.');
+        }
+        this.setAttribute(attribute, String(n > 2147483647 ? fallback : n));
+      },
+    };
+  }
+  var methods = ['get', 'post', 'dialog'];
+  var enctypes = ['application/x-www-form-urlencoded', 'multipart/form-data', 'text/plain'];
+  function submitterAttributes() {
+    return {
+      formAction: {
+        get: function () {
+          var value = this.getAttribute('formaction');
+          if (value === null || value === '') return pageLocation();
+          try {
+            return new URL(value, pageLocation()).href;
+          } catch (e) {
+            return value;
+          }
+        },
+        set: function (value) { this.setAttribute('formaction', String(value)); },
+      },
+      formEnctype: enumeratedReflection('formenctype', enctypes, '', 'application/x-www-form-urlencoded'),
+      formMethod: enumeratedReflection('formmethod', methods, '', 'get'),
+      formNoValidate: booleanReflection('formnovalidate'),
+      formTarget: stringReflection('formtarget'),
+    };
+  }
+  var reflections = {
+    HTMLInputElement: Object.assign({
+      accept: stringReflection('accept'),
+      alt: stringReflection('alt'),
+      autocomplete: stringReflection('autocomplete'),
+      defaultChecked: booleanReflection('checked'),
+      dirName: stringReflection('dirname'),
+      height: unsignedReflection('height', 0, false),
+      max: stringReflection('max'),
+      min: stringReflection('min'),
+      multiple: booleanReflection('multiple'),
+      pattern: stringReflection('pattern'),
+      placeholder: stringReflection('placeholder'),
+      readOnly: booleanReflection('readonly'),
+      required: booleanReflection('required'),
+      size: unsignedReflection('size', 20, true),
+      src: urlReflection('src'),
+      step: stringReflection('step'),
+      width: unsignedReflection('width', 0, false),
+    }, submitterAttributes()),
+    HTMLButtonElement: Object.assign({
+      value: stringReflection('value'),
+    }, submitterAttributes()),
+    HTMLTextAreaElement: {
+      autocomplete: stringReflection('autocomplete'),
+      cols: unsignedReflection('cols', 20, true),
+      dirName: stringReflection('dirname'),
+      placeholder: stringReflection('placeholder'),
+      readOnly: booleanReflection('readonly'),
+      required: booleanReflection('required'),
+      rows: unsignedReflection('rows', 2, true),
+      wrap: stringReflection('wrap'),
+    },
+    HTMLSelectElement: {
+      autocomplete: stringReflection('autocomplete'),
+      multiple: booleanReflection('multiple'),
+      required: booleanReflection('required'),
+      size: unsignedReflection('size', 0, false),
+    },
+    HTMLFormElement: {
+      acceptCharset: stringReflection('accept-charset'),
+      autocomplete: enumeratedReflection('autocomplete', ['on', 'off'], 'on', 'on'),
+      enctype: enumeratedReflection('enctype', enctypes, 'application/x-www-form-urlencoded',
+        'application/x-www-form-urlencoded'),
+      encoding: enumeratedReflection('enctype', enctypes, 'application/x-www-form-urlencoded',
+        'application/x-www-form-urlencoded'),
+      method: enumeratedReflection('method', methods, 'get', 'get'),
+      noValidate: booleanReflection('novalidate'),
+    },
+    HTMLOptGroupElement: { disabled: booleanReflection('disabled'), label: stringReflection('label') },
+    HTMLOptionElement: { disabled: booleanReflection('disabled') },
+    HTMLFieldSetElement: {
+      disabled: booleanReflection('disabled'),
+      type: { get: function () { return 'fieldset'; } },
+    },
+    HTMLLabelElement: { htmlFor: stringReflection('for') },
+  };
+  Object.keys(reflections).forEach(function (name) {
+    var proto = g[name] && g[name].prototype;
+    if (!proto) return;
+    var members = reflections[name];
+    Object.keys(members).forEach(function (member) {
+      var descriptor = members[member];
+      descriptor.enumerable = true;
+      descriptor.configurable = true;
+      Object.defineProperty(proto, member, descriptor);
+    });
+  });
 })();

@@ -16,12 +16,25 @@
 
   function Storage() { throw new TypeError('Illegal constructor'); }
   // Each method's arguments become texts (a key number for key()) here, where a throwing toString throws.
+  function needs(count, given, name) {
+    if (given < count) {
+      throw new TypeError("Failed to execute '" + name + "' on 'Storage': " + count + ' argument' +
+        (count > 1 ? 's' : '') + ' required, but only ' + given + ' present.');
+    }
+  }
   var methods = {
-    getItem: function (key) { return areaOf(this).getItem(String(key)); },
-    setItem: function (key, value) { return areaOf(this).setItem(String(key), String(value)); },
-    removeItem: function (key) { return areaOf(this).removeItem(String(key)); },
+    getItem: function (key) { needs(1, arguments.length, 'getItem'); return areaOf(this).getItem(String(key)); },
+    setItem: function (key, value) {
+      needs(2, arguments.length, 'setItem');
+      return areaOf(this).setItem(String(key), String(value));
+    },
+    removeItem: function (key) {
+      needs(1, arguments.length, 'removeItem');
+      return areaOf(this).removeItem(String(key));
+    },
     clear: function () { return areaOf(this).clear(); },
-    key: function (index) { return areaOf(this).key(Number(index)); },
+    // An unsigned long, as WebIDL converts it: -1 is 4294967295, past any key.
+    key: function (index) { needs(1, arguments.length, 'key'); return areaOf(this).key(Number(index) >>> 0); },
   };
   Object.keys(methods).forEach(function (name) {
     Object.defineProperty(Storage.prototype, name, {
@@ -94,7 +107,11 @@
       this.oldValue = text(init.oldValue);
       this.newValue = text(init.newValue);
       this.url = init.url === undefined ? '' : String(init.url);
-      this.storageArea = init.storageArea === undefined ? null : init.storageArea;
+      var area = init.storageArea === undefined ? null : init.storageArea;
+      if (area !== null && !(area instanceof g.Storage)) {
+        throw new TypeError("Failed to construct 'StorageEvent': member storageArea is not of type Storage.");
+      }
+      this.storageArea = area;
     };
     StorageEvent.prototype = Object.create(g.Event.prototype, {
       constructor: { value: StorageEvent, writable: true, configurable: true },

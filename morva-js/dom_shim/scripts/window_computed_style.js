@@ -55,7 +55,21 @@
       if (none[name]) return 'none';
       return '';
     }
-    var result = { getPropertyValue: function (name) { return valueOf(String(name)); } };
+    // Read-only, as CSSOM's computed declarations are: every write throws.
+    function readOnly() {
+      var D = g.__morva_dom || {};
+      throw D.errorFromText ? D.errorFromText('NoModificationAllowedError: These styles are computed, and ' +
+        'therefore read-only.') : new TypeError('read-only');
+    }
+    var Declaration = g.CSSStyleDeclaration;
+    var result = Object.create(typeof Declaration === 'function' ? Declaration.prototype : Object.prototype);
+    result.getPropertyValue = function (name) { return valueOf(String(name)); };
+    result.getPropertyPriority = function () { return ''; };
+    result.setProperty = readOnly;
+    result.removeProperty = readOnly;
+    result.item = function (index) { return listed[Number(index) >>> 0] || ''; };
+    Object.defineProperty(result, 'length', { get: function () { return listed.length; } });
+    Object.defineProperty(result, 'cssText', { get: function () { return ''; }, set: readOnly });
     listed.forEach(function (name) {
       var value = valueOf(name);
       result[name] = value;
@@ -66,7 +80,13 @@
     return new Proxy(result, {
       get: function (target, key, receiver) {
         if (typeof key !== 'string' || key in target) return Reflect.get(target, key, receiver);
+        if (/^(0|[1-9][0-9]*)$/.test(key)) return listed[Number(key)];
         return valueOf(kebab(key));
+      },
+      set: function (target, key, value) {
+        if (typeof key !== 'string') return Reflect.set(target, key, value);
+        readOnly();
+        return false;
       },
     });
   };

@@ -215,7 +215,23 @@
   g.setInterval = function (fn, ms) { return schedule(fn, ms, Array.prototype.slice.call(arguments, 2), true); };
   g.clearTimeout = clear;
   g.clearInterval = clear;
-  g.queueMicrotask = function (fn) { R.enqueueMicrotask(fn); };
+  // A page's microtask joins the engine's own job queue, so it runs in order with promise reactions; what it
+  // throws is reported as an uncaught exception.
+  var promiseThen = Promise.prototype.then;
+  var settled = Promise.resolve();
+  g.queueMicrotask = function queueMicrotask(fn) {
+    if (typeof fn !== 'function') {
+      throw new TypeError("Failed to execute 'queueMicrotask' on 'Window': parameter 1 is not of type 'Function'.");
+    }
+    promiseThen.call(settled, function () {
+      try {
+        fn();
+      } catch (e) {
+        R.recordError('[queueMicrotask]', e);
+        dispatchUncaught(e);
+      }
+    });
+  };
   g.requestAnimationFrame = function (fn) {
     R.rafId = (R.rafId + 1) >>> 0;
     R.rafCallbacks.push({ id: R.rafId, fn: fn });

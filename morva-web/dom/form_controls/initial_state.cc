@@ -57,12 +57,15 @@ ElementDescriptor::Select describe_select(const AttributeMap& attributes, Parsed
                                        .disabled = attributes.contains("disabled")};
   const std::vector<ParsedNode> options = collect_parsed_options(select);
   if (options.empty()) return descriptor;
-  ParsedNode chosen = options.front();
+  // A single select keeps the last option marked selected, and without one shows its first option that is not
+  // disabled (HTML's selectedness setting algorithm); a multiple select's value is its first selected option's.
+  const bool multiple = attributes.contains("multiple");
+  const auto enabled = std::ranges::find_if(options, [](const ParsedNode& o) { return !o.find_attribute("disabled"); });
+  ParsedNode chosen = enabled != options.end() ? *enabled : options.front();
   for (const ParsedNode& option : options) {
-    if (option.find_attribute("selected")) {
-      chosen = option;
-      break;
-    }
+    if (!option.find_attribute("selected")) continue;
+    chosen = option;
+    if (multiple) break;
   }
   if (auto value = chosen.find_attribute("value")) {
     descriptor.selected_value = std::string(*value);

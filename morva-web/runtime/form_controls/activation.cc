@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "morva-base/text.h"
 #include "morva-web/dom/element_kind.h"
 #include "morva-web/dom/form_controls/form_control_state.h"
 #include "morva-web/dom/view_document.h"
@@ -35,27 +36,85 @@ std::pair<std::int32_t, std::uint32_t> picker_month_of(std::optional<std::string
   return {*year, *month};
 }
 
-// What a checkedness write changed: the control's state, and the "checked" attribute or element data.
+// What a checkedness write changed: the control's state, and the live checkedness its element data carries
+// for :checked and the layout's paint (the "checked" attribute is the default checkedness and stays).
 struct CheckednessChange {
   bool state = false;
   bool attribute = false;
 };
 
-CheckednessChange write_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked) {
+// `dirty` marks a user's or a script's write: the "checked" attribute no longer sets the checkedness.
+CheckednessChange write_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked,
+                                    bool dirty = true) {
   const FormControlState* before = states.get(id);
   const bool changed = before == nullptr || before->checked != checked;
   FormControlState& state = states.get_mut(id);
   state.checked = checked;
-  state.checked_dirty = true;
+  if (dirty) state.checked_dirty = true;
   return {changed, document.reflect_checked(id, checked)};
+}
+
+// Live or detached (a script's element not yet in the document).
+bool has_checked_attribute(const ViewDocument& document, NodeId id) {
+  const std::optional<ViewDocument::NodeParts> parts = document.node_parts(id);
+  return parts && parts->attributes.contains("checked");
+}
+
+bool is_radio(const ViewDocument& document, NodeId id) {
+  const std::optional<std::string> type = document.attribute(id, "type");
+  return type && base::ascii_lowercase(base::trim_white_space(*type)) == "radio";
 }
 
 CheckednessChange reset_checkedness_of(ViewDocument& document, FormControlStates& states, NodeId id) {
   FormControlState& state = states.get_mut(id);
+  // The default checkedness is the attribute as it is now, which a script may have changed since load.
+  state.default_checked = has_checked_attribute(document, id);
   const bool changed = state.checked != state.default_checked;
   state.checked = state.default_checked;
   state.checked_dirty = false;
   return {changed, document.reflect_checked(id, state.checked)};
+}
+
+// The radios of `id`'s group: live radio inputs with the same non-empty name and the same form owner; only
+// `id` itself when it has no name.
+std::vector<NodeId> radio_group(const ViewDocument& document, NodeId id) {
+  const ViewNode* radio = document.node(id);
+  if (radio == nullptr) return {};
+  const std::optional<std::string_view> group = radio->attributes.get("name");
+  if (!group || group->empty()) return {id};
+  const std::string name(*group);
+  const std::optional<NodeId> form = document.form_owner(id);
+  std::vector<NodeId> members;
+  for (const auto& [member, live] : document.nodes) {
+    if (live.kind.is_element() && live.tag == TagKind::Input && document.input_type(member) == "radio" &&
+        live.attributes.get("name") == name && document.form_owner(member) == form) {
+      members.push_back(member);
+    }
+  }
+  if (std::ranges::find(members, id) == members.end()) members.push_back(id);
+  return members;
+}
+
+// Sets `id`'s checkedness (dirty when `dirty`); a radio that becomes checked unchecks the rest of its group,
+// whose dirty flags stay as they were. The controls whose state or element data changed, ascending.
+ControlActivation write_group_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked,
+                                          bool dirty) {
+  std::vector<NodeId> changed;
+  std::vector<NodeId> restyle;
+  const auto write = [&](NodeId member, bool on, bool mark) {
+    const CheckednessChange change = write_checkedness(document, states, member, on, mark);
+    if (change.state) changed.push_back(member);
+    if (change.attribute) restyle.push_back(member);
+  };
+  write(id, checked, dirty);
+  if (checked && is_radio(document, id)) {
+    for (NodeId member : radio_group(document, id)) {
+      if (member != id) write(member, false, false);
+    }
+  }
+  std::ranges::sort(changed);
+  std::ranges::sort(restyle);
+  return {.repaint_targets = std::move(changed), .restyle_targets = std::move(restyle)};
 }
 
 void append_unique(std::vector<NodeId>& list, NodeId id) {
@@ -122,50 +181,47 @@ bool reset_checkedness(ViewDocument& document, FormControlStates& states, NodeId
   return reset_checkedness_of(document, states, id).state;
 }
 
+bool live_checkedness(const ViewDocument& document, const FormControlStates& states, NodeId id) {
+  const bool present = has_checked_attribute(document, id);
+  const FormControlState* state = states.get(id);
+  if (state == nullptr || (!state->checked_dirty && state->default_checked != present)) return present;
+  return state->checked;
+}
+
+ControlActivation write_control_checkedness(ViewDocument& document, FormControlStates& states, NodeId id,
+                                            bool checked) {
+  if (!document.node_parts(id)) return {};
+  return write_group_checkedness(document, states, id, checked, true);
+}
+
+ControlActivation follow_checked_attribute(ViewDocument& document, FormControlStates& states, NodeId id) {
+  const bool present = has_checked_attribute(document, id);
+  FormControlState& state = states.get_mut(id);
+  state.default_checked = present;
+  if (state.checked_dirty) {
+    // The attribute write rebuilt the element data from the attributes: put the live checkedness back.
+    ControlActivation kept;
+    if (document.reflect_checked(id, state.checked)) kept.restyle_targets.push_back(id);
+    return kept;
+  }
+  return write_group_checkedness(document, states, id, present, false);
+}
+
 // ---- Activation ----
 
 ControlActivation toggle_checkbox(ViewDocument& document, FormControlStates& states, NodeId id) {
-  const CheckednessChange change = write_checkedness(document, states, id, !states.is_checked(id));
+  const CheckednessChange change = write_checkedness(document, states, id, !live_checkedness(document, states, id));
   ControlActivation result{.input_targets = {id}, .change_targets = {id}, .repaint_targets = {id}};
   if (change.attribute) result.restyle_targets.push_back(id);
   return result;
 }
 
 ControlActivation check_radio(ViewDocument& document, FormControlStates& states, NodeId id) {
-  if (states.is_checked(id)) return {};
-  const ViewNode* radio = document.node(id);
-  if (radio == nullptr) return {};
-  const std::optional<std::string_view> group = radio->attributes.get("name");
-  std::vector<NodeId> changed{id};
-  std::vector<NodeId> restyle;
-  const auto check = [&](NodeId member, bool checked) {
-    const CheckednessChange change = write_checkedness(document, states, member, checked);
-    if (change.state) changed.push_back(member);
-    if (change.attribute) restyle.push_back(member);
-  };
-  if (!group || group->empty()) {
-    check(id, true);
-  } else {
-    // The group's members: live radios with the same name and the same form owner (or none alike).
-    const std::string name(*group);
-    const std::optional<NodeId> form = document.form_owner(id);
-    std::vector<NodeId> members;
-    for (const auto& [member, live] : document.nodes) {
-      if (live.kind.is_element() && live.tag == TagKind::Input && document.input_type(member) == "radio" &&
-          live.attributes.get("name") == name && document.form_owner(member) == form) {
-        members.push_back(member);
-      }
-    }
-    for (NodeId member : members) check(member, member == id);
-  }
-  // Ascending, so the result does not depend on the order the members were found in.
-  std::ranges::sort(changed);
-  changed.erase(std::ranges::unique(changed).begin(), changed.end());
-  std::ranges::sort(restyle);
-  return {.input_targets = {id},
-          .change_targets = {id},
-          .repaint_targets = std::move(changed),
-          .restyle_targets = std::move(restyle)};
+  if (document.node(id) == nullptr || live_checkedness(document, states, id)) return {};
+  ControlActivation result = write_group_checkedness(document, states, id, true, true);
+  result.input_targets = {id};
+  result.change_targets = {id};
+  return result;
 }
 
 namespace {
@@ -208,44 +264,56 @@ ControlActivation open_date_picker(FormControlStates& states, NodeId node) {
   return {.repaint_targets = {node}};
 }
 
+ControlActivation reset_control(ViewDocument& document, FormControlStates& states, NodeId id) {
+  // Live or detached: a script may reset a form it has not placed yet.
+  const std::optional<ViewDocument::NodeParts> parts = document.node_parts(id);
+  ControlActivation result;
+  if (!parts || !parts->kind.is_element()) return result;
+  const TagKind tag = parts->tag.kind();
+  bool changed = false;
+  if (tag == TagKind::Select) {
+    if (parts->attributes.contains("disabled")) return result;
+    changed = states.get_mut(id).reset_value();
+    const std::optional<std::string> value = owned(states.value(id));
+    std::vector<NodeId> options;
+    document.collect_options(id, options);
+    for (NodeId option : options) {
+      if (document.set_option_selected(option, value && document.option_value(option) == *value)) {
+        append_unique(result.restyle_targets, option);
+      }
+    }
+  } else if (tag == TagKind::Textarea) {
+    changed = states.get_mut(id).reset_value();
+  } else if (tag == TagKind::Input) {
+    const std::optional<std::string> type = document.attribute(id, "type").transform(
+        [](const std::string& text) { return base::ascii_lowercase(base::trim_white_space(text)); });
+    if (type == "checkbox" || type == "radio") {
+      const CheckednessChange change = reset_checkedness_of(document, states, id);
+      changed = change.state;
+      if (change.attribute) append_unique(result.restyle_targets, id);
+    } else {
+      changed = states.get_mut(id).reset_value();
+    }
+  }
+  if (changed) result.repaint_targets.push_back(id);
+  return result;
+}
+
 ControlActivation reset_form_controls(ViewDocument& document, FormControlStates& states, NodeId control) {
   const std::optional<NodeId> form = document.form_owner(control);
   if (!form) return {};
   ControlActivation result{.reset_form = form};
   std::vector<NodeId> work(document.node(*form)->children);
-  std::vector<NodeId> options;
   while (!work.empty()) {
     const NodeId current = work.back();
     work.pop_back();
     const ViewNode* live = document.node(current);
     if (live == nullptr) continue;
     work.insert(work.end(), live->children.begin(), live->children.end());
-    if (!live->kind.is_element()) continue;
-    bool changed = false;
-    if (live->tag == TagKind::Select) {
-      if (live->attributes.contains("disabled")) continue;
-      changed = states.get_mut(current).reset_value();
-      const std::optional<std::string> value = owned(states.value(current));
-      options.clear();
-      document.collect_options(current, options);
-      for (NodeId option : options) {
-        if (document.set_option_selected(option, value && document.option_value(option) == *value)) {
-          append_unique(result.restyle_targets, option);
-        }
-      }
-    } else if (live->tag == TagKind::Textarea) {
-      changed = states.get_mut(current).reset_value();
-    } else if (live->tag == TagKind::Input) {
-      const std::optional<std::string> type = document.input_type(current);
-      if (type == "checkbox" || type == "radio") {
-        const CheckednessChange change = reset_checkedness_of(document, states, current);
-        changed = change.state;
-        if (change.attribute) append_unique(result.restyle_targets, current);
-      } else {
-        changed = states.get_mut(current).reset_value();
-      }
-    }
-    if (changed) result.repaint_targets.push_back(current);
+    const ControlActivation one = reset_control(document, states, current);
+    for (NodeId restyled : one.restyle_targets) append_unique(result.restyle_targets, restyled);
+    result.repaint_targets.insert(result.repaint_targets.end(), one.repaint_targets.begin(),
+                                  one.repaint_targets.end());
   }
   return result;
 }
@@ -271,7 +339,7 @@ ControlActivation activate_control(ViewDocument& document, FormControlStates& st
   const std::optional<std::string> type = document.input_type(id);
   if (type == "checkbox") return disabled ? ControlActivation{} : toggle_checkbox(document, states, id);
   if (type == "radio") {
-    return disabled || states.is_checked(id) ? ControlActivation{} : check_radio(document, states, id);
+    return disabled || live_checkedness(document, states, id) ? ControlActivation{} : check_radio(document, states, id);
   }
   if (type == "date") return disabled ? ControlActivation{} : open_date_picker(states, id);
   if (type == "image") return {.submit_form = document.form_owner(id)};

@@ -22,16 +22,16 @@ class FormControlStates;
 // Nothing here dispatches an event or submits a form: the caller queues one "input" event per
 // `input_targets` entry and one "change" event per `change_targets` entry, rebuilds the paint of every
 // `repaint_targets` entry, and acts on `submit_form` and `reset_form` (whose controls are already reset).
-// The "checked" and "selected" attributes are written without a mutation record, so the caller records an
-// attribute mutation (flags 8) for each `restyle_targets` entry; rules on :checked, [checked] and [selected]
-// then restyle.
+// Checkedness lives in the control's state and its element data, never in the "checked" attribute (the
+// default checkedness); the "selected" attribute is written without a mutation record. The caller records an
+// attribute mutation (flags 8) for each `restyle_targets` entry; rules on :checked and [selected] then restyle.
 struct ControlActivation {
   std::vector<NodeId> input_targets;
   std::vector<NodeId> change_targets;
   std::vector<NodeId> repaint_targets;
   std::optional<NodeId> submit_form;
   std::optional<NodeId> reset_form;
-  std::vector<NodeId> restyle_targets;  // nodes whose "checked" or "selected" attribute changed
+  std::vector<NodeId> restyle_targets;  // nodes whose checkedness or "selected" attribute changed
 
   [[nodiscard]] bool empty() const { return *this == ControlActivation{}; }
 
@@ -82,6 +82,9 @@ ControlActivation activate_control(ViewDocument& document, FormControlStates& st
 ControlActivation toggle_checkbox(ViewDocument& document, FormControlStates& states, NodeId id);
 // Checks the radio and unchecks the other members of its group (same name, same form owner).
 ControlActivation check_radio(ViewDocument& document, FormControlStates& states, NodeId id);
+// Resets one control to its defaults: its value, its checkedness (clean again, from the "checked" attribute) or
+// its selected option. Only the repaint and restyle targets are set.
+ControlActivation reset_control(ViewDocument& document, FormControlStates& states, NodeId id);
 // Resets every control of the node's form owner and asks for its "reset" event.
 ControlActivation reset_form_controls(ViewDocument& document, FormControlStates& states, NodeId control);
 // Opens a select's list with its selected option highlighted; none for a non-select or a disabled one.
@@ -90,6 +93,17 @@ std::optional<FormPopupUpdate> open_select_popup(ViewDocument& document, FormCon
 bool set_checkedness(ViewDocument& document, FormControlStates& states, NodeId id, bool checked);
 // Back to the default checkedness; true when it changed.
 bool reset_checkedness(ViewDocument& document, FormControlStates& states, NodeId id);
+// The input's checkedness: its state's, unless the state never learnt the "checked" attribute (made by a
+// focus or a value write before any checkedness) and is clean, when the attribute's presence is the answer.
+[[nodiscard]] bool live_checkedness(const ViewDocument& document, const FormControlStates& states, NodeId id);
+// A script's write of `checked`: the checkedness becomes `checked` and dirty, and a radio that becomes checked
+// unchecks the rest of its group. Only the repaint and restyle targets are set.
+ControlActivation write_control_checkedness(ViewDocument& document, FormControlStates& states, NodeId id,
+                                            bool checked);
+// After the "checked" attribute of an input was added or removed: the default checkedness follows it, and
+// so does the checkedness while it is not dirty (a radio that becomes checked unchecks the rest of its group);
+// a dirty checkedness stays. Only the repaint and restyle targets are set.
+ControlActivation follow_checked_attribute(ViewDocument& document, FormControlStates& states, NodeId id);
 
 // A button by its "type" attribute: a disabled button and a plain "button" activate nothing.
 [[nodiscard]] ButtonBehavior button_behavior(const AttributeMap& attributes, bool disabled);

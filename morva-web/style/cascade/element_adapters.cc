@@ -172,6 +172,8 @@ bool ViewDocElement::matches_pseudo_class(PseudoClass pseudo) const {
       return is_link();
     case PseudoClass::Checked: {
       const ViewNode& n = node();
+      // An input's checkedness lives in its element data; its "checked" attribute is only the default.
+      if (n.tag == TagKind::Input && n.element_data) return n.element_data->checked;
       return n.attributes.contains("checked") || n.attributes.contains("selected");
     }
     case PseudoClass::Disabled:

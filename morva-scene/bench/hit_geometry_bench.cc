@@ -1,0 +1,106 @@
+// The hit geometry input keeps for a page after a one-paragraph commit, on the card pages of about 1,000, 5,000
+// and 20,000 elements (each article a fixed-size card in a grid, the middle card the same on every page) at
+// 800 × 600 with the fixed-advance measurer: the middle card's first paragraph gets one of two texts, the
+// document commits it, and the geometry follows the commit (BM_HitGeometryFollowsCommit) or is built whole
+// (BM_HitGeometryWholeBuild). Only the geometry step is timed. Following should not grow with the page.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morva-base/shared_cell.h"
+#include "morva-scene/input/page_geometry.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/commit_card_pages.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace {
+
+using namespace morva;
+
+constexpr web::ViewportSize kViewport{800.0f, 600.0f};
+const char* const kPages[] = {MORVA_COMMIT_PAGE_1K, MORVA_COMMIT_PAGE_5K, MORVA_COMMIT_PAGE_20K};
+const char* const kTexts[] = {"a shorter text", "a somewhat longer text that wraps onto a few more lines"};
+
+struct CardPage {
+  base::SharedCell<web::ViewDocument> document;
+  base::SharedCell<web::PaintTable> paint;
+  base::SharedCell<web::DirtySet> dirty;
+  web::NodeId paragraph = 0;
+};
+
+CardPage load_card_page(const char* path, const web::TextMeasurer& measurer) {
+  const std::string html = web::testing::commit_card_page_markup(path, kPages[0]);
+  web::DocumentPipelineOutput built = web::process_top_level_document(html, web::FetchedTexts{}, kViewport, measurer);
+  CardPage page{base::SharedCell<web::ViewDocument>(std::move(built.document)),
+                base::SharedCell<web::PaintTable>(std::move(built.paint)),
+                base::SharedCell<web::DirtySet>(web::DirtySet{})};
+  const auto document = page.document.borrow();
+  const std::vector<web::NodeId> articles = document->elements_by_tag_name("article");
+  if (!articles.empty()) {
+    std::vector<web::NodeId> paragraphs;
+    document->collect_by_tag(articles[articles.size() / 2], "p", paragraphs);
+    if (!paragraphs.empty()) page.paragraph = paragraphs.front();
+  }
+  return page;
+}
+
+// The paragraph's next text, committed.
+std::optional<web::CommitOutcome> commit_next_text(CardPage& page, const web::TextMeasurer& measurer,
+                                                   std::size_t turn) {
+  web::TextContentWrite write = page.document.borrow_mut()->set_text_content(page.paragraph, kTexts[turn % 2]);
+  {
+    auto dirty = page.dirty.borrow_mut();
+    for (web::MutationRecord& record : write.records) {
+      dirty->note_mutation({.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
+    }
+  }
+  std::optional<web::CommitOutcome> outcome =
+      web::document_commit(page.document, page.paint, page.dirty, kViewport, measurer);
+  page.dirty.borrow_mut()->clear();
+  return outcome;
+}
+
+void run(benchmark::State& state, bool follow) {
+  const web::testing::FixedAdvanceTextMeasurer measurer;
+  CardPage page = load_card_page(kPages[state.range(0)], measurer);
+  if (page.paragraph == 0) {
+    state.SkipWithError("the page has no paragraph in an article");
+    return;
+  }
+  scene::PageGeometry geometry;
+  geometry.rebuild(*page.document.borrow(), *page.paint.borrow(), {});
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const std::optional<web::CommitOutcome> outcome = commit_next_text(page, measurer, turn++);
+    if (!outcome) {
+      state.SkipWithError("the write committed nothing");
+      return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    {
+      const auto document = page.document.borrow();
+      const auto paint = page.paint.borrow();
+      if (follow) {
+        (void)geometry.update(*document, *paint, {}, outcome->node_sets, outcome->style_changes);
+      } else {
+        geometry.rebuild(*document, *paint, {});
+      }
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  state.counters["nodes"] = static_cast<double>(page.document.borrow()->nodes.size());
+  state.counters["whole_builds"] = static_cast<double>(geometry.whole_builds());
+}
+
+void BM_HitGeometryFollowsCommit(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_HitGeometryFollowsCommit)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HitGeometryWholeBuild(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_HitGeometryWholeBuild)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The page's hit geometry after a script's commit follows only what the commit changed: whatever the change, it
+// must equal a geometry built whole from the document as it then is (the hit rectangles in order with what moves
+// them on scrolls, every node's entry and layout record), so that no point hits another element.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morva-scene/input/page_geometry.h"
+#include "morva-scene/tests/page_input_fixture.h"
+#include "morva-scene/tests/runner_page_fixture.h"
+#include "morva-web/runtime/commit/document_commit.h"
+#include "morva-web/runtime/runtime_mutations.h"
+#include "morva-web/testing/fixed_advance_text_measurer.h"
+
+namespace morva::scene {
+namespace {
+
+using testing::FakeRunner;
+using testing::eval;
+using testing::runner_showing;
+
+// Cards in flow (a change in one moves those after it), a scroll container, a transformed box, a fixed bar, a link
+// inside a paragraph and a sticky heading in the container.
+std::string cards_page() {
+  std::string html =
+      "<!doctype html><body style='margin:0'>"
+      "<div id=bar style='position:fixed;left:600px;top:0;width:100px;height:30px'></div>"
+      "<div id=scroller style='width:300px;height:120px;overflow:auto'>"
+      "<h3 id=sticky style='position:sticky;top:0;margin:0;height:20px'>head</h3>"
+      "<p id=inner style='margin:0'>inside</p><div style='height:400px'></div></div>"
+      "<div id=turned style='width:80px;height:40px;transform:rotate(10deg) translateX(5px)'>"
+      "<span id=turned_child>t</span></div>"
+      "<p id=para style='width:200px'>before <a id=link href='#x'>a link</a> after</p>";
+  // Cards of a fixed size that clip their content, in a box of a fixed height: a card's new text is laid out
+  // inside it, and a card's new height moves the cards after it inside the box alone.
+  html += "<main style='height:1200px'>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<section id=c" + n + " style='width:180px;height:60px;margin:4px;overflow:hidden'><p id=p" + n +
+            " style='margin:0'>card " + n + "</p><button id=b" + n + ">go</button></section>";
+  }
+  return html + "</main><script>window.t = (id) => document.getElementById(id);</script></body>";
+}
+
+// The page after its first frames and ticks, with the hit geometry built for the document as it stands.
+std::unique_ptr<FakeRunner> settled() {
+  auto runner = runner_showing(cards_page());
+  for (int i = 0; i < 3; ++i) {
+    runner->state->frame_needed = true;
+    runner->state->handle_redraw();
+    runner->state->about_to_wait_js_tick();
+  }
+  (void)runner->state->commit_page_writes();
+  runner->state->rebuild_web_hit_geometry();
+  return runner;
+}
+
+std::vector<web::NodeId> ids(const ScrollAncestorList& list) {
+  return list ? *list : std::vector<web::NodeId>{};
+}
+
+// Every difference between the geometry the commit left and a whole build, as failures.
+void expect_as_built_whole(const PageGeometry& left, const web::ViewDocument& document,
+                           const web::PaintTable& paint) {
+  PageGeometry updated = left;  // its records are placed for the current scroll when read
+  PageGeometry whole;
+  const std::vector<zog::draw::Vec2>& offsets = updated.scroll().scroll_offsets;
+  for (web::NodeId id = 0; id < offsets.size(); ++id) whole.set_container_offset(id, offsets[id]);
+  whole.rebuild(document, paint, updated.viewport_scroll());
+
+  const WebHitGeometry& a = updated.hit();
+  const WebHitGeometry& b = whole.hit();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(a.top_layer, b.top_layer);
+  EXPECT_EQ(a.sticky_under_transform, b.sticky_under_transform);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("hit entry " + std::to_string(i) + " node " + std::to_string(b.rects[i].node_id));
+    EXPECT_EQ(a.rects[i], b.rects[i]);
+    EXPECT_EQ(a.contexts[i].fixed, b.contexts[i].fixed);
+    EXPECT_EQ(ids(a.contexts[i].scroll_ancestors), ids(b.contexts[i].scroll_ancestors));
+    EXPECT_EQ(a.contexts[i].sticky, b.contexts[i].sticky);
+    ASSERT_EQ(a.contexts[i].clip_contexts.size(), b.contexts[i].clip_contexts.size());
+    for (std::size_t c = 0; c < a.contexts[i].clip_contexts.size(); ++c) {
+      EXPECT_EQ(ids(a.contexts[i].clip_contexts[c].scroll_ancestors),
+                ids(b.contexts[i].clip_contexts[c].scroll_ancestors));
+      EXPECT_EQ(a.contexts[i].clip_contexts[c].sticky, b.contexts[i].clip_contexts[c].sticky);
+    }
+  }
+
+  const WebDocumentGeometry& da = updated.document_geometry();
+  const WebDocumentGeometry& db = whole.document_geometry();
+  ASSERT_EQ(da.nodes.size(), db.nodes.size());
+  EXPECT_EQ(da.sticky_under_transform, db.sticky_under_transform);
+  for (std::size_t i = 0; i < da.nodes.size(); ++i) {
+    const WebNodeGeometry& x = da.nodes[i];
+    const WebNodeGeometry& y = db.nodes[i];
+    SCOPED_TRACE("document entry of node " + std::to_string(y.node_id));
+    EXPECT_EQ(x.node_id, y.node_id);
+    EXPECT_EQ(x.doc_x, y.doc_x);
+    EXPECT_EQ(x.doc_y, y.doc_y);
+    EXPECT_EQ(x.fixed, y.fixed);
+    EXPECT_EQ(x.is_scroll_container, y.is_scroll_container);
+    EXPECT_EQ(x.sticky, y.sticky);
+    EXPECT_EQ(ids(x.scroll_ancestors), ids(y.scroll_ancestors));
+  }
+  const js::DenseNodeCache<js::LayoutRect>& ra = updated.rects();
+  const js::DenseNodeCache<js::LayoutRect>& rb = whole.rects();
+  EXPECT_EQ(ra.size(), rb.size());
+  for (const auto& [id, record] : rb) {
+    SCOPED_TRACE("layout record of node " + std::to_string(id));
+    const js::LayoutRect* kept = ra.get(id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->x, record.x);
+    EXPECT_EQ(kept->y, record.y);
+    EXPECT_EQ(kept->width, record.width);
+    EXPECT_EQ(kept->height, record.height);
+    EXPECT_EQ(kept->scroll_left, record.scroll_left);
+    EXPECT_EQ(kept->scroll_top, record.scroll_top);
+    EXPECT_EQ(kept->scroll_width, record.scroll_width);
+    EXPECT_EQ(kept->scroll_height, record.scroll_height);
+  }
+
+  // The answers themselves, over a grid of the viewport.
+  for (float y = 2; y < 600; y += 13) {
+    for (float x = 2; x < 800; x += 17) {
+      const std::optional<WebHit> ha = first_hit(a, {x, y}, updated.scroll());
+      const std::optional<WebHit> hb = first_hit(b, {x, y}, whole.scroll());
+      ASSERT_EQ(ha.has_value(), hb.has_value()) << x << "," << y;
+      if (ha) {
+        ASSERT_EQ(ha->rect.node_id, hb->rect.node_id) << x << "," << y;
+      }
+    }
+  }
+}
+
+struct ChangeCase {
+  const char* name;
+  const char* write;
+  bool followed;  // the commit is followed rather than built whole
+};
+
+TEST(RunnerHitGeometryTest, TheGeometryACommitLeavesIsTheOneAWholeBuildGives) {
+  const ChangeCase cases[] = {
+      {"text", "t('p3').textContent = 'a much longer text that wraps onto several lines of the card'", true},
+      {"size change moving later siblings", "t('c2').style.height = '90px'", false},
+      {"insert", "const d = document.createElement('div'); d.style.height = '30px'; t('c4').appendChild(d)", false},
+      {"remove", "t('c5').remove()", false},
+      {"display none", "t('c6').style.display = 'none'", false},
+      {"visibility", "t('c7').style.visibility = 'hidden'", false},
+      {"pointer-events", "t('b8').style.pointerEvents = 'none'", false},
+      {"transform", "t('turned').style.transform = 'translateX(40px)'", false},
+      {"link text", "t('link').textContent = 'a much longer link text'", false},
+      {"text in a container", "t('inner').textContent = 'now a longer text in the container'", false},
+      {"sticky heading", "t('sticky').style.height = '34px'", false},
+      {"fixed bar", "t('bar').style.width = '150px'", false},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto runner = settled();
+    RunnerState& state = *runner->state;
+    const PageGeometry* geometry = state.page_hit_geometry();
+    ASSERT_NE(geometry, nullptr);
+    const std::uint64_t whole_builds = geometry->whole_builds();
+
+    (void)eval(*runner, c.write);
+    ASSERT_TRUE(state.commit_page_writes());
+    geometry = state.page_hit_geometry();
+    if (c.followed) {
+      EXPECT_EQ(geometry->whole_builds(), whole_builds) << "followed the change";
+    }
+    expect_as_built_whole(*geometry, *state.page->document().borrow(), *state.page->paint().borrow());
+  }
+}
+
+TEST(RunnerHitGeometryTest, ChangesOneAfterAnotherStayAsBuiltWhole) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  for (const char* write : {"t('p1').textContent = 'longer text that wraps in the card'",
+                            "t('c3').remove()", "t('p1').textContent = 'x'",
+                            "t('c9').appendChild(document.createElement('p')).textContent = 'added'",
+                            "t('c0').style.height = '70px'"}) {
+    SCOPED_TRACE(write);
+    (void)eval(*runner, write);
+    ASSERT_TRUE(state.commit_page_writes());
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+}
+
+TEST(RunnerHitGeometryTest, CommitsWithFramesBetweenThemKeepFollowing) {
+  auto runner = settled();
+  RunnerState& state = *runner->state;
+  const std::uint64_t whole_builds = state.page_hit_geometry()->whole_builds();
+  for (const char* text : {"a much longer text that wraps onto several lines of the card", "short"}) {
+    SCOPED_TRACE(text);
+    (void)eval(*runner, std::string("t('p3').textContent = '") + text + "'");
+    ASSERT_TRUE(state.commit_page_writes());
+    state.frame_needed = true;
+    state.handle_redraw();
+    EXPECT_EQ(state.page_hit_geometry()->whole_builds(), whole_builds);
+    expect_as_built_whole(*state.page_hit_geometry(), *state.page->document().borrow(),
+                          *state.page->paint().borrow());
+  }
+}
+
+// Input's own scrolling of a container (a wheel over it) moves the boxes inside by the offset, which the commit's
+// update must carry over, clamped to the container's extents, as a whole build does.
+TEST(RunnerHitGeometryTest, ACommitInsideAContainerInputScrolledKeepsItsOffset) {
+  struct ScrolledCase {
+    const char* name;
+    float offset;
+    const char* text;
+  };
+  for (const ScrolledCase& c : {ScrolledCase{"longer text", 40, "a much longer text inside that wraps and wraps"},
+                                ScrolledCase{"shorter text", 40, "x"},
+                                ScrolledCase{"offset past the extent", 5000, "x"}}) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Page> page = testing::page_from_html(cards_page());
+    const web::NodeId scroller = testing::node_id(*page, "scroller");
+    const web::NodeId inner = testing::node_id(*page, "inner");
+    PageGeometry geometry;
+    geometry.set_container_offset(scroller, {0, c.offset});
+    geometry.rebuild(*page->document().borrow(), *page->paint().borrow(), {0, 10});
+
+    web::TextContentWrite write = page->document().borrow_mut()->set_text_content(inner, c.text);
+    {
+      auto dirty = page->dirty().borrow_mut();
+      for (web::MutationRecord& record : write.records) {
+        dirty->note_mutation({.kind = std::move(record.kind), .stamp = 1, .node = record.target, .flags = record.flags});
+      }
+    }
+    const web::testing::FixedAdvanceTextMeasurer measurer;
+    const std::optional<web::CommitOutcome> outcome =
+        web::document_commit(page->document(), page->paint(), page->dirty(), {800, 600}, measurer);
+    page->dirty().borrow_mut()->clear();
+    ASSERT_TRUE(outcome);
+    (void)geometry.update(*page->document().borrow(), *page->paint().borrow(), {0, 10}, outcome->node_sets,
+                          outcome->style_changes);
+    expect_as_built_whole(geometry, *page->document().borrow(), *page->paint().borrow());
+  }
+}
+
+}  // namespace
+}  // namespace morva::scene
