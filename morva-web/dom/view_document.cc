@@ -108,6 +108,10 @@ std::optional<std::size_t> tracked_slot(TagKind kind) {
       return 1;
     case TagKind::Iframe:
       return 2;
+    case TagKind::Audio:
+      return 3;
+    case TagKind::Video:
+      return 4;
     default:
       return std::nullopt;
   }

@@ -200,8 +200,9 @@ class ViewDocument {
   // not live.
   bool erase_live_node(NodeId id);
 
-  // The live `picture`, `select` and `iframe` elements, in ascending id order: the elements that the layout
-  // sequence visits after the passes, found without walking the node map. Kept by every operation above that
+  // The live `picture`, `select`, `iframe`, `audio` and `video` elements, in ascending id order: the elements
+  // that the layout sequence visits after the passes and that each frame asks about, found without walking the
+  // node map. Kept by every operation above that
   // adds a node to the node map or takes one out of it. Empty for any other kind.
   [[nodiscard]] std::span<const NodeId> live_elements(TagKind kind) const;
 
@@ -441,8 +442,8 @@ class ViewDocument {
   // A node entered or left the live node map.
   void note_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
   void note_not_live(NodeId id, const NodeKind& kind, const ElementTag& tag);
-  // The lists behind `live_elements`: pictures, selects, iframes.
-  std::array<std::vector<NodeId>, 3> tracked_elements_;
+  // The lists behind `live_elements`: pictures, selects, iframes, audio and video elements.
+  std::array<std::vector<NodeId>, 5> tracked_elements_;
 
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;
