@@ -58,6 +58,8 @@ struct MediaControlAction {
 [[nodiscard]] std::optional<MediaControlAction> media_control_at(bool video, float width, float height,
                                                                  InputPoint local);
 
+struct WheelStep;
+
 // What the runner does for its page's input.
 class WebInputHost {
  public:
@@ -111,6 +113,13 @@ class WebInputHost {
   }
   // A move while a frame holds a press goes to that frame's page: true when it did.
   virtual bool move_in_frame(InputPoint /*document_point*/, const js::Modifiers& /*modifiers*/) { return false; }
+  // A wheel step at a document point over such a frame goes to that frame's page: none when no frame lies
+  // there, true when the frame took it, false when it scrolled nothing (the shown page then scrolls, without a
+  // wheel event of its own).
+  virtual std::optional<bool> wheel_in_frame(InputPoint /*document_point*/, const WheelStep& /*step*/,
+                                             const js::Modifiers& /*modifiers*/) {
+    return std::nullopt;
+  }
 };
 
 // One wheel step: the delta the page sees (the window's negated), the window's delta (y up scrolls towards the
@@ -144,7 +153,7 @@ struct WebInputFrame {
 };
 
 // Where a wheel step went: the label of its route.
-enum class WheelRoute : std::uint8_t { None, Canceled, WebElement, WebElementAtPoint, Viewport };
+enum class WheelRoute : std::uint8_t { None, Canceled, WebElement, WebElementAtPoint, Viewport, Frame };
 [[nodiscard]] std::string_view wheel_route_label(WheelRoute route);
 
 // A key press or release as the window reports it.

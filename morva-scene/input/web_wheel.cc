@@ -43,6 +43,7 @@ std::string_view wheel_route_label(WheelRoute route) {
     case WheelRoute::WebElement: return "web_element";
     case WheelRoute::WebElementAtPoint: return "web_element_at_point";
     case WheelRoute::Viewport: return "viewport";
+    case WheelRoute::Frame: return "frame";
   }
   return "none";
 }
@@ -76,8 +77,14 @@ WheelRoute WebInput::mouse_wheel(const WebInputFrame& frame, const WheelStep& st
   }
   PageInput& input = frame.page->input();
   if (host_.trace_enabled()) trace_wheel(frame, at->document, {sx, sy});
+  const std::optional<bool> in_frame =
+      at->over_page ? host_.wheel_in_frame(at->document, step, modifiers) : std::nullopt;
+  if (in_frame == true) {
+    host_.request_frame();
+    return WheelRoute::Frame;
+  }
   const std::optional<HitTarget> target = wheel_target(frame, *at);
-  if (target && host_.page_scripts()) {
+  if (target && host_.page_scripts() && !in_frame) {
     queue_wheel_event(input, target->target, at->viewport.x, at->viewport.y, step.page_dx, step.page_dy, step.mode,
                       modifiers);
     flush_web_input(frame, "wheel", at->document);

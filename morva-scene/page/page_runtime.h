@@ -13,10 +13,15 @@
 #include "morva-js/dom_shim/layout_read_state.h"
 #include "morva-js/media/media_host_factory.h"
 #include "morva-scene/loader/font_faces.h"
+#include "morva-scene/loader/web_font_requests.h"
 #include "morva-net/fetch/fetch_bridge.h"
 #include "morva-scene/page/page_input.h"
 #include "morva-scene/page/pointer_geometry.h"
 #include "morva-scene/page/tick_stats.h"
+
+namespace zog::draw {
+class TextProvider;
+}
 
 namespace morva::scene {
 
@@ -139,6 +144,10 @@ struct FrameRuntime {
   // by the runner), and what those flushes did; none for a runtime without layout reads.
   std::shared_ptr<LayoutFlushView> layout_view;
   std::shared_ptr<LayoutFlushShared> layout_flush;
+  // The frame document's own fonts: a scope over the shell's, where its web fonts are registered (neither the
+  // embedding page's web fonts nor the frame's reach the other), and the faces its document asked for.
+  std::shared_ptr<zog::draw::TextProvider> fonts;
+  WebFontRequests font_requests;
   // The order in which frames were made: later ones lie above earlier ones. A new number for every runtime, so
   // that the page's scripts can tell a frame's new browsing context from the one it replaced.
   uint64_t registration = 0;

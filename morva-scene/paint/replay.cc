@@ -471,14 +471,30 @@ class Replay {
     child.document = WebDocumentId{child_path};
     child.paint_sticky = &item.offsets;
     child.live_sticky = live_sticky;
+    std::shared_ptr<const zog::draw::TextProvider> outer_fonts = painter_.run_fonts;
+    if (in_.document_fonts != nullptr) {
+      if (const auto found = in_.document_fonts->find(child_path);
+          found != in_.document_fonts->end() && found->second) {
+        child.text = found->second.get();
+        painter_.run_fonts = found->second;
+      }
+    }
     const web::PaintStream empty;
     const Vec2 content = replay_web_paint_commands(painter_, item.stream ? *item.stream : empty, child,
                                                    scroll_containers_);
+    painter_.run_fonts = std::move(outer_fonts);
     painter_.end_scroll_layer();
 
+    Vec2 extent = content;
+    if (in_.scroll != nullptr) {
+      if (const auto found = in_.scroll->document_extents.find(child_path);
+          found != in_.scroll->document_extents.end()) {
+        extent = {found->second.first, found->second.second};
+      }
+    }
     const auto [overflow_x, overflow_y] = root_overflow(item.stream.get());
-    ScrollState state = ScrollState::make(frame, frame, r.width, r.height, std::fmax(content.x, r.width),
-                                          std::fmax(content.y, r.height));
+    ScrollState state = ScrollState::make(frame, frame, r.width, r.height, std::fmax(extent.x, r.width),
+                                          std::fmax(extent.y, r.height));
     state.overflow_x = overflow_x;
     state.overflow_y = overflow_y;
     state.set_offset(scroll.x, scroll.y);

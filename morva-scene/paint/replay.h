@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +54,9 @@ using MediaStateSource = std::function<std::optional<MediaPlaybackState>(web::No
 
 // Everything a replay reads besides the painter and the commands. The callbacks are called synchronously and
 // must not call back into the replay.
+// The fonts of nested documents that have web fonts of their own, by document path.
+using DocumentFonts = std::map<std::vector<std::uint32_t>, std::shared_ptr<zog::draw::TextProvider>>;
+
 struct ReplayInputs {
   std::int32_t base_z = 0;
   zog::draw::Vec2 fixed_offset{};
@@ -62,6 +67,8 @@ struct ReplayInputs {
   MediaStateSource media_state;
   WebDocumentId document;
   const ScrollContext* scroll = nullptr;
+  // A nested document listed here is measured and drawn with its own fonts.
+  const DocumentFonts* document_fonts = nullptr;
   const web::NodeOffsetMap* paint_sticky = nullptr;
   const web::NodeOffsetMap* live_sticky = nullptr;
   // The part of the page, in its coordinates, that the recording is made for: the lines of text that lie wholly

@@ -96,6 +96,9 @@ struct ScrollContext {
   };
   std::map<ScrollTarget, Entry> offsets;
   std::map<std::vector<std::uint32_t>, web::NodeOffsetMap> sticky_offsets;
+  // A nested document's scrollable overflow as its own runtime laid it out, by document path: what its viewport
+  // scrolls over, whatever of it paints. Without one, the extent of what the document painted.
+  std::map<std::vector<std::uint32_t>, std::pair<float, float>> document_extents;
 };
 
 // The opacity of each bar, vertical then horizontal.

@@ -122,6 +122,7 @@ ReplayInputs replay_inputs(const WebPageFrame& frame) {
   inputs.media_state = frame.media_state;
   inputs.document = WebDocumentId{};
   inputs.scroll = &frame.scroll;
+  inputs.document_fonts = &frame.frame_fonts;
   inputs.paint_sticky = &frame.page->node_offsets;
   inputs.live_sticky = &frame.live_sticky;
   return inputs;
@@ -151,6 +152,7 @@ ScrollContext registry_scroll_context(const WebScrollRegistry& registry, double 
     entry.y = offset.y;
     entry.fade = 1.0f;
   }
+  context.document_extents = registry.frame_document_extents;
   return context;
 }
 

@@ -72,6 +72,8 @@ struct WebScrollRegistry {
   std::map<ScrollTarget, RegisteredScroll> frame_scroll_states;
   std::map<std::string, zog::draw::Vec2> pending_view_scrolls;
   std::map<ScrollTarget, zog::draw::Vec2> pending_frame_scrolls;
+  // The scrollable extent of each inline frame's document that runs a page of its own, by document path.
+  std::map<std::vector<std::uint32_t>, std::pair<float, float>> frame_document_extents;
 };
 
 // What one frame's page painting reads.
@@ -86,6 +88,8 @@ struct WebPageFrame {
   bool committed_nodes_empty = true;
   // Current offsets and fades of the scroll targets and the nested documents' sticky offsets.
   ScrollContext scroll;
+  // The inline frames' own fonts, by document path.
+  DocumentFonts frame_fonts;
   web::NodeOffsetMap live_sticky;
   std::optional<TextSelection> selection;
   ImageResolver resolve_image;

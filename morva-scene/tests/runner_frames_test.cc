@@ -24,6 +24,7 @@ using testing::FakeRunner;
 using testing::FakeRuntime;
 using testing::button_event;
 using testing::motion_event;
+using testing::wheel_event;
 
 // A runner showing `html` whose frames get recording stand-ins named "frame<node id>".
 struct FramesRunner {
@@ -479,22 +480,84 @@ TEST(RunnerFramesTest, FrameWindowScrollMovesWhatTheFramePassPaints) {
   ASSERT_EQ(painted.viewport_offsets_y.size(), 1u);
   EXPECT_FLOAT_EQ(painted.viewport_offsets_y.back(), 100.0f);
 
-  // The document is 400 px and two paragraphs tall in a 100 px viewport: the scroll stops near its end (the
-  // painted extent leaves the last paragraph's bottom margin out).
+  // The document's root box is 500 px tall (400 px, two paragraphs and their margins) in a 100 px viewport: the
+  // scroll stops at its end, 400, the last paragraph's bottom margin included though it paints nothing, and the
+  // frame pass stops there too, in this frame and the next.
   EXPECT_EQ(in_frame("scrollTo(0, 1e9); 'asked'"), "asked");
   state.tick_all_frame_runtimes();
-  const float end = state.frame_runtimes[0].scroll_y;
-  EXPECT_GT(end, 300.0f);
+  EXPECT_FLOAT_EQ(state.frame_runtimes[0].scroll_y, 400.0f);
+  EXPECT_EQ(in_frame("String(scrollY)"), "400");
   state.handle_redraw();
-  ASSERT_EQ(painted.viewport_offsets_y.size(), 2u);
-  EXPECT_GT(painted.viewport_offsets_y.back(), 300.0f);
-  EXPECT_LE(painted.viewport_offsets_y.back(), end);
+  state.handle_redraw();
+  ASSERT_EQ(painted.viewport_offsets_y.size(), 3u);
+  EXPECT_FLOAT_EQ(painted.viewport_offsets_y[1], 400.0f);
+  EXPECT_FLOAT_EQ(painted.viewport_offsets_y[2], 400.0f);
 
   EXPECT_EQ(in_frame("scrollTo(0, 0); 'asked'"), "asked");
   state.tick_all_frame_runtimes();
   state.handle_redraw();
-  ASSERT_EQ(painted.viewport_offsets_y.size(), 3u);
+  ASSERT_EQ(painted.viewport_offsets_y.size(), 4u);
   EXPECT_FLOAT_EQ(painted.viewport_offsets_y.back(), 0.0f);
+}
+
+// A frame at (20, 20), 100 × 100, over a page 1000 px tall: the frame's document is 400 px tall, with a box of
+// 50 px at its top that scrolls 200 px of its own.
+constexpr const char* kWheelFrames =
+    "<body style='margin:0'><div style='height:1000px;background:#eee'></div><iframe srcdoc=\"<body style='margin:0'>"
+    "<div id=box style='height:50px;overflow:auto'><div style='height:200px'></div></div>"
+    "<div style='height:350px'></div><script>var scrolls = 0, boxed = 0, wheels = 0, cancel = false;"
+    "addEventListener('scroll', function () { scrolls++; });"
+    "document.getElementById('box').addEventListener('scroll', function () { boxed++; });"
+    "addEventListener('wheel', function (e) { wheels++; if (cancel) e.preventDefault(); }, {passive: false});"
+    "</script></body>\" style='position:absolute;left:20px;top:20px;width:100px;height:100px;border:0'>"
+    "</iframe></body>";
+
+TEST(RunnerFramesTest, WheelOverAFrameScrollsTheFramePageWhichSeesItsOwnPosition) {
+  auto runner = testing::runner_showing(kWheelFrames);
+  RunnerState& state = *runner->state;
+  state.create_frame_runtimes();
+  ASSERT_EQ(state.frame_runtimes.size(), 1u);
+  state.tick_all_frame_runtimes();
+  // The page's extent is known from its first frame (the tall box paints, so the painted extent holds it).
+  runner->renderer->on_frame = [](const FrameRequest& request) {
+    if (request.state != nullptr && request.scroll != nullptr) {
+      (void)record_web_frame(*request.state, *request.scroll, request.web);
+    }
+  };
+  state.handle_redraw();
+  const auto in_frame = [&](const std::string& script) {
+    return state.frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  const auto wheel_at = [&](int x, int y, float notches) {
+    state.page_input_event(motion_event(x, y));
+    state.page_input_event(wheel_event(notches));
+    state.tick_all_frame_runtimes();
+  };
+  const float page_before = state.content_scroll().target_y;
+
+  // Below the box: the frame's window scrolls by the notch's 100 px, and its page reads the new position.
+  wheel_at(60, 100, -1.0f);
+  EXPECT_FLOAT_EQ(state.frame_runtimes[0].scroll_y, 100.0f);
+  EXPECT_EQ(in_frame("scrollY + ' ' + scrolls + ' ' + wheels"), "100 1 1");
+  EXPECT_FLOAT_EQ(state.content_scroll().target_y, page_before) << "the page under the frame stays";
+
+  // Scrolled back to the top: over the box, the box scrolls, not the window.
+  wheel_at(60, 100, 1.0f);
+  ASSERT_EQ(in_frame("scrollY"), "0");
+  wheel_at(60, 40, -1.0f);
+  EXPECT_EQ(in_frame("document.getElementById('box').scrollTop + ' ' + boxed + ' ' + scrollY"), "100 1 0");
+
+  // A listener that cancels the wheel keeps everything where it is.
+  ASSERT_EQ(in_frame("cancel = true; 'ok'"), "ok");
+  wheel_at(60, 100, -1.0f);
+  EXPECT_EQ(in_frame("scrollY + ' ' + wheels"), "0 4");
+  ASSERT_EQ(in_frame("cancel = false; 'ok'"), "ok");
+
+  // At the frame's end (300 px), the step passes on to the page.
+  for (int i = 0; i < 4; ++i) wheel_at(60, 100, -1.0f);
+  EXPECT_FLOAT_EQ(state.frame_runtimes[0].scroll_y, 300.0f);
+  EXPECT_EQ(in_frame("scrollY"), "300");
+  EXPECT_GT(state.content_scroll().target_y, page_before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "morva-net/tests/loopback_server.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/window/frame_runtimes.h"
+#include "morva-web/paint/paint_output.h"
 
 namespace morva::scene {
 namespace {
@@ -119,6 +120,55 @@ TEST(RunnerIframeFetchTest, SrcChangeRefetchesAndRetiresTheOldRuntimeAndRefusalI
   std::size_t live = 0;
   for (const FrameRuntime& frame : state.frame_runtimes) live += frame.gone ? 0 : 1;
   EXPECT_EQ(live, 1u) << "the refused ftp frame gets no runtime";
+}
+
+// The words the page's paint output shows inside its iframes.
+std::string iframe_texts(RunnerState& state) {
+  std::string text;
+  const web::PaintOutput* output = state.page_paint_output();
+  if (output == nullptr || !output->stream.commands) return text;
+  for (const web::WebPaintCommand& command : *output->stream.commands) {
+    const auto* frame = web::command_as<web::paint_command::Iframe>(command);
+    if (frame == nullptr || !frame->get().stream || !frame->get().stream->commands) continue;
+    for (const web::WebPaintCommand& inner : *frame->get().stream->commands) {
+      const auto* run = web::command_as<web::paint_command::TextRun>(inner);
+      if (run == nullptr) continue;
+      for (const web::PositionedTextFragment& fragment : run->get().runs) text += std::string(fragment.text.view());
+    }
+  }
+  return text;
+}
+
+TEST(RunnerIframeFetchTest, ARetiredFrameShowsWhatThePageBuildsForItsIframeUntilItsNextRuntime) {
+  LoopbackServer server(net::testing::route_table(
+      {{"/a.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>alpha</p><script>var a = 1;</script>"}},
+       {"/b.html", Reply{200, {{"Content-Type", "text/html"}}, "<p>beta</p>"}}}));
+  auto runner = testing::runner_showing_at(
+      server.url("/page.html"),
+      "<iframe id=f src=a.html style='width:100px;height:50px'></iframe><script>var shown = 1;</script>", true,
+      [](FakeRunner&) {});
+  RunnerState& state = *runner->state;
+  const auto live_frames = [&] {
+    return std::count_if(state.frame_runtimes.begin(), state.frame_runtimes.end(),
+                         [](const FrameRuntime& frame) { return !frame.gone; });
+  };
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(settle(*runner, [&] {
+    state.create_frame_runtimes();
+    return live_frames() == 1;
+  }));
+  EXPECT_EQ(iframe_texts(state), "alpha") << "the runtime's document";
+
+  EXPECT_NE(testing::eval(*runner, "document.getElementById('f').src = 'b.html'; 'ok'"), "threw");
+  state.commit_page_writes();
+  ASSERT_TRUE(settle(*runner, [&] { return fetched(*runner, 0)->fetched_for == std::optional<std::string>("b.html"); }));
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(live_frames(), 0) << "the runtime of the old document is retired";
+  EXPECT_EQ(iframe_texts(state), "beta") << "the iframe shows the new document as the page builds it";
+
+  state.create_frame_runtimes();
+  ASSERT_EQ(live_frames(), 1);
+  EXPECT_EQ(iframe_texts(state), "beta") << "the new runtime's document";
 }
 
 }  // namespace

@@ -227,9 +227,10 @@ TEST_F(ScriptedPageNavigationTest, ARelativeLocationChangeResolvesAgainstThePage
 
 TEST_F(ScriptedPageNavigationTest, LocationReloadAsksForAHotReload) {
   show("<!doctype html><body><script>window.ready = 1;</script>");
-  const std::string printed = run("location.reload()");
-  EXPECT_NE(printed.find("[navigation] location.reload() → full page reload"), std::string::npos) << printed;
+  const std::string printed = run("location.reload(); location.reload()");
+  EXPECT_EQ(count_of(printed, "[navigation] location.reload() → full page reload"), 2u) << printed;
   EXPECT_TRUE(take_hmr_refresh());
+  EXPECT_FALSE(take_hmr_refresh()) << "one reload for both";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // next page's autofocus control is focused after its scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "morva-net/http_client.h"
 #include "morva-scene/loader/page_scripts.h"
 #include "morva-scene/tests/runner_fakes.h"
+#include "morva-scene/window/frame_runtimes.h"
+#include "morva-scene/window/web_frame.h"
 #include "zog-draw/text/system_text_provider.h"
 #include "zog-text/testing/test_fonts.h"
 
@@ -159,6 +162,83 @@ TEST(RunnerPageFontsTest, UsedFacesGoToOneWorkerEachAndAFailedStartOnlyLeavesThe
   printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(started.size(), 2u) << printed;
   EXPECT_NE(printed.find("[web-fonts] 1 of 4 fonts scheduled for async fetch"), std::string::npos) << printed;
+}
+
+// A page and the inline frame in it each show eight i's in the family the frame's own @font-face declares.
+constexpr const char* kFramedFontPage =
+    "<!doctype html><body style='margin:0'><span id=t style='font-family:Framed; display:inline-block'>iiiiiiii"
+    "</span><iframe srcdoc=\"<body style='margin:0'><style>@font-face { font-family: Framed; src: url(f.woff2) }"
+    "</style><span id=t style='font-family:Framed; display:inline-block'>iiiiiiii</span>"
+    "<script>var ready = 1;</script></body>\" style='width:300px;height:100px;border:0'></iframe>"
+    "<script>globalThis.ready = 1</script></body>";
+
+TEST(RunnerPageFontsTest, AFramesWebFontsLoadForTheFrameAndApplyToItAlone) {
+  auto provider = zog::draw::SystemTextProvider::create(zog::text::testing::TestFonts().database());
+  ASSERT_TRUE(provider);
+  FakeRunner runner(nullptr, *provider);
+  int workers = 0;
+  runner.state->start_thread = [&](std::function<void()>) { ++workers; };
+  (void)show(runner, kUrl, kFramedFontPage);
+  runner.state->handle_redraw();
+  EXPECT_EQ(workers, 0) << "the page declares no web font";
+  runner.state->create_frame_runtimes();
+  ASSERT_EQ(runner.state->frame_runtimes.size(), 1u);
+  ::testing::internal::CaptureStderr();
+  runner.state->tick_all_frame_runtimes();
+  runner.state->tick_all_frame_runtimes();
+  const std::string scheduled = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(workers, 1) << "the frame's used face goes to one worker, once";
+  const FrameRuntime& frame = runner.state->frame_runtimes[0];
+  EXPECT_NE(scheduled.find("[web-fonts] 1 of 1 fonts scheduled for async fetch: " + frame_font_key(frame)),
+            std::string::npos)
+      << scheduled;
+  const auto in_frame = [&](const std::string& script) {
+    return runner.state->frame_runtimes[0].runtime->eval_to_string(script).value_or("threw");
+  };
+  const std::string frame_before = in_frame(kTextWidth);
+  const std::string page_before = eval(runner, kTextWidth);
+
+  const WebFontBatch batch{frame_font_key(frame),
+                           {LoadedWebFont{"Framed",
+                                          zog::text::testing::read_font_file(zog::text::testing::kDejaVuSansMono),
+                                          400, 400, 400}}};
+  ASSERT_TRUE(runner.state->web_font_sender().send(batch));
+  ::testing::internal::CaptureStderr();
+  runner.state->handle_about_to_wait();
+  runner.state->tick_all_frame_runtimes();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("[web-fonts] \u2713 Registered: Framed"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Skipping stale font batch"), std::string::npos) << printed;
+  EXPECT_GT(std::stof(in_frame(kTextWidth)), std::stof(frame_before) * 1.3f) << "the frame's text takes its face";
+  EXPECT_EQ(eval(runner, kTextWidth), page_before) << "the page's own text does not";
+
+  // The frame pass draws the frame's text with the frame's fonts and the page's with the page's.
+  std::vector<std::shared_ptr<const zog::draw::TextProvider>> fonts_of_runs;
+  runner.renderer->on_frame = [&](const FrameRequest& request) {
+    if (request.state == nullptr || request.scroll == nullptr) return;
+    const RecordedWebFrame recorded = record_web_frame(*request.state, *request.scroll, request.web);
+    const auto visit = [&](const zog::draw::DrawList& list) {
+      for (const zog::draw::DrawCmd& cmd : list) {
+        const auto* text = std::get_if<zog::draw::DrawText>(&cmd);
+        if (text != nullptr && text->run.text.find("iiii") != std::string::npos) {
+          fonts_of_runs.push_back(text->run.fonts);
+        }
+      }
+    };
+    visit(recorded.painter.commands);
+    for (const zog::draw::DrawCmd& cmd : recorded.painter.commands) {
+      const auto* retained = std::get_if<zog::draw::RetainedScene>(&cmd);
+      if (retained != nullptr && retained->scene && retained->scene->commands) visit(*retained->scene->commands);
+    }
+  };
+  runner.state->frame_needed = true;
+  runner.state->handle_redraw();
+  const std::shared_ptr<const zog::draw::TextProvider> frame_fonts = runner.state->frame_runtimes[0].fonts;
+  ASSERT_NE(frame_fonts, nullptr);
+  EXPECT_EQ(std::count(fonts_of_runs.begin(), fonts_of_runs.end(), frame_fonts), 1);
+  EXPECT_EQ(std::count(fonts_of_runs.begin(), fonts_of_runs.end(), nullptr) + 1,
+            static_cast<std::ptrdiff_t>(fonts_of_runs.size()))
+      << "the page's run, when recorded, takes the painter's";
 }
 
 TEST(RunnerPageFontsTest, TheAutofocusControlIsFocusedAfterThePagesScripts) {

@@ -16,6 +16,7 @@
 #include "morva-base/json/json.h"
 #include "morva-base/testing/temp_dir.h"
 #include "morva-scene/page/navigation/app_location.h"
+#include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/tests/runner_page_fixture.h"
 #include "morva-scene/window/frame_timing.h"
 
@@ -138,6 +139,12 @@ TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {
   post.body = "a=1";
   post.field_count = 1;
   for (int i = 0; i < 2; ++i) {
+    // The shell was moved elsewhere meanwhile: each submission shows the action loading again.
+    set_shell_current_url("https://app.test/index.html");
+    shell_state_set_loading(false);
+    runner.state->sync_shell_state();
+    const int syncs = runner.handler->shell_state_calls;
+    runner.state->frame_needed = false;
     input.pending_form_submissions = {post};
     ::testing::internal::CaptureStderr();
     runner.state->take_page_navigations();
@@ -145,9 +152,33 @@ TEST(RunnerScriptCommitTest, APostRepeatedWhileItsAnswerLoadsIsSentOnce) {
     EXPECT_NE(log.find("[web-form] host POST navigation: url=https://app.test/save fields=1 body_bytes=3"),
               std::string::npos)
         << log;
+    const ShellStateSnapshot shell = shell_state_snapshot();
+    EXPECT_EQ(shell.current_url, "https://app.test/save") << "submission " << i;
+    EXPECT_TRUE(shell.loading) << "submission " << i;
+    EXPECT_EQ(runner.handler->shell_state_calls, syncs + 1) << "submission " << i;
+    EXPECT_TRUE(runner.state->frame_needed) << "submission " << i;
+    EXPECT_FALSE(take_pending_shell_navigation().has_value()) << "the shell starts no second load";
   }
   EXPECT_EQ(*runner.submitted, (std::vector<std::string>{"https://app.test/save"}));
   EXPECT_EQ(runner.state->pending_web_url, "https://app.test/save");
+}
+
+TEST(RunnerScriptCommitTest, AnInteractivePageWithoutScriptsGetsARuntimeAndAStaticPageNone) {
+  // A page whose only interactive part is a button, and no script.
+  auto runner = runner_showing("<p id=p>text <button id=b>button</button></p>");
+  ASSERT_NE(runner->state->page_runtime, nullptr);
+  EXPECT_EQ(eval(*runner, "document.getElementById('b').textContent"), "button");
+  const auto need = [&](bool scripts) {
+    return page_runtime_need(*runner->state->page->document().borrow(), scripts);
+  };
+  EXPECT_EQ(need(false), PageRuntimeNeed::WithoutScripts) << "its scripts are not run: it has none";
+  EXPECT_EQ(need(true), PageRuntimeNeed::RunScripts);
+  EXPECT_NE(eval(*runner, "document.getElementById('b').remove(); 'ok'"), "threw");
+  runner->state->commit_page_writes();
+  EXPECT_EQ(need(false), PageRuntimeNeed::None) << "static text alone needs no runtime";
+  EXPECT_NE(eval(*runner, "document.getElementById('p').setAttribute('onclick', 'void 0'); 'ok'"), "threw");
+  runner->state->commit_page_writes();
+  EXPECT_EQ(need(false), PageRuntimeNeed::RunScripts) << "an onclick attribute is a script";
 }
 
 TEST(AppLocationTest, TheLaunchLocationIsShownUnderTheAppsScheme) {

@@ -25,4 +25,13 @@ inline SDL_Event motion_event(int x, int y) {
   return event;
 }
 
+// A wheel of `notches` at the pointer's last position (SDL's signs: y up scrolls towards the top).
+inline SDL_Event wheel_event(float notches_y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.preciseY = notches_y;
+  event.wheel.y = static_cast<Sint32>(notches_y);
+  return event;
+}
+
 }  // namespace morva::scene::testing

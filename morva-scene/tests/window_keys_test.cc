@@ -69,6 +69,26 @@ TEST(WindowKeysTest, ControlPPrintsItsLineAndLeavesTheKeyToThePage) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cmd/Ctrl+P pressed, but pdf-export feature is disabled\n");
 }
 
+TEST(WindowKeysTest, ControlRReloadsOnItsPressOnly) {
+  testing::FakeRunner runner;
+  runner.state->document_source = UrlSource{"https://a.test/"};
+  const auto loads_after = [&](SDL_KeyboardEvent key) {
+    runner.state->pending_web_url.reset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(runner.state->window_key(key)) << "the page still gets the key";
+    (void)::testing::internal::GetCapturedStdout();
+    return runner.state->pending_web_url.has_value();
+  };
+  EXPECT_TRUE(loads_after(press(SDL_SCANCODE_R, KMOD_LCTRL)));
+  SDL_KeyboardEvent release = press(SDL_SCANCODE_R, KMOD_LCTRL);
+  release.type = SDL_KEYUP;
+  release.state = SDL_RELEASED;
+  EXPECT_FALSE(loads_after(release));
+  SDL_KeyboardEvent repeat = press(SDL_SCANCODE_R, KMOD_LCTRL);
+  repeat.repeat = 1;
+  EXPECT_FALSE(loads_after(repeat)) << "a held key reloads once";
+}
+
 TEST(WindowKeysTest, EscapeClosesThePagesTopmostPopupAndLeavesTheKeyToThePage) {
   auto runner = testing::runner_showing(
       "<select id=s><option>a</option><option>b</option></select><input id=d type=date>"

@@ -7,10 +7,12 @@
 
 #include "morva-base/log.h"
 #include "morva-scene/input/hit_target.h"
+#include "morva-scene/input/wheel_scroll.h"
 #include "morva-scene/input/web_input.h"
 #include "morva-scene/page/focus_dispatch.h"
 #include "morva-scene/page/keyboard.h"
 #include "morva-scene/page/pointer_moves.h"
+#include "morva-scene/page/scroll_events.h"
 #include "morva-scene/window/diagnostic_switches.h"
 #include "morva-scene/window/page_input_glue.h"
 #include "morva-scene/window/runner_state.h"
@@ -207,6 +209,45 @@ bool RunnerState::route_pointer_up_to_frame(float x, float y, std::int32_t butto
                                 modifiers);
   tick_frame_now(held.frame_id);
   return true;
+}
+
+std::optional<bool> RunnerState::route_wheel_to_frame(float x, float y, const FrameWheelStep& step) {
+  const std::optional<FramePointerTarget> at = frame_pointer_target(x, y);
+  if (!at) return std::nullopt;
+  const std::uint32_t id = at->frame_id;
+  FrameRuntime* frame = live_frame(frame_runtimes, id);
+  if (frame == nullptr || !frame->input || !frame->runtime) return std::nullopt;
+  if (frame->scripts_allowed) {
+    queue_wheel_event(*frame->input, at->target, at->x, at->y, step.event_dx, step.event_dy, step.mode,
+                      step.modifiers);
+    tick_frame_now(id);
+    frame = live_frame(frame_runtimes, id);
+    if (frame == nullptr || !frame->input) return true;
+    if (std::exchange(frame->input->wheel_default, WheelDefault::Pending) == WheelDefault::Prevented) return true;
+  }
+  // A scrollable element of the frame's document under the point, else the frame's own window.
+  if (PageGeometry* geometry = frame_hit_geometry(*frame); geometry != nullptr && frame->documents) {
+    std::optional<WheelScrollOutcome> outcome;
+    {
+      const auto document = frame->documents->document.borrow();
+      (void)geometry->rects();  // placed for the frame's current scroll
+      const std::optional<web::NodeId> from = web::parse_u32(at->target);
+      outcome = wheel_scroll(*document, geometry->layout_read().rect_cache, from, at->x, at->y, step.dx, step.dy,
+                             step.pages);
+    }
+    if (outcome) {
+      if (const auto* scrolled = std::get_if<WheelScrolled>(&*outcome)) {
+        scroll_frame_element(*frame, scrolled->node, scrolled->x, scrolled->y);
+        request_frame();
+      }
+      return true;
+    }
+  }
+  const float dx = step.pages ? step.dx * frame->viewport_width : step.dx;
+  const float dy = step.pages ? step.dy * frame->viewport_height : step.dy;
+  const std::pair before{frame->scroll_x, frame->scroll_y};
+  // At its end the frame passes the step on to the page (scroll chaining).
+  return set_frame_window_scroll(*frame, frame->scroll_x + dx, frame->scroll_y + dy) != before;
 }
 
 }  // namespace morva::scene

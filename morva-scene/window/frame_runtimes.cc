@@ -13,6 +13,7 @@
 #include "morva-scene/page/layout_read_flush.h"
 #include "morva-scene/page/scroll_events.h"
 #include "morva-scene/page/scroll_into_view.h"
+#include "morva-scene/loader/web_font_registration.h"
 #include "morva-scene/page/navigation/shell_state.h"
 #include "morva-scene/page/package_boot.h"
 #include "morva-scene/page/page_runtime_construction.h"
@@ -24,6 +25,8 @@
 #include "morva-web/paint/paint_stream.h"
 #include "morva-web/runtime/commit/document_commit.h"
 #include "morva-web/runtime/commit/document_pipeline.h"
+#include "morva-web/runtime/commit/iframe_documents.h"
+#include "zog-draw/text/system_text_provider.h"
 
 namespace morva::scene {
 namespace {
@@ -35,8 +38,9 @@ std::optional<base::Rect> shown_content_box(const web::ViewDocument& document, s
   return rect;
 }
 
-// How far the laid-out document reaches: what the frame's window scroll may cover. Only clipping boxes have a
-// scroll extent of their own in the layout, and a document's root is none of them.
+// How far the laid-out document reaches: what the frame's window scroll may cover (CSSOM View, the viewport's
+// scrolling area: the document's scrollable overflow, the border boxes of its boxes, painted or not). Only
+// clipping boxes have a scroll extent of their own in the layout, and a document's root is none of them.
 std::pair<float, float> document_extent(const web::ViewDocument& document) {
   std::pair<float, float> extent{0.0f, 0.0f};
   web::accumulate_content_extent(document, document.root, std::nullopt, 0.0f, 0.0f, extent);
@@ -132,8 +136,13 @@ void RunnerState::create_frame_runtimes() {
   }
   if (candidates.empty()) return;
   const float scale = sanitized_scale(scale_factor);
-  const ProviderTextMeasurer measurer(*page_text(), scale);
   for (Candidate& candidate : candidates) {
+    // The frame's document knows only its own web fonts, over the shell's.
+    std::shared_ptr<zog::draw::TextProvider> fonts =
+        text_provider_ ? zog::draw::new_font_scope(text_provider_) : nullptr;
+    const zog::draw::TextProvider* text = fonts ? fonts.get() : page_text();
+    if (text == nullptr) return;
+    const ProviderTextMeasurer measurer(*text, scale);
     candidate.security.page = &page_security;
     FrameRuntimeRequest request;
     request.frame_id = candidate.id;
@@ -145,7 +154,6 @@ void RunnerState::create_frame_runtimes() {
     for (const auto& [href, text] : candidate.source.stylesheets) fetched.sheets.emplace(href, text);
     web::DocumentPipelineOutput built = web::process_top_level_document(
         candidate.source.html, fetched, {candidate.box.width, candidate.box.height}, measurer);
-    const auto [content_width, content_height] = document_extent(built.document);
     request.documents = SharedDocuments{base::SharedCell(std::move(built.document)),
                                         base::SharedCell(std::move(built.form_controls)),
                                         base::SharedCell(std::move(built.paint)), base::SharedCell(web::DirtySet{})};
@@ -171,13 +179,13 @@ void RunnerState::create_frame_runtimes() {
     frame.frame_origin = request.security.origin.serialize();
     frame.viewport_width = candidate.box.width;
     frame.viewport_height = candidate.box.height;
-    frame.content_width = content_width;
-    frame.content_height = content_height;
     frame.documents = request.documents;
     frame.input = request.input;
+    frame.fonts = std::move(fonts);
     frame.registration = ++frame_registrations;
     install_frame_layout_reads(frame);
     frame_runtimes.push_back(std::move(frame));
+    measure_frame_extent(frame_runtimes.back());
     serve_frame_live(candidate.id);
     rebuild_frame_hit_geometry(frame_runtimes.back());
     ++view_epoch;
@@ -191,6 +199,34 @@ void RunnerState::serve_frame_live(std::uint32_t frame_id) {
   if (web::ViewNode* node = page->document().borrow_mut()->node(frame_id)) node->iframe_document = web::IframeDocument{};
   auto paint = page->paint().borrow_mut();
   if (paint->find(frame_id) != nullptr) paint->records(frame_id).frame.reset();
+}
+
+void RunnerState::serve_retired_frames_from_page() {
+  for (const std::uint32_t id : std::exchange(retired_frame_nodes, {})) serve_frame_from_page(id);
+}
+
+void RunnerState::serve_frame_from_page(std::uint32_t frame_id) {
+  if (!page || page_text() == nullptr) return;
+  const bool replaced = std::any_of(frame_runtimes.begin(), frame_runtimes.end(), [frame_id](const FrameRuntime& f) {
+    return !f.gone && f.frame_id == frame_id;
+  });
+  if (replaced) return;
+  {
+    auto document = page->document().borrow_mut();
+    web::ViewNode* node = document->node(frame_id);
+    if (node == nullptr || !document->contains(frame_id) || node->tag.kind() != web::TagKind::Iframe) return;
+    // The page builds the iframe's content again as it would without a runtime: from its srcdoc or the document
+    // fetched for its current src, else an empty frame.
+    node->iframe_document.reset();
+    const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
+    const web::NodeId ids[] = {frame_id};
+    web::resolve_iframe_documents_of(*document, *page->paint().borrow_mut(), ids, measurer, 0);
+  }
+  web::CommitNodeSets repaint;
+  repaint.changed.insert(frame_id);
+  commit_node_sets.merge(std::move(repaint));
+  ++view_epoch;
+  request_frame();
 }
 
 const web::PaintOutput* RunnerState::page_paint_output(const AnimationFrame* animation_frame) {
@@ -232,10 +268,10 @@ void RunnerState::set_frame_scroll_offset(const ScrollTarget& target, float x, f
 
 void RunnerState::install_frame_layout_reads(FrameRuntime& frame) {
   base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell();
-  if (layout_read == nullptr || !frame.documents || page_text() == nullptr) return;
+  if (layout_read == nullptr || !frame.documents || frame_text(frame) == nullptr) return;
   frame.layout_view = std::make_shared<LayoutFlushView>(
       LayoutFlushView{{frame.viewport_width, frame.viewport_height}, std::pair{-frame.scroll_x, -frame.scroll_y}});
-  const auto measurer = std::make_shared<ProviderTextMeasurer>(*page_text(), sanitized_scale(scale_factor));
+  const auto measurer = std::make_shared<ProviderTextMeasurer>(*frame_text(frame), sanitized_scale(scale_factor));
   LayoutReadFlush flush(*frame.documents, [view = frame.layout_view] { return *view; }, measurer,
                         layout_flush_trace_enabled());
   frame.layout_flush = flush.shared();
@@ -257,7 +293,10 @@ void RunnerState::retire_frame(FrameRuntime& frame, std::string_view reason) {
   }
   if (frame.runtime) frame.runtime->dispatch_pagehide();
   frame.gone = true;
+  // The page's document may be borrowed here: the iframe goes back to the page once it is not.
+  retired_frame_nodes.push_back(frame.frame_id);
   frame_hit_lists.erase(frame.registration);
+  web_frame.registry.frame_document_extents.erase(std::vector<std::uint32_t>{frame.frame_id});
   if (focused_frame == frame.frame_id) focused_frame.reset();
   if (pointer_frame && pointer_frame->frame_id == frame.frame_id) pointer_frame.reset();
 }
@@ -275,6 +314,7 @@ void RunnerState::tick_all_frame_runtimes() {
     }
   }
   while (!frame_runtimes.empty() && frame_runtimes.back().gone) frame_runtimes.pop_back();
+  serve_retired_frames_from_page();
 
   std::vector<FrameRuntime> frames = std::move(frame_runtimes);
   frame_runtimes.clear();
@@ -322,19 +362,21 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
     read_committed = !frame.layout_flush->records.empty();
     frame.layout_flush->records.clear();
   }
-  if (read_committed && frame.documents) {
-    std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
-  }
+  if (read_committed) measure_frame_extent(frame);
   apply_frame_scroll_commands(frame);
-  if (frame.documents && text_provider_) {
-    const ProviderTextMeasurer measurer(*page_text(), sanitized_scale(scale_factor));
+  bool committed = false;
+  if (frame.documents && frame_text(frame) != nullptr) {
+    const ProviderTextMeasurer measurer(*frame_text(frame), sanitized_scale(scale_factor));
     const std::optional<web::CommitOutcome> outcome =
         web::document_commit(frame.documents->document, frame.documents->paint, frame.documents->dirty,
                              {frame.viewport_width, frame.viewport_height}, measurer);
     frame.documents->dirty.borrow_mut()->clear();
+    committed = outcome || read_committed;
+    // The frame's next layout read reads this commit's layout, not the one its scripts read last.
+    if (outcome) frame.runtime->layout_changed();
     if (outcome || read_committed) {
       if (read_committed || outcome->document_layout) {
-        std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
+        measure_frame_extent(frame);
         // A shorter document pulls the frame's scroll back inside it.
         const auto clamped = clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width,
                                                 frame.viewport_height, frame.scroll_x, frame.scroll_y);
@@ -347,6 +389,8 @@ void RunnerState::tick_frame_runtime(FrameRuntime& frame) {
       request_frame();
     }
   }
+  // Its sheets are read for @font-face rules once each: at its first tick, then after its commits.
+  if (committed || frame.font_requests.seen_sheet_hashes.empty()) request_frame_fonts(frame);
   if (frame.runtime->has_deferred_message_tasks()) tick_pending = true;
 }
 
@@ -355,26 +399,7 @@ void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
   if (layout_read == nullptr) return;
   std::vector<js::ScrollRequest> requests = std::exchange(layout_read->borrow_mut()->scroll_requests, {});
   if (requests.empty()) return;
-  // An element's offset, clamped to its box when the reads know it, reaches the reads, hit testing and the
-  // element's page as a scroll event.
-  const auto scroll_element = [&](web::NodeId node, float x, float y) {
-    {
-      auto state = layout_read->borrow_mut();
-      if (std::optional<js::LayoutRect> record = js::cached_layout_rect(*state, node)) {
-        std::tie(x, y) = js::clamp_scroll_position(*record, x, y);
-        record->scroll_left = x;
-        record->scroll_top = y;
-        state->rect_cache.set(node, *record);
-      } else {
-        x = std::max(x, 0.0f);
-        y = std::max(y, 0.0f);
-      }
-    }
-    if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_container_offset(node, {x, y});
-    set_frame_scroll_offset(ScrollTarget{{frame.frame_id}, std::to_string(node)}, x, y);
-    ++view_epoch;
-    if (frame.input) queue_scroll_event(*frame.input, std::to_string(node));
-  };
+  const auto scroll_element = [&](web::NodeId node, float x, float y) { scroll_frame_element(frame, node, x, y); };
   bool element_scrolled = false;
   for (const js::ScrollRequest& request : requests) {
     if (const auto* to = std::get_if<js::WindowScrollRequest>(&request)) {
@@ -406,6 +431,30 @@ void RunnerState::apply_frame_scroll_commands(FrameRuntime& frame) {
   if (element_scrolled) request_frame();
 }
 
+void RunnerState::measure_frame_extent(FrameRuntime& frame) {
+  if (!frame.documents) return;
+  std::tie(frame.content_width, frame.content_height) = document_extent(*frame.documents->document.borrow());
+  web_frame.registry.frame_document_extents[{frame.frame_id}] = {frame.content_width, frame.content_height};
+}
+
+void RunnerState::scroll_frame_element(FrameRuntime& frame, web::NodeId node, float x, float y) {
+  if (base::SharedCell<js::LayoutReadState>* layout_read = frame.runtime->layout_read_cell()) {
+    auto state = layout_read->borrow_mut();
+    if (std::optional<js::LayoutRect> record = js::cached_layout_rect(*state, node)) {
+      std::tie(x, y) = js::clamp_scroll_position(*record, x, y);
+      record->scroll_left = x;
+      record->scroll_top = y;
+      state->rect_cache.set(node, *record);
+    }
+  }
+  x = std::max(x, 0.0f);
+  y = std::max(y, 0.0f);
+  if (PageGeometry* geometry = frame_hit_geometry(frame)) geometry->set_container_offset(node, {x, y});
+  set_frame_scroll_offset(ScrollTarget{{frame.frame_id}, std::to_string(node)}, x, y);
+  ++view_epoch;
+  if (frame.input) queue_scroll_event(*frame.input, std::to_string(node));
+}
+
 std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame, float x, float y) {
   const auto [cx, cy] =
       clamp_frame_scroll(frame.content_width, frame.content_height, frame.viewport_width, frame.viewport_height, x, y);
@@ -428,6 +477,66 @@ std::pair<float, float> RunnerState::set_frame_window_scroll(FrameRuntime& frame
     request_frame();
   }
   return {cx, cy};
+}
+
+const zog::draw::TextProvider* RunnerState::frame_text(const FrameRuntime& frame) const {
+  return frame.fonts ? frame.fonts.get() : page_text();
+}
+
+std::string frame_font_key(const FrameRuntime& frame) {
+  // Unique to the frame's runtime (a srcdoc frame has the page's URL), and still its document's URL for the
+  // fonts' origin checks.
+  return fmt::format("{}#morva-frame-{}", frame.url, frame.registration);
+}
+
+void RunnerState::request_frame_fonts(FrameRuntime& frame) {
+  if (!frame.documents) return;
+  const auto document = frame.documents->document.borrow();
+  std::vector<FontFaceRule> added =
+      collect_font_face_rules(frame.font_requests.seen_sheet_hashes, *document, frame.url);
+  frame.font_requests.page_font_faces.insert(frame.font_requests.page_font_faces.end(),
+                                             std::make_move_iterator(added.begin()),
+                                             std::make_move_iterator(added.end()));
+  FontUsageSource usage;
+  usage.document = &*document;
+  frame.font_requests.dispatch(frame_font_key(frame), usage,
+                               [this](const std::string& key, std::vector<FontFaceRule> requests) {
+                                 spawn_web_font_load(key, std::move(requests));
+                               });
+}
+
+bool RunnerState::apply_frame_font_batch(const WebFontBatch& batch) {
+  for (FrameRuntime& frame : frame_runtimes) {
+    if (frame.gone || !frame.runtime || frame_font_key(frame) != batch.page_key) continue;
+    if (!frame.fonts || !frame.documents) return true;
+    PageRuntimeDriver& runtime = *frame.runtime;
+    const CanvasFontAdmission admit = [&runtime](const LoadedWebFont& font) {
+      runtime.admit_canvas_web_font(font.family, font.data, font.weight, font.style);
+    };
+    if (!register_web_fonts(*frame.fonts, batch, admit)) return true;
+    // New faces measure differently: the frame's next tick lays its whole document out again with them.
+    {
+      const web::NodeId root = frame.documents->document.borrow()->root;
+      auto dirty = frame.documents->dirty.borrow_mut();
+      dirty->note_mutation(web::MutationNote{
+          .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kDocument});
+      dirty->note_mutation(web::MutationNote{
+          .kind = {web::MutationKind::RelayoutDocument{}}, .node = root, .flags = web::mutation_flags::kRelayout});
+    }
+    if (frame.layout_flush) frame.layout_flush->layout_clean = false;
+    tick_pending = true;
+    request_frame();
+    return true;
+  }
+  return false;
+}
+
+DocumentFonts RunnerState::frame_fonts_by_path() const {
+  DocumentFonts fonts;
+  for (const FrameRuntime& frame : frame_runtimes) {
+    if (!frame.gone && frame.fonts) fonts[{frame.frame_id}] = frame.fonts;
+  }
+  return fonts;
 }
 
 }  // namespace morva::scene

@@ -38,6 +38,9 @@ using FrameRuntimeFactory =
 [[nodiscard]] base::Result<std::unique_ptr<PageRuntimeDriver>> construct_frame_runtime(
     const FrameRuntimeRequest& request);
 
+// The key a frame's web-font batches come back under: its document's URL with a fragment naming its runtime.
+[[nodiscard]] std::string frame_font_key(const FrameRuntime& frame);
+
 // A frame page's window scroll clamped to its document: x to [0, content − viewport] (at least 0), likewise y;
 // a NaN coordinate becomes 0.
 [[nodiscard]] std::pair<float, float> clamp_frame_scroll(float content_width, float content_height,

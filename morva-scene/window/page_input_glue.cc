@@ -14,6 +14,8 @@
 #include "morva-scene/page/dispatch.h"
 #include "morva-scene/page/drag_image_meta.h"
 #include "morva-scene/page/outgoing_drag.h"
+#include "morva-scene/page/navigation/shell_state.h"
+#include "morva-scene/page/scroll_events.h"
 #include "morva-scene/paint/media_commands.h"
 #include "morva-scene/text/text_metrics.h"
 #include "morva-scene/window/diagnostic_switches.h"
@@ -242,6 +244,20 @@ bool RunnerWebInput::move_in_frame(InputPoint document_point, const js::Modifier
   return state_.route_pointer_move_to_frame(document_point.x, document_point.y, modifiers);
 }
 
+std::optional<bool> RunnerWebInput::wheel_in_frame(InputPoint document_point, const WheelStep& step,
+                                                   const js::Modifiers& modifiers) {
+  // The window's deltas grow towards the top and left; the page scrolls the other way.
+  FrameWheelStep frame_step;
+  frame_step.dx = -step.dx;
+  frame_step.dy = -step.dy;
+  frame_step.pages = step.mode == kDeltaPage;
+  frame_step.event_dx = step.page_dx;
+  frame_step.event_dy = step.page_dy;
+  frame_step.mode = step.mode;
+  frame_step.modifiers = modifiers;
+  return state_.route_wheel_to_frame(document_point.x, document_point.y, frame_step);
+}
+
 void RunnerState::page_input_event(const SDL_Event& event) {
   if (!page) return;
   if (!web_input_) web_input_ = std::make_unique<RunnerWebInput>(*this);
@@ -349,13 +365,22 @@ void RunnerState::take_page_navigations() {
     page->input().navigation.pending.clear();
     base::write_stderr_line(fmt::format("[web-form] host POST navigation: url={} fields={} body_bytes={}",
                                         request.url, request.field_count, request.body ? request.body->size() : 0));
-    // The same action already on its way (a double submit): its answer replaces the page once.
-    if (pending_web_url == request.url) return;
-    pending_web_url = request.url;
-    // Without a worker no answer comes: the load is not pending, and the same form may be sent again.
-    if (spawn_form_submission_ && !spawn_form_submission_(request, request.url, page_load_.first)) {
-      pending_web_url.reset();
+    // The same action already on its way (a double submit) is not sent again: its answer replaces the page once.
+    if (pending_web_url != request.url) {
+      pending_web_url = request.url;
+      // Without a worker no answer comes: the load is not pending, the shell stays on the page, and the same
+      // form may be sent again.
+      if (spawn_form_submission_ && !spawn_form_submission_(request, request.url, page_load_.first)) {
+        pending_web_url.reset();
+        return;
+      }
     }
+    // Either way the shell shows the action loading; its navigation is recorded, not started a second time.
+    request_shell_navigation_as_web(request.url);
+    clear_pending_shell_navigation();
+    shell_state_set_loading(true);
+    sync_shell_state();
+    request_frame();
     return;
   }
   std::vector<PageNavigationState::PendingNavigation> pending = std::exchange(page->input().navigation.pending, {});

@@ -45,6 +45,8 @@ class RunnerWebInput final : public WebInputHost {
   bool press_in_frame(InputPoint document_point, std::int32_t button, const js::Modifiers& modifiers) override;
   bool release_in_frame(InputPoint document_point, std::int32_t button, const js::Modifiers& modifiers) override;
   bool move_in_frame(InputPoint document_point, const js::Modifiers& modifiers) override;
+  std::optional<bool> wheel_in_frame(InputPoint document_point, const WheelStep& step,
+                                     const js::Modifiers& modifiers) override;
 
   // The document's text selection as the frame highlights it; none without one.
   [[nodiscard]] std::optional<TextSelection> paint_selection() const;

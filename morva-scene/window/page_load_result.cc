@@ -166,6 +166,8 @@ void RunnerState::apply_web_font_batches() {
   }
   bool added = false;
   for (WebFontBatch& batch : batches) {
+    // A frame's batch is the frame's alone.
+    if (apply_frame_font_batch(batch)) continue;
     if (!page || batch.page_key != page->url()) {
       base::diag("web-fonts", "Skipping stale font batch for " + batch.page_key + " (current: " +
                                   optional_text(shell_current_url()) + ")");

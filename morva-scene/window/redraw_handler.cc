@@ -144,6 +144,7 @@ void RunnerState::handle_redraw() {
   // Commits of script mutations come with the page runtime; until then a changed document is a new epoch, and an
   // animation frame's refreshed nodes count as committed.
   request.web.committed_nodes_empty = pkg_reused;
+  request.web.frame_fonts = frame_fonts_by_path();
   request.web.media_states = &media_control_states;
   media_frames.host = page && page_runtime ? page_runtime->page_media_host() : std::nullopt;
   prune_media_frame_cache(*media_frames.cache, media_frames.host);

@@ -407,6 +407,8 @@ void RunnerState::close_pages() {
   }
   while (!frame_runtimes.empty()) frame_runtimes.pop_back();
   frame_hit_lists.clear();
+  web_frame.registry.frame_document_extents.clear();
+  retired_frame_nodes.clear();
   pointer_frame.reset();
 }
 

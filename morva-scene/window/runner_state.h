@@ -91,6 +91,16 @@ struct FramePointerTarget {
   float local_x = 0.0f, local_y = 0.0f;
 };
 
+// A wheel step as a frame's page gets it: the scroll in page directions (CSS px, or pages when `pages`), the
+// deltas its wheel event reports with their DOM mode, and the keys held.
+struct FrameWheelStep {
+  float dx = 0.0f, dy = 0.0f;
+  bool pages = false;
+  double event_dx = 0.0, event_dy = 0.0;
+  std::uint32_t mode = 0;
+  js::Modifiers modifiers;
+};
+
 // A press a frame took, while its button is held: the frame and the element of its document that the press
 // landed on, which the moves and the release go to wherever the pointer and the frame are then.
 struct FramePointerRecord {
@@ -326,6 +336,20 @@ class RunnerState final : public EventLoopHandler {
   void retire_frame(FrameRuntime& frame, std::string_view reason);
   // The iframe paints its runtime's document from now on, no longer the one built from its fetched record.
   void serve_frame_live(std::uint32_t frame_id);
+  // A retired frame's iframe, still in the page, shows what the page builds for it again: the document of its
+  // srcdoc or of its current src as fetched, else an empty frame, until a new runtime serves it.
+  void serve_frame_from_page(std::uint32_t frame_id);
+  void serve_retired_frames_from_page();
+  // What a frame's document is measured and drawn with: its own font scope (the page's text without one).
+  [[nodiscard]] const zog::draw::TextProvider* frame_text(const FrameRuntime& frame) const;
+  // The web fonts the frame's document declares and uses, not asked for before, go to a font worker; its batch
+  // comes back under the frame's own key.
+  void request_frame_fonts(FrameRuntime& frame);
+  // A batch for a live frame is registered in that frame's fonts (true; the frame is laid out again when a face
+  // is new); false when the batch is no frame's.
+  bool apply_frame_font_batch(const WebFontBatch& batch);
+  // The live frames' fonts by document path, for the frame pass.
+  [[nodiscard]] DocumentFonts frame_fonts_by_path() const;
   // A scroll offset of a frame's viewport or of a scroll container in its document, as the frame pass paints it.
   void set_frame_scroll_offset(const ScrollTarget& target, float x, float y);
   // The frame's scripts read its layout: the reads lay the frame document out at the frame's viewport and scroll.
@@ -334,6 +358,11 @@ class RunnerState final : public EventLoopHandler {
   void apply_frame_scroll_commands(FrameRuntime& frame);
   // The frame page's window scroll, clamped to its document; the offset it got.
   std::pair<float, float> set_frame_window_scroll(FrameRuntime& frame, float x, float y);
+  // The frame document's scrollable extent, measured once for the runner's clamps and the frame pass alike.
+  void measure_frame_extent(FrameRuntime& frame);
+  // An element of the frame's document scrolled to (x, y), clamped to its box when the reads know it: the
+  // reads, the frame's hit list, the frame pass and the element's page (a scroll event) all see it.
+  void scroll_frame_element(FrameRuntime& frame, web::NodeId node, float x, float y);
   // The page's natives reach its frames through the runner's list: it is lent to the page's runtime.
   void lend_frame_list();
   // Frames' own hit geometry (frame_pointer.cc), in the frame document's coordinates: built when the frame is
@@ -358,6 +387,10 @@ class RunnerState final : public EventLoopHandler {
   // The release of the button a frame's press holds goes to that element likewise, and ends the hold: true when
   // a frame held it.
   bool route_pointer_up_to_frame(float x, float y, std::int32_t button, js::Modifiers modifiers);
+  // A wheel step (page directions, CSS px) at a page point over a frame: the frame page's wheel event first
+  // (its listeners may cancel the step), then the frame document's scrollable element under the point, else its
+  // window. None when no frame lies there; false when the frame scrolled nothing and the page takes the step.
+  std::optional<bool> route_wheel_to_frame(float x, float y, const FrameWheelStep& step);
   // Hands every HTTP fetch answer that arrived to the page, with one tick after each.
   void deliver_http_callbacks();
   // Commits the page's pending writes (no rebuild from markup); true when the document changed. A commit that laid
@@ -491,6 +524,8 @@ class RunnerState final : public EventLoopHandler {
   // The frame that has the focus, and the press a frame holds.
   std::optional<uint32_t> focused_frame;
   std::optional<FramePointerRecord> pointer_frame;
+  // The iframes of frames retired since the page last took them back.
+  std::vector<uint32_t> retired_frame_nodes;
   // Each live frame's hit geometry, by the frame's registration.
   std::unordered_map<uint64_t, PageGeometry> frame_hit_lists;
   // A drag from outside the window while it is over the window.

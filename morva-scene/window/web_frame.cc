@@ -113,6 +113,7 @@ RecordedWebFrame record_web_frame(WebFrameState& state, ScrollPosition& scroll, 
     frame.scroll_x = scroll.x;
     frame.scroll_y = scroll.y;
     frame.committed_nodes_empty = inputs.committed_nodes_empty;
+    frame.frame_fonts = inputs.frame_fonts;
     // The containers scrolled since the paint commands were made repaint where they are now, with their bars.
     frame.scroll = registry_scroll_context(state.registry, inputs.now_seconds);
     frame.selection = inputs.selection;

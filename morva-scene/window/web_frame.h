@@ -70,6 +70,8 @@ struct WebFrameInputs {
   bool scroll_only = false;
   bool package_reused = false;
   bool committed_nodes_empty = true;
+  // The fonts of the page's inline frames that run pages of their own, by document path.
+  DocumentFonts frame_fonts;
   // A box (logical pixels, page coordinates) to bring into view.
   std::optional<base::Rect> reveal;
   // The playback state of the page's media elements with native controls, by node id; none: not known.

@@ -18,6 +18,8 @@
 
 namespace zog::draw {
 
+class TextProvider;
+
 struct Vec2 {
   float x = 0;
   float y = 0;
@@ -111,6 +113,8 @@ struct TextRun {
   float optical_size = 0;  // 0 or less: the size drives the optical-size axis
   float weight = 400;
   bool italic = false;
+  // The fonts the run's family is found in (a nested document's own web fonts); none: the painter's.
+  std::shared_ptr<const TextProvider> fonts;
 
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };

@@ -431,7 +431,7 @@ void Painter::draw_text_run(Vec2 position, std::string text, float size, float w
     return;
   }
   // Recorded in order; the renderer shapes it when it encodes the frame.
-  TextRun run{std::move(text), std::move(family), position, color, size, size, weight, style != 0};
+  TextRun run{std::move(text), std::move(family), position, color, size, size, weight, style != 0, run_fonts};
   commands.emplace_back(DrawText{false, z, current_transform(), 0, std::nullopt, std::move(run)});
 }
 
@@ -442,7 +442,7 @@ void Painter::draw_text_run_plain(Vec2 position, std::string text, float size, f
 
 void Painter::draw_text_run_brush(Vec2 position, std::string text, float size, float weight, std::uint8_t style,
                                   std::optional<std::string> family, Brush brush, std::int32_t z) {
-  TextRun run{std::move(text), std::move(family), position, PaintColor{}, size, size, weight, style != 0};
+  TextRun run{std::move(text), std::move(family), position, PaintColor{}, size, size, weight, style != 0, run_fonts};
   commands.emplace_back(DrawText{false, z, current_transform(), 0, std::move(brush), std::move(run)});
 }
 
@@ -451,7 +451,7 @@ void Painter::shape_text_into_glyphs(Vec2 position, const std::string& text, flo
                                      std::int32_t z) {
   const float s = sanitized_scale();
   const TextRunKey key{text, family, std::max(size * s, 1.0f), size, color, weight, style};
-  const std::vector<ShapedGlyph> shaped = run_shaper->get_or_shape(key, *text_provider);
+  const std::vector<ShapedGlyph> shaped = run_shaper->get_or_shape(key, run_fonts ? *run_fonts : *text_provider);
   const Vec2 origin = current_transform().apply(position);
   const std::optional<PaintRect>& clip = clip_rects.back();
   const bool snap = size <= 15.0f;

@@ -270,6 +270,9 @@ class Painter {
   std::shared_ptr<TextProvider> text_provider;
   // Text is shaped while recording only when both the provider and the shaper are set.
   std::shared_ptr<TextRunShaper> run_shaper;
+  // While set, the text drawn finds its families here rather than in `text_provider` (a nested document with
+  // web fonts of its own).
+  std::shared_ptr<const TextProvider> run_fonts;
   std::optional<PaintColor> clear_color;
   float scale_factor = 1;
 

@@ -168,7 +168,7 @@ TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
   morva::base::testing::XvfbDisplay x;
   ASSERT_TRUE(x.ok()) << x.error();
   TempDir dir;
-  const fs::path app = testing::write_app(dir, "app");
+  const fs::path app = testing::write_app(dir, "app", R"(<style>html { background: #336699; }</style>)");
   const fs::path trace = dir.path() / "t.jsonl";
   auto env = testing::clean_launch_env();
   env["HOME"] = dir.path().string();
@@ -186,8 +186,9 @@ TEST(WindowTest, FrameTimingLogRecordsInputFramesAndOneEnd) {
   EXPECT_EQ(attributes.width, 800);
   EXPECT_EQ(attributes.height, 600);
 
-  // Synthetic input: a resize by the window system, then time for frames to follow it.
-  std::this_thread::sleep_for(500ms);
+  // Synthetic input: a resize by the window system once the first frame shows (on a loaded machine the first
+  // frame can take seconds, and a fixed sleep raced it), then time for frames to follow it.
+  ASSERT_TRUE(screenshot_once_shown(window, 100, 50, {0x33, 0x66, 0x99})) << shell.err_so_far();
   XResizeWindow(display, window, 640, 480);
   XFlush(display);
   std::this_thread::sleep_for(1500ms);

@@ -31,7 +31,8 @@ std::optional<PaintRect> text_bounds(const DrawText& text, float k, LayerText ba
   const bool snap = logical <= 15;
   const auto place = [&](float v) { return snap ? std::round(v * device) / device : v; };
   std::optional<PaintRect> bounds;
-  for (const ShapedGlyph& glyph : back_end.shaper->get_or_shape(key, *back_end.provider)) {
+  const TextProvider& fonts = text.run.fonts ? *text.run.fonts : *back_end.provider;
+  for (const ShapedGlyph& glyph : back_end.shaper->get_or_shape(key, fonts)) {
     if (!glyph.bitmap) continue;
     const PaintRect rect{place(origin.x + glyph.offset_x / device), place(origin.y + glyph.offset_y / device),
                          static_cast<float>(glyph.bitmap->width) / device,
