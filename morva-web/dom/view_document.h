@@ -16,6 +16,7 @@
 #include "morva-base/error.h"
 #include "morva-base/url.h"
 #include "morva-ir/keyframes.h"
+#include "morva-web/dom/id_index_generation.h"
 #include "morva-web/dom/mutation_record.h"
 #include "morva-web/dom/node_store.h"
 #include "morva-web/dom/paint_order_index.h"
@@ -119,9 +120,9 @@ class ViewDocument {
     const auto found = id_holders_.find(value);
     return found == id_holders_.end() ? 0 : found->second;
   }
-  // Takes a new value, drawn from one count for every document of the process, whenever the id index or the
-  // holder counts change: a cache of id lookups made at one value still holds while the value is unchanged.
-  [[nodiscard]] std::uint64_t id_index_generation() const { return id_index_generation_; }
+  // Takes a new value (see IdIndexGeneration) whenever the id index or the holder counts change: a cache of id
+  // lookups made at one value still holds while the value is unchanged.
+  [[nodiscard]] std::uint64_t id_index_generation() const { return id_index_generation_.value(); }
   std::vector<NodeId> adopted_stylesheets;
   ir::KeyframeAnimationMap animations;
   // The rules the commit's restyle compiled from the sheets, kept across commits until a full restyle or a
@@ -447,7 +448,7 @@ class ViewDocument {
 
   // How many live elements carry each id value (duplicates included).
   std::unordered_map<std::string, std::uint32_t> id_holders_;
-  std::uint64_t id_index_generation_ = 0;
+  IdIndexGeneration id_index_generation_;
   // Each node listed in a detached node's children, to that detached node. Kept by every operation that
   // changes a detached children list, so finding a detached parent never scans the arena.
   std::unordered_map<NodeId, NodeId> detached_parents_;
