@@ -298,6 +298,25 @@ TEST_F(EditCommandTest, PasteInsertsTheClipboardAndAnEmptyClipboardDoesNothing) 
   EXPECT_EQ(eval("seen.join()"), "paste");
 }
 
+TEST_F(EditCommandTest, ACanceledCutLeavesTheClipboardAndPasteListenersRunBeforeTheTextGoesIn) {
+  (void)eval("var values = []; for (const t of ['cut', 'paste']) i.addEventListener(t, e => { "
+             "values.push(t + ':' + i.value); if (window.cancel) e.preventDefault(); })");
+  (void)eval("window.cancel = true; i.setSelectionRange(1, 3)");
+  edit(EditCommandKind::Cut);
+  EXPECT_EQ(clipboard_.text, "before");
+  EXPECT_EQ(eval("i.value"), "hello");
+
+  clipboard_.text = "!";
+  (void)eval("i.setSelectionRange(5, 5)");
+  edit(EditCommandKind::Paste);
+  EXPECT_EQ(eval("i.value"), "hello");
+  (void)eval("window.cancel = false");
+  edit(EditCommandKind::Paste);
+  EXPECT_EQ(eval("values.join()"), "cut:hello,paste:hello,paste:hello");
+  EXPECT_EQ(eval("i.value"), "hello!");
+  EXPECT_EQ(clipboard_.text, "!");
+}
+
 TEST_F(EditCommandTest, SelectAllThenCopyPutsTheWholeValueOnTheClipboard) {
   edit(EditCommandKind::SelectAll);
   edit(EditCommandKind::Copy);

@@ -313,6 +313,35 @@ TEST_F(PointerTest, ControlXDeletesOnlyAfterTheCutListenersAndNotWhenTheyCancel)
   input_->key_down(frame(), KeyInput{"KeyX", std::nullopt, ctrl});
   EXPECT_EQ(seen, (std::vector<std::string>{"abc", "c"}));
   EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "c");
+  // The canceled cut wrote nothing: the clipboard still holds the first cut's text.
+  EXPECT_EQ(runner_->board.text, "ab");
+  EXPECT_EQ(runner_->board.writes, 1);
+}
+
+TEST_F(PointerTest, ControlVInsertsOnlyAfterThePasteListenersAndNotWhenTheyCancel) {
+  load("<body style='margin:0'><input id=i value='abc' style='width:100px;height:20px'></body>");
+  input_->cursor_moved(frame(), 5, 5);
+  input_->mouse_input(frame(), true, WindowButton::Left);
+  input_->mouse_input(frame(), false, WindowButton::Left);
+  const web::NodeId field = testing::node_id(*page_, "i");
+  std::vector<std::string> seen;
+  bool cancel = true;
+  runner_->side.add("document", "paste", ListenerStore::Script, true, "paste",
+                    [&](testing::RecordingListenerSide& side) {
+                      seen.push_back(page_->form_controls().borrow()->get(field)->value);
+                      if (cancel) side.prevent();
+                    });
+  runner_->board.text = "X";
+  const js::Modifiers ctrl{.ctrl = true};
+  page_->form_controls().borrow_mut()->set_selection(field, 1, 1, web::SelectionDirection::Forward);
+  input_->key_down(frame(), KeyInput{"KeyV", std::nullopt, ctrl});
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "abc");
+  EXPECT_EQ(std::ranges::count(runner_->side.types(), "input"), 0);
+  cancel = false;
+  input_->key_down(frame(), KeyInput{"KeyV", std::nullopt, ctrl});
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc", "abc"}));
+  EXPECT_EQ(page_->form_controls().borrow()->get(field)->value, "aXbc");
+  EXPECT_EQ(std::ranges::count(runner_->side.types(), "input"), 1);
 }
 
 TEST_F(PointerTest, ACutTheClipboardCannotTakeLeavesTheTextInTheControl) {
