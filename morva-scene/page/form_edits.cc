@@ -136,9 +136,19 @@ std::optional<Action> take_clipboard_default(std::deque<Action>& defaults, std::
 }  // namespace
 
 void settle_cut_default(PageInput& page, std::string_view target, bool allowed) {
+  const std::optional<std::string> listener_text = std::exchange(page.cut_clipboard_text, std::nullopt);
   const std::optional<CutDefaultAction> action = take_clipboard_default(page.cut_defaults, "cut", target);
+  if (!action || action->clipboard == nullptr) return;
+  if (!allowed) {
+    // A listener that canceled the cut may have put its own text on the event instead.
+    if (!listener_text) return;
+    if (const auto written = action->clipboard->write_text(*listener_text); !written) {
+      base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());
+    }
+    return;
+  }
   // A cut of nothing leaves the clipboard as it was: what the user copied before is not wiped.
-  if (!action || !allowed || action->text.empty() || action->clipboard == nullptr) return;
+  if (action->text.empty()) return;
   if (const auto written = action->clipboard->write_text(action->text); !written) {
     // The text stays in the control, or it would be lost.
     base::logger(kFormLog).warn("cut to the clipboard failed: {}", written.error().one_line());

@@ -46,7 +46,8 @@ void queue_clipboard_event(PageInput& page, std::string_view type, std::string t
 
 // Queues "cut" for the target, carrying `data`. Only once the event was dispatched and not canceled does `text`
 // go to the clipboard (nothing when it is empty), and only once the clipboard holds it is the selection of
-// `delete_from` (a text control's id) deleted: a canceled cut changes neither.
+// `delete_from` (a text control's id) deleted. A canceled cut leaves the control alone and writes only the text
+// its listeners put on the event's `clipboardData`, if any.
 void queue_cut_event(PageInput& page, std::string target, std::string data, std::string text,
                      std::optional<std::string> delete_from, zog::text::Clipboard& clipboard);
 // The default of the oldest queued cut, after its event: applied when `allowed`, dropped otherwise.

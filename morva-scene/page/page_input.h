@@ -92,8 +92,8 @@ struct KeyboardDefaultAction {
 };
 
 // What a cut does after its "cut" event unless a listener canceled it: `text` goes to the clipboard and, once the
-// clipboard holds it, the selection of `control` is deleted. A canceled cut leaves both the clipboard and the
-// control as they were.
+// clipboard holds it, the selection of `control` is deleted. A canceled cut leaves the control as it was and
+// writes only what its listeners put on the event's `clipboardData`.
 struct CutDefaultAction {
   std::string target;                  // the event's target
   std::string text;                    // what goes to the clipboard; a cut of nothing writes nothing
@@ -180,6 +180,8 @@ class PageInput {
   // The defaults of queued "cut" events, oldest first: what goes to the clipboard and the text control whose
   // selection leaves it once the event was dispatched and not canceled.
   std::deque<CutDefaultAction> cut_defaults;
+  // What the listeners of the "cut" event dispatched last put on its `clipboardData`: a canceled cut writes it.
+  std::optional<std::string> cut_clipboard_text;
   // The defaults of queued "paste" events, oldest first, the same way.
   std::deque<PasteDefaultAction> paste_defaults;
   // The page's focus record, which its script runtime's DOM bridge shares.
